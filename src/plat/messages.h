@@ -1,0 +1,109 @@
+#pragma once
+// Windows, per-thread message queues, posts, sends, timers and loops (the Win32-shaped face).
+//
+// Rules:
+//  - A window belongs to the thread that created it; its procedure runs only on that thread.
+//    Handles are integers, never reused during a run; 0 is refused.
+//  - Every thread has one queue, made on its first use of the layer (a plat thread makes it at
+//    start). A queue serves, in order: sent messages (called directly, never returned), posted
+//    messages in posting order, a posted quit, then timer ticks (only when nothing is posted;
+//    at most one pending tick per timer; the next tick is one interval after the tick fired).
+//  - Any pump serves sent messages: GetMessage, PeekMessage, MsgWaitForMultipleObjects, a
+//    SendMessage that is waiting for its own answer, and every nested loop built on them.
+//  - A message that carries a reference (PostMessageWithReference) gives the reference back
+//    when the post fails or the message is discarded (its window destroyed, its thread ended).
+#include <functional>
+#include <string>
+
+#include "plat/types.h"
+#include "rtl/interfaces.h"
+
+// Window procedure: called with the window, message and parameters; its result answers a send.
+using WNDPROC = std::function<LRESULT(HWND, UINT, WPARAM, LPARAM)>;
+// The class library's message-method shape (AllocateHWnd).
+using TWndMethod = std::function<void(TMessage&)>;
+using TIMERPROC = void (*)(HWND, UINT, UINT_PTR, DWORD);
+
+struct WindowSpec {
+  std::string className;
+  std::string title;
+  HWND parent = 0;  // 0: a top-level window
+  WNDPROC proc;     // empty: DefWindowProc
+  bool visible = false;
+};
+
+HWND CreateWindowPlat(const WindowSpec& spec);  // on the calling thread
+BOOL DestroyWindow(HWND h);                     // owner thread only; WM_DESTROY, WM_NCDESTROY
+BOOL IsWindow(HWND h);
+// Replaces the procedure; an empty one restores DefWindowProc.
+BOOL SetWindowProc(HWND h, WNDPROC proc);
+LRESULT DefWindowProc(HWND h, UINT msg, WPARAM wp, LPARAM lp);  // WM_GETTEXT/SETTEXT, else 0
+DWORD GetWindowThreadProcessId(HWND h, DWORD* processId);
+std::string GetWindowTextPlat(HWND h);
+BOOL SetWindowTextPlat(HWND h, const std::string& text);
+std::string GetClassNamePlat(HWND h);
+HWND GetParent(HWND h);
+BOOL IsWindowVisible(HWND h);
+BOOL ShowWindow(HWND h, int cmdShow);  // SW_HIDE = 0, others show
+
+// Hidden window whose procedure is a method: the method sets Result. DeallocateHWnd destroys it.
+HWND AllocateHWnd(TWndMethod method);
+void DeallocateHWnd(HWND h);
+
+// Posts; on failure returns 0 with the last error (1400 unknown or destroyed window, 1444 unknown
+// thread, 1816 queue full, 87 no window/thread).
+BOOL PostMessage(HWND h, UINT msg, WPARAM wp, LPARAM lp);
+BOOL PostThreadMessage(DWORD threadId, UINT msg, WPARAM wp, LPARAM lp);
+// As PostMessage with lParam = obj; the message carries one reference of obj that the handler
+// adopts. The reference is released when the post fails or the message is discarded.
+BOOL PostMessageWithReference(HWND h, UINT msg, WPARAM wp, IInterface* obj);
+BOOL PostThreadMessageWithReference(DWORD threadId, UINT msg, WPARAM wp, IInterface* obj);
+
+// Same thread: a direct call. Another thread: queued ahead of posted messages and served when
+// that thread next pumps, while this one waits (and serves sends made to it).
+LRESULT SendMessage(HWND h, UINT msg, WPARAM wp, LPARAM lp);
+// Returns 0 on time-out (last error 1460) or failure; SMTO_ABORTIFHUNG fails at once when the
+// target thread has not pumped for 5 s. `result` may be null.
+LRESULT SendMessageTimeout(HWND h, UINT msg, WPARAM wp, LPARAM lp, UINT flags, UINT timeoutMs,
+                           DWORD_PTR* result);
+
+// Blocks until a message; 0 on WM_QUIT, -1 on failure. Filters: hwnd 0 = any; min/max 0 = any.
+BOOL GetMessage(MSG* msg, HWND h, UINT minMsg, UINT maxMsg);
+BOOL PeekMessage(MSG* msg, HWND h, UINT minMsg, UINT maxMsg, UINT removeFlags);
+LRESULT DispatchMessage(const MSG* msg);  // a WM_TIMER with a TIMERPROC calls it
+BOOL TranslateMessage(const MSG* msg);    // no keyboard translation here: returns 0
+void PostQuitMessage(int exitCode);
+// Waits for objects or queue input of `wakeMask`; WAIT_OBJECT_0 + count means input.
+DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD ms,
+                                DWORD wakeMask);
+DWORD GetQueueStatus(UINT flags);  // high word: kinds present
+
+// Timers. hwnd 0: a thread timer (ticks posted with hwnd 0) with a new id.
+UINT_PTR SetTimer(HWND h, UINT_PTR id, UINT elapseMs, TIMERPROC proc = nullptr);
+BOOL KillTimer(HWND h, UINT_PTR id);
+
+// Registered messages: the same name (without regard to case) gives the same number,
+// 0xC000..0xFFFF; 0 on failure.
+UINT RegisterWindowMessage(const std::string& name);
+
+DWORD GetCurrentThreadId();
+DWORD GetCurrentProcessId();
+DWORD MainThreadID();  // the thread that started the program
+bool IsMainThread();
+
+namespace plat {
+// Dispatches everything pending on the calling thread's queue (sent, posted, due timers) and
+// returns; exceptions from handlers go to the loop exception handler. Stops at WM_QUIT, which it
+// puts back and reports by returning false.
+bool ProcessPendingMessages();
+// Receives exceptions that escape a handler inside the layer's own pumps (ProcessPendingMessages,
+// the virtual clock). The application installs its own; the default writes to the debug output.
+// Exceptions of the abort family never reach it.
+void SetLoopExceptionHandler(std::function<void(std::exception_ptr)> handler);
+void HandleLoopException(std::exception_ptr e);
+// Runs fn on the main thread: directly when called there, else as a sent message to the main
+// thread's hidden window (waits for it; rethrows what fn raised). The shape of TThread.Synchronize.
+void RunOnMainThread(const std::function<void()>& fn);
+// Queues fn to run on the main thread when it next pumps, and returns at once.
+void QueueOnMainThread(std::function<void()> fn);
+}  // namespace plat
