@@ -83,8 +83,9 @@ class VirtualClock final : public Clock {
   void setGraceMs(unsigned ms);
   DWORD drivingThread() const { return driver_; }
 
+  struct Impl;  // opaque
+
  private:
-  struct Impl;
   std::unique_ptr<Impl> impl_;
   DWORD driver_;
 };

@@ -40,6 +40,7 @@ inline constexpr DWORD ERROR_FILENAME_EXCED_RANGE = 206;
 inline constexpr DWORD ERROR_DIRECTORY = 267;
 inline constexpr DWORD ERROR_NOT_OWNER = 288;
 inline constexpr DWORD ERROR_PARTIAL_COPY = 299;
+inline constexpr DWORD ERROR_INVALID_ADDRESS = 487;
 inline constexpr DWORD ERROR_OPERATION_ABORTED = 995;
 inline constexpr DWORD ERROR_NOACCESS = 998;
 inline constexpr DWORD ERROR_PRIVILEGE_NOT_HELD = 1314;
@@ -117,7 +118,7 @@ BOOL Win32Check(BOOL result);
 DWORD WinErrorFromErrno(int err);
 // Sets the last error from errno and returns it.
 DWORD SetLastErrorFromErrno(int err);
-// errno -> Winsock number (ECONNRESET -> 10054, ECONNREFUSED -> 10061 ...), unmapped -> 10022... see table.
+// errno -> Winsock number (ECONNRESET -> 10054, ECONNREFUSED -> 10061 ...), unmapped -> 10022.
 int WinsockErrorFromErrno(int err);
-// getaddrinfo result -> Winsock number (EAI_NONAME -> 11001, EAI_AGAIN -> 11002 ...).
+// getaddrinfo result -> Winsock number (EAI_NONAME -> 11001, EAI_AGAIN -> 11002 ...), unmapped -> 11003.
 int WinsockErrorFromGai(int gaiError);

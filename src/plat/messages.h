@@ -50,12 +50,13 @@ BOOL ShowWindow(HWND h, int cmdShow);  // SW_HIDE = 0, others show
 HWND AllocateHWnd(TWndMethod method);
 void DeallocateHWnd(HWND h);
 
-// Posts; on failure returns 0 with the last error (1400 unknown or destroyed window, 1444 unknown
-// thread, 1816 queue full, 87 no window/thread).
+// Posts; on failure returns 0 with the last error (1400 window 0, unknown or destroyed, 1444
+// thread 0 or unknown, 1816 queue full (10000 posted messages), 87 no object).
 BOOL PostMessage(HWND h, UINT msg, WPARAM wp, LPARAM lp);
 BOOL PostThreadMessage(DWORD threadId, UINT msg, WPARAM wp, LPARAM lp);
-// As PostMessage with lParam = obj; the message carries one reference of obj that the handler
-// adopts. The reference is released when the post fails or the message is discarded.
+// As PostMessage with lParam = obj (the IInterface* address); the message carries one reference
+// of obj, added here, that the handler adopts. The reference is released when the post fails or
+// the message is discarded; a PM_NOREMOVE peek leaves it with the message.
 BOOL PostMessageWithReference(HWND h, UINT msg, WPARAM wp, IInterface* obj);
 BOOL PostThreadMessageWithReference(DWORD threadId, UINT msg, WPARAM wp, IInterface* obj);
 

@@ -9,6 +9,8 @@ using DWORD = uint32_t;
 using UINT = uint32_t;
 using LONG = int32_t;
 using BOOL = int;
+inline constexpr BOOL FALSE = 0;
+inline constexpr BOOL TRUE = 1;
 using WPARAM = uintptr_t;
 using LPARAM = intptr_t;
 using LRESULT = intptr_t;
@@ -21,6 +23,7 @@ using ATOM = WORD;
 
 inline constexpr HANDLE INVALID_HANDLE_VALUE = ~HANDLE(0);
 inline constexpr DWORD INFINITE = 0xFFFFFFFFu;
+inline constexpr DWORD STILL_ACTIVE = 259;  // exit code of a thread or process that runs
 
 // Window messages.
 inline constexpr UINT WM_NULL = 0x0000;

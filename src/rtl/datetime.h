@@ -39,8 +39,12 @@ std::string DateToStr(TDateTime dt);
 std::string TimeToStr(TDateTime dt);
 // Parses the short date (mm/dd/yy or with a 4-digit year) and optional time;
 // raises EConvertError "'<s>' is not a valid date and time" / "... is not a valid date".
+// Two-digit years: 00..49 are 20yy, 50..99 are 19yy; month/day alone is in the current year.
+// StrToDateTime also takes a time alone; the time may carry AM/PM.
 TDateTime StrToDateTime(std::string_view s);
 TDateTime StrToDate(std::string_view s);
+bool TryStrToDateTime(std::string_view s, TDateTime& out);
+bool TryStrToDate(std::string_view s, TDateTime& out);
 
 TDateTime IncMilliSecond(TDateTime dt, int64_t n = 1);
 TDateTime IncSecond(TDateTime dt, int64_t n = 1);

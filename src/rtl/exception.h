@@ -101,5 +101,5 @@ class EInOutError : public Exception {
 };
 
 // Keeps a caught exception as an Exception: a std::exception that is not one becomes
-// Exception(what()), anything else Exception("Unknown exception").
+// Exception(what()), anything else Exception("Unknown exception"); an empty pointer gives null.
 std::unique_ptr<Exception> CaptureException(std::exception_ptr p);

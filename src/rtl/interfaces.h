@@ -28,10 +28,6 @@ class IInterface {
   virtual ~IInterface() = default;
 };
 
-// Binds an interface class to its GUID for queries by GUID value:
-//   class IFoo : public virtual IInterface { public: RTL_INTERFACE_IID("{...}") ... };
-#define RTL_INTERFACE_IID(text) static constexpr TGUID IID = TGUID::Literal(text);
-
 namespace rtl_detail {
 using InterfaceCaster = void* (*)(IInterface*);
 void registerInterface(const TGUID& iid, InterfaceCaster caster);
@@ -44,10 +40,12 @@ struct InterfaceRegistration {
 };
 }  // namespace rtl_detail
 
-// Registers an interface so QueryInterface by GUID finds it (once, at namespace scope in a .cpp):
-//   RTL_REGISTER_INTERFACE(IFoo)
-#define RTL_REGISTER_INTERFACE(T) \
-  static ::rtl_detail::InterfaceRegistration<T> rtlInterfaceRegistration_##T;
+// Binds an interface class to its GUID and registers it, so QueryInterface by GUID value finds it
+// wherever the class is defined:
+//   class IFoo : public virtual IInterface { public: RTL_INTERFACE(IFoo, "{...}") ... };
+#define RTL_INTERFACE(Name, text)                         \
+  static constexpr TGUID IID = TGUID::Literal(text);      \
+  static inline const ::rtl_detail::InterfaceRegistration<Name> rtlInterfaceRegistration_{};
 
 class TInterfacedObject : public virtual IInterface {
  public:
@@ -105,10 +103,12 @@ class IPtr {
 // Asks an object for an interface by its GUID.
 template <class T>
 bool Supports(IInterface* obj, IPtr<T>& out) {
-  out.reset();
-  if (!obj) return false;
+  // `out` may hold the last reference to obj: release it only after the query.
   void* p = nullptr;
-  if (obj->QueryInterface(T::IID, &p) != S_OK || !p) return false;
+  if (!obj || obj->QueryInterface(T::IID, &p) != S_OK || !p) {
+    out.reset();
+    return false;
+  }
   out = IPtr<T>::adopt(static_cast<T*>(p));
   return true;
 }

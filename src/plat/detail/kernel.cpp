@@ -4,6 +4,7 @@
 #include <atomic>
 #include <map>
 #include <sys/syscall.h>
+#include <pthread.h>
 #include <unistd.h>
 
 namespace plat::detail {
@@ -13,9 +14,16 @@ std::mutex& kernelMutex() {
   return m;
 }
 
+namespace {
+thread_local DWORD cachedTid = 0;
+// A forked child's thread has a new id.
+const int kAtForkRegistered = ::pthread_atfork(nullptr, nullptr, [] { cachedTid = 0; });
+}  // namespace
+
 DWORD currentThreadId() {
-  static thread_local DWORD tid = DWORD(::syscall(SYS_gettid));
-  return tid;
+  (void)kAtForkRegistered;
+  if (cachedTid == 0) cachedTid = DWORD(::syscall(SYS_gettid));
+  return cachedTid;
 }
 
 namespace {

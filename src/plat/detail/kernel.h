@@ -27,12 +27,17 @@ struct ThreadData {
   std::condition_variable_any cv;  // wakes the thread: posts, sends, signalled objects
   MessageQueue* queue = nullptr;   // owned by the messaging code
   bool exiting = false;
+  uint64_t wakeups = 0;  // bumped by wakeThread (under kernelMutex)
 };
 
 // The calling thread's record, created on first use.
 ThreadData& currentThread();
 // A live thread's record, or nullptr (call under kernelMutex).
 ThreadData* findThread(DWORD tid);
+// Wakes `t` for work that its wait's `whileWaiting` does (a sent message, a queued call): bumps
+// t.wakeups and notifies t.cv. Call under kernelMutex. A plain notify of t.cv only makes a wait
+// re-check its objects and `extraReady`.
+void wakeThread(ThreadData& t);
 // Called (without kernelMutex held) on every thread's exit, newest registration first.
 void addThreadExitHandler(void (*handler)(ThreadData&));
 
@@ -65,8 +70,10 @@ void addNamedObject(const std::string& name, std::weak_ptr<KernelObject> obj);
 // Waits on kernel objects with Win32 outcomes (WAIT_OBJECT_0 + i, WAIT_ABANDONED_0 + i,
 // WAIT_TIMEOUT, WAIT_FAILED with the last error set). `extraReady`, checked under kernelMutex,
 // ends the wait with WAIT_OBJECT_0 + count when it holds (MsgWaitForMultipleObjects uses it
-// for queue input). `whileWaiting`, called without the lock, runs each time the thread wakes
-// (the messaging code serves sent messages there); it returns true when it did something.
+// for queue input). `whileWaiting`, called without the lock, runs once before the thread blocks
+// and each time wakeThread wakes it (the messaging code serves sent messages there); it returns
+// true when it did something, and then everything is checked again. The deadline is fixed at
+// entry; `ms` 0 polls.
 DWORD waitForObjects(const HANDLE* handles, DWORD count, bool waitAll, DWORD ms,
                      const std::function<bool()>& extraReady = nullptr,
                      const std::function<bool()>& whileWaiting = nullptr);

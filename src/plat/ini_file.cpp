@@ -1,0 +1,449 @@
+#include "plat/ini_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <mutex>
+
+#include "plat/errors.h"
+#include "plat/files.h"
+#include "plat/paths.h"
+#include "rtl/exception.h"
+#include "rtl/sysutils.h"
+
+namespace plat::detail {
+namespace {
+
+std::string_view trimView(std::string_view s) {
+  size_t b = 0, e = s.size();
+  while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
+  while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
+  return s.substr(b, e - b);
+}
+
+char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+
+bool sameName(std::string_view a, std::string_view b) {
+  a = trimView(a);
+  b = trimView(b);
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
+  return true;
+}
+
+enum class LineKind { blank, comment, section, key, other };
+
+struct Line {
+  LineKind kind;
+  std::string_view name;   // section or key name, trimmed
+  std::string_view value;  // raw text after "="
+};
+
+Line classify(std::string_view raw) {
+  std::string_view t = trimView(raw);
+  if (t.empty()) return {LineKind::blank, {}, {}};
+  if (t[0] == ';') return {LineKind::comment, {}, {}};
+  if (t[0] == '[') {
+    size_t close = t.rfind(']');
+    std::string_view name = close == std::string_view::npos ? t.substr(1) : t.substr(1, close - 1);
+    return {LineKind::section, trimView(name), {}};
+  }
+  size_t eq = raw.find('=');
+  if (eq != std::string_view::npos) return {LineKind::key, trimView(raw.substr(0, eq)), raw.substr(eq + 1)};
+  return {LineKind::other, {}, {}};
+}
+
+std::string valueAsRead(std::string_view raw) {
+  std::string_view v = trimView(raw);
+  if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+    v = v.substr(1, v.size() - 2);
+  return std::string(v);
+}
+
+std::string headerLine(std::string_view section) { return "[" + std::string(section) + "]"; }
+
+std::string keyLine(std::string_view key, std::string_view value) {
+  return std::string(trimView(key)) + "=" + std::string(value);
+}
+
+std::mutex& writeMutex() {
+  static std::mutex m;
+  return m;
+}
+
+// Writes `text` as the whole file `os` through a temporary file and a rename.
+bool replaceFile(const std::string& os, const std::string& text) {
+  struct stat st;
+  bool existed = ::stat(os.c_str(), &st) == 0;
+  if (existed && ::access(os.c_str(), W_OK) != 0) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return false;
+  }
+  static std::atomic<unsigned> counter{0};
+  std::string tmp = os + ".~" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    setLastErrorForPath(errno, tmp);
+    return false;
+  }
+  if (existed) ::fchmod(fd, st.st_mode & 07777);
+  size_t done = 0;
+  while (done < text.size()) {
+    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      int err = errno;
+      ::close(fd);
+      ::unlink(tmp.c_str());
+      SetLastErrorFromErrno(err);
+      return false;
+    }
+    done += size_t(n);
+  }
+  if (::close(fd) != 0 || ::rename(tmp.c_str(), os.c_str()) != 0) {
+    int err = errno;
+    ::unlink(tmp.c_str());
+    SetLastErrorFromErrno(err);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+}  // namespace plat::detail
+
+namespace plat {
+
+using namespace detail;
+
+IniDocument::IniDocument(std::string_view text) {
+  if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t nl = text.find('\n', pos);
+    std::string_view line = text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines_.emplace_back(line);
+    if (nl == std::string_view::npos) break;
+    pos = nl + 1;
+  }
+}
+
+std::string IniDocument::text() const {
+  std::string out;
+  for (const std::string& l : lines_) {
+    out += l;
+    out += "\r\n";
+  }
+  return out;
+}
+
+namespace {
+
+// [begin, end) of the body of the first section named `section`; begin is the header's index.
+bool findSection(const std::vector<std::string>& lines, std::string_view section, size_t& header, size_t& end,
+                 size_t from = 0) {
+  for (size_t i = from; i < lines.size(); ++i) {
+    Line l = classify(lines[i]);
+    if (l.kind != LineKind::section || !sameName(l.name, section)) continue;
+    header = i;
+    end = i + 1;
+    while (end < lines.size() && classify(lines[end]).kind != LineKind::section) ++end;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::vector<std::string> IniDocument::sections() const {
+  std::vector<std::string> out;
+  for (const std::string& raw : lines_) {
+    Line l = classify(raw);
+    if (l.kind != LineKind::section) continue;
+    bool seen = false;
+    for (const std::string& s : out) seen = seen || sameName(s, l.name);
+    if (!seen) out.emplace_back(l.name);
+  }
+  return out;
+}
+
+bool IniDocument::hasSection(std::string_view section) const {
+  size_t h, e;
+  return findSection(lines_, section, h, e);
+}
+
+std::vector<std::string> IniDocument::keys(std::string_view section) const {
+  std::vector<std::string> out;
+  size_t h, e;
+  if (!findSection(lines_, section, h, e)) return out;
+  for (size_t i = h + 1; i < e; ++i) {
+    Line l = classify(lines_[i]);
+    if (l.kind != LineKind::key) continue;
+    bool seen = false;
+    for (const std::string& k : out) seen = seen || sameName(k, l.name);
+    if (!seen) out.emplace_back(l.name);
+  }
+  return out;
+}
+
+bool IniDocument::rawValue(std::string_view section, std::string_view key, std::string& out) const {
+  size_t h, e;
+  if (!findSection(lines_, section, h, e)) return false;
+  for (size_t i = h + 1; i < e; ++i) {
+    Line l = classify(lines_[i]);
+    if (l.kind == LineKind::key && sameName(l.name, key)) {
+      out = std::string(trimView(l.value));
+      return true;
+    }
+  }
+  return false;
+}
+
+bool IniDocument::value(std::string_view section, std::string_view key, std::string& out) const {
+  if (!rawValue(section, key, out)) return false;
+  out = valueAsRead(out);
+  return true;
+}
+
+void IniDocument::set(std::string_view section, std::string_view key, std::string_view value) {
+  size_t h, e;
+  if (!findSection(lines_, section, h, e)) {
+    if (!lines_.empty() && classify(lines_.back()).kind != LineKind::blank) lines_.emplace_back();
+    lines_.push_back(headerLine(trimView(section)));
+    lines_.push_back(keyLine(key, value));
+    return;
+  }
+  size_t last = h;  // the section's last non-blank line
+  for (size_t i = h + 1; i < e; ++i) {
+    Line l = classify(lines_[i]);
+    if (l.kind == LineKind::key && sameName(l.name, key)) {
+      lines_[i] = keyLine(l.name, value);
+      return;
+    }
+    if (l.kind != LineKind::blank) last = i;
+  }
+  lines_.insert(lines_.begin() + long(last + 1), keyLine(key, value));
+}
+
+void IniDocument::addSection(std::string_view section) {
+  if (hasSection(section)) return;
+  if (!lines_.empty() && classify(lines_.back()).kind != LineKind::blank) lines_.emplace_back();
+  lines_.push_back(headerLine(trimView(section)));
+}
+
+bool IniDocument::eraseSection(std::string_view section) {
+  bool any = false;
+  size_t h, e;
+  while (findSection(lines_, section, h, e)) {
+    lines_.erase(lines_.begin() + long(h), lines_.begin() + long(e));
+    any = true;
+  }
+  return any;
+}
+
+bool IniDocument::deleteKey(std::string_view section, std::string_view key) {
+  size_t h, e;
+  if (!findSection(lines_, section, h, e)) return false;
+  bool any = false;
+  for (size_t i = e; i-- > h + 1;) {
+    Line l = classify(lines_[i]);
+    if (l.kind == LineKind::key && sameName(l.name, key)) {
+      lines_.erase(lines_.begin() + long(i));
+      any = true;
+    }
+  }
+  return any;
+}
+
+bool loadIniDocument(const std::string& fileName, IniDocument& doc) {
+  std::string text;
+  if (!readWholeFile(fileName, text)) {
+    doc = IniDocument();
+    return false;
+  }
+  doc = IniDocument(text);
+  return true;
+}
+
+bool updateIniDocument(const std::string& fileName, const std::function<bool(IniDocument&)>& change) {
+  std::lock_guard<std::mutex> lock(writeMutex());
+  std::string os = resolveExisting(fileName);
+  if (os.empty()) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return false;
+  }
+  std::string text;
+  if (!readWholeFile(os, text)) {
+    DWORD err = GetLastError();
+    if (err != ERROR_FILE_NOT_FOUND && err != ERROR_PATH_NOT_FOUND) return false;
+  }
+  IniDocument doc(text);
+  if (!change(doc)) return true;
+  return replaceFile(os, doc.text());
+}
+
+}  // namespace plat
+
+// ---- TIniFile ----
+
+namespace {
+
+[[noreturn]] void raiseWriteError(const std::string& fileName) {
+  throw EIniFileException("Unable to write to " + fileName);
+}
+
+}  // namespace
+
+std::string TIniFile::ReadString(std::string_view section, std::string_view ident, std::string_view def) {
+  return GetPrivateProfileString(section, ident, def, fileName_);
+}
+
+void TIniFile::WriteString(std::string_view section, std::string_view ident, std::string_view value) {
+  bool ok = plat::updateIniDocument(fileName_, [&](plat::IniDocument& doc) {
+    doc.set(section, ident, value);
+    return true;
+  });
+  if (!ok) raiseWriteError(fileName_);
+}
+
+int32_t TIniFile::ReadInteger(std::string_view section, std::string_view ident, int32_t def) {
+  std::string s = ReadString(section, ident, "");
+  if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) s = "$" + s.substr(2);
+  return StrToIntDef(s, def);
+}
+
+void TIniFile::WriteInteger(std::string_view section, std::string_view ident, int32_t value) {
+  WriteString(section, ident, IntToStr(value));
+}
+
+bool TIniFile::ReadBool(std::string_view section, std::string_view ident, bool def) {
+  return ReadInteger(section, ident, def ? 1 : 0) != 0;
+}
+
+void TIniFile::WriteBool(std::string_view section, std::string_view ident, bool value) {
+  WriteString(section, ident, value ? "1" : "0");
+}
+
+double TIniFile::ReadFloat(std::string_view section, std::string_view ident, double def) {
+  std::string s = ReadString(section, ident, "");
+  return s.empty() ? def : StrToFloatDef(s, def);
+}
+
+void TIniFile::WriteFloat(std::string_view section, std::string_view ident, double value) {
+  WriteString(section, ident, FloatToStr(value));
+}
+
+TDateTime TIniFile::ReadDate(std::string_view section, std::string_view ident, TDateTime def) {
+  std::string s = ReadString(section, ident, "");
+  if (s.empty()) return def;
+  try {
+    return StrToDate(s);
+  } catch (const EConvertError&) {
+    return def;
+  }
+}
+
+void TIniFile::WriteDate(std::string_view section, std::string_view ident, TDateTime value) {
+  WriteString(section, ident, DateToStr(value));
+}
+
+TDateTime TIniFile::ReadDateTime(std::string_view section, std::string_view ident, TDateTime def) {
+  std::string s = ReadString(section, ident, "");
+  if (s.empty()) return def;
+  try {
+    return StrToDateTime(s);
+  } catch (const EConvertError&) {
+    return def;
+  }
+}
+
+void TIniFile::WriteDateTime(std::string_view section, std::string_view ident, TDateTime value) {
+  WriteString(section, ident, DateTimeToStr(value));
+}
+
+void TIniFile::ReadSection(std::string_view section, std::vector<std::string>& keys) {
+  plat::IniDocument doc;
+  plat::loadIniDocument(fileName_, doc);
+  keys = doc.keys(section);
+}
+
+void TIniFile::ReadSections(std::vector<std::string>& sections) {
+  plat::IniDocument doc;
+  plat::loadIniDocument(fileName_, doc);
+  sections = doc.sections();
+}
+
+void TIniFile::ReadSectionValues(std::string_view section, std::vector<std::string>& lines) {
+  plat::IniDocument doc;
+  plat::loadIniDocument(fileName_, doc);
+  lines.clear();
+  for (const std::string& key : doc.keys(section)) {
+    std::string v;
+    doc.value(section, key, v);
+    lines.push_back(key + "=" + v);
+  }
+}
+
+bool TIniFile::SectionExists(std::string_view section) {
+  std::vector<std::string> keys;
+  ReadSection(section, keys);
+  return !keys.empty();
+}
+
+bool TIniFile::ValueExists(std::string_view section, std::string_view ident) {
+  plat::IniDocument doc;
+  plat::loadIniDocument(fileName_, doc);
+  std::string v;
+  return doc.value(section, ident, v);
+}
+
+void TIniFile::EraseSection(std::string_view section) {
+  std::string s(section);
+  if (!WritePrivateProfileString(s.c_str(), nullptr, nullptr, fileName_)) raiseWriteError(fileName_);
+}
+
+void TIniFile::DeleteKey(std::string_view section, std::string_view ident) {
+  std::string s(section), k(ident);
+  WritePrivateProfileString(s.c_str(), k.c_str(), nullptr, fileName_);
+}
+
+// ---- private-profile functions ----
+
+std::string GetPrivateProfileString(std::string_view section, std::string_view key, std::string_view def,
+                                    const std::string& fileName) {
+  plat::IniDocument doc;
+  std::string v;
+  if (plat::loadIniDocument(fileName, doc) && doc.value(section, key, v)) return v;
+  return std::string(def);
+}
+
+BOOL WritePrivateProfileString(const char* section, const char* key, const char* value,
+                               const std::string& fileName) {
+  if (!section) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  bool ok = plat::updateIniDocument(fileName, [&](plat::IniDocument& doc) {
+    if (!key) return doc.eraseSection(section);
+    if (!value) return doc.deleteKey(section, key);
+    doc.set(section, key, value);
+    return true;
+  });
+  return ok ? 1 : 0;
+}
+
+UINT GetPrivateProfileInt(std::string_view section, std::string_view key, int def, const std::string& fileName) {
+  std::string s = GetPrivateProfileString(section, key, "", fileName);
+  size_t i = 0;
+  bool negative = false;
+  if (i < s.size() && (s[i] == '-' || s[i] == '+')) negative = s[i++] == '-';
+  if (i >= s.size() || s[i] < '0' || s[i] > '9') return UINT(def);
+  uint32_t v = 0;
+  for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) v = v * 10 + uint32_t(s[i] - '0');
+  return negative ? UINT(0u - v) : UINT(v);
+}

@@ -1,0 +1,468 @@
+// Per-thread message queues: posts, sends, the pumps (GetMessage, PeekMessage,
+// MsgWaitForMultipleObjects) and the end of a thread's queue. All queue state is under
+// kernelMutex; the lock is released around every call of a window procedure, and a message is
+// out of the queue before its procedure runs, so handlers may pump again (nested loops).
+#include <algorithm>
+#include <optional>
+
+#include "plat/detail/message_queue.h"
+#include "plat/errors.h"
+
+namespace plat::detail {
+
+namespace {
+
+thread_local MessageQueue* tlsQueue = nullptr;  // the calling thread's queue once it used it
+
+// Wakes a thread for a posted message or a quit: its waits re-check their conditions.
+void notifyPosted(MessageQueue& q) { q.thread->cv.notify_all(); }
+
+bool postedMatches(const PostedMessage& p, HWND filter, UINT minMsg, UINT maxMsg) {
+  return hwndMatches(filter, p.msg.hwnd) &&
+         (p.msg.message == WM_QUIT || rangeMatches(minMsg, maxMsg, p.msg.message));
+}
+
+bool hasPosted(const MessageQueue& q, HWND filter, UINT minMsg, UINT maxMsg) {
+  return q.quit || std::any_of(q.posted.begin(), q.posted.end(), [&](const PostedMessage& p) {
+           return postedMatches(p, filter, minMsg, maxMsg);
+         });
+}
+
+// The next message in the order posted, quit, timers (sent messages are served before this).
+bool nextMessage(MessageQueue& q, MSG* out, HWND filter, UINT minMsg, UINT maxMsg, bool remove,
+                 Ticks now) {
+  for (auto it = q.posted.begin(); it != q.posted.end(); ++it) {
+    if (!postedMatches(*it, filter, minMsg, maxMsg)) continue;
+    *out = it->msg;
+    if (remove) q.posted.erase(it);  // the handler owns a carried reference from here
+    return true;
+  }
+  if (q.quit) {
+    *out = MSG{0, WM_QUIT, WPARAM(q.quitCode), 0, DWORD(now)};
+    if (remove) q.quit = false;
+    return true;
+  }
+  return takeTimerTick(q, filter, minMsg, maxMsg, remove, now, out);
+}
+
+constexpr DWORD kPostedKinds = QS_POSTMESSAGE | QS_ALLPOSTMESSAGE;
+
+// Queue input of the kinds in `mask`. Timers only when `now` is given.
+DWORD inputKinds(const MessageQueue& q, Ticks now = 0) {
+  DWORD kinds = 0;
+  if (!q.posted.empty() || q.quit) kinds |= kPostedKinds;
+  if (!q.sent.empty()) kinds |= QS_SENDMESSAGE;
+  if (now && q.nextTimerDue.load(std::memory_order_relaxed) <= now) kinds |= QS_TIMER;
+  return kinds;
+}
+
+bool validFilter(HWND h) { return h == 0 || h == HWND(-1) || findWindow(h); }
+
+// Serves every pending sent message; rethrows the first exception a procedure raises.
+void serveAllSent(Lock& lk, MessageQueue& q) {
+  while (!q.sent.empty())
+    if (auto e = serveOneSent(lk, q)) std::rethrow_exception(e);
+}
+
+struct PumpWaiter {
+  MessageQueue& q;
+  explicit PumpWaiter(MessageQueue& queue) : q(queue) { ++q.pumpWaiters; }
+  ~PumpWaiter() { --q.pumpWaiters; }
+};
+
+BOOL fail(DWORD err) {
+  SetLastError(err);
+  return 0;
+}
+
+BOOL postToWindow(HWND h, UINT msg, WPARAM wp, LPARAM lp, bool carriesRef) {
+  ensureMessagingInit();
+  const DWORD time = GetTickCount();
+  DWORD err = 0;
+  {
+    Lock lk(kernelMutex());
+    WindowPtr w = findWindow(h);
+    if (!w) {
+      err = ERROR_INVALID_WINDOW_HANDLE;
+    } else if (w->remote) {
+      RemoteWindowRouter* router = remoteWindowRouterLocked();
+      lk.unlock();
+      if (carriesRef) {  // an object cannot travel to another process
+        err = ERROR_INVALID_PARAMETER;
+      } else {
+        return router ? router->post(h, msg, wp, lp) : fail(ERROR_INVALID_WINDOW_HANDLE);
+      }
+    } else if (!w->queue || w->queue->closed) {
+      err = ERROR_INVALID_WINDOW_HANDLE;
+    } else if (w->queue->posted.size() >= kPostedQuota) {
+      err = ERROR_NOT_ENOUGH_QUOTA;
+    } else {
+      w->queue->posted.push_back(PostedMessage{MSG{h, msg, wp, lp, time}, carriesRef});
+      notifyPosted(*w->queue);
+      return 1;
+    }
+  }
+  if (carriesRef && lp) reinterpret_cast<IInterface*>(lp)->_Release();
+  return fail(err);
+}
+
+BOOL postToThread(DWORD tid, UINT msg, WPARAM wp, LPARAM lp, bool carriesRef) {
+  ensureMessagingInit();
+  currentThread();
+  const DWORD time = GetTickCount();
+  DWORD err = 0;
+  {
+    Lock lk(kernelMutex());
+    ThreadData* td = tid ? findThread(tid) : nullptr;
+    MessageQueue* q = td ? queueOf(*td) : nullptr;
+    if (!q || q->closed) {
+      err = ERROR_INVALID_THREAD_ID;
+    } else if (q->posted.size() >= kPostedQuota) {
+      err = ERROR_NOT_ENOUGH_QUOTA;
+    } else {
+      q->posted.push_back(PostedMessage{MSG{0, msg, wp, lp, time}, carriesRef});
+      notifyPosted(*q);
+      return 1;
+    }
+  }
+  if (carriesRef && lp) reinterpret_cast<IInterface*>(lp)->_Release();
+  return fail(err);
+}
+
+// Sends and waits; false on failure or time-out (last error set). Serves sends made to the
+// calling thread while it waits (unless SMTO_BLOCK); what those handlers raise is rethrown
+// once the answer is in.
+bool sendAndWait(HWND h, UINT msg, WPARAM wp, LPARAM lp, UINT flags, DWORD timeoutMs,
+                 LRESULT* out) {
+  ensureMessagingInit();
+  ThreadData& self = currentThread();
+  *out = 0;
+  Lock lk(kernelMutex());
+  WindowPtr w = findWindow(h);
+  if (!w) {
+    lk.unlock();
+    return fail(ERROR_INVALID_WINDOW_HANDLE);
+  }
+  if (w->remote) {
+    RemoteWindowRouter* router = remoteWindowRouterLocked();
+    lk.unlock();
+    if (!router) return fail(ERROR_INVALID_WINDOW_HANDLE);
+    return router->send(h, msg, wp, lp, flags, timeoutMs, out);
+  }
+  if (w->tid == self.tid) {
+    lk.unlock();
+    *out = callWindowProc(w, msg, wp, lp);
+    return true;
+  }
+  MessageQueue* target = w->queue;
+  if (!target || target->closed) {
+    lk.unlock();
+    return fail(ERROR_INVALID_WINDOW_HANDLE);
+  }
+  const Ticks now = clock().ticks();
+  if ((flags & SMTO_ABORTIFHUNG) && target->pumpWaiters == 0 &&
+      now - std::min(now, target->lastPump) >= kHungAfterMs) {
+    lk.unlock();
+    return fail(ERROR_TIMEOUT);
+  }
+  MessageQueue* own = queueOf(self);  // null only while this thread ends
+  auto rec = std::make_shared<SentMessage>();
+  rec->msg = MSG{h, msg, wp, lp, DWORD(now)};
+  rec->sender = &self;
+  target->sent.push_back(rec);
+  wakeThread(*target->thread);
+
+  const Ticks deadline = timeoutMs == INFINITE ? kNever : now + timeoutMs;
+  const bool serve = own && !(flags & SMTO_BLOCK);
+  std::exception_ptr raised;
+  bool ok = true;
+  {
+    std::optional<PumpWaiter> waiting;
+    if (own) waiting.emplace(*own);
+    for (;;) {
+      if (rec->done) break;
+      if (serve && !own->sent.empty()) {
+        if (auto e = serveOneSent(lk, *own); e && !raised) raised = e;
+        continue;
+      }
+      if (!clock().waitUntil(lk, self.cv, deadline,
+                             [&] { return rec->done || (serve && !own->sent.empty()); })) {
+        rec->abandoned = true;  // stays queued; its late answer is dropped
+        ok = false;
+        break;
+      }
+    }
+    if (own) own->lastPump = clock().ticks();
+  }
+  if (ok) *out = rec->result;
+  lk.unlock();
+  if (raised) std::rethrow_exception(raised);
+  return ok ? true : fail(ERROR_TIMEOUT);
+}
+
+}  // namespace
+
+MessageQueue* queueOf(ThreadData& td) {
+  MessageQueue* q = td.queue;
+  if (!q) {
+    if (td.exiting) return nullptr;
+    q = new MessageQueue;
+    q->thread = &td;
+    q->tid = td.tid;
+    q->lastPump = clock().ticks();
+    td.queue = q;
+  }
+  if (td.tid == currentThreadId()) tlsQueue = q;
+  return q;
+}
+
+MessageQueue* currentQueueIfAny() { return tlsQueue; }
+
+std::exception_ptr serveOneSent(Lock& lk, MessageQueue& q) {
+  SentPtr rec = std::move(q.sent.front());
+  q.sent.pop_front();
+  const MSG m = rec->msg;
+  lk.unlock();
+  LRESULT result = 0;
+  std::exception_ptr error;
+  try {
+    result = callWindowProcOf(m.hwnd, m.message, m.wParam, m.lParam);
+  } catch (...) {
+    error = std::current_exception();
+  }
+  lk.lock();
+  rec->result = error ? 0 : result;
+  rec->done = true;
+  if (!rec->abandoned && rec->sender) rec->sender->cv.notify_all();
+  return error;
+}
+
+void purgePostedFor(MessageQueue& q, HWND h, std::vector<IInterface*>& refs) {
+  std::erase_if(q.posted, [&](const PostedMessage& p) {
+    if (p.msg.hwnd != h) return false;
+    if (p.carriesRef && p.msg.lParam) refs.push_back(reinterpret_cast<IInterface*>(p.msg.lParam));
+    return true;
+  });
+}
+
+void releaseRefs(std::vector<IInterface*>& refs) {
+  for (IInterface* r : refs) r->_Release();
+  refs.clear();
+}
+
+size_t pendingSentCount(DWORD tid) {
+  std::lock_guard lk(kernelMutex());
+  ThreadData* td = findThread(tid);
+  return td && td->queue ? td->queue->sent.size() : 0;
+}
+
+void endThreadQueue(ThreadData& td) {
+  MessageQueue* q = nullptr;
+  std::vector<WindowPtr> windows;
+  {
+    std::lock_guard lk(kernelMutex());
+    q = td.queue;
+    if (!q) return;
+    q->closed = true;
+    for (auto& s : q->sent) {
+      s->done = true;
+      s->result = 0;
+      if (!s->abandoned && s->sender) s->sender->cv.notify_all();
+    }
+    q->sent.clear();
+    windows = windowsOfThread(td.tid);
+  }
+  for (auto& w : windows) {
+    try {
+      destroyWindowNow(w);
+    } catch (...) {
+      // nobody is left to handle it
+    }
+  }
+  std::vector<IInterface*> refs;
+  {
+    std::lock_guard lk(kernelMutex());
+    for (auto& p : q->posted)
+      if (p.carriesRef && p.msg.lParam) refs.push_back(reinterpret_cast<IInterface*>(p.msg.lParam));
+    q->posted.clear();
+    q->timers.clear();
+    td.queue = nullptr;
+  }
+  if (tlsQueue == q) tlsQueue = nullptr;
+  releaseRefs(refs);
+  delete q;
+}
+
+}  // namespace plat::detail
+
+using namespace plat::detail;
+using plat::Ticks;
+using plat::kNever;
+
+BOOL PostMessage(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  return postToWindow(h, msg, wp, lp, false);
+}
+
+BOOL PostThreadMessage(DWORD threadId, UINT msg, WPARAM wp, LPARAM lp) {
+  return postToThread(threadId, msg, wp, lp, false);
+}
+
+BOOL PostMessageWithReference(HWND h, UINT msg, WPARAM wp, IInterface* obj) {
+  if (!obj) return fail(ERROR_INVALID_PARAMETER);
+  obj->_AddRef();
+  return postToWindow(h, msg, wp, reinterpret_cast<LPARAM>(obj), true);
+}
+
+BOOL PostThreadMessageWithReference(DWORD threadId, UINT msg, WPARAM wp, IInterface* obj) {
+  if (!obj) return fail(ERROR_INVALID_PARAMETER);
+  obj->_AddRef();
+  return postToThread(threadId, msg, wp, reinterpret_cast<LPARAM>(obj), true);
+}
+
+LRESULT SendMessage(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  LRESULT r = 0;
+  sendAndWait(h, msg, wp, lp, SMTO_NORMAL, INFINITE, &r);
+  return r;
+}
+
+LRESULT SendMessageTimeout(HWND h, UINT msg, WPARAM wp, LPARAM lp, UINT flags, UINT timeoutMs,
+                           DWORD_PTR* result) {
+  LRESULT r = 0;
+  const bool ok = sendAndWait(h, msg, wp, lp, flags, timeoutMs, &r);
+  if (result) *result = ok ? DWORD_PTR(r) : 0;
+  return ok ? 1 : 0;
+}
+
+BOOL GetMessage(MSG* msg, HWND h, UINT minMsg, UINT maxMsg) {
+  if (!msg) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return -1;
+  }
+  ensureMessagingInit();
+  ThreadData& self = currentThread();
+  Lock lk(kernelMutex());
+  MessageQueue* q = queueOf(self);
+  for (;;) {
+    if (!q || !validFilter(h)) {
+      lk.unlock();
+      SetLastError(q ? ERROR_INVALID_WINDOW_HANDLE : ERROR_INVALID_PARAMETER);
+      return -1;
+    }
+    Ticks now = plat::clock().ticks();
+    q->lastPump = now;
+    if (!q->sent.empty()) {
+      serveAllSent(lk, *q);
+      continue;
+    }
+    if (nextMessage(*q, msg, h, minMsg, maxMsg, true, now)) return msg->message != WM_QUIT;
+    const Ticks deadline = earliestTimerDue(*q, h, minMsg, maxMsg);
+    PumpWaiter waiting(*q);
+    plat::clock().waitUntil(lk, self.cv, deadline,
+                            [&] { return !q->sent.empty() || hasPosted(*q, h, minMsg, maxMsg); });
+  }
+}
+
+BOOL PeekMessage(MSG* msg, HWND h, UINT minMsg, UINT maxMsg, UINT removeFlags) {
+  if (!msg) return fail(ERROR_INVALID_PARAMETER);
+  ensureMessagingInit();
+  ThreadData& self = currentThread();
+  Lock lk(kernelMutex());
+  MessageQueue* q = queueOf(self);
+  if (!q) return 0;
+  q->lastPump = plat::clock().ticks();
+  serveAllSent(lk, *q);
+  if (!validFilter(h)) {
+    lk.unlock();
+    return fail(ERROR_INVALID_WINDOW_HANDLE);
+  }
+  return nextMessage(*q, msg, h, minMsg, maxMsg, removeFlags & PM_REMOVE, plat::clock().ticks());
+}
+
+LRESULT DispatchMessage(const MSG* msg) {
+  if (!msg) return 0;
+  if (msg->message == WM_TIMER && msg->lParam && isKnownTimerProc(msg->lParam)) {
+    auto proc = reinterpret_cast<TIMERPROC>(msg->lParam);
+    proc(msg->hwnd, WM_TIMER, msg->wParam, GetTickCount());
+    return 0;
+  }
+  return callWindowProcOf(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+}
+
+BOOL TranslateMessage(const MSG*) { return 0; }
+
+void PostQuitMessage(int exitCode) {
+  ensureMessagingInit();
+  ThreadData& self = currentThread();
+  std::lock_guard lk(kernelMutex());
+  if (MessageQueue* q = queueOf(self)) {
+    q->quit = true;
+    q->quitCode = exitCode;
+  }
+}
+
+DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD ms,
+                                DWORD wakeMask) {
+  if (count >= MAXIMUM_WAIT_OBJECTS || (count && !handles)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return WAIT_FAILED;
+  }
+  ensureMessagingInit();
+  ThreadData& self = currentThread();
+  const DWORD input = WAIT_OBJECT_0 + count;
+  const Ticks deadline = plat::deadlineAfter(ms);
+  const DWORD waitedKinds = wakeMask & (kPostedKinds | QS_TIMER);
+  Lock lk(kernelMutex());
+  MessageQueue* q = queueOf(self);
+  if (!q) {
+    lk.unlock();
+    return count ? waitForObjects(handles, count, waitAll, ms) : WAIT_TIMEOUT;
+  }
+  // Sent messages are served inside the wait (whileWaiting); they end it when the mask asks for
+  // them. Objects come before queue input, as their indexes are lower.
+  bool served = false;
+  std::exception_ptr raised;
+  auto extraReady = [&] {
+    return raised || (served && (wakeMask & QS_SENDMESSAGE)) ||
+           (inputKinds(*q, plat::clock().ticks()) & waitedKinds);
+  };
+  auto whileWaiting = [&] {
+    Lock l2(kernelMutex());
+    bool did = false;
+    while (!q->sent.empty() && !raised) {
+      did = served = true;
+      raised = serveOneSent(l2, *q);
+    }
+    return did;
+  };
+  for (;;) {
+    const Ticks now = plat::clock().ticks();
+    q->lastPump = now;
+    Ticks waitEnd = deadline;
+    if (wakeMask & QS_TIMER) waitEnd = std::min(waitEnd, earliestTimerDue(*q, 0, 0, 0));
+    const DWORD waitMs = waitEnd == kNever ? INFINITE
+                         : waitEnd <= now  ? 0
+                                           : DWORD(std::min<Ticks>(waitEnd - now, INFINITE - 1));
+    DWORD r;
+    {
+      PumpWaiter waiting(*q);
+      lk.unlock();
+      r = waitForObjects(handles, count, waitAll, waitMs, extraReady, whileWaiting);
+      lk.lock();
+    }
+    q->lastPump = plat::clock().ticks();
+    if (raised) std::rethrow_exception(raised);
+    if (r == WAIT_TIMEOUT && waitEnd < deadline) continue;  // a timer came due: input now
+    if (r == input) serveAllSent(lk, *q);
+    return r;
+  }
+}
+
+DWORD GetQueueStatus(UINT flags) {
+  ensureMessagingInit();
+  ThreadData& self = currentThread();
+  const Ticks now = plat::clock().ticks();
+  std::lock_guard lk(kernelMutex());
+  MessageQueue* q = queueOf(self);
+  DWORD kinds = q ? inputKinds(*q, now) & flags : 0;
+  return (kinds << 16) | kinds;
+}

@@ -1,0 +1,565 @@
+#include "plat/shared_memory.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <csignal>
+#include <functional>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "plat/errors.h"
+#include "plat/sync.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Runs `body` in a forked child that ends with its result as exit code (it never returns into
+// the test). The child uses only the objects it opens itself.
+pid_t forkChild(const std::function<int()>& body) {
+  pid_t pid = fork();
+  if (pid == 0) _exit(body());
+  return pid;
+}
+
+int waitChild(pid_t pid) {
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+}
+
+bool allZero(const void* p, size_t n) {
+  auto* b = static_cast<const unsigned char*>(p);
+  for (size_t i = 0; i < n; ++i)
+    if (b[i]) return false;
+  return true;
+}
+
+long long elapsedMs(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                               since)
+      .count();
+}
+
+// ---- SharedMemory ----
+
+TEST(SharedMemory, CreatesThenOpensTheSameSection) {
+  plat::SharedMemory a("frames", 4096);
+  ASSERT_TRUE(a.valid()) << a.error();
+  EXPECT_FALSE(a.alreadyExisted());
+  EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+  EXPECT_EQ(a.size(), 4096u);
+  EXPECT_TRUE(allZero(a.data(), a.size()));
+
+  plat::SharedMemory b("frames", 100000);  // keeps the size it was made with
+  ASSERT_TRUE(b.valid());
+  EXPECT_TRUE(b.alreadyExisted());
+  EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+  EXPECT_EQ(b.size(), 4096u);
+
+  plat::SharedMemory c("frames");
+  ASSERT_TRUE(c.valid());
+  EXPECT_EQ(c.size(), 4096u);
+
+  std::strcpy(static_cast<char*>(a.data()), "picture");
+  EXPECT_STREQ(static_cast<char*>(b.data()), "picture");
+  EXPECT_STREQ(static_cast<char*>(c.data()), "picture");
+  static_cast<char*>(c.data())[4095] = 'z';
+  EXPECT_EQ(static_cast<char*>(a.data())[4095], 'z');
+}
+
+TEST(SharedMemory, OpenOnlyFindsNothing) {
+  plat::SharedMemory m("nothing_here");
+  EXPECT_FALSE(m.valid());
+  EXPECT_EQ(m.error(), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(m.data(), nullptr);
+}
+
+TEST(SharedMemory, SizeZeroIsRefused) {
+  plat::SharedMemory m("empty", 0);
+  EXPECT_FALSE(m.valid());
+  EXPECT_EQ(m.error(), ERROR_INVALID_PARAMETER);
+}
+
+TEST(SharedMemory, GoesWithItsLastHolder) {
+  {
+    plat::SharedMemory a("passing", 4096);
+    plat::SharedMemory b("passing", 4096);
+    std::memset(a.data(), 0xAB, 16);
+  }
+  EXPECT_FALSE(plat::SharedMemory("passing").valid());
+  plat::SharedMemory again("passing", 8192);
+  ASSERT_TRUE(again.valid());
+  EXPECT_FALSE(again.alreadyExisted());
+  EXPECT_EQ(again.size(), 8192u);
+  EXPECT_TRUE(allZero(again.data(), again.size()));
+}
+
+TEST(SharedMemory, StaysWhileAnyHolderRemains) {
+  auto first = std::make_unique<plat::SharedMemory>("kept", 4096);
+  plat::SharedMemory second("kept", 4096);
+  std::strcpy(static_cast<char*>(first->data()), "still here");
+  first.reset();
+  plat::SharedMemory third("kept", 1);
+  EXPECT_TRUE(third.alreadyExisted());
+  EXPECT_STREQ(static_cast<char*>(third.data()), "still here");
+}
+
+TEST(SharedMemory, DesktopsDoNotMeet) {
+  plat::SharedMemory mine("frames", 4096);
+  std::string desktop = std::getenv("PLAT_DESKTOP");
+  setenv("PLAT_DESKTOP", (desktop + "-other").c_str(), 1);
+  plat::SharedMemory other("frames", 4096);
+  setenv("PLAT_DESKTOP", desktop.c_str(), 1);
+  ASSERT_TRUE(other.valid());
+  EXPECT_FALSE(other.alreadyExisted());
+  EXPECT_NE(other.data(), mine.data());
+}
+
+TEST(SharedMemory, Names) {
+  plat::SharedMemory plain("kinetrove_ipcam", 64);
+  plat::SharedMemory global("Global\\kinetrove_ipcam", 64);
+  EXPECT_TRUE(global.alreadyExisted());  // the name space prefix is dropped
+
+  plat::SharedMemory odd("a/b c\\d%~", 64);
+  ASSERT_TRUE(odd.valid());
+  EXPECT_FALSE(odd.alreadyExisted());
+  plat::SharedMemory odd2("a/b c\\d%~", 64);
+  EXPECT_TRUE(odd2.alreadyExisted());
+  plat::SharedMemory similar("a_b c\\d%~", 64);
+  EXPECT_FALSE(similar.alreadyExisted());
+
+  std::string longName(300, 'n');
+  plat::SharedMemory long1(longName + "1", 64);
+  plat::SharedMemory long2(longName + "2", 64);
+  ASSERT_TRUE(long1.valid()) << long1.error();
+  ASSERT_TRUE(long2.valid());
+  EXPECT_FALSE(long2.alreadyExisted());
+  EXPECT_TRUE(plat::SharedMemory(longName + "1", 64).alreadyExisted());
+
+  // Names are case-sensitive, like kernel object names.
+  EXPECT_FALSE(plat::SharedMemory("KINETROVE_IPCAM", 64).alreadyExisted());
+}
+
+TEST(SharedMemory, KindsHaveTheirOwnNames) {
+  plat::SharedMemory section("same", 64);
+  plat::SharedMutex mutex("same");
+  plat::SharedEvent event("same", true, false);
+  EXPECT_FALSE(mutex.alreadyExisted());
+  EXPECT_FALSE(event.alreadyExisted());
+}
+
+TEST(SharedMemory, UnnamedSectionsArePrivate) {
+  plat::SharedMemory a("", 64);
+  plat::SharedMemory b("", 64);
+  ASSERT_TRUE(a.valid());
+  ASSERT_TRUE(b.valid());
+  EXPECT_FALSE(b.alreadyExisted());
+  std::strcpy(static_cast<char*>(a.data()), "a");
+  EXPECT_TRUE(allZero(b.data(), b.size()));
+}
+
+TEST(SharedMemory, AnotherProcessSeesTheDataAndTheEvent) {
+  plat::SharedMemory frames("frames", 1000);
+  plat::SharedEvent ready("frames_event", true, false);
+  ASSERT_TRUE(frames.valid());
+  ASSERT_TRUE(ready.valid());
+  pid_t pid = forkChild([] {
+    plat::SharedMemory m("frames", 10);
+    if (!m.valid() || !m.alreadyExisted() || m.size() != 1000) return 1;
+    std::strcpy(static_cast<char*>(m.data()) + 500, "hello from the child");
+    plat::SharedEvent e("frames_event", true, false);
+    if (!e.alreadyExisted()) return 2;
+    return e.set() ? 0 : 3;
+  });
+  ASSERT_GT(pid, 0);
+  EXPECT_EQ(ready.wait(10000), WAIT_OBJECT_0);
+  EXPECT_STREQ(static_cast<char*>(frames.data()) + 500, "hello from the child");
+  EXPECT_EQ(waitChild(pid), 0);
+}
+
+// A section whose holders all died is gone for the next creator, as on Windows.
+TEST(SharedMemory, SectionOfDeadHoldersIsReplaced) {
+  pid_t pid = forkChild([] {
+    plat::SharedMemory m("orphan", 100);
+    if (!m.valid() || m.alreadyExisted()) return 1;
+    std::memset(m.data(), 0x5A, 100);
+    _exit(0);  // never closes it
+  });
+  ASSERT_EQ(waitChild(pid), 0);
+  plat::SharedMemory m("orphan", 200);
+  ASSERT_TRUE(m.valid());
+  EXPECT_FALSE(m.alreadyExisted());
+  EXPECT_EQ(m.size(), 200u);
+  EXPECT_TRUE(allZero(m.data(), m.size()));
+}
+
+TEST(SharedMemory, ManyThreadsOpenAndCloseOneName) {
+  plat::SharedMemory keeper("busy", 4096);
+  static_cast<char*>(keeper.data())[0] = 'k';
+  std::atomic<int> failures{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 6; ++t)
+    threads.emplace_back([&] {
+      for (int i = 0; i < 100; ++i) {
+        plat::SharedMemory m("busy", 16);
+        if (!m.valid() || !m.alreadyExisted() || static_cast<char*>(m.data())[0] != 'k')
+          ++failures;
+      }
+    });
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(failures.load(), 0);
+}
+
+// Holders come and go in several threads with no keeper: whoever opens finds one section.
+TEST(SharedMemory, ComingAndGoingHoldersNeverSplitTheSection) {
+  std::atomic<int> failures{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 6; ++t)
+    threads.emplace_back([&failures, t] {
+      for (int i = 0; i < 100; ++i) {
+        plat::SharedMemory a("flicker", 4096);
+        plat::SharedMemory b("flicker", 4096);
+        if (!a.valid() || !b.valid() || !b.alreadyExisted()) {
+          ++failures;
+          continue;
+        }
+        // Each thread has its own byte; b must be the section that a wrote.
+        static_cast<volatile char*>(a.data())[t] = char(i + 1);
+        if (static_cast<volatile char*>(b.data())[t] != char(i + 1)) ++failures;
+      }
+    });
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(failures.load(), 0);
+}
+
+// ---- The Win32 shape ----
+
+TEST(FileMapping, CreateOpenMapAndClose) {
+  HANDLE h = CreateFileMapping(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 533, "hdr");
+  ASSERT_NE(h, 0u);
+  EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+  HANDLE h2 = CreateFileMapping(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 1000, "hdr");
+  ASSERT_NE(h2, 0u);
+  EXPECT_NE(h2, h);
+  EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+
+  auto* v1 = static_cast<char*>(MapViewOfFile(h, FILE_MAP_ALL_ACCESS, 0, 0, 0));
+  auto* v2 = static_cast<char*>(MapViewOfFile(h2, FILE_MAP_ALL_ACCESS, 0, 0, 0));
+  ASSERT_NE(v1, nullptr);
+  ASSERT_NE(v2, nullptr);
+  EXPECT_NE(v1, v2);  // every view has its own address
+  std::strcpy(v1 + 532 - 3, "ab");
+  EXPECT_STREQ(v2 + 529, "ab");
+
+  // The views keep the section after the handles are closed.
+  EXPECT_EQ(CloseHandle(h), 1);
+  EXPECT_EQ(CloseHandle(h2), 1);
+  HANDLE h3 = OpenFileMapping(FILE_MAP_READ, 0, "hdr");
+  ASSERT_NE(h3, 0u);
+  EXPECT_EQ(CloseHandle(h3), 1);
+  EXPECT_STREQ(v2 + 529, "ab");
+
+  EXPECT_EQ(UnmapViewOfFile(v1), 1);
+  EXPECT_EQ(UnmapViewOfFile(v1), 0);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_ADDRESS);
+  EXPECT_EQ(UnmapViewOfFile(v2), 1);
+  EXPECT_EQ(OpenFileMapping(FILE_MAP_READ, 0, "hdr"), 0u);
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+}
+
+TEST(FileMapping, Refusals) {
+  const struct {
+    HANDLE file;
+    DWORD protect;
+    DWORD sizeLow;
+    DWORD error;
+  } cases[] = {
+      {HANDLE(0x100), PAGE_READWRITE, 100, ERROR_NOT_SUPPORTED},
+      {INVALID_HANDLE_VALUE, PAGE_READWRITE, 0, ERROR_INVALID_PARAMETER},
+      {INVALID_HANDLE_VALUE, 0x40, 100, ERROR_INVALID_PARAMETER},
+  };
+  for (const auto& c : cases) {
+    SetLastError(0);
+    EXPECT_EQ(CreateFileMapping(c.file, nullptr, c.protect, 0, c.sizeLow, "refused"), 0u);
+    EXPECT_EQ(GetLastError(), c.error);
+  }
+  SetLastError(0);
+  EXPECT_EQ(MapViewOfFile(0x12345, FILE_MAP_READ, 0, 0, 0), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+  int local = 0;
+  EXPECT_EQ(UnmapViewOfFile(&local), 0);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_ADDRESS);
+}
+
+TEST(FileMapping, AccessAndOffsets) {
+  HANDLE h = CreateFileMapping(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 3 * 65536, "big");
+  ASSERT_NE(h, 0u);
+  auto* whole = static_cast<char*>(MapViewOfFile(h, FILE_MAP_WRITE, 0, 0, 0));
+  ASSERT_NE(whole, nullptr);
+  whole[65536] = 'Q';
+  auto* tail = static_cast<char*>(MapViewOfFile(h, FILE_MAP_READ, 0, 65536, 0));
+  ASSERT_NE(tail, nullptr);
+  EXPECT_EQ(tail[0], 'Q');
+  EXPECT_EQ(MapViewOfFile(h, FILE_MAP_READ, 0, 100, 0), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(MapViewOfFile(h, FILE_MAP_READ, 0, 3 * 65536, 0), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(MapViewOfFile(h, FILE_MAP_READ, 0, 65536, 3 * 65536), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+
+  HANDLE ro = OpenFileMapping(FILE_MAP_READ, 0, "big");
+  ASSERT_NE(ro, 0u);
+  EXPECT_EQ(MapViewOfFile(ro, FILE_MAP_WRITE, 0, 0, 0), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  auto* read = static_cast<char*>(MapViewOfFile(ro, FILE_MAP_READ, 0, 0, 0));
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(read[65536], 'Q');
+
+  UnmapViewOfFile(read);
+  UnmapViewOfFile(tail);
+  UnmapViewOfFile(whole);
+  CloseHandle(ro);
+  CloseHandle(h);
+}
+
+// ---- SharedMutex ----
+
+TEST(SharedMutex, RecursiveOwnership) {
+  plat::SharedMutex m("mx");
+  ASSERT_TRUE(m.valid()) << m.error();
+  EXPECT_FALSE(m.alreadyExisted());
+  EXPECT_EQ(m.wait(0), WAIT_OBJECT_0);
+  EXPECT_EQ(m.wait(0), WAIT_OBJECT_0);
+  EXPECT_EQ(m.release(), 1);
+  EXPECT_EQ(m.release(), 1);
+  SetLastError(0);
+  EXPECT_EQ(m.release(), 0);
+  EXPECT_EQ(GetLastError(), ERROR_NOT_OWNER);
+}
+
+TEST(SharedMutex, OtherThreadsWaitAndCannotRelease) {
+  plat::SharedMutex m("mx");
+  plat::SharedMutex sameName("mx");
+  EXPECT_TRUE(sameName.alreadyExisted());
+  ASSERT_EQ(m.wait(INFINITE), WAIT_OBJECT_0);
+  DWORD whileHeld = 0, releaseResult = 9, releaseError = 0;
+  long long waited = 0;
+  std::thread t([&] {
+    auto start = std::chrono::steady_clock::now();
+    whileHeld = sameName.wait(60);
+    waited = elapsedMs(start);
+    releaseResult = DWORD(sameName.release());
+    releaseError = GetLastError();
+  });
+  t.join();
+  EXPECT_EQ(whileHeld, WAIT_TIMEOUT);
+  EXPECT_GE(waited, 55);
+  EXPECT_LT(waited, 2000);
+  EXPECT_EQ(releaseResult, 0u);
+  EXPECT_EQ(releaseError, ERROR_NOT_OWNER);
+  EXPECT_EQ(m.release(), 1);
+  DWORD afterRelease = 0;
+  std::thread t2([&] {
+    afterRelease = sameName.wait(1000);
+    sameName.release();
+  });
+  t2.join();
+  EXPECT_EQ(afterRelease, WAIT_OBJECT_0);
+}
+
+TEST(SharedMutex, InitialOwner) {
+  plat::SharedMutex m("owned", true);
+  DWORD other = 0;
+  std::thread t([&] { other = plat::SharedMutex("owned").wait(20); });
+  t.join();
+  EXPECT_EQ(other, WAIT_TIMEOUT);
+  EXPECT_EQ(m.release(), 1);
+  // An existing mutex is not taken by initialOwner.
+  plat::SharedMutex again("owned", true);
+  EXPECT_TRUE(again.alreadyExisted());
+  EXPECT_EQ(again.release(), 0);
+}
+
+TEST(SharedMutex, AbandonedByAThreadThatEnded) {
+  plat::SharedMutex m("mx");
+  std::thread t([] {
+    plat::SharedMutex own("mx");
+    own.wait(INFINITE);
+  });  // ends holding it, and its object was destroyed while held
+  t.join();
+  EXPECT_EQ(m.wait(1000), WAIT_ABANDONED_0);
+  EXPECT_EQ(m.wait(0), WAIT_OBJECT_0);  // owned now, and usable
+  EXPECT_EQ(m.release(), 1);
+  EXPECT_EQ(m.release(), 1);
+  EXPECT_EQ(m.wait(0), WAIT_OBJECT_0);  // abandoned once only
+  EXPECT_EQ(m.release(), 1);
+}
+
+TEST(SharedMutex, AbandonedByAProcessThatDied) {
+  plat::SharedMutex m("kinetrove_ipcam");
+  pid_t pid = forkChild([] {
+    plat::SharedMutex c("kinetrove_ipcam");
+    if (!c.alreadyExisted()) return 2;
+    if (c.wait(5000) != WAIT_OBJECT_0) return 3;
+    _exit(0);  // dies holding it
+  });
+  ASSERT_EQ(waitChild(pid), 0);
+  EXPECT_EQ(m.wait(1000), WAIT_ABANDONED_0);
+  EXPECT_EQ(m.release(), 1);
+  EXPECT_EQ(m.wait(0), WAIT_OBJECT_0);
+  EXPECT_EQ(m.release(), 1);
+}
+
+// exit() runs the process's clean-up; a mutex it still owns must still come out abandoned.
+TEST(SharedMutex, AbandonedByAProcessThatExitsNormally) {
+  plat::SharedMutex m("mx");
+  pid_t pid = forkChild([] {
+    {
+      plat::SharedMutex c("mx");
+      if (c.wait(5000) != WAIT_OBJECT_0) return 3;
+    }  // its object goes while the mutex is owned
+    std::exit(0);
+  });
+  ASSERT_EQ(waitChild(pid), 0);
+  EXPECT_EQ(m.wait(2000), WAIT_ABANDONED_0);
+  EXPECT_EQ(m.release(), 1);
+}
+
+TEST(SharedMutex, ExcludesAnotherProcess) {
+  plat::SharedMutex m("mx");
+  plat::SharedEvent held("held", true, false);
+  plat::SharedEvent letGo("let_go", true, false);
+  pid_t pid = forkChild([] {
+    plat::SharedMutex c("mx");
+    if (c.wait(5000) != WAIT_OBJECT_0) return 2;
+    plat::SharedEvent("held", true, false).set();
+    if (plat::SharedEvent("let_go", true, false).wait(10000) != WAIT_OBJECT_0) return 3;
+    return c.release() ? 0 : 4;
+  });
+  ASSERT_EQ(held.wait(10000), WAIT_OBJECT_0);
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(m.wait(50), WAIT_TIMEOUT);
+  EXPECT_GE(elapsedMs(start), 45);
+  EXPECT_EQ(m.wait(0), WAIT_TIMEOUT);
+  letGo.set();
+  EXPECT_EQ(m.wait(10000), WAIT_OBJECT_0);  // released properly: not abandoned
+  EXPECT_EQ(m.release(), 1);
+  EXPECT_EQ(waitChild(pid), 0);
+}
+
+// ---- SharedEvent ----
+
+TEST(SharedEvent, ManualResetStaysSet) {
+  plat::SharedEvent e("ev", true, false);
+  ASSERT_TRUE(e.valid());
+  EXPECT_EQ(e.wait(0), WAIT_TIMEOUT);
+  EXPECT_EQ(e.set(), 1);
+  EXPECT_EQ(e.wait(0), WAIT_OBJECT_0);
+  EXPECT_EQ(e.wait(10), WAIT_OBJECT_0);
+  EXPECT_TRUE(e.isSet());
+  EXPECT_EQ(e.reset(), 1);
+  EXPECT_FALSE(e.isSet());
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(e.wait(40), WAIT_TIMEOUT);
+  EXPECT_GE(elapsedMs(start), 35);
+}
+
+TEST(SharedEvent, AutoResetLetsOneThrough) {
+  plat::SharedEvent e("auto", false, true);
+  EXPECT_EQ(e.wait(0), WAIT_OBJECT_0);
+  EXPECT_EQ(e.wait(0), WAIT_TIMEOUT);
+  e.set();
+  e.set();  // no count: still one
+  EXPECT_EQ(e.wait(0), WAIT_OBJECT_0);
+  EXPECT_EQ(e.wait(0), WAIT_TIMEOUT);
+}
+
+TEST(SharedEvent, AutoResetWakesOneOfTwoWaiters) {
+  plat::SharedEvent e("auto2", false, false);
+  std::atomic<int> through{0}, timedOut{0};
+  std::atomic<int> started{0};
+  auto waiter = [&] {
+    plat::SharedEvent mine("auto2", false, false);
+    ++started;
+    DWORD r = mine.wait(200);
+    (r == WAIT_OBJECT_0 ? through : timedOut)++;
+  };
+  std::thread a(waiter), b(waiter);
+  while (started < 2) std::this_thread::yield();
+  std::this_thread::sleep_for(20ms);
+  e.set();
+  a.join();
+  b.join();
+  EXPECT_EQ(through.load(), 1);
+  EXPECT_EQ(timedOut.load(), 1);
+  EXPECT_FALSE(e.isSet());
+}
+
+TEST(SharedEvent, ExistingEventKeepsItsSettings) {
+  plat::SharedEvent first("kept_ev", true, false);
+  plat::SharedEvent second("kept_ev", false, true);
+  EXPECT_TRUE(second.alreadyExisted());
+  EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+  EXPECT_EQ(second.wait(0), WAIT_TIMEOUT);  // not set: the first one's state
+  second.set();
+  EXPECT_EQ(second.wait(0), WAIT_OBJECT_0);
+  EXPECT_EQ(first.wait(0), WAIT_OBJECT_0);  // manual reset: still set
+}
+
+TEST(SharedEvent, WakesAThreadWaitingWithoutTimeOut) {
+  plat::SharedEvent e("wake", true, false);
+  DWORD r = 99;
+  std::thread t([&] { r = e.wait(INFINITE); });
+  std::this_thread::sleep_for(20ms);
+  e.set();
+  t.join();
+  EXPECT_EQ(r, WAIT_OBJECT_0);
+}
+
+TEST(SharedEvent, AnotherProcessWaitsForUs) {
+  plat::SharedEvent go("go", false, false);
+  plat::SharedEvent back("back", false, false);
+  pid_t pid = forkChild([] {
+    plat::SharedEvent g("go", false, false);
+    if (g.wait(10000) != WAIT_OBJECT_0) return 2;
+    if (g.wait(0) != WAIT_TIMEOUT) return 3;  // auto reset: taken by this wait
+    return plat::SharedEvent("back", false, false).set() ? 0 : 4;
+  });
+  std::this_thread::sleep_for(20ms);
+  go.set();
+  EXPECT_EQ(back.wait(10000), WAIT_OBJECT_0);
+  EXPECT_EQ(waitChild(pid), 0);
+}
+
+// A waiter process that is killed in its wait holds up nobody.
+TEST(SharedEvent, AWaiterKilledInItsWaitHoldsUpNothing) {
+  plat::SharedEvent e("killed_waiter", false, false);
+  plat::SharedEvent waiting("waiting", true, false);
+  pid_t pid = forkChild([] {
+    plat::SharedEvent("waiting", true, false).set();
+    plat::SharedEvent("killed_waiter", false, false).wait(INFINITE);
+    return 0;
+  });
+  ASSERT_EQ(waiting.wait(10000), WAIT_OBJECT_0);
+  std::this_thread::sleep_for(20ms);  // let it reach its wait
+  kill(pid, SIGKILL);
+  EXPECT_EQ(waitChild(pid), -2);
+  for (int i = 0; i < 3; ++i) {
+    DWORD r = 99;
+    std::thread t([&] { r = e.wait(2000); });
+    std::this_thread::sleep_for(5ms);
+    EXPECT_EQ(e.set(), 1);
+    t.join();
+    EXPECT_EQ(r, WAIT_OBJECT_0);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,199 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "plat/errors.h"
+#include "plat/messages.h"
+#include "support/messaging.h"
+
+using msgtest::MessagingTest;
+using msgtest::Worker;
+
+namespace {
+
+class TimerTest : public MessagingTest {
+ protected:
+  void SetUp() override {
+    MessagingTest::SetUp();
+    t0 = plat::clock().ticks();
+    h = CreateWindowPlat(WindowSpec{"TTimerWindow", "", 0,
+                                    [this](HWND, UINT msg, WPARAM wp, LPARAM) -> LRESULT {
+                                      if (msg == WM_TIMER) ticks.push_back({wp, GetTickCount64()});
+                                      return 0;
+                                    }});
+    ASSERT_NE(h, 0u);
+  }
+  void TearDown() override {
+    DestroyWindow(h);
+    MessagingTest::TearDown();
+  }
+  // Tick times relative to t0.
+  std::vector<plat::Ticks> tickTimes(UINT_PTR id = 1) const {
+    std::vector<plat::Ticks> out;
+    for (auto& [tid, at] : ticks)
+      if (tid == id) out.push_back(at - t0);
+    return out;
+  }
+
+  plat::Ticks t0 = 0;
+  HWND h = 0;
+  std::vector<std::pair<UINT_PTR, plat::Ticks>> ticks;
+};
+
+TEST_F(TimerTest, TenSecondTimerFiresExactlyOnAdvance) {
+  ASSERT_EQ(SetTimer(h, 1, 10000), 1u);
+  clock_->advance(9999);
+  EXPECT_TRUE(tickTimes().empty());
+  clock_->advance(1);
+  EXPECT_EQ(tickTimes(), (std::vector<plat::Ticks>{10000}));
+  clock_->advance(25000);
+  EXPECT_EQ(tickTimes(), (std::vector<plat::Ticks>{10000, 20000, 30000}));
+  EXPECT_TRUE(KillTimer(h, 1));
+  clock_->advance(20000);
+  EXPECT_EQ(tickTimes().size(), 3u);
+}
+
+TEST_F(TimerTest, GetMessageLoopGetsTheTickWithoutRealWaiting) {
+  const auto real0 = std::chrono::steady_clock::now();
+  SetTimer(h, 1, 10000);
+  MSG m;
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_EQ(GetMessage(&m, 0, 0, 0), 1);
+    EXPECT_EQ(m.message, WM_TIMER);
+    EXPECT_EQ(m.hwnd, h);
+    EXPECT_EQ(m.wParam, 1u);
+    EXPECT_EQ(m.lParam, 0);
+    DispatchMessage(&m);
+  }
+  EXPECT_EQ(tickTimes(), (std::vector<plat::Ticks>{10000, 20000}));
+  EXPECT_EQ(plat::clock().ticks(), t0 + 20000);
+  EXPECT_LT(std::chrono::steady_clock::now() - real0, std::chrono::seconds(2));
+  KillTimer(h, 1);
+}
+
+TEST_F(TimerTest, IntervalsBelowTenMillisecondsAreRaised) {
+  SetTimer(h, 1, 1);
+  SetTimer(h, 2, 0);
+  clock_->advance(9);
+  EXPECT_TRUE(ticks.empty());
+  clock_->advance(1);
+  EXPECT_EQ(tickTimes(1), (std::vector<plat::Ticks>{10}));
+  EXPECT_EQ(tickTimes(2), (std::vector<plat::Ticks>{10}));
+  KillTimer(h, 1);
+  KillTimer(h, 2);
+}
+
+TEST_F(TimerTest, SettingAnExistingTimerRestartsIt) {
+  SetTimer(h, 1, 100);
+  clock_->advance(60);
+  SetTimer(h, 1, 100);
+  clock_->advance(99);
+  EXPECT_TRUE(ticks.empty());
+  clock_->advance(1);
+  EXPECT_EQ(tickTimes(), (std::vector<plat::Ticks>{160}));
+  KillTimer(h, 1);
+}
+
+TEST_F(TimerTest, NextTickIsOneIntervalAfterTheTickWasTaken) {
+  SetTimer(h, 1, 100);
+  clock_->advance(100);
+  // The tick of t0+200 is taken late, at t0+250 (no pump between): the next is due at t0+350.
+  MSG m;
+  Sleep(150);  // the driving thread's sleep moves time without pumping
+  ASSERT_TRUE(PeekMessage(&m, 0, 0, 0, PM_REMOVE));
+  DispatchMessage(&m);
+  clock_->advance(99);
+  EXPECT_EQ(tickTimes(), (std::vector<plat::Ticks>{100, 250}));
+  clock_->advance(1);
+  EXPECT_EQ(tickTimes(), (std::vector<plat::Ticks>{100, 250, 350}));
+  KillTimer(h, 1);
+}
+
+TEST_F(TimerTest, OnePendingTickPerTimerAndKillTimerRemovesIt) {
+  Worker w;
+  HWND wh = 0;
+  std::vector<MSG> got;
+  w.call([&] {
+    wh = CreateWindowPlat(WindowSpec{"TTimerWindow", "", 0, {}});
+    SetTimer(wh, 5, 100);
+    SetTimer(wh, 6, 100);
+  });
+  clock_->advance(500);  // the worker does not pump meanwhile
+  w.call([&] {
+    MSG m;
+    KillTimer(wh, 6);
+    while (PeekMessage(&m, 0, 0, 0, PM_REMOVE)) got.push_back(m);
+  });
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].message, WM_TIMER);
+  EXPECT_EQ(got[0].wParam, 5u);
+  EXPECT_EQ(got[0].time, DWORD(t0 + 500));
+  w.call([&] { DestroyWindow(wh); });
+}
+
+TEST_F(TimerTest, PeekWithoutRemoveKeepsTheTickPending) {
+  SetTimer(h, 1, 100);
+  Sleep(100);
+  MSG m;
+  ASSERT_TRUE(PeekMessage(&m, 0, 0, 0, PM_NOREMOVE));
+  EXPECT_EQ(m.message, WM_TIMER);
+  ASSERT_TRUE(PeekMessage(&m, 0, WM_TIMER, WM_TIMER, PM_REMOVE));
+  EXPECT_FALSE(PeekMessage(&m, 0, 0, 0, PM_REMOVE));
+  KillTimer(h, 1);
+}
+
+void CALLBACK_timerProc(HWND hwnd, UINT msg, UINT_PTR id, DWORD time);
+std::vector<std::tuple<HWND, UINT, UINT_PTR, DWORD>> procCalls;
+void CALLBACK_timerProc(HWND hwnd, UINT msg, UINT_PTR id, DWORD time) {
+  procCalls.emplace_back(hwnd, msg, id, time);
+}
+
+TEST_F(TimerTest, ThreadTimerWithProcGetsNewIdAndDispatchCallsTheProc) {
+  procCalls.clear();
+  UINT_PTR id = SetTimer(0, 77, 300, &CALLBACK_timerProc);
+  ASSERT_NE(id, 0u);
+  UINT_PTR other = SetTimer(0, 0, 300);
+  EXPECT_NE(other, id);
+  EXPECT_EQ(SetTimer(0, id, 400, &CALLBACK_timerProc), id);  // an existing thread timer: reset
+  MSG m;
+  ASSERT_EQ(GetMessage(&m, HWND(-1), 0, 0), 1);
+  EXPECT_EQ(m.wParam, other);  // due first
+  ASSERT_EQ(GetMessage(&m, 0, 0, 0), 1);
+  EXPECT_EQ(m.hwnd, 0u);
+  EXPECT_EQ(m.wParam, id);
+  EXPECT_EQ(m.lParam, reinterpret_cast<LPARAM>(&CALLBACK_timerProc));
+  DispatchMessage(&m);
+  ASSERT_EQ(procCalls.size(), 1u);
+  EXPECT_EQ(procCalls[0], std::make_tuple(HWND(0), WM_TIMER, id, DWORD(t0 + 400)));
+  EXPECT_TRUE(KillTimer(0, id));
+  EXPECT_TRUE(KillTimer(0, other));
+  EXPECT_FALSE(KillTimer(0, id));
+
+  // A WM_TIMER with an lParam that no timer was given is not called.
+  MSG fake{0, WM_TIMER, 1, 12345, 0};
+  EXPECT_EQ(DispatchMessage(&fake), 0);
+}
+
+TEST_F(TimerTest, TimersBelongToTheirWindowAndThread) {
+  HWND other = CreateWindowPlat(WindowSpec{"TTimerWindow", "", 0, {}});
+  SetTimer(other, 1, 100);
+  DestroyWindow(other);
+  EXPECT_FALSE(KillTimer(other, 1));
+  SetLastError(0);
+  EXPECT_EQ(SetTimer(other, 1, 100), 0u);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
+  clock_->advance(500);
+  EXPECT_TRUE(ticks.empty());
+
+  Worker w;
+  UINT_PTR r = 1;
+  DWORD err = 0;
+  w.call([&] {
+    r = SetTimer(h, 1, 100);
+    err = GetLastError();
+  });
+  EXPECT_EQ(r, 0u);
+  EXPECT_EQ(err, ERROR_ACCESS_DENIED);
+}
+
+}  // namespace
