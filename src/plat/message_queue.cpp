@@ -47,7 +47,7 @@ bool nextMessage(MessageQueue& q, MSG* out, HWND filter, UINT minMsg, UINT maxMs
 
 constexpr DWORD kPostedKinds = QS_POSTMESSAGE | QS_ALLPOSTMESSAGE;
 
-// Queue input of the kinds in `mask`. Timers only when `now` is given.
+// The kinds of input waiting in q (QS_*); due timers only when `now` is given.
 DWORD inputKinds(const MessageQueue& q, Ticks now = 0) {
   DWORD kinds = 0;
   if (!q.posted.empty() || q.quit) kinds |= kPostedKinds;
@@ -72,7 +72,7 @@ struct PumpWaiter {
 
 BOOL fail(DWORD err) {
   SetLastError(err);
-  return 0;
+  return FALSE;
 }
 
 BOOL postToWindow(HWND h, UINT msg, WPARAM wp, LPARAM lp, bool carriesRef) {
@@ -99,7 +99,7 @@ BOOL postToWindow(HWND h, UINT msg, WPARAM wp, LPARAM lp, bool carriesRef) {
     } else {
       w->queue->posted.push_back(PostedMessage{MSG{h, msg, wp, lp, time}, carriesRef});
       notifyPosted(*w->queue);
-      return 1;
+      return TRUE;
     }
   }
   if (carriesRef && lp) reinterpret_cast<IInterface*>(lp)->_Release();
@@ -122,7 +122,7 @@ BOOL postToThread(DWORD tid, UINT msg, WPARAM wp, LPARAM lp, bool carriesRef) {
     } else {
       q->posted.push_back(PostedMessage{MSG{0, msg, wp, lp, time}, carriesRef});
       notifyPosted(*q);
-      return 1;
+      return TRUE;
     }
   }
   if (carriesRef && lp) reinterpret_cast<IInterface*>(lp)->_Release();
@@ -177,8 +177,8 @@ bool sendAndWait(HWND h, UINT msg, WPARAM wp, LPARAM lp, UINT flags, DWORD timeo
   std::exception_ptr raised;
   bool ok = true;
   {
-    std::optional<PumpWaiter> waiting;
-    if (own) waiting.emplace(*own);
+    std::optional<PumpWaiter> waiting;  // serving sends while waiting: not hung
+    if (serve) waiting.emplace(*own);
     for (;;) {
       if (rec->done) break;
       if (serve && !own->sent.empty()) {
@@ -194,10 +194,11 @@ bool sendAndWait(HWND h, UINT msg, WPARAM wp, LPARAM lp, UINT flags, DWORD timeo
     }
     if (own) own->lastPump = clock().ticks();
   }
-  if (ok) *out = rec->result;
+  const DWORD err = !ok ? ERROR_TIMEOUT : rec->failed ? ERROR_INVALID_WINDOW_HANDLE : 0;
+  if (!err) *out = rec->result;
   lk.unlock();
   if (raised) std::rethrow_exception(raised);
-  return ok ? true : fail(ERROR_TIMEOUT);
+  return err ? fail(err) : true;
 }
 
 }  // namespace
@@ -265,7 +266,7 @@ void endThreadQueue(ThreadData& td) {
     if (!q) return;
     q->closed = true;
     for (auto& s : q->sent) {
-      s->done = true;
+      s->done = s->failed = true;
       s->result = 0;
       if (!s->abandoned && s->sender) s->sender->cv.notify_all();
     }
@@ -368,7 +369,7 @@ BOOL PeekMessage(MSG* msg, HWND h, UINT minMsg, UINT maxMsg, UINT removeFlags) {
   ThreadData& self = currentThread();
   Lock lk(kernelMutex());
   MessageQueue* q = queueOf(self);
-  if (!q) return 0;
+  if (!q) return FALSE;
   q->lastPump = plat::clock().ticks();
   serveAllSent(lk, *q);
   if (!validFilter(h)) {
@@ -388,7 +389,7 @@ LRESULT DispatchMessage(const MSG* msg) {
   return callWindowProcOf(msg->hwnd, msg->message, msg->wParam, msg->lParam);
 }
 
-BOOL TranslateMessage(const MSG*) { return 0; }
+BOOL TranslateMessage(const MSG*) { return FALSE; }
 
 void PostQuitMessage(int exitCode) {
   ensureMessagingInit();

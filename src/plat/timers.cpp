@@ -151,11 +151,11 @@ BOOL KillTimer(HWND h, UINT_PTR id) {
       if (it != q->timers.end()) {
         q->timers.erase(it);
         updateNextTimerDue(*q);
-        return 1;
+        return TRUE;
       }
       err = ERROR_INVALID_PARAMETER;
     }
   }
   SetLastError(err);
-  return 0;
+  return FALSE;
 }

@@ -198,19 +198,19 @@ BOOL DestroyWindow(HWND h) {
   }
   if (!w) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return 0;
+    return FALSE;
   }
   if (w->remote || w->tid != currentThreadId()) {
     SetLastError(ERROR_ACCESS_DENIED);
-    return 0;
+    return FALSE;
   }
   destroyWindowNow(w);
-  return 1;
+  return TRUE;
 }
 
 BOOL IsWindow(HWND h) {
   std::lock_guard lk(kernelMutex());
-  return findWindow(h) ? 1 : 0;
+  return findWindow(h) ? TRUE : FALSE;
 }
 
 BOOL SetWindowProc(HWND h, WNDPROC proc) {
@@ -218,11 +218,11 @@ BOOL SetWindowProc(HWND h, WNDPROC proc) {
     std::lock_guard lk(kernelMutex());
     if (WindowPtr w = findWindow(h); w && !w->remote) {
       w->proc = proc ? std::make_shared<const WNDPROC>(std::move(proc)) : nullptr;
-      return 1;
+      return TRUE;
     }
   }
   SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-  return 0;
+  return FALSE;
 }
 
 LRESULT DefWindowProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
@@ -234,7 +234,7 @@ LRESULT DefWindowProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_SETTEXT: {
       const char* text = reinterpret_cast<const char*>(lp);
       w->title = text ? text : "";
-      return 1;
+      return TRUE;
     }
     case WM_GETTEXTLENGTH:
       return LRESULT(w->title.size());
@@ -272,11 +272,11 @@ BOOL SetWindowTextPlat(HWND h, const std::string& text) {
     std::lock_guard lk(kernelMutex());
     if (WindowPtr w = findWindow(h)) {
       w->title = text;
-      return 1;
+      return TRUE;
     }
   }
   SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-  return 0;
+  return FALSE;
 }
 
 std::string GetClassNamePlat(HWND h) {
@@ -294,7 +294,7 @@ HWND GetParent(HWND h) {
 BOOL IsWindowVisible(HWND h) {
   std::lock_guard lk(kernelMutex());
   WindowPtr w = findWindow(h);
-  return w && w->visible ? 1 : 0;
+  return w && w->visible ? TRUE : FALSE;
 }
 
 BOOL ShowWindow(HWND h, int cmdShow) {
@@ -303,11 +303,11 @@ BOOL ShowWindow(HWND h, int cmdShow) {
     if (WindowPtr w = findWindow(h)) {
       bool was = w->visible;
       w->visible = cmdShow != 0;
-      return was ? 1 : 0;
+      return was ? TRUE : FALSE;
     }
   }
   SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-  return 0;
+  return FALSE;
 }
 
 HWND AllocateHWnd(TWndMethod method) {

@@ -57,8 +57,11 @@ TEST_F(SendTest, CrossThreadSendIsServedByTheTargetsPump) {
   });
   const plat::Ticks t0 = plat::clock().ticks();
   EXPECT_EQ(SendMessage(h, WM_USER, 21, 0), 42);
+  // From a thread that does not drive the clock (its time-out passes only when time moves).
   DWORD_PTR r = 0;
-  EXPECT_EQ(SendMessageTimeout(h, WM_USER, 5, 0, SMTO_NORMAL, 1000, &r), 1);
+  LRESULT ok = 0;
+  std::thread([&] { ok = SendMessageTimeout(h, WM_USER, 5, 0, SMTO_NORMAL, 1000, &r); }).join();
+  EXPECT_EQ(ok, 1);
   EXPECT_EQ(r, 10u);
   EXPECT_EQ(plat::clock().ticks(), t0);
   PostThreadMessage(w.tid(), WM_QUIT, 0, 0);
@@ -132,7 +135,8 @@ TEST_F(SendTest, ThreadsSendingToEachOtherDoNotDeadlock) {
   });
   a.post([&] {
     MSG m;
-    GetMessage(&m, 0, 0, 0);  // serves the send, then takes the quit
+    while (GetMessage(&m, 0, 0, 0) > 0) {  // serves the send until the quit
+    }
   });
   EXPECT_EQ(SendMessage(ha, WM_USER, 10, 0), 21);
   PostThreadMessage(a.tid(), WM_QUIT, 0, 0);
@@ -176,12 +180,22 @@ TEST_F(SendTest, SenderIsReleasedWhenTheTargetThreadEnds) {
       return 99;
     });
   });
-  std::atomic<LRESULT> result{-1};
+  std::atomic<LRESULT> result{-1}, timeoutResult{-1};
+  std::atomic<DWORD> error{0};
   std::thread sender([&] { result = SendMessage(h, WM_USER, 0, 0); });
   ASSERT_TRUE(eventually([&] { return plat::detail::pendingSentCount(owner->tid()) == 1; }));
+  std::thread timedSender([&] {
+    DWORD_PTR r = 5;
+    timeoutResult = SendMessageTimeout(h, WM_USER, 0, 0, SMTO_NORMAL, 60000, &r);
+    error = GetLastError();
+  });
+  ASSERT_TRUE(eventually([&] { return plat::detail::pendingSentCount(owner->tid()) == 2; }));
   owner.reset();  // ends without pumping
   sender.join();
+  timedSender.join();
   EXPECT_EQ(result, 0);
+  EXPECT_EQ(timeoutResult, 0);
+  EXPECT_EQ(error, ERROR_INVALID_WINDOW_HANDLE);
   // The procedure saw only its destruction, not the send.
   EXPECT_EQ(log.lines(), (std::vector<std::string>{"2", "130"}));
   EXPECT_FALSE(IsWindow(h));
@@ -248,7 +262,9 @@ TEST_F(SendTest, AbortIfHungFailsAtOnceForAThreadThatStoppedPumping) {
   EXPECT_EQ(plat::detail::pendingSentCount(idle.tid()), 0u);
 
   // A thread that waits in its loop is not hung, however long it has been idle.
-  EXPECT_EQ(SendMessageTimeout(hp, WM_USER, 4, 0, SMTO_ABORTIFHUNG, 300, &r), 1);
+  LRESULT ok = 0;
+  std::thread([&] { ok = SendMessageTimeout(hp, WM_USER, 4, 0, SMTO_ABORTIFHUNG, 300, &r); }).join();
+  EXPECT_EQ(ok, 1);
   EXPECT_EQ(r, 8u);
   PostThreadMessage(pumping.tid(), WM_QUIT, 0, 0);
   ASSERT_TRUE(pumping.waitIdle());

@@ -30,6 +30,7 @@ struct SentMessage {
   MSG msg;
   LRESULT result = 0;
   bool done = false;
+  bool failed = false;           // the target thread ended before serving it
   bool abandoned = false;        // the sender gave up (time-out); its late result is dropped
   ThreadData* sender = nullptr;  // valid while !abandoned && !done
   // What the target's procedure raises stays with the target (its pump rethrows it); the sender
