@@ -77,6 +77,7 @@ BOOL fail(DWORD err) {
 
 BOOL postToWindow(HWND h, UINT msg, WPARAM wp, LPARAM lp, bool carriesRef) {
   ensureMessagingInit();
+  catchUpOnWindow(h);
   const DWORD time = GetTickCount();
   DWORD err = 0;
   {
@@ -135,6 +136,7 @@ BOOL postToThread(DWORD tid, UINT msg, WPARAM wp, LPARAM lp, bool carriesRef) {
 bool sendAndWait(HWND h, UINT msg, WPARAM wp, LPARAM lp, UINT flags, DWORD timeoutMs,
                  LRESULT* out) {
   ensureMessagingInit();
+  catchUpOnWindow(h);
   ThreadData& self = currentThread();
   *out = 0;
   Lock lk(kernelMutex());
@@ -160,8 +162,7 @@ bool sendAndWait(HWND h, UINT msg, WPARAM wp, LPARAM lp, UINT flags, DWORD timeo
     return fail(ERROR_INVALID_WINDOW_HANDLE);
   }
   const Ticks now = clock().ticks();
-  if ((flags & SMTO_ABORTIFHUNG) && target->pumpWaiters == 0 &&
-      now - std::min(now, target->lastPump) >= kHungAfterMs) {
+  if ((flags & SMTO_ABORTIFHUNG) && queueLooksHung(*target, now)) {
     lk.unlock();
     return fail(ERROR_TIMEOUT);
   }
@@ -235,6 +236,7 @@ std::exception_ptr serveOneSent(Lock& lk, MessageQueue& q) {
   rec->result = error ? 0 : result;
   rec->done = true;
   if (!rec->abandoned && rec->sender) rec->sender->cv.notify_all();
+  if (rec->answered) rec->answered(true, rec->result);
   return error;
 }
 
@@ -269,6 +271,7 @@ void endThreadQueue(ThreadData& td) {
       s->done = s->failed = true;
       s->result = 0;
       if (!s->abandoned && s->sender) s->sender->cv.notify_all();
+      if (s->answered) s->answered(false, 0);
     }
     q->sent.clear();
     windows = windowsOfThread(td.tid);

@@ -16,7 +16,7 @@ namespace {
 
 struct WindowTable {
   std::unordered_map<HWND, WindowPtr> windows;
-  HWND next = 0x10010;
+  HWND next = 0x10010;  // the low half of the next handle; the high half is the process ID
   std::map<std::string, UINT> atoms;  // registered messages by lower-case name
   UINT nextAtom = 0xC000;
   RemoteWindowRouter* router = nullptr;
@@ -45,10 +45,10 @@ WindowPtr findWindow(HWND h) {
 WindowPtr createWindowLocked(MessageQueue& q, const WindowSpec& spec) {
   auto& t = table();
   auto w = std::make_shared<WindowRecord>();
-  w->handle = t.next;
+  w->pid = DWORD(::getpid());
+  w->handle = (HWND(w->pid) << 32) | t.next;  // unique on the desktop
   t.next += 2;
   w->tid = q.tid;
-  w->pid = DWORD(::getpid());
   w->className = spec.className;
   w->title = spec.title;
   w->parent = spec.parent;
@@ -56,6 +56,7 @@ WindowPtr createWindowLocked(MessageQueue& q, const WindowSpec& spec) {
   if (spec.proc) w->proc = std::make_shared<const WNDPROC>(spec.proc);
   w->queue = &q;
   t.windows.emplace(w->handle, w);
+  if (t.router) t.router->windowCreated(*w);
   return w;
 }
 
@@ -120,6 +121,7 @@ void destroyWindowNow(const WindowPtr& w) {
     std::lock_guard lk(kernelMutex());
     table().windows.erase(w->handle);
     w->destroyed = true;
+    if (RemoteWindowRouter* r = table().router) r->windowDestroyed(*w);
     if (w->queue) {
       killTimersOf(*w->queue, w->handle);
       purgePostedFor(*w->queue, w->handle, refs);
@@ -158,6 +160,26 @@ bool addRemoteWindow(HWND h, DWORD threadId, DWORD processId, const std::string&
   return true;
 }
 
+void catchUpOnWindow(HWND h) {
+  const HWND owner = h >> 32;  // the process of the handle
+  if (!owner || owner == HWND(::getpid())) return;
+  RemoteWindowRouter* r = nullptr;
+  {
+    std::lock_guard lk(kernelMutex());
+    if (findWindow(h)) return;
+    r = table().router;
+  }
+  if (r) r->syncWithDesktop();
+}
+
+std::vector<WindowPtr> localWindows() {
+  std::vector<WindowPtr> out;
+  for (auto& [h, w] : table().windows)
+    if (!w->remote) out.push_back(w);
+  std::sort(out.begin(), out.end(), [](auto& a, auto& b) { return a->handle < b->handle; });
+  return out;
+}
+
 void removeRemoteWindow(HWND h) {
   std::lock_guard lk(kernelMutex());
   auto& t = table();
@@ -176,6 +198,8 @@ HWND CreateWindowPlat(const WindowSpec& spec) {
   ensureMessagingInit();
   ThreadData& self = currentThread();
   DWORD err = 0;
+  HWND h = 0;
+  RemoteWindowRouter* router = nullptr;
   {
     std::lock_guard lk(kernelMutex());
     MessageQueue* q = queueOf(self);
@@ -183,8 +207,14 @@ HWND CreateWindowPlat(const WindowSpec& spec) {
       err = ERROR_INVALID_PARAMETER;
     else if (spec.parent && !findWindow(spec.parent))
       err = ERROR_INVALID_WINDOW_HANDLE;
-    else
-      return createWindowLocked(*q, spec)->handle;
+    else {
+      h = createWindowLocked(*q, spec)->handle;
+      router = spec.parent ? nullptr : table().router;
+    }
+  }
+  if (h) {
+    if (router) router->syncWithDesktop();  // other processes see it from here on
+    return h;
   }
   SetLastError(err);
   return 0;
@@ -205,10 +235,13 @@ BOOL DestroyWindow(HWND h) {
     return FALSE;
   }
   destroyWindowNow(w);
+  if (!w->parent)
+    if (RemoteWindowRouter* r = remoteWindowRouter()) r->syncWithDesktop();  // gone for all
   return TRUE;
 }
 
 BOOL IsWindow(HWND h) {
+  catchUpOnWindow(h);
   std::lock_guard lk(kernelMutex());
   return findWindow(h) ? TRUE : FALSE;
 }
@@ -234,6 +267,7 @@ LRESULT DefWindowProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_SETTEXT: {
       const char* text = reinterpret_cast<const char*>(lp);
       w->title = text ? text : "";
+      if (RemoteWindowRouter* r = table().router) r->windowRetitled(*w);
       return TRUE;
     }
     case WM_GETTEXTLENGTH:
@@ -268,14 +302,25 @@ std::string GetWindowTextPlat(HWND h) {
 }
 
 BOOL SetWindowTextPlat(HWND h, const std::string& text) {
+  DWORD err = ERROR_INVALID_WINDOW_HANDLE;
+  RemoteWindowRouter* router = nullptr;
   {
     std::lock_guard lk(kernelMutex());
-    if (WindowPtr w = findWindow(h)) {
+    if (WindowPtr w = findWindow(h); w && w->remote) {
+      err = ERROR_ACCESS_DENIED;  // another process's window
+    } else if (w) {
       w->title = text;
-      return TRUE;
+      router = table().router;
+      if (router) router->windowRetitled(*w);
+      if (w->parent) router = nullptr;
+      err = 0;
     }
   }
-  SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+  if (!err) {
+    if (router) router->syncWithDesktop();
+    return TRUE;
+  }
+  SetLastError(err);
   return FALSE;
 }
 
@@ -337,6 +382,7 @@ UINT RegisterWindowMessage(const std::string& name) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
+  joinDesktop();  // the desktop's numbers; this process's own table only when alone
   if (RemoteWindowRouter* r = remoteWindowRouter()) return r->registerMessage(name);
   {
     std::lock_guard lk(kernelMutex());

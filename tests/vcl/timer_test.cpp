@@ -170,10 +170,13 @@ TEST_F(TimerTest, ApplicationProcessMessagesDispatchesADueTick) {
 TEST_F(TimerTest, ATimerMayFreeItselfInItsOwnHandler) {
   TTimer* t = new TTimer(nullptr);
   int fired = 0;
-  t->OnTimer = [&](TObject*) {
-    ++fired;
-    t->Free();
-    t = nullptr;
+  t->OnTimer = [&fired, slot = &t](TObject*) {
+    // Freeing the timer frees this closure too: read the captures first.
+    int* count = &fired;
+    TTimer* self = *slot;
+    *slot = nullptr;
+    ++*count;
+    self->Free();
   };
   clock_->advance(5000);
   EXPECT_EQ(fired, 1);

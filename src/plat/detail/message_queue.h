@@ -2,9 +2,11 @@
 // Internals of the message layer: window records, per-thread queues, sent-message records and
 // timers. Everything here is guarded by kernelMutex() unless a comment says otherwise; no
 // function here calls a window procedure while that lock is held. Internal to plat.
+#include <algorithm>
 #include <atomic>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -33,6 +35,9 @@ struct SentMessage {
   bool failed = false;           // the target thread ended before serving it
   bool abandoned = false;        // the sender gave up (time-out); its late result is dropped
   ThreadData* sender = nullptr;  // valid while !abandoned && !done
+  // A send from another process (no local sender): called under the lock once the procedure
+  // returned (served, its result) or the target thread ended first (not served, 0).
+  std::function<void(bool served, LRESULT result)> answered;
   // What the target's procedure raises stays with the target (its pump rethrows it); the sender
   // gets 0. The exception object is never shared between the two threads.
 };
@@ -146,6 +151,14 @@ class RemoteWindowRouter {
                     LRESULT* result) = 0;
   // 0xC000..0xFFFF, the same number for the same name in every process; 0 on failure.
   virtual UINT registerMessage(const std::string& name) = 0;
+  // Local windows as they are created, retitled and destroyed: called under the lock, so they
+  // must neither block nor take it.
+  virtual void windowCreated(const WindowRecord& w) { (void)w; }
+  virtual void windowRetitled(const WindowRecord& w) { (void)w; }
+  virtual void windowDestroyed(const WindowRecord& w) { (void)w; }
+  // A round trip to the desktop: returns when other processes can see what this one announced
+  // before, and this one has heard what the desktop told it before. Without the lock.
+  virtual void syncWithDesktop() {}
 };
 // Installs the router (nullptr removes it). The router outlives every call made through it.
 void setRemoteWindowRouter(RemoteWindowRouter* router);
@@ -155,6 +168,21 @@ RemoteWindowRouter* remoteWindowRouterLocked();  // under the lock
 bool addRemoteWindow(HWND h, DWORD threadId, DWORD processId, const std::string& className,
                      const std::string& title, HWND parent);
 void removeRemoteWindow(HWND h);
+// For a handle of another process that is not known here: waits until this process has heard
+// what the desktop knows (the word about a new window may still be on its way while its handle
+// came by another path). Without the lock.
+void catchUpOnWindow(HWND h);
+// Every local window, in creation order. Under the lock.
+std::vector<WindowPtr> localWindows();
+// Joins the desktop when the process is not on it yet (desktop.cpp); true when on it. Without
+// the lock.
+bool joinDesktop();
+
+// The hung test of SMTO_ABORTIFHUNG: the thread has not pumped for kHungAfterMs and does not
+// wait in a pump. Under the lock.
+inline bool queueLooksHung(const MessageQueue& q, Ticks now) {
+  return q.pumpWaiters == 0 && now - std::min(now, q.lastPump) >= kHungAfterMs;
+}
 
 // Number of sent messages waiting in a thread's queue (tests and diagnostics).
 size_t pendingSentCount(DWORD tid);

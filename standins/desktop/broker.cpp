@@ -1,0 +1,380 @@
+#include "broker.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <vector>
+
+namespace broker {
+
+namespace {
+
+using plat::detail::desktop::DataKind;
+using plat::detail::desktop::FrameReader;
+using plat::detail::desktop::kBroadcastToSender;
+using plat::detail::desktop::kProtocolVersion;
+using plat::detail::desktop::Message;
+using plat::detail::desktop::Op;
+using plat::detail::desktop::SendStatus;
+using plat::detail::desktop::WindowEntry;
+
+constexpr size_t kMaxPendingOut = 256u << 20;  // a process that stops reading is dropped
+
+uint64_t nowMs() {
+  return uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
+                      std::chrono::steady_clock::now().time_since_epoch())
+                      .count());
+}
+
+Message windowMessage(Op op, uint64_t hwnd, const auto& w) {
+  Message m;
+  m.op = op;
+  m.hwnd = hwnd;
+  m.pid = w.pid;
+  m.tid = w.tid;
+  m.text1 = w.className;
+  m.text2 = w.title;
+  return m;
+}
+
+}  // namespace
+
+DesktopBroker::DesktopBroker(int listenFd, unsigned lingerMs)
+    : listenFd_(listenFd), lingerMs_(lingerMs) {}
+
+DesktopBroker::~DesktopBroker() {
+  for (auto& [id, c] : clients_) ::close(c->fd);
+  if (listenFd_ >= 0) ::close(listenFd_);
+}
+
+DesktopBroker::Client* DesktopBroker::client(uint64_t id) {
+  auto it = clients_.find(id);
+  return it == clients_.end() || it->second->dead ? nullptr : it->second.get();
+}
+
+void DesktopBroker::run() {
+  uint64_t idleSince = nowMs();
+  std::vector<pollfd> fds;
+  std::vector<uint64_t> ids;
+  for (;;) {
+    int timeout = -1;
+    if (clients_.empty()) {
+      const uint64_t now = nowMs();
+      if (now - idleSince >= lingerMs_) break;
+      timeout = int(lingerMs_ - (now - idleSince));
+    }
+    fds.assign(1, pollfd{listenFd_, POLLIN, 0});
+    ids.assign(1, 0);
+    for (auto& [id, c] : clients_) {
+      fds.push_back(pollfd{c->fd, short(POLLIN | (c->out.empty() ? 0 : POLLOUT)), 0});
+      ids.push_back(id);
+    }
+    if (::poll(fds.data(), fds.size(), timeout) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (fds[0].revents & POLLIN) accept();
+    for (size_t i = 1; i < fds.size(); ++i) {
+      Client* c = client(ids[i]);
+      if (!c) continue;
+      if (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) readFrom(*c);
+      if (!c->dead && (fds[i].revents & POLLOUT)) writeTo(*c);
+    }
+    removeDead();
+    if (!clients_.empty()) idleSince = nowMs();
+  }
+  // Refuse new processes from here on: they start a new broker.
+  ::close(listenFd_);
+  listenFd_ = -1;
+}
+
+void DesktopBroker::accept() {
+  for (;;) {
+    int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd < 0) return;
+    auto c = std::make_unique<Client>();
+    c->fd = fd;
+    c->id = nextClient_++;
+    clients_.emplace(c->id, std::move(c));
+  }
+}
+
+void DesktopBroker::readFrom(Client& c) {
+  char buf[65536];
+  for (;;) {
+    ssize_t n = ::recv(c.fd, buf, sizeof buf, 0);
+    if (n > 0) {
+      c.in.feed(buf, size_t(n));
+      Message m;
+      for (;;) {
+        auto r = c.in.next(m);
+        if (r == FrameReader::Result::NeedMore) break;
+        if (r == FrameReader::Result::Bad) {
+          drop(c);
+          return;
+        }
+        handle(c, m);
+        if (c.dead) return;
+      }
+      continue;
+    }
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+    if (n < 0 && errno == EINTR) continue;
+    drop(c);  // end of stream or error: the process has gone
+    return;
+  }
+}
+
+void DesktopBroker::writeTo(Client& c) {
+  while (!c.out.empty()) {
+    ssize_t n = ::send(c.fd, c.out.data(), c.out.size(), MSG_NOSIGNAL);
+    if (n > 0) {
+      c.out.erase(0, size_t(n));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+    drop(c);
+    return;
+  }
+}
+
+void DesktopBroker::queue(Client& c, const Message& m) {
+  if (c.dead) return;
+  const bool wasEmpty = c.out.empty();
+  plat::detail::desktop::appendFrame(c.out, m);
+  if (c.out.size() > kMaxPendingOut) {
+    drop(c);
+    return;
+  }
+  if (wasEmpty) writeTo(c);
+}
+
+void DesktopBroker::toOthers(const Client& except, const Message& m) {
+  for (auto& [id, c] : clients_)
+    if (id != except.id && c->welcomed && !c->dead) queue(*c, m);
+}
+
+void DesktopBroker::handle(Client& c, Message& m) {
+  if (!c.welcomed && m.op != Op::Hello) {
+    drop(c);
+    return;
+  }
+  switch (m.op) {
+    case Op::Hello: {
+      c.pid = m.pid;
+      for (auto& [seq, hwnd] : order_)
+        queue(c, windowMessage(Op::WindowAdded, hwnd, windows_[hwnd]));
+      Message w;
+      w.op = Op::Welcome;
+      w.id = kProtocolVersion;
+      queue(c, w);
+      c.welcomed = m.id == kProtocolVersion;
+      if (!c.welcomed) drop(c);
+      break;
+    }
+    case Op::Register: {
+      Message r;
+      r.op = Op::Registered;
+      r.id = m.id;
+      std::string key = plat::detail::desktop::lowerAscii(m.text1);
+      if (key.empty()) {
+        r.result = 0;
+      } else if (auto it = atoms_.find(key); it != atoms_.end()) {
+        r.result = it->second;
+      } else if (nextAtom_ <= 0xFFFF) {
+        r.result = nextAtom_;
+        atoms_.emplace(std::move(key), nextAtom_++);
+      }
+      queue(c, r);
+      break;
+    }
+    case Op::WindowAdd: {
+      if (!m.hwnd || windows_.count(m.hwnd)) break;  // announced twice while joining
+      Window w;
+      w.seq = nextSeq_++;
+      w.owner = c.id;
+      w.pid = c.pid;
+      w.tid = m.tid;
+      w.className = std::move(m.text1);
+      w.title = std::move(m.text2);
+      order_.emplace(w.seq, m.hwnd);
+      auto& stored = windows_.emplace(m.hwnd, std::move(w)).first->second;
+      toOthers(c, windowMessage(Op::WindowAdded, m.hwnd, stored));
+      break;
+    }
+    case Op::WindowText: {
+      auto it = windows_.find(m.hwnd);
+      if (it == windows_.end() || it->second.owner != c.id) break;
+      it->second.title = m.text2;
+      Message t;
+      t.op = Op::WindowTextChanged;
+      t.hwnd = m.hwnd;
+      t.text2 = std::move(m.text2);
+      toOthers(c, t);
+      break;
+    }
+    case Op::WindowRemove: {
+      auto it = windows_.find(m.hwnd);
+      if (it == windows_.end() || it->second.owner != c.id) break;
+      order_.erase(it->second.seq);
+      windows_.erase(it);
+      Message t;
+      t.op = Op::WindowRemoved;
+      t.hwnd = m.hwnd;
+      toOthers(c, t);
+      break;
+    }
+    case Op::List: {
+      Message r;
+      r.op = Op::Windows;
+      r.id = m.id;
+      for (auto it = order_.rbegin(); it != order_.rend(); ++it) {
+        const Window& w = windows_[it->second];
+        r.windows.push_back(WindowEntry{it->second, w.pid, w.tid, w.className, w.title});
+      }
+      queue(c, r);
+      break;
+    }
+    case Op::Ping: {
+      Message r;
+      r.op = Op::Pong;
+      r.id = m.id;
+      queue(c, r);
+      break;
+    }
+    case Op::Post: {
+      auto it = windows_.find(m.hwnd);
+      Client* owner = it == windows_.end() ? nullptr : client(it->second.owner);
+      if (!owner) break;
+      m.op = Op::Posted;
+      m.pid = c.pid;
+      queue(*owner, m);
+      break;
+    }
+    case Op::Send: {
+      auto it = windows_.find(m.hwnd);
+      Client* owner = it == windows_.end() ? nullptr : client(it->second.owner);
+      if (!owner) {
+        Message r;
+        r.op = Op::Answered;
+        r.id = m.id;
+        r.status = SendStatus::NoWindow;
+        queue(c, r);
+        break;
+      }
+      const uint64_t route = nextRoute_++;
+      routes_.emplace(route, Route{c.id, m.id, owner->id});
+      m.op = Op::Sent;
+      m.id = route;
+      m.pid = c.pid;
+      queue(*owner, m);
+      break;
+    }
+    case Op::Answer: {
+      auto it = routes_.find(m.id);
+      if (it == routes_.end() || it->second.target != c.id) break;
+      const Route route = it->second;
+      routes_.erase(it);
+      if (Client* sender = client(route.sender)) {
+        Message r;
+        r.op = Op::Answered;
+        r.id = route.sendId;
+        r.status = m.status;
+        r.result = m.result;
+        queue(*sender, r);
+      }
+      break;
+    }
+    case Op::Broadcast: {
+      Message p;
+      p.op = Op::Posted;
+      p.msg = m.msg;
+      p.wParam = m.wParam;
+      p.lParam = m.lParam;
+      p.pid = c.pid;
+      int64_t count = 0;
+      for (auto& [seq, hwnd] : order_) {
+        const Window& w = windows_[hwnd];
+        if (w.owner == c.id && !(m.flags & kBroadcastToSender)) continue;
+        Client* owner = client(w.owner);
+        if (!owner) continue;
+        p.hwnd = hwnd;
+        queue(*owner, p);
+        ++count;
+      }
+      Message r;
+      r.op = Op::Broadcasted;
+      r.id = m.id;
+      r.result = count;
+      queue(c, r);
+      break;
+    }
+    default:  // an operation of the broker's own direction
+      drop(c);
+      break;
+  }
+}
+
+void DesktopBroker::drop(Client& c) {
+  if (c.dead) return;
+  c.dead = true;  // cleaned up by removeDead(), never while a table is being walked
+  ::shutdown(c.fd, SHUT_RDWR);
+}
+
+void DesktopBroker::cleanUp(Client& c) {
+  // Its windows go.
+  for (auto it = windows_.begin(); it != windows_.end();) {
+    if (it->second.owner != c.id) {
+      ++it;
+      continue;
+    }
+    Message t;
+    t.op = Op::WindowRemoved;
+    t.hwnd = it->first;
+    order_.erase(it->second.seq);
+    it = windows_.erase(it);
+    toOthers(c, t);
+  }
+  // Sends waiting on it fail; its own sends are forgotten.
+  for (auto it = routes_.begin(); it != routes_.end();) {
+    const Route r = it->second;
+    if (r.target == c.id) {
+      it = routes_.erase(it);
+      if (Client* sender = client(r.sender)) {
+        Message a;
+        a.op = Op::Answered;
+        a.id = r.sendId;
+        a.status = SendStatus::NoWindow;
+        queue(*sender, a);
+      }
+    } else if (r.sender == c.id) {
+      it = routes_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+void DesktopBroker::removeDead() {
+  // Telling the others may find more that have gone.
+  for (bool again = true; again;) {
+    again = false;
+    for (auto it = clients_.begin(); it != clients_.end();) {
+      if (!it->second->dead) {
+        ++it;
+        continue;
+      }
+      std::unique_ptr<Client> c = std::move(it->second);
+      it = clients_.erase(it);
+      cleanUp(*c);
+      ::close(c->fd);
+      again = true;
+    }
+  }
+}
+
+}  // namespace broker

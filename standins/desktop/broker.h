@@ -1,0 +1,76 @@
+#pragma once
+// The desktop broker: one process per desktop that keeps the desktop's registered message
+// numbers and its table of top-level windows, and routes posts, sends and broadcasts between the
+// processes connected to it. Single-threaded: run() polls the listening socket and every
+// connection. A connection that closes takes its windows with it, and the sends waiting on it
+// are answered "no window". run() returns when no process has been connected for `lingerMs`.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "plat/detail/desktop_protocol.h"
+
+namespace broker {
+
+class DesktopBroker {
+ public:
+  DesktopBroker(int listenFd, unsigned lingerMs);
+  ~DesktopBroker();
+  DesktopBroker(const DesktopBroker&) = delete;
+  DesktopBroker& operator=(const DesktopBroker&) = delete;
+
+  // Serves until idle for the linger time; closes the listening socket before it returns.
+  void run();
+
+ private:
+  using Message = plat::detail::desktop::Message;
+
+  struct Client {
+    int fd = -1;
+    uint64_t id = 0;
+    uint32_t pid = 0;
+    bool welcomed = false;
+    bool dead = false;
+    plat::detail::desktop::FrameReader in;
+    std::string out;
+  };
+  struct Window {
+    uint64_t seq = 0;
+    uint64_t owner = 0;  // client id
+    uint32_t pid = 0;
+    uint32_t tid = 0;
+    std::string className;
+    std::string title;
+  };
+  struct Route {
+    uint64_t sender = 0;  // client id
+    uint64_t sendId = 0;  // the sender's id of the send
+    uint64_t target = 0;  // client id
+  };
+
+  void accept();
+  void readFrom(Client& c);
+  void writeTo(Client& c);
+  void handle(Client& c, Message& m);
+  void queue(Client& c, const Message& m);
+  void toOthers(const Client& except, const Message& m);
+  void drop(Client& c);     // marks it gone
+  void cleanUp(Client& c);  // takes its windows and sends off the tables
+  void removeDead();
+  Client* client(uint64_t id);
+
+  int listenFd_;
+  unsigned lingerMs_;
+  uint64_t nextClient_ = 1;
+  uint64_t nextSeq_ = 1;
+  uint64_t nextRoute_ = 1;
+  uint32_t nextAtom_ = 0xC000;
+  std::map<uint64_t, std::unique_ptr<Client>> clients_;
+  std::map<uint64_t, Window> windows_;     // by handle
+  std::map<uint64_t, uint64_t> order_;     // creation sequence -> handle
+  std::map<std::string, uint32_t> atoms_;  // lower-case name -> number
+  std::map<uint64_t, Route> routes_;
+};
+
+}  // namespace broker

@@ -1,0 +1,757 @@
+#include "plat/desktop.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "plat/clock.h"
+#include "plat/debug_output.h"
+#include "plat/errors.h"
+#include "plat/messages.h"
+#include "support/messaging.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using msgtest::Counted;
+using msgtest::Log;
+using RealTime = std::chrono::steady_clock;
+
+namespace {
+
+constexpr UINT kPing = WM_APP + 1;
+constexpr UINT kAskBack = WM_APP + 3;
+
+long msSince(RealTime::time_point t0) {
+  return long(std::chrono::duration_cast<std::chrono::milliseconds>(RealTime::now() - t0).count());
+}
+
+// Real-time wait for a condition that pumps the calling thread meanwhile.
+bool pumpUntil(const std::function<bool()>& cond, int ms = 5000) {
+  const auto until = RealTime::now() + std::chrono::milliseconds(ms);
+  for (;;) {
+    plat::ProcessPendingMessages();
+    if (cond()) return true;
+    if (RealTime::now() >= until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+// The helper program as a second process on the test's desktop: a command per line in, answer
+// lines out. Waiting for a line pumps the calling thread, so the test's windows answer meanwhile.
+class Helper {
+ public:
+  // Starts the program; waits for its "ready" unless told not to (then call waitReady()).
+  explicit Helper(bool wait = true) {
+    int in[2], out[2];
+    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) return;
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, in[0], 0);
+    posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+    std::string path = PLAT_DESKTOP_HELPER;
+    char* argv[] = {path.data(), nullptr};
+    if (posix_spawn(&pid_, path.c_str(), &fa, nullptr, argv, environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&fa);
+    ::close(in[0]);
+    ::close(out[1]);
+    in_ = in[1];
+    out_ = out[0];
+    ::fcntl(out_, F_SETFL, O_NONBLOCK);
+    if (wait) waitReady();
+  }
+  bool waitReady() { return ready_ = pid_ > 0 && !expect("ready").empty(); }
+  ~Helper() {
+    kill();
+    if (in_ >= 0) ::close(in_);
+    if (out_ >= 0) ::close(out_);
+  }
+  bool ready() const { return ready_; }
+  DWORD pid() const { return DWORD(pid_); }
+
+  void command(const std::string& line) {
+    std::string s = line + "\n";
+    [[maybe_unused]] ssize_t n = ::write(in_, s.data(), s.size());
+  }
+  // The next line that is `word` or begins with "word "; "" after `ms`. Other lines stay for
+  // later expects.
+  std::string expect(const std::string& word, int ms = 5000) {
+    std::string found;
+    pumpUntil(
+        [&] {
+          read();
+          for (auto it = lines_.begin(); it != lines_.end(); ++it) {
+            if (*it == word || it->rfind(word + " ", 0) == 0) {
+              found = *it;
+              lines_.erase(it);
+              return true;
+            }
+          }
+          return false;
+        },
+        ms);
+    return found;
+  }
+  std::string ask(const std::string& line, const std::string& word, int ms = 5000) {
+    command(line);
+    return expect(word, ms);
+  }
+  // Asks for a window and returns its handle.
+  HWND window(const std::string& cls, const std::string& title) {
+    std::string r = ask("window " + cls + " " + title, "window");
+    return r.empty() ? 0 : HWND(std::stoull(r.substr(7)));
+  }
+  void signal(int sig) const { ::kill(pid_, sig); }
+  void kill() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+ private:
+  void read() {
+    char buf[4096];
+    ssize_t n;
+    while ((n = ::read(out_, buf, sizeof buf)) > 0) {
+      partial_.append(buf, size_t(n));
+      size_t nl;
+      while ((nl = partial_.find('\n')) != std::string::npos) {
+        lines_.push_back(partial_.substr(0, nl));
+        partial_.erase(0, nl + 1);
+      }
+    }
+  }
+
+  pid_t pid_ = -1;
+  int in_ = -1, out_ = -1;
+  bool ready_ = false;
+  std::string partial_;
+  std::deque<std::string> lines_;
+};
+
+std::string num(uint64_t v) { return std::to_string(v); }
+
+WNDPROC logProc(Log& log) {
+  return [&log](HWND, UINT msg, WPARAM wp, LPARAM lp) -> LRESULT {
+    if (msg >= WM_USER) log.add(num(msg) + ":" + num(wp) + ":" + std::to_string(lp));
+    return 0;
+  };
+}
+
+std::vector<HWND> enumWindows() {
+  std::vector<HWND> out;
+  EnumWindows(
+      [&](HWND h, LPARAM) -> BOOL {
+        out.push_back(h);
+        return TRUE;
+      },
+      0);
+  return out;
+}
+
+long indexOf(const std::vector<HWND>& v, HWND h) {
+  auto it = std::find(v.begin(), v.end(), h);
+  return it == v.end() ? -1 : long(it - v.begin());
+}
+
+uint64_t fnv(const std::string& s) {
+  uint64_t h = 1469598103934665603ull;
+  for (unsigned char c : s) h = (h ^ c) * 1099511628211ull;
+  return h;
+}
+
+std::string hex(const std::string& s) {
+  static const char* digits = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : s) {
+    out += digits[c >> 4];
+    out += digits[c & 15];
+  }
+  return out;
+}
+
+// The file's bytes; "" when it cannot be read (a process that has just ended).
+std::string readFile(const fs::path& path) {
+  std::string out;
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return out;
+  char buf[4096];
+  ssize_t n;
+  while ((n = ::read(fd, buf, sizeof buf)) > 0) out.append(buf, size_t(n));
+  ::close(fd);
+  return out;
+}
+
+std::string desktopFolder() { return std::getenv("PLAT_DESKTOP"); }
+
+// The broker's process ID, from its lock file.
+pid_t brokerPid() { return pid_t(std::atoi(readFile(desktopFolder() + "/broker.lock").c_str())); }
+
+// Ended (or ended and not yet reaped by whoever adopted it).
+bool processGone(pid_t pid) {
+  const std::string stat = readFile("/proc/" + num(uint64_t(pid)) + "/stat");
+  const auto close = stat.rfind(')');
+  return close == std::string::npos || stat.compare(close + 1, 3, " Z ") == 0 ||
+         stat.compare(close + 1, 3, " X ") == 0;
+}
+
+class DesktopTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    plat::LeaveDesktop();  // join this test's own desktop
+    ::unsetenv("PLAT_DESKTOP_BROKER");
+    ::setenv("PLAT_DESKTOP_LINGER_MS", "300", 1);
+  }
+  void TearDown() override {
+    for (auto it = windows_.rbegin(); it != windows_.rend(); ++it)
+      if (IsWindow(*it)) DestroyWindow(*it);
+    MSG m;
+    while (PeekMessage(&m, 0, 0, 0, PM_REMOVE)) {
+    }
+    plat::setClock(nullptr);
+    plat::LeaveDesktop();
+    ::unsetenv("PLAT_DESKTOP_BROKER");
+    ::unsetenv("PLAT_DESKTOP_LINGER_MS");
+  }
+  HWND makeWindow(const std::string& cls, const std::string& title, WNDPROC proc = {},
+                  HWND parent = 0) {
+    WindowSpec spec;
+    spec.className = cls;
+    spec.title = title;
+    spec.proc = std::move(proc);
+    spec.parent = parent;
+    HWND h = CreateWindowPlat(spec);
+    windows_.push_back(h);
+    return h;
+  }
+  std::vector<HWND> windows_;
+};
+
+// ---- This process ----
+
+TEST_F(DesktopTest, HandlesCarryTheProcessIdAndAreNeverReused) {
+  HWND a = makeWindow("TA", "a");
+  HWND b = makeWindow("TB", "b", {}, a);
+  ASSERT_NE(a, 0u);
+  EXPECT_EQ(a >> 32, HWND(::getpid()));
+  EXPECT_EQ(b >> 32, HWND(::getpid()));
+  EXPECT_NE(a & 0xFFFFFFFFu, 0u);
+  EXPECT_GT(b, a);
+  ASSERT_TRUE(DestroyWindow(b));
+  HWND c = makeWindow("TB", "c", {}, a);
+  EXPECT_GT(c, b);
+}
+
+TEST_F(DesktopTest, DesktopFolderFollowsTheEnvironment) {
+  const std::string desktop = desktopFolder();
+  const char* xdg = std::getenv("XDG_RUNTIME_DIR");
+  const std::string savedXdg = xdg ? xdg : "";
+  struct Case {
+    const char* desktop;
+    const char* xdg;
+    std::string expected;
+  } cases[] = {
+      {"/tmp/x-desktop", "/run/user/7", "/tmp/x-desktop"},
+      {nullptr, "/run/user/7", "/run/user/7/hub-desktop"},
+      {"", "/run/user/7", "/run/user/7/hub-desktop"},
+      {nullptr, nullptr, "/tmp/hub-desktop-" + num(::getuid())},
+  };
+  for (const Case& c : cases) {
+    c.desktop ? ::setenv("PLAT_DESKTOP", c.desktop, 1) : ::unsetenv("PLAT_DESKTOP");
+    c.xdg ? ::setenv("XDG_RUNTIME_DIR", c.xdg, 1) : ::unsetenv("XDG_RUNTIME_DIR");
+    EXPECT_EQ(plat::DesktopFolder(), c.expected) << (c.desktop ? c.desktop : "(unset)");
+  }
+  ::setenv("PLAT_DESKTOP", desktop.c_str(), 1);
+  xdg ? ::setenv("XDG_RUNTIME_DIR", savedXdg.c_str(), 1) : ::unsetenv("XDG_RUNTIME_DIR");
+}
+
+TEST_F(DesktopTest, WithoutABrokerTheProcessIsAlone) {
+  ::setenv("PLAT_DESKTOP_BROKER", (desktopFolder() + "/no-such-broker").c_str(), 1);
+  auto sink = std::make_shared<plat::CapturingDebugSink>();
+  auto previous = plat::setDebugSink(sink);
+  EXPECT_FALSE(plat::JoinDesktop());
+  plat::setDebugSink(previous);
+  EXPECT_FALSE(plat::OnDesktop());
+  EXPECT_TRUE(sink->contains("cannot be reached")) << ::testing::PrintToString(sink->lines());
+  EXPECT_FALSE(fs::exists(desktopFolder() + "/desktop.sock"));
+
+  // Registered numbers come from the process's own table.
+  UINT a = RegisterWindowMessage("HubDesktopAlone");
+  EXPECT_GE(a, 0xC000u);
+  EXPECT_LE(a, 0xFFFFu);
+  EXPECT_EQ(RegisterWindowMessage("hubdesktopALONE"), a);
+  EXPECT_NE(RegisterWindowMessage("HubDesktopAlone2"), a);
+
+  // The lists and finds see the process's own top-level windows, newest first.
+  Log log;
+  HWND top = makeWindow("TAloneMain", "Alone main", logProc(log));
+  HWND child = makeWindow("TAloneChild", "Alone child", {}, top);
+  HWND grandchild = makeWindow("TAloneChild", "Alone grandchild", {}, child);
+  HWND second = makeWindow("TAloneMain", "Second");
+  auto all = enumWindows();
+  EXPECT_LT(indexOf(all, second), indexOf(all, top));
+  EXPECT_GE(indexOf(all, top), 0);
+  EXPECT_EQ(indexOf(all, child), -1);
+  EXPECT_EQ(FindWindow("taloneMAIN", nullptr), second);
+  EXPECT_EQ(FindWindow(nullptr, "Alone main"), top);
+  EXPECT_EQ(FindWindow("TAloneMain", "Alone main"), top);
+  EXPECT_EQ(FindWindow("TAloneMain", "alone main"), 0u);  // titles compare exactly
+  EXPECT_EQ(FindWindow("TAloneChild", nullptr), 0u);      // not top-level
+  EXPECT_EQ(plat::FindWindowByTitlePrefix("TAloneMain", "Alone"), top);
+  EXPECT_EQ(plat::FindWindowByTitlePrefix("", "Sec"), second);
+  EXPECT_EQ(FindWindowEx(0, second, "TAloneMain", nullptr), top);
+  EXPECT_EQ(FindWindowEx(top, 0, "TAloneChild", nullptr), child);
+  EXPECT_EQ(FindWindowEx(top, child, "TAloneChild", nullptr), 0u);
+
+  std::vector<HWND> children;
+  EXPECT_TRUE(EnumChildWindows(
+      top,
+      [&](HWND h, LPARAM lp) -> BOOL {
+        EXPECT_EQ(lp, 42);
+        children.push_back(h);
+        return TRUE;
+      },
+      42));
+  EXPECT_EQ(children, (std::vector<HWND>{child, grandchild}));
+  int calls = 0;
+  EXPECT_FALSE(EnumWindows([&](HWND, LPARAM) -> BOOL { return ++calls == 2 ? FALSE : TRUE; }, 0));
+  EXPECT_EQ(calls, 2);
+  SetLastError(0);
+  EXPECT_FALSE(EnumChildWindows(
+      HWND(0x7777), [](HWND, LPARAM) -> BOOL { return TRUE; }, 0));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
+
+  // A broadcast reaches the process's own windows unless they are left out.
+  DWORD recipients = BSM_APPLICATIONS;
+  EXPECT_GT(BroadcastSystemMessage(BSF_POSTMESSAGE | BSF_IGNORECURRENTTASK, &recipients, a, 1, 2),
+            0);
+  EXPECT_GT(BroadcastSystemMessage(BSF_POSTMESSAGE, &recipients, a, 3, 4), 0);
+  plat::ProcessPendingMessages();
+  EXPECT_EQ(log.lines(), (std::vector<std::string>{num(a) + ":3:4"}));
+}
+
+TEST_F(DesktopTest, OneBrokerListensOnlyInTheFolderAndLeavesAfterTheLastProcess) {
+  ASSERT_TRUE(plat::JoinDesktop());
+  EXPECT_TRUE(plat::OnDesktop());
+  const std::string socket = desktopFolder() + "/desktop.sock";
+  EXPECT_TRUE(fs::is_socket(socket));
+  const pid_t broker = brokerPid();
+  ASSERT_GT(broker, 0);
+  EXPECT_FALSE(processGone(broker));
+
+  // Its only listening socket is the folder's; it has no network sockets at all.
+  std::set<std::string> inodes;
+  for (const auto& e : fs::directory_iterator("/proc/" + num(uint64_t(broker)) + "/fd")) {
+    std::error_code ec;
+    std::string target = fs::read_symlink(e.path(), ec).string();
+    if (target.rfind("socket:[", 0) == 0) inodes.insert(target.substr(8, target.size() - 9));
+  }
+  EXPECT_FALSE(inodes.empty());
+  for (const char* table : {"tcp", "tcp6", "udp", "udp6", "raw", "raw6"}) {
+    std::ifstream f(std::string("/proc/net/") + table);
+    std::string line;
+    std::getline(f, line);
+    while (std::getline(f, line)) {
+      std::istringstream in(line);
+      std::string field, inode;
+      for (int i = 0; i < 10 && in >> field; ++i) inode = field;
+      EXPECT_EQ(inodes.count(inode), 0u) << table << ": " << line;
+    }
+  }
+  std::vector<std::string> listening;
+  std::ifstream unixTable("/proc/net/unix");
+  std::string line;
+  std::getline(unixTable, line);
+  while (std::getline(unixTable, line)) {
+    std::istringstream in(line);
+    std::string num, ref, proto, flags, type, st, inode, path;
+    in >> num >> ref >> proto >> flags >> type >> st >> inode >> path;
+    if (inodes.count(inode) && (std::stoul(flags, nullptr, 16) & 0x10000))
+      listening.push_back(path);
+  }
+  EXPECT_EQ(listening, (std::vector<std::string>{socket}));
+
+  {
+    Helper h;  // a second process finds the running broker
+    ASSERT_TRUE(h.ready());
+    EXPECT_EQ(brokerPid(), broker);
+  }
+  plat::LeaveDesktop();
+  EXPECT_TRUE(pumpUntil([&] { return processGone(broker); }, 5000));
+  EXPECT_FALSE(fs::exists(socket));
+
+  // The next process to need the desktop starts a new one.
+  ASSERT_TRUE(plat::JoinDesktop());
+  EXPECT_NE(brokerPid(), broker);
+}
+
+// ---- Two processes ----
+
+TEST_F(DesktopTest, ProcessesStartingAtOnceShareOneBroker) {
+  std::vector<std::unique_ptr<Helper>> helpers;
+  for (int i = 0; i < 4; ++i) helpers.push_back(std::make_unique<Helper>(false));
+  for (auto& h : helpers) ASSERT_TRUE(h->waitReady());
+  std::vector<HWND> windows;
+  for (size_t i = 0; i < helpers.size(); ++i)
+    windows.push_back(helpers[i]->window("TRacer" + num(i), "Racer"));
+  // Every one sees every other one's window: they are on one desktop.
+  for (auto& h : helpers)
+    for (size_t i = 0; i < windows.size(); ++i)
+      EXPECT_EQ(h->ask("find TRacer" + num(i) + " -", "found"), "found " + num(windows[i]));
+  int brokers = 0;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator("/proc", ec)) {
+    std::string cmdline = readFile(e.path() / "cmdline");
+    if (cmdline.find("hub-desktop-broker") != std::string::npos &&
+        cmdline.find(desktopFolder()) != std::string::npos &&
+        !processGone(std::atoi(e.path().filename().c_str())))
+      ++brokers;
+  }
+  EXPECT_EQ(brokers, 1);
+}
+
+TEST_F(DesktopTest, ABrokerThatDiedIsStartedAgainOnTheNextNeed) {
+  HWND mine = makeWindow("TTestMain", "Survivor");
+  ASSERT_TRUE(plat::JoinDesktop());
+  const pid_t broker = brokerPid();
+  ASSERT_GT(broker, 0);
+  ::kill(broker, SIGKILL);
+  EXPECT_TRUE(pumpUntil([] { return !plat::OnDesktop(); }));
+  // The next need joins a new broker, and this process's windows come onto it again.
+  EXPECT_GE(RegisterWindowMessage("HubDesktopAfterDeath"), 0xC000u);
+  EXPECT_TRUE(plat::OnDesktop());
+  EXPECT_NE(brokerPid(), broker);
+  Helper h;
+  ASSERT_TRUE(h.ready());
+  EXPECT_EQ(h.ask("find TTestMain Survivor", "found"), "found " + num(mine));
+  EXPECT_EQ(h.ask("register HUBDESKTOPAFTERDEATH", "register"),
+            "register " + num(RegisterWindowMessage("HubDesktopAfterDeath")));
+}
+
+TEST_F(DesktopTest, RegisteredNamesGiveTheSameNumbersInBothProcesses) {
+  Helper h;
+  ASSERT_TRUE(h.ready());
+  UINT a = RegisterWindowMessage("HubDesktopTestA");
+  EXPECT_GE(a, 0xC000u);
+  EXPECT_LE(a, 0xFFFFu);
+  EXPECT_EQ(h.ask("register hubdesktoptesta", "register"), "register " + num(a));
+  std::string theirs = h.ask("register HubDesktopTestB", "register");
+  UINT b = RegisterWindowMessage("HUBDESKTOPTESTB");
+  EXPECT_EQ(theirs, "register " + num(b));
+  EXPECT_NE(a, b);
+  EXPECT_GE(b, 0xC000u);
+  EXPECT_LE(b, 0xFFFFu);
+}
+
+TEST_F(DesktopTest, WindowsOfAnotherProcessAreSeenWithTitleClassAndProcess) {
+  HWND early = makeWindow("TTestEarly", "Before joining");  // comes onto the desktop on joining
+  Helper h;
+  ASSERT_TRUE(h.ready());
+  ASSERT_TRUE(plat::JoinDesktop());
+  HWND mine = makeWindow("TTestMain", "Test main window");
+  HWND theirs = h.window("THelperForm", "Helper main form");
+  ASSERT_NE(theirs, 0u);
+  EXPECT_EQ(theirs >> 32, HWND(h.pid()));
+
+  EXPECT_EQ(FindWindow("THelperForm", nullptr), theirs);
+  EXPECT_EQ(FindWindow("thelperFORM", "Helper main form"), theirs);
+  EXPECT_EQ(FindWindow(nullptr, "Helper main form"), theirs);
+  EXPECT_EQ(FindWindow("THelperForm", "Helper"), 0u);
+  EXPECT_EQ(plat::FindWindowByTitlePrefix("THelperForm", "Helper main"), theirs);
+  EXPECT_TRUE(IsWindow(theirs));
+  EXPECT_EQ(GetWindowTextPlat(theirs), "Helper main form");
+  EXPECT_EQ(GetClassNamePlat(theirs), "THelperForm");
+  DWORD pid = 0;
+  EXPECT_EQ(GetWindowThreadProcessId(theirs, &pid), h.pid());  // its main thread
+  EXPECT_EQ(pid, h.pid());
+  char buf[64] = {};
+  EXPECT_EQ(SendMessage(theirs, WM_GETTEXT, sizeof buf, reinterpret_cast<LPARAM>(buf)), 16);
+  EXPECT_STREQ(buf, "Helper main form");
+  EXPECT_EQ(SendMessage(theirs, WM_GETTEXTLENGTH, 0, 0), 16);
+
+  auto all = enumWindows();
+  ASSERT_GE(indexOf(all, mine), 0);
+  ASSERT_GE(indexOf(all, theirs), 0);
+  EXPECT_LT(indexOf(all, theirs), indexOf(all, mine));  // newest first
+  EXPECT_LT(indexOf(all, mine), indexOf(all, early));
+
+  // The other process sees ours.
+  EXPECT_EQ(h.ask("find TTestMain -", "found"), "found " + num(mine));
+  EXPECT_EQ(h.ask("find - Test main window", "found"), "found " + num(mine));
+  EXPECT_EQ(h.ask("find ttestearly -", "found"), "found " + num(early));
+
+  // Nothing here changes the other process's window.
+  SetLastError(0);
+  EXPECT_FALSE(SetWindowTextPlat(theirs, "Not mine"));
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  EXPECT_FALSE(DestroyWindow(theirs));
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+
+  // A new title is there once its SetWindowTextPlat returned, our own as well.
+  EXPECT_EQ(h.ask("title Renamed form", "title"), "title 1");
+  EXPECT_EQ(FindWindow(nullptr, "Renamed form"), theirs);
+  EXPECT_EQ(GetWindowTextPlat(theirs), "Renamed form");
+  EXPECT_EQ(SendMessage(theirs, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("Set by a send")), 1);
+  EXPECT_TRUE(pumpUntil([&] { return GetWindowTextPlat(theirs) == "Set by a send"; }));
+  ASSERT_TRUE(SetWindowTextPlat(mine, "Renamed main"));
+  EXPECT_EQ(h.ask("find - Renamed main", "found"), "found " + num(mine));
+
+  // A destroyed window leaves the desktop.
+  EXPECT_EQ(h.ask("destroy", "destroyed"), "destroyed 1");
+  EXPECT_EQ(FindWindow("THelperForm", nullptr), 0u);
+  EXPECT_TRUE(pumpUntil([&] { return !IsWindow(theirs); }));
+  EXPECT_EQ(indexOf(enumWindows(), theirs), -1);
+  ASSERT_TRUE(DestroyWindow(mine));
+  EXPECT_EQ(h.ask("find TTestMain -", "found"), "found 0");
+}
+
+TEST_F(DesktopTest, PostsCarryPlainIntegersAndNoReferences) {
+  Helper h;
+  ASSERT_TRUE(h.ready());
+  HWND theirs = h.window("THelperForm", "Helper");
+  ASSERT_EQ(FindWindow("THelperForm", nullptr), theirs);
+  const WPARAM big = WPARAM(1) << 40;
+  EXPECT_TRUE(PostMessage(theirs, kPing, big, -12));
+  EXPECT_EQ(h.expect("got"), "got " + num(kPing) + " " + num(big) + " -12");
+
+  std::atomic<int> live{0};
+  {
+    IPtr<Counted> obj(new Counted(live));
+    SetLastError(0);
+    EXPECT_FALSE(PostMessageWithReference(theirs, kPing, 1, obj.get()));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(obj->RefCount(), 1);
+  }
+  EXPECT_EQ(live.load(), 0);
+  COPYDATASTRUCT cds;
+  SetLastError(0);
+  EXPECT_FALSE(PostMessage(theirs, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds)));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+
+  Log log;
+  HWND mine = makeWindow("TTestMain", "Mine", logProc(log));
+  EXPECT_EQ(h.ask("post " + num(mine) + " " + num(kPing) + " 3 4", "posted"), "posted 1 0");
+  EXPECT_TRUE(pumpUntil([&] { return log.size() == 1; }));
+  EXPECT_EQ(log.lines(), (std::vector<std::string>{num(kPing) + ":3:4"}));
+}
+
+TEST_F(DesktopTest, BroadcastReachesTheTopLevelWindowsOfOtherProcesses) {
+  Helper h;
+  ASSERT_TRUE(h.ready());
+  HWND theirs = h.window("THelperForm", "Helper");
+  ASSERT_NE(theirs, 0u);
+  const UINT msg = RegisterWindowMessage("HubDesktopBroadcast");
+  Log log;
+  makeWindow("TTestMain", "Mine", logProc(log));
+  DWORD recipients = BSM_APPLICATIONS;
+
+  EXPECT_GT(BroadcastSystemMessage(BSF_POSTMESSAGE | BSF_IGNORECURRENTTASK | BSF_FORCEIFHUNG,
+                                   &recipients, msg, 5, 6),
+            0);
+  EXPECT_EQ(h.expect("got"), "got " + num(msg) + " 5 6");
+  // Without BSF_IGNORECURRENTTASK this process's windows get it too.
+  EXPECT_GT(BroadcastSystemMessage(BSF_POSTMESSAGE | BSF_FORCEIFHUNG, &recipients, msg, 7, 8), 0);
+  EXPECT_EQ(h.expect("got"), "got " + num(msg) + " 7 8");
+  EXPECT_TRUE(pumpUntil([&] { return log.size() >= 1; }));
+  EXPECT_EQ(log.lines(), (std::vector<std::string>{num(msg) + ":7:8"}));  // not the first one
+
+  // And from the other process to ours.
+  EXPECT_EQ(h.ask("broadcast 50 " + num(msg) + " 9 10", "broadcast"), "broadcast 1");
+  EXPECT_TRUE(pumpUntil([&] { return log.size() >= 2; }));
+  EXPECT_EQ(log.lines().back(), num(msg) + ":9:10");
+  ASSERT_FALSE(h.ask("find - -", "found").empty());  // what the broadcast posted there is done
+  EXPECT_EQ(h.expect("got", 50), "");                // its own windows were left out
+}
+
+TEST_F(DesktopTest, CopyDataArrivesWholeAndTheSendReturnsTheReceiversResult) {
+  Helper h;
+  ASSERT_TRUE(h.ready());
+  HWND theirs = h.window("THelperForm", "Helper");
+  ASSERT_EQ(FindWindow("THelperForm", nullptr), theirs);
+  struct Got {
+    WPARAM wp = 0;
+    uintptr_t dwData = 0;
+    std::string bytes;
+  } got;
+  HWND mine = makeWindow("TTestMain", "Mine", [&](HWND, UINT msg, WPARAM wp, LPARAM lp) -> LRESULT {
+    if (msg != WM_COPYDATA) return 0;
+    auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(lp);
+    got = {wp, cds->dwData, std::string(static_cast<const char*>(cds->lpData), cds->cbData)};
+    return 5;
+  });
+
+  struct Case {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"text with its terminating zero", std::string("skype text\0", 11)},
+      {"binary bytes", std::string("\0\x01\xff\x80\r\n\0z", 8)},
+      {"a large block", std::string(300000, '\0')},
+      {"nothing", std::string()},
+  };
+  for (size_t i = 0; i < cases[2].bytes.size(); ++i) cases[2].bytes[i] = char(i * 7 + (i >> 9));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    COPYDATASTRUCT cds;
+    cds.dwData = 42;
+    cds.cbData = DWORD(c.bytes.size());
+    cds.lpData = c.bytes.empty() ? nullptr : c.bytes.data();
+    EXPECT_EQ(SendMessage(theirs, WM_COPYDATA, mine, reinterpret_cast<LPARAM>(&cds)),
+              LRESULT(c.bytes.size() + 1000));
+    EXPECT_EQ(h.expect("copydata"), "copydata " + num(mine) + " 42 " + num(c.bytes.size()) + " " +
+                                        num(fnv(c.bytes)) + " " + hex(c.bytes.substr(0, 64)));
+  }
+
+  // The other way, with SendMessageTimeout.
+  const std::string data("back\0\xfe", 6);
+  EXPECT_EQ(h.ask("copydata " + num(mine) + " 77 " + hex(data), "sent"), "sent 1 5 0");
+  EXPECT_EQ(got.wp, theirs);
+  EXPECT_EQ(got.dwData, 77u);
+  EXPECT_EQ(got.bytes, data);
+}
+
+TEST_F(DesktopTest, ProcessesSendingToEachOtherDoNotDeadlock) {
+  Helper h;
+  ASSERT_TRUE(h.ready());
+  HWND theirs = h.window("THelperForm", "Helper");
+  ASSERT_EQ(FindWindow("THelperForm", nullptr), theirs);
+  HWND mine = makeWindow("TTestMain", "Mine", [](HWND, UINT msg, WPARAM wp, LPARAM lp) -> LRESULT {
+    if (msg == kPing) return LRESULT(wp) + 100;
+    if (msg == kAskBack) return SendMessage(HWND(lp), kPing, wp, 0) + 1;  // into the sender
+    return 0;
+  });
+
+  // Ours waits while theirs sends back into this thread.
+  EXPECT_EQ(SendMessage(theirs, kAskBack, 0, LPARAM(mine)), 151);
+  EXPECT_EQ(h.expect("askedback"), "askedback 150");
+
+  // Theirs waits while ours sends back into that thread.
+  EXPECT_EQ(
+      h.ask("send " + num(mine) + " " + num(kAskBack) + " 21 " + num(theirs) + " 2000 0", "sent"),
+      "sent 1 43 0");
+  EXPECT_EQ(h.expect("got"), "got " + num(kPing) + " 21 0");
+}
+
+TEST_F(DesktopTest, SendMessageTimeoutToAHungProcessTimesOutAndAbortIfHungFailsAtOnce) {
+  Helper h;
+  ASSERT_TRUE(h.ready());
+  HWND theirs = h.window("THelperForm", "Helper");
+  ASSERT_EQ(FindWindow("THelperForm", nullptr), theirs);
+  DWORD_PTR r = 99;
+  EXPECT_EQ(SendMessageTimeout(theirs, kPing, 4, 0, SMTO_ABORTIFHUNG, 500, &r), 1);
+  EXPECT_EQ(r, 8u);
+  ASSERT_EQ(h.expect("got"), "got " + num(kPing) + " 4 0");
+
+  h.command("hang 1000");
+  ASSERT_EQ(h.expect("hanging"), "hanging");
+  auto t0 = RealTime::now();
+  SetLastError(0);
+  EXPECT_EQ(SendMessageTimeout(theirs, kPing, 5, 0, SMTO_NORMAL, 300, &r), 0);
+  EXPECT_EQ(GetLastError(), ERROR_TIMEOUT);
+  EXPECT_EQ(r, 0u);
+  EXPECT_GE(msSince(t0), 290);
+  EXPECT_LT(msSince(t0), 950);
+
+  t0 = RealTime::now();
+  SetLastError(0);
+  EXPECT_EQ(SendMessageTimeout(theirs, kPing, 6, 0, SMTO_ABORTIFHUNG, 500, &r), 0);
+  EXPECT_EQ(GetLastError(), ERROR_TIMEOUT);
+  EXPECT_LT(msSince(t0), 250);
+
+  ASSERT_EQ(h.expect("resumed"), "resumed");
+  // The timed-out send is served late (its answer dropped); the refused one never arrives.
+  EXPECT_EQ(h.expect("got"), "got " + num(kPing) + " 5 0");
+  EXPECT_EQ(SendMessageTimeout(theirs, kPing, 7, 0, SMTO_ABORTIFHUNG, 500, &r), 1);
+  EXPECT_EQ(r, 14u);
+  EXPECT_EQ(h.expect("got"), "got " + num(kPing) + " 7 0");
+}
+
+TEST_F(DesktopTest, CrossProcessSendsWaitOnTheVirtualClock) {
+  Helper h;
+  ASSERT_TRUE(h.ready());
+  HWND theirs = h.window("THelperForm", "Helper");
+  ASSERT_EQ(FindWindow("THelperForm", nullptr), theirs);
+  auto clock = std::make_shared<plat::VirtualClock>();
+  plat::setClock(clock);
+  h.command("hang 3000");
+  ASSERT_EQ(h.expect("hanging"), "hanging");
+  const plat::Ticks v0 = clock->ticks();
+  const auto t0 = RealTime::now();
+  DWORD_PTR r = 0;
+  SetLastError(0);
+  EXPECT_EQ(SendMessageTimeout(theirs, kPing, 1, 0, SMTO_NORMAL, 10000, &r), 0);
+  EXPECT_EQ(GetLastError(), ERROR_TIMEOUT);
+  EXPECT_EQ(clock->ticks() - v0, 10000u);
+  EXPECT_LT(msSince(t0), 2000);
+}
+
+TEST_F(DesktopTest, WindowsOfAKilledProcessLeaveTheDesktop) {
+  Helper h;
+  ASSERT_TRUE(h.ready());
+  HWND theirs = h.window("THelperForm", "Helper");
+  ASSERT_EQ(FindWindow("THelperForm", nullptr), theirs);
+  ASSERT_TRUE(IsWindow(theirs));
+
+  // A send waiting on it fails when it dies.
+  h.command("hang 5000");
+  ASSERT_EQ(h.expect("hanging"), "hanging");
+  std::thread killer([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    h.signal(SIGKILL);
+  });
+  const auto t0 = RealTime::now();
+  DWORD_PTR r = 0;
+  SetLastError(0);
+  EXPECT_EQ(SendMessageTimeout(theirs, kPing, 1, 0, SMTO_NORMAL, 4000, &r), 0);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
+  EXPECT_LT(msSince(t0), 3000);
+  killer.join();
+  h.kill();
+
+  EXPECT_TRUE(pumpUntil([&] { return !IsWindow(theirs); }));
+  EXPECT_EQ(indexOf(enumWindows(), theirs), -1);
+  EXPECT_EQ(FindWindow("THelperForm", nullptr), 0u);
+  DWORD pid = 0;
+  EXPECT_EQ(GetWindowThreadProcessId(theirs, &pid), 0u);
+  SetLastError(0);
+  EXPECT_FALSE(PostMessage(theirs, kPing, 1, 0));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
+}
+
+TEST_F(DesktopTest, ProcessesDyingTogetherLeaveTheBrokerServing) {
+  ASSERT_TRUE(plat::JoinDesktop());
+  HWND mine = makeWindow("TTestMain", "Still here");
+  std::vector<std::unique_ptr<Helper>> helpers;
+  std::vector<HWND> theirs;
+  for (int i = 0; i < 4; ++i) {
+    helpers.push_back(std::make_unique<Helper>());
+    ASSERT_TRUE(helpers.back()->ready());
+    theirs.push_back(helpers.back()->window("TDoomed", "Doomed " + num(i)));
+    helpers.back()->command("broadcast 16 " + num(kPing) + " 1 1");  // busy when it dies
+  }
+  for (auto& h : helpers) h->signal(SIGKILL);
+  for (auto& h : helpers) h->kill();
+  EXPECT_TRUE(pumpUntil([&] {
+    return std::none_of(theirs.begin(), theirs.end(), [](HWND h) { return IsWindow(h); });
+  }));
+  EXPECT_EQ(FindWindow("TDoomed", nullptr), 0u);
+  Helper next;
+  ASSERT_TRUE(next.ready());
+  EXPECT_EQ(next.ask("find TTestMain Still here", "found"), "found " + num(mine));
+}
+
+}  // namespace
