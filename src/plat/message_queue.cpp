@@ -259,6 +259,12 @@ size_t pendingSentCount(DWORD tid) {
   return td && td->queue ? td->queue->sent.size() : 0;
 }
 
+bool isWaitingInPump(DWORD tid) {
+  std::lock_guard lk(kernelMutex());
+  ThreadData* td = findThread(tid);
+  return td && td->queue && td->queue->pumpWaiters > 0;
+}
+
 void endThreadQueue(ThreadData& td) {
   MessageQueue* q = nullptr;
   std::vector<WindowPtr> windows;

@@ -240,7 +240,7 @@ TEST_F(SendTest, AbortIfHungFailsAtOnceForAThreadThatStoppedPumping) {
     MSG m;
     while (GetMessage(&m, 0, 0, 0) > 0) DispatchMessage(&m);
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));  // let it block in GetMessage
+  ASSERT_TRUE(eventually([&] { return plat::detail::isWaitingInPump(pumping.tid()); }));
 
   DWORD_PTR r = 0;
   clock_->advance(4999);  // not hung yet: the send waits its time-out

@@ -186,5 +186,7 @@ inline bool queueLooksHung(const MessageQueue& q, Ticks now) {
 
 // Number of sent messages waiting in a thread's queue (tests and diagnostics).
 size_t pendingSentCount(DWORD tid);
+// Whether a thread is blocked in a pump that serves sent messages (tests and diagnostics).
+bool isWaitingInPump(DWORD tid);
 
 }  // namespace plat::detail
