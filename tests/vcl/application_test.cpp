@@ -380,3 +380,28 @@ TEST_F(ApplicationTest, TitleExeNameAndHandle) {
 }
 
 }  // namespace
+
+namespace {
+
+// A modal form driven the way tests drive them: a handler runs inside the nested loop, asks the
+// user through a message box that the script answers, and ends the form with the answer.
+TEST_F(ApplicationTest, AModalFormIsAnsweredFromAScript) {
+  vcl::ScopedDialogScript script;
+  script->expect("Confirm").withText("Delete the robot?").answer(mrYes);
+  TfrmSecond* form = nullptr;
+  Application->CreateForm(form);
+  TModalResult asked = mrNone;
+  Application->OnModalBegin = [&](TObject*) {
+    plat::QueueOnMainThread([&] {
+      EXPECT_TRUE(form->Visible());
+      asked = MessageDlg("Delete the robot?", mtConfirmation, mbYesNo, 0);
+      form->SetModalResult(asked == mrYes ? mrOk : mrCancel);
+    });
+  };
+  EXPECT_EQ(form->ShowModal(), mrOk);
+  EXPECT_EQ(asked, mrYes);
+  EXPECT_FALSE(form->Visible());
+  ASSERT_EQ(script->shown().size(), 1u);
+}
+
+}  // namespace
