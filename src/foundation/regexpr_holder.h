@@ -1,0 +1,49 @@
+#pragma once
+// A compiled Perl-style regular expression that can travel as a posted object.
+#include <cstdint>
+#include <string>
+
+#include "foundation/posted_objects.h"
+
+class IRegExpr : public virtual IPostMessageUserData {
+ public:
+  RTL_INTERFACE(IRegExpr, "{668F490D-5118-498E-A078-6E784093FE78}")
+  // Sub-expressions of the pattern while a match is active, else 0.
+  virtual int32_t getSubExprCount() = 0;
+  // Sub-match `index` of the current match (0: the whole match; "" for a group that took no part).
+  virtual void getMatch(int32_t index, std::string& text) = 0;
+  // Run on `text` from its start; the result is stored as the "match active" flag.
+  virtual bool exec(const std::string& text) = 0;
+  virtual bool matches(const std::string& text) = 0;
+  // Continue after the current match.
+  virtual bool execNext() = 0;
+};
+
+namespace foundation_detail {
+struct CompiledRegExpr;
+}
+
+class TRegExprHolder : public TPostMessageUserData, public virtual IRegExpr {
+ public:
+  RTL_CLASS_NAME(TRegExprHolder, TPostMessageUserData)
+  explicit TRegExprHolder(const std::string& pattern);
+
+  int32_t getSubExprCount() override;
+  void getMatch(int32_t index, std::string& text) override;
+  bool exec(const std::string& text) override;
+  bool matches(const std::string& text) override { return exec(text); }
+  bool execNext() override;
+
+  const std::string& pattern() const { return pattern_; }
+
+ protected:
+  ~TRegExprHolder() override;
+
+ private:
+  bool runFrom(size_t offset);
+
+  std::string pattern_;
+  foundation_detail::CompiledRegExpr* re_ = nullptr;  // owned
+  std::string subject_;
+  bool matchActive_ = false;
+};
