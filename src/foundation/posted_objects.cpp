@@ -1,8 +1,8 @@
 #include "foundation/posted_objects.h"
 
-#include <cmath>
 #include <limits>
 
+#include "foundation/numbers_dates.h"
 #include "plat/errors.h"
 #include "plat/guid_create.h"
 #include "plat/messages.h"
@@ -11,14 +11,6 @@
 #include "rtl/sysutils.h"
 
 namespace {
-
-// Whole seconds from `past` to `now`, ties to even; a past date after now raises.
-int32_t secondsBetween(TDateTime past, TDateTime now) {
-  if (past > now) throw Exception("(diffSecs) The past date is greater than the current date.");
-  const double secs = std::nearbyint((double(now) - double(past)) * 86400.0);
-  if (secs > double(std::numeric_limits<int32_t>::max())) return std::numeric_limits<int32_t>::max();
-  return int32_t(secs);
-}
 
 [[noreturn]] void raiseLastError() {
   const DWORD code = GetLastError();
@@ -30,7 +22,7 @@ int32_t secondsBetween(TDateTime past, TDateTime now) {
 TPostMessageUserData::TPostMessageUserData(const std::string& name)
     : name_(name), count_(0), creationTime_(Now()), id_(createGUID()) {}
 
-int32_t TPostMessageUserData::getAgeInSeconds() { return secondsBetween(creationTime_, Now()); }
+int32_t TPostMessageUserData::getAgeInSeconds() { return diffSecs(creationTime_, Now()); }
 
 void TPostMessageUserData::incrementCount() {
   if (count_ == std::numeric_limits<int32_t>::max())

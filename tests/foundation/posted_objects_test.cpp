@@ -214,7 +214,8 @@ TEST_F(PostedObjectsTest, SendAdoptsOneReferenceAndReturnsTheResult) {
   IPtr<IPostMessageUserData> obj(raw);
   int refs = -1;
   WindowSpec spec;
-  spec.proc = [&](HWND, UINT msg, WPARAM wp, LPARAM lp) -> LRESULT {
+  spec.proc = [&](HWND hw, UINT msg, WPARAM wp, LPARAM lp) -> LRESULT {
+    if (msg != kMsg) return DefWindowProc(hw, msg, wp, lp);
     TMessage m{msg, wp, lp, 0};
     IPtr<IPostMessageUserData> got;
     parsePostedMessageData(m, kMsg, got);
