@@ -96,10 +96,10 @@ HWND mainThreadWindow() {
   ThreadData* td = findThread(MainThreadID());
   MessageQueue* q = td ? queueOf(*td) : nullptr;
   if (!q || q->closed) return 0;
-  WindowSpec spec;
-  spec.className = "TPUtilWindow";
-  spec.proc = &mainWindowProc;
-  window = createWindowLocked(*q, spec)->handle;
+  WindowParams params;
+  params.className = "TPUtilWindow";
+  params.proc = &mainWindowProc;
+  window = createWindowLocked(*q, params)->handle;
   return window;
 }
 

@@ -24,7 +24,7 @@ using WNDPROC = std::function<LRESULT(HWND, UINT, WPARAM, LPARAM)>;
 using TWndMethod = std::function<void(TMessage&)>;
 using TIMERPROC = void (*)(HWND, UINT, UINT_PTR, DWORD);
 
-struct WindowSpec {
+struct WindowParams {
   std::string className;
   std::string title;
   HWND parent = 0;  // 0: a top-level window
@@ -32,7 +32,7 @@ struct WindowSpec {
   bool visible = false;
 };
 
-HWND CreateWindowPlat(const WindowSpec& spec);  // on the calling thread
+HWND CreateWindowPlat(const WindowParams& params);  // on the calling thread
 BOOL DestroyWindow(HWND h);                     // owner thread only; WM_DESTROY, WM_NCDESTROY
 BOOL IsWindow(HWND h);
 // Replaces the procedure; an empty one restores DefWindowProc.

@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "plat/ini_file.h"
-#include "plat/special_folders.h"
+#include "plat/known_folders.h"
 
 namespace plat::detail {
 namespace {

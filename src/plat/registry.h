@@ -1,6 +1,6 @@
 #pragma once
 // A stand-in for the registry: keys and string values kept in one ini file. The file is
-// $PLAT_REGISTRY, else "<common application data>/registry.ini" (special_folders.h). Each key is
+// $PLAT_REGISTRY, else "<common application data>/registry.ini" (known_folders.h). Each key is
 // a section named by its root and path, "HKEY_CLASSES_ROOT\callto\shell\open\command"; each
 // value a line of it; the default (unnamed) value is the key "@". Key paths and value names are
 // found without regard to case. The file is read at every call, so a test or set-up script may

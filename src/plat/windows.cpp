@@ -42,18 +42,18 @@ WindowPtr findWindow(HWND h) {
   return it == t.windows.end() ? nullptr : it->second;
 }
 
-WindowPtr createWindowLocked(MessageQueue& q, const WindowSpec& spec) {
+WindowPtr createWindowLocked(MessageQueue& q, const WindowParams& params) {
   auto& t = table();
   auto w = std::make_shared<WindowRecord>();
   w->pid = DWORD(::getpid());
   w->handle = (HWND(w->pid) << 32) | t.next;  // unique on the desktop
   t.next += 2;
   w->tid = q.tid;
-  w->className = spec.className;
-  w->title = spec.title;
-  w->parent = spec.parent;
-  w->visible = spec.visible;
-  if (spec.proc) w->proc = std::make_shared<const WNDPROC>(spec.proc);
+  w->className = params.className;
+  w->title = params.title;
+  w->parent = params.parent;
+  w->visible = params.visible;
+  if (params.proc) w->proc = std::make_shared<const WNDPROC>(params.proc);
   w->queue = &q;
   t.windows.emplace(w->handle, w);
   if (t.router) t.router->windowCreated(*w);
@@ -194,7 +194,7 @@ void removeRemoteWindow(HWND h) {
 
 using namespace plat::detail;
 
-HWND CreateWindowPlat(const WindowSpec& spec) {
+HWND CreateWindowPlat(const WindowParams& params) {
   ensureMessagingInit();
   ThreadData& self = currentThread();
   DWORD err = 0;
@@ -205,11 +205,11 @@ HWND CreateWindowPlat(const WindowSpec& spec) {
     MessageQueue* q = queueOf(self);
     if (!q || q->closed)
       err = ERROR_INVALID_PARAMETER;
-    else if (spec.parent && !findWindow(spec.parent))
+    else if (params.parent && !findWindow(params.parent))
       err = ERROR_INVALID_WINDOW_HANDLE;
     else {
-      h = createWindowLocked(*q, spec)->handle;
-      router = spec.parent ? nullptr : table().router;
+      h = createWindowLocked(*q, params)->handle;
+      router = params.parent ? nullptr : table().router;
     }
   }
   if (h) {
@@ -356,10 +356,10 @@ BOOL ShowWindow(HWND h, int cmdShow) {
 }
 
 HWND AllocateHWnd(TWndMethod method) {
-  WindowSpec spec;
-  spec.className = "TPUtilWindow";
+  WindowParams params;
+  params.className = "TPUtilWindow";
   if (method) {
-    spec.proc = [method = std::move(method)](HWND, UINT msg, WPARAM wp, LPARAM lp) -> LRESULT {
+    params.proc = [method = std::move(method)](HWND, UINT msg, WPARAM wp, LPARAM lp) -> LRESULT {
       TMessage m;
       m.Msg = msg;
       m.WParam = wp;
@@ -368,7 +368,7 @@ HWND AllocateHWnd(TWndMethod method) {
       return m.Result;
     };
   }
-  return CreateWindowPlat(spec);
+  return CreateWindowPlat(params);
 }
 
 void DeallocateHWnd(HWND h) {

@@ -415,7 +415,7 @@ class Formatter {
         ++i;
         continue;
       }
-      out += spec(i);
+      out += specifier(i);
     }
     return out;
   }
@@ -448,7 +448,7 @@ class Formatter {
   }
 
   // Formats the specifier starting at fmt_[i] (just after '%').
-  std::string spec(size_t& i) {
+  std::string specifier(size_t& i) {
     if (i >= fmt_.size()) fail();
     if (fmt_[i] == '*' && i + 1 < fmt_.size() && fmt_[i + 1] == ':') {
       next_ = size_t(intArg());

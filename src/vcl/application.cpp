@@ -1,7 +1,7 @@
 #include "vcl/application.h"
 
 #include "plat/paths.h"
-#include "plat/special_folders.h"
+#include "plat/known_folders.h"
 #include "rtl/sysutils.h"
 #include "vcl/dialogs.h"
 

@@ -570,13 +570,13 @@ HWND TWinControl::Handle() {
 }
 
 void TWinControl::CreateWnd() {
-  WindowSpec spec;
-  spec.className = WindowClassName();
-  spec.title = GetText();
-  spec.parent = parent_ ? parent_->Handle() : 0;
-  spec.visible = Showing();
-  spec.proc = [this](HWND, UINT msg, WPARAM wp, LPARAM lp) { return MainWndProc(msg, wp, lp); };
-  HWND h = CreateWindowPlat(spec);
+  WindowParams params;
+  params.className = WindowClassName();
+  params.title = GetText();
+  params.parent = parent_ ? parent_->Handle() : 0;
+  params.visible = Showing();
+  params.proc = [this](HWND, UINT msg, WPARAM wp, LPARAM lp) { return MainWndProc(msg, wp, lp); };
+  HWND h = CreateWindowPlat(params);
   if (!h) RaiseLastOSError();
   handle_ = h;
 }

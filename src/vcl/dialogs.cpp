@@ -7,7 +7,7 @@
 #include "plat/debug_output.h"
 #include "plat/messages.h"
 #include "plat/paths.h"
-#include "plat/special_folders.h"
+#include "plat/known_folders.h"
 
 TModalResult ModalResultOfButton(TMsgDlgBtn b) {
   switch (b) {

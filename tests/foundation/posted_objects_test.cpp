@@ -64,9 +64,9 @@ struct Receiver {
   std::atomic<int>* deaths = nullptr;
 
   explicit Receiver(std::atomic<int>* d) : deaths(d) {
-    WindowSpec spec;
-    spec.className = "TReceiver";
-    spec.proc = [this](HWND h, UINT msg, WPARAM wp, LPARAM lp) -> LRESULT {
+    WindowParams params;
+    params.className = "TReceiver";
+    params.proc = [this](HWND h, UINT msg, WPARAM wp, LPARAM lp) -> LRESULT {
       if (msg != kMsg) return DefWindowProc(h, msg, wp, lp);
       {
         TMessage m{msg, wp, lp, 0};
@@ -79,7 +79,7 @@ struct Receiver {
       deathsAfterHandler = deaths->load();
       return 0;
     };
-    hwnd = CreateWindowPlat(spec);
+    hwnd = CreateWindowPlat(params);
   }
   ~Receiver() {
     if (IsWindow(hwnd)) DestroyWindow(hwnd);
@@ -213,8 +213,8 @@ TEST_F(PostedObjectsTest, SendAdoptsOneReferenceAndReturnsTheResult) {
   auto* raw = new TTracked(deaths);
   IPtr<IPostMessageUserData> obj(raw);
   int refs = -1;
-  WindowSpec spec;
-  spec.proc = [&](HWND hw, UINT msg, WPARAM wp, LPARAM lp) -> LRESULT {
+  WindowParams params;
+  params.proc = [&](HWND hw, UINT msg, WPARAM wp, LPARAM lp) -> LRESULT {
     if (msg != kMsg) return DefWindowProc(hw, msg, wp, lp);
     TMessage m{msg, wp, lp, 0};
     IPtr<IPostMessageUserData> got;
@@ -222,7 +222,7 @@ TEST_F(PostedObjectsTest, SendAdoptsOneReferenceAndReturnsTheResult) {
     refs = raw->RefCount();
     return 42;
   };
-  HWND h = CreateWindowPlat(spec);
+  HWND h = CreateWindowPlat(params);
   EXPECT_EQ(SendMessageWithUserDataIntf(h, kMsg, obj), 42);
   EXPECT_EQ(refs, 2);
   EXPECT_EQ(raw->RefCount(), 1);

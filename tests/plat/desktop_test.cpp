@@ -229,12 +229,12 @@ class DesktopTest : public ::testing::Test {
   }
   HWND makeWindow(const std::string& cls, const std::string& title, WNDPROC proc = {},
                   HWND parent = 0) {
-    WindowSpec spec;
-    spec.className = cls;
-    spec.title = title;
-    spec.proc = std::move(proc);
-    spec.parent = parent;
-    HWND h = CreateWindowPlat(spec);
+    WindowParams params;
+    params.className = cls;
+    params.title = title;
+    params.proc = std::move(proc);
+    params.parent = parent;
+    HWND h = CreateWindowPlat(params);
     windows_.push_back(h);
     return h;
   }

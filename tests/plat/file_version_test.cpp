@@ -7,7 +7,7 @@
 
 #include "plat/errors.h"
 #include "plat/files.h"
-#include "plat/special_folders.h"
+#include "plat/known_folders.h"
 
 HUB_FILE_VERSION_MARKER
 

@@ -30,12 +30,12 @@ WNDPROC logProc(Log& log, const std::string& name = "") {
 }
 
 HWND makeWindow(WNDPROC proc = {}, HWND parent = 0, const std::string& cls = "TTestWindow") {
-  WindowSpec spec;
-  spec.className = cls;
-  spec.title = "title";
-  spec.parent = parent;
-  spec.proc = std::move(proc);
-  return CreateWindowPlat(spec);
+  WindowParams params;
+  params.className = cls;
+  params.title = "title";
+  params.parent = parent;
+  params.proc = std::move(proc);
+  return CreateWindowPlat(params);
 }
 
 std::string msgName(UINT m) { return std::to_string(m) + ":0"; }
@@ -45,15 +45,15 @@ std::string msgName(UINT m) { return std::to_string(m) + ":0"; }
 using WindowTest = MessagingTest;
 
 TEST_F(WindowTest, RecordsKeepTheirFieldsAndHandlesAreNeverReused) {
-  WindowSpec spec;
-  spec.className = "TMainForm";
-  spec.title = "Main";
-  spec.visible = true;
-  HWND a = CreateWindowPlat(spec);
+  WindowParams params;
+  params.className = "TMainForm";
+  params.title = "Main";
+  params.visible = true;
+  HWND a = CreateWindowPlat(params);
   ASSERT_NE(a, 0u);
-  spec.parent = a;
-  spec.visible = false;
-  HWND b = CreateWindowPlat(spec);
+  params.parent = a;
+  params.visible = false;
+  HWND b = CreateWindowPlat(params);
   ASSERT_NE(b, 0u);
   EXPECT_NE(a, b);
   EXPECT_EQ(GetClassNamePlat(a), "TMainForm");

@@ -15,7 +15,7 @@ using msgtest::Worker;
 
 namespace {
 
-HWND makeWindow(WNDPROC proc) { return CreateWindowPlat(WindowSpec{"TSendWindow", "", 0, proc}); }
+HWND makeWindow(WNDPROC proc) { return CreateWindowPlat(WindowParams{"TSendWindow", "", 0, proc}); }
 
 // Answers WM_USER with wParam * 2, from whichever thread owns it.
 LRESULT doubler(HWND, UINT msg, WPARAM wp, LPARAM) { return msg == WM_USER ? LRESULT(wp * 2) : 0; }

@@ -16,7 +16,7 @@ class TimerTest : public MessagingTest {
   void SetUp() override {
     MessagingTest::SetUp();
     t0 = plat::clock().ticks();
-    h = CreateWindowPlat(WindowSpec{"TTimerWindow", "", 0,
+    h = CreateWindowPlat(WindowParams{"TTimerWindow", "", 0,
                                     [this](HWND, UINT msg, WPARAM wp, LPARAM) -> LRESULT {
                                       if (msg == WM_TIMER) ticks.push_back({wp, GetTickCount64()});
                                       return 0;
@@ -114,7 +114,7 @@ TEST_F(TimerTest, OnePendingTickPerTimerAndKillTimerRemovesIt) {
   HWND wh = 0;
   std::vector<MSG> got;
   w.call([&] {
-    wh = CreateWindowPlat(WindowSpec{"TTimerWindow", "", 0, {}});
+    wh = CreateWindowPlat(WindowParams{"TTimerWindow", "", 0, {}});
     SetTimer(wh, 5, 100);
     SetTimer(wh, 6, 100);
   });
@@ -175,7 +175,7 @@ TEST_F(TimerTest, ThreadTimerWithProcGetsNewIdAndDispatchCallsTheProc) {
 }
 
 TEST_F(TimerTest, TimersBelongToTheirWindowAndThread) {
-  HWND other = CreateWindowPlat(WindowSpec{"TTimerWindow", "", 0, {}});
+  HWND other = CreateWindowPlat(WindowParams{"TTimerWindow", "", 0, {}});
   SetTimer(other, 1, 100);
   DestroyWindow(other);
   EXPECT_FALSE(KillTimer(other, 1));

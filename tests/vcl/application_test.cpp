@@ -9,7 +9,7 @@
 
 #include "plat/clock.h"
 #include "plat/messages.h"
-#include "plat/special_folders.h"
+#include "plat/known_folders.h"
 #include "vcl/application.h"
 #include "vcl/dialogs.h"
 #include "vcl/forms.h"

@@ -103,7 +103,7 @@ using WindowPtr = std::shared_ptr<WindowRecord>;
 // A live window (also while it is being destroyed), or nullptr. Under the lock.
 WindowPtr findWindow(HWND h);
 // Adds a window owned by q's thread. Under the lock.
-WindowPtr createWindowLocked(MessageQueue& q, const WindowSpec& spec);
+WindowPtr createWindowLocked(MessageQueue& q, const WindowParams& params);
 // Calls the window's procedure (or DefWindowProc) on the calling thread, without the lock.
 LRESULT callWindowProc(const WindowPtr& w, UINT msg, WPARAM wp, LPARAM lp);
 // Calls the procedure of `h` when it is a local window; 0 when it does not exist. Without lock.

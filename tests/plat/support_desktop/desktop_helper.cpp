@@ -128,11 +128,11 @@ void run(const std::string& line) {
   std::string cmd;
   in >> cmd;
   if (cmd == "window") {
-    WindowSpec spec;
-    in >> spec.className;
-    spec.title = rest(in);
-    spec.proc = &windowProc;
-    gWindow = CreateWindowPlat(spec);
+    WindowParams params;
+    in >> params.className;
+    params.title = rest(in);
+    params.proc = &windowProc;
+    gWindow = CreateWindowPlat(params);
     say("window " + std::to_string(gWindow));
   } else if (cmd == "title") {
     say("title " + std::to_string(SetWindowTextPlat(gWindow, rest(in))));

@@ -1,4 +1,4 @@
-#include "plat/special_folders.h"
+#include "plat/known_folders.h"
 
 #include <gnu/libc-version.h>
 #include <gtest/gtest.h>
@@ -98,7 +98,7 @@ TEST(SpecialFolders, UnknownIdentifierIsAnInvalidArgument) {
 TEST(ProgramFiles, ExeNameIsTheRunningTestProgram) {
   std::string exe = plat::exeName();
   EXPECT_EQ(exe, fs::canonical("/proc/self/exe").string());
-  EXPECT_EQ(exe.substr(exe.find_last_of('/') + 1), "plat_special_folders_test");
+  EXPECT_EQ(exe.substr(exe.find_last_of('/') + 1), "plat_known_folders_test");
   EXPECT_EQ(plat::exeFolder(), exe.substr(0, exe.find_last_of('/')));
   // The layer is linked into this program, not into a library.
   EXPECT_EQ(plat::moduleFileName(), exe);

@@ -1,4 +1,4 @@
-#include "plat/special_folders.h"
+#include "plat/known_folders.h"
 
 #include <link.h>
 #include <pwd.h>
