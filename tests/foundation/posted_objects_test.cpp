@@ -14,6 +14,7 @@
 #include "plat/messages.h"
 #include "rtl/exception.h"
 #include "rtl/strings.h"
+#include "plat/support/messaging.h"
 
 namespace {
 
@@ -40,20 +41,8 @@ std::string messageOf(const std::function<void()>& fn) {
   return "<no exception>";
 }
 
-class PostedObjectsTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    clock_ = std::make_shared<plat::VirtualClock>();
-    plat::setClock(clock_);
-  }
-  void TearDown() override {
-    MSG m;
-    while (PeekMessage(&m, 0, 0, 0, PM_REMOVE)) {
-    }
-    plat::setClock(nullptr);
-  }
-  std::shared_ptr<plat::VirtualClock> clock_;
-};
+// A virtual clock driven by the test thread, whose queue is emptied after each test.
+class PostedObjectsTest : public msgtest::MessagingTest {};
 
 // A window whose handler parses the message and records what it saw.
 struct Receiver {
