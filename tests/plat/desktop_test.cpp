@@ -22,6 +22,7 @@
 #include "plat/errors.h"
 #include "plat/messages.h"
 #include "support/messaging.h"
+#include "plat/support_desktop/wire_text.h"
 
 extern char** environ;
 
@@ -168,21 +169,8 @@ long indexOf(const std::vector<HWND>& v, HWND h) {
   return it == v.end() ? -1 : long(it - v.begin());
 }
 
-uint64_t fnv(const std::string& s) {
-  uint64_t h = 1469598103934665603ull;
-  for (unsigned char c : s) h = (h ^ c) * 1099511628211ull;
-  return h;
-}
-
-std::string hex(const std::string& s) {
-  static const char* digits = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : s) {
-    out += digits[c >> 4];
-    out += digits[c & 15];
-  }
-  return out;
-}
+using desktoptest::fnv;
+using desktoptest::hex;
 
 // The file's bytes; "" when it cannot be read (a process that has just ended).
 std::string readFile(const fs::path& path) {

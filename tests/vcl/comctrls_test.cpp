@@ -10,31 +10,16 @@
 #include "plat/clock.h"
 #include "vcl/application.h"
 #include "vcl/forms.h"
+#include "vcl/support/form_fixture.h"
 
 namespace {
 
-class ComCtrlsTest : public ::testing::Test {
+class ComCtrlsTest : public vcltest::FormTest {
  protected:
   void SetUp() override {
-    clock_ = std::make_shared<plat::VirtualClock>();
-    plat::setClock(clock_);
-    form = Construct<TForm>(nullptr);
+    FormTest::SetUp();
     form->SetBounds(0, 0, 500, 400);
   }
-  void TearDown() override {
-    FreeAndNil(form);
-    vcl::resetApplication();
-    plat::setClock(nullptr);
-  }
-  template <class T>
-  T* make(TWinControl* parent = nullptr) {
-    T* c = new T(form);
-    c->SetParent(parent ? parent : form);
-    return c;
-  }
-
-  std::shared_ptr<plat::VirtualClock> clock_;
-  TForm* form = nullptr;
 };
 
 // ---- Page controls ----

@@ -13,31 +13,14 @@
 #include "vcl/buttons.h"
 #include "vcl/extctrls.h"
 #include "vcl/forms.h"
+#include "vcl/support/form_fixture.h"
 #include "vcl/mask.h"
 #include "vcl/scrollbox.h"
 
 namespace {
 
-// A form (not shown unless a test shows it) on the virtual clock; controls are owned by it.
-class StdCtrlsTest : public ::testing::Test {
+class StdCtrlsTest : public vcltest::FormTest {
  protected:
-  void SetUp() override {
-    clock_ = std::make_shared<plat::VirtualClock>();
-    plat::setClock(clock_);
-    form = Construct<TForm>(nullptr);
-  }
-  void TearDown() override {
-    TControl::PropertyObserver() = nullptr;
-    FreeAndNil(form);
-    vcl::resetApplication();
-    plat::setClock(nullptr);
-  }
-  template <class T>
-  T* make(TWinControl* parent = nullptr) {
-    T* c = new T(form);
-    c->SetParent(parent ? parent : form);
-    return c;
-  }
   // Runs fn inside the form's message loop (a posted message).
   void whenPumped(std::function<void()> fn) {
     pending_ = std::move(fn);
@@ -45,8 +28,6 @@ class StdCtrlsTest : public ::testing::Test {
     PostMessage(form->Handle(), WM_USER + 77, 0, 0);
   }
 
-  std::shared_ptr<plat::VirtualClock> clock_;
-  TForm* form = nullptr;
   std::function<void()> pending_;
 };
 

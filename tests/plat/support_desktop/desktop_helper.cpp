@@ -41,6 +41,7 @@
 #include "plat/desktop.h"
 #include "plat/errors.h"
 #include "plat/messages.h"
+#include "wire_text.h"
 
 namespace {
 
@@ -73,21 +74,8 @@ void say(const std::string& line) {
   std::fflush(stdout);
 }
 
-uint64_t fnv(const std::string& s) {
-  uint64_t h = 1469598103934665603ull;
-  for (unsigned char c : s) h = (h ^ c) * 1099511628211ull;
-  return h;
-}
-
-std::string hex(const std::string& s) {
-  static const char* digits = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : s) {
-    out += digits[c >> 4];
-    out += digits[c & 15];
-  }
-  return out;
-}
+using desktoptest::fnv;
+using desktoptest::hex;
 
 std::string unhex(const std::string& s) {
   std::string out;
