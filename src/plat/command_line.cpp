@@ -1,5 +1,8 @@
 #include "plat/command_line.h"
 
+#include <fstream>
+#include <iterator>
+
 namespace plat {
 
 std::vector<std::string> splitCommandLine(std::string_view text) {
@@ -65,6 +68,21 @@ std::string joinCommandLine(const std::vector<std::string>& args) {
     out += quoteArgument(a);
   }
   return out;
+}
+
+std::vector<std::string> processArguments() {
+  std::vector<std::string> args;
+  std::ifstream in("/proc/self/cmdline", std::ios::binary);
+  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  size_t start = 0;
+  while (start < all.size()) {
+    size_t end = all.find('\0', start);
+    if (end == std::string::npos) end = all.size();
+    args.push_back(all.substr(start, end - start));
+    start = end + 1;
+  }
+  if (!args.empty()) args.erase(args.begin());
+  return args;
 }
 
 }  // namespace plat

@@ -28,4 +28,7 @@ std::string quoteArgument(std::string_view arg);
 // The quoted arguments joined by single blanks.
 std::string joinCommandLine(const std::vector<std::string>& args);
 
+// The running program's own arguments as the system gave them, without the program itself.
+std::vector<std::string> processArguments();
+
 }  // namespace plat

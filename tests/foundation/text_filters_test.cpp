@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/raised.h"
+
 #include <algorithm>
 #include <functional>
 #include <iterator>
@@ -17,15 +19,6 @@ struct BoolCase {
   std::string text;
   bool expected;
 };
-
-std::string raisedMessage(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Exception& e) {
-    return e.Message;
-  }
-  return "<no exception>";
-}
 
 // ---- booleans ----
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/raised.h"
+
 #include "rtl/exception.h"
 #include "rtl/strings.h"
 #include "rtl/sysutils.h"
@@ -11,15 +13,6 @@
 using Items = TDynamicStringArray;
 
 namespace {
-
-std::string raisedMessage(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Exception& e) {
-    return e.Message;
-  }
-  return "<no exception>";
-}
 
 TDynamicCharArray chars(std::string_view s) { return TDynamicCharArray(s.begin(), s.end()); }
 
