@@ -1,0 +1,54 @@
+#include "foundation/data_folders.h"
+
+#include "foundation/app_settings.h"
+#include "plat/files.h"
+#include "rtl/exception.h"
+
+namespace {
+
+const char* const kCrLf = "\r\n";
+
+// Makes the folder with every missing level; raises "(<caller>) Unable to create the
+// directory: <folder>" when that fails.
+std::string forcedFolder(const char* caller, const std::string& folder) {
+  if (!DirectoryExists(folder) && !ForceDirectories(folder))
+    throw Exception(std::string("(") + caller + ") Unable to create the directory: " + folder);
+  return folder;
+}
+
+}  // namespace
+
+std::string getFullLogFilePath() {
+  std::string folder = getSettingsFolder() + "log/";
+  if (!DirectoryExists(folder) && !CreateDir(folder))
+    throw Exception("(getFullLogFilePath) Unable to create the log directory named: " + folder);
+  return folder;
+}
+
+std::string dataPath_common() {
+  std::string folder = getSettingsFolder() + "data/";
+  if (!DirectoryExists(folder) && !CreateDir(folder))
+    throw Exception(std::string("(dataPath_common) Unable to create the shared data path.") + kCrLf +
+                    " --> " + folder);
+  std::string csv = folder + "csv/";
+  if (!DirectoryExists(csv) && !CreateDir(csv))
+    throw Exception(std::string("(dataPath_common) Unable to create the shared data path's dataset sub-directory.") +
+                    kCrLf + " --> " + csv);
+  return folder;
+}
+
+std::string getJobsFolder() { return getSettingsFolder() + "jobs" + "/"; }
+
+std::string getPyscriptFolder(const std::string& name) {
+  return getSettingsFolder() + "data/" + name + "/" + "pyscript/";
+}
+
+std::string getEmotivProfilesFolder(bool /*flag*/) {
+  return forcedFolder("getEmotivProfilesFolder", getSettingsFolder() + "data/" + "emotiv/" + "profiles/");
+}
+
+std::string getEmotivDllFolder() {
+  return forcedFolder("getEmotivDllFolder", getSettingsFolder() + "data/" + "emotiv/" + "emodll/");
+}
+
+std::string getSoundFXFolder() { return forcedFolder("getSoundFXFolder", getSettingsFolder() + "SoundFX/"); }
