@@ -1,0 +1,53 @@
+#pragma once
+// The carriers a reply travels through, at three levels: a carrier that sends a finished pipe
+// message to a named connection, a carrier bound to one connection (the reply handle of a
+// received frame), and one bound to a connection and a request ID that builds the messages.
+#include <string>
+
+#include "foundation/associative_array.h"
+#include "foundation/error_objects.h"
+#include "foundation/identity_records.h"
+#include "foundation/posted_objects.h"
+
+class ITinySocketInterface : public virtual IInterface {
+ public:
+  RTL_INTERFACE(ITinySocketInterface, "{0772FE34-F920-4DA6-B210-ADAF6FC75367}")
+  virtual void disconnectRemoteClient(const TExtendedResourceID& resourceID) = 0;
+  virtual bool sendErrorToRemoteClient(const std::string& pipeMessage, const std::string& errorLogText,
+                                       const TExtendedResourceID& resourceID, bool closeConnection) = 0;
+  virtual bool sendPipeMessageToRemoteClient(const TExtendedResourceID& resourceID,
+                                             const std::string& pipeMessage) = 0;
+  virtual bool sendBroadcastMessageToRemoteClient(const TExtendedResourceID& resourceID,
+                                                  const std::string& message) = 0;
+  virtual bool hasConnectionForResourceID(const TExtendedResourceID& resourceID) = 0;
+  virtual TObject* getObjectInstance() = 0;
+};
+
+class ITinySocketMemoInterface : public virtual IPostMessageUserData {
+ public:
+  RTL_INTERFACE(ITinySocketMemoInterface, "{767066F2-2A59-4665-BFE7-83D7FA3B30A5}")
+  virtual void getExtendedResourceID(TExtendedResourceID& resourceID) = 0;
+  virtual bool sendError(const std::string& pipeMessage, const std::string& errorLogText,
+                         bool closeConnection) = 0;
+  virtual bool sendPipeMessage(const std::string& pipeMessage) = 0;
+  virtual bool sendBroadcast(const std::string& message) = 0;
+};
+
+class ITinySocketEasyInterface : public virtual IPostMessageUserData {
+ public:
+  RTL_INTERFACE(ITinySocketEasyInterface, "{B8B2C438-F43A-46B7-873C-6109D17485A4}")
+  virtual std::string getRequestStepID() = 0;
+  virtual void sendErrorToRemoteClient(const IPtr<IErrorObject>& errorObject, bool closeConnection) = 0;
+  virtual void sendMessageToRemoteClient(const std::string& message) = 0;
+  virtual void sendSimpleResult(const IPtr<IAssociativeArray>& result) = 0;
+  virtual void sendBroadcastResult(const IPtr<IAssociativeArray>& result) = 0;
+  // The object must support ICustomCommandJob.
+  virtual void sendCCJResult(const IPtr<IInterface>& job) = 0;
+};
+
+class ITinySocketEasyInterface_direct : public virtual ITinySocketEasyInterface {
+ public:
+  RTL_INTERFACE(ITinySocketEasyInterface_direct, "{D9CD5783-84AC-4A3D-8861-1C09D0E52C11}")
+  virtual bool getIsDeleted() = 0;
+  virtual void setIsDeleted(bool value) = 0;
+};
