@@ -1,0 +1,110 @@
+#include "transport/custom_command_job.h"
+
+#include <map>
+#include <mutex>
+#include <utility>
+
+#include "transport/ccj_messages.h"
+
+namespace {
+
+struct JobKind {
+  const char* className;
+  const char* jobType;
+};
+
+constexpr JobKind kJobKinds[] = {
+    {"TCustomCommandJob_pyscript", "PYTHON_SCRIPT"},
+    {"TCustomCommandJob_runpgm", "RUN_PROGRAM"},
+    {"TCustomCommandJob_http", "HTTP"},
+    {"TCustomCommandJob_generic", "GENERIC"},
+};
+
+bool isJobType(const std::string& text) {
+  for (const JobKind& kind : kJobKinds)
+    if (text == kind.jobType) return true;
+  return false;
+}
+
+std::mutex& makersLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+std::map<std::string, TCustomCommandJobMaker>& makers() {
+  static std::map<std::string, TCustomCommandJobMaker> table;
+  return table;
+}
+
+}  // namespace
+
+bool TCustomCommandJobStatistics::getIsCompleted() const {
+  if (startTime_ == 0 || endTime_ == 0) return false;
+  if (startTime_ > endTime_)
+    throw Exception(
+        "(TCustomCommandJobStatistics.getIsCompleted) The start time is greater than the end "
+        "time.");
+  return true;
+}
+
+ECCJVersionStampException::ECCJVersionStampException(std::string jobType,
+                                                     std::string expectedVersion,
+                                                     std::string foundVersion)
+    : Exception("Versoin stamp mismatch while unserializing a Custom Command Job of type: " +
+                jobType + "\r\n" + "Expected version: " + expectedVersion + "\r\n" +
+                "Found version: " + foundVersion + "\r\n"),
+      JobType(std::move(jobType)),
+      FoundVersion(std::move(foundVersion)),
+      ExpectedVersion(std::move(expectedVersion)) {}
+
+std::string customCommandJobTypeOfClass(const std::string& className) {
+  for (const JobKind& kind : kJobKinds)
+    if (className == kind.className) return kind.jobType;
+  throw Exception("(TCustomCommandJob.getCustomCommandJobType) Unknown custom command job type: " +
+                  className);
+}
+
+void setCustomCommandJobFromString(
+    ICustomCommandJob& job, const std::string& text,
+    const std::function<void(const std::string& name, const std::string& value)>& unserializeField) {
+  std::string className, versionStamp;
+  TDynamicNameValuePairArray fields;
+  decodeVersionStampedClassObject(text, className, versionStamp, fields);
+  TObject* self = job.getObjectInstance();
+  const std::string ownClassName = self ? self->ClassName() : std::string();
+  if (className != ownClassName)
+    throw Exception("(TCustomCommandJob.setObjectFromString) Class name of the encoded object(" +
+                    className + ") does not match our class name: " + ownClassName);
+  const std::string ownStamp = job.getVersionStamp();
+  if (versionStamp != ownStamp)
+    throw ECCJVersionStampException(job.getCustomCommandJobType(), ownStamp, versionStamp);
+  for (const TNameValuePair& field : fields) unserializeField(field.name, field.value);
+}
+
+void registerCustomCommandJobKind(const std::string& jobType, TCustomCommandJobMaker maker) {
+  if (!isJobType(jobType))
+    throw Exception("(registerCustomCommandJobKind) Unknown custom command job type: " + jobType);
+  std::lock_guard<std::mutex> guard(makersLock());
+  if (maker)
+    makers()[jobType] = std::move(maker);
+  else
+    makers().erase(jobType);
+}
+
+IPtr<ICustomCommandJob> createCustomCommandJobByType(const std::string& callerName,
+                                                     const std::string& jobType) {
+  const std::string prefix = "(" + callerName + ":createCustomCommandJobByType) ";
+  if (!isJobType(jobType)) throw Exception(prefix + "Unknown custom command job type: " + jobType);
+  TCustomCommandJobMaker maker;
+  {
+    std::lock_guard<std::mutex> guard(makersLock());
+    auto it = makers().find(jobType);
+    if (it != makers().end()) maker = it->second;
+  }
+  if (!maker)
+    throw Exception(prefix + "No maker is registered for the custom command job type: " + jobType);
+  IPtr<ICustomCommandJob> job = maker();
+  if (!job)
+    throw Exception(prefix + "The maker of the custom command job type made no job: " + jobType);
+  return job;
+}
