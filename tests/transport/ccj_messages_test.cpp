@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "transport/support/stub_carrier.h"
+
+#include "transport/support/wire.h"
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -14,14 +18,7 @@
 
 namespace {
 
-constexpr const char* kTestKey = "{0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0}";
 constexpr const char* kProgramClass = "TCustomCommandJob_runpgm";
-
-std::unique_ptr<TJvVigenereCipher> testCipher() {
-  auto cipher = std::make_unique<TJvVigenereCipher>();
-  cipher->setKey(kTestKey);
-  return cipher;
-}
 
 // ---------------- a small job kind: a program job with a few fields ----------------
 
@@ -98,23 +95,6 @@ class StubEasyInterface : public TPostMessageUserData, public virtual ITinySocke
   void sendSimpleResult(const IPtr<IAssociativeArray>&) override {}
   void sendBroadcastResult(const IPtr<IAssociativeArray>&) override {}
   void sendCCJResult(const IPtr<IInterface>&) override {}
-};
-
-class StubCarrier : public TInterfacedObject, public virtual ITinySocketInterface {
- public:
-  void disconnectRemoteClient(const TExtendedResourceID&) override {}
-  bool sendErrorToRemoteClient(const std::string&, const std::string&, const TExtendedResourceID&,
-                               bool) override {
-    return true;
-  }
-  bool sendPipeMessageToRemoteClient(const TExtendedResourceID&, const std::string&) override {
-    return true;
-  }
-  bool sendBroadcastMessageToRemoteClient(const TExtendedResourceID&, const std::string&) override {
-    return true;
-  }
-  bool hasConnectionForResourceID(const TExtendedResourceID&) override { return true; }
-  TObject* getObjectInstance() override { return nullptr; }
 };
 
 using Job = IPtr<TestProgramJob>;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "transport/support/stub_carrier.h"
+
 #include <string>
 
 #include "common/raised.h"
@@ -10,25 +12,6 @@
 namespace {
 
 // A local tiny socket; it answers nothing of interest.
-class LocalSocket : public TInterfacedObject, public virtual ITinySocketInterface, public TObject {
- public:
-  RTL_CLASS_NAME(LocalSocket, TObject)
-  void disconnectRemoteClient(const TExtendedResourceID&) override {}
-  bool sendErrorToRemoteClient(const std::string&, const std::string&, const TExtendedResourceID&,
-                               bool) override {
-    return true;
-  }
-  bool sendPipeMessageToRemoteClient(const TExtendedResourceID&, const std::string&) override { return true; }
-  bool sendBroadcastMessageToRemoteClient(const TExtendedResourceID&, const std::string&) override {
-    return true;
-  }
-  bool hasConnectionForResourceID(const TExtendedResourceID&) override { return true; }
-  TObject* getObjectInstance() override { return this; }
-
- protected:
-  ~LocalSocket() override = default;
-};
-
 TExtendedResourceID resourceIDOf(const std::string& resourceID) {
   TExtendedResourceID id;
   getLocalExtendedResourceID(id);
@@ -41,7 +24,7 @@ constexpr const char* kWizard = "{5A1B2C3D-0000-4000-8000-00000000AB01}";
 class LocalConnectionCollectionTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    socket_ = IPtr<ITinySocketInterface>(new LocalSocket());
+    socket_ = IPtr<ITinySocketInterface>(new StubCarrier());
     collection_.Add(kWizard, IPtr<IInterface>(static_cast<IInterface*>(socket_.get())));
   }
 

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "transport/support/stub_carrier.h"
+
+#include "transport/support/wire.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -15,24 +19,10 @@ namespace {
 using Header = IPtr<IPipeMessageHeaderHelper>;
 using Frame = IPtr<INewPipeMessageFromDataLink>;
 
-constexpr const char* kTestKey = "{0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0}";
 const std::string kStartTag = "<{CB19FAA3-F55C-4889-B951-6DDC4BD4BB7B}>";
 const std::string kEndTag = "</{CB19FAA3-F55C-4889-B951-6DDC4BD4BB7B}>";
 
-std::unique_ptr<TJvVigenereCipher> testCipher() {
-  auto cipher = std::make_unique<TJvVigenereCipher>();
-  cipher->setKey(kTestKey);
-  return cipher;
-}
-
 // The wire's cipher: byte i becomes (t_i + k_(i mod |k|)) mod 256.
-std::string vigenere(const std::string& text, const std::string& key) {
-  std::string out(text.size(), '\0');
-  for (size_t i = 0; i < text.size(); ++i)
-    out[i] = char((uint8_t(text[i]) + uint8_t(key[i % key.size()])) & 0xFF);
-  return out;
-}
-
 // A compaction code: 0xFF and the term's number.
 std::string code(int n) { return std::string{'\xFF', char(n)}; }
 
@@ -56,28 +46,11 @@ std::string nvp2(IAssociativeArray& a) {
   return text;
 }
 
-class TestCarrier : public TInterfacedObject, public virtual ITinySocketInterface, public TObject {
- public:
-  void disconnectRemoteClient(const TExtendedResourceID&) override {}
-  bool sendErrorToRemoteClient(const std::string&, const std::string&, const TExtendedResourceID&,
-                               bool) override {
-    return true;
-  }
-  bool sendPipeMessageToRemoteClient(const TExtendedResourceID&, const std::string&) override {
-    return true;
-  }
-  bool sendBroadcastMessageToRemoteClient(const TExtendedResourceID&, const std::string&) override {
-    return true;
-  }
-  bool hasConnectionForResourceID(const TExtendedResourceID&) override { return true; }
-  TObject* getObjectInstance() override { return this; }
-};
-
 class PipeMessageKindsTest : public ::testing::Test {
  protected:
   std::unique_ptr<TJvVigenereCipher> cipher = testCipher();
   TAccumulatePipeMessage accumulator{testCipher()};
-  IPtr<ITinySocketInterface> carrier{new TestCarrier};
+  IPtr<ITinySocketInterface> carrier{new StubCarrier};
 
   // The frame as a peer receives it: cut by an accumulator, then carried as a received frame
   // from an identified peer.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "transport/support/wire.h"
+
 #include <cctype>
 #include <cstdint>
 #include <string>
@@ -15,25 +17,10 @@ namespace {
 
 using Header = IPtr<IPipeMessageHeaderHelper>;
 
-constexpr const char* kTestKey = "{0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0}";
 const std::string kStartTag = "<{CB19FAA3-F55C-4889-B951-6DDC4BD4BB7B}>";
 const std::string kEndTag = "</{CB19FAA3-F55C-4889-B951-6DDC4BD4BB7B}>";
 const std::string kMarker = "pipeMetaField_MessageHeader(";
 constexpr const char* kCaller = "TSocketClientExtended.fpSocketDataAvailable";
-
-std::unique_ptr<TJvVigenereCipher> testCipher() {
-  auto cipher = std::make_unique<TJvVigenereCipher>();
-  cipher->setKey(kTestKey);
-  return cipher;
-}
-
-// The cipher as the wire defines it: byte i becomes (t_i + k_(i mod |k|)) mod 256.
-std::string vigenere(const std::string& text, const std::string& key) {
-  std::string out(text.size(), '\0');
-  for (size_t i = 0; i < text.size(); ++i)
-    out[i] = char((uint8_t(text[i]) + uint8_t(key[i % key.size()])) & 0xFF);
-  return out;
-}
 
 std::string nvp2(IAssociativeArray& a) {
   std::string text;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "transport/support/wire.h"
+
 #include <string>
 #include <vector>
 
@@ -11,29 +13,7 @@
 
 namespace {
 
-std::vector<std::string> namesOf(IAssociativeArray& record) {
-  std::vector<std::string> names;
-  for (int32_t i = 0; i < record.getCount(); ++i) {
-    TNameVariantPair pair;
-    record.getPairByIndex(i, pair);
-    names.push_back(pair.name);
-  }
-  return names;
-}
-
 // What a peer's frame body becomes on this side.
-TDynamicNameVariantPairArray throughWire(IAssociativeArray& record) {
-  std::string text;
-  record.getAsNvp2String(text);
-  return decode_nvp2(text);
-}
-
-TDynamicNameVariantPairArray pairsOf(std::initializer_list<std::pair<const char*, Variant>> list) {
-  TDynamicNameVariantPairArray pairs;
-  for (const auto& [name, value] : list) pairs.push_back(TNameVariantPair{name, value, ""});
-  return pairs;
-}
-
 std::string selfClassNameOf(IAssociativeArray& record) {
   std::string name;
   record.getSelfClassName(name);

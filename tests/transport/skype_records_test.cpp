@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "transport/support/wire.h"
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -12,26 +14,10 @@
 
 namespace {
 
-std::vector<std::string> namesOf(IAssociativeArray& record) {
-  std::vector<std::string> names;
-  for (int32_t i = 0; i < record.getCount(); ++i) {
-    TNameVariantPair pair;
-    record.getPairByIndex(i, pair);
-    names.push_back(pair.name);
-  }
-  return names;
-}
-
 Variant valueOf(IAssociativeArray& record, std::string_view name) {
   Variant v;
   record.getVariable(name, v);
   return v;
-}
-
-TDynamicNameVariantPairArray throughWire(IAssociativeArray& record) {
-  std::string text;
-  record.getAsNvp2String(text);
-  return decode_nvp2(text);
 }
 
 std::string nameValueText(IAssociativeArray& record) {

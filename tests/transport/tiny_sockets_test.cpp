@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "transport/support/wire.h"
+
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -25,7 +27,6 @@ namespace {
 
 using Header = IPtr<IPipeMessageHeaderHelper>;
 
-constexpr const char* kTestKey = "{0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0}";
 constexpr const char* kStepID = "{STEP-7}";
 
 // One call a carrier saw.
@@ -71,13 +72,6 @@ TExtendedResourceID peer() {
   id.launchRequestID = "{LAUNCH-1}";
   id.resourceID = "{CONN-PEER}";
   return id;
-}
-
-std::string vigenere(const std::string& text, const std::string& key) {
-  std::string out(text.size(), '\0');
-  for (size_t i = 0; i < text.size(); ++i)
-    out[i] = char((uint8_t(text[i]) + uint8_t(key[i % key.size()])) & 0xFF);
-  return out;
 }
 
 class TFooRecord : public TAssociativeArray {
