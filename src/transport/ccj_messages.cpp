@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "transport/pipe_vocabulary.h"
 #include "foundation/pipes_primitives.h"
 #include "rtl/exception.h"
 #include "transport/pipes.h"
@@ -9,18 +10,7 @@
 namespace {
 
 constexpr const char* kVersionStamp = "versionStamp";
-constexpr const char* kPipeObjectType = "pipeObjectType";
-constexpr const char* kCcjJobID = "ccjJobID";
-constexpr const char* kCcjJobType = "ccjJobType";
-constexpr const char* kCcjAuthorDisplayAsName = "ccjAuthorDisplayAsName";
-constexpr const char* kCcjJobIsCompleted = "ccjJobIsCompleted";
-constexpr const char* kPipeRequestID = "pipeRequestID";
-constexpr const char* kPipeMessageID = "pipeMessageID";
-constexpr const char* kPipeRequestType = "pipeRequestType";
 
-constexpr const char* kObjectTypeCcj = "objectType_ccj";
-constexpr const char* kDataLinkResult = "DATA_LINK_RESULT";
-constexpr const char* kCustomCommandJobRequest = "CUSTOM_COMMAND_JOB_REQUEST";
 
 constexpr int32_t kHeaderCapacity = 10;
 
@@ -94,21 +84,21 @@ std::string doEncodePipeMessage_ccj(const std::string& requestID, const std::str
   IPtr<IPipeMessageHeaderHelper> fields =
       header ? header : IPtr<IPipeMessageHeaderHelper>(
                             new TPipeMessageHeaderHelper(true, kHeaderCapacity, false));
-  fields->addOrReplaceVariable(kPipeObjectType, Variant(std::string(kObjectTypeCcj)));
-  fields->addOrReplaceVariable(kCcjJobID, Variant(jobID));
-  fields->addOrReplaceVariable(kCcjJobType, Variant(jobType));
-  fields->addOrReplaceVariable(kCcjAuthorDisplayAsName, Variant(author));
-  fields->addOrReplaceVariable(kCcjJobIsCompleted, Variant(isCompleted));
-  fields->addOrReplaceVariable(kPipeRequestID, Variant(requestID));
-  fields->addOrReplaceVariable(kPipeMessageID, Variant(messageID));
-  fields->addOrReplaceVariable(kPipeRequestType, Variant(requestType));
+  fields->addOrReplaceVariable(PIPE_MESSAGE_FIELD_OBJECT_TYPE, Variant(std::string(PIPE_OBJECT_TYPE_CCJ)));
+  fields->addOrReplaceVariable(CCJ_FIELD_JOB_ID, Variant(jobID));
+  fields->addOrReplaceVariable(CCJ_FIELD_JOB_TYPE, Variant(jobType));
+  fields->addOrReplaceVariable(CCJ_FIELD_AUTHOR_DISPLAY_AS_NAME, Variant(author));
+  fields->addOrReplaceVariable(CCJ_FIELD_JOB_IS_COMPLETED, Variant(isCompleted));
+  fields->addOrReplaceVariable(PIPE_MESSAGE_FIELD_REQUEST_ID, Variant(requestID));
+  fields->addOrReplaceVariable(PIPE_MESSAGE_FIELD_MESSAGE_ID, Variant(messageID));
+  fields->addOrReplaceVariable(PIPE_MESSAGE_FIELD_REQUEST_TYPE, Variant(requestType));
   return encodePipeMessage(cipher, fields, body, true);
 }
 
 std::string encodePipeMessage_ccjResult(const std::string& requestID, TJvVigenereCipher* cipher,
                                         const IPtr<ICustomCommandJob>& job,
                                         const IPtr<IPipeMessageHeaderHelper>& header) {
-  return doEncodePipeMessage_ccj(requestID, kDataLinkResult, kCustomCommandJobRequest, header, job,
+  return doEncodePipeMessage_ccj(requestID, PIPE_MESSAGE_ID_DATA_LINK_RESULT, PIPE_REQUEST_TYPE_CUSTOM_COMMAND_JOB, header, job,
                                  cipher);
 }
 
@@ -133,11 +123,11 @@ IPtr<ICustomCommandJob> decodeCCJ(TJvVigenereCipher* cipher,
   if (!frame) throw Exception("(decodeCCJ) The received pipe message object is unassigned.");
   IPtr<IPipeMessageHeaderHelper> frameHeader = frame->getHeaderFields();
   IPtr<IPipeMessageHeaderHelper_ccj> header(new TPipeMessageHeaderHelper_ccj(frameHeader, false));
-  if (frameHeader->getPipeMessageID() != kDataLinkResult)
+  if (frameHeader->getPipeMessageID() != PIPE_MESSAGE_ID_DATA_LINK_RESULT)
     throw Exception("(decodeCCJ) The message id was not that of a data link result.");
-  if (frameHeader->getPipeRequestType() != kCustomCommandJobRequest)
+  if (frameHeader->getPipeRequestType() != PIPE_REQUEST_TYPE_CUSTOM_COMMAND_JOB)
     throw Exception("(decodeCCJ) The (original) request type was not that of a custom command job.");
-  if (frameHeader->getPipeObjectType() != kObjectTypeCcj)
+  if (frameHeader->getPipeObjectType() != PIPE_OBJECT_TYPE_CCJ)
     throw Exception("(decodeCCJ) object type was not that of a custom command job.");
   const std::string body = decipherPipeText(cipher, frame->getBody());
   IPtr<ICustomCommandJob> job =

@@ -2,38 +2,15 @@
 
 #include <utility>
 
+#include "transport/pipe_vocabulary.h"
 #include "foundation/pipes_primitives.h"
 #include "rtl/exception.h"
 #include "transport/record_fields.h"
 
 namespace {
 
-constexpr const char* kPipeMessageID = "pipeMessageID";
-constexpr const char* kPipeRequestType = "pipeRequestType";
-constexpr const char* kPipeRequestID = "pipeRequestID";
-constexpr const char* kPipeLaunchRequestID = "pipeLaunchRequestID";
-constexpr const char* kPipeRequestIDChain = "pipeRequestIDChain";
-constexpr const char* kPipeObjectType = "pipeObjectType";
-constexpr const char* kPipeMessageBodyIsCiphered = "pipeMessageBodyIsCiphered";
-constexpr const char* kPipeErrorObject = "pipeErrorObject";
-constexpr const char* kErrorObjectElement = "errorObject";
 
-constexpr const char* kCcjJobID = "ccjJobID";
-constexpr const char* kCcjJobType = "ccjJobType";
-constexpr const char* kCcjAuthorDisplayAsName = "ccjAuthorDisplayAsName";
-constexpr const char* kCcjJobIsCompleted = "ccjJobIsCompleted";
 
-constexpr const char* kDataLinkRequest = "DATA_LINK_REQUEST";
-constexpr const char* kDataLinkResult = "DATA_LINK_RESULT";
-constexpr const char* kError = "ERROR";
-constexpr const char* kServerIsReady = "SERVER_IS_READY";
-constexpr const char* kApplicationIdentityRequest = "APPLICATION_IDENTITY_REQUEST";
-constexpr const char* kCustomCommandJobRequest = "CUSTOM_COMMAND_JOB_REQUEST";
-constexpr const char* kObjectTypeSimpleResult = "objectTypeSimpleResult";
-constexpr const char* kObjectTypeErrorObjAsResult = "objectTypeErrorObjAsResult";
-constexpr const char* kObjectTypeProgressOrNotify = "objectType_ProgressOrNotify";
-constexpr const char* kObjectTypeProgressOrNotifyCcj = "objectType_ProgressOrNotify_ccj";
-constexpr const char* kObjectTypeCcj = "objectType_ccj";
 
 constexpr int32_t kDefaultCapacity = 10;
 
@@ -79,35 +56,35 @@ bool TPipeMessageHeaderHelper::fieldIs(std::string_view name, std::string_view t
   return variableExists(name) && recordText(*this, name) == text;
 }
 
-std::string TPipeMessageHeaderHelper::getPipeMessageID() { return recordText(*this, kPipeMessageID); }
+std::string TPipeMessageHeaderHelper::getPipeMessageID() { return recordText(*this, PIPE_MESSAGE_FIELD_MESSAGE_ID); }
 void TPipeMessageHeaderHelper::setPipeMessageID(const std::string& value) {
-  addOrReplaceVariable(kPipeMessageID, Variant(value));
+  addOrReplaceVariable(PIPE_MESSAGE_FIELD_MESSAGE_ID, Variant(value));
 }
-std::string TPipeMessageHeaderHelper::getPipeRequestID() { return recordText(*this, kPipeRequestID); }
+std::string TPipeMessageHeaderHelper::getPipeRequestID() { return recordText(*this, PIPE_MESSAGE_FIELD_REQUEST_ID); }
 void TPipeMessageHeaderHelper::setPipeRequestID(const std::string& value) {
-  addOrReplaceVariable(kPipeRequestID, Variant(value));
+  addOrReplaceVariable(PIPE_MESSAGE_FIELD_REQUEST_ID, Variant(value));
 }
 std::string TPipeMessageHeaderHelper::getPipeRequestType() {
-  return recordText(*this, kPipeRequestType);
+  return recordText(*this, PIPE_MESSAGE_FIELD_REQUEST_TYPE);
 }
 void TPipeMessageHeaderHelper::setPipeRequestType(const std::string& value) {
-  addOrReplaceVariable(kPipeRequestType, Variant(value));
+  addOrReplaceVariable(PIPE_MESSAGE_FIELD_REQUEST_TYPE, Variant(value));
 }
 std::string TPipeMessageHeaderHelper::getPipeObjectType() {
-  return recordText(*this, kPipeObjectType);
+  return recordText(*this, PIPE_MESSAGE_FIELD_OBJECT_TYPE);
 }
 void TPipeMessageHeaderHelper::setPipeObjectType(const std::string& value) {
-  addOrReplaceVariable(kPipeObjectType, Variant(value));
+  addOrReplaceVariable(PIPE_MESSAGE_FIELD_OBJECT_TYPE, Variant(value));
 }
 
 IPtr<IPipeMessageErrorObject> TPipeMessageHeaderHelper::getErrorObject() {
-  if (!variableExists(kPipeErrorObject))
+  if (!variableExists(PIPE_MESSAGE_FIELD_ERROR_OBJECT))
     throw Exception(
         "(TPipeMessageHeaderHelper.getErrorObject) The error object in string form could not be "
         "found.");
   std::string name, value;
-  decodeElement(recordText(*this, kPipeErrorObject), name, value);
-  if (name != kErrorObjectElement)
+  decodeElement(recordText(*this, PIPE_MESSAGE_FIELD_ERROR_OBJECT), name, value);
+  if (name != PIPE_MESSAGE_ERROR_OBJECT_ELEMENT)
     throw Exception(
         "(TPipeMessageHeaderHelper.getErrorObject) Element name did not match the expected name.");
   // The received text replaces every pair of the new object, its SelfClassName included.
@@ -121,66 +98,66 @@ void TPipeMessageHeaderHelper::setErrorObject(const IPtr<IPipeMessageErrorObject
     throw Exception("(TPipeMessageHeaderHelper.setErrorObject) The error object is unassigned.");
   std::string text;
   errorObject->getAsNvp2String(text);
-  addOrReplaceVariable(kPipeErrorObject, Variant(encodeElement(kErrorObjectElement, text)));
+  addOrReplaceVariable(PIPE_MESSAGE_FIELD_ERROR_OBJECT, Variant(encodeElement(PIPE_MESSAGE_ERROR_OBJECT_ELEMENT, text)));
 }
 
 std::string TPipeMessageHeaderHelper::getPipeRequestIDChain() {
-  return recordText(*this, kPipeRequestIDChain);
+  return recordText(*this, PIPE_MESSAGE_FIELD_REQUEST_ID_CHAIN);
 }
 void TPipeMessageHeaderHelper::setPipeRequestIDChain(const std::string& value) {
-  addOrReplaceVariable(kPipeRequestIDChain, Variant(value));
+  addOrReplaceVariable(PIPE_MESSAGE_FIELD_REQUEST_ID_CHAIN, Variant(value));
 }
 std::string TPipeMessageHeaderHelper::getPipeLaunchRequestID() {
-  return recordText(*this, kPipeLaunchRequestID);
+  return recordText(*this, PIPE_MESSAGE_FIELD_LAUNCH_REQUEST_ID);
 }
 void TPipeMessageHeaderHelper::setPipeLaunchRequestID(const std::string& value) {
-  addOrReplaceVariable(kPipeLaunchRequestID, Variant(value));
+  addOrReplaceVariable(PIPE_MESSAGE_FIELD_LAUNCH_REQUEST_ID, Variant(value));
 }
 bool TPipeMessageHeaderHelper::getPipeMessageBodyIsCiphered() {
-  return recordBoolean(*this, kPipeMessageBodyIsCiphered);
+  return recordBoolean(*this, PIPE_MESSAGE_FIELD_BODY_IS_CIPHERED);
 }
 void TPipeMessageHeaderHelper::setPipeMessageBodyIsCiphered(bool value) {
-  addOrReplaceVariable(kPipeMessageBodyIsCiphered, Variant(value));
+  addOrReplaceVariable(PIPE_MESSAGE_FIELD_BODY_IS_CIPHERED, Variant(value));
 }
 
-bool TPipeMessageHeaderHelper::hasPipeMessageID() { return variableExists(kPipeMessageID); }
-bool TPipeMessageHeaderHelper::hasPipeRequestID() { return variableExists(kPipeRequestID); }
+bool TPipeMessageHeaderHelper::hasPipeMessageID() { return variableExists(PIPE_MESSAGE_FIELD_MESSAGE_ID); }
+bool TPipeMessageHeaderHelper::hasPipeRequestID() { return variableExists(PIPE_MESSAGE_FIELD_REQUEST_ID); }
 bool TPipeMessageHeaderHelper::hasPipeLaunchRequestID() {
-  return variableExists(kPipeLaunchRequestID);
+  return variableExists(PIPE_MESSAGE_FIELD_LAUNCH_REQUEST_ID);
 }
-bool TPipeMessageHeaderHelper::hasPipeObjectType() { return variableExists(kPipeObjectType); }
-bool TPipeMessageHeaderHelper::hasPipeRequestType() { return variableExists(kPipeRequestType); }
+bool TPipeMessageHeaderHelper::hasPipeObjectType() { return variableExists(PIPE_MESSAGE_FIELD_OBJECT_TYPE); }
+bool TPipeMessageHeaderHelper::hasPipeRequestType() { return variableExists(PIPE_MESSAGE_FIELD_REQUEST_TYPE); }
 
 bool TPipeMessageHeaderHelper::isApplicationIdentityRequest() {
-  return getPipeMessageID() == kDataLinkRequest &&
-         getPipeRequestType() == kApplicationIdentityRequest;
+  return getPipeMessageID() == PIPE_MESSAGE_ID_DATA_LINK_REQUEST &&
+         getPipeRequestType() == PIPE_REQUEST_TYPE_APPLICATION_IDENTITY;
 }
 bool TPipeMessageHeaderHelper::isApplicationIdentityResult() {
-  return getPipeMessageID() == kDataLinkResult &&
-         getPipeRequestType() == kApplicationIdentityRequest;
+  return getPipeMessageID() == PIPE_MESSAGE_ID_DATA_LINK_RESULT &&
+         getPipeRequestType() == PIPE_REQUEST_TYPE_APPLICATION_IDENTITY;
 }
-bool TPipeMessageHeaderHelper::isServerIsReady() { return getPipeMessageID() == kServerIsReady; }
-bool TPipeMessageHeaderHelper::isErrorMessage() { return getPipeMessageID() == kError; }
+bool TPipeMessageHeaderHelper::isServerIsReady() { return getPipeMessageID() == PIPE_MESSAGE_ID_SERVER_IS_READY; }
+bool TPipeMessageHeaderHelper::isErrorMessage() { return getPipeMessageID() == PIPE_MESSAGE_ID_ERROR; }
 
 bool TPipeMessageHeaderHelper::isCCJProgNotifyMsg() {
-  return fieldIs(kPipeMessageID, kDataLinkResult) &&
-         fieldIs(kPipeObjectType, kObjectTypeProgressOrNotifyCcj);
+  return fieldIs(PIPE_MESSAGE_FIELD_MESSAGE_ID, PIPE_MESSAGE_ID_DATA_LINK_RESULT) &&
+         fieldIs(PIPE_MESSAGE_FIELD_OBJECT_TYPE, PIPE_OBJECT_TYPE_PROGRESS_OR_NOTIFY_CCJ);
 }
 bool TPipeMessageHeaderHelper::isProgNotifyMsg() {
-  return fieldIs(kPipeMessageID, kDataLinkResult) &&
-         fieldIs(kPipeObjectType, kObjectTypeProgressOrNotify);
+  return fieldIs(PIPE_MESSAGE_FIELD_MESSAGE_ID, PIPE_MESSAGE_ID_DATA_LINK_RESULT) &&
+         fieldIs(PIPE_MESSAGE_FIELD_OBJECT_TYPE, PIPE_OBJECT_TYPE_PROGRESS_OR_NOTIFY);
 }
 bool TPipeMessageHeaderHelper::isCustomCommandJobResult() {
-  return fieldIs(kPipeMessageID, kDataLinkResult) &&
-         fieldIs(kPipeRequestType, kCustomCommandJobRequest);
+  return fieldIs(PIPE_MESSAGE_FIELD_MESSAGE_ID, PIPE_MESSAGE_ID_DATA_LINK_RESULT) &&
+         fieldIs(PIPE_MESSAGE_FIELD_REQUEST_TYPE, PIPE_REQUEST_TYPE_CUSTOM_COMMAND_JOB);
 }
 bool TPipeMessageHeaderHelper::isSimpleResult() {
-  return fieldIs(kPipeMessageID, kDataLinkResult) &&
-         fieldIs(kPipeObjectType, kObjectTypeSimpleResult);
+  return fieldIs(PIPE_MESSAGE_FIELD_MESSAGE_ID, PIPE_MESSAGE_ID_DATA_LINK_RESULT) &&
+         fieldIs(PIPE_MESSAGE_FIELD_OBJECT_TYPE, PIPE_OBJECT_TYPE_SIMPLE_RESULT);
 }
 bool TPipeMessageHeaderHelper::isErrorObjAsResult() {
-  return fieldIs(kPipeMessageID, kDataLinkResult) &&
-         fieldIs(kPipeObjectType, kObjectTypeErrorObjAsResult);
+  return fieldIs(PIPE_MESSAGE_FIELD_MESSAGE_ID, PIPE_MESSAGE_ID_DATA_LINK_RESULT) &&
+         fieldIs(PIPE_MESSAGE_FIELD_OBJECT_TYPE, PIPE_OBJECT_TYPE_ERROR_OBJ_AS_RESULT);
 }
 
 // ---------------- TPipeMessageHeaderHelper_ccj ----------------
@@ -199,37 +176,37 @@ TPipeMessageHeaderHelper_ccj::TPipeMessageHeaderHelper_ccj(
 
 void TPipeMessageHeaderHelper_ccj::checkFields(const IPtr<IPipeMessageHeaderHelper>& header) {
   const std::string prefix = "(TPipeMessageHeaderHelper_ccj.Create) ";
-  if (header->getPipeObjectType() != kObjectTypeCcj)
+  if (header->getPipeObjectType() != PIPE_OBJECT_TYPE_CCJ)
     throw Exception(prefix + "The pipe message header type is not of type CCJ.");
-  if (!variableExists(kCcjJobID)) throw Exception(prefix + "The Job ID field is missing.");
-  if (!variableExists(kCcjJobType)) throw Exception(prefix + "The Job Type field is missing.");
-  if (!variableExists(kCcjAuthorDisplayAsName))
+  if (!variableExists(CCJ_FIELD_JOB_ID)) throw Exception(prefix + "The Job ID field is missing.");
+  if (!variableExists(CCJ_FIELD_JOB_TYPE)) throw Exception(prefix + "The Job Type field is missing.");
+  if (!variableExists(CCJ_FIELD_AUTHOR_DISPLAY_AS_NAME))
     throw Exception(prefix + "The author's \"display as\" field is missing.");
-  if (!variableExists(kCcjJobIsCompleted))
+  if (!variableExists(CCJ_FIELD_JOB_IS_COMPLETED))
     throw Exception(prefix + "The job completion status field is missing.");
-  if (!variableExists(kPipeObjectType))
+  if (!variableExists(PIPE_MESSAGE_FIELD_OBJECT_TYPE))
     throw Exception(prefix + "The object type field is missing.");
 }
 
-std::string TPipeMessageHeaderHelper_ccj::getCcjJobID() { return recordText(*this, kCcjJobID); }
+std::string TPipeMessageHeaderHelper_ccj::getCcjJobID() { return recordText(*this, CCJ_FIELD_JOB_ID); }
 std::string TPipeMessageHeaderHelper_ccj::getCcjAuthorDisplayAsName() {
-  return recordText(*this, kCcjAuthorDisplayAsName);
+  return recordText(*this, CCJ_FIELD_AUTHOR_DISPLAY_AS_NAME);
 }
-std::string TPipeMessageHeaderHelper_ccj::getCcjJobType() { return recordText(*this, kCcjJobType); }
+std::string TPipeMessageHeaderHelper_ccj::getCcjJobType() { return recordText(*this, CCJ_FIELD_JOB_TYPE); }
 bool TPipeMessageHeaderHelper_ccj::getCcjJobIsCompleted() {
-  return recordBoolean(*this, kCcjJobIsCompleted);
+  return recordBoolean(*this, CCJ_FIELD_JOB_IS_COMPLETED);
 }
 void TPipeMessageHeaderHelper_ccj::setCcjJobID(const std::string& value) {
-  addOrReplaceVariable(kCcjJobID, Variant(value));
+  addOrReplaceVariable(CCJ_FIELD_JOB_ID, Variant(value));
 }
 void TPipeMessageHeaderHelper_ccj::setCcjJobType(const std::string& value) {
-  addOrReplaceVariable(kCcjJobType, Variant(value));
+  addOrReplaceVariable(CCJ_FIELD_JOB_TYPE, Variant(value));
 }
 void TPipeMessageHeaderHelper_ccj::setCcjAuthorDisplayAsName(const std::string& value) {
-  addOrReplaceVariable(kCcjAuthorDisplayAsName, Variant(value));
+  addOrReplaceVariable(CCJ_FIELD_AUTHOR_DISPLAY_AS_NAME, Variant(value));
 }
 void TPipeMessageHeaderHelper_ccj::setCcjJobIsCompleted(bool value) {
-  addOrReplaceVariable(kCcjJobIsCompleted, Variant(value));
+  addOrReplaceVariable(CCJ_FIELD_JOB_IS_COMPLETED, Variant(value));
 }
 
 // ---------------- free functions ----------------
@@ -241,6 +218,6 @@ IPtr<IPipeMessageHeaderHelper> newHeaderFieldsArray_localrqs(const IPtr<IRequest
   IPtr<IPipeMessageHeaderHelper_ccj> header(
       new TPipeMessageHeaderHelper_ccj(true, kDefaultCapacity, false));
   header->setPipeRequestID(requestStep->getRequestID());
-  header->setPipeRequestType(kCustomCommandJobRequest);
+  header->setPipeRequestType(PIPE_REQUEST_TYPE_CUSTOM_COMMAND_JOB);
   return header;
 }

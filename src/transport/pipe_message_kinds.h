@@ -10,29 +10,11 @@
 #include "foundation/identity_records.h"
 #include "transport/ccj_records.h"
 #include "transport/pipe_message_header.h"
+#include "transport/pipe_vocabulary.h"
 #include "transport/pipes.h"
 #include "transport/received_frame.h"
 #include "transport/simple_results.h"
 
-// Header field names the kinds read.
-inline constexpr const char* PIPE_MESSAGE_FIELD_MESSAGE_ID = "pipeMessageID";
-inline constexpr const char* PIPE_MESSAGE_FIELD_REQUEST_TYPE = "pipeRequestType";
-inline constexpr const char* PIPE_MESSAGE_FIELD_OBJECT_TYPE = "pipeObjectType";
-// Message IDs.
-inline constexpr const char* PIPE_MESSAGE_ID_DATA_LINK_REQUEST = "DATA_LINK_REQUEST";
-inline constexpr const char* PIPE_MESSAGE_ID_DATA_LINK_RESULT = "DATA_LINK_RESULT";
-inline constexpr const char* PIPE_MESSAGE_ID_ERROR = "ERROR";
-inline constexpr const char* PIPE_MESSAGE_ID_SERVER_IS_READY = "SERVER_IS_READY";
-// Request types.
-inline constexpr const char* PIPE_REQUEST_TYPE_GENERIC = "GENERIC";
-inline constexpr const char* PIPE_REQUEST_TYPE_CCJ_PACKAGE = "CCJ_PACKAGE_REQUEST";
-inline constexpr const char* PIPE_REQUEST_TYPE_APPLICATION_IDENTITY = "APPLICATION_IDENTITY_REQUEST";
-inline constexpr const char* PIPE_REQUEST_TYPE_HEARTBEAT_CHECK = "HEARTBEAT_CHECK";
-// Object types.
-inline constexpr const char* PIPE_OBJECT_TYPE_SIMPLE_RESULT = "objectTypeSimpleResult";
-inline constexpr const char* PIPE_OBJECT_TYPE_PROGRESS_OR_NOTIFY = "objectType_ProgressOrNotify";
-inline constexpr const char* PIPE_OBJECT_TYPE_PROGRESS_OR_NOTIFY_CCJ = "objectType_ProgressOrNotify_ccj";
-inline constexpr const char* PIPE_OBJECT_TYPE_ERROR_OBJ_AS_RESULT = "objectTypeErrorObjAsResult";
 // The element of the identity text that carries the command line.
 inline constexpr const char* IDENTITY_COMMAND_LINE_ELEMENT = "commandLineArguments";
 

@@ -2,12 +2,11 @@
 
 #include <utility>
 
+#include "transport/pipe_vocabulary.h"
 #include "rtl/sysutils.h"
 
 namespace {
 
-constexpr const char* kDataLinkRequest = "DATA_LINK_REQUEST";
-constexpr const char* kDataLinkResult = "DATA_LINK_RESULT";
 constexpr size_t kStartTagLength = PIPE_MESSAGE_START_TAG.size();
 constexpr size_t kEndTagLength = PIPE_MESSAGE_END_TAG.size();
 constexpr size_t kContentOffset = kStartTagLength + PIPE_MESSAGE_LENGTH_FIELD_WIDTH;
@@ -62,9 +61,9 @@ std::string encodePipeMessage(TJvVigenereCipher* cipher, const IPtr<IPipeMessage
   if (!header) throw Exception("(encodePipeMessage) Header fields can not be unassigned.");
   if (!header->hasPipeMessageID()) throw Exception("(encodePipeMessage) Message ID is missing.");
   const std::string messageID = header->getPipeMessageID();
-  if (messageID == kDataLinkRequest && !header->hasPipeRequestType())
+  if (messageID == PIPE_MESSAGE_ID_DATA_LINK_REQUEST && !header->hasPipeRequestType())
     throw Exception("(encodePipeMessage) Data link request does not have a request type.");
-  if (messageID == kDataLinkResult && !header->hasPipeRequestType())
+  if (messageID == PIPE_MESSAGE_ID_DATA_LINK_RESULT && !header->hasPipeRequestType())
     throw Exception("(encodePipeMessage) Data link result does not have a request type.");
   // Refused before the header is touched, so nothing changes.
   if (cipherBody && !cipher)
