@@ -31,7 +31,7 @@ TDateTime Time();
 // plat installs its clock here; an empty function restores the system clock.
 void SetNowHook(std::function<TDateTime()> hook);
 
-// Delphi FormatDateTime: c d dd ddd dddd ddddd dddddd e m mm mmm mmmm yy yyyy h hh n nn s ss
+// FormatDateTime: c d dd ddd dddd ddddd dddddd e m mm mmm mmmm yy yyyy h hh n nn s ss
 // z zzz t tt am/pm a/p ampm / : 'quoted' "quoted"; m after h is minutes.
 std::string FormatDateTime(std::string_view format, TDateTime dt);
 std::string DateTimeToStr(TDateTime dt);  // short date + long time, time omitted at midnight
@@ -51,7 +51,7 @@ TDateTime IncSecond(TDateTime dt, int64_t n = 1);
 TDateTime IncMinute(TDateTime dt, int64_t n = 1);
 TDateTime IncHour(TDateTime dt, int64_t n = 1);
 TDateTime IncDay(TDateTime dt, int n = 1);
-// Whole units between two times (absolute, truncated as Delphi's DateUtils does).
+// Whole units between two times (absolute, truncated as the class library does).
 int64_t MilliSecondsBetween(TDateTime a, TDateTime b);
 int64_t SecondsBetween(TDateTime a, TDateTime b);
 int64_t MinutesBetween(TDateTime a, TDateTime b);

@@ -1,7 +1,7 @@
 #pragma once
 // Text, number and formatting routines with fixed format settings: "." decimal separator,
 // "," thousands, "/" date separator, ":" time separator; never the machine's locale.
-// Strings are 8-bit (Windows-1252); positions in the Delphi style are 1-based where noted.
+// Strings are 8-bit (Windows-1252); positions in the classic style are 1-based where noted.
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -33,7 +33,7 @@ struct TFormatSettings {
 // The fixed settings every text form uses.
 const TFormatSettings& FormatSettings();
 
-// One argument of Format (Delphi's "array of const").
+// One argument of Format ("array of const").
 struct TVarRec {
   std::variant<int64_t, uint64_t, double, std::string, const void*, bool, char> v;
   TVarRec(int x) : v(int64_t(x)) {}
@@ -57,7 +57,7 @@ struct TVarRec {
   TVarRec(const void* p) : v(p) {}
 };
 
-// Delphi Format: %d %u %x %e %f %g %n %m %p %s with [index:][-][width][.precision], '*' for
+// Format: %d %u %x %e %f %g %n %m %p %s with [index:][-][width][.precision], '*' for
 // width or precision taken from the arguments, %% for a percent sign. A mismatch raises
 // EConvertError "Format '<fmt>' invalid or incompatible with argument".
 std::string Format(std::string_view fmt, std::initializer_list<TVarRec> args);
@@ -79,7 +79,7 @@ bool TryStrToInt64(std::string_view s, int64_t& out);
 std::string FloatToStr(double value);
 enum TFloatFormat { ffGeneral, ffExponent, ffFixed, ffNumber, ffCurrency };
 std::string FloatToStrF(double value, TFloatFormat format, int precision, int digits);
-// Delphi FormatFloat picture: "0", "#", ".", ",", "E+", "E-", quoted literals, ";" sections.
+// FormatFloat picture: "0", "#", ".", ",", "E+", "E-", quoted literals, ";" sections.
 std::string FormatFloat(std::string_view picture, double value);
 // Raises EConvertError "'<s>' is not a valid floating point value".
 double StrToFloat(std::string_view s);
@@ -118,6 +118,6 @@ std::string StringReplace(std::string_view s, std::string_view oldPattern, std::
                           unsigned flags);
 // 1-based position of sub in s, 0 when absent.
 int Pos(std::string_view sub, std::string_view s, int offset = 1);
-// Delphi Copy with a 1-based index; out-of-range parts are clipped.
+// Copy with a 1-based index; out-of-range parts are clipped.
 std::string Copy(std::string_view s, int index, int count);
 std::string StringOfChar(char c, int count);
