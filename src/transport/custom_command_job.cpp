@@ -36,16 +36,63 @@ std::map<std::string, TCustomCommandJobMaker>& makers() {
   return table;
 }
 
+// An encoded class element without fields decodes to one empty pair.
+bool holdsNoFields(const TDynamicNameValuePairArray& fields) {
+  return fields.empty() ||
+         (fields.size() == 1 && fields[0].name.empty() && fields[0].value.empty());
+}
+
+[[noreturn]] void abstractJobOperation() { throw EAbstractError("Abstract Error"); }
+
 }  // namespace
 
-bool TCustomCommandJobStatistics::getIsCompleted() const {
-  if (startTime_ == 0 || endTime_ == 0) return false;
-  if (startTime_ > endTime_)
-    throw Exception(
-        "(TCustomCommandJobStatistics.getIsCompleted) The start time is greater than the end "
-        "time.");
-  return true;
+int32_t ICustomCommandJob::getRepeatCount() { abstractJobOperation(); }
+void ICustomCommandJob::setRepeatCount(int32_t) { abstractJobOperation(); }
+bool ICustomCommandJob::isRepeatForever() { abstractJobOperation(); }
+bool ICustomCommandJob::getIsMasterScriptJob() { abstractJobOperation(); }
+void ICustomCommandJob::setIsMasterScriptJob(bool) { abstractJobOperation(); }
+TSharedNameVariantPairArray ICustomCommandJob::getInputParameters() { abstractJobOperation(); }
+void ICustomCommandJob::setInputParameters(const TSharedNameVariantPairArray&) { abstractJobOperation(); }
+TSharedNameVariantPairArray ICustomCommandJob::getOutputVariables() { abstractJobOperation(); }
+void ICustomCommandJob::setOutputVariables(const TSharedNameVariantPairArray&) { abstractJobOperation(); }
+TSharedNameVariantPairArray ICustomCommandJob::getSubstitutionVariables() { abstractJobOperation(); }
+void ICustomCommandJob::setSubstitutionVariables(const TSharedNameVariantPairArray&) {
+  abstractJobOperation();
 }
+HWND ICustomCommandJob::getRunCommandFrameWindowHandle() { abstractJobOperation(); }
+void ICustomCommandJob::setRunCommandFrameWindowHandle(HWND) { abstractJobOperation(); }
+int32_t ICustomCommandJob::getTimeOutSeconds() { abstractJobOperation(); }
+void ICustomCommandJob::setTimeOutSeconds(int32_t) { abstractJobOperation(); }
+void ICustomCommandJob::setJobID(const std::string&) { abstractJobOperation(); }
+bool ICustomCommandJob::getCallsOtherKinetroveCommands() { abstractJobOperation(); }
+std::string ICustomCommandJob::getResponseErrorMessage() { abstractJobOperation(); }
+void ICustomCommandJob::setResponseErrorMessage(const std::string&) { abstractJobOperation(); }
+bool ICustomCommandJob::getResponseErrorOccurred() { abstractJobOperation(); }
+void ICustomCommandJob::setResponseErrorOccurred(bool) { abstractJobOperation(); }
+bool ICustomCommandJob::getResponseTimeOutOccurred() { abstractJobOperation(); }
+void ICustomCommandJob::setResponseTimeOutOccurred(bool) { abstractJobOperation(); }
+bool ICustomCommandJob::getResponseJobSuccessfullyAborted() { abstractJobOperation(); }
+void ICustomCommandJob::setResponseJobSuccessfullyAborted(bool) { abstractJobOperation(); }
+std::string ICustomCommandJob::getReport() { abstractJobOperation(); }
+std::string ICustomCommandJob::getReturnToSenderRequestID() { abstractJobOperation(); }
+IPtr<IInterface> ICustomCommandJob::getTagInterface() { abstractJobOperation(); }
+void ICustomCommandJob::setTagInterface(const IPtr<IInterface>&) { abstractJobOperation(); }
+IPtr<IAssociativeArray> ICustomCommandJob::getInputParametersAsAssocArray() { abstractJobOperation(); }
+IPtr<IAssociativeArray> ICustomCommandJob::getOutputVariablesAsAssocArray() { abstractJobOperation(); }
+int32_t ICustomCommandJob::getTag1() { abstractJobOperation(); }
+void ICustomCommandJob::setTag1(int32_t) { abstractJobOperation(); }
+int32_t ICustomCommandJob::getTag2() { abstractJobOperation(); }
+void ICustomCommandJob::setTag2(int32_t) { abstractJobOperation(); }
+bool ICustomCommandJob::getResultPending() { abstractJobOperation(); }
+void ICustomCommandJob::setResultPending(bool) { abstractJobOperation(); }
+void ICustomCommandJob::reportErrorToCCJSubmitter(const IPtr<IErrorObject>&, bool, bool) {
+  abstractJobOperation();
+}
+bool ICustomCommandJob::getSummaryResults() { abstractJobOperation(); }
+void ICustomCommandJob::setSummaryResults(bool) { abstractJobOperation(); }
+std::string ICustomCommandJob::getObjectAsStringWithSecrets() { abstractJobOperation(); }
+void ICustomCommandJob::markSecretSubstitutionVariable(const std::string&) { abstractJobOperation(); }
+bool ICustomCommandJob::isSecretSubstitutionVariable(const std::string&) { abstractJobOperation(); }
 
 ECCJVersionStampException::ECCJVersionStampException(std::string jobType,
                                                      std::string expectedVersion,
@@ -78,6 +125,8 @@ void setCustomCommandJobFromString(
   const std::string ownStamp = job.getVersionStamp();
   if (versionStamp != ownStamp)
     throw ECCJVersionStampException(job.getCustomCommandJobType(), ownStamp, versionStamp);
+  if (holdsNoFields(fields))
+    throw Exception("(TCustomCommandJob.setObjectFromString) Encoded field array is empty.");
   for (const TNameValuePair& field : fields) unserializeField(field.name, field.value);
 }
 

@@ -1,17 +1,25 @@
 #pragma once
-// What the transport needs of a custom command job: the job interface, its key fields, its
-// statistics' completion test, the version-stamp error and the factory of job kinds. The job
-// kinds themselves register their makers with the factory; the transport knows none of them.
+// The custom command job as every layer from the transport up sees it: its interface, its key
+// fields, the version-stamp error, the reading of a job text and the factory of job kinds. The
+// kinds themselves live above the transport and register their makers with the factory at
+// start-up; the transport knows none of them.
+//
+// A job is not locked: one holder works on it at a time; it travels between threads only by
+// posting its interface. The factory and its registry may be used from any thread.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
+#include "foundation/associative_array.h"
+#include "foundation/error_objects.h"
 #include "foundation/name_value_pairs.h"
 #include "foundation/posted_objects.h"
-#include "rtl/datetime.h"
+#include "plat/types.h"
 #include "rtl/exception.h"
 #include "rtl/interfaces.h"
 #include "rtl/object.h"
+#include "transport/custom_command_job_statistics.h"
 #include "transport/pipe_message_header.h"
 #include "transport/tiny_socket_interfaces.h"
 
@@ -25,43 +33,92 @@ struct TCustomCommandJobKeyFields {
   std::string commandBlockName;
 };
 
-// When a job ran; owned by its job. A time of 0 means not set.
-class TCustomCommandJobStatistics : public TObject {
- public:
-  RTL_CLASS_NAME(TCustomCommandJobStatistics, TObject)
+// One of a job's name/variant arrays. Holders share it: a change to an element is seen by every
+// holder. An empty array is what the design calls an unassigned one.
+using TSharedNameVariantPairArray = std::shared_ptr<TDynamicNameVariantPairArray>;
 
-  TDateTime getStartTime() const { return startTime_; }
-  void setStartTime(TDateTime value) { startTime_ = value; }
-  TDateTime getEndTime() const { return endTime_; }
-  void setEndTime(TDateTime value) { endTime_ = value; }
-  bool isStarted() const { return startTime_ != 0; }
-  // False while either time is 0; raises when the start lies after the end.
-  bool getIsCompleted() const;
+// What a job text stands in place of a secret.
+inline constexpr const char* CCJ_SECRET_MASK = "********";
 
- private:
-  TDateTime startTime_ = 0;
-  TDateTime endTime_ = 0;
-};
-
+// The operations in slot order. Those the transport itself calls are abstract; the others have
+// bodies that raise EAbstractError, so that a job made for the transport alone need not carry
+// them. Every job kind overrides all of them.
 class ICustomCommandJob : public virtual IPostMessageUserData {
  public:
   RTL_INTERFACE(ICustomCommandJob, "{10CA7D0A-AF1A-44AC-834B-6BF54AEB3FBC}")
+  virtual int32_t getRepeatCount();
+  virtual void setRepeatCount(int32_t value);
+  // A repeat count of -1: repeat until a newer command replaces the job.
+  virtual bool isRepeatForever();
+  virtual bool getIsMasterScriptJob();
+  virtual void setIsMasterScriptJob(bool value);
+  // The arrays themselves, never copies; a setter given no array stores a new empty one.
+  virtual TSharedNameVariantPairArray getInputParameters();
+  virtual void setInputParameters(const TSharedNameVariantPairArray& value);
+  virtual TSharedNameVariantPairArray getOutputVariables();
+  virtual void setOutputVariables(const TSharedNameVariantPairArray& value);
+  virtual TSharedNameVariantPairArray getSubstitutionVariables();
+  virtual void setSubstitutionVariables(const TSharedNameVariantPairArray& value);
+  virtual HWND getRunCommandFrameWindowHandle();
+  virtual void setRunCommandFrameWindowHandle(HWND value);
+  virtual int32_t getTimeOutSeconds();
+  virtual void setTimeOutSeconds(int32_t value);
   virtual std::string getJobID() = 0;
+  virtual void setJobID(const std::string& value);
+  virtual bool getCallsOtherKinetroveCommands();
   // The job's own object, not a copy.
   virtual TCustomCommandJobStatistics* getCustomCommandJobStatistics() = 0;
+  virtual std::string getResponseErrorMessage();
+  virtual void setResponseErrorMessage(const std::string& value);
+  virtual bool getResponseErrorOccurred();
+  virtual void setResponseErrorOccurred(bool value);
+  virtual bool getResponseTimeOutOccurred();
+  virtual void setResponseTimeOutOccurred(bool value);
+  virtual bool getResponseJobSuccessfullyAborted();
+  virtual void setResponseJobSuccessfullyAborted(bool value);
   virtual TCustomCommandJobKeyFields getCustomCommandJobKeyFields() = 0;
   virtual void setCustomCommandJobKeyFields(const TCustomCommandJobKeyFields& value) = 0;
-  // The job text: its version-stamped package.
+  // Text report; shows no secret.
+  virtual std::string getReport();
+  // The job text as it may be logged or sent to a remote requester: the password and every
+  // secret substitution variable are written as CCJ_SECRET_MASK.
   virtual std::string getObjectAsString() = 0;
+  // Reads a job text; a password or substitution variable that holds the mask comes back empty.
   virtual void setObjectFromString(const std::string& text) = 0;
   virtual std::string getVersionStamp() = 0;
   // "PYTHON_SCRIPT", "RUN_PROGRAM", "HTTP" or "GENERIC".
   virtual std::string getCustomCommandJobType() = 0;
+  // The request ID to answer, or empty.
+  virtual std::string getReturnToSenderRequestID();
+  virtual IPtr<IInterface> getTagInterface();
+  virtual void setTagInterface(const IPtr<IInterface>& value);
   // Where the job's answer goes, and the header of the request it answers; either may be none.
   virtual IPtr<ITinySocketEasyInterface> getReturnToSender() = 0;
   virtual void setReturnToSender(const IPtr<ITinySocketEasyInterface>& value) = 0;
   virtual IPtr<IPipeMessageHeaderHelper> getReturnHeaderFields() = 0;
   virtual void setReturnHeaderFields(const IPtr<IPipeMessageHeaderHelper>& value) = 0;
+  // New records holding copies of the pairs.
+  virtual IPtr<IAssociativeArray> getInputParametersAsAssocArray();
+  virtual IPtr<IAssociativeArray> getOutputVariablesAsAssocArray();
+  virtual int32_t getTag1();
+  virtual void setTag1(int32_t value);
+  virtual int32_t getTag2();
+  virtual void setTag2(int32_t value);
+  virtual bool getResultPending();
+  virtual void setResultPending(bool value);
+  virtual void reportErrorToCCJSubmitter(const IPtr<IErrorObject>& errorObject,
+                                         bool closeConnection, bool raiseWhenNoReturnToSender);
+  virtual bool getSummaryResults();
+  virtual void setSummaryResults(bool value);
+
+  // --- secrets ---
+  // The whole job text, secrets included: only for the program's own runner or the local job
+  // server, never for a log or a remote requester.
+  virtual std::string getObjectAsStringWithSecrets();
+  // Marks a substitution variable (by name, any case) as secret; the mark does not travel in
+  // the job text. The data store marks the variables it fills from secrets.
+  virtual void markSecretSubstitutionVariable(const std::string& name);
+  virtual bool isSecretSubstitutionVariable(const std::string& name);
 };
 
 class ECCJVersionStampException : public Exception {
@@ -79,8 +136,8 @@ class ECCJVersionStampException : public Exception {
 std::string customCommandJobTypeOfClass(const std::string& className);
 
 // The shared reading of a job text, for the kinds' setObjectFromString: the package's class
-// name must be the job's class name and its stamp the job's stamp; then every field goes to
-// unserializeField in order.
+// name must be the job's class name and its stamp the job's stamp, and it must hold fields;
+// then every field goes to unserializeField in order.
 void setCustomCommandJobFromString(
     ICustomCommandJob& job, const std::string& text,
     const std::function<void(const std::string& name, const std::string& value)>& unserializeField);
