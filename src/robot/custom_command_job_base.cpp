@@ -55,7 +55,11 @@ void unserializeCustomCommandJobKeyFields(const std::string& text, TCustomComman
   }
 }
 
-bool holdsValue(const Variant& value) { return !VarIsEmpty(value) && !VarIsNull(value); }
+// Empty, Null and the empty text hide nothing.
+bool holdsValue(const Variant& value) {
+  return !VarIsEmpty(value) && !VarIsNull(value) &&
+         !(value.VType() == varString && value.AsString().empty());
+}
 
 bool isMask(const Variant& value) {
   return value.VType() == varString && value.AsString() == CCJ_SECRET_MASK;
