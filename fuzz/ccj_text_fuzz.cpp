@@ -1,5 +1,5 @@
 // Feeds arbitrary texts to the job text reader of every job kind, and to the statistics reader:
-// any input must end in a designed refusal (an Exception) or a job, never in a crash or a hang.
+// any input must end in a refusal (an Exception) or a job, never in a crash or a hang.
 #include <cstddef>
 #include <cstdint>
 #include <string>

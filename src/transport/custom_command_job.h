@@ -34,7 +34,7 @@ struct TCustomCommandJobKeyFields {
 };
 
 // One of a job's name/variant arrays. Holders share it: a change to an element is seen by every
-// holder. An empty array is what the design calls an unassigned one.
+// holder. An empty array counts as unassigned.
 using TSharedNameVariantPairArray = std::shared_ptr<TDynamicNameVariantPairArray>;
 
 // What a job text stands in place of a secret.
