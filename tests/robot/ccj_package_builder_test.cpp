@@ -4,12 +4,10 @@
 #include <vector>
 
 #include "common/raised.h"
+#include "robot/support/frames.h"
 #include "robot/ccj_package_builder.h"
 #include "robot/simple_command_names.h"
 #include "transport/pipe_message_kinds.h"
-#include "transport/pipes.h"
-#include "transport/received_frame.h"
-#include "transport/support/stub_carrier.h"
 #include "transport/support/wire.h"
 
 namespace {
@@ -111,15 +109,8 @@ TEST(CCJPackageBuilder, APackageGoesThroughAPipeFrameAndBack) {
   std::unique_ptr<TJvVigenereCipher> cipher = testCipher();
   const std::string frameText =
       encodePipeMessage_ccjPackage("{STEP-1}", cipher.get(), IPtr<IAssociativeArray>(package));
-  TAccumulatePipeMessage accumulator(testCipher());
-  TDynamicPipeMessageRecordArray records;
-  accumulator.accumulateData("test", int32_t(frameText.size()), frameText, records);
-  ASSERT_EQ(records.size(), 1u);
-  TExtendedResourceID peer;
-  peer.resourceID = "{PEER}";
-  peer.applicationTemporaryID = "{APP}";
-  IPtr<INewPipeMessageFromDataLink> frame(new TNewPipeMessageFromDataLink(
-      IPtr<ITinySocketInterface>(new StubCarrier), peer, records.at(0).header, records.at(0).body));
+  IPtr<INewPipeMessageFromDataLink> frame = receiveFrame(frameText);
+  ASSERT_TRUE(frame);
   IPtr<IPipeMessageHeaderHelper> header;
   IPtr<ICustomCommandPackage> back;
   decodeCCJPackage(cipher.get(), frame, header, back);

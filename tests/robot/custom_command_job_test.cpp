@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/raised.h"
+#include "robot/support/frames.h"
 #include "foundation/name_value_pairs.h"
 #include "plat/messages.h"
 #include "robot/ccj_generic.h"
@@ -14,9 +15,6 @@
 #include "robot/custom_command_job_kinds.h"
 #include "rtl/datetime.h"
 #include "transport/ccj_messages.h"
-#include "transport/pipes.h"
-#include "transport/received_frame.h"
-#include "transport/support/stub_carrier.h"
 #include "transport/support/wire.h"
 
 namespace {
@@ -731,15 +729,8 @@ TEST_F(CustomCommandJobTest, AJobResultFrameComesBackAsTheSameKind) {
   job->setReturnToSender(IPtr<ITinySocketEasyInterface>(new RecordingEasyInterface));
   const std::string frameText = encodePipeMessage_customCommandJobResult(cipher.get(), IPtr<ICustomCommandJob>(job));
 
-  TAccumulatePipeMessage accumulator(testCipher());
-  TDynamicPipeMessageRecordArray records;
-  accumulator.accumulateData("test", int32_t(frameText.size()), frameText, records);
-  ASSERT_EQ(records.size(), 1u);
-  TExtendedResourceID peer;
-  peer.resourceID = "{PEER}";
-  peer.applicationTemporaryID = "{APP}";
-  IPtr<INewPipeMessageFromDataLink> frame(new TNewPipeMessageFromDataLink(
-      IPtr<ITinySocketInterface>(new StubCarrier), peer, records.at(0).header, records.at(0).body));
+  IPtr<INewPipeMessageFromDataLink> frame = receiveFrame(frameText);
+  ASSERT_TRUE(frame);
   IPtr<ICustomCommandJob> back = decodeCCJ(cipher.get(), frame);
   ASSERT_TRUE(back);
   EXPECT_EQ(back->getCustomCommandJobType(), "HTTP");
