@@ -405,6 +405,11 @@ TEST_F(CustomCommandJobTest, EveryKindComesBackEqualFieldByField) {
     const std::string golden = job->getObjectAsStringWithSecrets();
     EXPECT_EQ(readBack(*job, golden)->getObjectAsStringWithSecrets(), golden);
   }
+  // Bytes above 0x7F, the compaction's own 0xFF among them, come back unchanged.
+  IPtr<TCustomCommandJob_runpgm> program = programJob();
+  program->setResponseErrorOutputCaptured("caf\xE9 \xFF\xFF\x80 \"quoted\", a\\b");
+  program->getInputParameters()->push_back({"na\xEFve", Variant("\xFF<x>"), ""});
+  EXPECT_EQ(fieldsOf(*readBack(*program, program->getObjectAsString())), fieldsOf(*program));
   // The generic kind's own two fields stay behind.
   IPtr<TCustomCommandJob_generic> generic = genericJob();
   IPtr<ICustomCommandJob> copy = readBack(*generic, kGenericText);

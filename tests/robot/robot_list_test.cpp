@@ -56,7 +56,7 @@ TEST_F(RobotListTest, LinesOfFourFiveOrEightItems) {
       "7, rovio_v1 ,true,FALSE\n"
       "8,TEXTBOT,false,true,text\n"
       "9,ir,FALSE,FALSE,INFRARED,-1,-40,remote control\n"
-      "10,byte,FALSE,FALSE,CCJ,200,5,x\n"
+      "10,byte,FALSE,FALSE,CCJ,200,5,caf\xE9\n"
       // an empty item shifts the ones after it
       "11,,SHIFTED,FALSE,FALSE\n");
   const std::vector<TRobot>& robots = list.getRobots();
@@ -73,6 +73,7 @@ TEST_F(RobotListTest, LinesOfFourFiveOrEightItems) {
   EXPECT_EQ(robots[2].text, "REMOTE CONTROL");
   EXPECT_EQ(robots[3].byteValue, 200);
   EXPECT_EQ(robots[3].transmissionType, "CCJ");
+  EXPECT_EQ(robots[3].text, "CAF\xC9");
   EXPECT_EQ(robots[4].name, "SHIFTED");
 }
 
