@@ -32,7 +32,8 @@
 #include <thread>
 
 #include "plat/debug_output.h"
-#include "plat/detail/desktop_protocol.h"
+#include "plat/desktop_folder.h"
+#include "plat/desktop_protocol.h"
 #include "plat/detail/message_queue.h"
 #include "plat/errors.h"
 
@@ -42,7 +43,7 @@ namespace plat::detail {
 
 namespace {
 
-namespace proto = desktop;
+namespace proto = plat::desktop;
 using proto::Op;
 using proto::SendStatus;
 

@@ -12,14 +12,14 @@ namespace broker {
 
 namespace {
 
-using plat::detail::desktop::DataKind;
-using plat::detail::desktop::FrameReader;
-using plat::detail::desktop::kBroadcastToSender;
-using plat::detail::desktop::kProtocolVersion;
-using plat::detail::desktop::Message;
-using plat::detail::desktop::Op;
-using plat::detail::desktop::SendStatus;
-using plat::detail::desktop::WindowEntry;
+using plat::desktop::DataKind;
+using plat::desktop::FrameReader;
+using plat::desktop::kBroadcastToSender;
+using plat::desktop::kProtocolVersion;
+using plat::desktop::Message;
+using plat::desktop::Op;
+using plat::desktop::SendStatus;
+using plat::desktop::WindowEntry;
 
 constexpr size_t kMaxPendingOut = 256u << 20;  // a process that stops reading is dropped
 
@@ -145,7 +145,7 @@ void DesktopBroker::writeTo(Client& c) {
 void DesktopBroker::queue(Client& c, const Message& m) {
   if (c.dead) return;
   const bool wasEmpty = c.out.empty();
-  plat::detail::desktop::appendFrame(c.out, m);
+  plat::desktop::appendFrame(c.out, m);
   if (c.out.size() > kMaxPendingOut) {
     drop(c);
     return;
@@ -180,7 +180,7 @@ void DesktopBroker::handle(Client& c, Message& m) {
       Message r;
       r.op = Op::Registered;
       r.id = m.id;
-      std::string key = plat::detail::desktop::lowerAscii(m.text1);
+      std::string key = plat::desktop::lowerAscii(m.text1);
       if (key.empty()) {
         r.result = 0;
       } else if (auto it = atoms_.find(key); it != atoms_.end()) {

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "plat/detail/desktop_protocol.h"
+#include "plat/desktop_protocol.h"
 
 namespace broker {
 
@@ -24,7 +24,7 @@ class DesktopBroker {
   void run();
 
  private:
-  using Message = plat::detail::desktop::Message;
+  using Message = plat::desktop::Message;
 
   struct Client {
     int fd = -1;
@@ -32,7 +32,7 @@ class DesktopBroker {
     uint32_t pid = 0;
     bool welcomed = false;
     bool dead = false;
-    plat::detail::desktop::FrameReader in;
+    plat::desktop::FrameReader in;
     std::string out;
   };
   struct Window {

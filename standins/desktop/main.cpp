@@ -21,11 +21,11 @@
 #include <thread>
 
 #include "broker.h"
-#include "plat/detail/desktop_protocol.h"
+#include "plat/desktop_folder.h"
 
 namespace {
 
-namespace desktop = plat::detail::desktop;
+namespace desktop = plat::desktop;
 
 void detach() {
   pid_t pid = ::fork();
