@@ -58,7 +58,9 @@ bool sameClass(const std::string& a, const std::string& b) {
 
 // ---- Reaching the broker ----
 
-int connectTo(const std::string& path) {
+// A connection to the broker listening on `path`; -1 with errno set. EPERM (with `err`) when
+// the listener is not a process of this user: nothing is sent to it.
+int connectTo(const std::string& path, std::string& err) {
   sockaddr_un addr{};
   addr.sun_family = AF_UNIX;
   if (path.size() >= sizeof addr.sun_path) {
@@ -72,6 +74,15 @@ int connectTo(const std::string& path) {
     int e = errno;
     ::close(fd);
     errno = e;
+    return -1;
+  }
+  ucred peer{};
+  socklen_t len = sizeof peer;
+  if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &len) != 0 || peer.uid != ::geteuid()) {
+    err = "the process listening on " + path + " runs as user " + std::to_string(peer.uid) +
+          ", not as this user (" + std::to_string(::geteuid()) + ")";
+    ::close(fd);
+    errno = EPERM;
     return -1;
   }
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
@@ -124,18 +135,13 @@ bool spawnBroker(const std::string& folder, std::string& err) {
 
 // A connected socket to the desktop's broker, started when none listens; -1 with `err`.
 int connectOrStart(const std::string& folder, std::string& err) {
-  std::error_code ec;
-  if (std::filesystem::create_directories(folder, ec))  // ours: for this user only
-    std::filesystem::permissions(folder, std::filesystem::perms::owner_all, ec);
-  if (ec) {
-    err = "cannot make the folder: " + ec.message();
-    return -1;
-  }
+  err = proto::prepareFolder(folder);
+  if (!err.empty()) return -1;
   const std::string path = proto::pathIn(folder, proto::kSocketName);
-  int fd = connectTo(path);
+  int fd = connectTo(path, err);
   if (fd >= 0) return fd;
   if (errno != ENOENT && errno != ECONNREFUSED) {
-    err = path + ": " + std::strerror(errno);
+    if (err.empty()) err = path + ": " + std::strerror(errno);
     return -1;
   }
   // One starter at a time; whoever waited here finds the broker the other one started.
@@ -147,12 +153,13 @@ int connectOrStart(const std::string& folder, std::string& err) {
   }
   while (::flock(lock, LOCK_EX) != 0 && errno == EINTR) {
   }
-  fd = connectTo(path);
-  if (fd < 0 && spawnBroker(folder, err)) {
+  fd = connectTo(path, err);
+  if (fd < 0 && errno != EPERM && spawnBroker(folder, err)) {
     const auto until = std::chrono::steady_clock::now() + kStartWait;
-    while ((fd = connectTo(path)) < 0 && std::chrono::steady_clock::now() < until)
+    while ((fd = connectTo(path, err)) < 0 && errno != EPERM &&
+           std::chrono::steady_clock::now() < until)
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    if (fd < 0) err = "the broker did not start listening on " + path;
+    if (fd < 0 && err.empty()) err = "the broker did not start listening on " + path;
   }
   ::close(lock);
   return fd;

@@ -36,8 +36,13 @@
 //    that needs the desktop joins it again (a new broker, with new registered numbers).
 // Window handles carry their process: (process ID << 32) | a counter of the process.
 //
-// When no desktop can be reached (no broker program, a folder that cannot be made), the process
-// is alone: registered numbers come from the process's own table, and EnumWindows, FindWindow
+// Only this user's own desktop is joined: the folder must be a real folder (no symbolic link)
+// owned by the user and closed to others (mode 0700; a missing one is made so), and the process
+// listening on its socket must run as the user (the broker, in turn, hears only processes of its
+// user). Otherwise the desktop cannot be reached, and the reason goes to the debug output.
+//
+// When no desktop can be reached (no broker program, a folder that cannot be made or is not to
+// be trusted), the process is alone: registered numbers come from the process's own table, and EnumWindows, FindWindow
 // and broadcasts see the process's own windows only (a line goes to the debug output). A failed
 // join is not tried again until LeaveDesktop.
 //

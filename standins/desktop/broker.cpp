@@ -95,6 +95,12 @@ void DesktopBroker::accept() {
   for (;;) {
     int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0) return;
+    ucred peer{};
+    socklen_t len = sizeof peer;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &len) != 0 || peer.uid != ::geteuid()) {
+      ::close(fd);  // only processes of this user are on its desktop
+      continue;
+    }
     auto c = std::make_unique<Client>();
     c->fd = fd;
     c->id = nextClient_++;

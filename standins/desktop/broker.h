@@ -2,7 +2,7 @@
 // The desktop broker: one process per desktop that keeps the desktop's registered message
 // numbers and its table of top-level windows, and routes posts, sends and broadcasts between the
 // processes connected to it. Single-threaded: run() polls the listening socket and every
-// connection. A connection that closes takes its windows with it, and the sends waiting on it
+// connection. A connecting process of another user is closed at once, unheard. A connection that closes takes its windows with it, and the sends waiting on it
 // are answered "no window". run() returns when no process has been connected for `lingerMs`.
 #include <cstdint>
 #include <map>
