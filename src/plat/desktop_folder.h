@@ -13,6 +13,7 @@ namespace plat::desktop {
 inline constexpr const char* kSocketName = "desktop.sock";
 inline constexpr const char* kBrokerLockName = "broker.lock";  // held by the running broker
 inline constexpr const char* kStartLockName = "start.lock";    // held by a process starting it
+inline constexpr const char* kAtomsName = "atoms";  // the registered numbers, kept by the broker
 inline constexpr const char* kBrokerProgram = "hub-desktop-broker";
 
 // "<folder>/<name>".

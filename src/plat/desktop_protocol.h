@@ -20,12 +20,16 @@ namespace plat::desktop {
 inline constexpr uint32_t kProtocolVersion = 1;
 inline constexpr uint32_t kMaxFrameBytes = 64u << 20;  // a longer frame breaks the connection
 inline constexpr uint32_t kMaxCopyDataBytes = 32u << 20;
+inline constexpr int64_t kFirstAtom = 0xC000;  // registered message numbers
+inline constexpr int64_t kLastAtom = 0xFFFF;
 
 enum class Op : uint8_t {
   // process -> broker
   Hello = 1,     // pid; id = protocol version. Answered by the window list (WindowAdded each),
                  // then Welcome.
-  Register,      // id, text1 = name. Answer: Registered.
+  Register,      // id, text1 = name, result = the number the sender holds for the name from an
+                 // earlier broker (0: none; kept when the desktop has no other use for it).
+                 // Answer: Registered.
   WindowAdd,     // hwnd, tid, text1 = class, text2 = title (a top-level window of the sender)
   WindowText,    // hwnd, text2 = title
   WindowRemove,  // hwnd
@@ -39,7 +43,7 @@ enum class Op : uint8_t {
 
   // broker -> process
   Welcome = 64,       // id = protocol version
-  Registered,         // id, result = the number (0: none left)
+  Registered,         // id, text1 = the name, result = the number (0: none left)
   WindowAdded,        // hwnd, pid, tid, text1 = class, text2 = title (another process's window)
   WindowTextChanged,  // hwnd, text2
   WindowRemoved,      // hwnd
@@ -105,6 +109,8 @@ class FrameReader {
   // The next complete message; Bad for an oversized or malformed frame, and for every call
   // after one (the stream is unusable from there).
   Result next(Message& out);
+  // Whether every byte fed so far belongs to a message taken already.
+  bool empty() const { return pos_ == buf_.size(); }
 
  private:
   std::string buf_;

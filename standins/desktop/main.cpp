@@ -111,7 +111,7 @@ int main(int argc, char** argv) {
   const bool haveBound = ::stat(path.c_str(), &bound) == 0;
 
   {
-    broker::DesktopBroker b(fd, lingerMs);
+    broker::DesktopBroker b(fd, lingerMs, desktop::pathIn(folder, desktop::kAtomsName));
     b.run();  // closes the listening socket when it returns
   }
   // Remove the socket unless it is no longer ours (the folder may be gone already).

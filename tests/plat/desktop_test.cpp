@@ -604,8 +604,11 @@ TEST_F(DesktopTest, ABrokerThatDiedIsStartedAgainOnTheNextNeed) {
   ASSERT_TRUE(plat::JoinDesktop());
   const pid_t broker = brokerPid();
   ASSERT_GT(broker, 0);
+  // No new broker can be started for a while, so the rejoin fails and the process is alone.
+  ::setenv("PLAT_DESKTOP_BROKER", (desktopFolder() + "/no-such-broker").c_str(), 1);
   ::kill(broker, SIGKILL);
   EXPECT_TRUE(pumpUntil([] { return !plat::OnDesktop(); }));
+  ::unsetenv("PLAT_DESKTOP_BROKER");
   // The next need joins a new broker, and this process's windows come onto it again.
   EXPECT_GE(RegisterWindowMessage("HubDesktopAfterDeath"), 0xC000u);
   EXPECT_TRUE(plat::OnDesktop());
@@ -615,6 +618,78 @@ TEST_F(DesktopTest, ABrokerThatDiedIsStartedAgainOnTheNextNeed) {
   EXPECT_EQ(h.ask("find TTestMain Survivor", "found"), "found " + num(mine));
   EXPECT_EQ(h.ask("register HUBDESKTOPAFTERDEATH", "register"),
             "register " + num(RegisterWindowMessage("HubDesktopAfterDeath")));
+}
+
+// A peer that only waits in its loop comes onto the next broker by itself: its IPC thread starts
+// one, and the peer's windows and registered numbers are as they were.
+TEST_F(DesktopTest, APassivePeerRejoinsANewBrokerByItself) {
+  struct Case {
+    const char* name;
+    bool numbersFileLost;  // then the new broker learns the numbers from the rejoining peer
+  } cases[] = {{"the broker killed", false}, {"the broker killed with its numbers file", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Helper h;
+    ASSERT_TRUE(h.ready());
+    const HWND theirs = h.window("TPassivePeer", "Waiting");
+    ASSERT_NE(theirs, 0u);
+    // Ours first, so that the peer's number is not the one a new broker would give first.
+    const UINT ours = RegisterWindowMessage("HubDesktopOurs");
+    const std::string kept = h.ask("register HubDesktopKept", "register");
+    const pid_t broker = brokerPid();
+    ASSERT_GT(broker, 0);
+    plat::LeaveDesktop();  // the peer alone is on the desktop
+    if (c.numbersFileLost) {
+      ::kill(broker, SIGSTOP);
+      fs::remove(desktopFolder() + "/atoms");
+    }
+    ::kill(broker, SIGKILL);
+
+    EXPECT_TRUE(pumpUntil([&] {
+      const pid_t b = brokerPid();
+      return b > 0 && b != broker && !processGone(b);
+    })) << "the peer started no broker";
+    EXPECT_TRUE(pumpUntil([&] { return FindWindow("TPassivePeer", nullptr) == theirs; }));
+    EXPECT_EQ(GetWindowTextPlat(theirs), "Waiting");
+    EXPECT_TRUE(PostMessage(theirs, kPing, 7, 8));
+    EXPECT_EQ(h.expect("got"), "got " + num(kPing) + " 7 8");
+    EXPECT_EQ(SendMessage(theirs, kPing, 21, 0), 42);
+    EXPECT_EQ(h.expect("got"), "got " + num(kPing) + " 21 0");
+
+    // A name keeps its number, and a new name gets a number of its own.
+    EXPECT_EQ("register " + num(RegisterWindowMessage("hubdesktopkept")), kept);
+    const UINT fresh = RegisterWindowMessage("HubDesktopFresh");
+    EXPECT_NE("register " + num(fresh), kept);
+    if (!c.numbersFileLost) {  // else no process holds this process's old number any more
+      EXPECT_EQ(RegisterWindowMessage("HubDesktopOurs"), ours);
+      EXPECT_NE(fresh, ours);
+    }
+    EXPECT_EQ(h.ask("register HUBDESKTOPFRESH", "register"), "register " + num(fresh));
+    plat::LeaveDesktop();
+  }
+}
+
+TEST_F(DesktopTest, ANewBrokerKeepsTheNumbersOfADamagedNumbersFileThatItCouldRead) {
+  plat::desktop::Message m;
+  m.op = plat::desktop::Op::Registered;
+  m.text1 = "hubdesktopfromfile";
+  m.result = 0xC123;
+  std::string bytes;
+  plat::desktop::appendFrame(bytes, m);
+  bytes += std::string("\x05\0\0\0\xff\x80garbage", 12);  // a frame that is none
+  std::ofstream(desktopFolder() + "/atoms", std::ios::binary) << bytes;
+
+  EXPECT_EQ(RegisterWindowMessage("HubDesktopFromFile"), 0xC123u);
+  const UINT added = RegisterWindowMessage("HubDesktopAdded");
+  EXPECT_GE(added, 0xC000u);
+  EXPECT_NE(added, 0xC123u);
+  // The next broker reads both: the number added after the damage was not lost behind it.
+  const pid_t broker = brokerPid();
+  plat::LeaveDesktop();
+  ASSERT_TRUE(pumpUntil([&] { return processGone(broker); }));
+  EXPECT_NE(RegisterWindowMessage("HubDesktopNewcomer"), added);  // asked first: gets a free one
+  EXPECT_EQ(RegisterWindowMessage("hubdesktopadded"), added);
+  EXPECT_EQ(RegisterWindowMessage("hubdesktopFROMfile"), 0xC123u);
 }
 
 TEST_F(DesktopTest, RegisteredNamesGiveTheSameNumbersInBothProcesses) {
