@@ -4,9 +4,12 @@
 //
 // Threads and locks. Any thread may call in; the IPC thread (a plain std::thread, never a plat
 // thread) reads and writes the socket and turns what arrives into local posts, queued sends and
-// window records. Lock order: joinMutex_, then kernelMutex, then m_. Queries of the broker
-// (registered numbers, the window list) are answered at once by it and wait in real time,
-// bounded, as a system call would; sends to other processes wait through plat::clock().
+// window records. When the broker goes, the IPC thread joins the desktop's next broker itself
+// (starting it when none runs), declares the process's registered numbers and announces its
+// top-level windows again; only when that fails is the process alone. Lock order: joinMutex_,
+// then kernelMutex, then m_. Queries of the broker (registered numbers, the window list) are
+// answered at once by it and wait in real time, bounded, as a system call would (also through a
+// rejoin); sends to other processes wait through plat::clock().
 #include "plat/desktop.h"
 
 #include <fcntl.h>
@@ -26,13 +29,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
 #include <thread>
 
 #include "plat/debug_output.h"
-#include "plat/detail/desktop_protocol.h"
+#include "plat/desktop_folder.h"
+#include "plat/desktop_protocol.h"
 #include "plat/detail/message_queue.h"
 #include "plat/errors.h"
 
@@ -42,12 +47,13 @@ namespace plat::detail {
 
 namespace {
 
-namespace proto = desktop;
+namespace proto = plat::desktop;
 using proto::Op;
 using proto::SendStatus;
 
 constexpr auto kQueryWait = std::chrono::seconds(5);  // a broker answers at once
 constexpr auto kStartWait = std::chrono::seconds(5);  // a new broker is listening by then
+constexpr auto kRejoinWait = 2 * kStartWait;          // a rejoin has joined or given up by then
 constexpr auto kExitWait = std::chrono::milliseconds(1000);
 constexpr int kJoinAttempts = 3;  // a broker closing down refuses us
 
@@ -57,7 +63,9 @@ bool sameClass(const std::string& a, const std::string& b) {
 
 // ---- Reaching the broker ----
 
-int connectTo(const std::string& path) {
+// A connection to the broker listening on `path`; -1 with errno set. EPERM (with `err`) when
+// the listener is not a process of this user: nothing is sent to it.
+int connectTo(const std::string& path, std::string& err) {
   sockaddr_un addr{};
   addr.sun_family = AF_UNIX;
   if (path.size() >= sizeof addr.sun_path) {
@@ -71,6 +79,15 @@ int connectTo(const std::string& path) {
     int e = errno;
     ::close(fd);
     errno = e;
+    return -1;
+  }
+  ucred peer{};
+  socklen_t len = sizeof peer;
+  if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &len) != 0 || peer.uid != ::geteuid()) {
+    err = "the process listening on " + path + " runs as user " + std::to_string(peer.uid) +
+          ", not as this user (" + std::to_string(::geteuid()) + ")";
+    ::close(fd);
+    errno = EPERM;
     return -1;
   }
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
@@ -121,20 +138,17 @@ bool spawnBroker(const std::string& folder, std::string& err) {
   return true;
 }
 
-// A connected socket to the desktop's broker, started when none listens; -1 with `err`.
-int connectOrStart(const std::string& folder, std::string& err) {
-  std::error_code ec;
-  if (std::filesystem::create_directories(folder, ec))  // ours: for this user only
-    std::filesystem::permissions(folder, std::filesystem::perms::owner_all, ec);
-  if (ec) {
-    err = "cannot make the folder: " + ec.message();
-    return -1;
-  }
+// A connected socket to the desktop's broker, started when none listens; -1 with `err`, or
+// with `err` empty when `stop` said so while waiting for a new broker.
+int connectOrStart(const std::string& folder, std::string& err,
+                   const std::function<bool()>& stop = {}) {
+  err = proto::prepareFolder(folder);
+  if (!err.empty()) return -1;
   const std::string path = proto::pathIn(folder, proto::kSocketName);
-  int fd = connectTo(path);
+  int fd = connectTo(path, err);
   if (fd >= 0) return fd;
   if (errno != ENOENT && errno != ECONNREFUSED) {
-    err = path + ": " + std::strerror(errno);
+    if (err.empty()) err = path + ": " + std::strerror(errno);
     return -1;
   }
   // One starter at a time; whoever waited here finds the broker the other one started.
@@ -146,12 +160,14 @@ int connectOrStart(const std::string& folder, std::string& err) {
   }
   while (::flock(lock, LOCK_EX) != 0 && errno == EINTR) {
   }
-  fd = connectTo(path);
-  if (fd < 0 && spawnBroker(folder, err)) {
+  fd = connectTo(path, err);
+  if (fd < 0 && errno != EPERM && spawnBroker(folder, err)) {
     const auto until = std::chrono::steady_clock::now() + kStartWait;
-    while ((fd = connectTo(path)) < 0 && std::chrono::steady_clock::now() < until)
+    bool stopped = false;
+    while ((fd = connectTo(path, err)) < 0 && errno != EPERM &&
+           std::chrono::steady_clock::now() < until && !(stopped = stop && stop()))
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    if (fd < 0) err = "the broker did not start listening on " + path;
+    if (fd < 0 && err.empty() && !stopped) err = "the broker did not start listening on " + path;
   }
   ::close(lock);
   return fd;
@@ -205,25 +221,40 @@ class DesktopClient final : public RemoteWindowRouter {
  private:
   enum class Attempt { Joined, Retry, Failed };
   Attempt tryJoin(const std::string& folder, std::string& err);
-  // Joins the finished IPC thread and closes its descriptors (under joinMutex_).
+  // Joins the finished IPC thread and closes its wake-up descriptor (under joinMutex_).
   void reapConnection();
+  // A new connection's first words: the hello, then the registered numbers the process holds.
+  // Under m_; returns the connection's generation.
+  uint64_t startSessionLocked();
+  // Announces every local top-level window (one announced twice meanwhile is taken once).
+  void announceWindows();
 
   bool enqueue(const proto::Message& m);               // false when not connected
   bool enqueueFrame(std::string frame, uint64_t gen);  // gen 0: any
   void answer(uint64_t gen, uint64_t route, SendStatus status, LRESULT result);
 
-  // The IPC thread.
-  void ipcLoop(int fd, int wakeFd, uint64_t gen);
+  // The IPC thread: serves connection after connection until stopped or a rejoin fails.
+  void ipcMain(int fd, int wakeFd, uint64_t gen, std::string folder);
+  void ipcLoop(int fd, int wakeFd, uint64_t gen);  // one connection, until lost or stopped
   void handle(proto::Message& m, uint64_t gen);
   void deliverSend(proto::Message& m, uint64_t gen);
-  void disconnected(uint64_t gen);
+  // The connection went: fails its sends and forgets other processes' windows. True when the
+  // IPC thread is to join the desktop again; `welcomed` tells whether the connection had been.
+  bool connectionLost(bool& welcomed);
+  // Connects to the desktop's broker again (starting one when none runs); -1 with `err` (empty
+  // when stopped).
+  int reconnect(const std::string& folder, uint64_t& gen, std::string& err);
+  // The rejoin failed: the process is alone until it next needs the desktop.
+  void giveUp(const std::string& folder, const std::string& err);
+  // Compares the new broker's answer to a declared number with the number held here.
+  void checkDeclared(const proto::Message& m);
 
   std::mutex joinMutex_;
   std::atomic<bool> joined_{false};
   bool joinFailed_ = false;    // under joinMutex_
   bool atExitSet_ = false;     // under joinMutex_
   std::thread ipc_;            // under joinMutex_
-  int fd_ = -1, wakeFd_ = -1;  // under joinMutex_; the IPC thread has copies
+  int wakeFd_ = -1;            // under joinMutex_; the IPC thread has a copy
   const DWORD pid_ = DWORD(::getpid());
 
   // Under m_.
@@ -233,12 +264,13 @@ class DesktopClient final : public RemoteWindowRouter {
   bool welcomed_ = false;
   bool stopping_ = false;
   bool ipcRunning_ = false;
-  uint64_t gen_ = 0;  // connection generation
+  bool rejoining_ = false;  // the broker went; the IPC thread is joining the next one
+  uint64_t gen_ = 0;        // connection generation
   std::string out_;
   int outWake_ = -1;  // wakeFd of the current connection
   uint64_t nextRequest_ = 1;
   std::map<uint64_t, std::optional<proto::Message>> replies_;
-  std::map<std::string, UINT> atoms_;
+  std::map<std::string, UINT> atoms_;  // lower-case name -> number; kept until leave()
 
   // Under kernelMutex.
   std::map<uint64_t, std::shared_ptr<PendingSend>> sends_;
@@ -264,10 +296,7 @@ bool DesktopClient::join() {
   std::string err;
   for (int i = 0; i < kJoinAttempts; ++i) {
     Attempt a = tryJoin(folder, err);
-    if (a == Attempt::Joined) {
-      joined_.store(true);
-      return true;
-    }
+    if (a == Attempt::Joined) return true;
     reapConnection();
     if (a == Attempt::Failed) break;
   }
@@ -286,39 +315,55 @@ DesktopClient::Attempt DesktopClient::tryJoin(const std::string& folder, std::st
     err = std::string("eventfd: ") + std::strerror(errno);
     return Attempt::Failed;
   }
-  fd_ = fd;
   wakeFd_ = wake;
   uint64_t gen;
   {
     std::lock_guard lk(m_);
-    gen = ++gen_;
-    connected_ = true;
-    welcomed_ = false;
     stopping_ = false;
+    rejoining_ = false;
     ipcRunning_ = true;
-    out_.clear();
-    atoms_.clear();  // a new broker has its own numbers
     outWake_ = wake;
-    proto::Message hello;
-    hello.op = Op::Hello;
-    hello.pid = pid_;
-    hello.id = proto::kProtocolVersion;
-    proto::appendFrame(out_, hello);
+    gen = startSessionLocked();
   }
-  ipc_ = std::thread(&DesktopClient::ipcLoop, this, fd, wake, gen);
-  // From here on new windows are announced as they come; the ones there already follow the
-  // hello (one announced twice meanwhile is taken once).
+  ipc_ = std::thread(&DesktopClient::ipcMain, this, fd, wake, gen, folder);
+  // From here on new windows are announced as they come; the ones there already follow.
   setRemoteWindowRouter(this);
-  {
-    std::lock_guard kl(kernelMutex());
-    for (const WindowPtr& w : localWindows()) windowCreated(*w);
-  }
+  announceWindows();
   std::unique_lock lk(m_);
   cv_.wait_for(lk, kQueryWait, [&] { return welcomed_ || !connected_ || gen_ != gen; });
-  if (welcomed_ && connected_ && gen_ == gen) return Attempt::Joined;
+  if (welcomed_ && connected_ && gen_ == gen) {
+    joined_.store(true);  // under m_: the IPC thread decides on a rejoin by it
+    return Attempt::Joined;
+  }
   lk.unlock();
   err = "the broker closed the connection";
   return Attempt::Retry;
+}
+
+uint64_t DesktopClient::startSessionLocked() {
+  connected_ = true;
+  welcomed_ = false;
+  out_.clear();
+  proto::Message hello;
+  hello.op = Op::Hello;
+  hello.pid = pid_;
+  hello.id = proto::kProtocolVersion;
+  proto::appendFrame(out_, hello);
+  // Numbers the process got from an earlier broker stay its numbers: the desktop learns them
+  // before anyone can ask it for a new one (answers come back with id 0).
+  for (const auto& [key, number] : atoms_) {
+    proto::Message d;
+    d.op = Op::Register;
+    d.text1 = key;
+    d.result = number;
+    proto::appendFrame(out_, d);
+  }
+  return ++gen_;
+}
+
+void DesktopClient::announceWindows() {
+  std::lock_guard kl(kernelMutex());
+  for (const WindowPtr& w : localWindows()) windowCreated(*w);
 }
 
 void DesktopClient::reapConnection() {
@@ -333,11 +378,10 @@ void DesktopClient::reapConnection() {
     }
     ipc_.join();
   }
-  // The router goes when its connection goes (the IPC thread removes it too on a lost one).
+  // The router goes when its connection goes (the IPC thread removes it too when it gives up).
   if (remoteWindowRouter() == this) setRemoteWindowRouter(nullptr);
-  if (fd_ >= 0) ::close(fd_);
   if (wakeFd_ >= 0) ::close(wakeFd_);
-  fd_ = wakeFd_ = -1;
+  wakeFd_ = -1;
   std::lock_guard lk(m_);
   outWake_ = -1;
 }
@@ -375,6 +419,7 @@ void DesktopClient::leave(bool atExit) {
 
 std::optional<proto::Message> DesktopClient::query(proto::Message m) {
   std::unique_lock lk(m_);
+  cv_.wait_for(lk, kRejoinWait, [&] { return (connected_ && welcomed_) || !rejoining_; });
   if (!connected_ || !welcomed_) return std::nullopt;
   const uint64_t gen = gen_;
   const uint64_t id = nextRequest_++;
@@ -532,7 +577,8 @@ UINT DesktopClient::registerMessage(const std::string& name) {
   r.text1 = name;
   auto reply = query(r);
   if (!reply) return fail(ERROR_BROKEN_PIPE);
-  if (reply->result == 0) return fail(ERROR_NOT_ENOUGH_QUOTA);
+  if (reply->result < proto::kFirstAtom || reply->result > proto::kLastAtom)
+    return fail(ERROR_NOT_ENOUGH_QUOTA);  // 0: none left
   const UINT id = UINT(reply->result);
   std::lock_guard lk(m_);
   atoms_.emplace(key, id);
@@ -634,7 +680,6 @@ void DesktopClient::ipcLoop(int fd, int wakeFd, uint64_t gen) {
     }
   }
   ::shutdown(fd, SHUT_RDWR);
-  disconnected(gen);
 }
 
 void DesktopClient::handle(proto::Message& m, uint64_t gen) {
@@ -642,10 +687,16 @@ void DesktopClient::handle(proto::Message& m, uint64_t gen) {
     case Op::Welcome: {
       std::lock_guard lk(m_);
       welcomed_ = m.id == proto::kProtocolVersion;
+      if (welcomed_) rejoining_ = false;
       cv_.notify_all();
       break;
     }
     case Op::Registered:
+      if (m.id == 0) {  // the answer to a number declared on joining
+        checkDeclared(m);
+        break;
+      }
+      [[fallthrough]];
     case Op::Windows:
     case Op::Pong:
     case Op::Broadcasted: {
@@ -740,10 +791,39 @@ void DesktopClient::deliverSend(proto::Message& m, uint64_t gen) {
   wakeThread(*q->thread);
 }
 
-void DesktopClient::disconnected(uint64_t gen) {
+void DesktopClient::ipcMain(int fd, int wakeFd, uint64_t gen, std::string folder) {
+  int unwelcomed = 0;  // connections in a row that closed before the welcome
+  for (;;) {
+    ipcLoop(fd, wakeFd, gen);
+    ::close(fd);
+    bool welcomed = false;
+    if (!connectionLost(welcomed)) break;
+    unwelcomed = welcomed ? 0 : unwelcomed + 1;
+    std::string err;
+    if (unwelcomed >= kJoinAttempts) {
+      err = "the broker closed the connection";
+      fd = -1;
+    } else {
+      fd = reconnect(folder, gen, err);
+    }
+    if (fd < 0) {
+      giveUp(folder, err);
+      break;
+    }
+  }
+  std::lock_guard lk(m_);
+  ipcRunning_ = false;
+  cv_.notify_all();
+}
+
+bool DesktopClient::connectionLost(bool& welcomed) {
+  bool rejoin;
   {
     std::lock_guard lk(m_);
-    if (gen_ == gen) connected_ = false;
+    welcomed = welcomed_;
+    connected_ = false;
+    rejoin = !stopping_ && joined_.load();
+    rejoining_ = rejoin;
     cv_.notify_all();
   }
   // Every send waiting for this connection fails.
@@ -758,19 +838,51 @@ void DesktopClient::disconnected(uint64_t gen) {
   }
   for (HWND h : remote_) removeRemoteWindow(h);
   remote_.clear();
-  bool lostByItself;
+  return rejoin;
+}
+
+int DesktopClient::reconnect(const std::string& folder, uint64_t& gen, std::string& err) {
+  auto stopped = [this] {
+    std::lock_guard lk(m_);
+    return stopping_;
+  };
+  int fd = connectOrStart(folder, err, stopped);
+  if (fd < 0) return -1;
   {
     std::lock_guard lk(m_);
-    lostByItself = !stopping_ && gen_ == gen;
+    if (stopping_) {
+      ::close(fd);
+      err.clear();
+      return -1;
+    }
+    gen = startSessionLocked();
   }
-  if (lostByItself) {
-    // The broker went: the next call that needs the desktop joins it again.
-    if (remoteWindowRouter() == this) setRemoteWindowRouter(nullptr);
-    joined_.store(false);
+  announceWindows();  // the router stayed installed: windows made meanwhile are among them
+  return fd;
+}
+
+void DesktopClient::giveUp(const std::string& folder, const std::string& err) {
+  {
+    std::lock_guard lk(m_);
+    rejoining_ = false;
+    joined_.store(false);  // first: a join from here on waits for this thread to end
+    cv_.notify_all();
   }
-  std::lock_guard lk(m_);
-  ipcRunning_ = false;
-  cv_.notify_all();
+  if (remoteWindowRouter() == this) setRemoteWindowRouter(nullptr);
+  if (!err.empty())
+    OutputDebugString("Desktop " + folder + " lost its broker and cannot be reached again (" + err +
+                      "); this process is alone until it needs the desktop");
+}
+
+void DesktopClient::checkDeclared(const proto::Message& m) {
+  UINT held = 0;
+  {
+    std::lock_guard lk(m_);
+    if (auto it = atoms_.find(proto::lowerAscii(m.text1)); it != atoms_.end()) held = it->second;
+  }
+  if (held && int64_t(held) != m.result)
+    OutputDebugString("Registered message \"" + m.text1 + "\" is " + std::to_string(m.result) +
+                      " on the desktop's new broker; this process keeps " + std::to_string(held));
 }
 
 // ---- Lists of windows ----

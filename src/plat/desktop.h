@@ -32,12 +32,25 @@
 //    pump. A post to a window that has just gone is lost; a send to it fails with 1400.
 //  - A process that ends, however it ends, takes its windows off the desktop.
 //  - A window made before the process joined comes onto the desktop when it joins (the order
-//    below is the order windows came onto the desktop). When the broker goes away, the next call
-//    that needs the desktop joins it again (a new broker, with new registered numbers).
+//    below is the order windows came onto the desktop).
+//  - When the broker goes away, the process joins the desktop's next broker by itself, even when
+//    it only waits for messages: its IPC thread finds or starts the new broker, and the
+//    process's top-level windows come onto it again (windows of other processes are gone here
+//    until their processes are back). Registered numbers stay: the broker keeps them in the
+//    folder, so the next one gives the same number for the same name, and a rejoining process
+//    declares the numbers it holds, which the new broker keeps for those names when they are
+//    still free. Questions asked meanwhile wait for the rejoin; sends waiting for an answer
+//    fail (1400). When no broker can be reached again, the process is alone until a call needs
+//    the desktop, which tries to join it anew.
 // Window handles carry their process: (process ID << 32) | a counter of the process.
 //
-// When no desktop can be reached (no broker program, a folder that cannot be made), the process
-// is alone: registered numbers come from the process's own table, and EnumWindows, FindWindow
+// Only this user's own desktop is joined: the folder must be a real folder (no symbolic link)
+// owned by the user and closed to others (mode 0700; a missing one is made so), and the process
+// listening on its socket must run as the user (the broker, in turn, hears only processes of its
+// user). Otherwise the desktop cannot be reached, and the reason goes to the debug output.
+//
+// When no desktop can be reached (no broker program, a folder that cannot be made or is not to
+// be trusted), the process is alone: registered numbers come from the process's own table, and EnumWindows, FindWindow
 // and broadcasts see the process's own windows only (a line goes to the debug output). A failed
 // join is not tried again until LeaveDesktop.
 //
@@ -46,7 +59,8 @@
 // or empty class or title matches any.
 //
 // Any thread may call these. Questions to the broker (numbers, lists, finds) are answered at
-// once; they wait in real time, at most 5 s, as a system call would. Sends wait on plat::clock().
+// once; they wait in real time, at most 5 s, as a system call would (while the process rejoins a
+// new broker, at most 10 s more). Sends wait on plat::clock().
 #include <functional>
 #include <string>
 
@@ -101,6 +115,7 @@ bool JoinDesktop();
 // registered numbers are forgotten, and the next call that needs a desktop joins the one the
 // environment names then (tests move between desktops so).
 void LeaveDesktop();
+// On a desktop, or rejoining it after its broker went.
 bool OnDesktop();
 
 }  // namespace plat

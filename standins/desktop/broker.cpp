@@ -1,5 +1,6 @@
 #include "broker.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -12,16 +13,38 @@ namespace broker {
 
 namespace {
 
-using plat::detail::desktop::DataKind;
-using plat::detail::desktop::FrameReader;
-using plat::detail::desktop::kBroadcastToSender;
-using plat::detail::desktop::kProtocolVersion;
-using plat::detail::desktop::Message;
-using plat::detail::desktop::Op;
-using plat::detail::desktop::SendStatus;
-using plat::detail::desktop::WindowEntry;
+using plat::desktop::DataKind;
+using plat::desktop::FrameReader;
+using plat::desktop::kBroadcastToSender;
+using plat::desktop::kFirstAtom;
+using plat::desktop::kLastAtom;
+using plat::desktop::kProtocolVersion;
+using plat::desktop::Message;
+using plat::desktop::Op;
+using plat::desktop::SendStatus;
+using plat::desktop::WindowEntry;
 
 constexpr size_t kMaxPendingOut = 256u << 20;  // a process that stops reading is dropped
+constexpr size_t kMaxAtomsFile = 16u << 20;     // far more than every number's name
+
+// Writes all of `bytes`; false on an error.
+bool writeAll(int fd, const std::string& bytes) {
+  for (size_t done = 0; done < bytes.size();) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += size_t(n);
+  }
+  return true;
+}
+
+Message atomRecord(const std::string& key, uint32_t number) {
+  Message m;
+  m.op = Op::Registered;
+  m.text1 = key;
+  m.result = number;
+  return m;
+}
 
 uint64_t nowMs() {
   return uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -42,12 +65,86 @@ Message windowMessage(Op op, uint64_t hwnd, const auto& w) {
 
 }  // namespace
 
-DesktopBroker::DesktopBroker(int listenFd, unsigned lingerMs)
-    : listenFd_(listenFd), lingerMs_(lingerMs) {}
+DesktopBroker::DesktopBroker(int listenFd, unsigned lingerMs, const std::string& atomsPath)
+    : listenFd_(listenFd), lingerMs_(lingerMs) {
+  if (!atomsPath.empty()) loadAtoms(atomsPath);
+}
 
 DesktopBroker::~DesktopBroker() {
   for (auto& [id, c] : clients_) ::close(c->fd);
   if (listenFd_ >= 0) ::close(listenFd_);
+  if (atomsFd_ >= 0) ::close(atomsFd_);
+}
+
+void DesktopBroker::loadAtoms(const std::string& path) {
+  // The file is a run of Registered frames (text1 the name in lower case, result the number).
+  bool clean = true;
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd >= 0) {
+    FrameReader reader;
+    char buf[65536];
+    size_t total = 0;
+    ssize_t n = 0;
+    Message m;
+    FrameReader::Result r = FrameReader::Result::NeedMore;
+    while (r != FrameReader::Result::Bad && total < kMaxAtomsFile &&
+           (n = ::read(fd, buf, sizeof buf)) > 0) {
+      total += size_t(n);
+      reader.feed(buf, size_t(n));
+      while ((r = reader.next(m)) == FrameReader::Result::Message) {
+        const std::string key = plat::desktop::lowerAscii(m.text1);
+        if (m.op != Op::Registered || key.empty() || key != m.text1 || m.result < kFirstAtom ||
+            m.result > kLastAtom || !remember(key, uint32_t(m.result)))
+          clean = false;
+      }
+    }
+    clean = clean && n == 0 && r == FrameReader::Result::NeedMore && reader.empty();
+    ::close(fd);
+  } else if (errno != ENOENT) {
+    clean = false;
+  }
+  if (!clean) {
+    // Keep what could be read, in a sound file from here on.
+    std::string all;
+    for (const auto& [key, number] : atoms_)
+      plat::desktop::appendFrame(all, atomRecord(key, number));
+    const std::string fresh = path + ".new";
+    int out = ::open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const bool written = out >= 0 && writeAll(out, all);
+    if (out >= 0) ::close(out);
+    if (!written || ::rename(fresh.c_str(), path.c_str()) != 0) ::unlink(fresh.c_str());
+  }
+  atomsFd_ = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+}
+
+bool DesktopBroker::remember(const std::string& key, uint32_t number) {
+  if (atoms_.count(key) || numbers_.count(number)) return false;
+  atoms_.emplace(key, number);
+  numbers_.insert(number);
+  return true;
+}
+
+void DesktopBroker::store(const std::string& key, uint32_t number) {
+  std::string frame;
+  plat::desktop::appendFrame(frame, atomRecord(key, number));
+  // A number that could not be kept is still this broker's to give; rejoining processes
+  // declare it to the next one.
+  if (atomsFd_ >= 0) writeAll(atomsFd_, frame);
+}
+
+uint32_t DesktopBroker::atomFor(const std::string& key, int64_t held) {
+  if (auto it = atoms_.find(key); it != atoms_.end()) return it->second;
+  uint32_t number = 0;
+  if (held >= kFirstAtom && held <= kLastAtom && !numbers_.count(uint32_t(held))) {
+    number = uint32_t(held);
+  } else {
+    while (nextAtom_ <= kLastAtom && numbers_.count(nextAtom_)) ++nextAtom_;
+    if (nextAtom_ > kLastAtom) return 0;
+    number = nextAtom_++;
+  }
+  remember(key, number);
+  store(key, number);
+  return number;
 }
 
 DesktopBroker::Client* DesktopBroker::client(uint64_t id) {
@@ -95,6 +192,12 @@ void DesktopBroker::accept() {
   for (;;) {
     int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0) return;
+    ucred peer{};
+    socklen_t len = sizeof peer;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &len) != 0 || peer.uid != ::geteuid()) {
+      ::close(fd);  // only processes of this user are on its desktop
+      continue;
+    }
     auto c = std::make_unique<Client>();
     c->fd = fd;
     c->id = nextClient_++;
@@ -145,7 +248,7 @@ void DesktopBroker::writeTo(Client& c) {
 void DesktopBroker::queue(Client& c, const Message& m) {
   if (c.dead) return;
   const bool wasEmpty = c.out.empty();
-  plat::detail::desktop::appendFrame(c.out, m);
+  plat::desktop::appendFrame(c.out, m);
   if (c.out.size() > kMaxPendingOut) {
     drop(c);
     return;
@@ -180,15 +283,9 @@ void DesktopBroker::handle(Client& c, Message& m) {
       Message r;
       r.op = Op::Registered;
       r.id = m.id;
-      std::string key = plat::detail::desktop::lowerAscii(m.text1);
-      if (key.empty()) {
-        r.result = 0;
-      } else if (auto it = atoms_.find(key); it != atoms_.end()) {
-        r.result = it->second;
-      } else if (nextAtom_ <= 0xFFFF) {
-        r.result = nextAtom_;
-        atoms_.emplace(std::move(key), nextAtom_++);
-      }
+      const std::string key = plat::desktop::lowerAscii(m.text1);
+      r.result = key.empty() ? 0 : atomFor(key, m.result);
+      r.text1 = std::move(m.text1);
       queue(c, r);
       break;
     }

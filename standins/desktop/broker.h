@@ -2,20 +2,27 @@
 // The desktop broker: one process per desktop that keeps the desktop's registered message
 // numbers and its table of top-level windows, and routes posts, sends and broadcasts between the
 // processes connected to it. Single-threaded: run() polls the listening socket and every
-// connection. A connection that closes takes its windows with it, and the sends waiting on it
-// are answered "no window". run() returns when no process has been connected for `lingerMs`.
+// connection. A connecting process of another user is closed at once, unheard. A connection
+// that closes takes its windows with it, and the sends waiting on it are answered "no window".
+// run() returns when no process has been connected for `lingerMs`.
+// Registered numbers outlive the broker: each new one is appended to the atoms file before it is
+// given out, and a broker that takes over the desktop starts from that file, so a name keeps its
+// number however often the broker is replaced. A process that rejoins declares the numbers it
+// holds; a declared number is kept when its name is new and the number is free.
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 
-#include "plat/detail/desktop_protocol.h"
+#include "plat/desktop_protocol.h"
 
 namespace broker {
 
 class DesktopBroker {
  public:
-  DesktopBroker(int listenFd, unsigned lingerMs);
+  // `atomsPath`: the file of registered numbers ("" for none).
+  DesktopBroker(int listenFd, unsigned lingerMs, const std::string& atomsPath = {});
   ~DesktopBroker();
   DesktopBroker(const DesktopBroker&) = delete;
   DesktopBroker& operator=(const DesktopBroker&) = delete;
@@ -24,7 +31,7 @@ class DesktopBroker {
   void run();
 
  private:
-  using Message = plat::detail::desktop::Message;
+  using Message = plat::desktop::Message;
 
   struct Client {
     int fd = -1;
@@ -32,7 +39,7 @@ class DesktopBroker {
     uint32_t pid = 0;
     bool welcomed = false;
     bool dead = false;
-    plat::detail::desktop::FrameReader in;
+    plat::desktop::FrameReader in;
     std::string out;
   };
   struct Window {
@@ -59,17 +66,25 @@ class DesktopBroker {
   void cleanUp(Client& c);  // takes its windows and sends off the tables
   void removeDead();
   Client* client(uint64_t id);
+  // The number of a name (lower case), given now when it has none (`held` when that is free);
+  // 0 when none is left.
+  uint32_t atomFor(const std::string& key, int64_t held);
+  void loadAtoms(const std::string& path);  // and rewrites a damaged file
+  bool remember(const std::string& key, uint32_t number);  // false when name or number is taken
+  void store(const std::string& key, uint32_t number);      // appends to the file
 
   int listenFd_;
   unsigned lingerMs_;
   uint64_t nextClient_ = 1;
   uint64_t nextSeq_ = 1;
   uint64_t nextRoute_ = 1;
-  uint32_t nextAtom_ = 0xC000;
+  uint32_t nextAtom_ = uint32_t(plat::desktop::kFirstAtom);
   std::map<uint64_t, std::unique_ptr<Client>> clients_;
   std::map<uint64_t, Window> windows_;     // by handle
   std::map<uint64_t, uint64_t> order_;     // creation sequence -> handle
   std::map<std::string, uint32_t> atoms_;  // lower-case name -> number
+  std::set<uint32_t> numbers_;             // the numbers given
+  int atomsFd_ = -1;
   std::map<uint64_t, Route> routes_;
 };
 

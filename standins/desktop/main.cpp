@@ -1,5 +1,6 @@
 // hub-desktop-broker <desktop folder> [--foreground]
-// Started by the first process that needs the desktop. Detaches itself (unless --foreground),
+// Started by the first process that needs the desktop. Serves only a folder of its own user that
+// is closed to others, and only processes of that user. Detaches itself (unless --foreground),
 // takes the folder's broker lock (one broker per desktop; it waits a little for a broker that is
 // closing down), listens on the folder's Unix socket and serves until no process has been
 // connected for the linger time (PLAT_DESKTOP_LINGER_MS, default 3000 ms). The lock file holds
@@ -21,11 +22,11 @@
 #include <thread>
 
 #include "broker.h"
-#include "plat/detail/desktop_protocol.h"
+#include "plat/desktop_folder.h"
 
 namespace {
 
-namespace desktop = plat::detail::desktop;
+namespace desktop = plat::desktop;
 
 void detach() {
   pid_t pid = ::fork();
@@ -88,6 +89,10 @@ int main(int argc, char** argv) {
   }
   const std::string folder = argv[1];
   const bool foreground = argc > 2 && std::strcmp(argv[2], "--foreground") == 0;
+  if (const std::string problem = desktop::folderProblem(folder); !problem.empty()) {
+    std::fprintf(stderr, "%s: %s: %s\n", argv[0], folder.c_str(), problem.c_str());
+    return 1;
+  }
   unsigned lingerMs = 3000;
   if (const char* v = std::getenv("PLAT_DESKTOP_LINGER_MS"); v && *v)
     lingerMs = unsigned(std::strtoul(v, nullptr, 10));
@@ -106,7 +111,7 @@ int main(int argc, char** argv) {
   const bool haveBound = ::stat(path.c_str(), &bound) == 0;
 
   {
-    broker::DesktopBroker b(fd, lingerMs);
+    broker::DesktopBroker b(fd, lingerMs, desktop::pathIn(folder, desktop::kAtomsName));
     b.run();  // closes the listening socket when it returns
   }
   // Remove the socket unless it is no longer ours (the folder may be gone already).

@@ -16,6 +16,8 @@ class TempRootListener : public ::testing::EmptyTestEventListener {
     root_ = tmpl;
     for (const char* sub : {"appdata", "common", "desktop"})
       std::filesystem::create_directories(root_ / sub);
+    // A desktop is used only when closed to other users.
+    std::filesystem::permissions(root_ / "desktop", std::filesystem::perms::owner_all);
     setenv("PLAT_APPDATA", (root_ / "appdata").c_str(), 1);
     setenv("PLAT_COMMON_APPDATA", (root_ / "common").c_str(), 1);
     setenv("PLAT_DESKTOP", (root_ / "desktop").c_str(), 1);

@@ -5,11 +5,15 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -19,8 +23,10 @@
 
 #include "plat/clock.h"
 #include "plat/debug_output.h"
+#include "plat/desktop_protocol.h"
 #include "plat/errors.h"
 #include "plat/messages.h"
+#include "plat/support/privileges.h"
 #include "support/messaging.h"
 #include "plat/support_desktop/wire_text.h"
 
@@ -197,6 +203,37 @@ bool processGone(pid_t pid) {
          stat.compare(close + 1, 3, " X ") == 0;
 }
 
+// A user other than the test's, for tests that run as root.
+constexpr unsigned kOtherUser = 65534;
+
+unsigned modeOf(const fs::path& p) {
+  struct stat st {};
+  return ::lstat(p.c_str(), &st) == 0 ? unsigned(st.st_mode & 07777) : 0u;
+}
+
+sockaddr_un socketAddress(const std::string& path) {
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::memcpy(addr.sun_path, path.c_str(), std::min(path.size() + 1, sizeof addr.sun_path - 1));
+  return addr;
+}
+
+// Waits (real time, at most `ms`) for a forked child and returns its exit code; -1 when it had
+// to be killed.
+int exitCodeOf(pid_t child, int ms = 5000) {
+  int status = 0;
+  const auto until = RealTime::now() + std::chrono::milliseconds(ms);
+  while (::waitpid(child, &status, WNOHANG) == 0) {
+    if (RealTime::now() >= until) {
+      ::kill(child, SIGKILL);
+      ::waitpid(child, &status, 0);
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 class DesktopTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -332,6 +369,156 @@ TEST_F(DesktopTest, WithoutABrokerTheProcessIsAlone) {
   EXPECT_EQ(log.lines(), (std::vector<std::string>{num(a) + ":3:4"}));
 }
 
+// ---- Whom the desktop trusts ----
+
+TEST_F(DesktopTest, AMissingFolderIsMadeForThisUserOnly) {
+  const std::string saved = desktopFolder();
+  const fs::path folder = fs::path(std::getenv("HUB_TEST_TMP")) / "made" / "desktop";
+  ::setenv("PLAT_DESKTOP", folder.c_str(), 1);
+  EXPECT_TRUE(plat::JoinDesktop());
+  EXPECT_EQ(modeOf(folder), 0700u);
+  EXPECT_TRUE(fs::is_socket(folder / "desktop.sock"));
+  plat::LeaveDesktop();
+  ::setenv("PLAT_DESKTOP", saved.c_str(), 1);
+}
+
+TEST_F(DesktopTest, AFolderThatIsNotThisUsersOwnClosedFolderIsRefused) {
+  const std::string saved = desktopFolder();
+  const fs::path tmp = std::getenv("HUB_TEST_TMP");
+  auto folderWithMode = [&](const char* name, mode_t mode) {
+    fs::create_directory(tmp / name);
+    ::chmod((tmp / name).c_str(), mode);
+    return tmp / name;
+  };
+  struct Case {
+    const char* name;
+    std::function<fs::path()> make;  // the folder to name; empty path: the case cannot be arranged
+    std::string text;
+  } cases[] = {
+      {"a symbolic link to a closed folder of this user",
+       [&] {
+         fs::create_directory_symlink(folderWithMode("real", 0700), tmp / "link");
+         return tmp / "link";
+       },
+       "the desktop folder is a symbolic link"},
+      {"open to everyone", [&] { return folderWithMode("open", 0777); },
+       "the desktop folder is open to other users (mode 0777; it must be 0700)"},
+      {"readable by others", [&] { return folderWithMode("readable", 0755); },
+       "the desktop folder is open to other users (mode 0755; it must be 0700)"},
+      {"open to the group", [&] { return folderWithMode("group", 0770); },
+       "the desktop folder is open to other users (mode 0770; it must be 0700)"},
+      {"a file",
+       [&] {
+         std::ofstream(tmp / "file") << "x";
+         return tmp / "file";
+       },
+       "the desktop folder is not a folder"},
+      {"another user's",
+       [&] {
+         // Only root can give a folder away.
+         const fs::path f = folderWithMode("theirs", 0700);
+         return ::geteuid() == 0 && ::chown(f.c_str(), kOtherUser, kOtherUser) == 0 ? f
+                                                                                     : fs::path();
+       },
+       "the desktop folder belongs to user " + num(kOtherUser) + ", not to this user (0)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path folder = c.make();
+    if (folder.empty()) continue;
+    const unsigned mode = modeOf(folder);
+    plat::LeaveDesktop();
+    ::setenv("PLAT_DESKTOP", folder.c_str(), 1);
+    auto sink = std::make_shared<plat::CapturingDebugSink>();
+    auto previous = plat::setDebugSink(sink);
+    EXPECT_FALSE(plat::JoinDesktop());
+    plat::setDebugSink(previous);
+    EXPECT_FALSE(plat::OnDesktop());
+    EXPECT_TRUE(sink->contains(c.text)) << ::testing::PrintToString(sink->lines());
+    EXPECT_EQ(modeOf(folder), mode);  // left as found
+    EXPECT_FALSE(fs::exists(folder / "desktop.sock"));
+    EXPECT_FALSE(fs::exists(tmp / "real" / "desktop.sock"));
+  }
+  plat::LeaveDesktop();
+  ::setenv("PLAT_DESKTOP", saved.c_str(), 1);
+}
+
+TEST_F(DesktopTest, TheBrokerHearsOnlyProcessesOfItsUser) {
+  if (::geteuid() != 0) GTEST_SKIP() << "another user's process needs root to arrange";
+  ASSERT_TRUE(plat::JoinDesktop());
+  // Open the way to the socket, so that only the broker itself can refuse.
+  const std::string socket = desktopFolder() + "/desktop.sock";
+  ASSERT_EQ(::chmod(std::getenv("HUB_TEST_TMP"), 0711), 0);
+  ASSERT_EQ(::chmod(desktopFolder().c_str(), 0711), 0);
+  ASSERT_EQ(::chmod(socket.c_str(), 0666), 0);
+  std::string hello;
+  plat::desktop::Message m;
+  m.op = plat::desktop::Op::Hello;
+  m.id = plat::desktop::kProtocolVersion;
+  m.pid = 1;
+  plat::desktop::appendFrame(hello, m);
+  const sockaddr_un addr = socketAddress(socket);
+  // Exit codes of the child: 0 closed unheard, 1 answered, 2 could not connect, 3 no word.
+  struct Case {
+    const char* name;
+    bool otherUser;
+    int expected;
+  } cases[] = {{"a process of its user", false, 1}, {"a process of another user", true, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      if (c.otherUser && !becomeUser(kOtherUser, kOtherUser)) ::_exit(4);
+      int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+      if (::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) ::_exit(2);
+      if (::send(fd, hello.data(), hello.size(), MSG_NOSIGNAL) != ssize_t(hello.size())) ::_exit(0);
+      pollfd p{fd, POLLIN, 0};
+      if (::poll(&p, 1, 4000) != 1) ::_exit(3);
+      char b;
+      ::_exit(::read(fd, &b, 1) == 1 ? 1 : 0);
+    }
+    EXPECT_EQ(exitCodeOf(child), c.expected);
+  }
+  ::chmod(desktopFolder().c_str(), 0700);
+  ::chmod(std::getenv("HUB_TEST_TMP"), 0700);
+  // The broker serves on.
+  Helper h;
+  EXPECT_TRUE(h.ready());
+}
+
+TEST_F(DesktopTest, ABrokerOfAnotherUserIsNotJoined) {
+  if (::geteuid() != 0) GTEST_SKIP() << "another user's process needs root to arrange";
+  // An impostor listens on the desktop's socket: bound here, listening as another user.
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const sockaddr_un addr = socketAddress(desktopFolder() + "/desktop.sock");
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) ::_exit(2);
+    if (!becomeUser(kOtherUser, kOtherUser) || ::listen(fd, 4) != 0) ::_exit(3);
+    [[maybe_unused]] ssize_t w = ::write(ready[1], "L", 1);
+    int peer = ::accept(fd, nullptr, nullptr);
+    char buf[256];
+    ssize_t n, heard = 0;
+    while ((n = ::read(peer, buf, sizeof buf)) > 0) heard += n;
+    ::_exit(heard == 0 ? 0 : 1);  // 0: closed without a word to it
+  }
+  char b = 0;
+  ASSERT_EQ(::read(ready[0], &b, 1), 1);
+  auto sink = std::make_shared<plat::CapturingDebugSink>();
+  auto previous = plat::setDebugSink(sink);
+  EXPECT_FALSE(plat::JoinDesktop());
+  plat::setDebugSink(previous);
+  EXPECT_TRUE(sink->contains("runs as user " + num(kOtherUser) + ", not as this user (0)"))
+      << ::testing::PrintToString(sink->lines());
+  EXPECT_EQ(exitCodeOf(child), 0);
+  ::close(ready[0]);
+  ::close(ready[1]);
+}
+
 TEST_F(DesktopTest, OneBrokerListensOnlyInTheFolderAndLeavesAfterTheLastProcess) {
   ASSERT_TRUE(plat::JoinDesktop());
   EXPECT_TRUE(plat::OnDesktop());
@@ -417,8 +604,11 @@ TEST_F(DesktopTest, ABrokerThatDiedIsStartedAgainOnTheNextNeed) {
   ASSERT_TRUE(plat::JoinDesktop());
   const pid_t broker = brokerPid();
   ASSERT_GT(broker, 0);
+  // No new broker can be started for a while, so the rejoin fails and the process is alone.
+  ::setenv("PLAT_DESKTOP_BROKER", (desktopFolder() + "/no-such-broker").c_str(), 1);
   ::kill(broker, SIGKILL);
   EXPECT_TRUE(pumpUntil([] { return !plat::OnDesktop(); }));
+  ::unsetenv("PLAT_DESKTOP_BROKER");
   // The next need joins a new broker, and this process's windows come onto it again.
   EXPECT_GE(RegisterWindowMessage("HubDesktopAfterDeath"), 0xC000u);
   EXPECT_TRUE(plat::OnDesktop());
@@ -428,6 +618,78 @@ TEST_F(DesktopTest, ABrokerThatDiedIsStartedAgainOnTheNextNeed) {
   EXPECT_EQ(h.ask("find TTestMain Survivor", "found"), "found " + num(mine));
   EXPECT_EQ(h.ask("register HUBDESKTOPAFTERDEATH", "register"),
             "register " + num(RegisterWindowMessage("HubDesktopAfterDeath")));
+}
+
+// A peer that only waits in its loop comes onto the next broker by itself: its IPC thread starts
+// one, and the peer's windows and registered numbers are as they were.
+TEST_F(DesktopTest, APassivePeerRejoinsANewBrokerByItself) {
+  struct Case {
+    const char* name;
+    bool numbersFileLost;  // then the new broker learns the numbers from the rejoining peer
+  } cases[] = {{"the broker killed", false}, {"the broker killed with its numbers file", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Helper h;
+    ASSERT_TRUE(h.ready());
+    const HWND theirs = h.window("TPassivePeer", "Waiting");
+    ASSERT_NE(theirs, 0u);
+    // Ours first, so that the peer's number is not the one a new broker would give first.
+    const UINT ours = RegisterWindowMessage("HubDesktopOurs");
+    const std::string kept = h.ask("register HubDesktopKept", "register");
+    const pid_t broker = brokerPid();
+    ASSERT_GT(broker, 0);
+    plat::LeaveDesktop();  // the peer alone is on the desktop
+    if (c.numbersFileLost) {
+      ::kill(broker, SIGSTOP);
+      fs::remove(desktopFolder() + "/atoms");
+    }
+    ::kill(broker, SIGKILL);
+
+    EXPECT_TRUE(pumpUntil([&] {
+      const pid_t b = brokerPid();
+      return b > 0 && b != broker && !processGone(b);
+    })) << "the peer started no broker";
+    EXPECT_TRUE(pumpUntil([&] { return FindWindow("TPassivePeer", nullptr) == theirs; }));
+    EXPECT_EQ(GetWindowTextPlat(theirs), "Waiting");
+    EXPECT_TRUE(PostMessage(theirs, kPing, 7, 8));
+    EXPECT_EQ(h.expect("got"), "got " + num(kPing) + " 7 8");
+    EXPECT_EQ(SendMessage(theirs, kPing, 21, 0), 42);
+    EXPECT_EQ(h.expect("got"), "got " + num(kPing) + " 21 0");
+
+    // A name keeps its number, and a new name gets a number of its own.
+    EXPECT_EQ("register " + num(RegisterWindowMessage("hubdesktopkept")), kept);
+    const UINT fresh = RegisterWindowMessage("HubDesktopFresh");
+    EXPECT_NE("register " + num(fresh), kept);
+    if (!c.numbersFileLost) {  // else no process holds this process's old number any more
+      EXPECT_EQ(RegisterWindowMessage("HubDesktopOurs"), ours);
+      EXPECT_NE(fresh, ours);
+    }
+    EXPECT_EQ(h.ask("register HUBDESKTOPFRESH", "register"), "register " + num(fresh));
+    plat::LeaveDesktop();
+  }
+}
+
+TEST_F(DesktopTest, ANewBrokerKeepsTheNumbersOfADamagedNumbersFileThatItCouldRead) {
+  plat::desktop::Message m;
+  m.op = plat::desktop::Op::Registered;
+  m.text1 = "hubdesktopfromfile";
+  m.result = 0xC123;
+  std::string bytes;
+  plat::desktop::appendFrame(bytes, m);
+  bytes += std::string("\x05\0\0\0\xff\x80garbage", 12);  // a frame that is none
+  std::ofstream(desktopFolder() + "/atoms", std::ios::binary) << bytes;
+
+  EXPECT_EQ(RegisterWindowMessage("HubDesktopFromFile"), 0xC123u);
+  const UINT added = RegisterWindowMessage("HubDesktopAdded");
+  EXPECT_GE(added, 0xC000u);
+  EXPECT_NE(added, 0xC123u);
+  // The next broker reads both: the number added after the damage was not lost behind it.
+  const pid_t broker = brokerPid();
+  plat::LeaveDesktop();
+  ASSERT_TRUE(pumpUntil([&] { return processGone(broker); }));
+  EXPECT_NE(RegisterWindowMessage("HubDesktopNewcomer"), added);  // asked first: gets a free one
+  EXPECT_EQ(RegisterWindowMessage("hubdesktopadded"), added);
+  EXPECT_EQ(RegisterWindowMessage("hubdesktopFROMfile"), 0xC123u);
 }
 
 TEST_F(DesktopTest, RegisteredNamesGiveTheSameNumbersInBothProcesses) {

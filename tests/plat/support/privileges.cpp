@@ -12,3 +12,8 @@ bool dropNicePrivilege() {
   data[CAP_SYS_NICE / 32].permitted &= ~(1u << (CAP_SYS_NICE % 32));
   return syscall(SYS_capset, &header, data) == 0;
 }
+
+bool becomeUser(unsigned uid, unsigned gid) {
+  return syscall(SYS_setgroups, 0, nullptr) == 0 && syscall(SYS_setresgid, gid, gid, gid) == 0 &&
+         syscall(SYS_setresuid, uid, uid, uid) == 0;
+}

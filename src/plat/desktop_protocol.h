@@ -1,30 +1,35 @@
 #pragma once
-// The wire format between a process and its desktop broker, and the names in a desktop folder.
+// The desktop's wire protocol: the frames a process and its desktop broker exchange over the
+// broker's Unix socket. Spoken by plat's desktop client (desktop.cpp) and the broker program
+// (standins/desktop), and nothing else.
+//
 // A frame is a 4-byte little-endian body length and the body: one Message with every field
 // written in declaration order (integers little-endian, texts as a 4-byte length and the bytes).
-// Each operation documents the fields it uses; the others travel as zero. Spoken by the plat
-// desktop client and the broker program only.
+// Each operation documents the fields it uses; the others travel as zero.
+//
+// Any thread may use these; a FrameReader belongs to one reader at a time. The reader takes
+// bytes from another process: it refuses a malformed or oversized frame (Bad) and never reads
+// past what it was given. Nothing here touches a socket or a file.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-namespace plat::detail::desktop {
+namespace plat::desktop {
 
 inline constexpr uint32_t kProtocolVersion = 1;
 inline constexpr uint32_t kMaxFrameBytes = 64u << 20;  // a longer frame breaks the connection
 inline constexpr uint32_t kMaxCopyDataBytes = 32u << 20;
-
-inline constexpr const char* kSocketName = "desktop.sock";
-inline constexpr const char* kBrokerLockName = "broker.lock";  // held by the running broker
-inline constexpr const char* kStartLockName = "start.lock";    // held by a process starting it
-inline constexpr const char* kBrokerProgram = "hub-desktop-broker";
+inline constexpr int64_t kFirstAtom = 0xC000;  // registered message numbers
+inline constexpr int64_t kLastAtom = 0xFFFF;
 
 enum class Op : uint8_t {
   // process -> broker
   Hello = 1,     // pid; id = protocol version. Answered by the window list (WindowAdded each),
                  // then Welcome.
-  Register,      // id, text1 = name. Answer: Registered.
+  Register,      // id, text1 = name, result = the number the sender holds for the name from an
+                 // earlier broker (0: none; kept when the desktop has no other use for it).
+                 // Answer: Registered.
   WindowAdd,     // hwnd, tid, text1 = class, text2 = title (a top-level window of the sender)
   WindowText,    // hwnd, text2 = title
   WindowRemove,  // hwnd
@@ -38,7 +43,7 @@ enum class Op : uint8_t {
 
   // broker -> process
   Welcome = 64,       // id = protocol version
-  Registered,         // id, result = the number (0: none left)
+  Registered,         // id, text1 = the name, result = the number (0: none left)
   WindowAdded,        // hwnd, pid, tid, text1 = class, text2 = title (another process's window)
   WindowTextChanged,  // hwnd, text2
   WindowRemoved,      // hwnd
@@ -101,22 +106,22 @@ class FrameReader {
  public:
   enum class Result { Message, NeedMore, Bad };
   void feed(const char* bytes, size_t n);
-  // The next complete message; Bad for an oversized or malformed frame (the stream is then
-  // unusable).
+  // The next complete message; Bad for an oversized or malformed frame, and for every call
+  // after one (the stream is unusable from there).
   Result next(Message& out);
+  // Whether every byte fed so far belongs to a message taken already.
+  bool empty() const { return pos_ == buf_.size(); }
 
  private:
   std::string buf_;
   size_t pos_ = 0;
+  bool bad_ = false;
 };
 
 // Decodes one frame body (without its length); false when malformed.
 bool decodeBody(const char* bytes, size_t n, Message& out);
 
-// "<folder>/<name>".
-std::string pathIn(const std::string& folder, const char* name);
-
 // ASCII lower case: registered names and class names compare without regard to case.
 std::string lowerAscii(std::string s);
 
-}  // namespace plat::detail::desktop
+}  // namespace plat::desktop

@@ -1,8 +1,8 @@
-#include "plat/detail/desktop_protocol.h"
+#include "plat/desktop_protocol.h"
 
 #include <cstring>
 
-namespace plat::detail::desktop {
+namespace plat::desktop {
 
 namespace {
 
@@ -149,6 +149,7 @@ bool decodeBody(const char* bytes, size_t n, Message& out) {
 }
 
 void FrameReader::feed(const char* bytes, size_t n) {
+  if (bad_) return;
   if (pos_ > 0 && pos_ == buf_.size()) {
     buf_.clear();
     pos_ = 0;
@@ -160,22 +161,20 @@ void FrameReader::feed(const char* bytes, size_t n) {
 }
 
 FrameReader::Result FrameReader::next(Message& out) {
+  if (bad_) return Result::Bad;
   const size_t avail = buf_.size() - pos_;
   if (avail < 4) return Result::NeedMore;
   uint32_t len = 0;
   for (int i = 0; i < 4; ++i)
     len |= uint32_t(static_cast<unsigned char>(buf_[pos_ + i])) << (8 * i);
-  if (len > kMaxFrameBytes) return Result::Bad;
+  if (len > kMaxFrameBytes) {
+    bad_ = true;
+    return Result::Bad;
+  }
   if (avail - 4 < len) return Result::NeedMore;
-  const bool ok = decodeBody(buf_.data() + pos_ + 4, len, out);
+  bad_ = !decodeBody(buf_.data() + pos_ + 4, len, out);
   pos_ += 4 + size_t(len);
-  return ok ? Result::Message : Result::Bad;
-}
-
-std::string pathIn(const std::string& folder, const char* name) {
-  std::string p = folder;
-  if (p.empty() || p.back() != '/') p += '/';
-  return p + name;
+  return bad_ ? Result::Bad : Result::Message;
 }
 
 std::string lowerAscii(std::string s) {
@@ -184,4 +183,4 @@ std::string lowerAscii(std::string s) {
   return s;
 }
 
-}  // namespace plat::detail::desktop
+}  // namespace plat::desktop
