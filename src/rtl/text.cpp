@@ -80,7 +80,7 @@ int AnsiCompareStr(std::string_view a, std::string_view b) {
   return 0;
 }
 
-// Letters sort with their base letter ("\xC9a" before "f"); texts that differ only in
+// An accented letter sorts with its base letter (E acute before f); texts that differ only in
 // accents are then ordered by the accents, from the first difference on.
 int AnsiCompareText(std::string_view a, std::string_view b) {
   if (int r = compareBy(a, b, [](unsigned char c) { return int(rtl::windows1252(c).primary); }))

@@ -92,7 +92,9 @@ void expectAnswersFitTogether() {
     SCOPED_TRACE(group);
     const TDynamicStringArray names = doGetWaveDeviceNames(group);
     const int32_t ndx = doGetPreferredWaveDeviceNdx(group);
-    if (names.empty()) EXPECT_EQ(ndx, -1);
+    if (names.empty()) {
+      EXPECT_EQ(ndx, -1);
+    }
     if (names.empty() || ndx == -1) {
       EXPECT_EQ(doGetPreferredWaveDeviceName(group), "");
     } else {

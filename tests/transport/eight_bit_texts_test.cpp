@@ -35,22 +35,23 @@ IPtr<IAssociativeArray> recordOf(const std::vector<std::string>& texts) {
   return a;
 }
 
-TEST(EightBitTexts, ComeBackEqualThroughJson) {
+// The record written as text by `write` and read back into a new record by `read`.
+void expectRecordComesBack(void (IAssociativeArray::*write)(std::string&),
+                           void (IAssociativeArray::*read)(const std::string&)) {
   IPtr<IAssociativeArray> a = recordOf(eightBitTexts());
-  std::string json;
-  a->getObjectAsJson(json);
+  std::string text;
+  (a.get()->*write)(text);
   IPtr<IAssociativeArray> back(new TAssociativeArray(false, 10, false));
-  back->setObjectFromJson(json);
+  (back.get()->*read)(text);
   EXPECT_TRUE(a->isEqual(back));
 }
 
+TEST(EightBitTexts, ComeBackEqualThroughJson) {
+  expectRecordComesBack(&IAssociativeArray::getObjectAsJson, &IAssociativeArray::setObjectFromJson);
+}
+
 TEST(EightBitTexts, ComeBackEqualThroughNameVariantTexts) {
-  IPtr<IAssociativeArray> a = recordOf(eightBitTexts());
-  std::string text;
-  a->getAsNvp2String(text);
-  IPtr<IAssociativeArray> back(new TAssociativeArray(false, 10, false));
-  back->setFromNvp2String(text);
-  EXPECT_TRUE(a->isEqual(back));
+  expectRecordComesBack(&IAssociativeArray::getAsNvp2String, &IAssociativeArray::setFromNvp2String);
 }
 
 TEST(EightBitTexts, ComeBackEqualThroughIniFiles) {
