@@ -12,6 +12,7 @@
 #include "plat/debug_output.h"
 #include "plat/sync.h"
 #include "rtl/sysutils.h"
+#include "rtl/windows_1252.h"
 
 namespace {
 
@@ -28,7 +29,8 @@ char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : 
                   className);
 }
 
-// Standard JSON string escapes: \" \\ and control characters as \u00XX.
+// Standard JSON string escapes: \" \\ and control characters as \u00XX; the 8-bit text
+// becomes UTF-8.
 void appendJsonString(std::string& out, std::string_view text) {
   static const char hex[] = "0123456789ABCDEF";
   out += '"';
@@ -41,6 +43,8 @@ void appendJsonString(std::string& out, std::string_view text) {
       out += "\\u00";
       out += hex[u >> 4];
       out += hex[u & 0x0F];
+    } else if (u >= 0x80) {
+      out += rtl::windows1252ToUtf8(std::string_view(&c, 1));
     } else {
       out += c;
     }
@@ -98,6 +102,16 @@ class TAssociativeArray::Guard {
   TCriticalSection* cs_;
 };
 
+// A JSON (UTF-8) text as the 8-bit text it stands for.
+static std::string fromJsonText(const std::string& utf8) {
+  std::string out;
+  uint32_t bad = 0;
+  if (!rtl::utf8ToWindows1252(utf8, out, bad))
+    throw Exception("(TAssociativeArray.doSetObjectFromJson) The JSON text holds the character U+" +
+                    IntToHex(bad, 4) + ", which has no Windows-1252 form.");
+  return out;
+}
+
 // JSON reading helpers with access to the storage.
 struct AssociativeArrayJson {
   static Variant toVariant(const ojson& v);
@@ -123,7 +137,7 @@ Variant AssociativeArrayJson::toVariant(const ojson& v) {
     }
     case ojson::value_t::number_float: return Variant(v.get<double>());
     case ojson::value_t::string: {
-      const auto& s = v.get_ref<const std::string&>();
+      const std::string s = fromJsonText(v.get_ref<const std::string&>());
       if (s == AA_JSON_NULL_MARKER) return Null();
       return Variant(s);
     }
@@ -147,7 +161,8 @@ void AssociativeArrayJson::readObject(TAssociativeArray& a, const ojson& obj) {
   old.swap(a.pairs_);
   int32_t oldHigh = std::exchange(a.highIndex_, -1);
   try {
-    for (const auto& [key, value] : obj.items()) {
+    for (const auto& [utf8Key, value] : obj.items()) {
+      const std::string key = fromJsonText(utf8Key);
       if (isSelfClassNameField(key))
         a.storePair(key, toVariant(value));  // the writer always writes it
       else
@@ -554,7 +569,7 @@ void TAssociativeArray::doGetObjectAsJson(std::string& text) {
       out += ']';
     } else if (vt == varByte || vt == varUnknown) {
       translateVarUnknown_json(p, piece);
-      out += piece;
+      out += rtl::windows1252ToUtf8(piece);
     } else if (vt == varBoolean) {
       out += v.AsBoolean() ? "true" : "false";
     } else if (vt == varNull) {
@@ -573,7 +588,7 @@ void TAssociativeArray::doGetObjectAsJson(std::string& text) {
   out += '}';
   std::string extra;
   getAdditionalJson(extra);
-  if (!extra.empty() && extra != "{}") out = mergeJsonStrings(out, extra);
+  if (!extra.empty() && extra != "{}") out = mergeJsonStrings(out, rtl::windows1252ToUtf8(extra));
   text = std::move(out);
 }
 

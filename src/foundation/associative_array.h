@@ -2,6 +2,8 @@
 // The record type of the system: an ordered set of named Variant values that can be posted to a
 // window, written as NVP2 text and written to and read from a JSON object text. Names are
 // case-sensitive; "SelfClassName" (in any case) is reserved and set by the constructor.
+// JSON texts are UTF-8: the writer converts the 8-bit names and texts, the reader converts
+// back and refuses a character that Windows-1252 cannot hold.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -155,11 +157,13 @@ class TAssociativeArray : public TPostMessageUserData, public virtual IAssociati
                     bool threadSafe);
   ~TAssociativeArray() override;
 
-  // Extra members merged into getObjectAsJson's output; "{}" for none.
+  // Extra members merged into getObjectAsJson's output; "{}" for none. An 8-bit text, made
+  // UTF-8 by the writer.
   virtual void getAdditionalJson(std::string& text);
-  // The JSON value text of a value that the writer cannot write itself; the base raises.
+  // The JSON value text of a value that the writer cannot write itself; the base raises. An
+  // 8-bit text, made UTF-8 by the writer.
   virtual void translateVarUnknown_json(const TNameVariantPair& pair, std::string& text);
-  // Merges the members of `second` into `first` (both JSON object texts).
+  // Merges the members of `second` into `first` (both UTF-8 JSON object texts).
   static std::string mergeJsonStrings(const std::string& first, const std::string& second);
 
  private:

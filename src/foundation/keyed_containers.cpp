@@ -141,7 +141,7 @@ TStringListForInterfaces::~TStringListForInterfaces() {
 }
 
 std::string TStringListForInterfaces::prepKey(std::string_view key, std::string_view caller) {
-  std::string prepared = UpperCase(Trim(key));
+  std::string prepared = AnsiUpperCase(Trim(key));
   if (prepared.empty()) throw Exception("(" + std::string(caller) + "::prepKey) Key is empty.");
   return prepared;
 }

@@ -10,7 +10,7 @@ std::string getPipeKey() {
   TGUID guid;
   if (key.size() != 38 || key.front() != '{' || !TryStringToGUID(key, guid))
     throw Exception("(getPipeKey) The pipe key setting is not a GUID text in braces.");
-  return key;
+  return GUIDToString(guid);  // upper case, as every peer holds it
 }
 
 std::unique_ptr<TJvVigenereCipher> newPipeMessageCipher() {

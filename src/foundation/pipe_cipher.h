@@ -10,8 +10,8 @@ inline constexpr const char* PIPE_KEY_SECTION = "PIPE_MESSAGES";
 inline constexpr const char* PIPE_KEY_NAME = "PIPE_KEY";
 inline constexpr const char* DEFAULT_PIPE_KEY = "{E80B0137-6A01-4316-83A0-17D4877AA2FD}";
 
-// The pipe key from the main settings file, or the default when it holds none. A value that is
-// not a 38-character braced GUID text raises.
+// The pipe key from the main settings file in upper case, or the default when it holds none. A
+// value that is not a 38-character braced GUID text raises.
 std::string getPipeKey();
 
 // A new cipher holding the pipe key; the caller owns it.

@@ -118,6 +118,12 @@ bool isEncodableElementName(std::string_view name) {
            (static_cast<unsigned char>(name.front()) > ' ' && static_cast<unsigned char>(name.back()) > ' ');
 }
 
+// Pair names of a name/variant text are quoted values: only a quote or colon (refused by the
+// element rules) and a last backslash (it would hide the closing quote) do not come back.
+bool isEncodableNvp2Name(std::string_view name) {
+    return isValidElementName(name) && !endsWithBackslash(name);
+}
+
 void checkNvp2Text(std::string_view text, const char* label, size_t index) {
     if (text.find('\0') == std::string_view::npos) return;
     checkNoNulCharacter(text, std::string("encode_nvp2::") + label + " > NVP2 index: " +
@@ -335,7 +341,7 @@ std::string encode_nvp2(const TDynamicNameVariantPairArray& pairs) {
     std::string text;
     for (size_t i = 0; i < pairs.size(); ++i) {
         const TNameVariantPair& pair = pairs[i];
-        if (!isEncodableElementName(pair.name))
+        if (!isEncodableNvp2Name(pair.name))
             throw Exception("(encode_nvp2) Invalid field name found in Name/Variant pair array: " +
                             pair.name);
         const std::string nameElement = encodeElement("name", pair.name);

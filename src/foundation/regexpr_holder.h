@@ -1,5 +1,6 @@
 #pragma once
-// A compiled Perl-style regular expression that can travel as a posted object.
+// A compiled Perl-style regular expression that can travel as a posted object. Letter case,
+// \w and the letter classes follow the Windows-1252 table of the runtime.
 #include <cstdint>
 #include <string>
 
@@ -21,6 +22,8 @@ class IRegExpr : public virtual IPostMessageUserData {
 
 namespace foundation_detail {
 struct CompiledRegExpr;
+// The regular-expression library's character tables built from the Windows-1252 table.
+const uint8_t* windows1252CharacterTables();
 }
 
 class TRegExprHolder : public TPostMessageUserData, public virtual IRegExpr {

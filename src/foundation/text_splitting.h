@@ -1,8 +1,8 @@
 #pragma once
 // Cutting texts into items, joining string arrays and finding things in texts.
-// Texts are 8-bit strings; "without regard to case" uses the locale-aware comparison of
-// the runtime (AnsiCompareText / AnsiUpperCase). Text positions are 1-based, array
-// indexes 0-based.
+// Texts are 8-bit strings; "without regard to case" uses the runtime's Windows-1252 case
+// table and order (AnsiCompareText / AnsiUpperCase), never the machine's locale. Text
+// positions are 1-based, array indexes 0-based.
 #include <initializer_list>
 #include <string>
 #include <string_view>

@@ -45,6 +45,25 @@ std::string dateText(TDateTime dt) {
     return buf;
 }
 
+// NaN and the infinities have no decimal text that a receiver reads.
+double finiteValue(const Variant& v, const char* tag) {
+    const double d = v.AsDouble();
+    if (!std::isfinite(d))
+        throw Exception(std::string("(Var2XML) A value that is not a finite number (NaN or infinite) "
+                                    "can not be written as <") + tag + ">.");
+    return d;
+}
+
+// The date text holds years 1 to 9999 only.
+TDateTime writableDate(const Variant& v) {
+    const TDateTime dt = v.AsDateTime();
+    int y = 0, mo = 0, d = 0;
+    DecodeDate(dt, y, mo, d);
+    if (y < 1 || y > 9999)
+        throw Exception("(Var2XML) A date outside the years 1 to 9999 can not be written as <varDate>.");
+    return dt;
+}
+
 void writeVariant(std::string& out, const Variant& v) {
     const TVarType t = v.VType();
     if (t & varByRef) throw Exception("(Var2XML) Unsupported Variant type: " + VarTypeAsText(t));
@@ -67,10 +86,10 @@ void writeVariant(std::string& out, const Variant& v) {
         case varShortInt:  // no tag of its own; the 16-bit signed one holds it whole
         case varSmallint: appendTagged(out, "varSmallInt", IntToStr(v.AsInt64())); return;
         case varInteger: appendTagged(out, "varInteger", IntToStr(v.AsInt64())); return;
-        case varSingle: appendTagged(out, "varSingle", floatText(v.AsDouble(), true)); return;
-        case varDouble: appendTagged(out, "varDouble", floatText(v.AsDouble(), false)); return;
+        case varSingle: appendTagged(out, "varSingle", floatText(finiteValue(v, "varSingle"), true)); return;
+        case varDouble: appendTagged(out, "varDouble", floatText(finiteValue(v, "varDouble"), false)); return;
         case varCurrency: appendTagged(out, "varCurrency", CurrToStr(v.AsCurrency())); return;
-        case varDate: appendTagged(out, "varDate", dateText(v.AsDateTime())); return;
+        case varDate: appendTagged(out, "varDate", dateText(writableDate(v))); return;
         case varError: appendTagged(out, "varError", v.AsString()); return;
         case varBoolean: appendTagged(out, "varBoolean", v.AsBoolean() ? "True" : "False"); return;
         case varByte: appendTagged(out, "varByte", IntToStr(v.AsInt64())); return;

@@ -24,16 +24,10 @@ std::string_view trimView(std::string_view s) {
   return s.substr(b, e - b);
 }
 
-char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+// Section and key names: trimmed, without regard to case on the Windows-1252 table.
+bool sameName(std::string_view a, std::string_view b) { return AnsiSameText(trimView(a), trimView(b)); }
 
-bool sameName(std::string_view a, std::string_view b) {
-  a = trimView(a);
-  b = trimView(b);
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
-  return true;
-}
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
 enum class LineKind { blank, comment, section, key, other };
 
@@ -121,7 +115,7 @@ namespace plat {
 using namespace detail;
 
 IniDocument::IniDocument(std::string_view text) {
-  if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  if (text.starts_with(kUtf8Bom)) text.remove_prefix(kUtf8Bom.size());
   size_t pos = 0;
   while (pos < text.size()) {
     size_t nl = text.find('\n', pos);
@@ -284,7 +278,21 @@ bool updateIniDocument(const std::string& fileName, const std::function<bool(Ini
   }
   IniDocument doc(text);
   if (!change(doc)) return true;
-  return replaceFile(os, doc.text());
+  // A byte-order mark that the file began with stays at its start.
+  const std::string_view bom = std::string_view(text).starts_with(kUtf8Bom) ? kUtf8Bom : std::string_view();
+  return replaceFile(os, std::string(bom) + doc.text());
+}
+
+std::string iniEntryFault(std::string_view section, std::string_view key, std::string_view value) {
+  const auto hasLineBreak = [](std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; };
+  if (hasLineBreak(section)) return "a section name can not hold a line break";
+  if (hasLineBreak(key)) return "a key can not hold a line break";
+  if (key.find('=') != std::string_view::npos) return "a key can not hold \"=\": " + std::string(key);
+  const std::string_view name = trimView(key);
+  if (!name.empty() && (name.front() == ';' || name.front() == '['))
+    return "a key can not begin with \";\" or \"[\": " + std::string(key);
+  if (hasLineBreak(value)) return "a value can not hold a line break";
+  return {};
 }
 
 }  // namespace plat
@@ -304,6 +312,8 @@ std::string TIniFile::ReadString(std::string_view section, std::string_view iden
 }
 
 void TIniFile::WriteString(std::string_view section, std::string_view ident, std::string_view value) {
+  const std::string fault = plat::iniEntryFault(section, ident, value);
+  if (!fault.empty()) throw EIniFileException("Unable to write to " + fileName_ + ": " + fault);
   bool ok = plat::updateIniDocument(fileName_, [&](plat::IniDocument& doc) {
     doc.set(section, ident, value);
     return true;
@@ -424,7 +434,7 @@ std::string GetPrivateProfileString(std::string_view section, std::string_view k
 
 BOOL WritePrivateProfileString(const char* section, const char* key, const char* value,
                                const std::string& fileName) {
-  if (!section) {
+  if (!section || !plat::iniEntryFault(section, key ? key : "", value ? value : "").empty()) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }

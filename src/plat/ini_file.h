@@ -1,6 +1,7 @@
 #pragma once
 // Ini files with the operating system's private-profile rules:
-//  - sections and keys are found without regard to (ASCII) case; the first of a repeated
+//  - sections and keys are found without regard to case, accented letters included (the
+//    Windows-1252 table of the runtime); the first of a repeated
 //    section or key counts; the order of sections, keys, comments (";" lines) and blank lines
 //    is kept;
 //  - a value is read trimmed of surrounding blanks, and a pair of quotes (" or ') around the
@@ -10,7 +11,10 @@
 //    changes from threads of this process are serialized (between processes the last writer
 //    wins, change by change);
 //  - a missing file, section or key reads as the default; a missing folder is never created;
-//  - lines are written with "\r\n" and read with "\r\n" or "\n".
+//  - lines are written with "\r\n" and read with "\r\n" or "\n"; a UTF-8 byte-order mark at
+//    the start of a file is skipped when read and kept when the file is rewritten;
+//  - what would not read back as written is refused before anything is written: a line
+//    break in a section, key or value, a key holding "=" or beginning with ";" or "[".
 // File names are system texts (paths.h); an existing file is found without regard to case; a
 // relative name is taken from the current folder.
 #include <functional>
@@ -50,6 +54,9 @@ class IniDocument {
   std::vector<std::string> lines_;
 };
 
+// Why the entry cannot be written so that it reads back as written; empty when it can.
+std::string iniEntryFault(std::string_view section, std::string_view key, std::string_view value);
+
 // Reads the file; false (with the last error) and an empty document when it cannot be read.
 bool loadIniDocument(const std::string& fileName, IniDocument& doc);
 // Reads the file (a missing file is empty), lets `change` edit it and, when it returns true,
@@ -59,7 +66,8 @@ bool updateIniDocument(const std::string& fileName, const std::function<bool(Ini
 }  // namespace plat
 
 // The class library's ini file. Reads go to the file each time; writes reach the disk at once.
-// A write that cannot be done raises EIniFileException "Unable to write to <file name>".
+// A write that cannot be done raises EIniFileException "Unable to write to <file name>", with
+// the reason after ": " when the entry itself cannot be written (nothing is written then).
 class TIniFile : public TObject {
  public:
   explicit TIniFile(std::string fileName) : fileName_(std::move(fileName)) {}
@@ -105,7 +113,8 @@ class TIniFile : public TObject {
 std::string GetPrivateProfileString(std::string_view section, std::string_view key, std::string_view def,
                                     const std::string& fileName);
 // key == nullptr erases the section; value == nullptr deletes the key. FALSE with the last
-// error when the file cannot be written.
+// error when the file cannot be written, and FALSE with ERROR_INVALID_PARAMETER (nothing
+// written) for an entry that iniEntryFault refuses.
 BOOL WritePrivateProfileString(const char* section, const char* key, const char* value,
                                const std::string& fileName);
 // The leading decimal digits of the value ("12ab" -> 12); the default when there are none.

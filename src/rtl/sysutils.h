@@ -102,6 +102,7 @@ std::string AnsiLowerCase(std::string_view s);
 int CompareStr(std::string_view a, std::string_view b);   // <0, 0, >0, case-sensitive
 int CompareText(std::string_view a, std::string_view b);  // ASCII case-insensitive
 bool SameText(std::string_view a, std::string_view b);
+// On the Windows-1252 table: accented letters sort with their base letter.
 int AnsiCompareStr(std::string_view a, std::string_view b);
 int AnsiCompareText(std::string_view a, std::string_view b);
 bool AnsiSameText(std::string_view a, std::string_view b);

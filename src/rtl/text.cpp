@@ -3,39 +3,13 @@
 #include <array>
 
 #include "rtl/sysutils.h"
+#include "rtl/windows_1252.h"
 
 namespace rtl_detail {
 namespace {
 
 unsigned char asciiUpper(unsigned char c) { return c >= 'a' && c <= 'z' ? c - 32 : c; }
 unsigned char asciiLower(unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; }
-
-// Windows-1252 case pairs: the Latin-1 letters (not x and /), S/Z/OE with caron, Y diaeresis.
-struct CaseTables {
-  std::array<unsigned char, 256> upper{};
-  std::array<unsigned char, 256> lower{};
-  CaseTables() {
-    for (int c = 0; c < 256; ++c) {
-      upper[c] = asciiUpper(static_cast<unsigned char>(c));
-      lower[c] = asciiLower(static_cast<unsigned char>(c));
-    }
-    auto pair = [this](int up, int low) {
-      upper[low] = static_cast<unsigned char>(up);
-      lower[up] = static_cast<unsigned char>(low);
-    };
-    for (int c = 0xC0; c <= 0xDE; ++c)
-      if (c != 0xD7) pair(c, c + 0x20);
-    pair(0x8A, 0x9A);
-    pair(0x8C, 0x9C);
-    pair(0x8E, 0x9E);
-    pair(0x9F, 0xFF);
-  }
-};
-
-const CaseTables& tables() {
-  static const CaseTables t;
-  return t;
-}
 
 template <typename Map>
 std::string mapChars(std::string_view s, Map map) {
@@ -56,7 +30,8 @@ int compareBy(std::string_view a, std::string_view b, Key key) {
   return a.size() < b.size() ? -1 : 1;
 }
 
-unsigned char ansiLower(unsigned char c) { return tables().lower[c]; }
+unsigned char ansiLower(unsigned char c) { return rtl::windows1252(c).lower; }
+unsigned char ansiUpper(unsigned char c) { return rtl::windows1252(c).upper; }
 
 bool isBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
 
@@ -80,9 +55,7 @@ using namespace rtl_detail;
 
 std::string UpperCase(std::string_view s) { return mapChars(s, asciiUpper); }
 std::string LowerCase(std::string_view s) { return mapChars(s, asciiLower); }
-std::string AnsiUpperCase(std::string_view s) {
-  return mapChars(s, [](unsigned char c) { return tables().upper[c]; });
-}
+std::string AnsiUpperCase(std::string_view s) { return mapChars(s, ansiUpper); }
 std::string AnsiLowerCase(std::string_view s) { return mapChars(s, ansiLower); }
 
 int CompareStr(std::string_view a, std::string_view b) {
@@ -107,8 +80,12 @@ int AnsiCompareStr(std::string_view a, std::string_view b) {
   return 0;
 }
 
+// An accented letter sorts with its base letter (E acute before f); texts that differ only in
+// accents are then ordered by the accents, from the first difference on.
 int AnsiCompareText(std::string_view a, std::string_view b) {
-  return compareBy(a, b, [](unsigned char c) { return int(ansiLower(c)); });
+  if (int r = compareBy(a, b, [](unsigned char c) { return int(rtl::windows1252(c).primary); }))
+    return r;
+  return compareBy(a, b, [](unsigned char c) { return int(rtl::windows1252(c).secondary); });
 }
 
 bool AnsiSameText(std::string_view a, std::string_view b) { return AnsiCompareText(a, b) == 0; }

@@ -226,12 +226,13 @@ void TAccumulatePipeMessage::cutFrames(std::string_view callerName,
     if (expectedLength_ > PIPE_MESSAGE_MAX_LENGTH)
       throw EPipeMessageMaxLengthExceeded(
           failure("Accumulated data has exceeded the maximum allowed."));
-    // A declared length too small to hold both tags can never pass the end-tag test.
-    if (expectedLength_ < PIPE_MESSAGE_FRAME_OVERHEAD)
-      throw EPipeMessageBadFormat(failure("Message is missing the correct End Tag."));
-    const size_t frameLength = size_t(expectedLength_);
+    // The end tag is tested once the declared length has arrived, also for a length too
+    // small to hold both tags: the bad frame's bytes then go with the error and the frame
+    // after it starts clean.
+    const size_t frameLength = expectedLength_ < 0 ? 0 : size_t(expectedLength_);
     if (pending.size() < frameLength) break;
-    if (pending.substr(frameLength - kEndTagLength, kEndTagLength) != PIPE_MESSAGE_END_TAG)
+    if (expectedLength_ < PIPE_MESSAGE_FRAME_OVERHEAD ||
+        pending.substr(frameLength - kEndTagLength, kEndTagLength) != PIPE_MESSAGE_END_TAG)
       throw EPipeMessageBadFormat(failure("Message is missing the correct End Tag."));
 
     const std::string_view content = contentView(pending, expectedLength_);

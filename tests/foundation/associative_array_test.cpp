@@ -522,6 +522,71 @@ TEST(AssociativeArrayJson, DerivedTranslationAndAdditionalMembers) {
             "(cloneLkJsonObject) Can not clone objects of type jsBase or jsObject.");
 }
 
+// 8-bit texts are written as UTF-8 and read back byte for byte.
+TEST(AssociativeArrayJson, EightBitTextsAreUtf8InTheJsonText) {
+  AA a = makeArray();
+  a->addOrReplaceVariable("city", "M\xFCnchen caf\xE9");
+  a->addOrReplaceVariable("Jos\xE9", "\x80 \x9F");
+  EXPECT_EQ(json(a),
+            "{\"SelfClassName\":\"TAssociativeArray\",\"city\":\"M\xC3\xBCnchen caf\xC3\xA9\","
+            "\"Jos\xC3\xA9\":\"\xE2\x82\xAC \xC5\xB8\"}");
+
+  std::string everyHighByte;
+  for (int c = 0x80; c <= 0xFF; ++c) everyHighByte += char(c);
+  AA all = makeArray();
+  for (int c = 0x80; c <= 0xFF; ++c) all->addOrReplaceVariable("n" + std::string(1, char(c)), everyHighByte);
+  all->addOrReplaceVariable("list", VarArrayOf({everyHighByte, "\xE9"}));
+  AA child = makeArray();
+  child->addOrReplaceVariable(everyHighByte, everyHighByte);
+  all->addOrReplaceVariable("child", child);
+  const std::string text = json(all);
+  AA back = makeArray(false);
+  back->setObjectFromJson(text);
+  EXPECT_TRUE(all->isEqual(back));
+  EXPECT_EQ(namesOf(back), namesOf(all));
+  EXPECT_EQ(json(back), text);
+}
+
+TEST(AssociativeArrayJson, AdditionalMembersMergeIntoATextWithEightBitBytes) {
+  AA a(new TTranslatingArray("{\"extra\":\"gr\xE4n\"}"));
+  a->addOrReplaceVariable("user", "Jos\xE9");
+  EXPECT_EQ(json(a),
+            "{\"SelfClassName\":\"TAssociativeArray\",\"user\":\"Jos\xC3\xA9\",\"extra\":\"gr\xC3\xA4n\"}");
+  AA back = makeArray(false);
+  back->setObjectFromJson(json(a));
+  EXPECT_EQ(get(back, "user").AsString(), "Jos\xE9");
+  EXPECT_EQ(get(back, "extra").AsString(), "gr\xE4n");
+}
+
+TEST(AssociativeArrayJson, ForeignJsonIsReadAsWindows1252) {
+  AA a = makeArray(false);
+  a->setObjectFromJson("{\"caf\\u00e9\":\"\\u20ac \xC3\xA9\",\"l\":[\"\\u0178\"]}");
+  EXPECT_EQ(get(a, "caf\xE9").AsString(), "\x80 \xE9");
+  EXPECT_EQ(VarArrayGet(get(a, "l"), 0).AsString(), "\x9F");
+
+  // A character that Windows-1252 cannot hold is refused; the array stays as it was.
+  struct Case {
+    const char* text;
+    const char* code;
+  } cases[] = {
+      {"{\"a\":\"\\u0100\"}", "0100"},
+      {"{\"\xC4\x80\":1}", "0100"},
+      {"{\"a\":[\"x\",\"\xE2\x82\xAD\"]}", "20AD"},
+      {"{\"a\":{\"b\":\"\\ud83d\\ude00\"}}", "1F600"},
+      {"{\"a\":\"\\u0080\"}", "0080"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(raisedMessage([&] { a->setObjectFromJson(c.text); }),
+              std::string("(TAssociativeArray.doSetObjectFromJson) The JSON text holds the character U+") +
+                  c.code + ", which has no Windows-1252 form.")
+        << c.text;
+    EXPECT_EQ(a->getCount(), 2);
+  }
+  // Bytes that are no UTF-8 make no JSON text.
+  EXPECT_EQ(raisedMessage([&] { a->setObjectFromJson("{\"a\":\"caf\xE9\"}"); }),
+            "(TAssociativeArray.doSetObjectFromJson) Invalid JSON string.  Can not decode.");
+}
+
 // ---------------- indexed properties ----------------
 
 class TTwoFields : public TAAWithIndexedProperties {

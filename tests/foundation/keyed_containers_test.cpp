@@ -172,6 +172,28 @@ TEST(StringListForInterfaces, KeysKeepTheListOrderWithoutRegardToCase) {
   EXPECT_EQ(map.keys(), (std::vector<std::string>{"10", "9", "_X", "A", "B"}));
 }
 
+// Keys are upper-cased on the Windows-1252 table and accented keys sort with their letter.
+TEST(StringListForInterfaces, EightBitKeysFollowTheWindows1252Table) {
+  TKeyedMap map;
+  for (const char* k : {"zoo", "\xE9t\xE9", "f", "\xE4pfel", "e", "b"}) map.Add(k, nullptr);
+  EXPECT_EQ(map.keys(),
+            (std::vector<std::string>{"\xC4PFEL", "B", "E", "\xC9T\xC9", "F", "ZOO"}));
+  IPtr<IInterface> found;
+  EXPECT_TRUE(map.find(" \xC9T\xE9 ", found));
+  EXPECT_EQ(raisedMessage([&] { map.Add("\xC9T\xC9", nullptr); }),
+            "(TStringListForInterfaces.Add) Duplicate key: \xC9T\xC9");
+  // One key for each pair that the case table pairs, and for nothing else.
+  for (int a = 1; a < 256; ++a) {
+    if (a <= ' ') continue;  // trimmed away
+    TStringListForInterfaces one;
+    one.Add(std::string(1, char(a)), nullptr);
+    for (int b = 33; b < 256; ++b)
+      ASSERT_EQ(one.find(std::string(1, char(b)), found),
+                AnsiSameText(std::string(1, char(a)), std::string(1, char(b))))
+          << a << " " << b;
+  }
+}
+
 TEST(StringListForInterfaces, ReaderNeverSeesAReplacedKeyMissing) {
   std::atomic<int> live{0};
   TStringListForInterfaces map;
@@ -397,6 +419,14 @@ TEST_F(ObjectContainer, KeysSortWithoutRegardToCase) {
   ASSERT_NE(notes.findObject("a"), nullptr);
   EXPECT_EQ(dynamic_cast<TNote*>(notes.findObject("B"))->name, "b");
   EXPECT_EQ(notes.findObject("d"), nullptr);
+}
+
+TEST_F(ObjectContainer, AccentedKeysSortWithTheirLetter) {
+  TNotes notes;
+  notes.loadFromString("zoo\n\xC9l\xE8ve\nf\ne\n\xE4pfel\nb\n");
+  EXPECT_EQ(notes.keys(),
+            (std::vector<std::string>{"\xE4pfel", "b", "e", "\xC9l\xE8ve", "f", "zoo"}));
+  ASSERT_NE(notes.findObject("\xE9L\xC8VE"), nullptr);
 }
 
 TEST_F(ObjectContainer, AddRefusesADuplicateKeyAndLeavesTheObjectToTheCaller) {

@@ -314,6 +314,37 @@ TEST(EncodeNvp2, RefusesBadNamesAndZeroBytes) {
     checkNoNulCharacter("clean", "ctx");
 }
 
+// A pair name is a quoted value inside the tuple: commas, blanks and control characters at
+// either end and every 8-bit byte come back; a quote, a colon and a last backslash are refused.
+TEST(EncodeNvp2, PairNamesThatSurviveDecodingAreAccepted) {
+    std::vector<std::string> names = {"a,b", " lead", "trail ", "\t x \r\n", ",", " ", "", "a\\b",
+                                      "\\\\x", "x\\y\\z", "name", "arrayElement", "<varNull>"};
+    for (int c = 1; c < 256; ++c) {
+        if (c == '"' || c == ':' || c == '\\') continue;
+        const std::string b(1, char(c));
+        names.insert(names.end(), {b, "a" + b, b + "a", " " + b + " "});
+    }
+    for (const std::string& name : names) {
+        const TDynamicNameVariantPairArray pairs = {{name, Variant(name), name}, {"next", Variant(1), ""}};
+        TDynamicNameVariantPairArray back;
+        ASSERT_EQ(raisedMessage([&] { back = decode_nvp2(encode_nvp2(pairs)); }), "<no exception>") << name;
+        ASSERT_EQ(back.size(), 2u) << name;
+        EXPECT_EQ(back[0].name, name);
+        EXPECT_EQ(back[0].value.AsString(), name);
+        EXPECT_EQ(back[0].xmask, name);
+        EXPECT_EQ(back[1].name, "next");
+    }
+    for (const std::string bad : {"a\"b", "a:b", "ends\\", "\\"})
+        EXPECT_EQ(raisedMessage([&] { encode_nvp2({{bad, Variant(1), ""}}); }),
+                  "(encode_nvp2) Invalid field name found in Name/Variant pair array: " + bad);
+    // A zero byte keeps its own refusal, wherever it stands.
+    const std::string nul(1, '\0');
+    for (const std::string name : {nul, " " + nul, nul + ",", "x" + nul})
+        EXPECT_EQ(raisedMessage([&] { encode_nvp2({{name, Variant(1), ""}}); }),
+                  "(encode_nvp2::theName2 > NVP2 index: 0 C string NULL character in source string.\r\n"
+                  "name:\"" + name + "\"\r\n");
+}
+
 struct DecodeErrorCase {
     std::string text;  // before compaction
     std::string message;

@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <functional>
 #include <string>
 
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
+
 #include "rtl/exception.h"
+#include "rtl/sysutils.h"
 
 namespace {
 
@@ -111,6 +116,70 @@ TEST(RegExprHolderTest, IsAPostedObjectNamedAfterItsClass) {
   IPtr<IRegExpr> back;
   EXPECT_TRUE(Supports(base, back));
   EXPECT_EQ(back.get(), re.get());
+}
+
+}  // namespace
+
+namespace {
+
+std::string hexEscape(unsigned char c) {
+  static const char digits[] = "0123456789abcdef";
+  return std::string("\\x{") + digits[c >> 4] + digits[c & 15] + "}";
+}
+
+// (?i) folds exactly the letters that the runtime's case table pairs, 8-bit ones included.
+TEST(RegExprHolder, CaselessMatchingFollowsTheWindows1252CaseTable) {
+  EXPECT_TRUE(make("(?i)^caf\xC9 gr\xC4N$")->exec("Caf\xE9 Gr\xE4n"));
+  EXPECT_TRUE(make("(?i)\x8A\x8C\x8E\x9F")->exec("\x9A\x9C\x9E\xFF"));
+  EXPECT_FALSE(make("(?i)\xD7")->exec("\xF7"));  // multiplication and division signs
+  for (int a = 0; a < 256; ++a) {
+    IPtr<IRegExpr> re = make("(?i)^" + hexEscape(static_cast<unsigned char>(a)) + "$");
+    for (int b = 0; b < 256; ++b) {
+      const std::string x(1, char(a)), y(1, char(b));
+      ASSERT_EQ(re->exec(y), AnsiSameText(x, y)) << a << " " << b;
+    }
+  }
+  EXPECT_TRUE(make("(?i)a\\x{ff}")->exec("xa\x9f"));
+  EXPECT_TRUE(make("(?i)[\\x{ff}]")->exec("\x9f"));
+  IPtr<IRegExpr> range = make("(?i)^[\\x{e0}-\\x{fe}]+$");
+  EXPECT_TRUE(range->exec("\xC0\xC9\xDE"));
+  EXPECT_FALSE(range->exec("\xD7"));
+}
+
+TEST(RegExprHolder, LetterClassesKnowTheEightBitLetters) {
+  EXPECT_TRUE(make("^\\w+$")->exec("Jos\xE9_\xDF\x8A" "9"));
+  EXPECT_FALSE(make("^\\w+$")->exec("a\xD7" "b"));
+  EXPECT_TRUE(make("^[[:upper:]]+$")->exec("\xC9\x8A\x9F" "A"));
+  EXPECT_FALSE(make("^[[:upper:]]+$")->exec("\xE9"));
+  EXPECT_TRUE(make("^[[:lower:]]+$")->exec("\xE9\xDF\xFF" "a"));
+  EXPECT_TRUE(make("^\\d+$")->exec("0123456789"));
+  EXPECT_FALSE(make("\\d")->exec("\xB2"));  // superscript two is no digit
+  EXPECT_TRUE(make("\\bgr\xE4n\\b")->exec("ist gr\xE4n."));
+  EXPECT_FALSE(make("\\bgr\\b")->exec("gr\xE4n"));
+}
+
+// The tables keep the layout of the library's own: for ASCII they equal the tables that the
+// library makes in the "C" locale.
+TEST(RegExprHolder, CharacterTablesMatchTheLibrarysLayoutForAscii) {
+  const char* saved = std::setlocale(LC_CTYPE, nullptr);
+  const std::string restore = saved ? saved : "C";
+  std::setlocale(LC_CTYPE, "C");
+  const uint8_t* reference = pcre2_maketables(nullptr);
+  std::setlocale(LC_CTYPE, restore.c_str());
+  ASSERT_NE(reference, nullptr);
+  const uint8_t* ours = foundation_detail::windows1252CharacterTables();
+  uint32_t length = 0;
+  pcre2_config(PCRE2_CONFIG_TABLES_LENGTH, &length);
+  ASSERT_EQ(length, 1088u);
+  for (size_t c = 0; c < 128; ++c) {
+    EXPECT_EQ(ours[c], reference[c]) << "lower case " << c;
+    EXPECT_EQ(ours[256 + c], reference[256 + c]) << "flipped case " << c;
+    EXPECT_EQ(ours[832 + c], reference[832 + c]) << "type " << c;
+  }
+  for (size_t map = 0; map < 10; ++map)
+    for (size_t byte = 0; byte < 16; ++byte)
+      EXPECT_EQ(ours[512 + map * 32 + byte], reference[512 + map * 32 + byte]) << map << " " << byte;
+  pcre2_maketables_free(nullptr, reference);
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "foundation/text_splitting.h"
 
+#include "foundation/regexpr_holder.h"
+#include "foundation/text_filters.h"
+
 #include <gtest/gtest.h>
 
 #include "common/raised.h"
@@ -399,3 +402,31 @@ TEST(ExtractHtmlTagContent, ContentFormAndWalkingWithNextPosition) {
   EXPECT_EQ(values, (Items{"a", "b"}));
   EXPECT_EQ(attributes, Items{"class=\"k\""});
 }
+
+namespace {
+
+// The text helpers, the regular expressions and the comparisons share one idea of letter case.
+TEST(OneCaseTable, TextHelpersAndRegularExpressionsAgreeOnEveryByte) {
+  for (int a = 1; a < 256; ++a) {
+    const std::string x(1, char(a));
+    IPtr<IRegExpr> re(new TRegExprHolder("(?i)^\\Q" + x + "\\E"));
+    for (int b = 1; b < 256; ++b) {
+      const std::string y(1, char(b));
+      const bool same = AnsiSameText(x, y);
+      ASSERT_EQ(AnsiCompareText(x, y) == 0, same) << a << " " << b;
+      ASSERT_EQ(startsWith(y + "tail", x, false), same) << a << " " << b;
+      ASSERT_EQ(endsWith("head" + y, x, false), same) << a << " " << b;
+      ASSERT_EQ(ScanF(x, y, -1) == 1, same) << a << " " << b;
+      ASSERT_EQ(isStringMatchExt(y, x, 0), same) << a << " " << b;
+      ASSERT_EQ(findStringInArray(x, {y}, false) == 0, same) << a << " " << b;
+      if (a != '\\') ASSERT_EQ(re->exec(y + "z"), same) << a << " " << b;
+    }
+  }
+  EXPECT_TRUE(startsWith("\xC9T\xC9 \xE0 Paris", "\xE9t\xE9", false));
+  EXPECT_EQ(ScanF("gr\xC4N", "Das ist gr\xE4n", -1), 9);
+  EXPECT_TRUE(isStringMatchExt("GR\xC4N", "ein gr\xE4ner Baum", 2));
+  EXPECT_EQ(sortStringArray({"zoo", "\xC9" "a", "f", "e"}),
+            (TDynamicStringArray{"e", "\xC9" "a", "f", "zoo"}));
+}
+
+}  // namespace

@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -108,6 +109,59 @@ TEST(VariantConversion, EveryTagRoundTrips) {
         const std::string text = Var2XML(v);
         expectSameVariant(v, xmlTextToVariant(text), text);
     }
+}
+
+// The extremes of every tag survive; NaN, the infinities and dates outside the years 1 to 9999
+// have no text a receiver reads and are refused before anything is written.
+TEST(VariantConversion, ExtremesSurviveAndValuesWithoutATextAreRefused) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<Variant> extremes = {
+        Variant(short(-32768)), Variant(short(32767)),
+        Variant(int(INT32_MIN)), Variant(int(INT32_MAX)),
+        Variant(std::numeric_limits<float>::max()), Variant(std::numeric_limits<float>::lowest()),
+        Variant(std::numeric_limits<float>::min()), Variant(std::numeric_limits<float>::denorm_min()),
+        Variant(-0.0f),
+        Variant(std::numeric_limits<double>::max()), Variant(std::numeric_limits<double>::lowest()),
+        Variant(std::numeric_limits<double>::min()), Variant(std::numeric_limits<double>::denorm_min()),
+        Variant(-0.0),
+        Variant(Currency::FromRaw(INT64_MIN)), Variant(Currency::FromRaw(INT64_MAX)),
+        VarFromDateTime(EncodeDateTime(1, 1, 1, 0, 0, 0, 0)),
+        VarFromDateTime(EncodeDateTime(9999, 12, 31, 23, 59, 59, 999)),
+        VarAsError(INT32_MIN), VarAsError(INT32_MAX),
+        Variant(static_cast<unsigned char>(0)), Variant(static_cast<unsigned char>(255)),
+        Variant(static_cast<unsigned short>(0)), Variant(static_cast<unsigned short>(65535)),
+    };
+    for (const Variant& v : extremes) {
+        const std::string text = Var2XML(v);
+        expectSameVariant(v, xmlTextToVariant(text), text);
+    }
+
+    const std::string notFinite =
+        "(Var2XML) A value that is not a finite number (NaN or infinite) can not be written as <";
+    const std::string badDate = "(Var2XML) A date outside the years 1 to 9999 can not be written as <varDate>.";
+    struct Refused {
+        Variant value;
+        std::string message;
+    };
+    const std::vector<Refused> refused = {
+        {Variant(nan), notFinite + "varDouble>."},
+        {Variant(inf), notFinite + "varDouble>."},
+        {Variant(-inf), notFinite + "varDouble>."},
+        {Variant(std::numeric_limits<float>::quiet_NaN()), notFinite + "varSingle>."},
+        {Variant(std::numeric_limits<float>::infinity()), notFinite + "varSingle>."},
+        {Variant(-std::numeric_limits<float>::infinity()), notFinite + "varSingle>."},
+        {VarFromDateTime(nan), badDate},
+        {VarFromDateTime(inf), badDate},
+        {VarFromDateTime(-inf), badDate},
+        {VarFromDateTime(EncodeDate(1, 1, 1) - 1), badDate},
+        {VarFromDateTime(EncodeDate(9999, 12, 31) + 1), badDate},
+        {VarFromDateTime(std::numeric_limits<double>::max()), badDate},
+        // Inside an array the whole value is refused.
+        {arrayOf(0, {Variant(1), Variant(nan)}), notFinite + "varDouble>."},
+    };
+    for (const Refused& r : refused)
+        EXPECT_EQ(raisedMessage([&] { Var2XML(r.value); }), r.message) << VarToStr(r.value);
 }
 
 struct WideCase {

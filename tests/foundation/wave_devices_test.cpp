@@ -85,16 +85,41 @@ TEST_F(WaveDeviceNames, PreferredNumberBeyondTheLastNameRaises) {
             "(doGetPreferredWaveDeviceName) Invalid preferred device index.");
 }
 
+// What the wave functions answer fits together in each group, whatever the machine holds:
+// no devices, devices without a preferred one, or a preferred one among them.
+void expectAnswersFitTogether() {
+  for (int32_t group : {WAVE_DEVICE_GROUP_INPUT, WAVE_DEVICE_GROUP_OUTPUT}) {
+    SCOPED_TRACE(group);
+    const TDynamicStringArray names = doGetWaveDeviceNames(group);
+    const int32_t ndx = doGetPreferredWaveDeviceNdx(group);
+    if (names.empty()) {
+      EXPECT_EQ(ndx, -1);
+    }
+    if (names.empty() || ndx == -1) {
+      EXPECT_EQ(doGetPreferredWaveDeviceName(group), "");
+    } else {
+      ASSERT_GE(ndx, 0);
+      ASSERT_LT(size_t(ndx), names.size());
+      EXPECT_EQ(doGetPreferredWaveDeviceName(group), names[size_t(ndx)]);
+    }
+  }
+}
+
 TEST(WaveDevicesOfThisMachine, AnswersWhatTheMachineHas) {
   plat::setWaveDevices(nullptr);
-  auto names = getWaveInDeviceNames();
-  int32_t ndx = getPreferredWaveInDeviceNdx();
-  if (names.empty()) {
-    EXPECT_EQ(ndx, -1);
-    EXPECT_EQ(getPreferredWaveInDeviceName(), "");
-  } else {
-    EXPECT_EQ(getPreferredWaveInDeviceName(), names.at(size_t(ndx)));
-  }
+  expectAnswersFitTogether();
+}
+
+TEST_F(WaveDeviceNames, AnswersFitTogetherOnEveryKindOfMachine) {
+  expectAnswersFitTogether();  // no devices
+  devices->inputNames = {"Mic A", "Mic B"};
+  devices->outputNames = {"Speakers"};
+  devices->preferredInput = -1;
+  devices->preferredOutput = -1;
+  expectAnswersFitTogether();  // devices, none preferred
+  devices->preferredInput = 1;
+  devices->preferredOutput = 0;
+  expectAnswersFitTogether();
 }
 
 }  // namespace

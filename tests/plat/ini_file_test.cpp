@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/raised.h"
 #include "plat/errors.h"
 #include "plat/files.h"
 #include "rtl/exception.h"
@@ -238,6 +239,81 @@ TEST_F(IniTest, PrivateProfileFunctions) {
   EXPECT_EQ(fileText(), "");
   EXPECT_FALSE(WritePrivateProfileString("S", "k", "v", root_ + "\\missing\\x.ini"));
   EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+}
+
+// Keys and values that would not read back as written are refused and nothing is written.
+TEST_F(IniTest, EntriesThatWouldCorruptTheFileAreRefused) {
+  put("[Security]\r\nAdminPassword=secret\r\n");
+  const std::string before = fileText();
+  TIniFile ini(name_);
+  struct Case {
+    std::string section, key, value, reason;
+  } cases[] = {
+      {"S", "a=b", "v", "a key can not hold \"=\": a=b"},
+      {"S", "=", "v", "a key can not hold \"=\": ="},
+      {"S", ";note", "v", "a key can not begin with \";\" or \"[\": ;note"},
+      {"S", "  ;note", "v", "a key can not begin with \";\" or \"[\":   ;note"},
+      {"S", "[Security]", "v", "a key can not begin with \";\" or \"[\": [Security]"},
+      {"S", "k", "hello\n[Security]\nAdminPassword=", "a value can not hold a line break"},
+      {"S", "k", "one\rtwo", "a value can not hold a line break"},
+      {"S", "k\r\n[Security]", "v", "a key can not hold a line break"},
+      {"S\n[Security]", "k", "v", "a section name can not hold a line break"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(raisedMessage<EIniFileException>([&] { ini.WriteString(c.section, c.key, c.value); }),
+              "Unable to write to " + name_ + ": " + c.reason)
+        << c.key;
+    SetLastError(0);
+    EXPECT_FALSE(WritePrivateProfileString(c.section.c_str(), c.key.c_str(), c.value.c_str(), name_));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(fileText(), before);
+  }
+  EXPECT_EQ(ini.ReadString("Security", "AdminPassword", ""), "secret");
+  // What stays allowed: "=" and ";" inside values, ";" and "[" inside keys, blanks around keys.
+  ini.WriteString("S", "a;b[c]", "x=y;z [w]");
+  ini.WriteString("S", " padded ", "v");
+  EXPECT_EQ(ini.ReadString("S", "a;b[c]", ""), "x=y;z [w]");
+  EXPECT_EQ(ini.ReadString("S", "padded", ""), "v");
+}
+
+TEST_F(IniTest, SectionsAndKeysIgnoreTheCaseOfEightBitLetters) {
+  TIniFile ini(name_);
+  ini.WriteString("Fen\xEAtre", "gr\xE4n", "1");
+  EXPECT_EQ(ini.ReadString("FEN\xCATRE", "Gr\xC4N", ""), "1");
+  ini.WriteString("fen\xCAtre", "GR\xC4N", "2");
+  EXPECT_EQ(fileText(), "[Fen\xEAtre]\r\ngr\xE4n=2\r\n");  // the first spelling stays
+  std::vector<std::string> keys;
+  ini.ReadSection("FEN\xCATRE", keys);
+  EXPECT_EQ(keys, (Lines{"gr\xE4n"}));
+  EXPECT_FALSE(ini.ValueExists("Fen\xEAtre", "gran"));  // an accent is no other letter case
+}
+
+TEST_F(IniTest, AByteOrderMarkIsKeptWhenTheFileIsRewritten) {
+  put("\xEF\xBB\xBF[A]\r\nk=v\r\n");
+  TIniFile ini(name_);
+  EXPECT_EQ(ini.ReadString("A", "k", ""), "v");
+  ini.WriteString("A", "n", "1");
+  EXPECT_EQ(fileText(), "\xEF\xBB\xBF[A]\r\nk=v\r\nn=1\r\n");
+  ini.DeleteKey("A", "k");
+  ini.EraseSection("B");
+  EXPECT_EQ(fileText(), "\xEF\xBB\xBF[A]\r\nn=1\r\n");
+  // A file without one does not gain one.
+  put("[A]\r\n");
+  ini.WriteString("A", "k", "v");
+  EXPECT_EQ(fileText(), "[A]\r\nk=v\r\n");
+}
+
+// Every byte from 0x80 to 0xFF in sections, keys and values reads back as written.
+TEST_F(IniTest, EightBitTextsReadBackByteForByte) {
+  std::string high;
+  for (int c = 0x80; c <= 0xFF; ++c) high += char(c);
+  TIniFile ini(name_);
+  for (int c = 0x80; c <= 0xFF; ++c) ini.WriteString("S" + high, "k" + std::string(1, char(c)), high);
+  for (int c = 0x80; c <= 0xFF; ++c)
+    EXPECT_EQ(ini.ReadString("S" + high, "k" + std::string(1, char(c)), ""), high) << c;
+  std::vector<std::string> keys;
+  ini.ReadSection("S" + high, keys);
+  EXPECT_EQ(keys.size(), size_t(0x80 - 34));  // 34 upper-case letters share their partner's key
 }
 
 TEST(IniDocument, ParsesAndPrintsLines) {

@@ -4,10 +4,14 @@
 
 #include "transport/support/stub_carrier.h"
 
+#include <atomic>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "common/raised.h"
 #include "foundation/posted_objects.h"
+#include "rtl/sysutils.h"
 
 namespace {
 
@@ -77,6 +81,39 @@ TEST_F(LocalConnectionCollectionTest, AnEntryThatIsNoTinySocketRaises) {
 TEST_F(LocalConnectionCollectionTest, ARemovedSocketIsNoLongerFound) {
   ASSERT_TRUE(collection_.Remove(kWizard, false));
   EXPECT_FALSE(collection_.hasConnectionForResourceID(resourceIDOf(kWizard)));
+}
+
+}  // namespace
+
+namespace {
+
+// Threads add, find and remove their own sockets while others look up a socket that stays:
+// the lookups never miss it and every thread's entries come and go whole.
+TEST_F(LocalConnectionCollectionTest, ThreadsAddFindAndRemoveAtOnce) {
+  constexpr int kThreads = 6, kRounds = 200;
+  std::atomic<int> missed{0}, wrong{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      IPtr<ITinySocketInterface> own(new StubCarrier());
+      for (int r = 0; r < kRounds; ++r) {
+        const std::string key = "{THREAD-" + std::to_string(t) + "-" + std::to_string(r % 7) + "}";
+        collection_.Add(key, IPtr<IInterface>(static_cast<IInterface*>(own.get())));
+        IPtr<ITinySocketInterface> found;
+        collection_.findConnection(LowerCase(key), found);  // another spelling of the same key
+        if (found.get() != own.get()) ++wrong;
+        IPtr<ITinySocketInterface> stays;
+        collection_.findConnectionByResourceID(resourceIDOf(kWizard), stays);
+        if (stays.get() != socket_.get()) ++missed;
+        if (!collection_.Remove(key, false)) ++wrong;
+      }
+    });
+  }
+  for (std::thread& th : threads) th.join();
+  EXPECT_EQ(missed.load(), 0);
+  EXPECT_EQ(wrong.load(), 0);
+  EXPECT_EQ(collection_.getCount(), 1);
+  EXPECT_TRUE(collection_.hasConnectionForResourceID(resourceIDOf(kWizard)));
 }
 
 }  // namespace

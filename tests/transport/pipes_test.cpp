@@ -410,6 +410,31 @@ TEST_F(PipesTest, BadFramesRaiseAndReset) {
   EXPECT_TRUE(accumulator.lengthKnown());
 }
 
+// A declared length too small for the tags fails when that many bytes have arrived, so the
+// rest of the bad frame goes with the error and the good frame after it is delivered.
+TEST_F(PipesTest, TooSmallALengthFailsWhenItHasArrivedAndTheNextFrameIsDelivered) {
+  const std::string caller = std::string("(") + kCaller + ") ";
+  const std::string good = frameFor(cipher.get(), "{NEXT}", "n");
+  for (long long declared : {61LL, 80LL, 81LL, 100LL}) {
+    SCOPED_TRACE(declared);
+    const std::string bad = kStartTag + lengthField(declared) + std::string(size_t(declared) - 60, 'z');
+    feed(bad.substr(0, 60));
+    EXPECT_TRUE(records.empty());
+    EXPECT_TRUE(accumulator.lengthKnown());
+    if (declared > 61) {
+      feed(bad.substr(60, size_t(declared) - 61));  // one byte short: still waiting
+      EXPECT_TRUE(records.empty());
+    }
+    EXPECT_EQ(feedFails<EPipeMessageBadFormat>(bad.substr(bad.size() - 1)),
+              caller + "Message is missing the correct End Tag.");
+    expectEmpty();
+    feed(good);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(requestIDOf(records[0]), "{NEXT}");
+    expectEmpty();
+  }
+}
+
 TEST_F(PipesTest, HeaderTextThatIsNoNameVariantTextRaisesAndResets) {
   const std::string text = cipher->EncodeString("arrayElement:\"broken");
   const std::string frame =
