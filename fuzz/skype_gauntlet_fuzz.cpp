@@ -4,16 +4,35 @@
 // through its description, so every field the parse stored is touched.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
+#include "plat/debug_output.h"
 #include "rtl/exception.h"
 #include "skype/skype_classlet_gauntlet.h"
 
+namespace {
+
+// The parsers write every refused text to the debug output; the run does not need it.
+class SilentDebugSink final : public plat::DebugSink {
+ public:
+  void write(const std::string&) override {}
+};
+
+TSkypeClassletGauntlet& gauntlet() {
+  static TSkypeClassletGauntlet* instance = [] {
+    plat::setDebugSink(std::make_shared<SilentDebugSink>());
+    return new TSkypeClassletGauntlet();
+  }();
+  return *instance;
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static TSkypeClassletGauntlet* gauntlet = new TSkypeClassletGauntlet();
   const std::string text(reinterpret_cast<const char*>(data), size);
   try {
-    IPtr<TSkypeData> parsed = gauntlet->parse(text);
+    IPtr<TSkypeData> parsed = gauntlet().parse(text);
     if (!parsed || parsed->getSourceString() != text) __builtin_trap();
     (void)parsed->getDescription();
   } catch (const Exception&) {
