@@ -93,7 +93,17 @@ struct CompiledRegExpr {
 };
 }  // namespace foundation_detail
 
-TRegExprHolder::TRegExprHolder(const std::string& pattern)
+namespace {
+uint32_t compileOptions(uint32_t options) {
+  uint32_t result = 0;
+  if (options & REGEXPR_DOT_ALL) result |= PCRE2_DOTALL;
+  if (options & REGEXPR_DOLLAR_END_ONLY) result |= PCRE2_DOLLAR_ENDONLY;
+  if (options & REGEXPR_ANCHORED) result |= PCRE2_ANCHORED;
+  return result;
+}
+}  // namespace
+
+TRegExprHolder::TRegExprHolder(const std::string& pattern, uint32_t options)
     : TPostMessageUserData("TRegExprHolder"), pattern_(pattern) {
   if (pattern.empty())
     throw Exception("(TRegExprHolder.Create) The regular expression can not be empty.");
@@ -102,8 +112,8 @@ TRegExprHolder::TRegExprHolder(const std::string& pattern)
   // The library's start-of-match shortcuts take the other case of y diaeresis from Unicode
   // (U+0178) rather than from the tables, and would miss 0x9F; they stay off.
   pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
-                                   PCRE2_NO_START_OPTIMIZE, &error, &errorOffset,
-                                   foundation_detail::windows1252CompileContext());
+                                   compileOptions(options) | PCRE2_NO_START_OPTIMIZE, &error,
+                                   &errorOffset, foundation_detail::windows1252CompileContext());
   if (!code) {
     PCRE2_UCHAR text[256];
     pcre2_get_error_message(error, text, sizeof text);
@@ -167,4 +177,13 @@ void TRegExprHolder::getMatch(int32_t index, std::string& text) {
     return;
   }
   text = subject_.substr(start, end - start);
+}
+
+int32_t TRegExprHolder::getHighestMatchedSubExpr() {
+  if (!matchActive_) return -1;
+  // Groups after the highest one that took part are unset.
+  const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(re_->match);
+  int32_t highest = int32_t(re_->captureCount);
+  while (highest > 0 && ov[2 * highest] == PCRE2_UNSET) --highest;
+  return highest;
 }

@@ -26,16 +26,24 @@ struct CompiledRegExpr;
 const uint8_t* windows1252CharacterTables();
 }
 
+// Compile options beyond a pattern's inline modifiers.
+inline constexpr uint32_t REGEXPR_DOT_ALL = 1;          // "." matches line breaks too
+inline constexpr uint32_t REGEXPR_DOLLAR_END_ONLY = 2;  // "$" only at the very end of the text
+inline constexpr uint32_t REGEXPR_ANCHORED = 4;         // a match begins where its search begins
+
 class TRegExprHolder : public TPostMessageUserData, public virtual IRegExpr {
  public:
   RTL_CLASS_NAME(TRegExprHolder, TPostMessageUserData)
-  explicit TRegExprHolder(const std::string& pattern);
+  explicit TRegExprHolder(const std::string& pattern, uint32_t options = 0);
 
   int32_t getSubExprCount() override;
   void getMatch(int32_t index, std::string& text) override;
   bool exec(const std::string& text) override;
   bool matches(const std::string& text) override { return exec(text); }
   bool execNext() override;
+  // The highest-numbered group that took part in the current match (a zero-length part counts),
+  // 0 when only the whole pattern matched, -1 without a current match.
+  int32_t getHighestMatchedSubExpr();
 
   const std::string& pattern() const { return pattern_; }
 

@@ -1,40 +1,93 @@
 #pragma once
-// What the transport needs to know of the Skype link: the parsed Skype reply or notification,
-// its posted event, the application-stream notifications and the Skype connection collection as
-// a carrier. The Skype subsystem implements them.
+// What the layers under the Skype link read of it: the parsed Skype reply or notification, its
+// posted event with the call record it carries, the application-stream and datagram
+// notifications, Skype errors and call states, and the Skype connection collection as a
+// carrier. The Skype subsystem (src/skype) implements them; these are their only definitions.
+// Receivers read the objects on the thread they were posted to; nothing here blocks.
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "foundation/error_objects.h"
 #include "foundation/identity_records.h"
 #include "foundation/posted_objects.h"
+#include "foundation/text_splitting.h"
 #include "rtl/interfaces.h"
 #include "rtl/object.h"
 #include "transport/tiny_socket_interfaces.h"
 
 using TDynamicSkypeAppStreamIDRecArray = std::vector<TSkypeApplicationStreamIDRec>;
 
+// --- the call record ---
+
+enum TSkypeCallType : int32_t {
+  sctIncomingPSTN = 0,
+  sctOutgoingPSTN = 1,
+  sctIncomingP2P = 2,
+  sctOutgoingP2P = 3,
+  sctNoCall = 4,  // the empty call record; no word
+};
+
+struct TSkypeVideoStatus {
+  bool callerCanSendVideo = false;
+  bool callerCanReceiveVideo = false;
+};
+
+// The user of a call: no fields yet.
+struct TSkypeUser {};
+
+// The current call as the comm manager keeps it and every Skype event carries a copy of it.
+// A default-made record is the empty record (no call).
+struct TSkypeCall {
+  TSkypeUser skypeUser;
+  TSkypeCallType callType = sctNoCall;
+  int32_t callID = -1;
+  std::string partnerHandle;
+  TSkypeVideoStatus videoStatus;
+  TSkypeApplicationStreamIDRec mainAppStreamID;  // stream number -1: none
+};
+
+// --- parsed texts ---
+
 // One parsed Skype API reply or notification.
 class ISkypeData : public virtual IPostMessageUserData {
  public:
   RTL_INTERFACE(ISkypeData, "{BD7C9E7A-341B-4D0D-9BFB-D0CF5139C349}")
-  // The raw reply.
+  // The raw text as received (set by the receiver after a match).
   virtual std::string getSourceString() = 0;
-  // For a reply that begins with "#": the text between "#" and the first blank; else empty.
+  virtual void setSourceString(const std::string& text) = 0;
+  virtual std::string getRegularExpression() = 0;
+  virtual std::string getDescription() = 0;
+  // For a text that begins with "#": the text between "#" and the first blank; else empty.
   virtual std::string getCommandID() = 0;
+  virtual std::string getID() = 0;
+  // True when the text is of this object's kind and its fields were stored. Entry i of the
+  // filter must equal sub-match i + 1 ("*" accepts any); an empty filter checks nothing.
+  virtual bool parseNewData(const std::string& text, const TDynamicStringArray& filter) = 0;
 };
 
-// The posted object of message 1182: one parsed reply or notification.
+// The posted object of message 1182: one parsed reply or notification and the call record of
+// the moment it was made.
 class ISkypeEvent : public virtual IPostMessageUserData {
  public:
   RTL_INTERFACE(ISkypeEvent, "{2F8B33C5-3984-46F5-BFF2-D34B73D2A7C2}")
   virtual IPtr<ISkypeData> getSkypeData() = 0;
+  virtual TSkypeCall getSkypeCall() = 0;
+  virtual std::string getDescription() = 0;
 };
 
-// "ERROR <n> <text>".
+// "ERROR <n> <text>", or a failure reason "FAILUREREASON <n>".
 class ISKD_SkypeError : public virtual ISkypeData {
  public:
   RTL_INTERFACE(ISKD_SkypeError, "{B1F3FA2A-8827-45F7-9677-41B069A4D18B}")
+  virtual std::string getErrorDescription() = 0;
+  virtual void setErrorDescription(const std::string& text) = 0;
+  virtual int32_t getErrorNumber() = 0;
+  virtual void setErrorNumber(int32_t number) = 0;
+  virtual std::string getErrorText() = 0;
+  // A new error object of type "SKYPE_ERROR" holding the error text.
+  virtual IPtr<IErrorObject> getErrorObject() = 0;
+  virtual bool isFailureReason() = 0;
 };
 
 // APPLICATION ... READ: data read from a stream.
@@ -57,7 +110,9 @@ class ISKD_NewDatagramReceived : public virtual ISkypeData {
 class ISKD_StreamsListUpdate : public virtual ISkypeData {
  public:
   RTL_INTERFACE(ISKD_StreamsListUpdate, "{6D3D36A3-EB66-4A55-8DC5-C46F7E725E9F}")
+  virtual std::string getApplicationName() = 0;
   virtual TDynamicSkypeAppStreamIDRecArray getStreams() = 0;
+  virtual int32_t getStreamCount() = 0;
 };
 
 // APPLICATION ... RECEIVED: streams with data waiting.
@@ -65,13 +120,20 @@ class ISKD_NewStreamDataAvailable : public virtual ISkypeData {
  public:
   RTL_INTERFACE(ISKD_NewStreamDataAvailable, "{339ABA74-902C-4644-98D0-65EFC0687DA5}")
   virtual TDynamicSkypeAppStreamIDRecArray getStreams() = 0;
+  virtual std::string getApplicationName() = 0;
   virtual int32_t getStreamCount() = 0;
 };
 
-// A call-status notification.
+struct TSKDRec_CallStatus {
+  int32_t callID = 0;
+  std::string status;
+};
+
+// "CALL <id> STATUS <status>".
 class ISKD_CallStatus : public virtual ISkypeData {
  public:
   RTL_INTERFACE(ISKD_CallStatus, "{F5C205D6-C356-435B-9539-6E986BE50154}")
+  virtual TSKDRec_CallStatus getCallStatus() = 0;
 };
 
 // Carries pipe messages over Skype application-to-application streams; the Skype subsystem
