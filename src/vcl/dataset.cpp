@@ -98,18 +98,13 @@ void TDataSet::Open() {
 void TDataSet::Close() {
   if (!Active()) return;
   if (state_ == dsEdit || state_ == dsInsert) Cancel();
-  // The records go even when storing them fails; the failure reaches the caller.
-  struct Finish {
-    TDataSet* ds;
-    ~Finish() {
-      ds->fields_.clear();
-      ds->recIdx_ = -1;
-      ds->bof_ = ds->eof_ = true;
-      ds->setState(dsInactive);
-      ds->DataEvent(deDataSetChange, nullptr);
-    }
-  } finish{this};
+  // A store that fails keeps the dataset open with its records.
   InternalClose();
+  fields_.clear();
+  recIdx_ = -1;
+  bof_ = eof_ = true;
+  setState(dsInactive);
+  DataEvent(deDataSetChange, nullptr);
 }
 
 TField* TDataSet::Fields(int index) const {

@@ -94,7 +94,7 @@ class TDataSet : public TComponent {
   void SetActive(bool active) { active ? Open() : Close(); }
   // Failures of InternalOpen leave the dataset closed.
   void Open();
-  // Pending edits are cancelled first.
+  // Pending edits are cancelled first. When InternalClose fails the dataset stays open.
   void Close();
   TDataSetState State() const { return state_; }
 
