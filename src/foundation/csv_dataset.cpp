@@ -530,20 +530,18 @@ std::string TJvCustomCsvDataSet::GetCsvKeyFieldString(int rowIndex) {
   return out;
 }
 
-const std::pair<int, void*>* TJvCustomCsvDataSet::rowTagEntry() {
-  if (userTags_.empty() || CurrentIndex() < 0) return nullptr;
-  const auto it = userTags_.find(GetCsvKeyFieldString(CurrentIndex()));
-  return it == userTags_.end() ? nullptr : &it->second;
+std::pair<int, void*> TJvCustomCsvDataSet::rowTagAndData(int rowIndex) {
+  if (userTags_.empty() || rowIndex < 0 || rowIndex >= int(rows_.size())) return {0, nullptr};
+  const auto it = userTags_.find(GetCsvKeyFieldString(rowIndex));
+  return it == userTags_.end() ? std::pair<int, void*>{0, nullptr} : it->second;
 }
 
 int TJvCustomCsvDataSet::getRowTag() {
-  const auto* entry = rowTagEntry();
-  return entry ? entry->first : 0;
+  return rowTagAndData(CurrentIndex()).first;
 }
 
 void* TJvCustomCsvDataSet::getRowUserData() {
-  const auto* entry = rowTagEntry();
-  return entry ? entry->second : nullptr;
+  return rowTagAndData(CurrentIndex()).second;
 }
 
 void TJvCustomCsvDataSet::emptyAllRecords() {

@@ -115,6 +115,8 @@ class TJvCustomCsvDataSet : public TDataSet {
   int filteredCount() const { return filteredCount_; }
   int passingCount() const { return passingCount_; }
   bool allHidden() const { return allHidden_; }
+  // Set while a direct operation runs.
+  bool directAccess() const { return directAccess_; }
 
   const std::vector<TJvCsvColumn>& columns() const { return columns_; }
 
@@ -136,7 +138,9 @@ class TJvCustomCsvDataSet : public TDataSet {
   void beginDirectAccess();
   void endDirectAccess();
   void setDirectRow(int rowIndex);
-  bool directAccess() const { return directAccess_; }
+  int directRow() const { return directRow_; }
+  // The tag and user data of a row (0 and nullptr without an entry).
+  std::pair<int, void*> rowTagAndData(int rowIndex);
   const TJvCsvRow& row(int index) const { return rows_[size_t(index)]; }
 
  private:
@@ -158,7 +162,6 @@ class TJvCustomCsvDataSet : public TDataSet {
   TJvCsvRow emptyRow() const;
   const TJvCsvColumn& columnOf(const TField& field) const;
   void resetFilter();
-  const std::pair<int, void*>* rowTagEntry();
 
   std::string fileName_;
   std::string startFolder_;
