@@ -216,7 +216,7 @@ void TJvCustomCsvDataSet::InternalOpen() {
     std::vector<int> rowOfLine(lines.size(), -1);
     rows_.reserve(lines.size());
     for (size_t i = 0; i < lines.size(); ++i) {
-      counts[i] = csvFieldCount(lines[i], separator_);
+      counts[i] = csvFieldCount(lines[i], separator_, EnquoteBackslash);
       if (i < first) continue;
       std::string& line = lines[i];
       if (line.starts_with(">>")) {
@@ -273,12 +273,21 @@ void TJvCustomCsvDataSet::LoadFromFile(const std::string& fileName) {
 
 // --- saving ---
 
+// The row's line in the header's column order. A line that would read back as something else
+// (empty, so skipped, or beginning with ">>", so special data) gets its first column quoted.
 std::string TJvCustomCsvDataSet::rowLine(const TJvCsvRow& row) const {
-  if (columnsInOrder_ && row.columnCount() == int(columns_.size())) return row.text;
   std::string line;
   for (size_t i = 0; i < columns_.size(); ++i) {
     if (i) line += separator_;
     line += csvColumnText(row, columns_[i].position);
+  }
+  if (line.empty()) return "\"\"";
+  if (line.starts_with(">>") && !columns_.empty()) {
+    const TJvCsvColumn& first = columns_.front();
+    const size_t cut = csvColumnText(row, first.position).size();
+    bool escaping = EnquoteBackslash;
+    const std::string value = first.def.type == ftString ? VarToStr(readColumn(row, first)) : std::string();
+    line.replace(0, cut, first.def.type == ftString ? csvEnquote(value, escaping) : std::string());
   }
   return line;
 }
@@ -293,8 +302,10 @@ std::string TJvCustomCsvDataSet::fileText() const {
     text += "\r\n";
   }
   for (const auto& r : rows_) {
-    if (columnsInOrder_ && r.columnCount() == int(columns_.size())) text += r.text;
-    else text += rowLine(r);
+    if (columnsInOrder_ && r.columnCount() == int(columns_.size()) && !r.text.empty() && !r.text.starts_with(">>"))
+      text += r.text;
+    else
+      text += rowLine(r);
     text += "\r\n";
   }
   return text;

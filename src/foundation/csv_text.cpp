@@ -131,11 +131,14 @@ void csvSplitRow(TJvCsvRow& row, char separator, bool enquoteBackslash) {
   }
 }
 
-int csvFieldCount(std::string_view line, char separator) {
+int csvFieldCount(std::string_view line, char separator, bool enquoteBackslash) {
   int count = 1;
   bool quoted = false;
-  for (const char c : line) {
+  const size_t n = line.size();
+  for (size_t i = 0; i < n; ++i) {
+    const char c = line[i];
     if (c == '"') quoted = !quoted;
+    else if (quoted && enquoteBackslash && c == '\\' && i + 1 < n) ++i;
     else if (c == separator && !quoted) ++count;
   }
   return count;
@@ -177,7 +180,7 @@ std::string_view csvTrim(std::string_view text) {
 
 bool csvNeedsQuotes(std::string_view value, char separator, bool enquoteBackslash) {
   if (value.empty()) return false;
-  if (isBlank(value.front()) || isBlank(value.back())) return true;
+  if (isBlank(value.front()) || isBlank(value.back()) || value.starts_with(">>")) return true;
   for (const char c : value)
     if (c == separator || c == '"' || uint8_t(c) < 32 || (enquoteBackslash && c == '\\')) return true;
   return false;

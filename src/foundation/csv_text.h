@@ -52,8 +52,10 @@ struct TJvCsvRow {
 // ERangeError "JvCsvData - Internal Limit of MAXCOLUMNS (120) reached. CSV Data has too many
 // columns" past 120 columns or at position 16384.
 void csvSplitRow(TJvCsvRow& row, char separator, bool enquoteBackslash);
-// Columns of a line as the field-count check counts them (quotes toggle, empties count).
-int csvFieldCount(std::string_view line, char separator);
+// Columns of a line as the field-count check counts them: quotes toggle, empties count, and
+// (with enquoteBackslash) a backslash inside quotes takes the next character, as csvSplitRow
+// does, so that every line that passes the check splits into that many columns.
+int csvFieldCount(std::string_view line, char separator, bool enquoteBackslash);
 // The column's text as it stands in the line (untrimmed, quotes kept); empty past the end.
 std::string_view csvColumnText(const TJvCsvRow& row, int position);
 // Replaces the column's text and moves the starts after it; missing columns are added. False
@@ -64,7 +66,8 @@ bool csvSetColumnText(TJvCsvRow& row, int position, std::string_view text, char 
 std::string_view csvTrim(std::string_view text);
 
 // Whether a value must be written quoted: it holds the separator, a double quote, a control
-// character, (with enquoteBackslash) a backslash, or begins or ends with a blank or a tab.
+// character, (with enquoteBackslash) a backslash, begins or ends with a blank or a tab, or
+// begins with ">>" (which would make its line special data).
 bool csvNeedsQuotes(std::string_view value, char separator, bool enquoteBackslash);
 // The quoted form: CR and LF become "\r" and "\n"; with backslash escaping (enquoteBackslash,
 // or the value holds a CR or an LF) a backslash is doubled and enquoteBackslash is switched

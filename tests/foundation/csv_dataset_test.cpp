@@ -82,6 +82,36 @@ TEST_F(CsvTable, EveryValueReadsBackAfterASaveAndAReopen) {
         << "row " << again->FieldByName("ID")->AsInteger();
 }
 
+TEST_F(CsvTable, NoRowTurnsIntoABlankOrSpecialLine) {
+  write("b.csv", "A,V\r\n,>>x");  // columns in another order than defined
+  write("s.csv", "S\r\n");
+  {
+    auto b = table("b.csv", "V,A");
+    b->Open();
+    auto s = table("s.csv", "S");
+    s->Open();
+    for (const char* v : {"", ">>special", "ok"}) {
+      s->Append();
+      s->SetFieldValue("S", Variant(v));
+      s->Post();
+    }
+    b->Append();
+    b->SetFieldValue("V", Variant("y"));
+    b->Post();
+  }
+  EXPECT_EQ(read("s.csv"), "S\r\n\"\"\r\n\">>special\"\r\nok\r\n");
+  EXPECT_EQ(read("b.csv"), "V,A\r\n\">>x\",\r\ny,\r\n");
+  auto s = table("s.csv", "S");
+  s->Open();
+  EXPECT_EQ(s->RecordCount(), 3);
+  s->Next();
+  EXPECT_EQ(str(*s, "S"), ">>special");
+  auto b = table("b.csv", "V,A");
+  b->Open();
+  EXPECT_EQ(b->RecordCount(), 2);
+  EXPECT_EQ(str(*b, "V"), ">>x");
+}
+
 TEST_F(CsvTable, HandWrittenValuesAreTrimmedUnlessQuoted) {
   write("t.csv", "A,B\r\n  left  ,\"  kept  \"\r\n");
   auto t = table("t.csv", "A,B");
