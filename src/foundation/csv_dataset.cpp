@@ -156,7 +156,10 @@ int TJvCustomCsvDataSet::processCsvHeaderRow() {
       std::string_view item = csvTrim(std::string_view(headerRow_).substr(start, end - start));
       item = item.substr(0, item.find(':'));
       if (item.empty()) fail("Error processing first line of CSV file");
-      const int def = FieldDefs().IndexOf(item);
+      // A name given twice takes the next definition of that name.
+      int def = -1;
+      for (size_t d = 0; d < columns_.size() && def < 0; ++d)
+        if (columns_[d].position < 0 && AnsiSameText(columns_[d].def.name, item)) def = int(d);
       if (def < 0)
         fail(Format("ProcessCsvHeaderRow: Field %s found in file, but not in field definitions", {std::string(item)}));
       columns_[size_t(def)].position = index++;
@@ -273,21 +276,28 @@ void TJvCustomCsvDataSet::LoadFromFile(const std::string& fileName) {
 
 // --- saving ---
 
-// The row's line in the header's column order. A line that would read back as something else
-// (empty, so skipped, or beginning with ">>", so special data) gets its first column quoted.
+// The row's line in the header's column order. A column left with an open quote is closed
+// before others follow it, and a line that would read back as something else (empty, so
+// skipped, or beginning with ">>", so special data) gets its first column quoted.
 std::string TJvCustomCsvDataSet::rowLine(const TJvCsvRow& row) const {
   std::string line;
-  for (size_t i = 0; i < columns_.size(); ++i) {
-    if (i) line += separator_;
-    line += csvColumnText(row, columns_[i].position);
+  if (columnsInOrder_) {
+    line = row.text;
+  } else {
+    for (size_t i = 0; i < columns_.size(); ++i) {
+      if (i) line += separator_;
+      const std::string_view text = csvColumnText(row, columns_[i].position);
+      if (i + 1 < columns_.size() && !csvQuotesClosed(text, EnquoteBackslash)) line += csvRequote(text, EnquoteBackslash);
+      else line += text;
+    }
   }
   if (line.empty()) return "\"\"";
-  if (line.starts_with(">>") && !columns_.empty()) {
-    const TJvCsvColumn& first = columns_.front();
-    const size_t cut = csvColumnText(row, first.position).size();
-    bool escaping = EnquoteBackslash;
-    const std::string value = first.def.type == ftString ? VarToStr(readColumn(row, first)) : std::string();
-    line.replace(0, cut, first.def.type == ftString ? csvEnquote(value, escaping) : std::string());
+  if (line.starts_with(">>")) {
+    TJvCsvRow split;
+    split.text = line;
+    csvSplitRow(split, separator_, EnquoteBackslash);
+    const std::string_view first = csvColumnText(split, 0);
+    line.replace(0, first.size(), csvRequote(first, EnquoteBackslash));
   }
   return line;
 }
@@ -302,10 +312,8 @@ std::string TJvCustomCsvDataSet::fileText() const {
     text += "\r\n";
   }
   for (const auto& r : rows_) {
-    if (columnsInOrder_ && r.columnCount() == int(columns_.size()) && !r.text.empty() && !r.text.starts_with(">>"))
-      text += r.text;
-    else
-      text += rowLine(r);
+    if (columnsInOrder_ && !r.text.empty() && !r.text.starts_with(">>")) text += r.text;
+    else text += rowLine(r);
     text += "\r\n";
   }
   return text;
@@ -425,7 +433,7 @@ void TJvCustomCsvDataSet::SetFieldData(const TField& field, const Variant& value
   if (!row) throw EJvCsvDataSetError("No database record");
   const TJvCsvColumn& column = columnOf(field);
   const std::string text = columnText(column, value);
-  if (!csvSetColumnText(*row, column.position, text, separator_))
+  if (!csvSetColumnText(*row, column.position, text, separator_, EnquoteBackslash))
     throw EJvCsvDataSetError(Format("CSV string is too long: %s...", {row->text.substr(0, 40)}));
   row->dirty = true;
 }

@@ -151,9 +151,19 @@ std::string_view csvColumnText(const TJvCsvRow& row, int position) {
   return std::string_view(row.text).substr(start, end - start);
 }
 
-bool csvSetColumnText(TJvCsvRow& row, int position, std::string_view text, char separator) {
+bool csvSetColumnText(TJvCsvRow& row, int position, std::string_view text, char separator,
+                      bool enquoteBackslash) {
   if (position >= MAXCOLUMNS) tooManyColumns();
   if (row.starts.empty()) row.starts.push_back(0);
+  if (row.columnCount() <= position) {
+    // New columns after an unterminated quote would end up inside it.
+    const int last = row.columnCount() - 1;
+    const std::string_view lastText = csvColumnText(row, last);
+    if (!csvQuotesClosed(lastText, enquoteBackslash)) {
+      const std::string requoted = csvRequote(lastText, enquoteBackslash);
+      row.text.replace(row.starts[size_t(last)], lastText.size(), requoted);
+    }
+  }
   const int missing = std::max(0, position + 1 - row.columnCount());
   if (row.text.size() + size_t(missing) + text.size() > size_t(MAXLOADLINELENGTH)) {
     const size_t oldLength = csvColumnText(row, position).size();
@@ -210,6 +220,21 @@ std::string csvEnquote(std::string_view value, bool& enquoteBackslash) {
   if (escaping) enquoteBackslash = true;
   out += '"';
   return out;
+}
+
+bool csvQuotesClosed(std::string_view columnText, bool enquoteBackslash) {
+  bool quoted = false;
+  for (size_t i = 0; i < columnText.size(); ++i) {
+    const char c = columnText[i];
+    if (c == '"') quoted = !quoted;
+    else if (quoted && enquoteBackslash && c == '\\' && i + 1 < columnText.size()) ++i;
+  }
+  return !quoted;
+}
+
+std::string csvRequote(std::string_view columnText, bool enquoteBackslash) {
+  bool escaping = enquoteBackslash;
+  return csvEnquote(csvDequote(csvTrim(columnText), enquoteBackslash), escaping);
 }
 
 std::string csvDequote(std::string_view text, bool enquoteBackslash) {

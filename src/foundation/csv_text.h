@@ -61,7 +61,8 @@ std::string_view csvColumnText(const TJvCsvRow& row, int position);
 // Replaces the column's text and moves the starts after it; missing columns are added. False
 // (the row unchanged) when the line would grow past MAXLOADLINELENGTH, so that every line kept
 // in memory can be read back from its file.
-bool csvSetColumnText(TJvCsvRow& row, int position, std::string_view text, char separator);
+bool csvSetColumnText(TJvCsvRow& row, int position, std::string_view text, char separator,
+                      bool enquoteBackslash = false);
 // Blanks and tabs off both ends.
 std::string_view csvTrim(std::string_view text);
 
@@ -73,6 +74,12 @@ bool csvNeedsQuotes(std::string_view value, char separator, bool enquoteBackslas
 // or the value holds a CR or an LF) a backslash is doubled and enquoteBackslash is switched
 // on; quotes are doubled; every other byte is kept.
 std::string csvEnquote(std::string_view value, bool& enquoteBackslash);
+// Whether a column's text leaves the quoting closed (false for an unterminated quote, which
+// would swallow whatever follows it on the line).
+bool csvQuotesClosed(std::string_view columnText, bool enquoteBackslash);
+// The column's text written again in quotes: it reads back as the same value and closes its
+// quotes.
+std::string csvRequote(std::string_view columnText, bool enquoteBackslash);
 // The value of a quoted column text (already trimmed); other texts come back unchanged.
 std::string csvDequote(std::string_view text, bool enquoteBackslash);
 

@@ -132,6 +132,19 @@ TEST_F(CsvTable, ColumnsAreMatchedByNameAndRowsAreWrittenInTheHeadersOrder) {
   t->Post();
   t->Close();
   EXPECT_EQ(read("t.csv"), "A,B,C\r\n1,two,\"x,y\"\r\n4,5,6\r\n");
+
+  // An open quote at the end of a line is closed when its column moves ahead of another, and
+  // a name given twice takes the next definition of that name.
+  write("q.csv", "b,A,a\r\n1,2,\"open\r\n");
+  auto q = table("q.csv", "a,A,B");
+  q->Open();
+  q->Edit();
+  q->SetFieldValue("B", Variant("x"));
+  q->Post();
+  q->Close();
+  EXPECT_EQ(read("q.csv"), "a,A,B\r\n2,\"\"\"open\",x\r\n");
+  q->Open();
+  EXPECT_EQ(q->Fields(1)->AsString(), "\"open");
 }
 
 TEST_F(CsvTable, AHeaderWithoutADefinedColumn) {
