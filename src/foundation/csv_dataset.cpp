@@ -6,6 +6,7 @@
 
 #include "plat/debug_output.h"
 #include "plat/files.h"
+#include "plat/owner_only_files.h"
 #include "plat/paths.h"
 #include "rtl/sysutils.h"
 
@@ -344,11 +345,15 @@ void TJvCustomCsvDataSet::save() {
   if (fileName_.empty()) throw EJvCsvDataSetError("TableName not specified");
   if (AutoBackupCount > 0) {
     if (AutoBackupCount < 10) AutoBackupCount = 10;
-    if (FileExists(fileName_)) rotateBackups();
+    if (FileExists(fileName_)) {
+      if (OwnerOnlyFile) plat::makeOwnerOnlyFile(fileName_);  // its copies take its rights
+      rotateBackups();
+    }
   }
   const std::string folder = ExtractFileDir(fileName_);
   if (!folder.empty() && !DirectoryExists(folder)) ForceDirectories(folder);
-  if (!plat::writeWholeFile(fileName_, fileText())) fail("Unable to write the table file");
+  if ((OwnerOnlyFile && !plat::makeOwnerOnlyFile(fileName_)) || !plat::writeWholeFile(fileName_, fileText()))
+    fail("Unable to write the table file");
   changed_ = false;
   lastFileWriteDT_ = Now();
 }
@@ -359,7 +364,7 @@ void TJvCustomCsvDataSet::SaveToFile(const std::string& fileName) {
   const std::string full = ExpandFileName(fileName);
   const std::string folder = ExtractFileDir(full);
   if (!folder.empty() && !DirectoryExists(folder)) ForceDirectories(folder);
-  if (!plat::writeWholeFile(full, fileText()))
+  if ((OwnerOnlyFile && !plat::makeOwnerOnlyFile(full)) || !plat::writeWholeFile(full, fileText()))
     throw EJvCsvDataSetError(Format("%0:s: %1:s", {full, "Unable to write the table file"}));
 }
 

@@ -80,6 +80,8 @@ class TJvCustomCsvDataSet : public TDataSet {
   TDateTime lastFileWriteDT() const { return lastFileWriteDT_; }
   bool Changed() const { return changed_; }
   bool StoreDefs = false;
+  // The file (and so its backups) is readable by its owner only: for tables that hold secrets.
+  bool OwnerOnlyFile = false;
   TJvCsvOnSpecialData OnSpecialData;
 
   // --- operations ---

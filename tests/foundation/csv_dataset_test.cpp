@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <clocale>
 #include <cstdlib>
 #include <filesystem>
@@ -322,6 +324,29 @@ TEST_F(CsvTable, AutoBackupCountThreeKeepsTenRotatingCopies) {
   std::string copy;
   plat::readWholeFile(backup + "t.csv.1.bak", copy);
   EXPECT_EQ(copy, "A\r\n1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\n10\r\n11\r\n");
+}
+
+TEST_F(CsvTable, TablesWithSecretsAreReadableByTheirOwnerOnly) {
+  write("open.csv", "A\r\n");
+  ASSERT_EQ(::chmod((dir + "open.csv").c_str(), 0644), 0);
+  for (const char* name : {"open.csv", "new.csv"}) {
+    auto t = table(name, "A");
+    t->OwnerOnlyFile = true;
+    t->LoadsFromFile = std::string(name) == "open.csv";
+    t->AutoBackupCount = 1;
+    t->Open();
+    for (int i = 0; i < 2; ++i) {
+      t->Append();
+      t->SetFieldValue("A", Variant("secret"));
+      t->Post();
+      t->Flush();
+    }
+    for (const std::string& f : {dir + name, dir + "Backup/" + name + ".0.bak"}) {
+      struct stat st {};
+      ASSERT_EQ(::stat(f.c_str(), &st), 0) << f;
+      EXPECT_EQ(st.st_mode & 0777, 0600u) << f;
+    }
+  }
 }
 
 TEST_F(CsvTable, LineLimits) {
