@@ -5,6 +5,7 @@
 #include "rtl/exception.h"
 #include "rtl/strings.h"
 #include "rtl/sysutils.h"
+#include "vcl/dataset.h"
 
 namespace {
 
@@ -194,6 +195,11 @@ TDynamicNameValuePairArray newNameValuePairArrayWith(const std::string& name,
                                                      const std::string& value,
                                                      const TDynamicNameValuePairArray& pairs) {
   return mergeNameValuePairArrays(newNameValuePairArray(name, value), pairs);
+}
+
+void mergeFieldsIntoDatasetActiveRecord(TDataSet* dataset, const TDynamicNameValuePairArray& pairs) {
+  if (!dataset) throw EAssertionFailed("(mergeFieldsIntoDatasetActiveRecord) The Dataset must not be unassigned.");
+  for (const TNameValuePair& pair : pairs) dataset->FieldByName(pair.name)->SetValue(Variant(pair.value));
 }
 
 void urlQueryToNameValuePairs(std::string_view url, TDynamicNameValuePairArray& pairs) {

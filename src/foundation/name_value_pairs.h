@@ -8,6 +8,7 @@
 
 #include "rtl/variant.h"
 
+class TDataSet;
 class TStrings;
 
 struct TNameValuePair {
@@ -57,6 +58,9 @@ TDynamicNameValuePairArray mergeNameValuePairArrays(const TDynamicNameValuePairA
 TDynamicNameValuePairArray newNameValuePairArrayWith(const std::string& name,
                                                      const std::string& value,
                                                      const TDynamicNameValuePairArray& pairs);
+// Sets each named field of the dataset's current record (in edit or insert state) to the
+// pair's text. A nil dataset raises EAssertionFailed.
+void mergeFieldsIntoDatasetActiveRecord(TDataSet* dataset, const TDynamicNameValuePairArray& pairs);
 // Arguments after the first "?", split at "&", names and values percent-decoded.
 void urlQueryToNameValuePairs(std::string_view url, TDynamicNameValuePairArray& pairs);
 
