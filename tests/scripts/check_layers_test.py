@@ -7,6 +7,7 @@ import subprocess
 import sys
 import tempfile
 import unittest
+from contextlib import contextmanager
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 CHECKER = os.path.join(ROOT, "scripts", "check-layers")
@@ -15,6 +16,22 @@ CHECKER = os.path.join(ROOT, "scripts", "check-layers")
 def run(root):
     p = subprocess.run([sys.executable, CHECKER, root], capture_output=True, text=True)
     return p.returncode, p.stderr
+
+
+@contextmanager
+def placed(root, rel, text):
+    """Writes rel (and its folder, if new) under root for the length of the block."""
+    path = os.path.join(root, rel)
+    made_dir = not os.path.isdir(os.path.dirname(path))
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w") as f:
+        f.write(text)
+    try:
+        yield
+    finally:
+        os.remove(path)
+        if made_dir:
+            os.rmdir(os.path.dirname(path))
 
 
 class CheckLayersTest(unittest.TestCase):
@@ -85,18 +102,8 @@ class CheckLayersTest(unittest.TestCase):
 
     def test_each_wrong_include_fails_with_file_include_and_rule(self):
         for rel, text, expected in self.WRONG:
-            with self.subTest(file=rel, text=text):
-                path = os.path.join(self.tmp, rel)
-                made_dir = not os.path.isdir(os.path.dirname(path))
-                os.makedirs(os.path.dirname(path), exist_ok=True)
-                with open(path, "w") as f:
-                    f.write(text)
-                try:
-                    rc, err = run(self.tmp)
-                finally:
-                    os.remove(path)
-                    if made_dir:
-                        os.rmdir(os.path.dirname(path))
+            with self.subTest(file=rel, text=text), placed(self.tmp, rel, text):
+                rc, err = run(self.tmp)
                 self.assertEqual(rc, 1, err)
                 for e in expected:
                     self.assertIn(e, err)
@@ -111,18 +118,8 @@ class CheckLayersTest(unittest.TestCase):
             ("src/plat/ok.cpp", '#include "hub_version.h"\n#include <sys/socket.h>\n'),
         ]
         for rel, text in allowed:
-            with self.subTest(file=rel):
-                path = os.path.join(self.tmp, rel)
-                made_dir = not os.path.isdir(os.path.dirname(path))
-                os.makedirs(os.path.dirname(path), exist_ok=True)
-                with open(path, "w") as f:
-                    f.write(text)
-                try:
-                    rc, err = run(self.tmp)
-                finally:
-                    os.remove(path)
-                    if made_dir:
-                        os.rmdir(os.path.dirname(path))
+            with self.subTest(file=rel), placed(self.tmp, rel, text):
+                rc, err = run(self.tmp)
                 self.assertEqual(rc, 0, err)
 
     def test_cmake_declaring_an_unused_or_forbidden_library_fails(self):
@@ -134,8 +131,8 @@ class CheckLayersTest(unittest.TestCase):
              ["hub_library(robot)", "declares transport but includes nothing of it"]),
             ("hub_library(vcl DEPS rtl plat)", "hub_library(vcl DEPS rtl plat foundation)",
              ["hub_library(vcl)", "vcl may use rtl, plat", "not foundation"]),
-            ("hub_library(transport DEPS rtl plat vcl foundation)",
-             "hub_library(transport DEPS rtl plat vcl)",
+            ("hub_library(transport DEPS rtl plat foundation)",
+             "hub_library(transport DEPS rtl plat)",
              ["hub_library(transport)", "its headers include foundation: declare it under DEPS"]),
         ]
         for old, new, expected in cases:
