@@ -35,6 +35,7 @@
 #include "plat/detail/desktop_protocol.h"
 #include "plat/detail/message_queue.h"
 #include "plat/errors.h"
+#include "rtl/sysutils.h"
 
 extern char** environ;
 
@@ -52,7 +53,7 @@ constexpr auto kExitWait = std::chrono::milliseconds(1000);
 constexpr int kJoinAttempts = 3;  // a broker closing down refuses us
 
 bool sameClass(const std::string& a, const std::string& b) {
-  return proto::lowerAscii(a) == proto::lowerAscii(b);
+  return SameText(a, b);
 }
 
 // ---- Reaching the broker ----
@@ -522,7 +523,7 @@ bool DesktopClient::send(HWND h, UINT msg, WPARAM wp, LPARAM lp, UINT flags, UIN
 }
 
 UINT DesktopClient::registerMessage(const std::string& name) {
-  const std::string key = proto::lowerAscii(name);
+  const std::string key = LowerCase(name);
   {
     std::lock_guard lk(m_);
     if (auto it = atoms_.find(key); it != atoms_.end()) return it->second;

@@ -24,16 +24,7 @@ std::string_view trimView(std::string_view s) {
   return s.substr(b, e - b);
 }
 
-char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
-
-bool sameName(std::string_view a, std::string_view b) {
-  a = trimView(a);
-  b = trimView(b);
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
-  return true;
-}
+bool sameName(std::string_view a, std::string_view b) { return SameText(trimView(a), trimView(b)); }
 
 enum class LineKind { blank, comment, section, key, other };
 

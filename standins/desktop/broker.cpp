@@ -1,4 +1,5 @@
 #include "broker.h"
+#include "rtl/sysutils.h"
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -180,7 +181,7 @@ void DesktopBroker::handle(Client& c, Message& m) {
       Message r;
       r.op = Op::Registered;
       r.id = m.id;
-      std::string key = plat::detail::desktop::lowerAscii(m.text1);
+      std::string key = LowerCase(m.text1);
       if (key.empty()) {
         r.result = 0;
       } else if (auto it = atoms_.find(key); it != atoms_.end()) {

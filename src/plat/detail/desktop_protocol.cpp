@@ -178,10 +178,4 @@ std::string pathIn(const std::string& folder, const char* name) {
   return p + name;
 }
 
-std::string lowerAscii(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  return s;
-}
-
 }  // namespace plat::detail::desktop

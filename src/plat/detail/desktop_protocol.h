@@ -117,6 +117,5 @@ bool decodeBody(const char* bytes, size_t n, Message& out);
 std::string pathIn(const std::string& folder, const char* name);
 
 // ASCII lower case: registered names and class names compare without regard to case.
-std::string lowerAscii(std::string s);
 
 }  // namespace plat::detail::desktop
