@@ -20,8 +20,6 @@ using ojson = nlohmann::ordered_json;
 
 constexpr int32_t kDefaultCapacity = 10;
 
-char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
-
 [[noreturn]] void raiseClassNameError(const char* where, const std::string& className) {
   throw Exception(std::string(where) +
                   " The class name field can only be set in the TAssociativeArray constructor.  "
@@ -83,11 +81,7 @@ bool sameValue(const Variant& a, const Variant& b) {
 }  // namespace
 
 bool isSelfClassNameField(std::string_view name) {
-  static constexpr std::string_view reserved = "selfclassname";
-  if (name.size() != reserved.size()) return false;
-  for (size_t i = 0; i < name.size(); ++i)
-    if (lowerAscii(name[i]) != reserved[i]) return false;
-  return true;
+  return SameText(name, "selfclassname");
 }
 
 // Takes the array's lock for a scope (nothing for arrays that are not thread-safe).

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "vcl/vigenere_cipher.h"
+#include "foundation/vigenere_cipher.h"
 
 inline constexpr const char* PIPE_KEY_SECTION = "PIPE_MESSAGES";
 inline constexpr const char* PIPE_KEY_NAME = "PIPE_KEY";

@@ -40,6 +40,7 @@
 #include "plat/desktop_protocol.h"
 #include "plat/detail/message_queue.h"
 #include "plat/errors.h"
+#include "rtl/sysutils.h"
 
 extern char** environ;
 
@@ -58,7 +59,7 @@ constexpr auto kExitWait = std::chrono::milliseconds(1000);
 constexpr int kJoinAttempts = 3;  // a broker closing down refuses us
 
 bool sameClass(const std::string& a, const std::string& b) {
-  return proto::lowerAscii(a) == proto::lowerAscii(b);
+  return SameText(a, b);
 }
 
 // ---- Reaching the broker ----
@@ -567,7 +568,7 @@ bool DesktopClient::send(HWND h, UINT msg, WPARAM wp, LPARAM lp, UINT flags, UIN
 }
 
 UINT DesktopClient::registerMessage(const std::string& name) {
-  const std::string key = proto::lowerAscii(name);
+  const std::string key = LowerCase(name);
   {
     std::lock_guard lk(m_);
     if (auto it = atoms_.find(key); it != atoms_.end()) return it->second;
@@ -878,7 +879,7 @@ void DesktopClient::checkDeclared(const proto::Message& m) {
   UINT held = 0;
   {
     std::lock_guard lk(m_);
-    if (auto it = atoms_.find(proto::lowerAscii(m.text1)); it != atoms_.end()) held = it->second;
+    if (auto it = atoms_.find(LowerCase(m.text1)); it != atoms_.end()) held = it->second;
   }
   if (held && int64_t(held) != m.result)
     OutputDebugString("Registered message \"" + m.text1 + "\" is " + std::to_string(m.result) +

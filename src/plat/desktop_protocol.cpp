@@ -177,10 +177,4 @@ FrameReader::Result FrameReader::next(Message& out) {
   return bad_ ? Result::Bad : Result::Message;
 }
 
-std::string lowerAscii(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  return s;
-}
-
 }  // namespace plat::desktop

@@ -122,6 +122,5 @@ class FrameReader {
 bool decodeBody(const char* bytes, size_t n, Message& out);
 
 // ASCII lower case: registered names and class names compare without regard to case.
-std::string lowerAscii(std::string s);
 
 }  // namespace plat::desktop

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "plat/errors.h"
+#include "rtl/sysutils.h"
 
 #if defined(__i386__) || defined(__x86_64__)
 #include <fpu_control.h>
@@ -34,8 +35,7 @@ ModuleTable& modules() {
 
 bool endsWithNoCase(const std::string& s, const std::string& suffix) {
   if (s.size() < suffix.size()) return false;
-  return std::equal(suffix.begin(), suffix.end(), s.end() - std::ptrdiff_t(suffix.size()),
-                    [](char a, char b) { return a == std::tolower((unsigned char)b); });
+  return SameText(std::string_view(s).substr(s.size() - suffix.size()), suffix);
 }
 
 std::string programFolder() {

@@ -1,4 +1,5 @@
 #include "plat/paths.h"
+#include "rtl/sysutils.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -12,15 +13,6 @@ namespace plat::detail {
 namespace {
 
 bool isSep(char c) { return c == '\\' || c == '/'; }
-
-char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
-
-bool sameTextAscii(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
-  return true;
-}
 
 bool hasDrive(std::string_view s) {
   return s.size() >= 2 && s[1] == ':' && ((s[0] >= 'A' && s[0] <= 'Z') || (s[0] >= 'a' && s[0] <= 'z'));
@@ -59,7 +51,7 @@ std::string findEntryIgnoringCase(const std::string& folder, const std::string& 
   std::string best;
   while (dirent* e = ::readdir(dir.get())) {
     std::string_view entry = e->d_name;
-    if (!sameTextAscii(entry, name)) continue;
+    if (!SameText(entry, name)) continue;
     if (best.empty() || entry < best) best = entry;
   }
   return best;

@@ -4,18 +4,13 @@
 
 #include "plat/ini_file.h"
 #include "plat/known_folders.h"
+#include "rtl/sysutils.h"
 
 namespace plat::detail {
 namespace {
 
 constexpr const char* kDefaultValueKey = "@";
 
-std::string lowerAscii(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  return out;
-}
 
 std::string rootName(HKEY root) {
   switch (root) {
@@ -47,7 +42,7 @@ std::string normalizeKey(std::string_view path) {
 std::string valueKey(std::string_view name) { return name.empty() ? kDefaultValueKey : std::string(name); }
 
 bool isBelow(std::string_view section, std::string_view key) {
-  std::string s = lowerAscii(section), k = lowerAscii(key) + "\\";
+  std::string s = LowerCase(section), k = LowerCase(key) + "\\";
   return s.size() > k.size() && s.compare(0, k.size(), k) == 0;
 }
 
@@ -156,7 +151,7 @@ void TRegistry::GetKeyNames(std::vector<std::string>& names) {
     std::string first = rest.substr(0, rest.find('\\'));
     if (first.empty()) continue;
     bool seen = false;
-    for (const std::string& n : names) seen = seen || lowerAscii(n) == lowerAscii(first);
+    for (const std::string& n : names) seen = seen || SameText(n, first);
     if (!seen) names.push_back(first);
   }
 }

@@ -9,6 +9,7 @@
 
 #include "plat/detail/message_queue.h"
 #include "plat/errors.h"
+#include "rtl/sysutils.h"
 
 namespace plat::detail {
 
@@ -25,12 +26,6 @@ struct WindowTable {
 WindowTable& table() {
   static WindowTable* t = new WindowTable;
   return *t;
-}
-
-std::string lowerAscii(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  return s;
 }
 
 }  // namespace
@@ -387,7 +382,7 @@ UINT RegisterWindowMessage(const std::string& name) {
   {
     std::lock_guard lk(kernelMutex());
     auto& t = table();
-    std::string key = lowerAscii(name);
+    std::string key = LowerCase(name);
     if (auto it = t.atoms.find(key); it != t.atoms.end()) return it->second;
     if (t.nextAtom <= 0xFFFF) {
       UINT id = t.nextAtom++;

@@ -131,11 +131,7 @@ struct DateParts {
 };
 
 bool startsWithNoCase(std::string_view s, size_t i, std::string_view word) {
-  if (i + word.size() > s.size()) return false;
-  for (size_t k = 0; k < word.size(); ++k)
-    if (std::tolower(static_cast<unsigned char>(s[i + k])) != std::tolower(static_cast<unsigned char>(word[k])))
-      return false;
-  return true;
+  return i + word.size() <= s.size() && SameText(s.substr(i, word.size()), word);
 }
 
 // An am/pm specifier from position i on (quoted text skipped) makes h the 12-hour clock.

@@ -487,7 +487,7 @@ class Formatter {
       }
     }
     if (i >= fmt_.size()) fail();
-    char type = char(std::tolower(static_cast<unsigned char>(fmt_[i++])));
+    char type = LowerCase(fmt_.substr(i++, 1))[0];
     std::string text = convert(type, precision);
     if (int(text.size()) < width) {
       std::string pad(width - text.size(), ' ');

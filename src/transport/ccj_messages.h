@@ -12,7 +12,7 @@
 #include "transport/custom_command_job.h"
 #include "transport/pipe_message_header.h"
 #include "transport/received_frame.h"
-#include "vcl/vigenere_cipher.h"
+#include "foundation/vigenere_cipher.h"
 
 std::string encodeVersionStampedClassObject(ICustomCommandJob* job, const std::string& versionStamp,
                                             const TDynamicNameValuePairArray& fields);

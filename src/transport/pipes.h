@@ -15,7 +15,7 @@
 #include "foundation/pipe_cipher.h"
 #include "rtl/exception.h"
 #include "transport/pipe_message_header.h"
-#include "vcl/vigenere_cipher.h"
+#include "foundation/vigenere_cipher.h"
 
 inline constexpr std::string_view PIPE_MESSAGE_START_TAG = "<{CB19FAA3-F55C-4889-B951-6DDC4BD4BB7B}>";
 inline constexpr std::string_view PIPE_MESSAGE_END_TAG = "</{CB19FAA3-F55C-4889-B951-6DDC4BD4BB7B}>";

@@ -13,7 +13,7 @@
 #include "foundation/posted_objects.h"
 #include "transport/custom_command_job.h"
 #include "transport/tiny_socket_interfaces.h"
-#include "vcl/vigenere_cipher.h"
+#include "foundation/vigenere_cipher.h"
 
 // The placeholder for the master connection while no real one exists: every operation only
 // logs, nothing is sent, and every send answers true.

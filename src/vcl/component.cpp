@@ -75,9 +75,12 @@ void TComponent::ValidateRename(const TComponent* AComponent, const std::string&
     throw EComponentError("A component named " + NewName + " already exists");
 }
 
+void RaiseListIndexError(int Index) {
+  throw EListError("List index out of bounds (" + IntToStr(Index) + ")");
+}
+
 TComponent* TComponent::Components(int Index) const {
-  if (Index < 0 || Index >= int(components_.size()))
-    throw EListError("List index out of bounds (" + IntToStr(Index) + ")");
+  if (Index < 0 || Index >= int(components_.size())) RaiseListIndexError(Index);
   return components_[size_t(Index)];
 }
 

@@ -17,6 +17,10 @@
 #include "rtl/interfaces.h"
 #include "rtl/object.h"
 
+// Raises EListError "List index out of bounds (<Index>)": the error of every list of the
+// components and controls.
+[[noreturn]] void RaiseListIndexError(int Index);
+
 class TComponent;
 
 enum TOperation { opInsert, opRemove };

@@ -521,7 +521,7 @@ void TWinControl::DestroyContents() {
 
 TControl* TWinControl::Controls(int Index) const {
   if (Index < 0 || Index >= int(controls_.size()))
-    throw EListError("List index out of bounds (" + IntToStr(Index) + ")");
+    RaiseListIndexError(Index);
   return controls_[size_t(Index)];
 }
 

@@ -433,7 +433,7 @@ TJvWizard::~TJvWizard() {
 
 TJvWizardCustomPage* TJvWizard::Pages(int Index) const {
   if (Index < 0 || Index >= PageCount())
-    throw EListError("List index out of bounds (" + IntToStr(Index) + ")");
+    RaiseListIndexError(Index);
   return pages_[size_t(Index)];
 }
 
@@ -829,7 +829,7 @@ void TJvWizardRouteMapControl::ParentChanged() {
 int TJvWizardRouteMapControl::PageCount() const { return wizard_ ? wizard_->PageCount() : 0; }
 
 TJvWizardCustomPage* TJvWizardRouteMapControl::Pages(int Index) const {
-  if (!wizard_) throw EListError("List index out of bounds (" + IntToStr(Index) + ")");
+  if (!wizard_) RaiseListIndexError(Index);
   return wizard_->Pages(Index);
 }
 

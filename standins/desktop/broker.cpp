@@ -1,4 +1,5 @@
 #include "broker.h"
+#include "rtl/sysutils.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -92,7 +93,7 @@ void DesktopBroker::loadAtoms(const std::string& path) {
       total += size_t(n);
       reader.feed(buf, size_t(n));
       while ((r = reader.next(m)) == FrameReader::Result::Message) {
-        const std::string key = plat::desktop::lowerAscii(m.text1);
+        const std::string key = LowerCase(m.text1);
         if (m.op != Op::Registered || key.empty() || key != m.text1 || m.result < kFirstAtom ||
             m.result > kLastAtom || !remember(key, uint32_t(m.result)))
           clean = false;
@@ -283,7 +284,7 @@ void DesktopBroker::handle(Client& c, Message& m) {
       Message r;
       r.op = Op::Registered;
       r.id = m.id;
-      const std::string key = plat::desktop::lowerAscii(m.text1);
+      const std::string key = LowerCase(m.text1);
       r.result = key.empty() ? 0 : atomFor(key, m.result);
       r.text1 = std::move(m.text1);
       queue(c, r);

@@ -15,6 +15,7 @@
 #include "plat/clock.h"
 #include "plat/debug_output.h"
 #include "plat/messages.h"
+#include "common/real_time.h"
 #include "plat/support/messaging.h"
 #include "rtl/sysutils.h"
 
@@ -115,11 +116,11 @@ TEST_F(CriticalSectionExtendedTest, WaitingForAnotherHolderDoesNotCountAsHolding
     cs.Release();
     done = true;
   });
-  ASSERT_TRUE(msgtest::eventually([&] { return aboutToAcquire.load(); }));
+  ASSERT_TRUE(hubtest::eventually([&] { return aboutToAcquire.load(); }));
   std::this_thread::sleep_for(std::chrono::milliseconds(20));  // let it block on the section
   clock_->advance(150);
   cs.Release();
-  ASSERT_TRUE(msgtest::eventually([&] { return done.load(); }));
+  ASSERT_TRUE(hubtest::eventually([&] { return done.load(); }));
   waiter.join();
   EXPECT_EQ(heldTooLong().size(), 1u);  // the main thread's hold only
   EXPECT_EQ(cs.acquisitionCount(), 0);

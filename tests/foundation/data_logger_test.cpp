@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/virtual_time.h"
 #include "foundation/app_settings.h"
 #include "foundation/data_logger.h"
 #include "foundation/errors_log.h"
@@ -26,11 +27,8 @@ const std::string kRule(56, '=');
 class DataLoggerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    clock_ = std::make_shared<plat::VirtualClock>(EncodeDateTime(2026, 3, 4, 5, 6, 7, 0));
-    plat::setClock(clock_);
     tmp_ = std::string(std::getenv("HUB_TEST_TMP")) + "/";
   }
-  void TearDown() override { plat::setClock(nullptr); }
 
   static std::string read(const std::string& fileName) {
     std::string data;
@@ -44,7 +42,7 @@ class DataLoggerTest : public ::testing::Test {
   }
   static std::string logFolder() { return getSettingsFolder() + "log/"; }
 
-  std::shared_ptr<plat::VirtualClock> clock_;
+  hubtest::VirtualTime clock_{EncodeDateTime(2026, 3, 4, 5, 6, 7, 0)};
   std::string tmp_;
 };
 

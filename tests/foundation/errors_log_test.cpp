@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "common/virtual_time.h"
 #include "foundation/app_settings.h"
 #include "foundation/errors_log.h"
 #include "foundation/posted_objects.h"
@@ -25,19 +26,16 @@ class ErrorsLogTest : public ::testing::Test {
  protected:
   void SetUp() override {
     vcl::resetApplication();
-    clock_ = std::make_shared<plat::VirtualClock>(EncodeDateTime(2026, 3, 4, 5, 6, 7, 0));
-    plat::setClock(clock_);
   }
   void TearDown() override {
     vcl::resetApplication();
-    plat::setClock(nullptr);
   }
   static std::string readLog(const std::string& suffix) {
     std::string data;
     EXPECT_TRUE(plat::readWholeFile(errorsLogFileName(suffix), data)) << errorsLogFileName(suffix);
     return data;
   }
-  std::shared_ptr<plat::VirtualClock> clock_;
+  hubtest::VirtualTime clock_{EncodeDateTime(2026, 3, 4, 5, 6, 7, 0)};
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/raised.h"
+#include "common/virtual_time.h"
 
 #include <cstdlib>
 #include <functional>
@@ -25,10 +26,7 @@ class LogFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
     root_ = std::getenv("HUB_TEST_TMP");
-    clock_ = std::make_shared<plat::VirtualClock>();  // 2026-01-05 10:00:00
-    plat::setClock(clock_);
   }
-  void TearDown() override { plat::setClock(nullptr); }
 
   std::string read(const std::string& name) const {
     std::string data;
@@ -37,7 +35,7 @@ class LogFileTest : public ::testing::Test {
   }
 
   std::string root_;
-  std::shared_ptr<plat::VirtualClock> clock_;
+  hubtest::VirtualTime clock_;  // 2026-01-05 10:00:00
 };
 
 TEST_F(LogFileTest, TwoWritesLeaveTwoBlocksOldestFirst) {

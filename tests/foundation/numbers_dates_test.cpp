@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/virtual_time.h"
 #include "plat/clock.h"
 #include "rtl/datetime.h"
 #include "rtl/exception.h"
@@ -30,12 +31,7 @@ TDateTime at(int h, int n, int s, int ms) { return EncodeDateTime(2026, 1, 5, h,
 
 class OnVirtualClock : public ::testing::Test {
  protected:
-  void SetUp() override {
-    clock_ = std::make_shared<plat::VirtualClock>();
-    plat::setClock(clock_);
-  }
-  void TearDown() override { plat::setClock(nullptr); }
-  std::shared_ptr<plat::VirtualClock> clock_;
+  hubtest::VirtualTime clock_;
 };
 
 // --- Differences

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/virtual_time.h"
 #include "foundation/allocated_win_handle.h"
 #include "plat/clock.h"
 #include "plat/debug_output.h"
@@ -58,15 +59,12 @@ class ObjectRegistryTest : public ::testing::Test {
  protected:
   void SetUp() override {
     notified.clear();
-    clock_ = std::make_shared<plat::VirtualClock>();
-    plat::setClock(clock_);
     sink_ = std::make_shared<plat::CapturingDebugSink>();
     previousSink_ = plat::setDebugSink(sink_);
   }
   void TearDown() override {
     vcl::resetApplication();
     plat::setDebugSink(previousSink_);
-    plat::setClock(nullptr);
   }
   template <class T>
   T* control(const std::string& name, TComponent* owner, TWinControl* parent, bool raises = false) {
@@ -81,7 +79,7 @@ class ObjectRegistryTest : public ::testing::Test {
                                 [&](const TRegObjHolder& h) { return h.object == obj && !h.unregistered; }));
   }
 
-  std::shared_ptr<plat::VirtualClock> clock_;
+  hubtest::VirtualTime clock_;
   std::shared_ptr<plat::CapturingDebugSink> sink_;
   std::shared_ptr<plat::DebugSink> previousSink_;
 };

@@ -15,6 +15,7 @@
 #include "plat/clock.h"
 #include "plat/debug_output.h"
 #include "plat/messages.h"
+#include "common/real_time.h"
 #include "plat/support/messaging.h"
 #include "rtl/exception.h"
 #include "rtl/sysutils.h"
@@ -148,7 +149,7 @@ TEST_F(ThreadExtendedTest, AbortFamilyEndsTheThreadQuietly) {
 TEST_F(ThreadExtendedTest, TerminateEndsTheLoopBetweenRounds) {
   thread = new TTestThread([](int) { std::this_thread::yield(); });
   thread->Start();
-  ASSERT_TRUE(msgtest::eventually([&] { return thread->rounds.load() >= 5; }));
+  ASSERT_TRUE(hubtest::eventually([&] { return thread->rounds.load() >= 5; }));
   EXPECT_FALSE(thread->exited());
   thread->Terminate();
   thread->WaitFor();

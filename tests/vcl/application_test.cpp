@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/virtual_time.h"
 #include "plat/clock.h"
 #include "plat/messages.h"
 #include "plat/known_folders.h"
@@ -61,20 +62,17 @@ class ApplicationTest : public ::testing::Test {
  protected:
   void SetUp() override {
     vcl::resetApplication();
-    clock_ = std::make_shared<plat::VirtualClock>();
-    plat::setClock(clock_);
   }
   void TearDown() override {
     vcl::resetApplication();
     frmFirst = nullptr;
-    plat::setClock(nullptr);
   }
   void catchAll() {
     Application->OnException = [this](TObject* sender, const Exception& e) {
       caught.push_back({sender, e.ClassName(), e.Message});
     };
   }
-  std::shared_ptr<plat::VirtualClock> clock_;
+  hubtest::VirtualTime clock_;
   std::vector<Caught> caught;
 };
 

@@ -200,7 +200,7 @@ TEST_F(PageControlTest, TheFocusLeavesAPageThatIsHidden) {
   EXPECT_NE(form->ActiveControl(), edit);
   EXPECT_EQ(form->ActiveControl(), sheet(1));
   EXPECT_FALSE(edit->AcceptsInput());  // on a hidden page
-  EXPECT_FALSE(edit->setText("x"));
+  EXPECT_FALSE(edit->pasteText("x"));
 }
 
 TEST_F(PageControlTest, OwnerDrawnTabsAreDrawnThroughOnDrawTab) {
@@ -261,7 +261,7 @@ TEST_F(ComCtrlsTest, TrackBarClampsPositionAndFiresOnChangeOnEveryChange) {
   EXPECT_EQ(tb->Position(), 2);
   tb->keyDown(VK_END);
   EXPECT_EQ(tb->Position(), 10);
-  EXPECT_TRUE(tb->setPosition(-99));
+  EXPECT_TRUE(tb->dragThumb(-99));
   EXPECT_EQ(tb->Position(), -10);
   tb->SetTick(3);
   tb->SetTick(-4);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/virtual_time.h"
 #include "plat/clock.h"
 #include "plat/messages.h"
 #include "vcl/application.h"
@@ -127,15 +128,12 @@ class FormsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     vcl::resetApplication();
-    clock_ = std::make_shared<plat::VirtualClock>();
-    plat::setClock(clock_);
   }
   void TearDown() override {
     vcl::resetApplication();
     TControl::PropertyObserver() = nullptr;
-    plat::setClock(nullptr);
   }
-  std::shared_ptr<plat::VirtualClock> clock_;
+  hubtest::VirtualTime clock_;
   Log log;
 };
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/virtual_time.h"
 #include "plat/clock.h"
 #include "vcl/application.h"
 #include "vcl/forms.h"
@@ -17,8 +18,6 @@ namespace {
 class MenusTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    clock_ = std::make_shared<plat::VirtualClock>();
-    plat::setClock(clock_);
     form = Construct<TForm>(nullptr);
     menu = new TMainMenu(form);
     file = item("&File", menu->Items());
@@ -38,7 +37,6 @@ class MenusTest : public ::testing::Test {
     TMenuItem::PropertyObserver() = nullptr;
     FreeAndNil(form);
     vcl::resetApplication();
-    plat::setClock(nullptr);
   }
   TMenuItem* item(const std::string& caption, TMenuItem* parent) {
     auto* i = new TMenuItem(form);
@@ -51,7 +49,7 @@ class MenusTest : public ::testing::Test {
     return i;
   }
 
-  std::shared_ptr<plat::VirtualClock> clock_;
+  hubtest::VirtualTime clock_;
   TForm* form = nullptr;
   TMainMenu* menu = nullptr;
   TMenuItem *file, *open, *sep, *exitItem, *view, *large, *small;

@@ -344,7 +344,7 @@ TEST_F(StdCtrlsTest, EditOnChangeOnEveryChangeButNotForTheSameText) {
   e->Clear();
   EXPECT_EQ(seen, (std::vector<std::string>{"abc", "aXYc", ""}));
   EXPECT_FALSE(e->Modified());
-  EXPECT_TRUE(e->setText("typed"));
+  EXPECT_TRUE(e->pasteText("typed"));
   EXPECT_TRUE(e->Modified());
   e->SetText("code");
   EXPECT_FALSE(e->Modified());
@@ -359,7 +359,7 @@ TEST_F(StdCtrlsTest, EditMaxLengthCutsWhatIsPutIn) {
   };
   const Case cases[] = {
       {"SetText", [](TEdit* e) { e->SetText("abcdefgh"); }, "abcde"},
-      {"setText", [](TEdit* e) { e->setText("abcdefgh"); }, "abcde"},
+      {"pasteText", [](TEdit* e) { e->pasteText("abcdefgh"); }, "abcde"},
       {"typeText", [](TEdit* e) { e->typeText("abcdefgh"); }, "abcde"},
       {"SelText", [](TEdit* e) { e->SetText("abc"); e->SetSelStart(1); e->SetSelText("WXYZ"); }, "aWXbc"},
       {"SelText over a selection",
@@ -412,7 +412,7 @@ TEST_F(StdCtrlsTest, EditTypingGoesThroughOnKeyPressAndRespectsReadOnly) {
   EXPECT_EQ(e->Text(), "A");
   e->SetReadOnly(true);
   EXPECT_FALSE(e->typeText("zz"));
-  EXPECT_FALSE(e->setText("zz"));
+  EXPECT_FALSE(e->pasteText("zz"));
   EXPECT_EQ(e->Text(), "A");
   e->SetText("code may");  // code still may
   EXPECT_EQ(e->Text(), "code may");
@@ -784,10 +784,10 @@ TEST_F(StdCtrlsTest, ComboBoxCodeChangesAreSilentAndUserChoicesFireEvents) {
   cb->selectItem(2);
   EXPECT_EQ(log, "click;select;");
   log.clear();
-  cb->setText("gre");
+  cb->pasteText("gre");
   EXPECT_EQ(log, "change;");
   EXPECT_EQ(cb->ItemIndex(), -1);
-  cb->setText("green");
+  cb->pasteText("green");
   EXPECT_EQ(cb->ItemIndex(), 1);
   cb->SetItemIndex(-1);
   EXPECT_EQ(cb->Text(), "");
@@ -803,7 +803,7 @@ TEST_F(StdCtrlsTest, ComboBoxDropDownListShowsOnlyItems) {
   cb->SetText("Gamma");
   EXPECT_EQ(cb->ItemIndex(), -1);
   EXPECT_EQ(cb->Text(), "");
-  EXPECT_FALSE(cb->setText("Alpha"));  // no typing into a list
+  EXPECT_FALSE(cb->pasteText("Alpha"));  // no typing into a list
   cb->SetItemIndex(1);
   cb->Items()->Insert(0, "Zero");  // the selection follows its item
   EXPECT_EQ(cb->ItemIndex(), 2);

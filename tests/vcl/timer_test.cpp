@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "common/virtual_time.h"
 #include "plat/clock.h"
 #include "plat/messages.h"
 #include "vcl/application.h"
@@ -16,13 +17,10 @@ namespace {
 class TimerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    clock_ = std::make_shared<plat::VirtualClock>();
-    plat::setClock(clock_);
     t0 = plat::clock().ticks();
   }
   void TearDown() override {
     vcl::resetApplication();
-    plat::setClock(nullptr);
   }
   plat::Ticks now() const { return plat::clock().ticks() - t0; }
   TNotifyEvent recorder(TTimer* expectedSender) {
@@ -33,7 +31,7 @@ class TimerTest : public ::testing::Test {
   }
   using Ticks = std::vector<plat::Ticks>;
 
-  std::shared_ptr<plat::VirtualClock> clock_;
+  hubtest::VirtualTime clock_;
   plat::Ticks t0 = 0;
   Ticks ticks;
 };

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/virtual_time.h"
 #include "plat/clock.h"
 #include "plat/messages.h"
 #include "vcl/application.h"
@@ -105,19 +106,16 @@ class WizardTest : public ::testing::Test {
  protected:
   void SetUp() override {
     vcl::resetApplication();
-    clock_ = std::make_shared<plat::VirtualClock>();
-    plat::setClock(clock_);
     form = new TfrmProbeWizard(Application);
     wiz = form->wiz;
   }
   void TearDown() override {
     vcl::resetApplication();
-    plat::setClock(nullptr);
   }
 
   std::string active() const { return nameOf(wiz->ActivePage()); }
 
-  std::shared_ptr<plat::VirtualClock> clock_;
+  hubtest::VirtualTime clock_;
   TfrmProbeWizard* form = nullptr;
   TJvWizard* wiz = nullptr;
   Log log;

@@ -10,7 +10,7 @@
 
 #include "foundation/associative_array.h"
 #include "foundation/pipes_primitives.h"
-#include "vcl/vigenere_cipher.h"
+#include "foundation/vigenere_cipher.h"
 
 inline constexpr const char* kTestKey = "{0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0}";
 

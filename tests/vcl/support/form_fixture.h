@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "common/virtual_time.h"
 #include "plat/clock.h"
 #include "vcl/application.h"
 #include "vcl/controls.h"
@@ -15,15 +16,12 @@ namespace vcltest {
 class FormTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    clock_ = std::make_shared<plat::VirtualClock>();
-    plat::setClock(clock_);
     form = Construct<TForm>(nullptr);
   }
   void TearDown() override {
     TControl::PropertyObserver() = nullptr;
     FreeAndNil(form);
     vcl::resetApplication();
-    plat::setClock(nullptr);
   }
   template <class T>
   T* make(TWinControl* parent = nullptr) {
@@ -32,7 +30,7 @@ class FormTest : public ::testing::Test {
     return c;
   }
 
-  std::shared_ptr<plat::VirtualClock> clock_;
+  hubtest::VirtualTime clock_;
   TForm* form = nullptr;
 };
 

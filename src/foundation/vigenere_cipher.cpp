@@ -1,4 +1,4 @@
-#include "vcl/vigenere_cipher.h"
+#include "foundation/vigenere_cipher.h"
 
 namespace {
 

@@ -1,0 +1,29 @@
+#pragma once
+// VirtualTime: puts the process on a fresh virtual clock for as long as it lives and the real
+// clock back when it goes. Make one per test on the test's own (driving) thread, as a fixture
+// member or a local; clock_->advance(ms) reads as it does on the clock itself.
+#include <memory>
+
+#include "plat/clock.h"
+#include "rtl/datetime.h"
+
+namespace hubtest {
+
+class VirtualTime {
+ public:
+  explicit VirtualTime(TDateTime start = 0) : clock_(std::make_shared<plat::VirtualClock>(start)) {
+    plat::setClock(clock_);
+  }
+  ~VirtualTime() { plat::setClock(nullptr); }
+  VirtualTime(const VirtualTime&) = delete;
+  VirtualTime& operator=(const VirtualTime&) = delete;
+
+  plat::VirtualClock* operator->() const { return clock_.get(); }
+  plat::VirtualClock& operator*() const { return *clock_; }
+  const std::shared_ptr<plat::VirtualClock>& shared() const { return clock_; }
+
+ private:
+  std::shared_ptr<plat::VirtualClock> clock_;
+};
+
+}  // namespace hubtest

@@ -1,0 +1,154 @@
+#!/usr/bin/env python3
+"""scripts/check-layers: passes on the tree, and fails on each kind of wrong include placed in a
+copy of it, naming the file, the include and the rule it breaks."""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+from contextlib import contextmanager
+
+ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+CHECKER = os.path.join(ROOT, "scripts", "check-layers")
+
+
+def run(root):
+    p = subprocess.run([sys.executable, CHECKER, root], capture_output=True, text=True)
+    return p.returncode, p.stderr
+
+
+@contextmanager
+def placed(root, rel, text):
+    """Writes rel (and its folder, if new) under root for the length of the block."""
+    path = os.path.join(root, rel)
+    made_dir = not os.path.isdir(os.path.dirname(path))
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w") as f:
+        f.write(text)
+    try:
+        yield
+    finally:
+        os.remove(path)
+        if made_dir:
+            os.rmdir(os.path.dirname(path))
+
+
+class CheckLayersTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.tmp = tempfile.mkdtemp(prefix="check-layers-")
+        for d in ("src", "apps", "standins"):
+            shutil.copytree(os.path.join(ROOT, d), os.path.join(cls.tmp, d))
+        shutil.copy(os.path.join(ROOT, "CMakeLists.txt"), cls.tmp)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.tmp)
+
+    def test_the_real_tree_passes(self):
+        rc, err = run(ROOT)
+        self.assertEqual(rc, 0, err)
+
+    def test_the_copy_passes_before_anything_is_added(self):
+        rc, err = run(self.tmp)
+        self.assertEqual(rc, 0, err)
+
+    # (file to add, its text, what the report must say)
+    WRONG = [
+        ("src/vcl/wrong.cpp", '#include "foundation/window_messages.h"\n',
+         ['src/vcl/wrong.cpp:1: #include "foundation/window_messages.h"', "vcl may use rtl, plat",
+          "not foundation"]),
+        ("src/rtl/wrong.h", '#include "plat/types.h"\n',
+         ['src/rtl/wrong.h:1: #include "plat/types.h"', "the C++ library only", "not plat"]),
+        ("src/rtl/wrong.cpp", "#include <unistd.h>\n",
+         ["src/rtl/wrong.cpp:1: #include <unistd.h>", "not POSIX/Linux system headers"]),
+        ("src/plat/wrong.cpp", '#include "vcl/forms.h"\n',
+         ['src/plat/wrong.cpp:1: #include "vcl/forms.h"', "plat may use rtl, POSIX, Linux"]),
+        ("src/foundation/wrong.cpp", "#include <sys/socket.h>\n",
+         ["src/foundation/wrong.cpp:1: #include <sys/socket.h>", "not POSIX/Linux system headers"]),
+        ("src/foundation/wrong.cpp", '#include "transport/pipes.h"\n',
+         ['src/foundation/wrong.cpp:1: #include "transport/pipes.h"', "not transport"]),
+        ("src/transport/wrong.cpp", '#include "plat/detail/kernel.h"\n',
+         ['src/transport/wrong.cpp:1: #include "plat/detail/kernel.h"', "plat/detail is plat's own"]),
+        ("src/vcl/wrong.cpp", '#include "plat/detail/message_queue.h"\n',
+         ["plat/detail is plat's own"]),
+        ("src/moviemaker/wrong.cpp", '#include "server/anything.h"\n',
+         ['src/moviemaker/wrong.cpp:1: #include "server/anything.h"', "not server"]),
+        ("src/foundation/wrong.cpp", "#include <chrono>\n",
+         ["src/foundation/wrong.cpp:1: #include <chrono>", "time only from plat's clock"]),
+        ("src/transport/wrong.cpp", "void f() { std::this_thread::sleep_for(x); }\n",
+         ["src/transport/wrong.cpp:1:", "time and sleeps must come from plat"]),
+        ("src/transport/wrong.cpp", "int f() { return socket(1, 2, 3); }\n",
+         ["src/transport/wrong.cpp:1:", "sockets come only through plat"]),
+        ("apps/wrong.cpp", "auto t = std::chrono::steady_clock::now();\n",
+         ["apps/wrong.cpp:1:", "time and sleeps must come from plat"]),
+        ("standins/rovio/wrong.cpp", '#include "foundation/app_settings.h"\n',
+         ['standins/rovio/wrong.cpp:1: #include "foundation/app_settings.h"',
+          "standins may use rtl, plat, transport records"]),
+        ("standins/rovio/wrong.cpp", "#include <sys/socket.h>\n",
+         ["standins/rovio/wrong.cpp:1: #include <sys/socket.h>", "not POSIX/Linux"]),
+        ("standins/rovio/wrong.cpp", '#include "transport/pipes.h"\n',
+         ['standins/rovio/wrong.cpp:1: #include "transport/pipes.h"', "not transport"]),
+        ("src/plat/wrong.cpp", "#include <pcre2.h>\n",
+         ["src/plat/wrong.cpp:1: #include <pcre2.h>", "not a third-party library"]),
+        # A library that starts using another must say so in CMake.
+        ("src/requests/wrong.cpp", '#include "foundation/app_settings.h"\n',
+         ["CMakeLists.txt:", "hub_library(requests)", "its sources include foundation",
+          "declare it under PRIVATE"]),
+        ("src/vcl/wrong.h", '#include "rtl/strings.h"\n#include <pcre2.h>\n',
+         ["src/vcl/wrong.h:2: #include <pcre2.h>"]),
+    ]
+
+    def test_each_wrong_include_fails_with_file_include_and_rule(self):
+        for rel, text, expected in self.WRONG:
+            with self.subTest(file=rel, text=text), placed(self.tmp, rel, text):
+                rc, err = run(self.tmp)
+                self.assertEqual(rc, 1, err)
+                for e in expected:
+                    self.assertIn(e, err)
+
+    def test_allowed_includes_pass(self):
+        allowed = [
+            ("standins/rovio/ok.cpp", '#include "plat/files.h"\n#include "transport/rovio_records.h"\n'
+             "#include <chrono>\n#include <string>\n"),
+            ("standins/desktop/ok.cpp", "#include <sys/socket.h>\n"),
+            ("apps/hubrion/ok.cpp", '#include "transport/pipes.h"\n#include <unistd.h>\n'),
+            ("src/foundation/ok.cpp", "// a comment may say sleep(1) or std::chrono\n"),
+            ("src/plat/ok.cpp", '#include "hub_version.h"\n#include <sys/socket.h>\n'),
+        ]
+        for rel, text in allowed:
+            with self.subTest(file=rel), placed(self.tmp, rel, text):
+                rc, err = run(self.tmp)
+                self.assertEqual(rc, 0, err)
+
+    def test_cmake_declaring_an_unused_or_forbidden_library_fails(self):
+        path = os.path.join(self.tmp, "CMakeLists.txt")
+        with open(path) as f:
+            original = f.read()
+        cases = [
+            ("hub_library(robot)", "hub_library(robot DEPS transport)",
+             ["hub_library(robot)", "declares transport but includes nothing of it"]),
+            ("hub_library(vcl DEPS rtl plat)", "hub_library(vcl DEPS rtl plat foundation)",
+             ["hub_library(vcl)", "vcl may use rtl, plat", "not foundation"]),
+            ("hub_library(transport DEPS rtl plat foundation)",
+             "hub_library(transport DEPS rtl plat)",
+             ["hub_library(transport)", "its headers include foundation: declare it under DEPS"]),
+        ]
+        for old, new, expected in cases:
+            with self.subTest(cmake=new):
+                self.assertIn(old, original)
+                with open(path, "w") as f:
+                    f.write(original.replace(old, new))
+                try:
+                    rc, err = run(self.tmp)
+                finally:
+                    with open(path, "w") as f:
+                        f.write(original)
+                self.assertEqual(rc, 1, err)
+                for e in expected:
+                    self.assertIn(e, err)
+
+
+if __name__ == "__main__":
+    unittest.main()
