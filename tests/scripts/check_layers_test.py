@@ -127,8 +127,8 @@ class CheckLayersTest(unittest.TestCase):
         with open(path) as f:
             original = f.read()
         cases = [
-            ("hub_library(robot)", "hub_library(robot DEPS transport)",
-             ["hub_library(robot)", "declares transport but includes nothing of it"]),
+            ("hub_library(headset)", "hub_library(headset DEPS transport)",
+             ["hub_library(headset)", "declares transport but includes nothing of it"]),
             ("hub_library(vcl DEPS rtl plat)", "hub_library(vcl DEPS rtl plat foundation)",
              ["hub_library(vcl)", "vcl may use rtl, plat", "not foundation"]),
             ("hub_library(transport DEPS rtl plat foundation)",
