@@ -73,6 +73,10 @@ BOOL GetMessage(MSG* msg, HWND h, UINT minMsg, UINT maxMsg);
 BOOL PeekMessage(MSG* msg, HWND h, UINT minMsg, UINT maxMsg, UINT removeFlags);
 LRESULT DispatchMessage(const MSG* msg);  // a WM_TIMER with a TIMERPROC calls it
 BOOL TranslateMessage(const MSG* msg);    // no keyboard translation here: returns 0
+// Blocks until the calling thread's queue has input (posted, quit, a due timer) or a sent message
+// was served meanwhile, so a loop re-checks its end after every handler; FALSE with the last error
+// when the thread has no queue (it is ending).
+BOOL WaitMessage();
 void PostQuitMessage(int exitCode);
 // Waits for objects or queue input of `wakeMask`; WAIT_OBJECT_0 + count means input.
 DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD ms,

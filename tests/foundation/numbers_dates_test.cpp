@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "plat/clock.h"
+#include "plat/virtual_clock.h"
 #include "rtl/datetime.h"
 #include "rtl/exception.h"
 

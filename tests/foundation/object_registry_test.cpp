@@ -10,6 +10,7 @@
 
 #include "foundation/allocated_win_handle.h"
 #include "plat/clock.h"
+#include "plat/virtual_clock.h"
 #include "plat/debug_output.h"
 #include "rtl/exception.h"
 #include "vcl/application.h"

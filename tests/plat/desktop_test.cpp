@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "plat/clock.h"
+#include "plat/virtual_clock.h"
 #include "plat/debug_output.h"
 #include "plat/errors.h"
 #include "plat/messages.h"

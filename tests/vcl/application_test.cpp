@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "plat/clock.h"
+#include "plat/virtual_clock.h"
 #include "plat/messages.h"
 #include "plat/known_folders.h"
 #include "vcl/application.h"

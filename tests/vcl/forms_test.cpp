@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "plat/clock.h"
+#include "plat/virtual_clock.h"
 #include "plat/messages.h"
 #include "vcl/application.h"
 #include "vcl/controls.h"

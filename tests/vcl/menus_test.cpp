@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "plat/clock.h"
+#include "plat/virtual_clock.h"
 #include "vcl/application.h"
 #include "vcl/forms.h"
 #include "vcl/stdctrls.h"

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "plat/clock.h"
+#include "plat/virtual_clock.h"
 #include "plat/messages.h"
 #include "vcl/application.h"
 #include "vcl/extctrls.h"

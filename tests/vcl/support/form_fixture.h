@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "plat/clock.h"
+#include "plat/virtual_clock.h"
 #include "vcl/application.h"
 #include "vcl/controls.h"
 #include "vcl/forms.h"
