@@ -252,6 +252,7 @@ std::exception_ptr serveOneSent(Lock& lk, MessageQueue& q) {
     error = std::current_exception();
   }
   lk.lock();
+  q.servedSinceWait = true;
   rec->result = error ? 0 : result;
   rec->done = true;
   if (!rec->abandoned && rec->sender) notifyThread(*rec->sender);
@@ -419,8 +420,9 @@ BOOL WaitMessage() {
   for (;;) {
     const Ticks now = plat::clock().ticks();
     q->lastPump = now;
-    if (!q->sent.empty()) {
-      serveAllSent(lk, *q);
+    if (!q->sent.empty()) serveAllSent(lk, *q);
+    if (q->servedSinceWait) {
+      q->servedSinceWait = false;
       q->lastPump = plat::clock().ticks();
       return TRUE;
     }

@@ -69,6 +69,9 @@ struct MessageQueue {
   // The last message taken, when it carried a reference: a generic loop that dispatches it with
   // no window to adopt the reference gives it back (owner thread only).
   std::optional<MSG> takenWithRef;
+  // A sent message was served since the last WaitMessage: the next one returns at once, so a
+  // loop re-checks its end whichever pump ran the handler (owner thread only).
+  bool servedSinceWait = false;
 };
 
 inline constexpr size_t kPostedQuota = 10000;
