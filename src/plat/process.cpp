@@ -17,6 +17,7 @@
 
 #include "plat/command_line.h"
 #include "plat/debug_output.h"
+#include "plat/detail/errno_errors.h"
 #include "plat/detail/kernel.h"
 #include "plat/errors.h"
 #include "plat/messages.h"

@@ -8,6 +8,7 @@
 #include <sys/resource.h>
 #include <thread>
 
+#include "plat/detail/errno_errors.h"
 #include "plat/debug_output.h"
 #include "plat/detail/kernel.h"
 #include "plat/detail/message_queue.h"
