@@ -1,14 +1,15 @@
 #include "plat/clock.h"
 
+#include "plat/virtual_clock.h"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <ctime>
-#include <list>
-#include <set>
 #include <thread>
 #include <vector>
 
+#include "plat/detail/activity.h"
 #include "plat/detail/kernel.h"
 
 namespace plat {
@@ -92,7 +93,7 @@ void setClock(std::shared_ptr<Clock> c) {
   SetNowHook([] { return clock().now(); });
 }
 
-Ticks deadlineAfter(DWORD ms) { return ms == INFINITE ? kNever : clock().ticks() + ms; }
+Ticks deadlineAfter(Ticks ms) { return ms == kNever ? kNever : clock().ticks() + ms; }
 
 void setDrivingHooks(DrivingHooks h) {
   std::lock_guard lk(hooksMutex());
@@ -118,186 +119,34 @@ Ticks RealClock::ticks() {
 
 bool RealClock::waitUntil(std::unique_lock<std::mutex>& lk, std::condition_variable_any& cv,
                           Ticks deadline, const std::function<bool()>& pred) {
-  if (deadline == kNever) {
-    cv.wait(lk, pred);
-    return true;
-  }
-  auto tp = std::chrono::steady_clock::time_point(std::chrono::milliseconds(deadline));
-  return cv.wait_until(lk, tp, pred);
-}
-
-void RealClock::sleep(DWORD ms) {
-  if (ms == 0) {
-    std::this_thread::yield();
-    return;
-  }
-  if (ms == INFINITE) {
-    std::mutex m;
-    std::condition_variable_any cv;
-    std::unique_lock lk(m);
-    cv.wait(lk, [] { return false; });
-  }
-  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
-// ---- VirtualClock ----
-
-struct VirtualClock::Impl {
-  struct Waiter {
-    std::condition_variable_any* cv;
-    Ticks deadline;
-    DWORD tid;
-  };
-
-  std::mutex m;  // the clock's own lock; taken after any caller lock
-  Ticks now;
-  Ticks startTicks;
-  TDateTime startDate;
-  std::list<Waiter*> waiters;
-  std::set<DWORD> busy;  // woken by time, not yet blocked again or ended
-  std::condition_variable settled;
-  unsigned graceMs = 2;
-
-  // Earliest waiter deadline after `now` (under m).
-  Ticks nextWaiterDeadline() const {
-    Ticks best = kNever;
-    for (auto* w : waiters)
-      if (w->deadline > now) best = std::min(best, w->deadline);
-    return best;
-  }
-
-  // Moves time forward to t and wakes the waiters that are due (under m).
-  void stepTo(Ticks t) {
-    if (t > now) now = t;
-    for (auto* w : waiters) {
-      if (w->deadline <= now) {
-        busy.insert(w->tid);
-        w->cv->notify_all();
-      }
-    }
-  }
-
-  // Waits (real time, bounded) until every thread woken by time has blocked again or ended.
-  void settleOthers(DWORD self) {
-    std::unique_lock lk(m);
-    busy.erase(self);
-    settled.wait_for(lk, std::chrono::seconds(2), [&] { return busy.empty(); });
-    busy.clear();
-  }
-
-  void threadBlocked(DWORD tid) {
-    if (busy.erase(tid)) settled.notify_all();
-  }
-};
-
-namespace {
-std::mutex& activeMutex() {
-  static std::mutex m;
-  return m;
-}
-VirtualClock::Impl*& activeImpl() {
-  static VirtualClock::Impl* p = nullptr;
-  return p;
-}
-void onThreadExit(detail::ThreadData& t) {
-  std::lock_guard lk(activeMutex());
-  if (auto* impl = activeImpl()) {
-    std::lock_guard ilk(impl->m);
-    impl->threadBlocked(t.tid);
-  }
-}
-}  // namespace
-
-VirtualClock::VirtualClock(TDateTime start, Ticks startTicks)
-    : impl_(std::make_unique<Impl>()), driver_(detail::currentThreadId()) {
-  impl_->now = startTicks;
-  impl_->startTicks = startTicks;
-  impl_->startDate = start == 0 ? kDefaultVirtualStart : start;
-  detail::currentThread();  // the driving thread's record exists before any waiter
-  detail::addThreadExitHandler(&onThreadExit);
-  std::lock_guard lk(activeMutex());
-  activeImpl() = impl_.get();
-}
-
-VirtualClock::~VirtualClock() {
-  std::lock_guard lk(activeMutex());
-  if (activeImpl() == impl_.get()) activeImpl() = nullptr;
-}
-
-TDateTime VirtualClock::now() {
-  std::lock_guard lk(impl_->m);
-  return impl_->startDate + double(impl_->now - impl_->startTicks) / MSecsPerDay;
-}
-
-Ticks VirtualClock::ticks() {
-  std::lock_guard lk(impl_->m);
-  return impl_->now;
-}
-
-void VirtualClock::setGraceMs(unsigned ms) {
-  std::lock_guard lk(impl_->m);
-  impl_->graceMs = ms;
-}
-
-bool VirtualClock::waitUntil(std::unique_lock<std::mutex>& lk, std::condition_variable_any& cv,
-                             Ticks deadline, const std::function<bool()>& pred) {
-  Impl& d = *impl_;
-  detail::currentThread();  // so this thread's end is seen if time wakes it for the last time
-  const DWORD self = detail::currentThreadId();
-  const bool driving = self == driver_;
-  Impl::Waiter w{&cv, deadline, self};
-  {
-    std::lock_guard clk(d.m);
-    d.waiters.push_back(&w);
-    d.threadBlocked(self);
-  }
-  auto unregister = [&] {
-    std::lock_guard clk(d.m);
-    d.waiters.remove(&w);
-  };
-  bool result = false;
+  detail::ThreadActivity& self = detail::currentThread().activity;
+  // A real deadline is no deadline of a virtual clock's: kNever in the record.
+  detail::ClockWaitScope scope(self, cv, this, kNever);
+  std::mutex& am = detail::activityMutex();
+  const auto tp = std::chrono::steady_clock::time_point(std::chrono::milliseconds(deadline));
   for (;;) {
-    if (pred()) {
-      result = true;
-      break;
-    }
-    d.m.lock();
-    if (d.now >= deadline) {
-      d.m.unlock();
-      result = pred();
-      break;
-    }
-    if (!driving) {
-      BothLocks both{lk, d.m};
-      cv.wait(both);  // releases both; the clock notifies while holding d.m
-      d.m.unlock();
+    if (pred()) return true;
+    am.lock();
+    if (self.woken) {
+      self.woken = false;
+      am.unlock();
       continue;
     }
-    // The driving thread: give the others a moment, then move time itself.
-    unsigned grace = d.graceMs;
-    d.m.unlock();
-    lk.unlock();
-    d.settleOthers(self);
-    lk.lock();
-    if (pred()) {
-      result = true;
-      break;
-    }
-    cv.wait_for(lk, std::chrono::milliseconds(grace));
-    if (pred()) {
-      result = true;
-      break;
-    }
-    std::lock_guard clk(d.m);
-    Ticks next = std::min(deadline, d.nextWaiterDeadline());
-    if (next != kNever) d.stepTo(next);
-    // With nothing to move to, loop: another thread may add a deadline or satisfy pred.
+    self.blocked = true;
+    detail::activityChanged();
+    BothLocks both{lk, am};
+    bool timedOut = false;
+    if (deadline == kNever)
+      cv.wait(both);
+    else
+      timedOut = cv.wait_until(both, tp) == std::cv_status::timeout;
+    self.blocked = self.woken = false;
+    am.unlock();
+    if (timedOut) return pred();
   }
-  unregister();
-  return result;
 }
 
-void VirtualClock::sleep(DWORD ms) {
+void RealClock::sleep(Ticks ms) {
   if (ms == 0) {
     std::this_thread::yield();
     return;
@@ -305,27 +154,119 @@ void VirtualClock::sleep(DWORD ms) {
   std::mutex m;
   std::condition_variable_any cv;
   std::unique_lock lk(m);
-  waitUntil(lk, cv, ms == INFINITE ? kNever : ticks() + ms, [] { return false; });
+  waitUntil(lk, cv, ms == kNever ? kNever : ticks() + ms, [] { return false; });
+}
+
+// ---- VirtualClock ----
+
+struct VirtualClock::Impl {
+  std::atomic<Ticks> now;  // moved under activityMutex
+  Ticks startTicks;
+  TDateTime startDate;
+
+  // Moves time forward to t and wakes the waiters that are due (under activityMutex).
+  void stepTo(const Clock* self, Ticks t) {
+    if (t > now.load()) now.store(t);
+    detail::wakeDueWaiters(self, now.load());
+  }
+};
+
+VirtualClock::VirtualClock(TDateTime start, Ticks startTicks)
+    : impl_(std::make_unique<Impl>()), driver_(detail::currentThreadId()) {
+  impl_->now = startTicks;
+  impl_->startTicks = startTicks;
+  impl_->startDate = start == 0 ? kDefaultVirtualStart : start;
+  detail::currentThread();  // the driving thread's record exists before any waiter
+  detail::setTimeDriver(driver_);
+}
+
+VirtualClock::~VirtualClock() {
+  detail::clearTimeDriver(driver_);
+}
+
+TDateTime VirtualClock::now() {
+  return impl_->startDate + double(impl_->now.load() - impl_->startTicks) / MSecsPerDay;
+}
+
+Ticks VirtualClock::ticks() { return impl_->now.load(); }
+
+bool VirtualClock::waitUntil(std::unique_lock<std::mutex>& lk, std::condition_variable_any& cv,
+                             Ticks deadline, const std::function<bool()>& pred) {
+  Impl& d = *impl_;
+  detail::ThreadActivity& self = detail::currentThread().activity;
+  const bool driving = self.tid == driver_;
+  detail::ClockWaitScope scope(self, cv, this, deadline);
+  std::mutex& am = detail::activityMutex();
+  for (;;) {
+    if (pred()) return true;
+    am.lock();
+    if (d.now.load() >= deadline) {
+      am.unlock();
+      return pred();
+    }
+    if (self.woken) {
+      self.woken = false;
+      am.unlock();
+      continue;
+    }
+    std::chrono::steady_clock::time_point recheck{};
+    if (driving && detail::othersQuiet(self.tid, &recheck)) {
+      // Nothing else can happen before the next deadline: go there.
+      const Ticks next = std::min(deadline, detail::nextWaiterDeadline(this, d.now.load()));
+      if (next != kNever) {
+        d.stepTo(this, next);
+        am.unlock();
+        continue;
+      }
+    }
+    self.blocked = true;
+    if (!driving) detail::activityChanged();
+    BothLocks both{lk, am};
+    if (recheck != std::chrono::steady_clock::time_point{})
+      cv.wait_until(both, recheck);
+    else
+      cv.wait(both);
+    self.blocked = self.woken = false;
+    am.unlock();
+  }
+}
+
+void VirtualClock::sleep(Ticks ms) {
+  if (ms == 0) {
+    std::this_thread::yield();
+    return;
+  }
+  std::mutex m;
+  std::condition_variable_any cv;
+  std::unique_lock lk(m);
+  waitUntil(lk, cv, ms == kNever ? kNever : ticks() + ms, [] { return false; });
 }
 
 void VirtualClock::settle() {
   if (auto pump = currentHooks().pumpUntilIdle) pump();
 }
 
+namespace {
+void settleOthers(DWORD driver) {
+  std::unique_lock lk(detail::activityMutex());
+  detail::waitUntilQuiet(lk, driver);
+}
+}  // namespace
+
 bool VirtualClock::advanceToNextDeadline(Ticks limit) {
   Impl& d = *impl_;
   DrivingHooks h = currentHooks();
   if (h.pumpUntilIdle) h.pumpUntilIdle();
-  d.settleOthers(driver_);
+  settleOthers(driver_);
   Ticks timer = h.nextTimerDeadline ? h.nextTimerDeadline() : kNever;
   {
-    std::lock_guard lk(d.m);
-    Ticks next = d.nextWaiterDeadline();
-    if (timer > d.now) next = std::min(next, timer);
+    std::lock_guard lk(detail::activityMutex());
+    Ticks next = detail::nextWaiterDeadline(this, d.now.load());
+    if (timer > d.now.load()) next = std::min(next, timer);
     if (next == kNever || next > limit) return false;
-    d.stepTo(next);
+    d.stepTo(this, next);
   }
-  d.settleOthers(driver_);
+  settleOthers(driver_);
   if (h.pumpUntilIdle) h.pumpUntilIdle();
   return true;
 }
@@ -333,19 +274,18 @@ bool VirtualClock::advanceToNextDeadline(Ticks limit) {
 void VirtualClock::advanceTo(Ticks target) {
   while (advanceToNextDeadline(target)) {
   }
-  Impl& d = *impl_;
   {
-    std::lock_guard lk(d.m);
-    d.stepTo(target);
+    std::lock_guard lk(detail::activityMutex());
+    impl_->stepTo(this, target);
   }
-  d.settleOthers(driver_);
+  settleOthers(driver_);
   settle();
 }
 
-void VirtualClock::advance(DWORD ms) { advanceTo(ticks() + ms); }
+void VirtualClock::advance(Ticks ms) { advanceTo(ticks() + ms); }
 
 }  // namespace plat
 
 DWORD GetTickCount() { return DWORD(plat::clock().ticks()); }
 uint64_t GetTickCount64() { return plat::clock().ticks(); }
-void Sleep(DWORD ms) { plat::clock().sleep(ms); }
+void Sleep(DWORD ms) { plat::clock().sleep(plat::timeoutTicks(ms)); }

@@ -536,25 +536,11 @@ bool DesktopClient::send(HWND h, UINT msg, WPARAM wp, LPARAM lp, UINT flags, UIN
   MessageQueue* own = queueOf(self);  // null only while this thread ends
   const Ticks now = clock().ticks();
   const Ticks deadline = timeoutMs == INFINITE ? kNever : now + timeoutMs;
-  const bool serve = own && !(flags & SMTO_BLOCK);
   std::exception_ptr raised;
-  bool timedOut = false;
-  if (own) ++own->pumpWaiters;
-  for (;;) {
-    if (pending->done) break;
-    if (serve && !own->sent.empty()) {
-      if (auto e = serveOneSent(lk, *own); e && !raised) raised = e;
-      continue;
-    }
-    if (!clock().waitUntil(lk, self.cv, deadline,
-                           [&] { return pending->done || (serve && !own->sent.empty()); })) {
-      timedOut = true;  // a late answer finds no one and is dropped
-      break;
-    }
-  }
-  if (own) {
-    --own->pumpWaiters;
-    own->lastPump = clock().ticks();
+  bool timedOut;
+  {
+    PeerRequestScope onItsWay;  // virtual time waits for the answer
+    timedOut = !waitForAnswer(lk, self, own, flags, deadline, [&] { return pending->done; }, raised);
   }
   sends_.erase(id);
   const SendStatus status = pending->status;
@@ -623,6 +609,7 @@ void DesktopClient::syncWithDesktop() {
 // ---- The IPC thread ----
 
 void DesktopClient::ipcLoop(int fd, int wakeFd, uint64_t gen) {
+  currentThread();  // known to the clock: at work unless it waits for input
   proto::FrameReader reader;
   std::string sending;
   char buf[65536];
@@ -652,7 +639,13 @@ void DesktopClient::ipcLoop(int fd, int wakeFd, uint64_t gen) {
     }
     if (lost) break;
     pollfd fds[2] = {{fd, short(POLLIN | (sending.empty() ? 0 : POLLOUT)), 0}, {wakeFd, POLLIN, 0}};
-    if (::poll(fds, 2, -1) < 0) {
+    const int waitedFds[2] = {fd, wakeFd};
+    int polled;
+    {
+      IoWaitScope waiting(waitedFds, 2);
+      polled = ::poll(fds, 2, -1);
+    }
+    if (polled < 0) {
       if (errno == EINTR) continue;
       break;
     }
@@ -740,7 +733,7 @@ void DesktopClient::handle(proto::Message& m, uint64_t gen) {
         p.done = true;
         p.status = m.status;
         p.result = LRESULT(m.result);
-        p.waiter->cv.notify_all();
+        notifyThread(*p.waiter);
       }
       break;
     }
@@ -834,7 +827,7 @@ bool DesktopClient::connectionLost(bool& welcomed) {
       if (p->done) continue;
       p->done = true;
       p->status = SendStatus::NoWindow;
-      p->waiter->cv.notify_all();
+      notifyThread(*p->waiter);
     }
   }
   for (HWND h : remote_) removeRemoteWindow(h);

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "plat/detail/errno_errors.h"
 #include "rtl/exception.h"
 
 namespace {

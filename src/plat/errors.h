@@ -114,11 +114,3 @@ std::string SysErrorMessage(DWORD code);
 // Returns the value when non-zero, else raises the last OS error.
 BOOL Win32Check(BOOL result);
 
-// errno -> Windows number (ENOENT -> 2, EACCES -> 5, EEXIST -> 183 ...), unmapped -> 31.
-DWORD WinErrorFromErrno(int err);
-// Sets the last error from errno and returns it.
-DWORD SetLastErrorFromErrno(int err);
-// errno -> Winsock number (ECONNRESET -> 10054, ECONNREFUSED -> 10061 ...), unmapped -> 10022.
-int WinsockErrorFromErrno(int err);
-// getaddrinfo result -> Winsock number (EAI_NONAME -> 11001, EAI_AGAIN -> 11002 ...), unmapped -> 11003.
-int WinsockErrorFromGai(int gaiError);

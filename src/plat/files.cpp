@@ -13,6 +13,7 @@
 #include <mutex>
 #include <vector>
 
+#include "plat/detail/errno_errors.h"
 #include "plat/errors.h"
 #include "plat/paths.h"
 #include "rtl/exception.h"

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <mutex>
 
+#include "plat/detail/errno_errors.h"
 #include "plat/errors.h"
 #include "plat/files.h"
 #include "plat/paths.h"

@@ -11,6 +11,7 @@
 #include <initializer_list>
 #include <string_view>
 
+#include "plat/detail/errno_errors.h"
 #include "plat/errors.h"
 
 namespace plat::detail {

@@ -15,7 +15,7 @@ namespace {
 thread_local MessageQueue* tlsQueue = nullptr;  // the calling thread's queue once it used it
 
 // Wakes a thread for a posted message or a quit: its waits re-check their conditions.
-void notifyPosted(MessageQueue& q) { q.thread->cv.notify_all(); }
+void notifyPosted(MessageQueue& q) { notifyThread(*q.thread); }
 
 bool postedMatches(const PostedMessage& p, HWND filter, UINT minMsg, UINT maxMsg) {
   return hwndMatches(filter, p.msg.hwnd) &&
@@ -31,10 +31,14 @@ bool hasPosted(const MessageQueue& q, HWND filter, UINT minMsg, UINT maxMsg) {
 // The next message in the order posted, quit, timers (sent messages are served before this).
 bool nextMessage(MessageQueue& q, MSG* out, HWND filter, UINT minMsg, UINT maxMsg, bool remove,
                  Ticks now) {
+  if (remove) q.takenWithRef.reset();
   for (auto it = q.posted.begin(); it != q.posted.end(); ++it) {
     if (!postedMatches(*it, filter, minMsg, maxMsg)) continue;
     *out = it->msg;
-    if (remove) q.posted.erase(it);  // the handler owns a carried reference from here
+    if (remove) {
+      if (it->carriesRef) q.takenWithRef = it->msg;
+      q.posted.erase(it);  // the handler owns a carried reference from here
+    }
     return true;
   }
   if (q.quit) {
@@ -174,27 +178,9 @@ bool sendAndWait(HWND h, UINT msg, WPARAM wp, LPARAM lp, UINT flags, DWORD timeo
   wakeThread(*target->thread);
 
   const Ticks deadline = timeoutMs == INFINITE ? kNever : now + timeoutMs;
-  const bool serve = own && !(flags & SMTO_BLOCK);
   std::exception_ptr raised;
-  bool ok = true;
-  {
-    std::optional<PumpWaiter> waiting;  // serving sends while waiting: not hung
-    if (serve) waiting.emplace(*own);
-    for (;;) {
-      if (rec->done) break;
-      if (serve && !own->sent.empty()) {
-        if (auto e = serveOneSent(lk, *own); e && !raised) raised = e;
-        continue;
-      }
-      if (!clock().waitUntil(lk, self.cv, deadline,
-                             [&] { return rec->done || (serve && !own->sent.empty()); })) {
-        rec->abandoned = true;  // stays queued; its late answer is dropped
-        ok = false;
-        break;
-      }
-    }
-    if (own) own->lastPump = clock().ticks();
-  }
+  const bool ok = waitForAnswer(lk, self, own, flags, deadline, [&] { return rec->done; }, raised);
+  if (!ok) rec->abandoned = true;  // stays queued; its late answer is dropped
   const DWORD err = !ok ? ERROR_TIMEOUT : rec->failed ? ERROR_INVALID_WINDOW_HANDLE : 0;
   if (!err) *out = rec->result;
   lk.unlock();
@@ -203,6 +189,30 @@ bool sendAndWait(HWND h, UINT msg, WPARAM wp, LPARAM lp, UINT flags, DWORD timeo
 }
 
 }  // namespace
+
+bool waitForAnswer(Lock& lk, ThreadData& self, MessageQueue* own, UINT flags, Ticks deadline,
+                   const std::function<bool()>& done, std::exception_ptr& raised) {
+  const bool serve = own && !(flags & SMTO_BLOCK);
+  bool ok = true;
+  {
+    std::optional<PumpWaiter> waiting;  // serving sends while waiting: not hung
+    if (serve) waiting.emplace(*own);
+    for (;;) {
+      if (done()) break;
+      if (serve && !own->sent.empty()) {
+        if (auto e = serveOneSent(lk, *own); e && !raised) raised = e;
+        continue;
+      }
+      if (!clock().waitUntil(lk, self.cv, deadline,
+                             [&] { return done() || (serve && !own->sent.empty()); })) {
+        ok = false;
+        break;
+      }
+    }
+  }
+  if (own) own->lastPump = clock().ticks();
+  return ok;
+}
 
 MessageQueue* queueOf(ThreadData& td) {
   MessageQueue* q = td.queue;
@@ -220,6 +230,15 @@ MessageQueue* queueOf(ThreadData& td) {
 
 MessageQueue* currentQueueIfAny() { return tlsQueue; }
 
+void closeCurrentThreadQueue() {
+  ThreadData& td = currentThread();
+  {
+    std::lock_guard lk(kernelMutex());
+    td.exiting = true;  // no new queue, no more posts
+  }
+  endThreadQueue(td);
+}
+
 std::exception_ptr serveOneSent(Lock& lk, MessageQueue& q) {
   SentPtr rec = std::move(q.sent.front());
   q.sent.pop_front();
@@ -233,11 +252,28 @@ std::exception_ptr serveOneSent(Lock& lk, MessageQueue& q) {
     error = std::current_exception();
   }
   lk.lock();
+  q.servedSinceWait = true;
   rec->result = error ? 0 : result;
   rec->done = true;
-  if (!rec->abandoned && rec->sender) rec->sender->cv.notify_all();
+  if (!rec->abandoned && rec->sender) notifyThread(*rec->sender);
   if (rec->answered) rec->answered(true, rec->result);
   return error;
+}
+
+IInterface* takeOrphanedReference(const MSG& m) {
+  MessageQueue* q = currentQueueIfAny();
+  if (!q || !m.lParam) return nullptr;
+  std::lock_guard lk(kernelMutex());
+  const auto& t = q->takenWithRef;
+  if (!t || t->hwnd != m.hwnd || t->message != m.message || t->wParam != m.wParam ||
+      t->lParam != m.lParam || t->time != m.time)
+    return nullptr;
+  if (m.hwnd) {
+    WindowPtr w = findWindow(m.hwnd);
+    if (w && !w->destroyed) return nullptr;
+  }
+  q->takenWithRef.reset();
+  return reinterpret_cast<IInterface*>(m.lParam);
 }
 
 void purgePostedFor(MessageQueue& q, HWND h, std::vector<IInterface*>& refs) {
@@ -276,7 +312,7 @@ void endThreadQueue(ThreadData& td) {
     for (auto& s : q->sent) {
       s->done = s->failed = true;
       s->result = 0;
-      if (!s->abandoned && s->sender) s->sender->cv.notify_all();
+      if (!s->abandoned && s->sender) notifyThread(*s->sender);
       if (s->answered) s->answered(false, 0);
     }
     q->sent.clear();
@@ -353,9 +389,9 @@ BOOL GetMessage(MSG* msg, HWND h, UINT minMsg, UINT maxMsg) {
   Lock lk(kernelMutex());
   MessageQueue* q = queueOf(self);
   for (;;) {
-    if (!q || !validFilter(h)) {
+    if (!q || q->closed || !validFilter(h)) {  // a closed queue gets nothing more: never wait
       lk.unlock();
-      SetLastError(q ? ERROR_INVALID_WINDOW_HANDLE : ERROR_INVALID_PARAMETER);
+      SetLastError(q && !q->closed ? ERROR_INVALID_WINDOW_HANDLE : ERROR_INVALID_PARAMETER);
       return -1;
     }
     Ticks now = plat::clock().ticks();
@@ -369,6 +405,32 @@ BOOL GetMessage(MSG* msg, HWND h, UINT minMsg, UINT maxMsg) {
     PumpWaiter waiting(*q);
     plat::clock().waitUntil(lk, self.cv, deadline,
                             [&] { return !q->sent.empty() || hasPosted(*q, h, minMsg, maxMsg); });
+  }
+}
+
+BOOL WaitMessage() {
+  ensureMessagingInit();
+  ThreadData& self = currentThread();
+  Lock lk(kernelMutex());
+  MessageQueue* q = queueOf(self);
+  if (!q || q->closed) {  // a closed queue gets nothing more: never wait
+    lk.unlock();
+    return fail(ERROR_INVALID_PARAMETER);
+  }
+  for (;;) {
+    const Ticks now = plat::clock().ticks();
+    q->lastPump = now;
+    if (!q->sent.empty()) serveAllSent(lk, *q);
+    if (q->servedSinceWait) {
+      q->servedSinceWait = false;
+      q->lastPump = plat::clock().ticks();
+      return TRUE;
+    }
+    if (inputKinds(*q, now) & (kPostedKinds | QS_TIMER)) return TRUE;
+    const Ticks deadline = q->nextTimerDue.load(std::memory_order_relaxed);
+    PumpWaiter waiting(*q);
+    plat::clock().waitUntil(lk, self.cv, deadline,
+                            [&] { return !q->sent.empty() || hasPosted(*q, 0, 0, 0); });
   }
 }
 
@@ -395,6 +457,10 @@ LRESULT DispatchMessage(const MSG* msg) {
     proc(msg->hwnd, WM_TIMER, msg->wParam, GetTickCount());
     return 0;
   }
+  if (IInterface* orphan = takeOrphanedReference(*msg)) {  // nobody to adopt it
+    orphan->_Release();
+    return 0;
+  }
   return callWindowProcOf(msg->hwnd, msg->message, msg->wParam, msg->lParam);
 }
 
@@ -419,7 +485,7 @@ DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll
   ensureMessagingInit();
   ThreadData& self = currentThread();
   const DWORD input = WAIT_OBJECT_0 + count;
-  const Ticks deadline = plat::deadlineAfter(ms);
+  const Ticks deadline = plat::deadlineAfter(plat::timeoutTicks(ms));
   const DWORD waitedKinds = wakeMask & (kPostedKinds | QS_TIMER);
   Lock lk(kernelMutex());
   MessageQueue* q = queueOf(self);

@@ -6,6 +6,7 @@
 
 #include "plat/debug_output.h"
 #include "plat/detail/message_queue.h"
+#include "plat/virtual_clock.h"
 #include "rtl/exception.h"
 
 namespace plat::detail {

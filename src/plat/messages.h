@@ -1,5 +1,6 @@
 #pragma once
-// Windows, per-thread message queues, posts, sends, timers and loops (the Win32-shaped face).
+// Per-thread message queues, posts, sends and loops (the Win32-shaped face); with windows.h and
+// timers.h, the whole message layer.
 //
 // Rules:
 //  - A window belongs to the thread that created it; its procedure runs only on that thread.
@@ -15,40 +16,10 @@
 #include <functional>
 #include <string>
 
+#include "plat/timers.h"
 #include "plat/types.h"
+#include "plat/windows.h"
 #include "rtl/interfaces.h"
-
-// Window procedure: called with the window, message and parameters; its result answers a send.
-using WNDPROC = std::function<LRESULT(HWND, UINT, WPARAM, LPARAM)>;
-// The class library's message-method shape (AllocateHWnd).
-using TWndMethod = std::function<void(TMessage&)>;
-using TIMERPROC = void (*)(HWND, UINT, UINT_PTR, DWORD);
-
-struct WindowParams {
-  std::string className;
-  std::string title;
-  HWND parent = 0;  // 0: a top-level window
-  WNDPROC proc;     // empty: DefWindowProc
-  bool visible = false;
-};
-
-HWND CreateWindowPlat(const WindowParams& params);  // on the calling thread
-BOOL DestroyWindow(HWND h);                     // owner thread only; WM_DESTROY, WM_NCDESTROY
-BOOL IsWindow(HWND h);
-// Replaces the procedure; an empty one restores DefWindowProc.
-BOOL SetWindowProc(HWND h, WNDPROC proc);
-LRESULT DefWindowProc(HWND h, UINT msg, WPARAM wp, LPARAM lp);  // WM_GETTEXT/SETTEXT, else 0
-DWORD GetWindowThreadProcessId(HWND h, DWORD* processId);
-std::string GetWindowTextPlat(HWND h);
-BOOL SetWindowTextPlat(HWND h, const std::string& text);
-std::string GetClassNamePlat(HWND h);
-HWND GetParent(HWND h);
-BOOL IsWindowVisible(HWND h);
-BOOL ShowWindow(HWND h, int cmdShow);  // SW_HIDE = 0, others show
-
-// Hidden window whose procedure is a method: the method sets Result. DeallocateHWnd destroys it.
-HWND AllocateHWnd(TWndMethod method);
-void DeallocateHWnd(HWND h);
 
 // Posts; on failure returns 0 with the last error (1400 window 0, unknown or destroyed, 1444
 // thread 0 or unknown, 1816 queue full (10000 posted messages), 87 no object).
@@ -73,15 +44,16 @@ BOOL GetMessage(MSG* msg, HWND h, UINT minMsg, UINT maxMsg);
 BOOL PeekMessage(MSG* msg, HWND h, UINT minMsg, UINT maxMsg, UINT removeFlags);
 LRESULT DispatchMessage(const MSG* msg);  // a WM_TIMER with a TIMERPROC calls it
 BOOL TranslateMessage(const MSG* msg);    // no keyboard translation here: returns 0
+// Blocks until the calling thread's queue has input (posted, quit, a due timer) or a sent message
+// has been served since the last WaitMessage (by this pump or any other of the thread), so a loop
+// re-checks its end after every handler; FALSE with the last error when the thread has no queue
+// or its queue is closed (it is ending).
+BOOL WaitMessage();
 void PostQuitMessage(int exitCode);
 // Waits for objects or queue input of `wakeMask`; WAIT_OBJECT_0 + count means input.
 DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD ms,
                                 DWORD wakeMask);
 DWORD GetQueueStatus(UINT flags);  // high word: kinds present
-
-// Timers. hwnd 0: a thread timer (ticks posted with hwnd 0) with a new id.
-UINT_PTR SetTimer(HWND h, UINT_PTR id, UINT elapseMs, TIMERPROC proc = nullptr);
-BOOL KillTimer(HWND h, UINT_PTR id);
 
 // Registered messages: the same name (without regard to case) gives the same number,
 // 0xC000..0xFFFF; 0 on failure.

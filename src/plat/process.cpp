@@ -17,6 +17,7 @@
 
 #include "plat/command_line.h"
 #include "plat/debug_output.h"
+#include "plat/detail/errno_errors.h"
 #include "plat/detail/kernel.h"
 #include "plat/errors.h"
 #include "plat/messages.h"
@@ -141,6 +142,7 @@ bool reap(State& s) {
 
 // The watcher: reads the pipe, waits for the end or the stop signal, reports to the main thread.
 void watch(std::shared_ptr<State> s) {
+  detail::currentThread();  // known to the clock: at work unless it waits for input
   bool exited = false, stopSeen = false;
   char buf[4096];
   while (!exited || s->pipefd >= 0) {
@@ -150,7 +152,13 @@ void watch(std::shared_ptr<State> s) {
     if (s->pipefd >= 0) iPipe = n, fds[n++] = {s->pipefd, POLLIN, 0};
     if (!stopSeen && s->stopfd >= 0) iStop = n, fds[n++] = {s->stopfd, POLLIN, 0};
     int timeout = !exited && s->pidfd < 0 ? 20 : -1;  // without a pidfd: look every 20 ms
-    int r = ::poll(fds, nfds_t(n), timeout);
+    int waited[3];
+    for (int i = 0; i < n; ++i) waited[i] = fds[i].fd;
+    int r;
+    {
+      detail::IoWaitScope waiting(waited, size_t(n));
+      r = ::poll(fds, nfds_t(n), timeout);
+    }
     if (r < 0 && errno != EINTR) break;
     if (r < 0) continue;
     if (iStop >= 0 && fds[iStop].revents) stopSeen = true;  // reading stops being reported

@@ -19,6 +19,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "plat/detail/errno_errors.h"
 #include "plat/detail/kernel.h"
 #include "plat/errors.h"
 

@@ -8,8 +8,10 @@
 #include <sys/resource.h>
 #include <thread>
 
+#include "plat/detail/errno_errors.h"
 #include "plat/debug_output.h"
 #include "plat/detail/kernel.h"
+#include "plat/detail/message_queue.h"
 #include "plat/errors.h"
 #include "plat/messages.h"
 
@@ -95,7 +97,7 @@ struct TThread::Impl {
   std::shared_ptr<ThreadObject> object;
   std::thread thread;
   std::mutex m;
-  std::condition_variable cv;
+  std::condition_variable_any cv;  // the start gate is a clock wait: a suspended thread waits
   bool ready = false;     // the OS thread has its ID and queue
   bool released = false;  // the start gate is open
   bool destroying = false;
@@ -133,7 +135,7 @@ void TThread::open() {
     impl_->released = true;
     started_.store(true);
   }
-  impl_->cv.notify_all();
+  plat::wakeWaiters(impl_->cv);
 }
 
 void TThread::waitServingSends() {
@@ -160,8 +162,8 @@ void TThread::threadMain(std::shared_ptr<Impl> impl) {
     std::unique_lock lk(impl->m);
     tid_ = tid;
     impl->ready = true;
-    impl->cv.notify_all();
-    impl->cv.wait(lk, [&] { return impl->released; });
+    plat::wakeWaiters(impl->cv);
+    plat::clock().waitUntil(lk, impl->cv, plat::kNever, [&] { return impl->released; });
     destroying = impl->destroying;
   }
   if (!destroying && !terminated_.load()) {
@@ -188,6 +190,8 @@ void TThread::threadMain(std::shared_ptr<Impl> impl) {
     }
     if (freeIt) delete this;
   }
+  // Whoever waits for the handle finds the thread's queue and windows gone.
+  plat::detail::closeCurrentThreadQueue();
   std::lock_guard klk(kernelMutex());
   impl->object->exitCode = exitCode;
   impl->object->ended = true;

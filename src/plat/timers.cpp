@@ -71,6 +71,7 @@ Ticks earliestTimerDue(const MessageQueue& q, HWND filter, UINT minMsg, UINT max
 
 bool takeTimerTick(MessageQueue& q, HWND filter, UINT minMsg, UINT maxMsg, bool remove,
                    Ticks now, MSG* out) {
+  if (q.nextTimerDue.load(std::memory_order_relaxed) > now) return false;  // none is due
   TimerRecord* pick = nullptr;
   for (auto& t : q.timers)
     if (t.due <= now && timerMatches(t, filter, minMsg, maxMsg) && (!pick || t.due < pick->due))

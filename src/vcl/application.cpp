@@ -1,5 +1,6 @@
 #include "vcl/application.h"
 
+#include "plat/errors.h"
 #include "plat/paths.h"
 #include "plat/known_folders.h"
 #include "rtl/sysutils.h"
@@ -127,15 +128,20 @@ void TApplication::processMessage(MSG& m) {
 
 void TApplication::HandleMessage() {
   MSG m;
-  BOOL r;
+  BOOL got = FALSE;
   try {
-    r = GetMessage(&m, 0, 0, 0);
-  } catch (...) {  // a sent message's handler
+    got = PeekMessage(&m, 0, 0, 0, PM_REMOVE);
+    // Nothing yet: wait for input, or for a sent message served meanwhile (it may have ended
+    // the caller's loop).
+    if (!got && !WaitMessage()) {
+      terminated_ = true;  // no queue any more: no loop can go on
+      RaiseLastOSError();
+    }
+  } catch (...) {  // a sent message's handler, or the failed wait
     HandleException(this, std::current_exception());
     return;
   }
-  if (r == -1) return;
-  processMessage(m);
+  if (got) processMessage(m);
 }
 
 void TApplication::ProcessMessages() {

@@ -52,7 +52,9 @@ class TApplication : public TComponent {
   // Dispatches everything pending (sent, posted, due timers) and returns. A WM_QUIT found here
   // terminates the application (its wParam becomes ExitCode).
   void ProcessMessages();
-  // Waits for one message and dispatches it (the modal loops' step). A WM_QUIT terminates.
+  // Dispatches one message, or waits until there is one or a sent message was served meanwhile
+  // (the modal loops' step: they re-check their end after it). A WM_QUIT terminates; a queue
+  // that fails (the thread is ending) terminates and is reported to HandleException.
   void HandleMessage();
   // Posts WM_QUIT (ExitCode) and marks the application terminated.
   void Terminate();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "plat/thread_checker.h"
 #include "rtl/sysutils.h"
 #include "vcl/application.h"
 
@@ -222,6 +223,7 @@ void TCustomForm::closeModal() {
 }
 
 int TCustomForm::ShowModal() {
+  plat::checkGuiThread("ShowModal");
   if (visible_ || !enabled_ || (formState_ & fsModal) || formStyle_ == fsMDIChild)
     throw EInvalidOperation("Cannot make a visible window modal");
   TApplication* app = Application;

@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <functional>
-#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +13,7 @@
 #include "plat/errors.h"
 #include "plat/messages.h"
 #include "plat/support/messaging.h"
+#include "plat/sync.h"
 #include "rtl/exception.h"
 #include "rtl/interfaces.h"
 #include "vcl/application.h"
@@ -311,10 +311,10 @@ TEST_F(ControlsTest, WindowTextWithTimeoutTellsHungFromGone) {
   HWND h = 0;
   worker.call([&] { h = CreateWindowPlat({"THungWindow", "busy", 0, nullptr, false}); });
   ASSERT_NE(h, 0u);
-  std::promise<void> release;
-  std::shared_future<void> released = release.get_future().share();
-  worker.post([released] { released.wait(); });  // stops pumping
-  clock_->advance(6000);                          // hung: no pump for more than 5 s
+  // Stops pumping in a wait the clock sees (a bare future's wait would keep virtual time still).
+  HANDLE release = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+  worker.post([release] { WaitForSingleObject(release, INFINITE); });
+  clock_->advance(6000);  // hung: no pump for more than 5 s
 
   bool timedOut = false;
   std::string text = "unchanged";
@@ -322,8 +322,9 @@ TEST_F(ControlsTest, WindowTextWithTimeoutTellsHungFromGone) {
   EXPECT_TRUE(timedOut);
   EXPECT_EQ(text, "unchanged");
 
-  release.set_value();
+  SetEvent(release);
   worker.call([&] { DestroyWindow(h); });
+  CloseHandle(release);
   timedOut = true;
   EXPECT_EQ(getWindowTextTimeout(h, 1000, timedOut, text), 0);
   EXPECT_FALSE(timedOut);

@@ -14,6 +14,7 @@
 #include "foundation/data_logger.h"
 #include "foundation/errors_log.h"
 #include "plat/clock.h"
+#include "plat/virtual_clock.h"
 #include "plat/errors.h"
 #include "plat/files.h"
 #include "rtl/datetime.h"

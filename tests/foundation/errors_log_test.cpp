@@ -10,6 +10,7 @@
 #include "foundation/posted_objects.h"
 #include "foundation/window_messages.h"
 #include "plat/clock.h"
+#include "plat/virtual_clock.h"
 #include "plat/debug_output.h"
 #include "plat/files.h"
 #include "plat/messages.h"

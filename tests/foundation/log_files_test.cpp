@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "plat/clock.h"
+#include "plat/virtual_clock.h"
 #include "plat/debug_output.h"
 #include "plat/files.h"
 #include "plat/paths.h"

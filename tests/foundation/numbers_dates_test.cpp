@@ -11,6 +11,7 @@
 
 #include "common/virtual_time.h"
 #include "plat/clock.h"
+#include "plat/virtual_clock.h"
 #include "rtl/datetime.h"
 #include "rtl/exception.h"
 

@@ -11,6 +11,7 @@
 #include "common/virtual_time.h"
 #include "foundation/allocated_win_handle.h"
 #include "plat/clock.h"
+#include "plat/virtual_clock.h"
 #include "plat/debug_output.h"
 #include "rtl/exception.h"
 #include "vcl/application.h"

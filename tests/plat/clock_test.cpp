@@ -1,4 +1,5 @@
 #include "plat/clock.h"
+#include "plat/virtual_clock.h"
 
 #include <gtest/gtest.h>
 

@@ -22,6 +22,7 @@
 #include <thread>
 
 #include "plat/clock.h"
+#include "plat/virtual_clock.h"
 #include "plat/debug_output.h"
 #include "plat/desktop_protocol.h"
 #include "plat/errors.h"

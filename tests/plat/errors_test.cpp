@@ -6,6 +6,7 @@
 #include <netdb.h>
 #include <thread>
 
+#include "plat/detail/errno_errors.h"
 #include "rtl/exception.h"
 
 namespace {

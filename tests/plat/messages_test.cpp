@@ -421,6 +421,30 @@ TEST_F(ReferenceTest, FailedPostGivesTheReferenceBack) {
   EXPECT_EQ(live, 0);
 }
 
+TEST_F(ReferenceTest, AGenericLoopGivesBackTheReferenceNoWindowAdopts) {
+  // A thread message, and a message whose window went between the take and the dispatch.
+  IPtr<IInterface> obj(new Counted(live));
+  ASSERT_TRUE(PostThreadMessageWithReference(GetCurrentThreadId(), WM_APP, 1, obj.get()));
+  EXPECT_EQ(msgtest::refCount(obj.get()), 2);
+  EXPECT_TRUE(plat::ProcessPendingMessages());
+  EXPECT_EQ(msgtest::refCount(obj.get()), 1);
+
+  HWND h = makeWindow();
+  ASSERT_TRUE(PostMessageWithReference(h, WM_APP, 2, obj.get()));
+  MSG m;
+  ASSERT_TRUE(PeekMessage(&m, 0, 0, 0, PM_REMOVE));
+  DestroyWindow(h);
+  DispatchMessage(&m);
+  EXPECT_EQ(msgtest::refCount(obj.get()), 1);
+  // A copy dispatched again, or a message that carried none, gives nothing back.
+  DispatchMessage(&m);
+  ASSERT_TRUE(PostThreadMessage(GetCurrentThreadId(), WM_APP, 3, LPARAM(obj.get())));
+  EXPECT_TRUE(plat::ProcessPendingMessages());
+  EXPECT_EQ(msgtest::refCount(obj.get()), 1);
+  obj.reset();
+  EXPECT_EQ(live, 0);
+}
+
 TEST_F(ReferenceTest, HandlerAdoptsTheReference) {
   int seenCount = 0;
   HWND h = makeWindow([&](HWND, UINT msg, WPARAM, LPARAM lp) -> LRESULT {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "plat/clock.h"
+#include "plat/virtual_clock.h"
 #include "plat/detail/kernel.h"
 #include "plat/errors.h"
 #include "rtl/exception.h"

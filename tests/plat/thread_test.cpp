@@ -16,6 +16,7 @@
 #include "plat/errors.h"
 #include "plat/messages.h"
 #include "plat/sync.h"
+#include "plat/support/messaging.h"
 
 namespace {
 
@@ -279,6 +280,37 @@ TEST(Thread, HandleIsSignalledWhenTheThreadEnds) {
   EXPECT_EQ(code, 77u);
   EXPECT_EQ(t.WaitFor(), 77u);
   CloseHandle(go);
+}
+
+TEST(Thread, QueueAndWindowsAreGoneWhenTheHandleIsSignalled) {
+  for (const bool byWaitFor : {true, false}) {
+    std::atomic<HWND> window{0};
+    std::atomic<bool> destroyRan{false};
+    std::atomic<int> live{0};
+    FnThread t([&](FnThread& self) {
+      window = CreateWindowPlat(WindowParams{"TThreadWindow", "", 0, [&](HWND, UINT msg, WPARAM, LPARAM) {
+                                               if (msg == WM_DESTROY) {
+                                                 // slow teardown: a waiter must not overtake it
+                                                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                                                 destroyRan = true;
+                                               }
+                                               return LRESULT(0);
+                                             }});
+      IPtr<msgtest::Counted> obj(new msgtest::Counted(live));
+      PostThreadMessageWithReference(self.ThreadID(), kWmJob, 0, obj.get());  // never pumped
+    });
+    t.Start();
+    if (byWaitFor)
+      t.WaitFor();
+    else
+      ASSERT_EQ(WaitForSingleObject(t.Handle(), INFINITE), WAIT_OBJECT_0);
+    EXPECT_TRUE(destroyRan) << byWaitFor;
+    EXPECT_FALSE(IsWindow(window)) << byWaitFor;
+    EXPECT_EQ(live.load(), 0) << byWaitFor;
+    SetLastError(0);
+    EXPECT_FALSE(PostThreadMessage(t.ThreadID(), kWmJob, 0, 0));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_THREAD_ID));
+  }
 }
 
 TEST(Thread, WaitForFromAnotherWorkerAndOnItself) {

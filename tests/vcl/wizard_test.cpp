@@ -11,6 +11,7 @@
 
 #include "common/virtual_time.h"
 #include "plat/clock.h"
+#include "plat/virtual_clock.h"
 #include "plat/messages.h"
 #include "vcl/application.h"
 #include "vcl/extctrls.h"

@@ -61,6 +61,7 @@ struct ThreadRecordHolder {
       std::lock_guard lk(kernelMutex());
       threadTable().erase(data->tid);
     }
+    removeThreadActivity(data->activity);
     delete data;
   }
 };
@@ -83,6 +84,8 @@ ThreadData& currentThread() {
   if (!holder.data) {
     auto* d = new ThreadData;
     d->tid = currentThreadId();
+    d->activity.tid = d->tid;
+    addThreadActivity(d->activity);
     std::lock_guard lk(kernelMutex());
     threadTable()[d->tid] = d;
     holder.data = d;
@@ -103,7 +106,7 @@ void addThreadExitHandler(void (*handler)(ThreadData&)) {
 }
 
 void KernelObject::signalWaiters() {
-  for (ThreadData* t : waiters) t->cv.notify_all();
+  for (ThreadData* t : waiters) notifyThread(*t);
 }
 
 HANDLE addHandle(std::shared_ptr<KernelObject> obj) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "plat/clock.h"
+#include "plat/detail/activity.h"
 #include "plat/types.h"
 
 namespace plat::detail {
@@ -28,6 +29,7 @@ struct ThreadData {
   MessageQueue* queue = nullptr;   // owned by the messaging code
   bool exiting = false;
   uint64_t wakeups = 0;  // bumped by wakeThread (under kernelMutex)
+  ThreadActivity activity;  // whether it works or waits (under activityMutex)
 };
 
 // The calling thread's record, created on first use.
@@ -35,9 +37,10 @@ ThreadData& currentThread();
 // A live thread's record, or nullptr (call under kernelMutex).
 ThreadData* findThread(DWORD tid);
 // Wakes `t` for work that its wait's `whileWaiting` does (a sent message, a queued call): bumps
-// t.wakeups and notifies t.cv. Call under kernelMutex. A plain notify of t.cv only makes a wait
-// re-check its objects and `extraReady`.
+// t.wakeups and wakes t.cv. Call under kernelMutex. notifyThread only makes a wait re-check its
+// objects and `extraReady`.
 void wakeThread(ThreadData& t);
+void notifyThread(ThreadData& t);
 // Called (without kernelMutex held) on every thread's exit, newest registration first.
 void addThreadExitHandler(void (*handler)(ThreadData&));
 

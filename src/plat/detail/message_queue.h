@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,12 @@ struct MessageQueue {
   int pumpWaiters = 0;                        // waits in progress that serve sent messages
   Ticks lastPump = 0;                         // clock ticks of the last pump call
   bool closed = false;                        // the thread is ending: no more posts or sends
+  // The last message taken, when it carried a reference: a generic loop that dispatches it with
+  // no window to adopt the reference gives it back (owner thread only).
+  std::optional<MSG> takenWithRef;
+  // A sent message was served since the last WaitMessage: the next one returns at once, so a
+  // loop re-checks its end whichever pump ran the handler (owner thread only).
+  bool servedSinceWait = false;
 };
 
 inline constexpr size_t kPostedQuota = 10000;
@@ -77,6 +84,9 @@ void ensureMessagingInit();
 // The thread-exit handler's work: releases waiting senders, destroys the thread's windows, drops
 // its posted messages (giving their references back) and frees the queue. Without the lock.
 void endThreadQueue(ThreadData& td);
+// endThreadQueue for the calling thread ahead of its end: from here on it has no queue (a
+// thread's last step before its handle is signalled). Without the lock.
+void closeCurrentThreadQueue();
 // The thread's queue, created when missing (nullptr when the thread is ending). Under the lock.
 MessageQueue* queueOf(ThreadData& td);
 // The calling thread's queue when it has used it, else nullptr. No lock needed.
@@ -134,9 +144,20 @@ void updateNextTimerDue(MessageQueue& q);
 // Was `p` ever given to SetTimer? (DispatchMessage calls only such procedures.)
 bool isKnownTimerProc(LPARAM p);
 
+// The reference a message handed out by the last take carries, when DispatchMessage finds no
+// window for it (a thread message, or its window gone); null otherwise. Without the lock.
+IInterface* takeOrphanedReference(const MSG& m);
+
 // Serves the first sent message of q (which must be the calling thread's queue): unlocks while
 // the procedure runs. Returns what the procedure raised (the reply is complete either way).
 std::exception_ptr serveOneSent(Lock& lk, MessageQueue& q);
+
+// The wait of a send for its answer: until done() holds (true) or the deadline passes (false),
+// serving the sent messages of the calling thread meanwhile unless `flags` has SMTO_BLOCK (the
+// thread then counts as pumping, not hung); the first exception their handlers raise goes to
+// `raised`. `own` is the calling thread's queue (null while it ends). Under the lock.
+bool waitForAnswer(Lock& lk, ThreadData& self, MessageQueue* own, UINT flags, Ticks deadline,
+                   const std::function<bool()>& done, std::exception_ptr& raised);
 
 // Routes posts and sends to windows of other processes and gives desktop-wide registered
 // message numbers. Installed by the desktop broker client; none until then.

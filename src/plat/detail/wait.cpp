@@ -9,8 +9,10 @@ namespace plat::detail {
 
 void wakeThread(ThreadData& t) {
   ++t.wakeups;
-  t.cv.notify_all();
+  wakeWaiters(t.cv);
 }
+
+void notifyThread(ThreadData& t) { wakeWaiters(t.cv); }
 
 namespace {
 
@@ -116,7 +118,7 @@ DWORD waitForObjects(const HANDLE* handles, DWORD count, bool waitAll, DWORD ms,
         }
   }
 
-  const Ticks deadline = ms == 0 ? 0 : deadlineAfter(ms);
+  const Ticks deadline = ms == 0 ? 0 : deadlineAfter(timeoutTicks(ms));
   ThreadData& self = currentThread();  // before the lock: the first call takes it
   WaitSet set(objs, count, waitAll, self.tid, extraReady);
 

@@ -16,6 +16,7 @@
 
 #include "plat/clock.h"
 #include "plat/messages.h"
+#include "plat/virtual_clock.h"
 #include "rtl/interfaces.h"
 
 namespace msgtest {
@@ -85,7 +86,7 @@ class Worker {
       jobs_.push_back(std::move(job));
       ++queued_;
     }
-    cv_.notify_all();
+    plat::wakeWaiters(cv_);
   }
   // Waits (real time) until every queued job has run.
   bool waitIdle(int ms = 10000) {
@@ -107,7 +108,7 @@ class Worker {
       std::lock_guard lk(m_);
       stop_ = true;
     }
-    cv_.notify_all();
+    plat::wakeWaiters(cv_);
   }
   void join() {
     finish();

@@ -58,7 +58,7 @@ class JumpingClock final : public plat::Clock {
                                                       : 0;
     return real_.waitUntil(lk, cv, real, pred);
   }
-  void sleep(DWORD ms) override { real_.sleep(ms); }
+  void sleep(plat::Ticks ms) override { real_.sleep(ms); }
   void jump(plat::Ticks ms) { skew_ += ms; }
 
  private:

@@ -1,0 +1,102 @@
+#pragma once
+// Who in the process is at work. Every thread plat knows has an activity record: whether it is
+// blocked in a clock wait (and on which clock, until when) or in plat's own I/O, and the
+// requests to other processes still unanswered. The virtual clock moves time only when nothing
+// is at work. Internal to plat; any thread. Nothing here calls user code, and activityMutex() is
+// the innermost lock: taken after kernelMutex and after any lock a clock wait is given.
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <mutex>
+
+#include "plat/ticks.h"
+#include "plat/types.h"
+
+namespace plat {
+class Clock;
+}  // namespace plat
+
+namespace plat::detail {
+
+std::mutex& activityMutex();
+
+// One known thread's state, inside its ThreadData; changed under activityMutex.
+struct ThreadActivity {
+  DWORD tid = 0;
+  // The clock wait the thread is in (cv null when none).
+  std::condition_variable_any* cv = nullptr;
+  const Clock* clock = nullptr;  // whose deadline it is
+  Ticks deadline = kNever;
+  bool blocked = false;  // asleep in that wait and not woken since
+  bool woken = false;    // woken (by time or a notification) since it last checked its condition
+  // The descriptors of the I/O wait the thread is in (count 0 when none).
+  const int* ioFds = nullptr;
+  size_t ioCount = 0;
+};
+
+// Adds and removes a thread's record (kernel.cpp, as the thread is first seen and as it ends).
+void addThreadActivity(ThreadActivity& a);
+void removeThreadActivity(ThreadActivity& a);
+
+// The thread that moves virtual time (0: none, time is real). Set by the virtual clock.
+void setTimeDriver(DWORD tid);
+void clearTimeDriver(DWORD tid);  // when it is still tid
+
+// Does nothing in the process work but `self` (under activityMutex)? A request to another
+// process counts as work for a short real time; `recheckAt` then gives when to look again.
+bool othersQuiet(DWORD self, std::chrono::steady_clock::time_point* recheckAt);
+// Tells whoever waits for the process to fall quiet that it may have (under activityMutex).
+void activityChanged();
+// The virtual clock's settling: blocks until othersQuiet(self) (lk holds activityMutex).
+void waitUntilQuiet(std::unique_lock<std::mutex>& lk, DWORD self);
+
+// Marks the waiters of `cv` woken and notifies it (under activityMutex).
+void wakeWaitersLocked(std::condition_variable_any& cv);
+// Wakes the waiters of `clock` whose deadline has come (under activityMutex).
+void wakeDueWaiters(const Clock* clock, Ticks now);
+// The earliest deadline after `now` of the waiters of `clock` (under activityMutex).
+Ticks nextWaiterDeadline(const Clock* clock, Ticks now);
+
+// The calling thread is in a clock wait on cv from construction to destruction.
+class ClockWaitScope {
+ public:
+  ClockWaitScope(ThreadActivity& self, std::condition_variable_any& cv, const Clock* clock,
+                 Ticks deadline);
+  ~ClockWaitScope();
+  ClockWaitScope(const ClockWaitScope&) = delete;
+  ClockWaitScope& operator=(const ClockWaitScope&) = delete;
+
+ private:
+  ThreadActivity& self_;
+};
+
+// The calling thread blocks in plat's own I/O on these descriptors (a pipe or socket read, a
+// poll) from construction to destruction: it counts as waiting while none of them has input.
+// The descriptors stay open for the scope's life. Use it around the blocking call only.
+class IoWaitScope {
+ public:
+  IoWaitScope(const int* fds, size_t count);
+  ~IoWaitScope();
+  IoWaitScope(const IoWaitScope&) = delete;
+  IoWaitScope& operator=(const IoWaitScope&) = delete;
+
+ private:
+  ThreadActivity& self_;
+};
+
+// A request to another process is on its way from construction to destruction (until its answer
+// is in or it failed). The other process works in real time, so the request holds virtual time
+// for kPeerAnswerAllowance of real time at most: a hung peer cannot stop time for good.
+class PeerRequestScope {
+ public:
+  PeerRequestScope();
+  ~PeerRequestScope();
+  PeerRequestScope(const PeerRequestScope&) = delete;
+  PeerRequestScope& operator=(const PeerRequestScope&) = delete;
+
+ private:
+  std::chrono::steady_clock::time_point started_;
+};
+inline constexpr auto kPeerAnswerAllowance = std::chrono::milliseconds(1000);
+
+}  // namespace plat::detail
