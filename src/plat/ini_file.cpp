@@ -121,7 +121,9 @@ namespace plat {
 using namespace detail;
 
 IniDocument::IniDocument(std::string_view text) {
-  if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  // Byte-order marks (some tools repeat them) are no part of the first line: one left there
+  // would be read as text now and dropped when the written file is read again.
+  while (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
   size_t pos = 0;
   while (pos < text.size()) {
     size_t nl = text.find('\n', pos);
