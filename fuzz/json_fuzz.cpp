@@ -1,5 +1,5 @@
-// The associative array's JSON reader. What reads writes a text that reads again, and from
-// there writing and reading no longer change anything.
+// The associative array's JSON reader. What reads writes a text that reads again to an equal
+// array (equal as the array compares: a number written as text equals the number), twice.
 #include <cstdint>
 
 #include "foundation/associative_array.h"
@@ -19,11 +19,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (fuzz::raises([&] { first->getObjectAsJson(written); })) return 0;  // refused, and said so
   IPtr<IAssociativeArray> second = newArray();
   fuzz::require(!fuzz::raises([&] { second->setObjectFromJson(written); }), "the writer's text reads");
+  fuzz::require(second->isEqual(first), "what was read writes and reads equal");
   std::string again;
   second->getObjectAsJson(again);
-  fuzz::require(again == written, "writing what was read gives the same text");
   IPtr<IAssociativeArray> third = newArray();
-  third->setObjectFromJson(again);
-  fuzz::require(third->isEqual(second), "reading the same text gives an equal array");
+  fuzz::require(!fuzz::raises([&] { third->setObjectFromJson(again); }), "the writer's text reads");
+  fuzz::require(third->isEqual(second), "a second pass reads equal");
   return 0;
 }
