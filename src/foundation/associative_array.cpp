@@ -9,6 +9,7 @@
 
 #include "foundation/command_line_args.h"
 #include "foundation/pipes_primitives.h"
+#include "foundation/variant_conversion.h"
 #include "plat/debug_output.h"
 #include "plat/sync.h"
 #include "rtl/sysutils.h"
@@ -562,8 +563,9 @@ void TAssociativeArray::doGetObjectAsJson(std::string& text) {
     } else if (vt == varSmallint || vt == varInteger || vt == varShortInt) {
       out += VarToStr(v);
     } else if (vt == varSingle || vt == varDouble) {
+      // Digits enough to read back the same double (a single as its exact double value).
       if (std::isfinite(v.AsDouble()))
-        out += VarToStr(v);
+        out += floatText(v.AsDouble(), false);
       else
         appendJsonString(out, VarToStr(v));  // JSON has no number for these
     } else {

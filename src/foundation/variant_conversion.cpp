@@ -24,19 +24,6 @@ void appendTagged(std::string& out, std::string_view name, std::string_view cont
     out += '>';
 }
 
-// Shortest of the usual precisions that reads back to the same value.
-std::string floatText(double d, bool single) {
-    auto same = [&](const std::string& s) {
-        double back = 0;
-        if (!TryStrToFloat(s, back)) return false;
-        return single ? float(back) == float(d) : back == d;
-    };
-    std::string s = single ? FloatToStrF(d, ffGeneral, 7, 0) : FloatToStr(d);
-    if (same(s)) return s;
-    std::string exact = FloatToStrF(d, ffGeneral, single ? 9 : 17, 0);
-    return same(exact) ? exact : s;
-}
-
 std::string dateText(TDateTime dt) {
     int y, mo, d, h, mi, s, ms;
     DecodeDateTime(dt, y, mo, d, h, mi, s, ms);
@@ -194,6 +181,18 @@ Variant decodeFound(std::string_view text, const TXmlTagInfo& info, int depth) {
 }
 
 }  // namespace
+
+std::string floatText(double d, bool single) {
+    auto same = [&](const std::string& s) {
+        double back = 0;
+        if (!TryStrToFloat(s, back)) return false;
+        return single ? float(back) == float(d) : back == d;
+    };
+    std::string s = single ? FloatToStrF(d, ffGeneral, 7, 0) : FloatToStr(d);
+    if (same(s)) return s;
+    std::string exact = FloatToStrF(d, ffGeneral, single ? 9 : 17, 0);
+    return same(exact) ? exact : s;
+}
 
 std::string Var2XML(const Variant& v) {
     std::string out;

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "foundation/associative_array.h"
 #include "foundation/variant_conversion.h"
 #include "rtl/variant.h"
 
@@ -21,6 +22,32 @@ TEST(VariantTextFuzzFindings, AWordReadWithBlanksKeepsTheTypeOfItsValue) {
   const Variant back = xmlTextToVariant(Var2XML(v));
   EXPECT_EQ(VarType(back), varLongWord);
   EXPECT_EQ(back.AsInt64(), 200000000);
+}
+
+// A number of more digits than 15 was written with 15, so the text read back another value.
+TEST(JsonFuzzFindings, NumbersWriteDigitsEnoughToReadBackTheSameValue) {
+  const std::string input =
+      "{\"n\":1,\"big\":90000000007777777777777777777777777777777777777777777777777777777777777"
+      "7777777777777777777777777777777777777777777777777777777777,\"f\":0.5,\"(s\":\"RRRRRRRRRR"
+      "RRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRt\",\"b\":false,\"z\""
+      ":null,\"m\":\"varNull(610\",\"e\":1e300}";
+  ASSERT_EQ(input.size(), 284u);
+  IPtr<IAssociativeArray> first(new TAssociativeArray(true, 10, false));
+  first->setObjectFromJson(input);
+  std::string written;
+  first->getObjectAsJson(written);
+  IPtr<IAssociativeArray> second(new TAssociativeArray(true, 10, false));
+  second->setObjectFromJson(written);
+  EXPECT_TRUE(second->isEqual(first)) << written;
+
+  // The same for a value whose shortest text needs 17 digits, and for a single.
+  IPtr<IAssociativeArray> a(new TAssociativeArray(true, 10, false));
+  a->addOrReplaceVariable("sum", 0.1 + 0.2);
+  a->addOrReplaceVariable("single", VarAsType(Variant(0.1), varSingle));
+  a->getObjectAsJson(written);
+  IPtr<IAssociativeArray> b(new TAssociativeArray(true, 10, false));
+  b->setObjectFromJson(written);
+  EXPECT_TRUE(b->isEqual(a)) << written;
 }
 
 }  // namespace
