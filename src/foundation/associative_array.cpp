@@ -49,6 +49,15 @@ void appendJsonString(std::string& out, std::string_view text) {
   out += '"';
 }
 
+// A value's text; floats with digits enough to read back the same double (a single as its
+// exact double value).
+std::string jsonValueText(const Variant& v) {
+  const TVarType vt = v.VType();
+  if ((vt == varSingle || vt == varDouble) && std::isfinite(v.AsDouble()))
+    return floatText(v.AsDouble(), false);
+  return VarToStr(v);
+}
+
 // Element-wise for arrays, by contents for child arrays, else the Variant same-value test.
 bool sameValue(const Variant& a, const Variant& b);
 
@@ -550,7 +559,7 @@ void TAssociativeArray::doGetObjectAsJson(std::string& text) {
       int low = VarArrayLowBound(v, 1), high = VarArrayHighBound(v, 1);
       for (int k = low; k <= high; ++k) {
         if (k > low) out += ',';
-        appendJsonString(out, VarToStr(VarArrayGet(v, k)));
+        appendJsonString(out, jsonValueText(VarArrayGet(v, k)));
       }
       out += ']';
     } else if (vt == varByte || vt == varUnknown) {
@@ -563,9 +572,8 @@ void TAssociativeArray::doGetObjectAsJson(std::string& text) {
     } else if (vt == varSmallint || vt == varInteger || vt == varShortInt) {
       out += VarToStr(v);
     } else if (vt == varSingle || vt == varDouble) {
-      // Digits enough to read back the same double (a single as its exact double value).
       if (std::isfinite(v.AsDouble()))
-        out += floatText(v.AsDouble(), false);
+        out += jsonValueText(v);
       else
         appendJsonString(out, VarToStr(v));  // JSON has no number for these
     } else {

@@ -32,18 +32,25 @@ TEST(JsonFuzzFindings, NumbersWriteDigitsEnoughToReadBackTheSameValue) {
       "RRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRt\",\"b\":false,\"z\""
       ":null,\"m\":\"varNull(610\",\"e\":1e300}";
   ASSERT_EQ(input.size(), 284u);
-  IPtr<IAssociativeArray> first(new TAssociativeArray(true, 10, false));
-  first->setObjectFromJson(input);
+  // The same in an array, whose elements are written as texts.
+  const std::string inArray =
+      "{\"n\":0,\"big\":900,\"l\":[900004073709551615.0000000000000000000000000],\"u\":\"\\u089e00\","
+      "\"e\":1e003}";
   std::string written;
-  first->getObjectAsJson(written);
-  IPtr<IAssociativeArray> second(new TAssociativeArray(true, 10, false));
-  second->setObjectFromJson(written);
-  EXPECT_TRUE(second->isEqual(first)) << written;
+  for (const std::string& text : {input, inArray}) {
+    IPtr<IAssociativeArray> first(new TAssociativeArray(true, 10, false));
+    first->setObjectFromJson(text);
+    first->getObjectAsJson(written);
+    IPtr<IAssociativeArray> second(new TAssociativeArray(true, 10, false));
+    second->setObjectFromJson(written);
+    EXPECT_TRUE(second->isEqual(first)) << written;
+  }
 
   // The same for a value whose shortest text needs 17 digits, and for a single.
   IPtr<IAssociativeArray> a(new TAssociativeArray(true, 10, false));
   a->addOrReplaceVariable("sum", 0.1 + 0.2);
   a->addOrReplaceVariable("single", VarAsType(Variant(0.1), varSingle));
+  a->addOrReplaceVariable("list", VarArrayOf({Variant(900004073709551615.0), Variant(0.1 + 0.2)}));
   a->getObjectAsJson(written);
   IPtr<IAssociativeArray> b(new TAssociativeArray(true, 10, false));
   b->setObjectFromJson(written);
