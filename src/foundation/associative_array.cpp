@@ -9,6 +9,7 @@
 
 #include "foundation/command_line_args.h"
 #include "foundation/pipes_primitives.h"
+#include "foundation/variant_conversion.h"
 #include "plat/debug_output.h"
 #include "plat/sync.h"
 #include "rtl/sysutils.h"
@@ -48,6 +49,15 @@ void appendJsonString(std::string& out, std::string_view text) {
     }
   }
   out += '"';
+}
+
+// A value's text; floats with digits enough to read back the same double (a single as its
+// exact double value).
+std::string jsonValueText(const Variant& v) {
+  const TVarType vt = v.VType();
+  if ((vt == varSingle || vt == varDouble) && std::isfinite(v.AsDouble()))
+    return floatText(v.AsDouble(), false);
+  return VarToStr(v);
 }
 
 // Element-wise for arrays, by contents for child arrays, else the Variant same-value test.
@@ -558,7 +568,7 @@ void TAssociativeArray::doGetObjectAsJson(std::string& text) {
       int low = VarArrayLowBound(v, 1), high = VarArrayHighBound(v, 1);
       for (int k = low; k <= high; ++k) {
         if (k > low) out += ',';
-        appendJsonString(out, VarToStr(VarArrayGet(v, k)));
+        appendJsonString(out, jsonValueText(VarArrayGet(v, k)));
       }
       out += ']';
     } else if (vt == varByte || vt == varUnknown) {
@@ -572,7 +582,7 @@ void TAssociativeArray::doGetObjectAsJson(std::string& text) {
       out += VarToStr(v);
     } else if (vt == varSingle || vt == varDouble) {
       if (std::isfinite(v.AsDouble()))
-        out += VarToStr(v);
+        out += jsonValueText(v);
       else
         appendJsonString(out, VarToStr(v));  // JSON has no number for these
     } else {

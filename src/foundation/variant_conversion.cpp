@@ -24,19 +24,6 @@ void appendTagged(std::string& out, std::string_view name, std::string_view cont
     out += '>';
 }
 
-// Shortest of the usual precisions that reads back to the same value.
-std::string floatText(double d, bool single) {
-    auto same = [&](const std::string& s) {
-        double back = 0;
-        if (!TryStrToFloat(s, back)) return false;
-        return single ? float(back) == float(d) : back == d;
-    };
-    std::string s = single ? FloatToStrF(d, ffGeneral, 7, 0) : FloatToStr(d);
-    if (same(s)) return s;
-    std::string exact = FloatToStrF(d, ffGeneral, single ? 9 : 17, 0);
-    return same(exact) ? exact : s;
-}
-
 std::string dateText(TDateTime dt) {
     int y, mo, d, h, mi, s, ms;
     DecodeDateTime(dt, y, mo, d, h, mi, s, ms);
@@ -134,19 +121,24 @@ std::string unescapeText(std::string_view s) {
 // Decimal text of "<varWord>": 0..65535 stays 16-bit unsigned; wider values keep a type that
 // holds them whole.
 Variant wordValue(std::string_view s) {
+    auto unsignedValue = [](uint64_t u) {
+        if (u <= 0xFFFF) return Variant(static_cast<unsigned short>(u));
+        if (u <= 0xFFFFFFFFull) return Variant(static_cast<unsigned int>(u));
+        if (u <= uint64_t(INT64_MAX)) return Variant(static_cast<long long>(u));
+        return Variant(static_cast<unsigned long long>(u));
+    };
     uint64_t u = 0;
     const char* b = s.data();
     const char* e = b + s.size();
     if (!s.empty() && s[0] != '-') {
         auto [p, ec] = std::from_chars(b, e, u);
-        if (ec == std::errc() && p == e) {
-            if (u <= 0xFFFF) return Variant(static_cast<unsigned short>(u));
-            if (u <= 0xFFFFFFFFull) return Variant(static_cast<unsigned int>(u));
-            if (u <= uint64_t(INT64_MAX)) return Variant(static_cast<long long>(u));
-            return Variant(static_cast<unsigned long long>(u));
-        }
+        if (ec == std::errc() && p == e) return unsignedValue(u);
     }
-    return Variant(static_cast<long long>(StrToInt64(s)));  // negative, or the library's error
+    // Negative, or a text only the library reads (blanks around it): the same types by value,
+    // or the library's error.
+    const int64_t v = StrToInt64(s);
+    if (v >= 0) return unsignedValue(uint64_t(v));
+    return Variant(static_cast<long long>(v));
 }
 
 // The shortest text of the largest singles reads just beyond their range as a double.
@@ -208,6 +200,18 @@ Variant decodeFound(std::string_view text, const TXmlTagInfo& info, int depth) {
 }
 
 }  // namespace
+
+std::string floatText(double d, bool single) {
+    auto same = [&](const std::string& s) {
+        double back = 0;
+        if (!TryStrToFloat(s, back)) return false;
+        return single ? float(back) == float(d) : back == d;
+    };
+    std::string s = single ? FloatToStrF(d, ffGeneral, 7, 0) : FloatToStr(d);
+    if (same(s)) return s;
+    std::string exact = FloatToStrF(d, ffGeneral, single ? 9 : 17, 0);
+    return same(exact) ? exact : s;
+}
 
 std::string Var2XML(const Variant& v) {
     std::string out;

@@ -19,6 +19,10 @@ struct TXmlTagInfo {
 
 std::string Var2XML(const Variant& v);
 
+// The shortest of the usual precisions ("." decimal) that reads back to the same value; with
+// `single`, the same single-precision value.
+std::string floatText(double d, bool single);
+
 // Scans text[first..last] (last inclusive, clipped to the text). No tag at all gives an
 // empty tag; a closing tag that does not match, or a missing closing tag, raises
 // "(FindTag) Invalid XML!".

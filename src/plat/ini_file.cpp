@@ -116,7 +116,9 @@ namespace plat {
 using namespace detail;
 
 IniDocument::IniDocument(std::string_view text) {
-  if (text.starts_with(kUtf8Bom)) text.remove_prefix(kUtf8Bom.size());
+  // Byte-order marks (some tools repeat them) are no part of the first line: one left there
+  // would be read as text now and dropped when the written file is read again.
+  while (text.starts_with(kUtf8Bom)) text.remove_prefix(kUtf8Bom.size());
   size_t pos = 0;
   while (pos < text.size()) {
     size_t nl = text.find('\n', pos);

@@ -64,19 +64,19 @@ int TParaAttributes::RightIndent() const { return owner_.firstPara().rightIndent
 TNumberingStyle TParaAttributes::Numbering() const { return TNumberingStyle(owner_.firstPara().numbering); }
 
 void TParaAttributes::SetAlignment(TAlignment v) {
-  owner_.formatParagraphs([v](TCustomMemo::Para& p) { p.alignment = v; });
+  owner_.formatParagraphs([v](auto& p) { p.alignment = v; });
 }
 void TParaAttributes::SetFirstIndent(int v) {
-  owner_.formatParagraphs([v](TCustomMemo::Para& p) { p.firstIndent = v; });
+  owner_.formatParagraphs([v](auto& p) { p.firstIndent = v; });
 }
 void TParaAttributes::SetLeftIndent(int v) {
-  owner_.formatParagraphs([v](TCustomMemo::Para& p) { p.leftIndent = v; });
+  owner_.formatParagraphs([v](auto& p) { p.leftIndent = v; });
 }
 void TParaAttributes::SetRightIndent(int v) {
-  owner_.formatParagraphs([v](TCustomMemo::Para& p) { p.rightIndent = v; });
+  owner_.formatParagraphs([v](auto& p) { p.rightIndent = v; });
 }
 void TParaAttributes::SetNumbering(TNumberingStyle v) {
-  owner_.formatParagraphs([v](TCustomMemo::Para& p) { p.numbering = int(v); });
+  owner_.formatParagraphs([v](auto& p) { p.numbering = int(v); });
 }
 
 // ---- TCustomRichEdit ----

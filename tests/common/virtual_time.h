@@ -4,7 +4,7 @@
 // member or a local; clock_->advance(ms) reads as it does on the clock itself.
 #include <memory>
 
-#include "plat/clock.h"
+#include "plat/virtual_clock.h"
 #include "rtl/datetime.h"
 
 namespace hubtest {

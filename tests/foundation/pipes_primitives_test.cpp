@@ -339,7 +339,7 @@ TEST(EncodeNvp2, PairNamesThatSurviveDecodingAreAccepted) {
                   "(encode_nvp2) Invalid field name found in Name/Variant pair array: " + bad);
     // A zero byte keeps its own refusal, wherever it stands.
     const std::string nul(1, '\0');
-    for (const std::string name : {nul, " " + nul, nul + ",", "x" + nul})
+    for (const std::string& name : {nul, " " + nul, nul + ",", "x" + nul})
         EXPECT_EQ(raisedMessage([&] { encode_nvp2({{name, Variant(1), ""}}); }),
                   "(encode_nvp2::theName2 > NVP2 index: 0 C string NULL character in source string.\r\n"
                   "name:\"" + name + "\"\r\n");

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "common/raised.h"
-#include "plat/clock.h"
+#include "common/virtual_time.h"
 #include "rtl/datetime.h"
 #include "skype/skype_device_parsers.h"
 #include "skype/skype_events.h"
@@ -136,8 +136,7 @@ TEST(SkypeClassletGauntlet, VideoInAlwaysWinsOverVideoInChanged) {
 }
 
 TEST(SkypeClassletGauntlet, TheWinnersSlotIsRenewedAndTheOthersStay) {
-  auto clock = std::make_shared<plat::VirtualClock>();
-  plat::setClock(clock);
+  hubtest::VirtualTime clock;
   TSkypeClassletGauntlet gauntlet;
   std::vector<TSkypeData*> before;
   for (int32_t i = 0; i < gauntlet.getCount(); ++i) before.push_back(&gauntlet.getPrototype(i));
@@ -145,7 +144,6 @@ TEST(SkypeClassletGauntlet, TheWinnersSlotIsRenewedAndTheOthersStay) {
   clock->advance(5000);
   const TDateTime parsedAt = Now();
   IPtr<TSkypeData> winner = gauntlet.parse("CALL 7 STATUS RINGING");
-  plat::setClock(nullptr);
   EXPECT_EQ(winner.get(), before[1]);
   EXPECT_GT(parsedAt, built);
   EXPECT_EQ(winner->getCreationTime(), parsedAt);
