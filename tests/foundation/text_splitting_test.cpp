@@ -419,7 +419,7 @@ TEST(OneCaseTable, TextHelpersAndRegularExpressionsAgreeOnEveryByte) {
       ASSERT_EQ(ScanF(x, y, -1) == 1, same) << a << " " << b;
       ASSERT_EQ(isStringMatchExt(y, x, 0), same) << a << " " << b;
       ASSERT_EQ(findStringInArray(x, {y}, false) == 0, same) << a << " " << b;
-      if (a != '\\') ASSERT_EQ(re->exec(y + "z"), same) << a << " " << b;
+      if (a != '\\') { ASSERT_EQ(re->exec(y + "z"), same) << a << " " << b; }
     }
   }
   EXPECT_TRUE(startsWith("\xC9T\xC9 \xE0 Paris", "\xE9t\xE9", false));
