@@ -43,14 +43,20 @@ HWND startPumpingWorker(Worker& w) {
   return h;
 }
 
-void stopPumping(Worker& w) {
-  PostThreadMessage(w.tid(), WM_QUIT, 0, 0);
-  w.waitIdle();
-}
+// Ends a worker's message loop however the test leaves, a failed assertion included: a loop
+// left running would hang the worker's join.
+struct PumpStopper {
+  Worker& w;
+  ~PumpStopper() {
+    PostThreadMessage(w.tid(), WM_QUIT, 0, 0);
+    w.waitIdle();
+  }
+};
 
 TEST_F(VirtualTimeTest, ASendAnsweredAfterRealWorkDoesNotTimeOut) {
   Worker w;
   HWND h = startPumpingWorker(w);
+  PumpStopper stop{w};
   const plat::Ticks t0 = clock_->ticks();
   for (int i = 0; i < 3; ++i) {
     DWORD_PTR r = 0;
@@ -60,7 +66,6 @@ TEST_F(VirtualTimeTest, ASendAnsweredAfterRealWorkDoesNotTimeOut) {
     EXPECT_EQ(r, DWORD_PTR(i + 1));
   }
   EXPECT_EQ(clock_->ticks(), t0);
-  stopPumping(w);
 }
 
 TEST_F(VirtualTimeTest, AnEventWaitOutlastsItsSettersWork) {
@@ -82,6 +87,7 @@ TEST_F(VirtualTimeTest, AnEventWaitOutlastsItsSettersWork) {
 TEST_F(VirtualTimeTest, AnIdleMessageLoopLeavesAWorkersSendDeadlineAlone) {
   Worker answering, asking;
   HWND h = startPumpingWorker(answering);
+  PumpStopper stop{answering};
   const DWORD mainTid = GetCurrentThreadId();
   const plat::Ticks t0 = clock_->ticks();
   for (int i = 0; i < 3; ++i) {
@@ -99,7 +105,6 @@ TEST_F(VirtualTimeTest, AnIdleMessageLoopLeavesAWorkersSendDeadlineAlone) {
   }
   EXPECT_EQ(clock_->ticks(), t0);
   asking.waitIdle();
-  stopPumping(answering);
 }
 
 TEST_F(VirtualTimeTest, PingPongWithAWorkerNeverTimesOut) {
@@ -110,6 +115,7 @@ TEST_F(VirtualTimeTest, PingPongWithAWorkerNeverTimesOut) {
     while (GetMessage(&m, 0, 0, 0) > 0)
       if (m.message == kPing) PostThreadMessage(mainTid, kPong, m.wParam, 0);
   });
+  PumpStopper stop{w};
   MSG m;
   const plat::Ticks t0 = clock_->ticks();
   int timeouts = 0;
@@ -124,7 +130,6 @@ TEST_F(VirtualTimeTest, PingPongWithAWorkerNeverTimesOut) {
   }
   EXPECT_EQ(timeouts, 0);
   EXPECT_EQ(clock_->ticks(), t0);
-  stopPumping(w);
 }
 
 TEST_F(VirtualTimeTest, AdvanceWaitsForAThreadWokenByAnotherThreadTimeWoke) {

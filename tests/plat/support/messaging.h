@@ -117,6 +117,10 @@ class Worker {
 
  private:
   void loop() {
+    // Known to plat (and given its queue) before its id is out: a post to that id succeeds at
+    // once, and the clock sees this thread from the start.
+    MSG m;
+    PeekMessage(&m, 0, 0, 0, PM_NOREMOVE);
     {
       std::lock_guard lk(m_);
       tid_ = GetCurrentThreadId();
