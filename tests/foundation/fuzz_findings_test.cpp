@@ -32,9 +32,10 @@ TEST(JsonFuzzFindings, NumbersWriteDigitsEnoughToReadBackTheSameValue) {
       "RRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRt\",\"b\":false,\"z\""
       ":null,\"m\":\"varNull(610\",\"e\":1e300}";
   ASSERT_EQ(input.size(), 284u);
-  // The same in an array, whose elements are written as texts.
+  // The same in an array, whose elements are written as texts (the fuzzer's U+089E, which no
+  // 8-bit text holds and the reader now refuses, became U+00E9).
   const std::string inArray =
-      "{\"n\":0,\"big\":900,\"l\":[900004073709551615.0000000000000000000000000],\"u\":\"\\u089e00\","
+      "{\"n\":0,\"big\":900,\"l\":[900004073709551615.0000000000000000000000000],\"u\":\"\\u00e900\","
       "\"e\":1e003}";
   std::string written;
   for (const std::string& text : {input, inArray}) {
