@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/debug_capture.h"
 #include "common/raised.h"
 #include "foundation/regexpr_holder.h"
 #include "plat/debug_output.h"
@@ -17,16 +18,7 @@
 
 namespace {
 
-class DebugCapture {
- public:
-  DebugCapture() : sink_(std::make_shared<plat::CapturingDebugSink>()), previous_(plat::setDebugSink(sink_)) {}
-  ~DebugCapture() { plat::setDebugSink(previous_); }
-  std::vector<std::string> lines() const { return sink_->lines(); }
-
- private:
-  std::shared_ptr<plat::CapturingDebugSink> sink_;
-  std::shared_ptr<plat::DebugSink> previous_;
-};
+using hubtest::DebugCapture;
 
 // A parser whose field extraction records what it was handed.
 class TSKD_Probe : public TSkypeData {

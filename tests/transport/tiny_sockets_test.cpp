@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/debug_capture.h"
 #include "transport/support/wire.h"
 
 #include <atomic>
@@ -106,17 +107,7 @@ class TestJob : public TPostMessageUserData, public virtual ICustomCommandJob {
   IPtr<IPipeMessageHeaderHelper> returnHeader;
 };
 
-// Captures the debug output for the test's length.
-class DebugCapture {
- public:
-  DebugCapture() : sink_(std::make_shared<plat::CapturingDebugSink>()), previous_(plat::setDebugSink(sink_)) {}
-  ~DebugCapture() { plat::setDebugSink(previous_); }
-  std::vector<std::string> lines() const { return sink_->lines(); }
-
- private:
-  std::shared_ptr<plat::CapturingDebugSink> sink_;
-  std::shared_ptr<plat::DebugSink> previous_;
-};
+using hubtest::DebugCapture;
 
 // ---------------- the placeholder master connection ----------------
 
