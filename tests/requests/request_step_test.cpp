@@ -155,6 +155,16 @@ TEST_F(RequestStepTest, ANewStepIsListedPendingAndInANewChainlet) {
   EXPECT_FALSE(step->isTimeOutCountingDown());  // not started at creation
   EXPECT_EQ(step->getRemainingSeconds(), 0);
   EXPECT_EQ(step->getEasyTinySocketInterface()->getRequestStepID(), a.requestID);
+  for (const char* text : {"{3B2CB1D5-F4D8-4858-B1A0-BD52AC0933A9}",   // IRequestStep
+                           "{7C4FF2D2-17C7-4C96-B00B-6ECB7E57005C}",   // IRRMRequestStep
+                           "{742EACEB-E29F-46AA-A8EE-5BACBD2BCF54}"}) {  // IRequestStep2
+    void* p = nullptr;
+    ASSERT_EQ(step->QueryInterface(StringToGUID(text), &p), S_OK) << text;
+    step->_Release();  // the reference the query added
+  }
+  // A step heads a local job's pipe message.
+  EXPECT_EQ(newHeaderFieldsArray_localrqs(IPtr<IRequestStepID>(step.get()))->getPipeRequestID(),
+            a.requestID);
 
   a = args(5);
   a.startTimeOutNow = true;
@@ -172,6 +182,8 @@ TEST_F(RequestStepTest, AThreeSecondStepReportsTwoOneZeroAndTimesOutOnTheFourthT
   StepArgs b = args(NO_TIME_OUT, true);
   b.chainlet = step->getChainlet();
   auto requester = make(b);  // waits in the same chainlet
+  bool requesterSawTimeOut = false;
+  requester->onProcessFailure = [&](const IPtr<IErrorObject>& e) { requesterSawTimeOut = e->isTimeOut(); };
   logTicks(step);
 
   step->execute(nullptr);
@@ -213,11 +225,28 @@ TEST_F(RequestStepTest, AThreeSecondStepReportsTwoOneZeroAndTimesOutOnTheFourthT
     EXPECT_TRUE(s->getIsDeleted());
   }
   EXPECT_EQ(requester->events.size(), 2u);
+  EXPECT_TRUE(requesterSawTimeOut);
   EXPECT_FALSE(listed(a.requestID));
   EXPECT_FALSE(listed(b.requestID));
   clock_->advance(5000);
   EXPECT_EQ(ticks.size(), 3u);
   EXPECT_EQ(raised.size(), 1u);
+}
+
+TEST_F(RequestStepTest, AnExpiredCountdownTimesOutOnTheNextTick) {
+  auto step = make(args(30));
+  logTicks(step);
+  step->execute(nullptr);
+  clock_->advance(2000);
+  step->expireTimeOut();
+  EXPECT_EQ(step->getRemainingSeconds(), 0);
+  EXPECT_TRUE(manager->failures.empty());
+  clock_->advance(1000);
+  EXPECT_EQ(ticks, (Strings{"1000 30/29", "2000 30/28"}));
+  ASSERT_EQ(manager->failures.size(), 1u);
+  EXPECT_TRUE(manager->failures[0].isTimeOut);
+  EXPECT_EQ(raised.size(), 1u);
+  EXPECT_FALSE(step->isTimeOutCountingDown());
 }
 
 TEST_F(RequestStepTest, ATimeOutHandlerThatTakesOverStopsTheDefault) {
