@@ -7,6 +7,7 @@
 #include "foundation/vocabulary.h"
 #include "requests/request_chainlet.h"
 #include "requests/request_step_records.h"
+#include "requests/rqs_error_details.h"
 #include "requests/time_out_manager.h"
 #include "rtl/sysutils.h"
 #include "transport/custom_command_job.h"
@@ -413,9 +414,7 @@ void TRequestStep::reportErrorDetails(Exception& E, const std::string& eventName
   details->setOrgExceptMsg(E.Message);
   details->setIsTimeOut(isTimeOut);
   doAddErrorDetails(E, details);
-  std::string text;
-  details->getAsNvp2String(text);
-  E.Message = "RQS_ERROR_DETAILS_PREFIX|" + text;
+  E.Message = requestStepErrorDetailsMessage(details);
 }
 
 // --- handler count ---
