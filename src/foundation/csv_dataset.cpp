@@ -220,8 +220,14 @@ void TJvCustomCsvDataSet::InternalOpen() {
     std::vector<int> rowOfLine(lines.size(), -1);
     rows_.reserve(lines.size());
     for (size_t i = 0; i < lines.size(); ++i) {
+      if (i < first) {
+        // The header is split where every separator stands (quotes have no meaning there), so
+        // its rows must hold that many columns: counted with quotes, a quote in a definition
+        // let rows pass that the saved header no longer matched.
+        counts[i] = int(std::count(lines[i].begin(), lines[i].end(), separator_)) + 1;
+        continue;
+      }
       counts[i] = csvFieldCount(lines[i], separator_, EnquoteBackslash);
-      if (i < first) continue;
       std::string& line = lines[i];
       if (line.starts_with(">>")) {
         if (OnSpecialData) OnSpecialData(this, int(i), line);
