@@ -220,8 +220,14 @@ void TJvCustomCsvDataSet::InternalOpen() {
     std::vector<int> rowOfLine(lines.size(), -1);
     rows_.reserve(lines.size());
     for (size_t i = 0; i < lines.size(); ++i) {
+      if (i < first) {
+        // The header is split where every separator stands (quotes have no meaning there), so
+        // its rows must hold that many columns: counted with quotes, a quote in a definition
+        // let rows pass that the saved header no longer matched.
+        counts[i] = int(std::count(lines[i].begin(), lines[i].end(), separator_)) + 1;
+        continue;
+      }
       counts[i] = csvFieldCount(lines[i], separator_, EnquoteBackslash);
-      if (i < first) continue;
       std::string& line = lines[i];
       if (line.starts_with(">>")) {
         if (OnSpecialData) OnSpecialData(this, int(i), line);
@@ -459,7 +465,8 @@ void TJvCustomCsvDataSet::InternalInitRecord(int, bool) {
   buffer_ = emptyRow();
 }
 
-int TJvCustomCsvDataSet::compareKeys(const TJvCsvRow& a, const TJvCsvRow& b, bool skipFiltered) const {
+int TJvCustomCsvDataSet::compareKeys(const TJvCsvRow& a, const TJvCsvRow& b, bool skipFiltered,
+                                     bool caseInsensitive) const {
   if (skipFiltered && (a.filtered || b.filtered)) return 1;
   for (const int k : keyColumns_) {
     const TJvCsvColumn& c = columns_[size_t(k)];
@@ -471,16 +478,16 @@ int TJvCustomCsvDataSet::compareKeys(const TJvCsvRow& a, const TJvCsvRow& b, boo
       return da < db ? -1 : 1;
     }
     int r;
-    if (CaseInsensitive) r = AnsiUpperCase(ta).compare(AnsiUpperCase(tb));
+    if (caseInsensitive) r = AnsiUpperCase(ta).compare(AnsiUpperCase(tb));
     else r = ta.compare(tb);
     if (r != 0) return r;
   }
   return 0;
 }
 
-int TJvCustomCsvDataSet::findKey(const TJvCsvRow& probe, bool skipFiltered) const {
+int TJvCustomCsvDataSet::findKey(const TJvCsvRow& probe, bool skipFiltered, bool caseInsensitive) const {
   for (size_t i = 0; i < rows_.size(); ++i)
-    if (compareKeys(rows_[i], probe, skipFiltered) == 0) return int(i);
+    if (compareKeys(rows_[i], probe, skipFiltered, caseInsensitive) == 0) return int(i);
   return -1;
 }
 
@@ -488,7 +495,7 @@ int TJvCustomCsvDataSet::InternalPost(int insertAt) {
   const TDataSetState st = State();
   if (st != dsEdit && st != dsInsert) throw EJvCsvDataSetError("Cannot post. Not in dsEdit or dsInsert mode");
   if (CsvUniqueKeys && !keyColumns_.empty()) {
-    const int found = findKey(buffer_, false);
+    const int found = findKey(buffer_, false, CaseInsensitive);
     if (found >= 0 && (st == dsInsert || found != CurrentIndex()))
       throw EJvCsvKeyError(Format("%s - Key is not unique ", {fileName_}));
   }
@@ -512,18 +519,40 @@ void TJvCustomCsvDataSet::InternalDelete(int index) {
 // --- keys and searching ---
 
 bool TJvCustomCsvDataSet::FindByCsvKey(const std::string& key, bool skipFiltered) {
-  CheckBrowseMode();
-  TJvCsvRow probe = emptyRow();
+  std::vector<std::string> values;
   const std::string text = key + separator_;
   size_t start = 0;
-  for (const int k : keyColumns_) {
+  for (size_t k = 0; k < keyColumns_.size(); ++k) {
     const size_t end = text.find(separator_, start);
     if (end == std::string::npos) break;
-    csvSetColumnText(probe, columns_[size_t(k)].position, csvTrim(std::string_view(text).substr(start, end - start)),
-                     separator_);
+    values.emplace_back(csvTrim(std::string_view(text).substr(start, end - start)));
     start = end + 1;
   }
-  const int found = findKey(probe, skipFiltered);
+  return FindByCsvKeyValues(values, skipFiltered);
+}
+
+bool TJvCustomCsvDataSet::FindByCsvKeyValues(const std::vector<std::string>& values, bool skipFiltered,
+                                             bool exactCase) {
+  CheckBrowseMode();
+  // The probe as the writer writes the values, and as they stand (a file written by hand may
+  // hold a value plain that the writer would quote).
+  TJvCsvRow written = emptyRow();
+  TJvCsvRow plain = emptyRow();
+  bool differ = false;
+  for (size_t i = 0; i < keyColumns_.size() && i < values.size(); ++i) {
+    const TJvCsvColumn& column = columns_[size_t(keyColumns_[i])];
+    std::string form = values[i];
+    if (column.def.type == ftString && csvNeedsQuotes(form, separator_, EnquoteBackslash)) {
+      bool escaping = EnquoteBackslash;
+      form = csvEnquote(form, escaping);
+      differ = true;
+    }
+    csvSetColumnText(written, column.position, form, separator_);
+    csvSetColumnText(plain, column.position, values[i], separator_);
+  }
+  const bool caseInsensitive = CaseInsensitive && !exactCase;
+  int found = findKey(written, skipFiltered, caseInsensitive);
+  if (found < 0 && differ) found = findKey(plain, skipFiltered, caseInsensitive);
   if (found < 0) return false;
   SetCurrentIndex(found);
   Resync();

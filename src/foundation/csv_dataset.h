@@ -88,6 +88,11 @@ class TJvCustomCsvDataSet : public TDataSet {
   // Moves to the first row whose key columns equal the key text (items separated by the
   // separator); false when none.
   bool FindByCsvKey(const std::string& key, bool skipFiltered = false);
+  // The same with the key values apart (so a value may hold the separator), in key order. A
+  // string value is compared in the form the writer gives it (quoted where it must be), so
+  // values with quotes, backslashes or control bytes are found again; exactCase compares
+  // letter case even in a CaseInsensitive table.
+  bool FindByCsvKeyValues(const std::vector<std::string>& values, bool skipFiltered = false, bool exactCase = false);
   // The row's key values as texts joined with the separator.
   std::string GetCsvKeyFieldString(int rowIndex);
   int getRowTag();
@@ -159,8 +164,8 @@ class TJvCustomCsvDataSet : public TDataSet {
   void save();
   Variant readColumn(const TJvCsvRow& row, const TJvCsvColumn& column) const;
   std::string columnText(const TJvCsvColumn& column, const Variant& value);
-  int compareKeys(const TJvCsvRow& a, const TJvCsvRow& b, bool skipFiltered) const;
-  int findKey(const TJvCsvRow& probe, bool skipFiltered) const;
+  int compareKeys(const TJvCsvRow& a, const TJvCsvRow& b, bool skipFiltered, bool caseInsensitive) const;
+  int findKey(const TJvCsvRow& probe, bool skipFiltered, bool caseInsensitive) const;
   TJvCsvRow emptyRow() const;
   const TJvCsvColumn& columnOf(const TField& field) const;
   void resetFilter();

@@ -246,13 +246,22 @@ bool isSameNameVariantPairArray(const TDynamicNameVariantPairArray& a,
   return true;
 }
 
+namespace {
+
+bool isMaskedPair(const TNameVariantPair& pair) {
+  return pair.secret && !VarIsNull(pair.value) && !VarIsEmpty(pair.value) && !VarToStr(pair.value).empty();
+}
+
+}  // namespace
+
 std::string nameVariantPairsToString(const TDynamicNameVariantPairArray& pairs) {
   if (pairs.empty()) return {};
   std::string out = "{";
   for (size_t i = 0; i < pairs.size(); ++i) {
     const TNameVariantPair& pair = pairs[i];
     if (i > 0) out += ',';
-    out += "(name: " + pair.name + ", var: " + AnsiQuotedStr(debugValueText(pair.value), '"') +
+    const std::string value = isMaskedPair(pair) ? std::string(SECRET_VALUE_MASK) : debugValueText(pair.value);
+    out += "(name: " + pair.name + ", var: " + AnsiQuotedStr(value, '"') +
            ", xmask: " + AnsiQuotedStr(pair.xmask, '"') + ")";
   }
   out += '}';
@@ -282,7 +291,9 @@ std::string nameVariantPairsToSpacedText(const TDynamicNameVariantPairArray& pai
     const TNameVariantPair& pair = pairs[i];
     if (i > 0) out += ' ';
     out += pair.name + "=";
-    if (VarIsNull(pair.value))
+    if (isMaskedPair(pair))
+      out += SECRET_VALUE_MASK;
+    else if (VarIsNull(pair.value))
       out += "(null_variant)";
     else if (isInterfaceValue(pair.value))
       out += "(custom_variant)";

@@ -21,8 +21,12 @@ struct TNameVariantPair {
     std::string name;
     Variant value;
     std::string xmask;  // extra text carried along with the pair
+    bool secret = false;  // the dump texts show the value as SECRET_VALUE_MASK
 };
 using TDynamicNameVariantPairArray = std::vector<TNameVariantPair>;
+
+// What a secret pair's value shows as in texts meant for logs and screens.
+inline constexpr const char* SECRET_VALUE_MASK = "********";
 
 struct TIntegerStringPair {
     int32_t number = 0;
@@ -73,6 +77,9 @@ TDynamicNameVariantPairArray mergeNameVariantPairArrays(const TDynamicNameVarian
                                                         const TDynamicNameVariantPairArray& second);
 bool isSameNameVariantPairArray(const TDynamicNameVariantPairArray& a,
                                 const TDynamicNameVariantPairArray& b);
+// The debug dump "{(name: n, var: "v", xmask: "m"),...}" and the spaced "n=v n=v" form; both
+// show a secret pair's value (when it holds one) as SECRET_VALUE_MASK. The other text forms
+// carry values whole.
 std::string nameVariantPairsToString(const TDynamicNameVariantPairArray& pairs);
 std::string nameVariantPairsToText(const TDynamicNameVariantPairArray& pairs, char separator);
 std::string nameVariantPairsToSpacedText(const TDynamicNameVariantPairArray& pairs);

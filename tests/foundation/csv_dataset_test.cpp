@@ -293,6 +293,35 @@ TEST_F(CsvTable, UniqueKeysHoldOnAppendInsertAndEdit) {
   EXPECT_EQ(t->RecNo(), 2);
 }
 
+// Key values are compared in the form the writer gives them, so values that must be quoted
+// are found again; a value a hand-written file holds plain is still found.
+TEST_F(CsvTable, KeysThatMustBeQuotedAreFoundAgain) {
+  write("k.csv", "NAME,N:%\r\nC:\\plain,1\r\n");
+  const std::vector<std::string> names = {"say \"hi\"", "a,b", std::string("ctl\x01\x00", 5), "back\\slash",
+                                          "line\nbreak"};
+  {
+    auto t = table("k.csv", "NAME,N:%", "NAME");
+    t->Open();
+    for (size_t i = 0; i < names.size(); ++i) {
+      t->Append();
+      t->SetFieldValue("NAME", Variant(names[i]));
+      t->SetFieldValue("N", Variant(int(i) + 2));
+      t->Post();
+    }
+  }
+  auto t = table("k.csv", "NAME,N:%", "NAME");
+  t->Open();
+  for (size_t i = 0; i < names.size(); ++i) {
+    ASSERT_TRUE(t->FindByCsvKeyValues({names[i]})) << names[i];
+    EXPECT_EQ(t->FieldByName("N")->AsInteger(), int(i) + 2);
+  }
+  EXPECT_TRUE(t->FindByCsvKey("say \"hi\""));
+  EXPECT_TRUE(t->FindByCsvKeyValues({"c:\\PLAIN"}));
+  EXPECT_EQ(t->FieldByName("N")->AsInteger(), 1);
+  EXPECT_FALSE(t->FindByCsvKeyValues({"c:\\PLAIN"}, false, true));  // letter case counts
+  EXPECT_TRUE(t->FindByCsvKeyValues({"C:\\plain"}, false, true));
+}
+
 TEST_F(CsvTable, AutoBackupCountThreeKeepsTenRotatingCopies) {
   write("t.csv", "A\r\n");
   auto t = table("t.csv", "A");

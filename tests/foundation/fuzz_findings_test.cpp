@@ -1,10 +1,14 @@
 // Inputs the fuzz targets found faults with, kept byte for byte, and the outcome now required.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
+#include "common/raised.h"
 #include "foundation/associative_array.h"
+#include "foundation/csv_dataset.h"
 #include "foundation/variant_conversion.h"
+#include "plat/files.h"
 #include "rtl/variant.h"
 
 namespace {
@@ -56,6 +60,42 @@ TEST(JsonFuzzFindings, NumbersWriteDigitsEnoughToReadBackTheSameValue) {
   IPtr<IAssociativeArray> b(new TAssociativeArray(true, 10, false));
   b->setObjectFromJson(written);
   EXPECT_TRUE(b->isEqual(a)) << written;
+}
+
+// A quote in a header's definitions: the header is split at every separator, but its column
+// count was taken with quotes toggling, so rows with fewer columns than the header named
+// passed, and the saved file (header "NAME,.") no longer opened. The kept input (its first
+// byte, the fuzzer's options, stands for EnquoteBackslash) is now refused at open.
+TEST(CsvTableFuzzFindings, AHeaderIsCountedTheWayItIsSplit) {
+  const std::string input(
+      "\x01NAME:AGE:\x00\x00\x00\xc6"
+      "E:AGD:-PRICE:\xff\xff\xff\xff\xff\x01\",.\n;\r\n;W",
+      42);
+  const std::string dir = std::string(std::getenv("HUB_TEST_TMP")) + "/";
+  const std::string file = input.substr(1);
+  ASSERT_TRUE(plat::writeWholeFile(dir + "finding.csv", file));
+  TJvCsvDataSet t(nullptr);
+  t.EnquoteBackslash = true;
+  t.SetFileName(dir + "finding.csv");
+  t.SetCsvFieldDef(file.substr(0, file.find('\n')));
+  EXPECT_EQ(raisedMessage([&] { t.Open(); }),
+            "(TJvCustomCsvDataSet.InternalOpen) Invalid field count for line #: 1.  Expected field count is 2, "
+            "actual count is 1.\r\nInput CSV file: " + dir + "finding.csv\r\nLine: ;\r\n");
+  EXPECT_FALSE(t.Active());
+
+  // Rows that hold every column the header names open, save and open again the same.
+  ASSERT_TRUE(plat::writeWholeFile(dir + "quoted.csv", "NAME:$9\",NOTE\r\nann,\"a, b\"\r\n"));
+  for (const char* name : {"quoted.csv", "saved.csv"}) {
+    TJvCsvDataSet q(nullptr);
+    q.EnquoteBackslash = true;
+    q.SetFileName(dir + name);
+    q.SetCsvFieldDef("NAME:$9\",NOTE");
+    q.Open();
+    ASSERT_EQ(q.RecordCount(), 1) << name;
+    EXPECT_EQ(q.FieldByName("NAME")->AsString(), "ann") << name;
+    EXPECT_EQ(q.FieldByName("NOTE")->AsString(), "a, b") << name;
+    q.SaveToFile(dir + "saved.csv");
+  }
 }
 
 }  // namespace

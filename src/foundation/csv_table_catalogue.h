@@ -1,0 +1,31 @@
+#pragma once
+// The catalogue of the tables the global dataset manager holds: component, file, data folder,
+// key list, column definitions (the CsvFieldDef text) and whether the file holds secrets (its
+// file is then readable by its owner only). Constant data; any thread.
+#include <array>
+#include <string_view>
+
+enum TCsvTableFolder {
+  ctfCommon,         // the common data folder
+  ctfCommonCreated,  // the common data folder, the file created holding its header when missing
+  ctfRobot,          // the robot data folder
+  ctfNeverOpened     // held by the form, never opened
+};
+
+struct TCsvTableCatalogueEntry {
+  std::string_view componentName;
+  std::string_view fileName;
+  TCsvTableFolder folder;
+  std::string_view keyList;
+  std::string_view fieldDef;
+  bool holdsSecrets;
+};
+
+// Every table gets this backup count (the engine raises it to 10 at the first save).
+inline constexpr int CATALOGUE_AUTO_BACKUP_COUNT = 3;
+
+// In the order the tables are opened; the never-opened table last.
+extern const std::array<TCsvTableCatalogueEntry, 22> kCsvTableCatalogue;
+
+// The entry of a component name (exact); nullptr when none.
+const TCsvTableCatalogueEntry* findCsvTableCatalogueEntry(std::string_view componentName);
