@@ -247,16 +247,29 @@ TEST_F(SocketServerExtendedTest, SendingToAClosedConnectionFailsAndLogsIt) {
   connectIdentified(peer);
   const TExtendedResourceID id = clientResourceID();
   EXPECT_TRUE(server_->hasConnectionForResourceID(id));
+  const std::string values =
+      "jobserver-peer, " + peer.identity().applicationTemporaryID + ", " + id.resourceID;
 
-  peer.close();
+  // Closed here, still in the list until its close event: not connected.
+  client()->Close();
+  EXPECT_FALSE(server_->sendPipeMessageToRemoteClient(id, "frame"));
+  EXPECT_NE(readLog(SOCKET_SERVER_EXTENDED_ERRORS_LOG)
+                .find("(TSocketServerExtended.sendPipeMessageToRemoteClient) the Socket handling the "
+                      "application with the following Exe name, application ID, and resource ID is not "
+                      "currently connected: " +
+                      values),
+            std::string::npos)
+      << readLog(SOCKET_SERVER_EXTENDED_ERRORS_LOG);
+
+  // Gone from the list: no socket.
   ASSERT_TRUE(pumpUntil([&] { return server_->ClientCount() == 0; }));
+  EXPECT_TRUE(peer.waitForClose());
   EXPECT_FALSE(server_->hasConnectionForResourceID(id));
   EXPECT_FALSE(server_->sendPipeMessageToRemoteClient(id, "frame"));
   EXPECT_NE(readLog(SOCKET_SERVER_EXTENDED_ERRORS_LOG)
                 .find("(TSocketServerExtended.sendPipeMessageToRemoteClient) no Socket was found for the "
-                      "application with the following Exe name, applicaiton ID, and resource ID (closed?): "
-                      "jobserver-peer, " +
-                      peer.identity().applicationTemporaryID + ", " + id.resourceID),
+                      "application with the following Exe name, applicaiton ID, and resource ID (closed?): " +
+                      values),
             std::string::npos)
       << readLog(SOCKET_SERVER_EXTENDED_ERRORS_LOG);
   EXPECT_TRUE(logged("client: Session closed"));
