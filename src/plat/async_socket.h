@@ -10,14 +10,14 @@
 //
 // Errors: immediate failures of a call raise ESocketException (Winsock numbers); failures that
 // come later arrive as the error argument of the event (a refused connect: OnSessionConnected
-// with 10061; a reset by the peer: OnSessionClosed with 10054; a clean close by either side:
+// and then OnSessionClosed with 10061; a reset by the peer: OnSessionClosed with 10054; a clean close by either side:
 // OnSessionClosed with 0). An exception escaping an event handler goes to OnBgException
 // (canClose starts true; true aborts the socket); without a handler, or when OnBgException
 // itself raises, the exception goes to plat::HandleLoopException and the socket is aborted.
 //
 // Time: the layer has no time-outs of its own; under the virtual clock, time stands still while
-// bytes or a close sent between two sockets of this process have not reached the other end's
-// handler.
+// bytes or a close written between two sockets of this process have not yet reached the other
+// end's queue as an event (plat/detail/socket_flight.h).
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -42,7 +42,7 @@ using TBgExceptionEvent = std::function<void(TWSocket* sender, const Exception& 
 class TWSocket : public TObject {
  public:
   TWSocket();
-  ~TWSocket() override;  // aborts an open connection; queued events are dropped
+  ~TWSocket() override;  // closes an open connection without events; queued events are dropped
   TWSocket(const TWSocket&) = delete;
   TWSocket& operator=(const TWSocket&) = delete;
   RTL_CLASS_NAME(TWSocket, TObject)

@@ -12,6 +12,7 @@
 
 #include "plat/clock.h"
 #include "plat/detail/errno_errors.h"
+#include "plat/detail/kernel.h"
 #include "plat/detail/socket_address.h"
 #include "plat/detail/socket_poller.h"
 #include "plat/errors.h"
@@ -78,7 +79,9 @@ struct BlockingSocketCore final : PollSink {
 
 using namespace plat::detail;
 
-TBlockingSocket::TBlockingSocket() : core_(std::make_shared<BlockingSocketCore>()) {}
+TBlockingSocket::TBlockingSocket() : core_(std::make_shared<BlockingSocketCore>()) {
+  currentThread();  // the virtual clock sees the using thread at work from here on
+}
 
 TBlockingSocket::~TBlockingSocket() {
   pollUnwatch(core_->fd, core_->watch);  // the poller lets go of the core
@@ -87,6 +90,7 @@ TBlockingSocket::~TBlockingSocket() {
 }
 
 void TBlockingSocket::Connect(const std::string& host, WORD port, DWORD timeoutMs) {
+  currentThread();
   BlockingSocketCore& c = *core_;
   const plat::Ticks deadline = plat::deadlineAfter(plat::timeoutTicks(timeoutMs));
   sockaddr_in to;
@@ -148,6 +152,7 @@ static size_t readSome(BlockingSocketCore& c, void* buf, size_t n, plat::Ticks d
 }
 
 void TBlockingSocket::ReadExactly(void* buf, size_t n) {
+  currentThread();
   const plat::Ticks deadline = plat::deadlineAfter(plat::timeoutTicks(ReadTimeoutMs));
   char* p = static_cast<char*>(buf);
   size_t done = 0;
@@ -165,6 +170,7 @@ std::string TBlockingSocket::ReadExactly(size_t n) {
 }
 
 std::string TBlockingSocket::ReadAvailable(size_t maxBytes) {
+  currentThread();
   const plat::Ticks deadline = plat::deadlineAfter(plat::timeoutTicks(ReadTimeoutMs));
   std::string s(maxBytes, '\0');
   s.resize(readSome(*core_, s.data(), maxBytes, deadline));
@@ -172,6 +178,7 @@ std::string TBlockingSocket::ReadAvailable(size_t maxBytes) {
 }
 
 void TBlockingSocket::Write(const void* data, size_t n) {
+  currentThread();
   BlockingSocketCore& c = *core_;
   const char* p = static_cast<const char*>(data);
   size_t done = 0;

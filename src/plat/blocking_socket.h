@@ -4,7 +4,9 @@
 //
 // Threads: one thread connects and reads (another may write); Close() may come from any thread
 // and unblocks that thread's connect, read or write, which then raises ESocketException 10004.
-// Never use it on a thread that must pump messages (it does not serve sent messages).
+// Never use it on a thread that must pump messages (it does not serve sent messages). From its
+// first call (the constructor) the using thread is known to the virtual clock, at work except
+// while it waits in a call.
 // Waits are waits of plat's clock (time-outs are virtual in tests); failures raise
 // ESocketException with the Winsock number (10061 refused, 10060 timed out, 10054 reset ...).
 #include <atomic>
