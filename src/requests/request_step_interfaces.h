@@ -15,6 +15,7 @@
 #include "foundation/posted_objects.h"
 #include "plat/types.h"
 #include "rtl/interfaces.h"
+#include "transport/pipe_message_header.h"
 #include "transport/tiny_socket_interfaces.h"
 
 class IRequestStep;
@@ -108,7 +109,7 @@ class IManageRequestSteps : public virtual IInterface {
   virtual void postFocusLogLine(const std::string& text) = 0;
 };
 
-class IRequestStep : public virtual IPostMessageUserData {
+class IRequestStep : public virtual IRequestStepIdentity {
  public:
   RTL_INTERFACE(IRequestStep, "{3B2CB1D5-F4D8-4858-B1A0-BD52AC0933A9}")
   virtual IPtr<IRequestChainlet> getChainlet() = 0;

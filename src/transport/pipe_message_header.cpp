@@ -211,7 +211,8 @@ void TPipeMessageHeaderHelper_ccj::setCcjJobIsCompleted(bool value) {
 
 // ---------------- free functions ----------------
 
-IPtr<IPipeMessageHeaderHelper> newHeaderFieldsArray_localrqs(const IPtr<IRequestStep>& requestStep) {
+IPtr<IPipeMessageHeaderHelper> newHeaderFieldsArray_localrqs(
+    const IPtr<IRequestStepIdentity>& requestStep) {
   if (!requestStep)
     throw Exception(
         "(newHeaderFieldsArray_localrqs) The request step interface object is unassigned.");

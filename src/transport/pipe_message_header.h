@@ -14,11 +14,10 @@
 #include "rtl/interfaces.h"
 #include "rtl/variant.h"
 
-// The part of a request step that the transport records use: its request ID.
-// The request-step engine declares the whole interface (this is its first use here).
-class IRequestStep : public virtual IPostMessageUserData {
+// The part of a request step that the transport records use: its request ID. The request-step
+// engine's IRequestStep derives from it; it is never asked for by GUID.
+class IRequestStepIdentity : public virtual IPostMessageUserData {
  public:
-  RTL_INTERFACE(IRequestStep, "{3B2CB1D5-F4D8-4858-B1A0-BD52AC0933A9}")
   virtual std::string getRequestID() = 0;
 };
 
@@ -153,4 +152,5 @@ class TPipeMessageHeaderHelper_ccj : public TPipeMessageHeaderHelper,
 
 // The header with which a custom command job is run by a request step of this program: a ccj
 // header holding the step's request ID and the request type "CUSTOM_COMMAND_JOB_REQUEST".
-IPtr<IPipeMessageHeaderHelper> newHeaderFieldsArray_localrqs(const IPtr<IRequestStep>& requestStep);
+IPtr<IPipeMessageHeaderHelper> newHeaderFieldsArray_localrqs(
+    const IPtr<IRequestStepIdentity>& requestStep);
