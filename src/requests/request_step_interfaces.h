@@ -109,11 +109,12 @@ class IManageRequestSteps : public virtual IInterface {
   virtual void postFocusLogLine(const std::string& text) = 0;
 };
 
-class IRequestStep : public virtual IRequestStepIdentity {
+// Extends the transport's IRequestStepID (its request ID), so a step can head a local job.
+class IRequestStep : public virtual IRequestStepID {
  public:
   RTL_INTERFACE(IRequestStep, "{3B2CB1D5-F4D8-4858-B1A0-BD52AC0933A9}")
   virtual IPtr<IRequestChainlet> getChainlet() = 0;
-  virtual std::string getRequestID() = 0;
+  std::string getRequestID() override = 0;
   virtual void getExtendedResourceID(TExtendedResourceID& resourceID) = 0;
   virtual std::string getRequestType() = 0;
   virtual std::string getExtraText() = 0;

@@ -211,8 +211,7 @@ void TPipeMessageHeaderHelper_ccj::setCcjJobIsCompleted(bool value) {
 
 // ---------------- free functions ----------------
 
-IPtr<IPipeMessageHeaderHelper> newHeaderFieldsArray_localrqs(
-    const IPtr<IRequestStepIdentity>& requestStep) {
+IPtr<IPipeMessageHeaderHelper> newHeaderFieldsArray_localrqs(const IPtr<IRequestStepID>& requestStep) {
   if (!requestStep)
     throw Exception(
         "(newHeaderFieldsArray_localrqs) The request step interface object is unassigned.");

@@ -15,9 +15,10 @@
 #include "rtl/variant.h"
 
 // The part of a request step that the transport records use: its request ID. The request-step
-// engine's IRequestStep derives from it; it is never asked for by GUID.
-class IRequestStepIdentity : public virtual IPostMessageUserData {
+// engine's IRequestStep extends it.
+class IRequestStepID : public virtual IPostMessageUserData {
  public:
+  RTL_INTERFACE(IRequestStepID, "{17B1F77E-EDB2-4627-A715-5B5EC5F1BF1E}")
   virtual std::string getRequestID() = 0;
 };
 
@@ -152,5 +153,4 @@ class TPipeMessageHeaderHelper_ccj : public TPipeMessageHeaderHelper,
 
 // The header with which a custom command job is run by a request step of this program: a ccj
 // header holding the step's request ID and the request type "CUSTOM_COMMAND_JOB_REQUEST".
-IPtr<IPipeMessageHeaderHelper> newHeaderFieldsArray_localrqs(
-    const IPtr<IRequestStepIdentity>& requestStep);
+IPtr<IPipeMessageHeaderHelper> newHeaderFieldsArray_localrqs(const IPtr<IRequestStepID>& requestStep);

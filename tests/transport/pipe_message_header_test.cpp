@@ -53,7 +53,7 @@ Header fullCcjSource() {
   return h;
 }
 
-class FakeRequestStep : public TPostMessageUserData, public virtual IRequestStepIdentity {
+class FakeRequestStep : public TPostMessageUserData, public virtual IRequestStepID {
  public:
   explicit FakeRequestStep(std::string id) : TPostMessageUserData("FakeRequestStep"), id_(std::move(id)) {}
   std::string getRequestID() override { return id_; }
@@ -406,7 +406,7 @@ TEST(PipeMessageHeaderCcj, PlainConstructionMakesAnEmptyCcjHeaderWhoseSettersAdd
 // ---------------- the header of a local request step ----------------
 
 TEST(PipeMessageHeaderCcj, LocalRequestStepHeader) {
-  IPtr<IRequestStepIdentity> step(new FakeRequestStep("{9F0B6B9E-2D41-4C4B-9A0E-3C1D2E3F4A5B}"));
+  IPtr<IRequestStepID> step(new FakeRequestStep("{9F0B6B9E-2D41-4C4B-9A0E-3C1D2E3F4A5B}"));
   Header h = newHeaderFieldsArray_localrqs(step);
   HeaderCcj ccj;
   ASSERT_TRUE(Supports(h, ccj));
@@ -434,6 +434,7 @@ TEST(PipeMessageHeader, InterfacesAnswerToTheirDesignedGuids) {
   Header plain = newHeader();
   HeaderCcj none;
   EXPECT_FALSE(Supports(plain, none));
+  EXPECT_EQ(GUIDToString(IRequestStep::IID), "{3B2CB1D5-F4D8-4858-B1A0-BD52AC0933A9}");
 }
 
 }  // namespace
