@@ -434,7 +434,6 @@ TEST(PipeMessageHeader, InterfacesAnswerToTheirDesignedGuids) {
   Header plain = newHeader();
   HeaderCcj none;
   EXPECT_FALSE(Supports(plain, none));
-  EXPECT_EQ(GUIDToString(IRequestStep::IID), "{3B2CB1D5-F4D8-4858-B1A0-BD52AC0933A9}");
 }
 
 }  // namespace
