@@ -89,7 +89,8 @@ class TWSocket : public TObject {
   void Close();
   // As Close, but after the event being handled returns (posted to the own window).
   void CloseDelayed();
-  // Drops the connection at once with a reset; no event follows.
+  // Drops the connection at once with a reset; OnSessionClosed does not follow (a server's
+  // client still leaves its server).
   void Abort();
 
   // Resolves a host name; OnDnsLookupDone(0 or 11001...) follows with DnsResult set.
@@ -112,28 +113,35 @@ class TWSocket : public TObject {
   virtual void TriggerDataSent(WORD error);
   virtual void TriggerDnsLookupDone(WORD error);
   virtual void TriggerError();
-  // An exception escaped an event handler.
+  // After Abort() of an open connection (posted; no OnSessionClosed follows).
+  virtual void TriggerAborted();
+  // A listening socket has connections to accept: take each with acceptCore() until it gives
+  // none. The base closes them.
+  virtual void TriggerSessionAvailable(WORD error);
+  // An exception escaped an event handler (see above).
   virtual void HandleBackgroundException(const Exception& e);
 
-  // For the server: takes over an accepted connection (state wsConnected).
-  void adoptAccepted(std::shared_ptr<plat::detail::AsyncSocketCore> core);
-  std::shared_ptr<plat::detail::AsyncSocketCore> core_;
-  // Accepted connections waiting for the server (listening sockets only).
-  virtual void TriggerSessionAvailable(WORD error);
+  // The next accepted connection of a listening socket, or nullptr.
   std::shared_ptr<plat::detail::AsyncSocketCore> acceptCore();
-
- private:
-  friend struct plat::detail::AsyncSocketCore;
-  LRESULT windowProc(UINT msg, WPARAM wp, LPARAM lp);
-  void dispatch(UINT msg, WPARAM wp, LPARAM lp);
-  void handleClose(WORD error);
-  void setClosed();
+  // Takes over an accepted connection (state wsConnected); its events start.
+  void adoptAccepted(std::shared_ptr<plat::detail::AsyncSocketCore> core);
+  // Runs fn as an event handler: what it raises goes to HandleBackgroundException.
   void runHandler(const std::function<void()>& fn);
 
+ private:
+  LRESULT windowProc(UINT msg, WPARAM wp, LPARAM lp);
+  void dispatch(unsigned event, LPARAM generation);
+  void deliverInput(bool draining);
+  void handleClose(WORD error);
+
+  std::shared_ptr<plat::detail::AsyncSocketCore> core_;
   HWND hwnd_ = 0;
   TSocketState state_ = wsClosed;
   int lastError_ = 0;
   bool closeEventDone_ = false;
-  std::shared_ptr<bool> alive_;  // false once destroyed (handlers that delete the socket)
-  std::shared_ptr<int> dnsRequest_;
+  bool closeAfterFlush_ = false;
+  int localCloseError_ = 0;
+  int dnsError_ = 0;
+  std::string dnsAnswer_;
+  std::shared_ptr<bool> alive_;  // false once destroyed (a handler may delete the socket)
 };

@@ -2,7 +2,7 @@
 // TBlockingSocket: a blocking TCP client (IPv4) for worker threads: connect with a time-out,
 // read exactly N bytes, read what is there, write, close.
 //
-// Threads: one thread uses it (connects, reads, writes); Close() may come from any other thread
+// Threads: one thread connects and reads (another may write); Close() may come from any thread
 // and unblocks that thread's connect, read or write, which then raises ESocketException 10004.
 // Never use it on a thread that must pump messages (it does not serve sent messages).
 // Waits are waits of plat's clock (time-outs are virtual in tests); failures raise

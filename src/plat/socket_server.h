@@ -7,11 +7,13 @@
 // Never delete a client yourself: Close/Abort it and the server removes it.
 //
 // On accept: ClientFactory (the "client class") makes the client (default: a plain
-// TWSocketClient); OnClientCreate(server, client) runs before the client has its connection;
-// then the client adopts the connection, the server calls its StartConnection() (the start step:
-// by default it sends Banner when not empty), then OnClientConnect(server, client, 0). When the
+// TWSocketClient), which joins the list and takes the connection; OnClientCreate(server, client)
+// runs, then the server calls its StartConnection() (the start step: by default it sends Banner
+// and CRLF when Banner is not empty), then OnClientConnect(server, client, 0). What these raise
+// goes to the client's background-exception handling. When the
 // client's session closes: its OnSessionClosed (if set), then OnClientDisconnect(server, client,
-// error), then the client leaves the list and is deleted later. MaxClients > 0 refuses further
+// error) (after Abort: 10053, without OnSessionClosed), then it leaves the list; the object is
+// deleted later. MaxClients > 0 refuses further
 // connections (they are closed at once, no events).
 #include <functional>
 #include <memory>
@@ -34,6 +36,7 @@ class TWSocketClient : public TWSocket {
 
  protected:
   void TriggerSessionClosed(WORD error) override;
+  void TriggerAborted() override;
 
  private:
   friend class TWSocketServer;

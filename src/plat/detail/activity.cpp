@@ -20,6 +20,7 @@ struct Registry {
   std::multiset<RealTime::time_point> peerRequests;  // start times of the unanswered ones
   DWORD driver = 0;
   int settling = 0;  // the driver waits in waitUntilQuiet
+  int localInFlight = 0;
   std::condition_variable settled;
 };
 Registry& registry() {
@@ -76,6 +77,7 @@ void clearTimeDriver(DWORD tid) {
 
 bool othersQuiet(DWORD self, RealTime::time_point* recheckAt) {
   Registry& r = registry();
+  if (r.localInFlight > 0) return false;
   if (!r.peerRequests.empty()) {
     const auto until = *r.peerRequests.begin() + kPeerAnswerAllowance;
     if (RealTime::now() < until) {
@@ -188,6 +190,12 @@ PeerRequestScope::~PeerRequestScope() {
   auto& reqs = registry().peerRequests;
   reqs.erase(reqs.find(started_));
   activityChanged();
+}
+
+void addLocalInFlight(int delta) {
+  std::lock_guard lk(activityMutex());
+  registry().localInFlight += delta;
+  if (registry().localInFlight == 0) activityChanged();
 }
 
 }  // namespace plat::detail

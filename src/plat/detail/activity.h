@@ -99,4 +99,9 @@ class PeerRequestScope {
 };
 inline constexpr auto kPeerAnswerAllowance = std::chrono::milliseconds(1000);
 
+// Work in flight between two parts of this process outside any queue or wait (bytes on a loopback
+// connection whose both ends are here, not yet handed to the receiving end): time stands still
+// while the count is above 0. Whoever adds takes it back (any thread, not under activityMutex).
+void addLocalInFlight(int delta);
+
 }  // namespace plat::detail

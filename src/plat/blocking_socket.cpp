@@ -1,0 +1,218 @@
+#include "plat/blocking_socket.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/epoll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <condition_variable>
+#include <mutex>
+
+#include "plat/clock.h"
+#include "plat/detail/errno_errors.h"
+#include "plat/detail/socket_address.h"
+#include "plat/detail/socket_poller.h"
+#include "plat/errors.h"
+
+namespace plat::detail {
+
+// The blocking socket's descriptor and what the poller saw for it. fd and the flags change
+// under mutex; the using thread reads fd without it (only it sets fd).
+struct BlockingSocketCore final : PollSink {
+  ~BlockingSocketCore() override {
+    if (fd >= 0) ::close(fd);
+  }
+
+  void onPoll(uint32_t events) override {
+    std::lock_guard lk(mutex);
+    if (events & (EPOLLIN | EPOLLRDHUP | EPOLLHUP | EPOLLERR)) {
+      ++inputs;
+      // What has arrived is the reader's now: the thread is woken for it or finds it later.
+      if (counted && fd >= 0)
+        flightDelivered(local, peer, received + uint64_t(pendingInput(fd)));
+    }
+    if (counted && fd >= 0 && (events & (EPOLLRDHUP | EPOLLHUP | EPOLLERR)))
+      flightFinSeen(local, peer);
+    if (events & (EPOLLOUT | EPOLLHUP | EPOLLERR)) ++outputs;
+    plat::wakeWaiters(cv);
+  }
+
+  // Waits until `counter` moves from `seen`, the socket is closed, or the deadline.
+  void wait(const uint64_t& counter, uint64_t seen, Ticks deadline, const char* op) {
+    std::unique_lock lk(mutex);
+    const bool moved = plat::clock().waitUntil(lk, cv, deadline,
+                                               [&] { return closed || counter != seen; });
+    if (closed) plat::raiseSocketError(WSAEINTR, op);
+    if (!moved) plat::raiseSocketError(WSAETIMEDOUT, op);
+  }
+
+  uint64_t snapshot(const uint64_t& counter, const char* op) {
+    std::lock_guard lk(mutex);
+    if (closed) plat::raiseSocketError(WSAEINTR, op);
+    if (fd < 0) plat::raiseSocketError(WSAENOTCONN, op);
+    return counter;
+  }
+
+  void goneLocked() {
+    if (!counted) return;
+    flightFinSent(local, peer);
+    flightGone(local, peer);
+    counted = false;
+  }
+
+  std::mutex mutex;
+  std::condition_variable_any cv;
+  int fd = -1;
+  uint64_t watch = 0;
+  uint64_t inputs = 0, outputs = 0;  // poller reports
+  bool closed = false;
+  bool connected = false;
+  bool counted = false;
+  Endpoint local, peer;
+  uint64_t received = 0;
+};
+
+}  // namespace plat::detail
+
+using namespace plat::detail;
+
+TBlockingSocket::TBlockingSocket() : core_(std::make_shared<BlockingSocketCore>()) {}
+
+TBlockingSocket::~TBlockingSocket() {
+  pollUnwatch(core_->fd, core_->watch);  // the poller lets go of the core
+  std::lock_guard lk(core_->mutex);
+  core_->goneLocked();
+}
+
+void TBlockingSocket::Connect(const std::string& host, WORD port, DWORD timeoutMs) {
+  BlockingSocketCore& c = *core_;
+  const plat::Ticks deadline = plat::deadlineAfter(plat::timeoutTicks(timeoutMs));
+  sockaddr_in to;
+  if (int e = resolveIPv4(host, std::to_string(port), &to)) plat::raiseSocketError(e, "connect");
+  {
+    std::lock_guard lk(c.mutex);
+    if (c.closed) plat::raiseSocketError(WSAEINTR, "connect");
+    if (c.fd >= 0) plat::raiseSocketError(WSAEISCONN, "connect");
+    c.fd = newTcpSocket();
+    if (c.fd < 0) plat::raiseSocketError(WinsockErrorFromErrno(errno), "socket");
+    if (::connect(c.fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0 && errno != EINPROGRESS)
+      plat::raiseSocketError(WinsockErrorFromErrno(errno), "connect");
+    c.local = localEndpoint(c.fd);
+    c.peer = Endpoint{ntohl(to.sin_addr.s_addr), ntohs(to.sin_port)};
+    flightAttach(c.local, c.peer);
+    c.counted = true;
+  }
+  c.watch = pollWatch(c.fd, core_);
+  for (;;) {
+    const uint64_t seen = c.snapshot(c.outputs, "connect");
+    if (int e = pendingSocketError(c.fd)) {
+      std::lock_guard lk(c.mutex);
+      c.goneLocked();
+      plat::raiseSocketError(e, "connect");
+    }
+    if (peerEndpoint(c.fd).port != 0) break;
+    c.wait(c.outputs, seen, deadline, "connect");
+  }
+  std::lock_guard lk(c.mutex);
+  c.connected = true;
+}
+
+// Reads at most n bytes, waiting for some; 0 at the end of the stream.
+static size_t readSome(BlockingSocketCore& c, void* buf, size_t n, plat::Ticks deadline) {
+  for (;;) {
+    const uint64_t seen = c.snapshot(c.inputs, "recv");
+    const ssize_t got = ::recv(c.fd, buf, n, MSG_DONTWAIT);
+    if (got > 0) {
+      std::lock_guard lk(c.mutex);
+      c.received += uint64_t(got);
+      // After the count: corrects what the poller may have reckoned while this read was on.
+      if (c.counted) flightDelivered(c.local, c.peer, c.received + uint64_t(pendingInput(c.fd)));
+      return size_t(got);
+    }
+    if (got == 0) {
+      std::lock_guard lk(c.mutex);
+      if (c.closed) plat::raiseSocketError(WSAEINTR, "recv");
+      return 0;
+    }
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) {
+      const int e = WinsockErrorFromErrno(errno);
+      std::lock_guard lk(c.mutex);
+      if (c.closed) plat::raiseSocketError(WSAEINTR, "recv");
+      plat::raiseSocketError(e, "recv");
+    }
+    c.wait(c.inputs, seen, deadline, "recv");
+  }
+}
+
+void TBlockingSocket::ReadExactly(void* buf, size_t n) {
+  const plat::Ticks deadline = plat::deadlineAfter(plat::timeoutTicks(ReadTimeoutMs));
+  char* p = static_cast<char*>(buf);
+  size_t done = 0;
+  while (done < n) {
+    const size_t got = readSome(*core_, p + done, n - done, deadline);
+    if (got == 0) plat::raiseSocketError(WSAEDISCON, "recv");
+    done += got;
+  }
+}
+
+std::string TBlockingSocket::ReadExactly(size_t n) {
+  std::string s(n, '\0');
+  ReadExactly(s.data(), n);
+  return s;
+}
+
+std::string TBlockingSocket::ReadAvailable(size_t maxBytes) {
+  const plat::Ticks deadline = plat::deadlineAfter(plat::timeoutTicks(ReadTimeoutMs));
+  std::string s(maxBytes, '\0');
+  s.resize(readSome(*core_, s.data(), maxBytes, deadline));
+  return s;
+}
+
+void TBlockingSocket::Write(const void* data, size_t n) {
+  BlockingSocketCore& c = *core_;
+  const char* p = static_cast<const char*>(data);
+  size_t done = 0;
+  while (done < n) {
+    const uint64_t seen = c.snapshot(c.outputs, "send");
+    const ssize_t put = ::send(c.fd, p + done, n - done, MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (put > 0) {
+      done += size_t(put);
+      std::lock_guard lk(c.mutex);
+      if (c.counted) flightSent(c.local, c.peer, uint64_t(put));
+      continue;
+    }
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      c.wait(c.outputs, seen, plat::kNever, "send");
+      continue;
+    }
+    const int e = WinsockErrorFromErrno(put < 0 ? errno : EPIPE);
+    std::lock_guard lk(c.mutex);
+    if (c.closed) plat::raiseSocketError(WSAEINTR, "send");
+    plat::raiseSocketError(e, "send");
+  }
+}
+
+void TBlockingSocket::Close() {
+  BlockingSocketCore& c = *core_;
+  std::lock_guard lk(c.mutex);
+  if (c.closed) return;
+  c.closed = true;
+  c.connected = false;
+  if (c.fd >= 0) ::shutdown(c.fd, SHUT_RDWR);
+  c.goneLocked();
+  plat::wakeWaiters(c.cv);
+}
+
+bool TBlockingSocket::Connected() const {
+  std::lock_guard lk(core_->mutex);
+  return core_->connected && !core_->closed;
+}
+
+WORD TBlockingSocket::LocalPort() const {
+  std::lock_guard lk(core_->mutex);
+  return core_->local.port;
+}

@@ -1,0 +1,213 @@
+#include "plat/port_tables.h"
+
+#include <arpa/inet.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <tuple>
+
+#include "plat/detail/errno_errors.h"
+#include "plat/errors.h"
+
+namespace plat {
+
+namespace {
+
+// Linux TCP states (include/net/tcp_states.h) in the Windows numbering.
+DWORD windowsTcpState(unsigned linuxState) {
+  switch (linuxState) {
+    case 1: return MIB_TCP_STATE_ESTAB;
+    case 2: return MIB_TCP_STATE_SYN_SENT;
+    case 3: return MIB_TCP_STATE_SYN_RCVD;
+    case 4: return MIB_TCP_STATE_FIN_WAIT1;
+    case 5: return MIB_TCP_STATE_FIN_WAIT2;
+    case 6: return MIB_TCP_STATE_TIME_WAIT;
+    case 7: return MIB_TCP_STATE_CLOSED;
+    case 8: return MIB_TCP_STATE_CLOSE_WAIT;
+    case 9: return MIB_TCP_STATE_LAST_ACK;
+    case 10: return MIB_TCP_STATE_LISTEN;
+    case 11: return MIB_TCP_STATE_CLOSING;
+    case 12: return MIB_TCP_STATE_SYN_RCVD;  // a request not yet a socket
+    default: return 0;
+  }
+}
+
+bool parseHex(const std::string& s, unsigned long max, unsigned long* out) {
+  if (s.empty() || s.size() > 8) return false;
+  unsigned long v = 0;
+  for (char ch : s) {
+    int d;
+    if (ch >= '0' && ch <= '9') d = ch - '0';
+    else if (ch >= 'A' && ch <= 'F') d = ch - 'A' + 10;
+    else if (ch >= 'a' && ch <= 'f') d = ch - 'a' + 10;
+    else return false;
+    v = v * 16 + unsigned(d);
+  }
+  if (v > max) return false;
+  *out = v;
+  return true;
+}
+
+// "0100007F:0CEA" -> address (as the table holds it) and port.
+bool parseEndpoint(const std::string& s, DWORD* addr, WORD* port) {
+  const size_t colon = s.find(':');
+  if (colon == std::string::npos) return false;
+  unsigned long a, p;
+  if (s.size() - colon - 1 != 4 || colon != 8) return false;
+  if (!parseHex(s.substr(0, colon), 0xFFFFFFFFul, &a) || !parseHex(s.substr(colon + 1), 0xFFFF, &p))
+    return false;
+  *addr = DWORD(a);
+  *port = WORD(p);
+  return true;
+}
+
+struct Fields {
+  DWORD localAddr, remoteAddr;
+  WORD localPort, remotePort;
+  unsigned long state;
+  uint32_t uid;
+};
+
+// One data line: "sl: local remote st tx:rx tr:when retrnsmt uid ...".
+bool parseLine(const std::string& line, Fields* f) {
+  std::istringstream in(line);
+  std::string sl, local, remote, st, queues, timer, retr, uid;
+  if (!(in >> sl >> local >> remote >> st >> queues >> timer >> retr >> uid)) return false;
+  if (sl.empty() || sl.back() != ':') return false;
+  if (!parseEndpoint(local, &f->localAddr, &f->localPort)) return false;
+  if (!parseEndpoint(remote, &f->remoteAddr, &f->remotePort)) return false;
+  if (!parseHex(st, 0xFF, &f->state)) return false;
+  if (uid.empty() || uid.size() > 10 || !std::all_of(uid.begin(), uid.end(), ::isdigit))
+    return false;
+  const unsigned long long u = std::stoull(uid);
+  if (u > 0xFFFFFFFFull) return false;
+  f->uid = uint32_t(u);
+  return true;
+}
+
+template <class Fn>
+void eachDataLine(const std::string& text, Fn fn) {
+  std::istringstream in(text);
+  std::string line;
+  bool header = true;
+  while (std::getline(in, line)) {
+    if (header) {  // the column titles
+      header = false;
+      continue;
+    }
+    Fields f;
+    if (parseLine(line, &f)) fn(f);
+  }
+}
+
+bool readAll(const std::string& path, std::string* text) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    SetLastError(WinErrorFromErrno(errno ? errno : ENOENT));
+    return false;
+  }
+  std::ostringstream s;
+  s << in.rdbuf();
+  *text = s.str();
+  return true;
+}
+
+uint32_t networkOrder(DWORD tableAddr) { return ntohl(tableAddr); }
+
+}  // namespace
+
+std::vector<TcpTableRow> parseProcNetTcp(const std::string& text) {
+  std::vector<TcpTableRow> rows;
+  eachDataLine(text, [&](const Fields& f) {
+    const DWORD state = windowsTcpState(unsigned(f.state));
+    if (!state) return;
+    rows.push_back(TcpTableRow{state, f.localAddr, f.localPort, f.remoteAddr, f.remotePort, f.uid});
+  });
+  return rows;
+}
+
+std::vector<UdpTableRow> parseProcNetUdp(const std::string& text) {
+  std::vector<UdpTableRow> rows;
+  eachDataLine(text, [&](const Fields& f) {
+    rows.push_back(UdpTableRow{f.localAddr, f.localPort, f.uid});
+  });
+  return rows;
+}
+
+void sortTcpRows(std::vector<TcpTableRow>& rows) {
+  std::stable_sort(rows.begin(), rows.end(), [](const TcpTableRow& a, const TcpTableRow& b) {
+    return std::make_tuple(networkOrder(a.localAddr), a.localPort, networkOrder(a.remoteAddr),
+                           a.remotePort) < std::make_tuple(networkOrder(b.localAddr), b.localPort,
+                                                           networkOrder(b.remoteAddr),
+                                                           b.remotePort);
+  });
+}
+
+void sortUdpRows(std::vector<UdpTableRow>& rows) {
+  std::stable_sort(rows.begin(), rows.end(), [](const UdpTableRow& a, const UdpTableRow& b) {
+    return std::make_tuple(networkOrder(a.localAddr), a.localPort) <
+           std::make_tuple(networkOrder(b.localAddr), b.localPort);
+  });
+}
+
+ProcNetPortTables::ProcNetPortTables(std::string root) : root_(std::move(root)) {}
+
+bool ProcNetPortTables::tcpTable(std::vector<TcpTableRow>& rows) {
+  std::string text;
+  if (!readAll(root_ + "/tcp", &text)) return false;
+  rows = parseProcNetTcp(text);
+  sortTcpRows(rows);
+  return true;
+}
+
+bool ProcNetPortTables::udpTable(std::vector<UdpTableRow>& rows) {
+  std::string text;
+  if (!readAll(root_ + "/udp", &text)) return false;
+  rows = parseProcNetUdp(text);
+  sortUdpRows(rows);
+  return true;
+}
+
+namespace {
+std::mutex& sourceMutex() {
+  static std::mutex m;
+  return m;
+}
+std::shared_ptr<PortTableSource>& installed() {
+  static std::shared_ptr<PortTableSource> s;
+  return s;
+}
+}  // namespace
+
+PortTableSource& portTables() {
+  static ProcNetPortTables real;
+  std::lock_guard lk(sourceMutex());
+  return installed() ? *installed() : real;
+}
+
+void setPortTables(std::shared_ptr<PortTableSource> source) {
+  std::lock_guard lk(sourceMutex());
+  installed() = std::move(source);
+}
+
+bool loopbackPeerUid(WORD localPort, WORD remotePort, uint32_t* uid) {
+  std::vector<TcpTableRow> rows;
+  if (!portTables().tcpTable(rows)) return false;
+  auto loopback = [](DWORD tableAddr) { return (networkOrder(tableAddr) >> 24) == 127; };
+  for (const TcpTableRow& r : rows) {
+    if (r.localPort == remotePort && r.remotePort == localPort && loopback(r.localAddr) &&
+        loopback(r.remoteAddr) && r.state != MIB_TCP_STATE_LISTEN) {
+      *uid = r.uid;
+      return true;
+    }
+  }
+  return false;
+}
+
+uint32_t currentUid() { return uint32_t(::getuid()); }
+
+}  // namespace plat

@@ -1,0 +1,114 @@
+#pragma once
+// JobServerPeer: a test job server. It connects to a port on 127.0.0.1 with the layer's
+// event-driven socket, answers the identity request with its own identity, sends heartbeats,
+// requests, results and raw bytes, and records every frame it receives (body deciphered).
+//
+// Threads: make and use it on the test's thread, the same thread that owns the server under
+// test; nothing happens unless that thread pumps. pumpUntil pumps: on the virtual clock it
+// settles the process without moving time, so a countdown of the server stays where the test put
+// it; on the real clock it pumps for at most the given real time.
+//
+//   JobServerPeer peer;                       // answers identity requests by itself
+//   ASSERT_TRUE(peer.connect(port));
+//   ASSERT_TRUE(peer.waitForFrame(PIPE_MESSAGE_ID_SERVER_IS_READY));
+//   peer.sendHeartbeat("H1");
+//   ASSERT_TRUE(peer.waitForFrame(PIPE_MESSAGE_ID_DATA_LINK_RESULT, PIPE_REQUEST_TYPE_HEARTBEAT_CHECK));
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "common/job_server_peer_protocol.h"
+#include "plat/async_socket.h"
+#include "plat/clock.h"
+#include "plat/messages.h"
+#include "plat/virtual_clock.h"
+#include "rtl/sysutils.h"
+
+namespace hubtest {
+
+// Pumps the calling thread until cond() holds; false when it never does.
+inline bool pumpUntil(const std::function<bool()>& cond, int realMs = 5000) {
+  if (auto* vc = dynamic_cast<plat::VirtualClock*>(&plat::clock())) {
+    // Settling waits for bytes in flight between sockets of the process; a few rounds let the
+    // answers of answers arrive.
+    for (int round = 0; round < 50; ++round) {
+      if (cond()) return true;
+      vc->settle();
+    }
+    return cond();
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(realMs);
+  while (std::chrono::steady_clock::now() < deadline) {
+    plat::ProcessPendingMessages();
+    if (cond()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return cond();
+}
+
+class JobServerPeer : public JobServerPeerProtocol {
+ public:
+  explicit JobServerPeer(TApplicationIdentityRec identity = defaultJobServerPeerIdentity())
+      : JobServerPeerProtocol(std::move(identity)), socket_(std::make_unique<TWSocket>()) {
+    setSend([this](const std::string& bytes) {
+      if (socket_->State() == wsConnected) socket_->SendStr(bytes);
+    });
+    socket_->OnSessionConnected = [this](TWSocket*, WORD error) {
+      connectError_ = error;
+      connectDone_ = true;
+    };
+    socket_->OnDataAvailable = [this](TWSocket* s, WORD) { onBytes(s->ReceiveStr()); };
+    socket_->OnSessionClosed = [this](TWSocket*, WORD error) {
+      closeError_ = error;
+      closed_ = true;
+    };
+  }
+
+  // Connects to 127.0.0.1:port and pumps until the connection is made or refused.
+  bool connect(int port) {
+    socket_->Addr = "127.0.0.1";
+    socket_->Port = IntToStr(port);
+    connectDone_ = false;
+    closed_ = false;
+    socket_->Connect();
+    pumpUntil([this] { return connectDone_; });
+    return connectDone_ && connectError_ == 0 && socket_->State() == wsConnected;
+  }
+  // Graceful close, and the server's answer to it pumped.
+  void close() {
+    socket_->Close();
+    pumpUntil([this] { return closed_; });
+  }
+  void abort() { socket_->Abort(); }
+
+  bool connected() const { return socket_->State() == wsConnected && !closed_; }
+  // The session closed (by either side); closeError() is its error (0 a clean close).
+  bool closed() const { return closed_; }
+  WORD closeError() const { return closeError_; }
+  WORD localPort() const { return socket_->GetXPort(); }
+  TWSocket& socket() { return *socket_; }
+
+  // Pumps until `count` frames with the message ID (and request type) have arrived.
+  bool waitForFrame(const std::string& id, const std::string& type = "", size_t count = 1) {
+    return pumpUntil([&] { return receivedOf(id, type).size() >= count; });
+  }
+  // Pumps until the server closed the connection.
+  bool waitForClose() {
+    return pumpUntil([this] { return closed_; });
+  }
+  // Pumps until whatever is on its way has arrived (the process is quiet).
+  void settle() {
+    pumpUntil([] { return false; }, 20);
+  }
+
+ private:
+  std::unique_ptr<TWSocket> socket_;
+  bool connectDone_ = false;
+  WORD connectError_ = 0;
+  bool closed_ = false;
+  WORD closeError_ = 0;
+};
+
+}  // namespace hubtest

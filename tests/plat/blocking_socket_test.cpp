@@ -1,0 +1,160 @@
+// Blocking sockets on worker threads against an event-driven server on the test thread: whole
+// reads and writes, the end of the stream, time-outs on the virtual clock, a close from another
+// thread that unblocks a read, and a refused connect.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <future>
+#include <string>
+#include <thread>
+
+#include "common/virtual_time.h"
+#include "plat/blocking_socket.h"
+#include "plat/messages.h"
+#include "plat/socket_server.h"
+
+namespace {
+
+class BlockingSocketTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    server.Port = "0";
+    server.Listen();
+    port = server.GetXPort();
+  }
+  void TearDown() override {
+    MSG m;
+    while (PeekMessage(&m, 0, 0, 0, PM_REMOVE)) {
+    }
+  }
+  static bool pumpUntil(const std::function<bool()>& cond) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!cond()) {
+      if (std::chrono::steady_clock::now() > giveUp) return false;
+      plat::ProcessPendingMessages();
+      if (cond()) break;
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    }
+    return true;
+  }
+  // Runs fn on a worker thread and serves the test thread's queue until it ends; returns the
+  // code of the ESocketException it raised (0: none).
+  int onWorker(const std::function<void()>& fn) {
+    std::atomic<bool> done{false};
+    int code = 0;
+    std::thread t([&] {
+      try {
+        fn();
+      } catch (const ESocketException& e) {
+        code = e.ErrorCode;
+      }
+      done = true;
+    });
+    EXPECT_TRUE(pumpUntil([&] { return done.load(); }));
+    t.join();
+    return code;
+  }
+
+  hubtest::VirtualTime time_;
+  TWSocketServer server;
+  WORD port = 0;
+};
+
+TEST_F(BlockingSocketTest, WritesAndReadsAMegabyteThroughAnEchoServer) {
+  server.OnClientConnect = [](TWSocketServer*, TWSocketClient* c, WORD) {
+    c->OnDataAvailable = [](TWSocket* s, WORD) { s->SendStr(s->ReceiveStr()); };
+  };
+  std::string data(1 << 20, '\0');
+  for (size_t i = 0; i < data.size(); ++i) data[i] = char(i * 7 + (i >> 11));
+  std::string back;
+  EXPECT_EQ(onWorker([&] {
+              TBlockingSocket s;
+              s.Connect("127.0.0.1", port, 5000);
+              EXPECT_TRUE(s.Connected());
+              s.Write(data.data(), data.size());  // the server buffers what it echoes
+              back = s.ReadExactly(data.size());
+            }),
+            0);
+  EXPECT_TRUE(back == data);
+}
+
+TEST_F(BlockingSocketTest, ReadAvailableGivesWhatIsThereAndEmptyAtTheEnd) {
+  server.OnClientConnect = [](TWSocketServer*, TWSocketClient* c, WORD) {
+    c->SendStr("abc");
+    c->CloseDelayed();
+  };
+  std::string first, second;
+  int endCode = 0;
+  EXPECT_EQ(onWorker([&] {
+              TBlockingSocket s;
+              s.Connect("127.0.0.1", port);
+              while (first.size() < 3) first += s.ReadAvailable();
+              second = s.ReadAvailable();
+              try {
+                s.ReadExactly(1);
+              } catch (const ESocketException& e) {
+                endCode = e.ErrorCode;
+              }
+            }),
+            0);
+  EXPECT_EQ(first, "abc");
+  EXPECT_EQ(second, "");
+  EXPECT_EQ(endCode, 10101);
+}
+
+TEST_F(BlockingSocketTest, AReadTimesOutOnTheVirtualClock) {
+  plat::Ticks t0 = 0, raisedAt = 0;
+  EXPECT_EQ(onWorker([&] {
+              TBlockingSocket s;
+              s.Connect("127.0.0.1", port);
+              s.ReadTimeoutMs = 3000;
+              t0 = plat::clock().ticks();
+              try {
+                s.ReadExactly(1);
+              } catch (const ESocketException&) {
+                raisedAt = plat::clock().ticks();
+                throw;
+              }
+            }),
+            10060);
+  EXPECT_EQ(raisedAt - t0, 3000u);
+}
+
+TEST_F(BlockingSocketTest, ACloseFromAnotherThreadUnblocksARead) {
+  TBlockingSocket s;
+  std::atomic<bool> connected{false};
+  std::promise<int> code;
+  std::thread reader([&] {
+    try {
+      s.Connect("127.0.0.1", port);
+      connected = true;
+      s.ReadAvailable();
+      code.set_value(0);
+    } catch (const ESocketException& e) {
+      code.set_value(e.ErrorCode);
+    }
+  });
+  ASSERT_TRUE(pumpUntil([&] { return connected.load() && server.ClientCount() == 1; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));  // let the reader block
+  s.Close();
+  auto f = code.get_future();
+  ASSERT_TRUE(pumpUntil([&] {
+    return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+  }));
+  EXPECT_EQ(f.get(), 10004);
+  reader.join();
+  EXPECT_FALSE(s.Connected());
+}
+
+TEST_F(BlockingSocketTest, AConnectToAClosedPortIsRefusedWith10061) {
+  server.Close();
+  EXPECT_EQ(onWorker([&] {
+              TBlockingSocket s;
+              s.Connect("127.0.0.1", port, 5000);
+            }),
+            10061);
+}
+
+}  // namespace
