@@ -1,0 +1,34 @@
+#include "requests/error_report_component.h"
+
+#include "foundation/posted_objects.h"
+#include "rtl/exception.h"
+
+TErrorReportRecoverComponent::TErrorReportRecoverComponent(TComponent* AOwner) : TCustomControl(AOwner) {
+  SetMessageHandler(WM_UNHANDLED_EXCEPTION, &TErrorReportRecoverComponent::WMUnhandledException);
+}
+
+void TErrorReportRecoverComponent::WMUnhandledException(TMessage& message) {
+  IPtr<IPostMessageUserData> posted;
+  parsePostedMessageData(message, WM_UNHANDLED_EXCEPTION, posted);
+  if (!posted)
+    throw Exception("(TErrorReportRecoverComponent.execute) The interface object is unassigned.");
+  IPtr<IUnhandledException> unhandled;
+  if (!Supports<IUnhandledException>(posted, unhandled))
+    throw Exception(
+        "(TErrorReportRecoverComponent.execute) The interface object is not an unhandled exception "
+        "object.");
+  message.Result = 1;
+  if (vsi_Report) vsi_Report(this, unhandled);
+  if (vsi_Recover) vsi_Recover(this, unhandled);
+}
+
+void postUnhandledException(const std::string& message, TComponent* component,
+                            const IPtr<IInterface>& callParameters) {
+  auto* target = dynamic_cast<TErrorReportRecoverComponent*>(component);
+  if (!target)
+    throw Exception(
+        "(postUnhandledException::1) The component passed to us is not an error reporting and "
+        "recovery component.  Name: " + (component ? component->Name() : std::string()));
+  IPtr<IUnhandledException> record(new TUnhandledExcepion(message, callParameters));
+  PostMessageWithUserDataIntf(target->Handle(), WM_UNHANDLED_EXCEPTION, POSTED_WPARAM_INTERFACE, record);
+}
