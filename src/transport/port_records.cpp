@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "plat/errors.h"
+#include "rtl/exception.h"
 #include "rtl/sysutils.h"
 
 namespace {
@@ -65,19 +66,35 @@ void getPortsInUse(std::vector<int>& ports) {
   std::sort(ports.begin(), ports.end());
 }
 
+namespace {
+
 // P sorted, n entries: empty or floor below P[0] gives the floor; else the first gap of 2 or more
 // after max(floor, P[i]) (scan stops above the ceiling); else one past max(floor, P[n-1]) when
-// that is below the ceiling.
-int findOpenPortAmong(const std::vector<int>& p) {
-  if (p.empty() || kPortFloor < p[0]) return kPortFloor;
-  for (size_t i = 0; i + 1 < p.size(); ++i) {
+// that is below the ceiling. The scan starts at `from` (a resumed search: no gap lies before it)
+// and *at tells where the port found belongs in P.
+int search(const std::vector<int>& p, size_t from, size_t* at) {
+  if (p.empty() || kPortFloor < p[0]) {
+    *at = 0;
+    return kPortFloor;
+  }
+  for (size_t i = from; i + 1 < p.size(); ++i) {
     const int b = std::max(kPortFloor, p[i]);
     if (b > kPortCeiling) break;
-    if (p[i + 1] - b >= 2) return b + 1;
+    if (p[i + 1] - b >= 2) {
+      *at = i + 1;
+      return b + 1;
+    }
   }
   const int b = std::max(kPortFloor, p.back());
-  if (b + 1 < kPortCeiling) return b + 1;
-  return -1;
+  *at = p.size();
+  return b + 1 < kPortCeiling ? b + 1 : -1;
+}
+
+}  // namespace
+
+int findOpenPortAmong(const std::vector<int>& p) {
+  size_t at;
+  return search(p, 0, &at);
 }
 
 namespace {
@@ -97,10 +114,14 @@ int findOpenPortForServerSocket() {
 int findOpenPortForServerSocket(const std::function<bool(int port)>& tryBind) {
   std::vector<int> ports;
   getPortsInUse(ports);
+  size_t from = 0;
   for (;;) {
-    const int port = findOpenPortAmong(ports);
+    size_t at;
+    const int port = search(ports, from, &at);
     if (port < 0) noPortLeft();
     if (tryBind(port)) return port;
-    ports.insert(std::upper_bound(ports.begin(), ports.end(), port), port);
+    // Taken meanwhile: it counts as in use, and the scan goes on from there.
+    ports.insert(ports.begin() + std::ptrdiff_t(at), port);
+    from = at;
   }
 }
