@@ -4,9 +4,10 @@
 // requests, results and raw bytes, and records every frame it receives (body deciphered).
 //
 // Threads: make and use it on the test's thread, the same thread that owns the server under
-// test; nothing happens unless that thread pumps. pumpUntil pumps: on the virtual clock it
-// settles the process without moving time, so a countdown of the server stays where the test put
-// it; on the real clock it pumps for at most the given real time.
+// test; nothing happens unless that thread pumps. pumpUntil pumps: on the virtual clock it lets
+// the process fall quiet (bytes between two sockets of the process arrive) without moving time,
+// so a countdown of the server stays where the test put it; on the real clock it pumps for at
+// most the given real time.
 //
 //   JobServerPeer peer;                       // answers identity requests by itself
 //   ASSERT_TRUE(peer.connect(port));
@@ -30,22 +31,24 @@ namespace hubtest {
 
 // Pumps the calling thread until cond() holds; false when it never does.
 inline bool pumpUntil(const std::function<bool()>& cond, int realMs = 5000) {
-  if (auto* vc = dynamic_cast<plat::VirtualClock*>(&plat::clock())) {
-    // Settling waits for bytes in flight between sockets of the process; a few rounds let the
-    // answers of answers arrive.
-    for (int round = 0; round < 50; ++round) {
-      if (cond()) return true;
-      vc->settle();
-    }
-    return cond();
-  }
+  auto* vc = dynamic_cast<plat::VirtualClock*>(&plat::clock());
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(realMs);
-  while (std::chrono::steady_clock::now() < deadline) {
-    plat::ProcessPendingMessages();
+  for (;;) {
+    if (vc) {
+      // advance(0) waits for what is in flight between sockets of the process and pumps,
+      // without moving time; a few rounds let the answers of answers arrive.
+      for (int round = 0; round < 10; ++round) {
+        if (cond()) return true;
+        vc->advance(0);
+      }
+    } else {
+      plat::ProcessPendingMessages();
+    }
     if (cond()) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    // Covers what the clock does not see on its way (a connect still inside the kernel).
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  return cond();
 }
 
 class JobServerPeer : public JobServerPeerProtocol {
@@ -98,7 +101,8 @@ class JobServerPeer : public JobServerPeerProtocol {
   bool waitForClose() {
     return pumpUntil([this] { return closed_; });
   }
-  // Pumps until whatever is on its way has arrived (the process is quiet).
+  // Pumps until whatever is on its way has arrived (the process is quiet). Used to show that
+  // nothing more comes: it waits a few real milliseconds besides.
   void settle() {
     pumpUntil([] { return false; }, 20);
   }

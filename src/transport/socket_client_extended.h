@@ -1,0 +1,108 @@
+#pragma once
+// TSocketClientExtended: one connection of the job-server socket server. It makes the remote
+// program identify itself within the countdown (3 ticks of a 1000 ms timer, dropped at the
+// fourth), cuts the received stream into pipe-message frames and posts each frame to the window
+// it is given (message 1201, wParam 3). Before identification only the identity frames pass.
+//
+// Threads: the thread that owns the server (the main thread) only, like every socket of the
+// layer; its events, its timer (a plat timer of its own hidden window) and its posts all run
+// there. It never blocks and never delivers a
+// frame by a direct call: frames travel only by posted message.
+//
+// Errors of its events are reported (errors log, the server's log event), close the socket and
+// are raised as ESocketExtendedError. While the application is closing every handler does nothing.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "foundation/identity_records.h"
+#include "foundation/vigenere_cipher.h"
+#include "plat/socket_server.h"
+#include "plat/types.h"
+#include "transport/job_server_identification.h"
+#include "transport/pipe_message_header.h"
+#include "transport/pipes.h"
+
+class TSocketServerExtended;
+
+// The report of a socket error, laid out as the errors log shows it. The address line appears
+// for error code 10049 and on Outgoing connections.
+std::string socketErrorReportText(TConnectionType connectionType, const std::string& address,
+                                  const std::string& port, const TApplicationIdentityRec& remoteIdentity,
+                                  const std::string& message, const std::string& exceptionClassName,
+                                  int32_t errorCode);
+
+class TSocketClientExtended : public TWSocketClient {
+ public:
+  TSocketClientExtended();
+  ~TSocketClientExtended() override;
+  RTL_CLASS_NAME(TSocketClientExtended, TWSocketClient)
+
+  // Where frames are posted; 0 until the owner sets it (the server's OnClientCreate).
+  HWND windowHandle = 0;
+  // Ticks the remote program has to identify itself.
+  int32_t countdownStart = 3;
+
+  const std::string& resourceID() const { return resourceID_; }
+  TConnectionType connectionType() const { return connectionType_; }
+  // The remote identity plus this connection's resource ID.
+  void getExtendedResourceID(TExtendedResourceID& resourceID) const;
+  // A copy of the remote identity (cleared until identification).
+  void getProcessIDOfRemoteClient(TApplicationIdentityRec& identity) const;
+  bool isIdentified() const { return !remoteIdentity_.applicationTemporaryID.empty(); }
+
+  // Whether the process at the other end runs as the same user as this program, found in the
+  // TCP table when the connection was accepted. False when it runs as another user, and when its
+  // user could not be found. remoteUid() is meaningful only when remoteUidKnown().
+  bool isSameUserAsThisProgram() const { return sameUser_; }
+  bool remoteUidKnown() const { return remoteUidKnown_; }
+  uint32_t remoteUid() const { return remoteUid_; }
+
+  // The bytes of the text on the connection (buffered send).
+  void sendText(const std::string& text);
+
+  // Builds the received-frame object over the server's carrier and posts it to windowHandle
+  // with 1201 and wParam 3.
+  virtual void postFrame(const IPtr<IPipeMessageHeaderHelper>& header, const std::string& body);
+
+  // Appends the report to the errors log, hands it to the server's log event, closes the socket
+  // after the current event when closeSocket, and raises ESocketExtendedError with it.
+  [[noreturn]] void reportSocketError(const std::string& message, const std::string& exceptionClassName,
+                                      bool closeSocket, int32_t errorCode);
+
+  // The start step of an accepted connection: Incoming, the remote user looked up, the identity
+  // request sent, the countdown started.
+  void StartConnection() override;
+
+  // The countdown's tick (the timer calls it every 1000 ms while it runs).
+  void onTimer();
+
+ protected:
+  void fpSocketDataAvailable(WORD error);
+  void fpSessionClosed(WORD error);
+  void fpSessionConnected(WORD error);
+  void fpDataSent(WORD error);
+  void fpDnsLookupDone(WORD error);
+  void fpError();
+  void fpBgException(const Exception& e, bool& canClose);
+
+ private:
+  TSocketServerExtended* extendedServer() const;
+  void logLine(const std::string& text);
+  void startCountdown();
+  void stopCountdown();
+  void setTimerEnabled(bool enabled);
+  void handleFrame(TPipeMessageRecord& record);
+  void checkRemoteUser();
+
+  std::string resourceID_;
+  std::unique_ptr<TJvVigenereCipher> cipher_;
+  TApplicationIdentityRec remoteIdentity_;
+  HWND timerWindow_ = 0;  // its timer ticks every 1000 ms while the countdown runs
+  int32_t countdown_ = 0;
+  TConnectionType connectionType_ = ctNone;
+  TAccumulatePipeMessage accumulator_;
+  bool sameUser_ = false;
+  bool remoteUidKnown_ = false;
+  uint32_t remoteUid_ = 0;
+};
