@@ -24,6 +24,7 @@
 #include "requests/connection_collection_adapter.h"
 #include "requests/request_step_interfaces.h"
 #include "requests/rrm_events.h"
+#include "requests/rrm_notify_myself_of_failure.h"
 #include "rtl/exception.h"
 #include "transport/local_connection_collection.h"
 #include "transport/received_frame.h"
@@ -112,8 +113,9 @@ class TframeRequestResultManager : public TFrame,
   std::string getLogsAsText();
 
   // The send side over the three carriers.
-  TConnectionCollectionAdapter* getConnectionCollectionAdapter() const { return adapter_; }
-  TSocketServerExtended* getSocketServer() const { return socketServer_; }
+  TConnectionCollectionAdapter* getConnectionCollectionAdapter() const { return adapter_.get(); }
+  TSocketServerExtended* getSocketServer() const { return socketServer_.get(); }
+  const std::string& getSocketServerName() const { return socketServerName_; }
   TSkypeConnectionCollection* getSkypeConnections() const { return skypeConnections_.get(); }
   TLocalConnectionCollection* getLocalConnections() const { return localConnections_.get(); }
   TCriticalSection& lock() { return lock_; }
@@ -167,7 +169,9 @@ class TframeRequestResultManager : public TFrame,
                                  const IPtr<IRequestChainlet>& chainlet,
                                  const TExtendedResourceID& resourceID,
                                  const IPtr<IErrorObject>& errorObject);
-  void doFailureNotification(const IPtr<class IRRMNotifyMyselfOfFailure>& notice);
+  void doFailureNotification(const IPtr<IRRMNotifyMyselfOfFailure>& notice);
+  // doFailureNotification without its closing and table checks.
+  void propagateFailure(const IPtr<IRRMNotifyMyselfOfFailure>& notice);
   void doDeleteTheRequestStep(const IPtr<IRequestStep>& step);
 
   void handleSkypeStreamData(const IPtr<ISKD_NewStreamDataReceived>& data);
@@ -179,11 +183,12 @@ class TframeRequestResultManager : public TFrame,
   static void trimMemo(TMemo* memo, int32_t maxLines);
 
   TRRMEvents* events_ = nullptr;
-  TConnectionCollectionAdapter* adapter_ = nullptr;  // owned (as a component of the frame)
+  std::unique_ptr<TConnectionCollectionAdapter> adapter_;
   std::unique_ptr<TSkypeConnectionCollection> skypeConnections_;
   std::unique_ptr<TLocalConnectionCollection> localConnections_;
   IPtr<IRequestTable> requestTable_;
-  TSocketServerExtended* socketServer_ = nullptr;  // owned (as a component of the frame)
+  std::unique_ptr<TSocketServerExtended> socketServer_;
+  std::string socketServerName_;
   std::unique_ptr<TJvVigenereCipher> cipher_;
   TCriticalSection lock_;
   IPtr<TRegExprHolder> datagramExpression_;
