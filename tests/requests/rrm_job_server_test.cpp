@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/job_server_peer.h"
+#include "plat/port_tables.h"
 #include "requests/support/rrm_manager_fixture.h"
 #include "rtl/sysutils.h"
 #include "transport/pipe_vocabulary.h"
@@ -119,6 +120,36 @@ TEST_F(JobServerTest, TheDisconnectOfAPeerFailsItsSteps) {
   peer.close();
   ASSERT_TRUE(hubtest::pumpUntil([&] { return !finished.empty(); }));
   EXPECT_EQ(finished[0].applicationTemporaryID, peer.identity().applicationTemporaryID);
+}
+
+// The real tables with every end point owned by another user.
+class OtherUserTables : public plat::PortTableSource {
+ public:
+  bool tcpTable(std::vector<plat::TcpTableRow>& rows) override {
+    if (!real_.tcpTable(rows)) return false;
+    for (auto& r : rows) r.uid = plat::currentUid() + 1;
+    return true;
+  }
+  bool udpTable(std::vector<plat::UdpTableRow>& rows) override { return real_.udpTable(rows); }
+
+ private:
+  plat::ProcNetPortTables real_;
+};
+
+TEST_F(JobServerTest, WithoutAHostCheckAPeerOfAnotherUserIsDenied) {
+  plat::setPortTables(std::make_shared<OtherUserTables>());
+  JobServerPeer peer;
+  // The whole exchange may be over before connect returns, so its answer is not looked at.
+  peer.connect(port);
+  ASSERT_TRUE(peer.waitForFrame(PIPE_MESSAGE_ID_ERROR));
+  EXPECT_EQ(errorTextOf(peer.receivedOf(PIPE_MESSAGE_ID_ERROR)[0]),
+            "Connection denied: You are not authorized to access this server.");
+  EXPECT_TRUE(peer.waitForClose());
+  EXPECT_TRUE(peer.receivedOf(PIPE_MESSAGE_ID_SERVER_IS_READY).empty());
+  EXPECT_TRUE(contains(mainLog(), "Connection attempt denied from application: (" +
+                                      peer.identity().exeFileName + ":" +
+                                      peer.identity().applicationTemporaryID + ")"));
+  plat::setPortTables(nullptr);
 }
 
 }  // namespace
