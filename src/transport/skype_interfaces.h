@@ -14,6 +14,7 @@
 #include "foundation/text_splitting.h"
 #include "rtl/interfaces.h"
 #include "rtl/object.h"
+#include "transport/pipes.h"
 #include "transport/tiny_socket_interfaces.h"
 
 using TDynamicSkypeAppStreamIDRecArray = std::vector<TSkypeApplicationStreamIDRec>;
@@ -137,9 +138,22 @@ class ISKD_CallStatus : public virtual ISkypeData {
 };
 
 // Carries pipe messages over Skype application-to-application streams; the Skype subsystem
-// gives it its streams and accumulators.
+// gives it its streams and accumulators. Its owner (a request result manager) frees it:
+// interface references to it never do.
 class TSkypeConnectionCollection : public TObject, public virtual ITinySocketInterface {
  public:
   RTL_CLASS_NAME(TSkypeConnectionCollection, TObject)
   TObject* getObjectInstance() override { return this; }
+
+  // Appends the data to the stream's accumulator and gives the complete frames found, in order.
+  // Raises the accumulator's errors, after which that stream's buffer is empty.
+  virtual void accumulateInput(const TSkypeApplicationStreamIDRec& streamID, const std::string& data,
+                               TDynamicPipeMessageRecordArray& frames) = 0;
+  // Adds connections for new listed streams, removes those no longer listed and gives the
+  // extended resource IDs of the removed ones.
+  virtual void synchronizeWithStreamsList(const TDynamicSkypeAppStreamIDRecArray& streamIDs,
+                                          TDynamicExtendedResourceIDArray& removed) = 0;
+  // The application streams open with that partner.
+  virtual void getAppStreamIDsForPartnerHandle(const std::string& partnerHandle,
+                                               TDynamicSkypeAppStreamIDRecArray& streamIDs) = 0;
 };

@@ -524,6 +524,11 @@ class TestSkypeCollection : public TSkypeConnectionCollection, public TInterface
     return isSameExtendedResourceID(id, stream_);
   }
   static std::string streamOf(const TExtendedResourceID& id) { return id.resourceID; }
+  void accumulateInput(const TSkypeApplicationStreamIDRec&, const std::string&,
+                       TDynamicPipeMessageRecordArray&) override {}
+  void synchronizeWithStreamsList(const TDynamicSkypeAppStreamIDRecArray&,
+                                  TDynamicExtendedResourceIDArray&) override {}
+  void getAppStreamIDsForPartnerHandle(const std::string&, TDynamicSkypeAppStreamIDRecArray&) override {}
 
   explicit TestSkypeCollection(const TSkypeApplicationStreamIDRec& stream) {
     skypeStreamIDToExtendedResourceID(stream, stream_);

@@ -1,0 +1,44 @@
+#pragma once
+// TConnectionCollectionAdapter: one carrier over the three carriers of a request result manager
+// (the job-server socket server, the Skype connections, the local connections), so a sender
+// names only the extended resource ID of the peer. It holds the carriers without owning them
+// and has no lock of its own (the carriers lock themselves); it never raises for a peer that no
+// carrier knows: it reports and answers False.
+#include <string>
+
+#include "foundation/identity_records.h"
+#include "rtl/interfaces.h"
+#include "transport/local_connection_collection.h"
+#include "transport/skype_interfaces.h"
+#include "transport/tiny_socket_interfaces.h"
+#include "vcl/component.h"
+
+class TConnectionCollectionAdapter : public TComponent, public virtual ITinySocketInterface {
+ public:
+  RTL_CLASS_NAME(TConnectionCollectionAdapter, TComponent)
+  // Raises for a missing socket server, then Skype collection, then local collection.
+  TConnectionCollectionAdapter(TComponent* AOwner, ITinySocketInterface* socketServer,
+                               TLocalConnectionCollection* localConnections,
+                               TSkypeConnectionCollection* skypeConnections);
+
+  void disconnectRemoteClient(const TExtendedResourceID& resourceID) override;
+  bool sendErrorToRemoteClient(const std::string& pipeMessage, const std::string& errorLogText,
+                               const TExtendedResourceID& resourceID, bool closeConnection) override;
+  bool sendPipeMessageToRemoteClient(const TExtendedResourceID& resourceID,
+                                     const std::string& pipeMessage) override;
+  bool sendBroadcastMessageToRemoteClient(const TExtendedResourceID& resourceID,
+                                          const std::string& message) override;
+  bool hasConnectionForResourceID(const TExtendedResourceID& resourceID) override;
+  TObject* getObjectInstance() override { return this; }
+
+  // The first carrier (socket server, Skype, local) that knows the peer, or nil.
+  IPtr<ITinySocketInterface> findCarrier(const TExtendedResourceID& resourceID);
+
+ private:
+  // To the main form and the "connection-collection" errors log, without a dialog.
+  void reportNoCarrier(const std::string& operation, const TExtendedResourceID& resourceID);
+
+  ITinySocketInterface* socketServer_;
+  TSkypeConnectionCollection* skypeConnections_;
+  TLocalConnectionCollection* localConnections_;
+};

@@ -1,0 +1,3 @@
+#include "requests/rrm_events.h"
+
+TRRMEvents::TRRMEvents(TComponent* AOwner) : TComponent(AOwner) {}
