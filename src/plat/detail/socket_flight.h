@@ -5,6 +5,7 @@
 // virtual clock stands still (addLocalInFlight). Only the poller ends what is in flight, so the
 // count never waits for a thread that may itself wait for time. Connections to and from other
 // processes are not counted. Internal to plat; any thread; never calls user code.
+#include <compare>
 #include <cstdint>
 
 namespace plat::detail {
