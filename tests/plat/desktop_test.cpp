@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -22,7 +23,6 @@
 #include <thread>
 
 #include "plat/clock.h"
-#include "plat/virtual_clock.h"
 #include "plat/debug_output.h"
 #include "plat/desktop_protocol.h"
 #include "plat/errors.h"
@@ -30,6 +30,7 @@
 #include "plat/support/privileges.h"
 #include "support/messaging.h"
 #include "plat/support_desktop/wire_text.h"
+#include "common/virtual_time.h"
 
 extern char** environ;
 
@@ -931,22 +932,63 @@ TEST_F(DesktopTest, SendMessageTimeoutToAHungProcessTimesOutAndAbortIfHungFailsA
   EXPECT_EQ(h.expect("got"), "got " + num(kPing) + " 7 0");
 }
 
+// A request to another process holds virtual time until it is answered or its peer is gone,
+// however long the peer takes in real time; a test moves time past a hung peer itself.
 TEST_F(DesktopTest, CrossProcessSendsWaitOnTheVirtualClock) {
   Helper h;
   ASSERT_TRUE(h.ready());
   HWND theirs = h.window("THelperForm", "Helper");
   ASSERT_EQ(FindWindow("THelperForm", nullptr), theirs);
-  auto clock = std::make_shared<plat::VirtualClock>();
-  plat::setClock(clock);
-  h.command("hang 3000");
+  hubtest::VirtualTime clock;
+
+  // Answered after 1.5 s of real time: a 100 ms send does not time out, time stood still.
+  h.command("hang 1500");
   ASSERT_EQ(h.expect("hanging"), "hanging");
-  const plat::Ticks v0 = clock->ticks();
-  const auto t0 = RealTime::now();
+  plat::Ticks v0 = clock->ticks();
   DWORD_PTR r = 0;
   SetLastError(0);
-  EXPECT_EQ(SendMessageTimeout(theirs, kPing, 1, 0, SMTO_NORMAL, 10000, &r), 0);
-  EXPECT_EQ(GetLastError(), ERROR_TIMEOUT);
+  EXPECT_EQ(SendMessageTimeout(theirs, kPing, 1, 0, SMTO_NORMAL, 100, &r), 1);
+  EXPECT_EQ(GetLastError(), 0u);
+  EXPECT_EQ(r, 2u);
+  EXPECT_EQ(clock->ticks(), v0);
+  ASSERT_EQ(h.expect("resumed"), "resumed");
+
+  // Hung for longer than the test waits: the test moves time, the worker's send times out.
+  h.command("hang 5000");
+  ASSERT_EQ(h.expect("hanging"), "hanging");
+  msgtest::Worker w;
+  std::atomic<LRESULT> sent{-1};
+  std::atomic<DWORD> error{0};
+  v0 = clock->ticks();
+  auto t0 = RealTime::now();
+  w.post([&] {
+    DWORD_PTR wr = 0;
+    SetLastError(0);
+    sent = SendMessageTimeout(theirs, kPing, 2, 0, SMTO_NORMAL, 10000, &wr);
+    error = GetLastError();
+  });
+  clock->advance(10000);
+  ASSERT_TRUE(w.waitIdle());
+  EXPECT_EQ(sent, 0);
+  EXPECT_EQ(error, DWORD(ERROR_TIMEOUT));
   EXPECT_EQ(clock->ticks() - v0, 10000u);
+  EXPECT_LT(msSince(t0), 2000);
+
+  // The peer dies while a send waits on it: the send fails, and time moves again.
+  std::thread killer([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    h.signal(SIGKILL);
+  });
+  v0 = clock->ticks();
+  SetLastError(0);
+  EXPECT_EQ(SendMessageTimeout(theirs, kPing, 3, 0, SMTO_NORMAL, 100, &r), 0);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
+  EXPECT_EQ(clock->ticks(), v0);
+  killer.join();
+  h.kill();
+  t0 = RealTime::now();
+  Sleep(3000);
+  EXPECT_EQ(clock->ticks() - v0, 3000u);
   EXPECT_LT(msSince(t0), 2000);
 }
 
