@@ -43,6 +43,7 @@ namespace {
 
 constexpr UINT kPing = WM_APP + 1;
 constexpr UINT kAskBack = WM_APP + 3;
+constexpr UINT kDone = WM_APP + 4;
 
 long msSince(RealTime::time_point t0) {
   return long(std::chrono::duration_cast<std::chrono::milliseconds>(RealTime::now() - t0).count());
@@ -990,6 +991,36 @@ TEST_F(DesktopTest, CrossProcessSendsWaitOnTheVirtualClock) {
   Sleep(3000);
   EXPECT_EQ(clock->ticks() - v0, 3000u);
   EXPECT_LT(msSince(t0), 2000);
+}
+
+// A worker's send to a responsive window of another process, with the main thread idle in its
+// message loop (as an application's Run is), is answered every time: the idle loop never moves
+// virtual time to the send's deadline while the other process still works on it.
+TEST_F(DesktopTest, AWorkersSendToAnotherProcessNeverTimesOutWhileTheMainLoopIdles) {
+  Helper h;
+  ASSERT_TRUE(h.ready());
+  HWND theirs = h.window("THelperForm", "Helper");
+  ASSERT_EQ(FindWindow("THelperForm", nullptr), theirs);
+  hubtest::VirtualTime clock;
+  msgtest::Worker asking;
+  const DWORD mainTid = GetCurrentThreadId();
+  const plat::Ticks t0 = clock->ticks();
+  int failed = 0;
+  for (int i = 0; i < 200; ++i) {
+    asking.post([theirs, mainTid, i] {
+      DWORD_PTR r = 0;
+      const LRESULT ok = SendMessageTimeout(theirs, kPing, WPARAM(i), 0, SMTO_ABORTIFHUNG, 3000, &r);
+      PostThreadMessage(mainTid, kDone, WPARAM(ok), LPARAM(r));
+    });
+    MSG m;
+    do {
+      ASSERT_GT(GetMessage(&m, 0, 0, 0), 0);
+    } while (m.message != kDone);
+    if (m.wParam != 1 || m.lParam != LPARAM(2 * i)) ++failed;
+  }
+  EXPECT_EQ(failed, 0);
+  EXPECT_EQ(clock->ticks(), t0);
+  ASSERT_TRUE(asking.waitIdle());
 }
 
 TEST_F(DesktopTest, WindowsOfAKilledProcessLeaveTheDesktop) {
