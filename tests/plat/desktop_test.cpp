@@ -49,16 +49,7 @@ long msSince(RealTime::time_point t0) {
   return long(std::chrono::duration_cast<std::chrono::milliseconds>(RealTime::now() - t0).count());
 }
 
-// Real-time wait for a condition that pumps the calling thread meanwhile.
-bool pumpUntil(const std::function<bool()>& cond, int ms = 5000) {
-  const auto until = RealTime::now() + std::chrono::milliseconds(ms);
-  for (;;) {
-    plat::ProcessPendingMessages();
-    if (cond()) return true;
-    if (RealTime::now() >= until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-}
+using msgtest::pumpUntil;
 
 // The helper program as a second process on the test's desktop: a command per line in, answer
 // lines out. Waiting for a line pumps the calling thread, so the test's windows answer meanwhile.
@@ -225,14 +216,10 @@ sockaddr_un socketAddress(const std::string& path) {
 // to be killed.
 int exitCodeOf(pid_t child, int ms = 5000) {
   int status = 0;
-  const auto until = RealTime::now() + std::chrono::milliseconds(ms);
-  while (::waitpid(child, &status, WNOHANG) == 0) {
-    if (RealTime::now() >= until) {
-      ::kill(child, SIGKILL);
-      ::waitpid(child, &status, 0);
-      return -1;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  if (!hubtest::eventually([&] { return ::waitpid(child, &status, WNOHANG) != 0; }, ms)) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, &status, 0);
+    return -1;
   }
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
