@@ -46,7 +46,9 @@ struct Started {
       exitThread = GetCurrentThreadId();
     });
   }
-  bool waitExit() { return pumpUntil([this] { return exited; }); }
+  // The bound only keeps a lost exit from hanging the test: a child at idle priority on a busy
+  // machine (or under a sanitizer) may wait seconds before it runs at all.
+  bool waitExit() { return pumpUntil([this] { return exited; }, 60000); }
 };
 
 plat::ProcessStartInfo info(const std::string& args, bool redirect = true) {
