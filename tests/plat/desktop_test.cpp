@@ -74,7 +74,9 @@ class Helper {
     ::fcntl(out_, F_SETFL, O_NONBLOCK);
     if (wait) waitReady();
   }
-  bool waitReady() { return ready_ = pid_ > 0 && !expect("ready").empty(); }
+  // The bound only keeps a lost helper from hanging the test: on a busy machine (or under a
+  // sanitizer) its start and join may take seconds.
+  bool waitReady() { return ready_ = pid_ > 0 && !expect("ready", 60000).empty(); }
   ~Helper() {
     kill();
     if (in_ >= 0) ::close(in_);
