@@ -209,8 +209,7 @@ bool VirtualClock::waitUntil(std::unique_lock<std::mutex>& lk, std::condition_va
       am.unlock();
       continue;
     }
-    std::chrono::steady_clock::time_point recheck{};
-    if (driving && detail::othersQuiet(self.tid, &recheck)) {
+    if (driving && !detail::peerRequestsInFlight() && detail::othersQuiet(self.tid)) {
       // Nothing else can happen before the next deadline: go there.
       const Ticks next = std::min(deadline, detail::nextWaiterDeadline(this, d.now.load()));
       if (next != kNever) {
@@ -222,10 +221,7 @@ bool VirtualClock::waitUntil(std::unique_lock<std::mutex>& lk, std::condition_va
     self.blocked = true;
     if (!driving) detail::activityChanged();
     BothLocks both{lk, am};
-    if (recheck != std::chrono::steady_clock::time_point{})
-      cv.wait_until(both, recheck);
-    else
-      cv.wait(both);
+    cv.wait(both);
     self.blocked = self.woken = false;
     am.unlock();
   }

@@ -53,7 +53,9 @@ using proto::Op;
 using proto::SendStatus;
 
 constexpr auto kQueryWait = std::chrono::seconds(5);  // a broker answers at once
-constexpr auto kStartWait = std::chrono::seconds(5);  // a new broker is listening by then
+// A new broker is listening by then; it is asked every 2 ms, so a broker slow to start on a busy
+// machine costs only its own start.
+constexpr auto kStartWait = std::chrono::seconds(20);
 constexpr auto kRejoinWait = 2 * kStartWait;          // a rejoin has joined or given up by then
 constexpr auto kExitWait = std::chrono::milliseconds(1000);
 constexpr int kJoinAttempts = 3;  // a broker closing down refuses us

@@ -10,9 +10,12 @@
 //    its way. A thread woken for any reason (by time, a post, a send, an event) is at work until
 //    it blocks again. A thread plat does not know (a bare std::thread that never called plat) is
 //    not seen: keep such threads out of tests on this clock.
+//  - A request to another process holds time until it is answered or failed (the peer or the
+//    broker gone), however long the peer takes in real time.
 //  - advance(d) steps deadline by deadline (timers of the driving thread's queue, every waiter's
-//    deadline), at each step waking the waiters that are due, letting the process fall quiet,
-//    then pumping the driving thread's queue until idle.
+//    deadline), at each step waking the waiters that are due, letting the process's threads fall
+//    quiet, then pumping the driving thread's queue until idle. It does not wait for other
+//    processes: a test whose peer is another process moves time past a hung peer this way.
 //  - A wait or Sleep on the driving thread that is not satisfied moves time itself, to the next
 //    deadline, as soon as the process is quiet: Sleep(2000) on the GUI thread costs 2 s of
 //    virtual time and no real time, and a nested loop waiting for a timer gets its ticks.

@@ -7,25 +7,20 @@
 #include <chrono>
 #include <thread>
 
+#include "common/real_time.h"
+#include "common/virtual_time.h"
 #include "rtl/datetime.h"
 
 namespace {
 
 class VirtualClockTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    clock_ = std::make_shared<plat::VirtualClock>();
-    plat::setClock(clock_);
-  }
-  void TearDown() override { plat::setClock(nullptr); }
-
   // Waits (real time) until the worker's flag is set, or gives up.
   static bool eventually(const std::atomic<bool>& flag) {
-    for (int i = 0; i < 2000 && !flag; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return flag;
+    return hubtest::eventually([&] { return flag.load(); }, 2000);
   }
 
-  std::shared_ptr<plat::VirtualClock> clock_;
+  hubtest::VirtualTime clock_;
 };
 
 TEST_F(VirtualClockTest, StartsAtTheFixedDateAndMovesWithAdvance) {

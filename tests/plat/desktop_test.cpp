@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -22,7 +23,6 @@
 #include <thread>
 
 #include "plat/clock.h"
-#include "plat/virtual_clock.h"
 #include "plat/debug_output.h"
 #include "plat/desktop_protocol.h"
 #include "plat/errors.h"
@@ -30,6 +30,7 @@
 #include "plat/support/privileges.h"
 #include "support/messaging.h"
 #include "plat/support_desktop/wire_text.h"
+#include "common/virtual_time.h"
 
 extern char** environ;
 
@@ -42,21 +43,13 @@ namespace {
 
 constexpr UINT kPing = WM_APP + 1;
 constexpr UINT kAskBack = WM_APP + 3;
+constexpr UINT kDone = WM_APP + 4;
 
 long msSince(RealTime::time_point t0) {
   return long(std::chrono::duration_cast<std::chrono::milliseconds>(RealTime::now() - t0).count());
 }
 
-// Real-time wait for a condition that pumps the calling thread meanwhile.
-bool pumpUntil(const std::function<bool()>& cond, int ms = 5000) {
-  const auto until = RealTime::now() + std::chrono::milliseconds(ms);
-  for (;;) {
-    plat::ProcessPendingMessages();
-    if (cond()) return true;
-    if (RealTime::now() >= until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-}
+using msgtest::pumpUntil;
 
 // The helper program as a second process on the test's desktop: a command per line in, answer
 // lines out. Waiting for a line pumps the calling thread, so the test's windows answer meanwhile.
@@ -81,7 +74,9 @@ class Helper {
     ::fcntl(out_, F_SETFL, O_NONBLOCK);
     if (wait) waitReady();
   }
-  bool waitReady() { return ready_ = pid_ > 0 && !expect("ready").empty(); }
+  // The bound only keeps a lost helper from hanging the test: on a busy machine (or under a
+  // sanitizer) its start and join may take seconds.
+  bool waitReady() { return ready_ = pid_ > 0 && !expect("ready", 60000).empty(); }
   ~Helper() {
     kill();
     if (in_ >= 0) ::close(in_);
@@ -223,14 +218,10 @@ sockaddr_un socketAddress(const std::string& path) {
 // to be killed.
 int exitCodeOf(pid_t child, int ms = 5000) {
   int status = 0;
-  const auto until = RealTime::now() + std::chrono::milliseconds(ms);
-  while (::waitpid(child, &status, WNOHANG) == 0) {
-    if (RealTime::now() >= until) {
-      ::kill(child, SIGKILL);
-      ::waitpid(child, &status, 0);
-      return -1;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  if (!hubtest::eventually([&] { return ::waitpid(child, &status, WNOHANG) != 0; }, ms)) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, &status, 0);
+    return -1;
   }
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -931,23 +922,94 @@ TEST_F(DesktopTest, SendMessageTimeoutToAHungProcessTimesOutAndAbortIfHungFailsA
   EXPECT_EQ(h.expect("got"), "got " + num(kPing) + " 7 0");
 }
 
+// A request to another process holds virtual time until it is answered or its peer is gone,
+// however long the peer takes in real time; a test moves time past a hung peer itself.
 TEST_F(DesktopTest, CrossProcessSendsWaitOnTheVirtualClock) {
   Helper h;
   ASSERT_TRUE(h.ready());
   HWND theirs = h.window("THelperForm", "Helper");
   ASSERT_EQ(FindWindow("THelperForm", nullptr), theirs);
-  auto clock = std::make_shared<plat::VirtualClock>();
-  plat::setClock(clock);
-  h.command("hang 3000");
+  hubtest::VirtualTime clock;
+
+  // Answered after 1.5 s of real time: a 100 ms send does not time out, time stood still.
+  h.command("hang 1500");
   ASSERT_EQ(h.expect("hanging"), "hanging");
-  const plat::Ticks v0 = clock->ticks();
-  const auto t0 = RealTime::now();
+  plat::Ticks v0 = clock->ticks();
   DWORD_PTR r = 0;
   SetLastError(0);
-  EXPECT_EQ(SendMessageTimeout(theirs, kPing, 1, 0, SMTO_NORMAL, 10000, &r), 0);
-  EXPECT_EQ(GetLastError(), ERROR_TIMEOUT);
+  EXPECT_EQ(SendMessageTimeout(theirs, kPing, 1, 0, SMTO_NORMAL, 100, &r), 1);
+  EXPECT_EQ(GetLastError(), 0u);
+  EXPECT_EQ(r, 2u);
+  EXPECT_EQ(clock->ticks(), v0);
+  ASSERT_EQ(h.expect("resumed"), "resumed");
+
+  // Hung for longer than the test waits: the test moves time, the worker's send times out.
+  h.command("hang 5000");
+  ASSERT_EQ(h.expect("hanging"), "hanging");
+  msgtest::Worker w;
+  std::atomic<LRESULT> sent{-1};
+  std::atomic<DWORD> error{0};
+  v0 = clock->ticks();
+  auto t0 = RealTime::now();
+  w.post([&] {
+    DWORD_PTR wr = 0;
+    SetLastError(0);
+    sent = SendMessageTimeout(theirs, kPing, 2, 0, SMTO_NORMAL, 10000, &wr);
+    error = GetLastError();
+  });
+  clock->advance(10000);
+  ASSERT_TRUE(w.waitIdle());
+  EXPECT_EQ(sent, 0);
+  EXPECT_EQ(error, DWORD(ERROR_TIMEOUT));
   EXPECT_EQ(clock->ticks() - v0, 10000u);
   EXPECT_LT(msSince(t0), 2000);
+
+  // The peer dies while a send waits on it: the send fails, and time moves again.
+  std::thread killer([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    h.signal(SIGKILL);
+  });
+  v0 = clock->ticks();
+  SetLastError(0);
+  EXPECT_EQ(SendMessageTimeout(theirs, kPing, 3, 0, SMTO_NORMAL, 100, &r), 0);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
+  EXPECT_EQ(clock->ticks(), v0);
+  killer.join();
+  h.kill();
+  t0 = RealTime::now();
+  Sleep(3000);
+  EXPECT_EQ(clock->ticks() - v0, 3000u);
+  EXPECT_LT(msSince(t0), 2000);
+}
+
+// A worker's send to a responsive window of another process, with the main thread idle in its
+// message loop (as an application's Run is), is answered every time: the idle loop never moves
+// virtual time to the send's deadline while the other process still works on it.
+TEST_F(DesktopTest, AWorkersSendToAnotherProcessNeverTimesOutWhileTheMainLoopIdles) {
+  Helper h;
+  ASSERT_TRUE(h.ready());
+  HWND theirs = h.window("THelperForm", "Helper");
+  ASSERT_EQ(FindWindow("THelperForm", nullptr), theirs);
+  hubtest::VirtualTime clock;
+  msgtest::Worker asking;
+  const DWORD mainTid = GetCurrentThreadId();
+  const plat::Ticks t0 = clock->ticks();
+  int failed = 0;
+  for (int i = 0; i < 200; ++i) {
+    asking.post([theirs, mainTid, i] {
+      DWORD_PTR r = 0;
+      const LRESULT ok = SendMessageTimeout(theirs, kPing, WPARAM(i), 0, SMTO_ABORTIFHUNG, 3000, &r);
+      PostThreadMessage(mainTid, kDone, WPARAM(ok), LPARAM(r));
+    });
+    MSG m;
+    do {
+      ASSERT_GT(GetMessage(&m, 0, 0, 0), 0);
+    } while (m.message != kDone);
+    if (m.wParam != 1 || m.lParam != LPARAM(2 * i)) ++failed;
+  }
+  EXPECT_EQ(failed, 0);
+  EXPECT_EQ(clock->ticks(), t0);
+  ASSERT_TRUE(asking.waitIdle());
 }
 
 TEST_F(DesktopTest, WindowsOfAKilledProcessLeaveTheDesktop) {

@@ -15,7 +15,7 @@
 #include "support/messaging.h"
 
 using msgtest::Counted;
-using msgtest::eventually;
+using hubtest::eventually;
 using msgtest::Log;
 using msgtest::MessagingTest;
 using msgtest::Worker;

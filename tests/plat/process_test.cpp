@@ -12,6 +12,7 @@
 
 #include "plat/command_line.h"
 #include "plat/debug_output.h"
+#include "plat/support/messaging.h"
 #include "plat/support/privileges.h"
 #include "plat/errors.h"
 #include "plat/messages.h"
@@ -23,16 +24,7 @@ namespace {
 const std::string kProg = PLAT_TESTPROG;
 const std::string kDummy = "SDGBPUCFZKWR=kscesgdfs";
 
-// Pumps the main thread until cond holds or a few real seconds pass (a real child is involved).
-bool pumpUntil(const std::function<bool()>& cond) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (!cond()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    plat::ProcessPendingMessages();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
+using msgtest::pumpUntil;  // a real child is involved
 
 // A started program with its reports collected on the main thread.
 struct Started {
@@ -54,7 +46,9 @@ struct Started {
       exitThread = GetCurrentThreadId();
     });
   }
-  bool waitExit() { return pumpUntil([this] { return exited; }); }
+  // The bound only keeps a lost exit from hanging the test: a child at idle priority on a busy
+  // machine (or under a sanitizer) may wait seconds before it runs at all.
+  bool waitExit() { return pumpUntil([this] { return exited; }, 60000); }
 };
 
 plat::ProcessStartInfo info(const std::string& args, bool redirect = true) {

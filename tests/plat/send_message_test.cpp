@@ -8,7 +8,7 @@
 #include "rtl/exception.h"
 #include "support/messaging.h"
 
-using msgtest::eventually;
+using hubtest::eventually;
 using msgtest::Log;
 using msgtest::MessagingTest;
 using msgtest::Worker;

@@ -6,32 +6,31 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <csignal>
-#include <functional>
+#include <memory>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 
 #include "plat/errors.h"
+#include "plat/process.h"
 #include "plat/sync.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-// Runs `body` in a forked child that ends with its result as exit code (it never returns into
-// the test). The child uses only the objects it opens itself.
-pid_t forkChild(const std::function<int()>& body) {
-  pid_t pid = fork();
-  if (pid == 0) _exit(body());
-  return pid;
+// Starts one part of the helper program as the other process; it opens the objects it uses by
+// their names itself.
+std::unique_ptr<plat::Process> startChild(const std::string& part) {
+  plat::ProcessStartInfo info;
+  info.applicationPath = PLAT_SHARED_MEMORY_CHILD;
+  info.commandLine = "shared_memory_child " + part;
+  return plat::Process::start(info);
 }
 
-int waitChild(pid_t pid) {
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+// The child's exit code once it has ended (real time, at most 10 s); -1 when it did not end.
+int waitChild(plat::Process& child) {
+  if (WaitForSingleObject(child.Handle(), 10000) != WAIT_OBJECT_0) return -1;
+  return int(child.exitCode());
 }
 
 bool allZero(const void* p, size_t n) {
@@ -171,29 +170,17 @@ TEST(SharedMemory, AnotherProcessSeesTheDataAndTheEvent) {
   plat::SharedEvent ready("frames_event", true, false);
   ASSERT_TRUE(frames.valid());
   ASSERT_TRUE(ready.valid());
-  pid_t pid = forkChild([] {
-    plat::SharedMemory m("frames", 10);
-    if (!m.valid() || !m.alreadyExisted() || m.size() != 1000) return 1;
-    std::strcpy(static_cast<char*>(m.data()) + 500, "hello from the child");
-    plat::SharedEvent e("frames_event", true, false);
-    if (!e.alreadyExisted()) return 2;
-    return e.set() ? 0 : 3;
-  });
-  ASSERT_GT(pid, 0);
+  auto child = startChild("write-frames");
+  ASSERT_TRUE(child);
   EXPECT_EQ(ready.wait(10000), WAIT_OBJECT_0);
   EXPECT_STREQ(static_cast<char*>(frames.data()) + 500, "hello from the child");
-  EXPECT_EQ(waitChild(pid), 0);
+  EXPECT_EQ(waitChild(*child), 0);
 }
 
 // A section whose holders all died is gone for the next creator, as on Windows.
 TEST(SharedMemory, SectionOfDeadHoldersIsReplaced) {
-  pid_t pid = forkChild([] {
-    plat::SharedMemory m("orphan", 100);
-    if (!m.valid() || m.alreadyExisted()) return 1;
-    std::memset(m.data(), 0x5A, 100);
-    _exit(0);  // never closes it
-  });
-  ASSERT_EQ(waitChild(pid), 0);
+  auto child = startChild("orphan");
+  ASSERT_EQ(waitChild(*child), 0);
   plat::SharedMemory m("orphan", 200);
   ASSERT_TRUE(m.valid());
   EXPECT_FALSE(m.alreadyExisted());
@@ -405,13 +392,8 @@ TEST(SharedMutex, AbandonedByAThreadThatEnded) {
 
 TEST(SharedMutex, AbandonedByAProcessThatDied) {
   plat::SharedMutex m("kinetrove_ipcam");
-  pid_t pid = forkChild([] {
-    plat::SharedMutex c("kinetrove_ipcam");
-    if (!c.alreadyExisted()) return 2;
-    if (c.wait(5000) != WAIT_OBJECT_0) return 3;
-    _exit(0);  // dies holding it
-  });
-  ASSERT_EQ(waitChild(pid), 0);
+  auto child = startChild("die-holding");
+  ASSERT_EQ(waitChild(*child), 0);
   EXPECT_EQ(m.wait(1000), WAIT_ABANDONED_0);
   EXPECT_EQ(m.release(), 1);
   EXPECT_EQ(m.wait(0), WAIT_OBJECT_0);
@@ -421,14 +403,8 @@ TEST(SharedMutex, AbandonedByAProcessThatDied) {
 // exit() runs the process's clean-up; a mutex it still owns must still come out abandoned.
 TEST(SharedMutex, AbandonedByAProcessThatExitsNormally) {
   plat::SharedMutex m("mx");
-  pid_t pid = forkChild([] {
-    {
-      plat::SharedMutex c("mx");
-      if (c.wait(5000) != WAIT_OBJECT_0) return 3;
-    }  // its object goes while the mutex is owned
-    std::exit(0);
-  });
-  ASSERT_EQ(waitChild(pid), 0);
+  auto child = startChild("exit-holding");
+  ASSERT_EQ(waitChild(*child), 0);
   EXPECT_EQ(m.wait(2000), WAIT_ABANDONED_0);
   EXPECT_EQ(m.release(), 1);
 }
@@ -437,13 +413,7 @@ TEST(SharedMutex, ExcludesAnotherProcess) {
   plat::SharedMutex m("mx");
   plat::SharedEvent held("held", true, false);
   plat::SharedEvent letGo("let_go", true, false);
-  pid_t pid = forkChild([] {
-    plat::SharedMutex c("mx");
-    if (c.wait(5000) != WAIT_OBJECT_0) return 2;
-    plat::SharedEvent("held", true, false).set();
-    if (plat::SharedEvent("let_go", true, false).wait(10000) != WAIT_OBJECT_0) return 3;
-    return c.release() ? 0 : 4;
-  });
+  auto child = startChild("exclude");
   ASSERT_EQ(held.wait(10000), WAIT_OBJECT_0);
   auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(m.wait(50), WAIT_TIMEOUT);
@@ -452,7 +422,7 @@ TEST(SharedMutex, ExcludesAnotherProcess) {
   letGo.set();
   EXPECT_EQ(m.wait(10000), WAIT_OBJECT_0);  // released properly: not abandoned
   EXPECT_EQ(m.release(), 1);
-  EXPECT_EQ(waitChild(pid), 0);
+  EXPECT_EQ(waitChild(*child), 0);
 }
 
 // ---- SharedEvent ----
@@ -527,31 +497,22 @@ TEST(SharedEvent, WakesAThreadWaitingWithoutTimeOut) {
 TEST(SharedEvent, AnotherProcessWaitsForUs) {
   plat::SharedEvent go("go", false, false);
   plat::SharedEvent back("back", false, false);
-  pid_t pid = forkChild([] {
-    plat::SharedEvent g("go", false, false);
-    if (g.wait(10000) != WAIT_OBJECT_0) return 2;
-    if (g.wait(0) != WAIT_TIMEOUT) return 3;  // auto reset: taken by this wait
-    return plat::SharedEvent("back", false, false).set() ? 0 : 4;
-  });
+  auto child = startChild("go-back");
   std::this_thread::sleep_for(20ms);
   go.set();
   EXPECT_EQ(back.wait(10000), WAIT_OBJECT_0);
-  EXPECT_EQ(waitChild(pid), 0);
+  EXPECT_EQ(waitChild(*child), 0);
 }
 
 // A waiter process that is killed in its wait holds up nobody.
 TEST(SharedEvent, AWaiterKilledInItsWaitHoldsUpNothing) {
   plat::SharedEvent e("killed_waiter", false, false);
   plat::SharedEvent waiting("waiting", true, false);
-  pid_t pid = forkChild([] {
-    plat::SharedEvent("waiting", true, false).set();
-    plat::SharedEvent("killed_waiter", false, false).wait(INFINITE);
-    return 0;
-  });
+  auto child = startChild("wait-forever");
   ASSERT_EQ(waiting.wait(10000), WAIT_OBJECT_0);
   std::this_thread::sleep_for(20ms);  // let it reach its wait
-  kill(pid, SIGKILL);
-  EXPECT_EQ(waitChild(pid), -2);
+  ASSERT_TRUE(child->terminate(137));
+  EXPECT_EQ(waitChild(*child), 137);
   for (int i = 0; i < 3; ++i) {
     DWORD r = 99;
     std::thread t([&] { r = e.wait(2000); });

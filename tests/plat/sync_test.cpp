@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "common/real_time.h"
+#include "common/virtual_time.h"
 #include "plat/clock.h"
 #include "plat/virtual_clock.h"
 #include "plat/detail/kernel.h"
@@ -59,14 +61,7 @@ size_t waiterCount(HANDLE h) {
 }
 
 // Real-time poll (bounded) until cond holds.
-bool eventually(const std::function<bool()>& cond) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!cond()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
+bool eventually(const std::function<bool()>& cond) { return hubtest::eventually(cond, 10000); }
 
 void waitForWaiters(HANDLE h, size_t n) {
   ASSERT_TRUE(eventually([&] { return waiterCount(h) >= n; })) << "waiters never arrived";
@@ -74,15 +69,9 @@ void waitForWaiters(HANDLE h, size_t n) {
 
 class SyncTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    clock_ = std::make_shared<plat::VirtualClock>();
-    plat::setClock(clock_);
-  }
-  void TearDown() override { plat::setClock(nullptr); }
-
   plat::Ticks now() { return clock_->ticks(); }
 
-  std::shared_ptr<plat::VirtualClock> clock_;
+  hubtest::VirtualTime clock_;
 };
 
 // ---- Mutex ----

@@ -37,16 +37,7 @@ class FnThread : public TThread {
   std::function<void(FnThread&)> fn_;
 };
 
-// Pumps the main thread until cond holds or a few real seconds pass.
-bool pumpUntil(const std::function<bool()>& cond) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (!cond()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    plat::ProcessPendingMessages();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
+using msgtest::pumpUntil;
 
 int niceOf(DWORD tid) {
   errno = 0;

@@ -3,8 +3,8 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
-#include <set>
 #include <vector>
 
 #include "plat/detail/kernel.h"
@@ -17,7 +17,7 @@ using RealTime = std::chrono::steady_clock;
 
 struct Registry {
   std::vector<ThreadActivity*> threads;
-  std::multiset<RealTime::time_point> peerRequests;  // start times of the unanswered ones
+  size_t peerRequests = 0;  // unanswered requests to other processes
   DWORD driver = 0;
   int settling = 0;  // the driver waits in waitUntilQuiet
   int localInFlight = 0;
@@ -75,19 +75,14 @@ void clearTimeDriver(DWORD tid) {
   if (registry().driver == tid) registry().driver = 0;
 }
 
-bool othersQuiet(DWORD self, RealTime::time_point* recheckAt) {
+bool othersQuiet(DWORD self) {
   Registry& r = registry();
   if (r.localInFlight > 0) return false;
-  if (!r.peerRequests.empty()) {
-    const auto until = *r.peerRequests.begin() + kPeerAnswerAllowance;
-    if (RealTime::now() < until) {
-      *recheckAt = until;
-      return false;
-    }
-  }
   return std::all_of(r.threads.begin(), r.threads.end(),
                      [&](const ThreadActivity* a) { return a->tid == self || isWaiting(*a); });
 }
+
+bool peerRequestsInFlight() { return registry().peerRequests > 0; }
 
 void activityChanged() {
   Registry& r = registry();
@@ -95,10 +90,9 @@ void activityChanged() {
   ThreadActivity* d = findActivity(r.driver);
   const bool driverWaits = d && d->cv && d->blocked;
   if (!driverWaits && r.settling == 0) return;
-  RealTime::time_point ignored;
-  if (!othersQuiet(r.driver, &ignored)) return;
+  if (!othersQuiet(r.driver)) return;
   if (r.settling) r.settled.notify_all();
-  if (driverWaits) d->cv->notify_all();
+  if (driverWaits && r.peerRequests == 0) d->cv->notify_all();
 }
 
 void waitUntilQuiet(std::unique_lock<std::mutex>& lk, DWORD self) {
@@ -106,12 +100,12 @@ void waitUntilQuiet(std::unique_lock<std::mutex>& lk, DWORD self) {
   ++r.settling;
   const auto reportAt = RealTime::now() + std::chrono::seconds(20);
   bool reported = false;
-  for (;;) {
-    RealTime::time_point recheck{};
-    if (othersQuiet(self, &recheck)) break;
-    auto until = recheck == RealTime::time_point{} ? reportAt : std::min(recheck, reportAt);
-    if (reported) until = recheck == RealTime::time_point{} ? RealTime::time_point::max() : recheck;
-    if (r.settled.wait_until(lk, until) == std::cv_status::timeout && !reported &&
+  while (!othersQuiet(self)) {
+    if (reported) {
+      r.settled.wait(lk);
+      continue;
+    }
+    if (r.settled.wait_until(lk, reportAt) == std::cv_status::timeout &&
         RealTime::now() >= reportAt) {
       // A thread that never waits on the clock keeps virtual time still: name it once.
       reported = true;
@@ -180,15 +174,14 @@ IoWaitScope::~IoWaitScope() {
   self_.ioCount = 0;
 }
 
-PeerRequestScope::PeerRequestScope() : started_(RealTime::now()) {
+PeerRequestScope::PeerRequestScope() {
   std::lock_guard lk(activityMutex());
-  registry().peerRequests.insert(started_);
+  ++registry().peerRequests;
 }
 
 PeerRequestScope::~PeerRequestScope() {
   std::lock_guard lk(activityMutex());
-  auto& reqs = registry().peerRequests;
-  reqs.erase(reqs.find(started_));
+  --registry().peerRequests;
   activityChanged();
 }
 

@@ -4,7 +4,6 @@
 // requests to other processes still unanswered. The virtual clock moves time only when nothing
 // is at work. Internal to plat; any thread. Nothing here calls user code, and activityMutex() is
 // the innermost lock: taken after kernelMutex and after any lock a clock wait is given.
-#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <mutex>
@@ -42,9 +41,10 @@ void removeThreadActivity(ThreadActivity& a);
 void setTimeDriver(DWORD tid);
 void clearTimeDriver(DWORD tid);  // when it is still tid
 
-// Does nothing in the process work but `self` (under activityMutex)? A request to another
-// process counts as work for a short real time; `recheckAt` then gives when to look again.
-bool othersQuiet(DWORD self, std::chrono::steady_clock::time_point* recheckAt);
+// Does no thread of the process work but `self` (under activityMutex)?
+bool othersQuiet(DWORD self);
+// Is a request to another process still unanswered (under activityMutex)?
+bool peerRequestsInFlight();
 // Tells whoever waits for the process to fall quiet that it may have (under activityMutex).
 void activityChanged();
 // The virtual clock's settling: blocks until othersQuiet(self) (lk holds activityMutex).
@@ -85,19 +85,15 @@ class IoWaitScope {
 };
 
 // A request to another process is on its way from construction to destruction (until its answer
-// is in or it failed). The other process works in real time, so the request holds virtual time
-// for kPeerAnswerAllowance of real time at most: a hung peer cannot stop time for good.
+// is in, or it failed because the peer or the broker went away). The other process works in real
+// time: the request holds virtual time however long it takes, unless a test moves time itself.
 class PeerRequestScope {
  public:
   PeerRequestScope();
   ~PeerRequestScope();
   PeerRequestScope(const PeerRequestScope&) = delete;
   PeerRequestScope& operator=(const PeerRequestScope&) = delete;
-
- private:
-  std::chrono::steady_clock::time_point started_;
 };
-inline constexpr auto kPeerAnswerAllowance = std::chrono::milliseconds(1000);
 
 // Work in flight between two parts of this process outside any queue or wait (bytes on a loopback
 // connection whose both ends are here, not yet handed to the receiving end): time stands still

@@ -29,8 +29,8 @@ DWORD currentThreadId() {
 namespace {
 
 std::map<DWORD, ThreadData*>& threadTable() {
-  static std::map<DWORD, ThreadData*> t;
-  return t;
+  static auto* t = new std::map<DWORD, ThreadData*>;  // outlives static destruction, as below
+  return *t;
 }
 
 std::mutex& exitHandlerMutex() {
@@ -38,8 +38,9 @@ std::mutex& exitHandlerMutex() {
   return m;
 }
 std::vector<void (*)(ThreadData&)>& exitHandlers() {
-  static std::vector<void (*)(ThreadData&)> v;
-  return v;
+  // Outlives static destruction: a thread may still end while the process exits.
+  static auto* v = new std::vector<void (*)(ThreadData&)>;
+  return *v;
 }
 
 // Owns the calling thread's record; runs the exit handlers when the thread ends.

@@ -1,22 +1,24 @@
 #pragma once
-// Helpers of the message-layer tests: a fixture on the virtual clock, a worker thread that runs
-// jobs on request (and pumps only when a job does), a thread-safe log, and a counted object.
+// Helpers of the message-layer tests: a fixture on the virtual clock, a real-time wait that
+// pumps, a worker thread that runs jobs on request (and pumps only when a job does), a
+// thread-safe log, and a counted object.
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "common/real_time.h"
+#include "common/virtual_time.h"
 #include "plat/clock.h"
 #include "plat/messages.h"
-#include "plat/virtual_clock.h"
 #include "rtl/interfaces.h"
 
 namespace msgtest {
@@ -26,25 +28,28 @@ namespace msgtest {
 class MessagingTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    clock_ = std::make_shared<plat::VirtualClock>();
-    plat::setClock(clock_);
+    time_.emplace();
+    clock_ = time_->shared();
   }
   void TearDown() override {
     MSG m;
     while (PeekMessage(&m, 0, 0, 0, PM_REMOVE)) {
     }
-    plat::setClock(nullptr);
+    time_.reset();
   }
+  std::optional<hubtest::VirtualTime> time_;
   std::shared_ptr<plat::VirtualClock> clock_;
 };
 
-// Real-time poll for a condition another thread makes true.
-inline bool eventually(const std::function<bool()>& cond, int ms = 5000) {
-  for (int i = 0; i < ms; ++i) {
-    if (cond()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return cond();
+// Real-time wait (at most ms) for a condition another process or thread makes true, pumping the
+// calling thread meanwhile.
+inline bool pumpUntil(const std::function<bool()>& cond, int ms = 5000) {
+  return hubtest::eventually(
+      [&] {
+        plat::ProcessPendingMessages();
+        return cond();
+      },
+      ms);
 }
 
 // Lines appended from any thread.
@@ -90,7 +95,7 @@ class Worker {
   }
   // Waits (real time) until every queued job has run.
   bool waitIdle(int ms = 10000) {
-    return eventually(
+    return hubtest::eventually(
         [&] {
           std::lock_guard lk(m_);
           return done_ == queued_;
