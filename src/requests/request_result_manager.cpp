@@ -102,7 +102,16 @@ TframeRequestResultManager::TframeRequestResultManager(TComponent* AOwner, const
   WinHandleStable1->GetwinHandle_stable();
 }
 
-TframeRequestResultManager::~TframeRequestResultManager() {
+TframeRequestResultManager::~TframeRequestResultManager() { tearDown(); }
+
+void TframeRequestResultManager::DestroyContents() {
+  tearDown();
+  TFrame::DestroyContents();
+}
+
+void TframeRequestResultManager::tearDown() {
+  if (tornDown_) return;
+  tornDown_ = true;
   globalUnregisterFrame(this);
   WinHandleStable1->OnWndProc = nullptr;
   adapter_.reset();

@@ -129,6 +129,8 @@ class TframeRequestResultManager : public TFrame,
   void globalFailureNotification();
 
  protected:
+  // Leaves the registry and closes the socket server before the owned components go.
+  void DestroyContents() override;
   void WinHandleStable1WndProc(TMessage& message);
   void WMFocusLogLine(TMessage& message);
   void WMSkypeEvent(TMessage& message);
@@ -141,6 +143,8 @@ class TframeRequestResultManager : public TFrame,
   void cmdClearCurrentLogClick(TObject* Sender);
 
  private:
+  void tearDown();
+  bool tornDown_ = false;
   void buildComponents();
   void bindSocketServer();
   TMemo* activeMemo();

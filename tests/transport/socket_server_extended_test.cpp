@@ -297,6 +297,7 @@ TEST_F(SocketServerExtendedTest, LookupIsByResourceIDOnlyAndBroadcastIsRefused) 
   ASSERT_TRUE(peer.waitForFrame(PIPE_MESSAGE_ID_DATA_LINK_RESULT, PIPE_REQUEST_TYPE_HEARTBEAT_CHECK));
 
   // A frame kept past the server's life finds no connection and sends nothing.
+  asCarrier.reset();
   server_.reset();
   EXPECT_FALSE(memo->sendPipeMessage("frame"));
 }
