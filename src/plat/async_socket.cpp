@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
+#include <vector>
 
 #include "plat/detail/async_socket_core.h"
 #include "plat/detail/errno_errors.h"
@@ -24,7 +26,45 @@ std::atomic<uint64_t> lastGeneration{0};
 AsyncSocketCore::AsyncSocketCore() : generation(++lastGeneration) {}
 
 AsyncSocketCore::~AsyncSocketCore() {
+  closeAccepted();
   if (fd >= 0) ::close(fd);
+}
+
+void AsyncSocketCore::closeAccepted() {
+  for (int a : accepted) ::close(a);
+  accepted.clear();
+}
+
+void AsyncSocketCore::acceptPending() {
+  std::vector<Endpoint> from;
+  while (accepted.size() < kAcceptQueue) {
+    const int a = ::accept4(fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (a < 0) {
+      if (errno == EINTR || errno == ECONNABORTED) continue;
+      if (errno != EAGAIN && errno != EWOULDBLOCK) acceptError = WinsockErrorFromErrno(errno);
+      break;
+    }
+    accepted.push_back(a);
+    from.push_back(peerEndpoint(a));
+  }
+  acceptFull = accepted.size() >= kAcceptQueue;
+  if (!accepted.empty() || acceptError) post(seAccept);
+  for (Endpoint e : from) flightAccepted(e);  // after the post: the owner has it to do
+}
+
+int AsyncSocketCore::takeAccepted(int* error) {
+  std::lock_guard lk(mutex);
+  if (accepted.empty()) {
+    *error = std::exchange(acceptError, 0);
+    return -1;
+  }
+  const int a = accepted.front();
+  accepted.pop_front();
+  if (acceptFull && accepted.empty()) {
+    acceptFull = false;
+    pollRearm(fd, watch);  // what waits in the backlog gets accepted
+  }
+  return a;
 }
 
 void AsyncSocketCore::onPoll(uint32_t events) {
@@ -39,10 +79,13 @@ void AsyncSocketCore::onPoll(uint32_t events) {
   }
   switch (phase.load()) {
     case kListening:
-      if (events & EPOLLIN) post(seAccept);
+      if (events & EPOLLIN) acceptPending();
       break;
     case kConnecting:
-      if (events & (EPOLLOUT | EPOLLERR | EPOLLHUP)) post(seConnect);
+      if (events & (EPOLLOUT | EPOLLERR | EPOLLHUP)) {
+        post(seConnect);
+        if (counted) flightConnectSeen(local, (events & (EPOLLERR | EPOLLHUP)) != 0);
+      }
       break;
     case kConnected:
       if (events & EPOLLIN) post(seRead);
@@ -93,6 +136,10 @@ void AsyncSocketCore::closeDescriptor(bool reset) {
   ::close(fd);
   fd = -1;
   const int was = phase.exchange(kClosed);
+  if (was == kListening) {
+    closeAccepted();  // the poller is done with the queue (detached)
+    flightUnlisten(local);
+  }
   if (counted && was != kListening) {
     flightFinSent(local, peer);
     flightGone(local, peer);
@@ -174,10 +221,13 @@ void TWSocket::Connect() {
   core_->attach(hwnd_);
   closeEventDone_ = false;
   lastError_ = 0;
-  const int rc = ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to);
-  if (rc != 0 && errno != EINPROGRESS) core_->hardError = WinsockErrorFromErrno(errno);
-  core_->local = localEndpoint(fd);
   core_->peer = Endpoint{ntohl(to.sin_addr.s_addr), ntohs(to.sin_port)};
+  flightConnect(core_->peer, [&] {
+    const int rc = ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    if (rc != 0 && errno != EINPROGRESS) core_->hardError = WinsockErrorFromErrno(errno);
+    core_->local = localEndpoint(fd);
+    return core_->hardError ? Endpoint{} : core_->local;
+  });
   if (!core_->hardError) {
     flightAttach(core_->local, core_->peer);
     core_->counted = true;
@@ -205,6 +255,7 @@ void TWSocket::Listen() {
   core_->local = localEndpoint(fd);
   core_->phase = AsyncSocketCore::kListening;
   core_->attach(hwnd_);
+  flightListen(core_->local);
   closeEventDone_ = false;
   lastError_ = 0;
   state_ = wsListening;
@@ -213,15 +264,10 @@ void TWSocket::Listen() {
 
 std::shared_ptr<AsyncSocketCore> TWSocket::acceptCore() {
   if (state_ != wsListening) return nullptr;
-  sockaddr_in from{};
-  socklen_t len = sizeof from;
-  int fd;
-  do {
-    fd = ::accept4(core_->fd, reinterpret_cast<sockaddr*>(&from), &len,
-                   SOCK_NONBLOCK | SOCK_CLOEXEC);
-  } while (fd < 0 && (errno == EINTR || errno == ECONNABORTED));
+  int error = 0;
+  const int fd = core_->takeAccepted(&error);
   if (fd < 0) {
-    if (errno != EAGAIN && errno != EWOULDBLOCK) lastError_ = WinsockErrorFromErrno(errno);
+    if (error) lastError_ = error;
     return nullptr;
   }
   auto c = std::make_shared<AsyncSocketCore>();

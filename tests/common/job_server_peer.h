@@ -4,21 +4,18 @@
 // requests, results and raw bytes, and records every frame it receives (body deciphered).
 //
 // Threads: make and use it on the test's thread, the same thread that owns the server under
-// test; nothing happens unless that thread pumps. pumpUntil pumps: on the virtual clock it lets
+// test, on the virtual clock; nothing happens unless that thread pumps. pumpUntil pumps: it lets
 // the process fall quiet (bytes between two sockets of the process arrive) without moving time,
-// so a countdown of the server stays where the test put it; on the real clock it pumps for at
-// most the given real time.
+// so a countdown of the server stays where the test put it. It never waits in real time.
 //
 //   JobServerPeer peer;                       // answers identity requests by itself
 //   ASSERT_TRUE(peer.connect(port));
 //   ASSERT_TRUE(peer.waitForFrame(PIPE_MESSAGE_ID_SERVER_IS_READY));
 //   peer.sendHeartbeat("H1");
 //   ASSERT_TRUE(peer.waitForFrame(PIPE_MESSAGE_ID_DATA_LINK_RESULT, PIPE_REQUEST_TYPE_HEARTBEAT_CHECK));
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "common/job_server_peer_protocol.h"
 #include "plat/async_socket.h"
@@ -29,26 +26,17 @@
 
 namespace hubtest {
 
-// Pumps the calling thread until cond() holds; false when it never does.
-inline bool pumpUntil(const std::function<bool()>& cond, int realMs = 5000) {
+// Pumps the calling thread until cond() holds; false when it never does. On the virtual clock
+// only: advance(0) waits for what is in flight between sockets of the process (a connect and its
+// accept included) and pumps, without moving time; each round lets answers of answers arrive.
+inline bool pumpUntil(const std::function<bool()>& cond) {
   auto* vc = dynamic_cast<plat::VirtualClock*>(&plat::clock());
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(realMs);
-  for (;;) {
-    if (vc) {
-      // advance(0) waits for what is in flight between sockets of the process and pumps,
-      // without moving time; a few rounds let the answers of answers arrive.
-      for (int round = 0; round < 10; ++round) {
-        if (cond()) return true;
-        vc->advance(0);
-      }
-    } else {
-      plat::ProcessPendingMessages();
-    }
+  if (!vc) return false;
+  for (int round = 0; round < 50; ++round) {
     if (cond()) return true;
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    // Covers what the clock does not see on its way (a connect still inside the kernel).
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    vc->advance(0);
   }
+  return cond();
 }
 
 class JobServerPeer : public JobServerPeerProtocol {
@@ -102,9 +90,9 @@ class JobServerPeer : public JobServerPeerProtocol {
     return pumpUntil([this] { return closed_; });
   }
   // Pumps until whatever is on its way has arrived (the process is quiet). Used to show that
-  // nothing more comes: it waits a few real milliseconds besides.
+  // nothing more comes.
   void settle() {
-    pumpUntil([] { return false; }, 20);
+    pumpUntil([] { return false; });
   }
 
  private:

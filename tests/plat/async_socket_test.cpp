@@ -128,6 +128,41 @@ TEST_F(AsyncSocketTest, VirtualTimeStandsStillWhileBytesAreInFlight) {
   DestroyWindow(h);
 }
 
+// A connect to a server of this process and what the connector sends at once take no real
+// time: one advance(0) makes the connection on both ends, each next one delivers what was sent
+// (the bytes sent before the server took the connection held as well as the later ones).
+TEST_F(AsyncSocketTest, AConnectHereAndItsBytesSettleInOneAdvanceEach) {
+  startServer();
+  std::string got;
+  server.OnClientConnect = [&](TWSocketServer*, TWSocketClient* c, WORD) {
+    c->OnDataAvailable = [&](TWSocket* s, WORD) { got += s->ReceiveStr(); };
+  };
+  for (int i = 0; i < 20; ++i) {
+    SCOPED_TRACE(i);
+    got.clear();
+    TWSocket peer;
+    bool up = false;
+    peer.Addr = "127.0.0.1";
+    peer.Port = std::to_string(server.GetXPort());
+    peer.OnSessionConnected = [&](TWSocket* s, WORD e) {
+      up = e == 0;
+      s->SendStr(std::string(1000, 'a'));
+    };
+    peer.Connect();
+    time_->advance(0);
+    ASSERT_TRUE(up);
+    ASSERT_EQ(server.ClientCount(), 1);
+    time_->advance(0);
+    ASSERT_EQ(got.size(), 1000u);
+    peer.SendStr("0123456789");
+    time_->advance(0);
+    ASSERT_EQ(got.size(), 1010u);
+    peer.Close();
+    time_->advance(0);
+    ASSERT_EQ(server.ClientCount(), 0);
+  }
+}
+
 struct CloseCase {
   const char* name;
   bool abort;

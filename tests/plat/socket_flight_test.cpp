@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "common/virtual_time.h"
@@ -61,6 +62,65 @@ TEST(SocketFlightTest, WhatGoesToAnEndElsewhereOrToAGoneEndIsNotHeld) {
   EXPECT_EQ(plat::clock().ticks() - t0, 200u);
   plat::detail::flightGone(kServer, kClient);
   plat::detail::flightGone(kClient, remote);
+}
+
+// A loopback connect to a listener here is held until the poller has seen its outcome and the
+// listener's accept; a failed connect, a closed connector or a listener gone releases it.
+TEST(SocketFlightTest, ALoopbackConnectIsHeldUntilItsOutcomeAndItsAcceptAreSeen) {
+  hubtest::VirtualTime time;
+  using namespace plat::detail;
+  const Endpoint anyPort{0, 10000};  // a listener on every address
+  struct Case {
+    const char* name;
+    Endpoint listener;
+    std::function<void()> first, second;  // first alone leaves the connect held
+  };
+  const Case cases[] = {
+      {"outcome, then accept", kServer, [] { flightConnectSeen(kClient, false); },
+       [] { flightAccepted(kClient); }},
+      {"accept, then outcome", anyPort, [] { flightAccepted(kClient); },
+       [] { flightConnectSeen(kClient, false); }},
+      {"outcome, then the listener closes", kServer, [] { flightConnectSeen(kClient, false); },
+       [] { flightUnlisten(kServer); }},
+      {"outcome, then the connector closes", kServer, [] { flightConnectSeen(kClient, false); },
+       [] { flightGone(kClient, kServer); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    flightListen(c.listener);
+    flightConnect(kServer, [] { return kClient; });
+    c.first();
+    expectSleepWaitsFor(c.second);
+    flightUnlisten(c.listener);
+  }
+  // Refused: the outcome alone releases it, the listener sees nothing.
+  flightListen(kServer);
+  flightConnect(kServer, [] { return kClient; });
+  expectSleepWaitsFor([] { flightConnectSeen(kClient, true); });
+  flightUnlisten(kServer);
+  // No listener here: the outcome alone. A connect elsewhere or one that failed at once: nothing.
+  flightConnect(kServer, [] { return kClient; });
+  expectSleepWaitsFor([] { flightConnectSeen(kClient, false); });
+  flightConnect(Endpoint{0x0A000001, 80}, [] { return kClient; });
+  flightConnect(kServer, [] { return Endpoint{}; });
+  const plat::Ticks t0 = plat::clock().ticks();
+  Sleep(300);
+  EXPECT_EQ(plat::clock().ticks() - t0, 300u);
+}
+
+// Bytes sent before the other end (a connection the listener accepted, not yet adopted) is
+// watched are held from the moment it is watched until it has them all, not just the later ones.
+TEST(SocketFlightTest, BytesSentBeforeTheReceiverIsWatchedAreHeldOnceItIs) {
+  hubtest::VirtualTime time;
+  using namespace plat::detail;
+  flightAttach(kClient, kServer);
+  flightSent(kClient, kServer, 100);
+  flightAttach(kServer, kClient);
+  expectSleepWaitsFor([] { flightDelivered(kServer, kClient, 100); });
+  flightSent(kClient, kServer, 50);
+  expectSleepWaitsFor([] { flightDelivered(kServer, kClient, 150); });
+  flightGone(kServer, kClient);
+  flightGone(kClient, kServer);
 }
 
 }  // namespace

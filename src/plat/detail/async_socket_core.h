@@ -5,6 +5,7 @@
 // else is the owner thread's. onPoll never calls user code.
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <string>
 
@@ -44,6 +45,8 @@ struct AsyncSocketCore final : PollSink {
   void closeDescriptor(bool reset);
   // Writes what the buffer holds; false on a hard error (error set).
   bool flush();
+  // Listening: the next connection the poller accepted (-1 none; then *error may give why).
+  int takeAccepted(int* error);
 
   AsyncSocketCore();
   const uint64_t generation;  // posted with every event: a reused TWSocket drops stale ones
@@ -61,6 +64,17 @@ struct AsyncSocketCore final : PollSink {
   size_t outOffset = 0;
   int hardError = 0;         // a failed receive or send (Winsock number)
   bool eof = false;
+
+  // Listening: the poller accepts as connections come (so a connect here is settled on its
+  // thread) and queues them for the owner, at most kAcceptQueue; under mutex.
+  static constexpr size_t kAcceptQueue = 256;
+  std::deque<int> accepted;
+  int acceptError = 0;       // a failed accept (Winsock), told once
+  bool acceptFull = false;   // accepting stopped at a full queue: rearmed as the owner takes
+
+ private:
+  void acceptPending();  // poller, under mutex
+  void closeAccepted();
 };
 
 }  // namespace plat::detail
