@@ -303,14 +303,14 @@ TEST_F(GlobalDatasetManager, EmailSettingsInAnotherLetterCaseLandInOneRow) {
   ASSERT_TRUE(again->getEmailServerSettingsRecord("REELWRIGHTMAKER", "smtp.example.com", r));
   EXPECT_EQ(fixedText(r.applicationName), "reelwrightmaker");
   EXPECT_EQ(fixedText(r.host), "SMTP.EXAMPLE.COM");
-  EXPECT_EQ(r.port, 587);
+  EXPECT_EQ(int32_t(r.port), 587);
   EXPECT_EQ(fixedText(r.userName), "Mailer\x01\xff");
   EXPECT_EQ(fixedText(r.password), "p\xe4ss, \"word\"");
   EXPECT_EQ(r.loginType, emlLogin);
-  EXPECT_EQ(r.priority, 2);
+  EXPECT_EQ(int32_t(r.priority), 2);
   EXPECT_TRUE(r.tested);
   EXPECT_EQ(fixedText(r.testEmailAddress), "you@example.com");
-  EXPECT_GT(r.storedAt, 0.0);
+  EXPECT_GT(double(r.storedAt), 0.0);
   EXPECT_FALSE(again->getEmailServerSettingsRecord("ReelwrightMaker", "other.example.com", r));
 
   // The record form stores the same way.

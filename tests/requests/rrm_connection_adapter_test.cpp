@@ -43,8 +43,8 @@ class AdapterTest : public ::testing::Test {
   hubtest::DebugCapture debug_;  // the main-form line goes to the debug output here
   FakeCarrier server{"server"};
   FakeSkypeConnectionCollection skype;
+  FakeCarrier localSocket{"local"};  // outlives the collection that holds it
   TLocalConnectionCollection local;
-  FakeCarrier localSocket{"local"};
   TConnectionCollectionAdapter adapter{nullptr, &server, &local, &skype};
 };
 
