@@ -12,6 +12,7 @@
 #include "common/virtual_time.h"
 #include "plat/async_socket.h"
 #include "plat/messages.h"
+#include "plat/support/serve_until.h"
 #include "plat/socket_server.h"
 #include "plat/timers.h"
 #include "plat/windows.h"
@@ -33,16 +34,7 @@ class AsyncSocketTest : public ::testing::Test {
   }
 
   // Serves the test thread's queue until cond holds (false after 20 s of real time).
-  static bool pumpUntil(const std::function<bool()>& cond) {
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!cond()) {
-      if (std::chrono::steady_clock::now() > giveUp) return false;
-      plat::ProcessPendingMessages();
-      if (cond()) break;
-      MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
-    }
-    return true;
-  }
+  static bool pumpUntil(const std::function<bool()>& cond) { return sockettest::serveUntil(cond, 100); }
 
   // A server on 127.0.0.1 with a port the system chose.
   void startServer() {

@@ -13,6 +13,7 @@
 #include "common/virtual_time.h"
 #include "plat/blocking_socket.h"
 #include "plat/messages.h"
+#include "plat/support/serve_until.h"
 #include "plat/socket_server.h"
 
 namespace {
@@ -29,16 +30,7 @@ class BlockingSocketTest : public ::testing::Test {
     while (PeekMessage(&m, 0, 0, 0, PM_REMOVE)) {
     }
   }
-  static bool pumpUntil(const std::function<bool()>& cond) {
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!cond()) {
-      if (std::chrono::steady_clock::now() > giveUp) return false;
-      plat::ProcessPendingMessages();
-      if (cond()) break;
-      MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-    }
-    return true;
-  }
+  static bool pumpUntil(const std::function<bool()>& cond) { return sockettest::serveUntil(cond, 10); }
   // Runs fn on a worker thread and serves the test thread's queue until it ends; returns the
   // code of the ESocketException it raised (0: none).
   int onWorker(const std::function<void()>& fn) {
