@@ -8,7 +8,7 @@
 #include "requests/request_chainlet.h"
 #include "requests/request_step_records.h"
 #include "requests/rqs_error_details.h"
-#include "requests/time_out_manager.h"
+#include "foundation/time_out_manager.h"
 #include "rtl/sysutils.h"
 #include "transport/custom_command_job.h"
 #include "transport/tiny_sockets.h"

@@ -1,4 +1,4 @@
-#include "requests/time_out_manager.h"
+#include "foundation/time_out_manager.h"
 
 #include "rtl/exception.h"
 #include "vcl/timer.h"
