@@ -17,23 +17,17 @@ thread_local MessageQueue* tlsQueue = nullptr;  // the calling thread's queue on
 // Wakes a thread for a posted message or a quit: its waits re-check their conditions.
 void notifyPosted(MessageQueue& q) { notifyThread(*q.thread); }
 
-bool postedMatches(const PostedMessage& p, HWND filter, UINT minMsg, UINT maxMsg) {
-  return hwndMatches(filter, p.msg.hwnd) &&
-         (p.msg.message == WM_QUIT || rangeMatches(minMsg, maxMsg, p.msg.message));
-}
-
-bool hasPosted(const MessageQueue& q, HWND filter, UINT minMsg, UINT maxMsg) {
+bool hasPosted(const MessageQueue& q, const MessageFilter& filter) {
   return q.quit || std::any_of(q.posted.begin(), q.posted.end(), [&](const PostedMessage& p) {
-           return postedMatches(p, filter, minMsg, maxMsg);
+           return filter.admits(p.msg.hwnd, p.msg.message);
          });
 }
 
 // The next message in the order posted, quit, timers (sent messages are served before this).
-bool nextMessage(MessageQueue& q, MSG* out, HWND filter, UINT minMsg, UINT maxMsg, bool remove,
-                 Ticks now) {
+bool nextMessage(MessageQueue& q, MSG* out, const MessageFilter& filter, bool remove, Ticks now) {
   if (remove) q.takenWithRef.reset();
   for (auto it = q.posted.begin(); it != q.posted.end(); ++it) {
-    if (!postedMatches(*it, filter, minMsg, maxMsg)) continue;
+    if (!filter.admits(it->msg.hwnd, it->msg.message)) continue;
     *out = it->msg;
     if (remove) {
       if (it->carriesRef) q.takenWithRef = it->msg;
@@ -46,7 +40,7 @@ bool nextMessage(MessageQueue& q, MSG* out, HWND filter, UINT minMsg, UINT maxMs
     if (remove) q.quit = false;
     return true;
   }
-  return takeTimerTick(q, filter, minMsg, maxMsg, remove, now, out);
+  return q.timers.takeDue(filter, now, remove, out);
 }
 
 constexpr DWORD kPostedKinds = QS_POSTMESSAGE | QS_ALLPOSTMESSAGE;
@@ -56,7 +50,7 @@ DWORD inputKinds(const MessageQueue& q, Ticks now = 0) {
   DWORD kinds = 0;
   if (!q.posted.empty() || q.quit) kinds |= kPostedKinds;
   if (!q.sent.empty()) kinds |= QS_SENDMESSAGE;
-  if (now && q.nextTimerDue.load(std::memory_order_relaxed) <= now) kinds |= QS_TIMER;
+  if (now && q.timers.nextDue() <= now) kinds |= QS_TIMER;
   return kinds;
 }
 
@@ -386,6 +380,7 @@ BOOL GetMessage(MSG* msg, HWND h, UINT minMsg, UINT maxMsg) {
   }
   ensureMessagingInit();
   ThreadData& self = currentThread();
+  const MessageFilter filter{h, minMsg, maxMsg};
   Lock lk(kernelMutex());
   MessageQueue* q = queueOf(self);
   for (;;) {
@@ -400,11 +395,11 @@ BOOL GetMessage(MSG* msg, HWND h, UINT minMsg, UINT maxMsg) {
       serveAllSent(lk, *q);
       continue;
     }
-    if (nextMessage(*q, msg, h, minMsg, maxMsg, true, now)) return msg->message != WM_QUIT;
-    const Ticks deadline = earliestTimerDue(*q, h, minMsg, maxMsg);
+    if (nextMessage(*q, msg, filter, true, now)) return msg->message != WM_QUIT;
+    const Ticks deadline = q->timers.earliestDue(filter);
     PumpWaiter waiting(*q);
     plat::clock().waitUntil(lk, self.cv, deadline,
-                            [&] { return !q->sent.empty() || hasPosted(*q, h, minMsg, maxMsg); });
+                            [&] { return !q->sent.empty() || hasPosted(*q, filter); });
   }
 }
 
@@ -427,10 +422,10 @@ BOOL WaitMessage() {
       return TRUE;
     }
     if (inputKinds(*q, now) & (kPostedKinds | QS_TIMER)) return TRUE;
-    const Ticks deadline = q->nextTimerDue.load(std::memory_order_relaxed);
+    const Ticks deadline = q->timers.nextDue();
     PumpWaiter waiting(*q);
     plat::clock().waitUntil(lk, self.cv, deadline,
-                            [&] { return !q->sent.empty() || hasPosted(*q, 0, 0, 0); });
+                            [&] { return !q->sent.empty() || hasPosted(*q, MessageFilter{}); });
   }
 }
 
@@ -447,7 +442,8 @@ BOOL PeekMessage(MSG* msg, HWND h, UINT minMsg, UINT maxMsg, UINT removeFlags) {
     lk.unlock();
     return fail(ERROR_INVALID_WINDOW_HANDLE);
   }
-  return nextMessage(*q, msg, h, minMsg, maxMsg, removeFlags & PM_REMOVE, plat::clock().ticks());
+  return nextMessage(*q, msg, MessageFilter{h, minMsg, maxMsg}, removeFlags & PM_REMOVE,
+                     plat::clock().ticks());
 }
 
 LRESULT DispatchMessage(const MSG* msg) {
@@ -514,7 +510,7 @@ DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll
     const Ticks now = plat::clock().ticks();
     q->lastPump = now;
     Ticks waitEnd = deadline;
-    if (wakeMask & QS_TIMER) waitEnd = std::min(waitEnd, earliestTimerDue(*q, 0, 0, 0));
+    if (wakeMask & QS_TIMER) waitEnd = std::min(waitEnd, q->timers.nextDue());
     const DWORD waitMs = waitEnd == kNever ? INFINITE
                          : waitEnd <= now  ? 0
                                            : DWORD(std::min<Ticks>(waitEnd - now, INFINITE - 1));

@@ -18,7 +18,7 @@ void ensureMessagingInit() {
     setDrivingHooks(DrivingHooks{
         [] {
           MessageQueue* q = currentQueueIfAny();
-          return q ? q->nextTimerDue.load(std::memory_order_relaxed) : kNever;
+          return q ? q->timers.nextDue() : kNever;
         },
         [] { ProcessPendingMessages(); },
     });

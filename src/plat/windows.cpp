@@ -118,7 +118,7 @@ void destroyWindowNow(const WindowPtr& w) {
     w->destroyed = true;
     if (RemoteWindowRouter* r = table().router) r->windowDestroyed(*w);
     if (w->queue) {
-      killTimersOf(*w->queue, w->handle);
+      w->queue->timers.killWindow(w->handle);
       purgePostedFor(*w->queue, w->handle, refs);
     }
   }

@@ -131,6 +131,27 @@ TEST_F(TimerTest, OnePendingTickPerTimerAndKillTimerRemovesIt) {
   w.call([&] { DestroyWindow(wh); });
 }
 
+TEST_F(TimerTest, DueTimersComeInDeadlineThenSettingOrderThroughTheFilter) {
+  HWND other = CreateWindowPlat(WindowParams{"TTimerWindow", "", 0, {}});
+  SetTimer(h, 3, 100);
+  SetTimer(h, 1, 100);
+  SetTimer(h, 3, 100);  // set again: keeps its place before 1
+  SetTimer(h, 2, 50);
+  SetTimer(other, 9, 20);
+  Sleep(200);  // all due; nothing pumped
+  MSG m;
+  std::vector<std::pair<HWND, UINT_PTR>> got;
+  EXPECT_FALSE(PeekMessage(&m, h, WM_USER, WM_USER + 10, PM_REMOVE));  // range without WM_TIMER
+  while (PeekMessage(&m, h, 0, 0, PM_REMOVE)) got.emplace_back(m.hwnd, m.wParam);
+  EXPECT_EQ(got, (std::vector<std::pair<HWND, UINT_PTR>>{{h, 2}, {h, 3}, {h, 1}}));
+  ASSERT_TRUE(PeekMessage(&m, 0, 0, 0, PM_REMOVE));  // the other window's tick stayed
+  EXPECT_EQ(m.hwnd, other);
+  EXPECT_EQ(m.wParam, 9u);
+  for (UINT_PTR id : {1, 2, 3}) KillTimer(h, id);
+  DestroyWindow(other);
+  EXPECT_FALSE(KillTimer(other, 9));
+}
+
 TEST_F(TimerTest, PeekWithoutRemoveKeepsTheTickPending) {
   SetTimer(h, 1, 100);
   Sleep(100);

@@ -15,6 +15,8 @@
 
 #include "plat/clock.h"
 #include "plat/detail/kernel.h"
+#include "plat/detail/message_filter.h"
+#include "plat/detail/timer_set.h"
 #include "plat/messages.h"
 
 namespace plat::detail {
@@ -44,14 +46,6 @@ struct SentMessage {
 };
 using SentPtr = std::shared_ptr<SentMessage>;
 
-struct TimerRecord {
-  HWND hwnd = 0;
-  UINT_PTR id = 0;
-  UINT interval = 0;
-  TIMERPROC proc = nullptr;
-  Ticks due = 0;  // the next tick is ready from here on
-};
-
 // One per thread, in ThreadData::queue. Made on first use (by the thread itself or by a post to
 // it), freed by the thread's exit handler.
 struct MessageQueue {
@@ -61,8 +55,7 @@ struct MessageQueue {
   std::deque<PostedMessage> posted;
   bool quit = false;
   int quitCode = 0;
-  std::vector<TimerRecord> timers;            // changed by the owner thread only
-  std::atomic<Ticks> nextTimerDue{kNever};    // earliest timers[].due; read by the clock hook
+  TimerSet timers;                            // changed by the owner thread only
   int pumpWaiters = 0;                        // waits in progress that serve sent messages
   Ticks lastPump = 0;                         // clock ticks of the last pump call
   bool closed = false;                        // the thread is ending: no more posts or sends
@@ -130,17 +123,6 @@ void purgePostedFor(MessageQueue& q, HWND h, std::vector<IInterface*>& refs);
 // Releases collected references. Without the lock.
 void releaseRefs(std::vector<IInterface*>& refs);
 
-// Timers (timers.cpp), under the lock.
-// Does a filter (hwnd: 0 any, HWND(-1) thread messages only) admit a message for `hwnd`?
-bool hwndMatches(HWND filter, HWND hwnd);
-bool rangeMatches(UINT minMsg, UINT maxMsg, UINT msg);
-// Earliest due time of the timers that pass the filter (kNever when none).
-Ticks earliestTimerDue(const MessageQueue& q, HWND filter, UINT minMsg, UINT maxMsg);
-// Takes a due tick that passes the filter into `out`; when `remove`, re-arms the timer.
-bool takeTimerTick(MessageQueue& q, HWND filter, UINT minMsg, UINT maxMsg, bool remove,
-                   Ticks now, MSG* out);
-void killTimersOf(MessageQueue& q, HWND h);
-void updateNextTimerDue(MessageQueue& q);
 // Was `p` ever given to SetTimer? (DispatchMessage calls only such procedures.)
 bool isKnownTimerProc(LPARAM p);
 
