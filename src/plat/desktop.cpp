@@ -38,9 +38,12 @@
 #include "plat/debug_output.h"
 #include "plat/desktop_folder.h"
 #include "plat/desktop_protocol.h"
+#include "plat/detail/fail.h"
 #include "plat/detail/message_queue.h"
 #include "plat/errors.h"
 #include "rtl/sysutils.h"
+
+using plat::detail::fail;
 
 extern char** environ;
 
@@ -174,11 +177,6 @@ int connectOrStart(const std::string& folder, std::string& err,
   }
   ::close(lock);
   return fd;
-}
-
-BOOL fail(DWORD err) {
-  SetLastError(err);
-  return 0;
 }
 
 // ---- The client ----
@@ -992,8 +990,7 @@ long BroadcastSystemMessage(DWORD flags, DWORD* recipients, UINT msg, WPARAM wp,
       b.lParam = lp;
       b.flags = toSelf ? proto::kBroadcastToSender : 0;
       if (c.query(b)) return 1;
-      SetLastError(ERROR_BROKEN_PIPE);
-      return -1;
+      return fail(ERROR_BROKEN_PIPE, -1);
     }
     if (toSelf)
       for (const auto& e : topLevelWindows()) PostMessage(HWND(e.hwnd), msg, wp, lp);

@@ -10,10 +10,13 @@
 
 #include "plat/errors.h"
 #include "rtl/sysutils.h"
+#include "plat/detail/fail.h"
 
 #if defined(__i386__) || defined(__x86_64__)
 #include <fpu_control.h>
 #include <xmmintrin.h>
+
+using plat::detail::fail;
 #define PLAT_X86_FPU 1
 #endif
 
@@ -97,8 +100,7 @@ HMODULE LoadLibrary(const std::string& path) {
       existingError = text;
   }
   tlsLoadError = existingError.empty() ? firstError : existingError;
-  SetLastError(ERROR_MOD_NOT_FOUND);
-  return 0;
+  return fail(ERROR_MOD_NOT_FOUND);
 }
 
 void* GetProcAddress(HMODULE module, const std::string& name) {
@@ -107,8 +109,7 @@ void* GetProcAddress(HMODULE module, const std::string& name) {
     std::lock_guard lk(t.m);
     if (!t.counts.count(module)) {
       tlsLoadError = "module handle is not loaded";
-      SetLastError(ERROR_MOD_NOT_FOUND);
-      return nullptr;
+      return fail(ERROR_MOD_NOT_FOUND, nullptr);
     }
   }
   dlerror();
@@ -116,8 +117,7 @@ void* GetProcAddress(HMODULE module, const std::string& name) {
   if (!p) {
     const char* err = dlerror();
     tlsLoadError = err ? err : "undefined symbol: " + name;
-    SetLastError(ERROR_PROC_NOT_FOUND);
-    return nullptr;
+    return fail(ERROR_PROC_NOT_FOUND, nullptr);
   }
   return p;
 }
@@ -128,8 +128,7 @@ BOOL FreeLibrary(HMODULE module) {
     std::lock_guard lk(t.m);
     auto it = t.counts.find(module);
     if (it == t.counts.end()) {
-      SetLastError(ERROR_MOD_NOT_FOUND);
-      return 0;
+      return fail(ERROR_MOD_NOT_FOUND);
     }
     if (--it->second == 0) t.counts.erase(it);
   }

@@ -7,6 +7,9 @@
 
 #include "plat/errors.h"
 #include "plat/files.h"
+#include "plat/detail/fail.h"
+
+using plat::detail::fail;
 
 namespace plat::detail {
 namespace {
@@ -88,8 +91,7 @@ bool GetFileVersion(const std::string& path, WORD& major, WORD& minor, WORD& rel
     size_t drop = std::min(scannedTo, buf.size() > keep ? buf.size() - keep : 0);
     buf.erase(buf.begin(), buf.begin() + long(drop));
   }
-  SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
-  return false;
+  return fail(ERROR_RESOURCE_TYPE_NOT_FOUND, false);
 }
 
 std::string fileVersionText(const std::string& path) {

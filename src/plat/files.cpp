@@ -17,6 +17,9 @@
 #include "plat/errors.h"
 #include "plat/paths.h"
 #include "rtl/exception.h"
+#include "plat/detail/fail.h"
+
+using plat::detail::fail;
 
 namespace plat::detail {
 namespace {
@@ -221,13 +224,11 @@ bool File::open(const std::string& fileName, DWORD access, DWORD share, DWORD di
   close();
   std::string os = resolveExisting(fileName);
   if (os.empty()) {
-    SetLastError(ERROR_PATH_NOT_FOUND);
-    return false;
+    return fail(ERROR_PATH_NOT_FOUND, false);
   }
   if (disposition < CREATE_NEW || disposition > TRUNCATE_EXISTING ||
       (disposition == TRUNCATE_EXISTING && !(access & GENERIC_WRITE))) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return false;
+    return fail(ERROR_INVALID_PARAMETER, false);
   }
   ShareTable& t = shareTable();
   std::lock_guard<std::mutex> lock(t.mutex);
@@ -235,12 +236,10 @@ bool File::open(const std::string& fileName, DWORD access, DWORD share, DWORD di
   struct stat st;
   bool existed = ::stat(os.c_str(), &st) == 0;
   if (existed && S_ISDIR(st.st_mode)) {
-    SetLastError(ERROR_ACCESS_DENIED);
-    return false;
+    return fail(ERROR_ACCESS_DENIED, false);
   }
   if (existed && disposition == CREATE_NEW) {
-    SetLastError(ERROR_FILE_EXISTS);
-    return false;
+    return fail(ERROR_FILE_EXISTS, false);
   }
   if (!existed && (disposition == OPEN_EXISTING || disposition == TRUNCATE_EXISTING)) {
     setLastErrorForPath(ENOENT, os);
@@ -264,14 +263,12 @@ bool File::open(const std::string& fileName, DWORD access, DWORD share, DWORD di
   }
   if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
     ::close(fd);
-    SetLastError(ERROR_ACCESS_DENIED);
-    return false;
+    return fail(ERROR_ACCESS_DENIED, false);
   }
   // The share check runs on the opened file's identity, before anything is truncated.
   if (!mayOpen(t, st, access, share)) {
     ::close(fd);
-    SetLastError(ERROR_SHARING_VIOLATION);
-    return false;
+    return fail(ERROR_SHARING_VIOLATION, false);
   }
   if (truncate && st.st_size != 0 && ::ftruncate(fd, 0) != 0) {
     int err = errno;
@@ -305,12 +302,10 @@ void File::close() {
 bool File::read(void* buffer, size_t count, size_t& done) {
   done = 0;
   if (fd_ < 0) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return false;
+    return fail(ERROR_INVALID_HANDLE, false);
   }
   if (!(access_ & GENERIC_READ)) {
-    SetLastError(ERROR_ACCESS_DENIED);
-    return false;
+    return fail(ERROR_ACCESS_DENIED, false);
   }
   auto* p = static_cast<char*>(buffer);
   while (done < count) {
@@ -328,12 +323,10 @@ bool File::read(void* buffer, size_t count, size_t& done) {
 
 bool File::write(const void* buffer, size_t count) {
   if (fd_ < 0) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return false;
+    return fail(ERROR_INVALID_HANDLE, false);
   }
   if (!(access_ & GENERIC_WRITE)) {
-    SetLastError(ERROR_ACCESS_DENIED);
-    return false;
+    return fail(ERROR_ACCESS_DENIED, false);
   }
   auto* p = static_cast<const char*>(buffer);
   size_t done = 0;
@@ -351,18 +344,15 @@ bool File::write(const void* buffer, size_t count) {
 
 int64_t File::seek(int64_t distance, DWORD origin) {
   if (fd_ < 0) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return -1;
+    return fail(ERROR_INVALID_HANDLE, -1);
   }
   int whence = origin == FILE_BEGIN ? SEEK_SET : origin == FILE_CURRENT ? SEEK_CUR : origin == FILE_END ? SEEK_END : -1;
   if (whence < 0) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return -1;
+    return fail(ERROR_INVALID_PARAMETER, -1);
   }
   off_t pos = ::lseek(fd_, off_t(distance), whence);
   if (pos < 0) {
-    SetLastError(errno == EINVAL ? ERROR_INVALID_PARAMETER : SetLastErrorFromErrno(errno));
-    return -1;
+    return fail(errno == EINVAL ? ERROR_INVALID_PARAMETER : SetLastErrorFromErrno(errno), -1);
   }
   return int64_t(pos);
 }
@@ -372,8 +362,7 @@ int64_t File::position() { return seek(0, FILE_CURRENT); }
 int64_t File::size() {
   struct stat st;
   if (fd_ < 0) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return -1;
+    return fail(ERROR_INVALID_HANDLE, -1);
   }
   if (::fstat(fd_, &st) != 0) {
     SetLastErrorFromErrno(errno);
@@ -386,8 +375,7 @@ bool File::setEndOfFile() {
   int64_t pos = position();
   if (pos < 0) return false;
   if (!(access_ & GENERIC_WRITE)) {
-    SetLastError(ERROR_ACCESS_DENIED);
-    return false;
+    return fail(ERROR_ACCESS_DENIED, false);
   }
   if (::ftruncate(fd_, off_t(pos)) != 0) {
     SetLastErrorFromErrno(errno);
@@ -398,8 +386,7 @@ bool File::setEndOfFile() {
 
 bool File::flush() {
   if (fd_ < 0) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return false;
+    return fail(ERROR_INVALID_HANDLE, false);
   }
   if (::fsync(fd_) != 0 && errno != EINVAL) {
     SetLastErrorFromErrno(errno);
@@ -497,8 +484,7 @@ bool DirectoryExists(const std::string& directory) {
 bool CreateDir(const std::string& directory) {
   std::string os = resolveExisting(directory);
   if (os.empty()) {
-    SetLastError(ERROR_PATH_NOT_FOUND);
-    return false;
+    return fail(ERROR_PATH_NOT_FOUND, false);
   }
   if (::mkdir(os.c_str(), 0777) != 0) {
     setLastErrorForPath(errno, os);
@@ -549,12 +535,10 @@ BOOL DeleteFile(const std::string& fileName) {
     return 0;
   }
   if (S_ISDIR(st.st_mode)) {
-    SetLastError(ERROR_ACCESS_DENIED);
-    return 0;
+    return fail(ERROR_ACCESS_DENIED);
   }
   if (!deletable(st)) {
-    SetLastError(ERROR_SHARING_VIOLATION);
-    return 0;
+    return fail(ERROR_SHARING_VIOLATION);
   }
   if (::unlink(os.c_str()) != 0) {
     setLastErrorForPath(errno, os);
@@ -574,27 +558,23 @@ bool RenameFile(const std::string& oldName, const std::string& newName) {
   std::string target = resolveExisting(newName);
   struct stat tst;
   if (::lstat(target.c_str(), &tst) == 0 && !(tst.st_dev == st.st_dev && tst.st_ino == st.st_ino)) {
-    SetLastError(ERROR_ALREADY_EXISTS);
-    return false;
+    return fail(ERROR_ALREADY_EXISTS, false);
   }
   std::string to = resolveExisting(ExtractFilePath(newName));
   if (!to.empty() && to.back() != '/') to += '/';
   to += ExtractFileName(newName);
   if (to.empty()) {
-    SetLastError(ERROR_PATH_NOT_FOUND);
-    return false;
+    return fail(ERROR_PATH_NOT_FOUND, false);
   }
   if (!S_ISDIR(st.st_mode) && !deletable(st)) {
-    SetLastError(ERROR_SHARING_VIOLATION);
-    return false;
+    return fail(ERROR_SHARING_VIOLATION, false);
   }
   int rc = ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
   if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) rc = ::rename(from.c_str(), to.c_str());
   if (rc == 0) return true;
   int err = errno;
   if (err == EEXIST) {
-    SetLastError(ERROR_ALREADY_EXISTS);
-    return false;
+    return fail(ERROR_ALREADY_EXISTS, false);
   }
   if (err == EXDEV && S_ISREG(st.st_mode)) {
     // Another file system: copy, then remove the original.

@@ -14,6 +14,9 @@
 #include "plat/paths.h"
 #include "rtl/exception.h"
 #include "rtl/sysutils.h"
+#include "plat/detail/fail.h"
+
+using plat::detail::fail;
 
 namespace plat::detail {
 namespace {
@@ -75,8 +78,7 @@ bool replaceFile(const std::string& os, const std::string& text) {
   struct stat st;
   bool existed = ::stat(os.c_str(), &st) == 0;
   if (existed && ::access(os.c_str(), W_OK) != 0) {
-    SetLastError(ERROR_ACCESS_DENIED);
-    return false;
+    return fail(ERROR_ACCESS_DENIED, false);
   }
   static std::atomic<unsigned> counter{0};
   std::string tmp = os + ".~" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
@@ -271,8 +273,7 @@ bool updateIniDocument(const std::string& fileName, const std::function<bool(Ini
   std::lock_guard<std::mutex> lock(writeMutex());
   std::string os = resolveExisting(fileName);
   if (os.empty()) {
-    SetLastError(ERROR_PATH_NOT_FOUND);
-    return false;
+    return fail(ERROR_PATH_NOT_FOUND, false);
   }
   std::string text;
   if (!readWholeFile(os, text)) {
@@ -438,8 +439,7 @@ std::string GetPrivateProfileString(std::string_view section, std::string_view k
 BOOL WritePrivateProfileString(const char* section, const char* key, const char* value,
                                const std::string& fileName) {
   if (!section || !plat::iniEntryFault(section, key ? key : "", value ? value : "").empty()) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return 0;
+    return fail(ERROR_INVALID_PARAMETER);
   }
   bool ok = plat::updateIniDocument(fileName, [&](plat::IniDocument& doc) {
     if (!key) return doc.eraseSection(section);

@@ -7,6 +7,9 @@
 
 #include "plat/detail/message_queue.h"
 #include "plat/errors.h"
+#include "plat/detail/fail.h"
+
+using plat::detail::fail;
 
 namespace plat::detail {
 
@@ -67,11 +70,6 @@ struct PumpWaiter {
   explicit PumpWaiter(MessageQueue& queue) : q(queue) { ++q.pumpWaiters; }
   ~PumpWaiter() { --q.pumpWaiters; }
 };
-
-BOOL fail(DWORD err) {
-  SetLastError(err);
-  return FALSE;
-}
 
 BOOL postToWindow(HWND h, UINT msg, WPARAM wp, LPARAM lp, bool carriesRef) {
   ensureMessagingInit();
@@ -375,8 +373,7 @@ LRESULT SendMessageTimeout(HWND h, UINT msg, WPARAM wp, LPARAM lp, UINT flags, U
 
 BOOL GetMessage(MSG* msg, HWND h, UINT minMsg, UINT maxMsg) {
   if (!msg) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return -1;
+    return fail(ERROR_INVALID_PARAMETER, -1);
   }
   ensureMessagingInit();
   ThreadData& self = currentThread();
@@ -386,8 +383,7 @@ BOOL GetMessage(MSG* msg, HWND h, UINT minMsg, UINT maxMsg) {
   for (;;) {
     if (!q || q->closed || !validFilter(h)) {  // a closed queue gets nothing more: never wait
       lk.unlock();
-      SetLastError(q && !q->closed ? ERROR_INVALID_WINDOW_HANDLE : ERROR_INVALID_PARAMETER);
-      return -1;
+      return fail(q && !q->closed ? ERROR_INVALID_WINDOW_HANDLE : ERROR_INVALID_PARAMETER, -1);
     }
     Ticks now = plat::clock().ticks();
     q->lastPump = now;
@@ -475,8 +471,7 @@ void PostQuitMessage(int exitCode) {
 DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD ms,
                                 DWORD wakeMask) {
   if (count >= MAXIMUM_WAIT_OBJECTS || (count && !handles)) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return WAIT_FAILED;
+    return fail(ERROR_INVALID_PARAMETER, WAIT_FAILED);
   }
   ensureMessagingInit();
   ThreadData& self = currentThread();

@@ -12,6 +12,9 @@
 
 #include "plat/detail/errno_errors.h"
 #include "plat/errors.h"
+#include "plat/detail/fail.h"
+
+using plat::detail::fail;
 
 namespace plat {
 
@@ -107,8 +110,7 @@ void eachDataLine(const std::string& text, Fn fn) {
 bool readAll(const std::string& path, std::string* text) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    SetLastError(WinErrorFromErrno(errno ? errno : ENOENT));
-    return false;
+    return fail(WinErrorFromErrno(errno ? errno : ENOENT), false);
   }
   std::ostringstream s;
   s << in.rdbuf();

@@ -22,6 +22,9 @@
 #include "plat/errors.h"
 #include "plat/messages.h"
 #include "plat/paths.h"
+#include "plat/detail/fail.h"
+
+using plat::detail::fail;
 
 extern char** environ;
 
@@ -205,8 +208,7 @@ void watch(std::shared_ptr<State> s) {
 bool terminateState(State& s, DWORD exitCode) {
   std::lock_guard lk(detail::kernelMutex());
   if (s.exited) {
-    SetLastError(ERROR_ACCESS_DENIED);
-    return false;
+    return fail(ERROR_ACCESS_DENIED, false);
   }
   if (!s.killed) {
     s.killed = true;
@@ -386,8 +388,7 @@ using plat::Process;
 BOOL GetExitCodeProcess(HANDLE hProcess, DWORD* exitCode) {
   auto s = plat::detail::findHandleAs<Process::State>(hProcess);
   if (!s) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return false;
+    return fail(ERROR_INVALID_HANDLE, false);
   }
   std::lock_guard lk(plat::detail::kernelMutex());
   if (exitCode) *exitCode = s->exited ? s->code : STILL_ACTIVE;
@@ -397,8 +398,7 @@ BOOL GetExitCodeProcess(HANDLE hProcess, DWORD* exitCode) {
 BOOL TerminateProcess(HANDLE hProcess, UINT exitCode) {
   auto s = plat::detail::findHandleAs<Process::State>(hProcess);
   if (!s) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return false;
+    return fail(ERROR_INVALID_HANDLE, false);
   }
   return plat::terminateState(*s, exitCode);
 }
@@ -406,8 +406,7 @@ BOOL TerminateProcess(HANDLE hProcess, UINT exitCode) {
 DWORD GetProcessId(HANDLE hProcess) {
   auto s = plat::detail::findHandleAs<Process::State>(hProcess);
   if (!s) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return 0;
+    return fail(ERROR_INVALID_HANDLE);
   }
   return DWORD(s->pid);
 }

@@ -6,6 +6,9 @@
 
 #include "plat/detail/kernel.h"
 #include "plat/errors.h"
+#include "plat/detail/fail.h"
+
+using plat::detail::fail;
 
 namespace plat::detail {
 namespace {
@@ -123,8 +126,7 @@ HANDLE createObject(const char* name, Make make) {
   std::lock_guard lk(namingMutex());
   if (auto existing = findNamedObject(name)) {
     if (!std::dynamic_pointer_cast<T>(existing)) {
-      SetLastError(ERROR_INVALID_HANDLE);
-      return 0;
+      return fail(ERROR_INVALID_HANDLE);
     }
     HANDLE h = addHandle(std::move(existing));
     SetLastError(ERROR_ALREADY_EXISTS);
@@ -140,17 +142,14 @@ HANDLE createObject(const char* name, Make make) {
 template <class T>
 HANDLE openObject(const char* name) {
   if (!hasName(name)) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return 0;
+    return fail(ERROR_INVALID_PARAMETER);
   }
   auto existing = findNamedObject(name);
   if (!existing) {
-    SetLastError(ERROR_FILE_NOT_FOUND);
-    return 0;
+    return fail(ERROR_FILE_NOT_FOUND);
   }
   if (!std::dynamic_pointer_cast<T>(existing)) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return 0;
+    return fail(ERROR_INVALID_HANDLE);
   }
   return addHandle(std::move(existing));
 }
@@ -189,8 +188,7 @@ BOOL ReleaseMutex(HANDLE h) {
   const DWORD tid = currentThreadId();
   std::lock_guard lk(kernelMutex());
   if (!m->release(tid)) {
-    SetLastError(ERROR_NOT_OWNER);
-    return 0;
+    return fail(ERROR_NOT_OWNER);
   }
   return 1;
 }
@@ -221,8 +219,7 @@ BOOL ResetEvent(HANDLE h) {
 
 HANDLE CreateSemaphore(const void*, LONG initialCount, LONG maximumCount, const char* name) {
   if (maximumCount <= 0 || initialCount < 0 || initialCount > maximumCount) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return 0;
+    return fail(ERROR_INVALID_PARAMETER);
   }
   return createObject<SemaphoreObject>(
       name, [&] { return std::make_shared<SemaphoreObject>(initialCount, maximumCount); });
@@ -234,13 +231,11 @@ BOOL ReleaseSemaphore(HANDLE h, LONG releaseCount, LONG* previousCount) {
   auto s = objectOrError<SemaphoreObject>(h);
   if (!s) return 0;
   if (releaseCount <= 0) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return 0;
+    return fail(ERROR_INVALID_PARAMETER);
   }
   std::lock_guard lk(kernelMutex());
   if (releaseCount > s->maximum - s->count) {
-    SetLastError(ERROR_TOO_MANY_POSTS);
-    return 0;
+    return fail(ERROR_TOO_MANY_POSTS);
   }
   if (previousCount) *previousCount = s->count;
   s->count += releaseCount;
@@ -250,8 +245,7 @@ BOOL ReleaseSemaphore(HANDLE h, LONG releaseCount, LONG* previousCount) {
 
 BOOL CloseHandle(HANDLE h) {
   if (!removeHandle(h)) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return 0;
+    return fail(ERROR_INVALID_HANDLE);
   }
   return 1;
 }

@@ -14,6 +14,9 @@
 #include "plat/detail/message_queue.h"
 #include "plat/errors.h"
 #include "plat/messages.h"
+#include "plat/detail/fail.h"
+
+using plat::detail::fail;
 
 namespace plat::detail {
 
@@ -302,8 +305,7 @@ bool withThread(HANDLE h, Fn fn) {
   auto obj = plat::detail::findHandleAs<ThreadObject>(h);
   std::lock_guard lk(kernelMutex());
   if (!obj || obj->ended) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return false;
+    return fail(ERROR_INVALID_HANDLE, false);
   }
   fn(obj->tid);
   return true;
@@ -314,15 +316,13 @@ bool withThread(HANDLE h, Fn fn) {
 BOOL SetThreadPriority(HANDLE hThread, int priority) {
   int nice = 0;
   if (!plat::niceForPriorityLevel(priority, &nice)) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return false;
+    return fail(ERROR_INVALID_PARAMETER, false);
   }
   int err = 0;
   DWORD tid = 0;
   if (!withThread(hThread, [&](DWORD t) { tid = t, err = plat::detail::setNice(t, nice); })) return false;
   if (err == 0 || plat::detail::isRefusal(err, tid, nice)) return true;
-  SetLastError(err == ESRCH ? ERROR_INVALID_HANDLE : WinErrorFromErrno(err));
-  return false;
+  return fail(err == ESRCH ? ERROR_INVALID_HANDLE : WinErrorFromErrno(err), false);
 }
 
 int GetThreadPriority(HANDLE hThread) {
@@ -343,8 +343,7 @@ int GetThreadPriority(HANDLE hThread) {
 BOOL GetExitCodeThread(HANDLE hThread, DWORD* exitCode) {
   auto obj = plat::detail::findHandleAs<ThreadObject>(hThread);
   if (!obj) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return false;
+    return fail(ERROR_INVALID_HANDLE, false);
   }
   std::lock_guard lk(kernelMutex());
   if (exitCode) *exitCode = obj->ended ? obj->exitCode : STILL_ACTIVE;

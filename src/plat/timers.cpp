@@ -5,6 +5,9 @@
 
 #include "plat/detail/message_queue.h"
 #include "plat/errors.h"
+#include "plat/detail/fail.h"
+
+using plat::detail::fail;
 
 namespace plat::detail {
 
@@ -72,8 +75,7 @@ UINT_PTR SetTimer(HWND h, UINT_PTR id, UINT elapseMs, TIMERPROC proc) {
       return id ? id : 1;
     }
   }
-  SetLastError(err);
-  return 0;
+  return fail(err);
 }
 
 BOOL KillTimer(HWND h, UINT_PTR id) {
@@ -87,6 +89,5 @@ BOOL KillTimer(HWND h, UINT_PTR id) {
       err = ERROR_INVALID_PARAMETER;
     }
   }
-  SetLastError(err);
-  return FALSE;
+  return fail(err);
 }
