@@ -1,7 +1,9 @@
 #pragma once
 // A debug-only check that a call meant for one thread runs there: GUI-thread-only calls
 // (component constructors, ShowModal, timer changes, window procedures) assert it on entry.
-// Any thread may check; in release builds (NDEBUG) the check costs nothing and never fails.
+// Any thread may check. The check is compiled in debug builds and where the build defines
+// HUB_THREAD_CHECKS (every build of this project unless configured off); elsewhere it costs
+// nothing and never fails.
 #include <cstdio>
 #include <cstdlib>
 
@@ -22,7 +24,7 @@ class ThreadChecker {
 
 // Ends the program with a message naming `what` when it runs off the GUI thread (debug builds).
 inline void checkGuiThread(const char* what) {
-#ifndef NDEBUG
+#if !defined(NDEBUG) || defined(HUB_THREAD_CHECKS)
   if (!ThreadChecker().calledOnValidThread()) {
     std::fprintf(stderr, "%s called on thread %u, not on the GUI thread %u\n", what,
                  unsigned(GetCurrentThreadId()), unsigned(MainThreadID()));

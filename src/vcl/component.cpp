@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "plat/thread_checker.h"
 #include "rtl/sysutils.h"
 
 namespace {
@@ -23,6 +24,7 @@ bool IsValidIdent(std::string_view s) {
 }
 
 TComponent::TComponent(TComponent* AOwner) {
+  plat::checkGuiThread("TComponent::TComponent");
   if (AOwner) AOwner->InsertComponent(this);
 }
 

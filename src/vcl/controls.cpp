@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "plat/errors.h"
+#include "plat/thread_checker.h"
 #include "rtl/sysutils.h"
 #include "vcl/application.h"
 #include "vcl/forms.h"
@@ -598,6 +599,7 @@ void TWinControl::RecreateWnd() {
 }
 
 LRESULT TWinControl::MainWndProc(UINT msg, WPARAM wp, LPARAM lp) {
+  plat::checkGuiThread("TWinControl::MainWndProc");
   TMessage m;
   m.Msg = msg;
   m.WParam = wp;

@@ -1,5 +1,6 @@
 #include "vcl/timer.h"
 
+#include "plat/thread_checker.h"
 #include "vcl/application.h"
 
 TTimerEvent& TTimerEvent::operator=(TNotifyEvent fn) {
@@ -21,6 +22,7 @@ TTimer::~TTimer() {
 }
 
 void TTimer::UpdateTimer() {
+  plat::checkGuiThread("TTimer::UpdateTimer");
   if (running_) {
     KillTimer(window_, 1);
     running_ = false;
