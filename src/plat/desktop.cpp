@@ -764,7 +764,7 @@ void DesktopClient::deliverSend(proto::Message& m, uint64_t gen) {
   std::lock_guard kl(kernelMutex());
   WindowPtr w = findWindow(h);
   MessageQueue* q = w && !w->remote ? w->queue : nullptr;
-  if (!q || q->closed || w->destroyed) {
+  if (!q || q->closed() || w->destroyed) {
     answer(gen, m.id, SendStatus::NoWindow, 0);
     return;
   }
@@ -781,8 +781,7 @@ void DesktopClient::deliverSend(proto::Message& m, uint64_t gen) {
   rec->answered = [this, gen, route, payload](bool served, LRESULT result) {
     answer(gen, route, served ? SendStatus::Answered : SendStatus::NoWindow, result);
   };
-  q->sent.push_back(std::move(rec));
-  wakeThread(*q->thread);
+  q->queueSent(std::move(rec));
 }
 
 void DesktopClient::ipcMain(int fd, int wakeFd, uint64_t gen, std::string folder) {

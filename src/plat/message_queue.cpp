@@ -17,53 +17,7 @@ namespace {
 
 thread_local MessageQueue* tlsQueue = nullptr;  // the calling thread's queue once it used it
 
-// Wakes a thread for a posted message or a quit: its waits re-check their conditions.
-void notifyPosted(MessageQueue& q) { notifyThread(*q.thread); }
-
-bool hasPosted(const MessageQueue& q, const MessageFilter& filter) {
-  return q.quit || std::any_of(q.posted.begin(), q.posted.end(), [&](const PostedMessage& p) {
-           return filter.admits(p.msg.hwnd, p.msg.message);
-         });
-}
-
-// The next message in the order posted, quit, timers (sent messages are served before this).
-bool nextMessage(MessageQueue& q, MSG* out, const MessageFilter& filter, bool remove, Ticks now) {
-  if (remove) q.takenWithRef.reset();
-  for (auto it = q.posted.begin(); it != q.posted.end(); ++it) {
-    if (!filter.admits(it->msg.hwnd, it->msg.message)) continue;
-    *out = it->msg;
-    if (remove) {
-      if (it->carriesRef) q.takenWithRef = it->msg;
-      q.posted.erase(it);  // the handler owns a carried reference from here
-    }
-    return true;
-  }
-  if (q.quit) {
-    *out = MSG{0, WM_QUIT, WPARAM(q.quitCode), 0, DWORD(now)};
-    if (remove) q.quit = false;
-    return true;
-  }
-  return q.timers.takeDue(filter, now, remove, out);
-}
-
-constexpr DWORD kPostedKinds = QS_POSTMESSAGE | QS_ALLPOSTMESSAGE;
-
-// The kinds of input waiting in q (QS_*); due timers only when `now` is given.
-DWORD inputKinds(const MessageQueue& q, Ticks now = 0) {
-  DWORD kinds = 0;
-  if (!q.posted.empty() || q.quit) kinds |= kPostedKinds;
-  if (!q.sent.empty()) kinds |= QS_SENDMESSAGE;
-  if (now && q.timers.nextDue() <= now) kinds |= QS_TIMER;
-  return kinds;
-}
-
 bool validFilter(HWND h) { return h == 0 || h == HWND(-1) || findWindow(h); }
-
-// Serves every pending sent message; rethrows the first exception a procedure raises.
-void serveAllSent(Lock& lk, MessageQueue& q) {
-  while (!q.sent.empty())
-    if (auto e = serveOneSent(lk, q)) std::rethrow_exception(e);
-}
 
 struct PumpWaiter {
   MessageQueue& q;
@@ -89,14 +43,14 @@ BOOL postToWindow(HWND h, UINT msg, WPARAM wp, LPARAM lp, bool carriesRef) {
       } else {
         return router ? router->post(h, msg, wp, lp) : fail(ERROR_INVALID_WINDOW_HANDLE);
       }
-    } else if (!w->queue || w->queue->closed) {
+    } else if (!w->queue) {
       err = ERROR_INVALID_WINDOW_HANDLE;
-    } else if (w->queue->posted.size() >= kPostedQuota) {
-      err = ERROR_NOT_ENOUGH_QUOTA;
     } else {
-      w->queue->posted.push_back(PostedMessage{MSG{h, msg, wp, lp, time}, carriesRef});
-      notifyPosted(*w->queue);
-      return TRUE;
+      switch (w->queue->post(MSG{h, msg, wp, lp, time}, carriesRef)) {
+        case MessageQueue::PostStatus::Posted: return TRUE;
+        case MessageQueue::PostStatus::Closed: err = ERROR_INVALID_WINDOW_HANDLE; break;
+        case MessageQueue::PostStatus::Full: err = ERROR_NOT_ENOUGH_QUOTA; break;
+      }
     }
   }
   if (carriesRef && lp) reinterpret_cast<IInterface*>(lp)->_Release();
@@ -112,14 +66,14 @@ BOOL postToThread(DWORD tid, UINT msg, WPARAM wp, LPARAM lp, bool carriesRef) {
     Lock lk(kernelMutex());
     ThreadData* td = tid ? findThread(tid) : nullptr;
     MessageQueue* q = td ? queueOf(*td) : nullptr;
-    if (!q || q->closed) {
+    if (!q) {
       err = ERROR_INVALID_THREAD_ID;
-    } else if (q->posted.size() >= kPostedQuota) {
-      err = ERROR_NOT_ENOUGH_QUOTA;
     } else {
-      q->posted.push_back(PostedMessage{MSG{0, msg, wp, lp, time}, carriesRef});
-      notifyPosted(*q);
-      return TRUE;
+      switch (q->post(MSG{0, msg, wp, lp, time}, carriesRef)) {
+        case MessageQueue::PostStatus::Posted: return TRUE;
+        case MessageQueue::PostStatus::Closed: err = ERROR_INVALID_THREAD_ID; break;
+        case MessageQueue::PostStatus::Full: err = ERROR_NOT_ENOUGH_QUOTA; break;
+      }
     }
   }
   if (carriesRef && lp) reinterpret_cast<IInterface*>(lp)->_Release();
@@ -153,7 +107,7 @@ bool sendAndWait(HWND h, UINT msg, WPARAM wp, LPARAM lp, UINT flags, DWORD timeo
     return true;
   }
   MessageQueue* target = w->queue;
-  if (!target || target->closed) {
+  if (!target || target->closed()) {
     lk.unlock();
     return fail(ERROR_INVALID_WINDOW_HANDLE);
   }
@@ -166,8 +120,7 @@ bool sendAndWait(HWND h, UINT msg, WPARAM wp, LPARAM lp, UINT flags, DWORD timeo
   auto rec = std::make_shared<SentMessage>();
   rec->msg = MSG{h, msg, wp, lp, DWORD(now)};
   rec->sender = &self;
-  target->sent.push_back(rec);
-  wakeThread(*target->thread);
+  target->queueSent(rec);
 
   const Ticks deadline = timeoutMs == INFINITE ? kNever : now + timeoutMs;
   std::exception_ptr raised;
@@ -191,12 +144,12 @@ bool waitForAnswer(Lock& lk, ThreadData& self, MessageQueue* own, UINT flags, Ti
     if (serve) waiting.emplace(*own);
     for (;;) {
       if (done()) break;
-      if (serve && !own->sent.empty()) {
-        if (auto e = serveOneSent(lk, *own); e && !raised) raised = e;
+      if (serve && own->hasSent()) {
+        if (auto e = own->serveOneSent(lk); e && !raised) raised = e;
         continue;
       }
       if (!clock().waitUntil(lk, self.cv, deadline,
-                             [&] { return done() || (serve && !own->sent.empty()); })) {
+                             [&] { return done() || (serve && own->hasSent()); })) {
         ok = false;
         break;
       }
@@ -210,10 +163,7 @@ MessageQueue* queueOf(ThreadData& td) {
   MessageQueue* q = td.queue;
   if (!q) {
     if (td.exiting) return nullptr;
-    q = new MessageQueue;
-    q->thread = &td;
-    q->tid = td.tid;
-    q->lastPump = clock().ticks();
+    q = new MessageQueue(td, clock().ticks());
     td.queue = q;
   }
   if (td.tid == currentThreadId()) tlsQueue = q;
@@ -231,49 +181,17 @@ void closeCurrentThreadQueue() {
   endThreadQueue(td);
 }
 
-std::exception_ptr serveOneSent(Lock& lk, MessageQueue& q) {
-  SentPtr rec = std::move(q.sent.front());
-  q.sent.pop_front();
-  const MSG m = rec->msg;
-  lk.unlock();
-  LRESULT result = 0;
-  std::exception_ptr error;
-  try {
-    result = callWindowProcOf(m.hwnd, m.message, m.wParam, m.lParam);
-  } catch (...) {
-    error = std::current_exception();
-  }
-  lk.lock();
-  q.servedSinceWait = true;
-  rec->result = error ? 0 : result;
-  rec->done = true;
-  if (!rec->abandoned && rec->sender) notifyThread(*rec->sender);
-  if (rec->answered) rec->answered(true, rec->result);
-  return error;
-}
-
 IInterface* takeOrphanedReference(const MSG& m) {
   MessageQueue* q = currentQueueIfAny();
   if (!q || !m.lParam) return nullptr;
   std::lock_guard lk(kernelMutex());
-  const auto& t = q->takenWithRef;
-  if (!t || t->hwnd != m.hwnd || t->message != m.message || t->wParam != m.wParam ||
-      t->lParam != m.lParam || t->time != m.time)
-    return nullptr;
+  if (!q->tookWithReference(m)) return nullptr;
   if (m.hwnd) {
     WindowPtr w = findWindow(m.hwnd);
     if (w && !w->destroyed) return nullptr;
   }
-  q->takenWithRef.reset();
+  q->forgetTakenReference();
   return reinterpret_cast<IInterface*>(m.lParam);
-}
-
-void purgePostedFor(MessageQueue& q, HWND h, std::vector<IInterface*>& refs) {
-  std::erase_if(q.posted, [&](const PostedMessage& p) {
-    if (p.msg.hwnd != h) return false;
-    if (p.carriesRef && p.msg.lParam) refs.push_back(reinterpret_cast<IInterface*>(p.msg.lParam));
-    return true;
-  });
 }
 
 void releaseRefs(std::vector<IInterface*>& refs) {
@@ -284,7 +202,7 @@ void releaseRefs(std::vector<IInterface*>& refs) {
 size_t pendingSentCount(DWORD tid) {
   std::lock_guard lk(kernelMutex());
   ThreadData* td = findThread(tid);
-  return td && td->queue ? td->queue->sent.size() : 0;
+  return td && td->queue ? td->queue->sentCount() : 0;
 }
 
 bool isWaitingInPump(DWORD tid) {
@@ -300,14 +218,7 @@ void endThreadQueue(ThreadData& td) {
     std::lock_guard lk(kernelMutex());
     q = td.queue;
     if (!q) return;
-    q->closed = true;
-    for (auto& s : q->sent) {
-      s->done = s->failed = true;
-      s->result = 0;
-      if (!s->abandoned && s->sender) notifyThread(*s->sender);
-      if (s->answered) s->answered(false, 0);
-    }
-    q->sent.clear();
+    q->close();
     windows = windowsOfThread(td.tid);
   }
   for (auto& w : windows) {
@@ -320,10 +231,7 @@ void endThreadQueue(ThreadData& td) {
   std::vector<IInterface*> refs;
   {
     std::lock_guard lk(kernelMutex());
-    for (auto& p : q->posted)
-      if (p.carriesRef && p.msg.lParam) refs.push_back(reinterpret_cast<IInterface*>(p.msg.lParam));
-    q->posted.clear();
-    q->timers.clear();
+    q->drop(refs);
     td.queue = nullptr;
   }
   if (tlsQueue == q) tlsQueue = nullptr;
@@ -381,21 +289,21 @@ BOOL GetMessage(MSG* msg, HWND h, UINT minMsg, UINT maxMsg) {
   Lock lk(kernelMutex());
   MessageQueue* q = queueOf(self);
   for (;;) {
-    if (!q || q->closed || !validFilter(h)) {  // a closed queue gets nothing more: never wait
+    if (!q || q->closed() || !validFilter(h)) {  // a closed queue gets nothing more: never wait
       lk.unlock();
-      return fail(q && !q->closed ? ERROR_INVALID_WINDOW_HANDLE : ERROR_INVALID_PARAMETER, -1);
+      return fail(q && !q->closed() ? ERROR_INVALID_WINDOW_HANDLE : ERROR_INVALID_PARAMETER, -1);
     }
     Ticks now = plat::clock().ticks();
     q->lastPump = now;
-    if (!q->sent.empty()) {
-      serveAllSent(lk, *q);
+    if (q->hasSent()) {
+      q->serveAllSent(lk);
       continue;
     }
-    if (nextMessage(*q, msg, filter, true, now)) return msg->message != WM_QUIT;
+    if (q->take(filter, true, now, msg)) return msg->message != WM_QUIT;
     const Ticks deadline = q->timers.earliestDue(filter);
     PumpWaiter waiting(*q);
     plat::clock().waitUntil(lk, self.cv, deadline,
-                            [&] { return !q->sent.empty() || hasPosted(*q, filter); });
+                            [&] { return q->hasSent() || q->hasPosted(filter); });
   }
 }
 
@@ -404,24 +312,24 @@ BOOL WaitMessage() {
   ThreadData& self = currentThread();
   Lock lk(kernelMutex());
   MessageQueue* q = queueOf(self);
-  if (!q || q->closed) {  // a closed queue gets nothing more: never wait
+  if (!q || q->closed()) {  // a closed queue gets nothing more: never wait
     lk.unlock();
     return fail(ERROR_INVALID_PARAMETER);
   }
   for (;;) {
     const Ticks now = plat::clock().ticks();
     q->lastPump = now;
-    if (!q->sent.empty()) serveAllSent(lk, *q);
+    if (q->hasSent()) q->serveAllSent(lk);
     if (q->servedSinceWait) {
       q->servedSinceWait = false;
       q->lastPump = plat::clock().ticks();
       return TRUE;
     }
-    if (inputKinds(*q, now) & (kPostedKinds | QS_TIMER)) return TRUE;
+    if (q->inputKinds(now) & (kPostedKinds | QS_TIMER)) return TRUE;
     const Ticks deadline = q->timers.nextDue();
     PumpWaiter waiting(*q);
     plat::clock().waitUntil(lk, self.cv, deadline,
-                            [&] { return !q->sent.empty() || hasPosted(*q, MessageFilter{}); });
+                            [&] { return q->hasSent() || q->hasPosted(MessageFilter{}); });
   }
 }
 
@@ -433,13 +341,13 @@ BOOL PeekMessage(MSG* msg, HWND h, UINT minMsg, UINT maxMsg, UINT removeFlags) {
   MessageQueue* q = queueOf(self);
   if (!q) return FALSE;
   q->lastPump = plat::clock().ticks();
-  serveAllSent(lk, *q);
+  q->serveAllSent(lk);
   if (!validFilter(h)) {
     lk.unlock();
     return fail(ERROR_INVALID_WINDOW_HANDLE);
   }
-  return nextMessage(*q, msg, MessageFilter{h, minMsg, maxMsg}, removeFlags & PM_REMOVE,
-                     plat::clock().ticks());
+  return q->take(MessageFilter{h, minMsg, maxMsg}, removeFlags & PM_REMOVE, plat::clock().ticks(),
+                 msg);
 }
 
 LRESULT DispatchMessage(const MSG* msg) {
@@ -463,8 +371,7 @@ void PostQuitMessage(int exitCode) {
   ThreadData& self = currentThread();
   std::lock_guard lk(kernelMutex());
   if (MessageQueue* q = queueOf(self)) {
-    q->quit = true;
-    q->quitCode = exitCode;
+    q->postQuit(exitCode);
   }
 }
 
@@ -490,14 +397,14 @@ DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll
   std::exception_ptr raised;
   auto extraReady = [&] {
     return raised || (served && (wakeMask & QS_SENDMESSAGE)) ||
-           (inputKinds(*q, plat::clock().ticks()) & waitedKinds);
+           (q->inputKinds(plat::clock().ticks()) & waitedKinds);
   };
   auto whileWaiting = [&] {
     Lock l2(kernelMutex());
     bool did = false;
-    while (!q->sent.empty() && !raised) {
+    while (q->hasSent() && !raised) {
       did = served = true;
-      raised = serveOneSent(l2, *q);
+      raised = q->serveOneSent(l2);
     }
     return did;
   };
@@ -519,7 +426,7 @@ DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll
     q->lastPump = plat::clock().ticks();
     if (raised) std::rethrow_exception(raised);
     if (r == WAIT_TIMEOUT && waitEnd < deadline) continue;  // a timer came due: input now
-    if (r == input) serveAllSent(lk, *q);
+    if (r == input) q->serveAllSent(lk);
     return r;
   }
 }
@@ -530,6 +437,6 @@ DWORD GetQueueStatus(UINT flags) {
   const Ticks now = plat::clock().ticks();
   std::lock_guard lk(kernelMutex());
   MessageQueue* q = queueOf(self);
-  DWORD kinds = q ? inputKinds(*q, now) & flags : 0;
+  DWORD kinds = q ? q->inputKinds(now) & flags : 0;
   return (kinds << 16) | kinds;
 }

@@ -96,7 +96,7 @@ HWND mainThreadWindow() {
   if (window) return findWindow(window) ? window : 0;
   ThreadData* td = findThread(MainThreadID());
   MessageQueue* q = td ? queueOf(*td) : nullptr;
-  if (!q || q->closed) return 0;
+  if (!q || q->closed()) return 0;
   WindowParams params;
   params.className = "TPUtilWindow";
   params.proc = &mainWindowProc;

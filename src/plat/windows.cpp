@@ -43,7 +43,7 @@ WindowPtr createWindowLocked(MessageQueue& q, const WindowParams& params) {
   w->pid = DWORD(::getpid());
   w->handle = (HWND(w->pid) << 32) | t.next;  // unique on the desktop
   t.next += 2;
-  w->tid = q.tid;
+  w->tid = q.tid();
   w->className = params.className;
   w->title = params.title;
   w->parent = params.parent;
@@ -119,7 +119,7 @@ void destroyWindowNow(const WindowPtr& w) {
     if (RemoteWindowRouter* r = table().router) r->windowDestroyed(*w);
     if (w->queue) {
       w->queue->timers.killWindow(w->handle);
-      purgePostedFor(*w->queue, w->handle, refs);
+      w->queue->purgePostedFor(w->handle, refs);
     }
   }
   releaseRefs(refs);
@@ -198,7 +198,7 @@ HWND CreateWindowPlat(const WindowParams& params) {
   {
     std::lock_guard lk(kernelMutex());
     MessageQueue* q = queueOf(self);
-    if (!q || q->closed)
+    if (!q || q->closed())
       err = ERROR_INVALID_PARAMETER;
     else if (params.parent && !findWindow(params.parent))
       err = ERROR_INVALID_WINDOW_HANDLE;

@@ -1,73 +1,24 @@
 #pragma once
-// Internals of the message layer: window records, per-thread queues, sent-message records and
-// timers. Everything here is guarded by kernelMutex() unless a comment says otherwise; no
-// function here calls a window procedure while that lock is held. Internal to plat.
+// Internals of the message layer: window records, the per-thread queues (thread_queue.h), the
+// remote window router and the end of a thread's queue. Everything here is guarded by
+// kernelMutex() unless a comment says otherwise; no function here calls a window procedure while
+// that lock is held. Internal to plat.
 #include <algorithm>
-#include <atomic>
-#include <deque>
 #include <exception>
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "plat/clock.h"
 #include "plat/detail/kernel.h"
 #include "plat/detail/message_filter.h"
+#include "plat/detail/thread_queue.h"
 #include "plat/detail/timer_set.h"
 #include "plat/messages.h"
 
 namespace plat::detail {
 
-using Lock = std::unique_lock<std::mutex>;
-
-// A message posted to a queue. `carriesRef`: lParam is an IInterface* holding one reference that
-// belongs to the message until it is handed out (GetMessage, PeekMessage with PM_REMOVE).
-struct PostedMessage {
-  MSG msg;
-  bool carriesRef = false;
-};
-
-// A cross-thread send: queued in the target's queue, answered there, waited for by the sender.
-struct SentMessage {
-  MSG msg;
-  LRESULT result = 0;
-  bool done = false;
-  bool failed = false;           // the target thread ended before serving it
-  bool abandoned = false;        // the sender gave up (time-out); its late result is dropped
-  ThreadData* sender = nullptr;  // valid while !abandoned && !done
-  // A send from another process (no local sender): called under the lock once the procedure
-  // returned (served, its result) or the target thread ended first (not served, 0).
-  std::function<void(bool served, LRESULT result)> answered;
-  // What the target's procedure raises stays with the target (its pump rethrows it); the sender
-  // gets 0. The exception object is never shared between the two threads.
-};
-using SentPtr = std::shared_ptr<SentMessage>;
-
-// One per thread, in ThreadData::queue. Made on first use (by the thread itself or by a post to
-// it), freed by the thread's exit handler.
-struct MessageQueue {
-  ThreadData* thread = nullptr;
-  DWORD tid = 0;
-  std::deque<SentPtr> sent;
-  std::deque<PostedMessage> posted;
-  bool quit = false;
-  int quitCode = 0;
-  TimerSet timers;                            // changed by the owner thread only
-  int pumpWaiters = 0;                        // waits in progress that serve sent messages
-  Ticks lastPump = 0;                         // clock ticks of the last pump call
-  bool closed = false;                        // the thread is ending: no more posts or sends
-  // The last message taken, when it carried a reference: a generic loop that dispatches it with
-  // no window to adopt the reference gives it back (owner thread only).
-  std::optional<MSG> takenWithRef;
-  // A sent message was served since the last WaitMessage: the next one returns at once, so a
-  // loop re-checks its end whichever pump ran the handler (owner thread only).
-  bool servedSinceWait = false;
-};
-
-inline constexpr size_t kPostedQuota = 10000;
 inline constexpr Ticks kHungAfterMs = 5000;
 inline constexpr UINT kUserTimerMinimum = 10;
 inline constexpr UINT kUserTimerMaximum = 0x7FFFFFFF;
@@ -118,8 +69,6 @@ void destroyWindowNow(const WindowPtr& w);
 // The local windows of a thread. Under the lock.
 std::vector<WindowPtr> windowsOfThread(DWORD tid);
 
-// Removes the posted messages of `h` from q, appending their references to `refs`. Under lock.
-void purgePostedFor(MessageQueue& q, HWND h, std::vector<IInterface*>& refs);
 // Releases collected references. Without the lock.
 void releaseRefs(std::vector<IInterface*>& refs);
 
@@ -129,10 +78,6 @@ bool isKnownTimerProc(LPARAM p);
 // The reference a message handed out by the last take carries, when DispatchMessage finds no
 // window for it (a thread message, or its window gone); null otherwise. Without the lock.
 IInterface* takeOrphanedReference(const MSG& m);
-
-// Serves the first sent message of q (which must be the calling thread's queue): unlocks while
-// the procedure runs. Returns what the procedure raised (the reply is complete either way).
-std::exception_ptr serveOneSent(Lock& lk, MessageQueue& q);
 
 // The wait of a send for its answer: until done() holds (true) or the deadline passes (false),
 // serving the sent messages of the calling thread meanwhile unless `flags` has SMTO_BLOCK (the
