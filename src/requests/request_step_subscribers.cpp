@@ -1,8 +1,8 @@
 #include "requests/request_step_subscribers.h"
 
 #include <mutex>
-#include <vector>
 
+#include "plat/debug_output.h"
 #include "rtl/exception.h"
 #include "rtl/sysutils.h"
 #include "vcl/dialogs.h"
@@ -72,11 +72,13 @@ IPtr<IRequestStepSubscribers>& singleton() {
   return subscribers;
 }
 
-// The end of the program runs the finalization. Made after the dialog service and the singleton,
-// so it goes before them.
+// The end of the program runs the finalization. Made after what its message box uses (the
+// dialog service, the title, the debug output) and the singleton, so it goes before them.
 struct TFinalization {
   TFinalization() {
     (void)vcl::dialogs();
+    (void)vcl::applicationTitle();
+    (void)plat::debugSink();
     (void)singletonLock();
     (void)singleton();
   }
