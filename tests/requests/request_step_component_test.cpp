@@ -9,7 +9,10 @@
 #include <vector>
 
 #include "common/raised.h"
+#include "foundation/object_registry.h"
 #include "requests/support/component_fixture.h"
+#include "vcl/forms.h"
+#include "vcl/wizard.h"
 
 namespace {
 
@@ -174,22 +177,29 @@ TEST_F(RequestStepComponentTest, TheTimeOutIsTheComponentsAndExpiringItFailsTheS
 }
 
 TEST_F(RequestStepComponentTest, TheComponentHasAnEmptyWaitingListUntilShutDown) {
-  IPtr<IWaitingForConditionMsgsMgr> list;
-  component->getWaitingForConditionMsgsMgr(list);
-  ASSERT_TRUE(list);
-  EXPECT_FALSE(component->isWaitingForConditions());
-  list->addMessage("robot docked");
-  EXPECT_TRUE(component->isWaitingForConditions());
+  // On a form, as designed: the program's shut-down reaches it.
+  TForm* form = nullptr;
+  Application->CreateForm(form);
+  auto* onForm = new TRequestStepComponent(form);
+  onForm->SetParent(form);
+  onForm->SetName("rqsOnForm");
+  onForm->vsi_Description = "on the form";
+  onForm->vsi_OnExecuteStep = [](const IPtr<IPostMessageUserData>&) {};
 
-  executeRegular();
-  ASSERT_TRUE(component->getCurrentRequestStep());
-  IShutdownNotification* shutdown = nullptr;
-  ASSERT_TRUE(component->GetInterface(IShutdownNotification::IID, reinterpret_cast<void**>(&shutdown)));
-  shutdown->notifyShutdown();
-  EXPECT_FALSE(component->getCurrentRequestStep());
-  EXPECT_TRUE(component->getRequestID().empty());
-  EXPECT_FALSE(component->isWaitingForConditions());
-  component->getWaitingForConditionMsgsMgr(list);
+  IPtr<IWaitingForConditionMsgsMgr> list;
+  onForm->getWaitingForConditionMsgsMgr(list);
+  ASSERT_TRUE(list);
+  EXPECT_FALSE(onForm->isWaitingForConditions());
+  list->addMessage("robot docked");
+  EXPECT_TRUE(onForm->isWaitingForConditions());
+
+  onForm->executeRegular(manager, resource, false, false);
+  ASSERT_TRUE(onForm->getCurrentRequestStep());
+  cleanUpApplication(TDynamicRegObjHolderArray{});
+  EXPECT_FALSE(onForm->getCurrentRequestStep());
+  EXPECT_TRUE(onForm->getRequestID().empty());
+  EXPECT_FALSE(onForm->isWaitingForConditions());
+  onForm->getWaitingForConditionMsgsMgr(list);
   EXPECT_FALSE(list);
 }
 
@@ -211,6 +221,21 @@ TEST_F(RequestStepComponentTest, AtRunTimeTheComponentHidesWhenFirstPainted) {
             "(TRequestStepComponentWithEventHandlers.Paint) Derived class must override the Paint "
             "event handler.");
   base->Free();
+}
+
+TEST_F(RequestStepComponentTest, TheWizardReferenceIsDroppedWhenTheWizardGoes) {
+  TForm* form = nullptr;
+  Application->CreateForm(form);
+  auto* wizard = new TJvWizard(form);
+  auto* onForm = new TRequestStepComponent(form);
+  onForm->vsi_WizardExtended = wizard;
+  onForm->vsi_TimeOutSecs = 7;
+  onForm->vsi_Description = "paged";
+  onForm->vsi_OnExecuteStep = [](const IPtr<IPostMessageUserData>&) {};
+  onForm->executeRegular(manager, resource, false, false);
+  EXPECT_EQ(onForm->getCurrentRequestStep()->getRemainingSeconds(), 7);
+  wizard->Free();
+  EXPECT_EQ(onForm->vsi_WizardExtended, nullptr);
 }
 
 }  // namespace
