@@ -1,6 +1,6 @@
 #pragma once
 // TRegExpr_ParseHTTPReply: reads the status code and status text from an HTTP reply's status
-// line. It keeps the values of the last parse that succeeded.
+// line. It keeps the values of the last parse that succeeded; a failed parse never changes them.
 //
 // Threads: one thread at a time; it does not lock.
 #include <cstdint>
