@@ -1,7 +1,7 @@
 #pragma once
 // Statistics over arrays of extended-precision values: least-squares slope, mean, maximum,
 // population standard deviation, Pearson's correlation, two rescaling functions and a remainder.
-// Pure functions; any thread.
+// Pure functions; any thread. They keep no state and never divide by a zero they can see coming.
 #include <string>
 #include <vector>
 

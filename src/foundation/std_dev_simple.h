@@ -1,6 +1,7 @@
 #pragma once
 // A standard deviation and mean over a sliding buffer of the last n values, as a posted object.
 // Belongs to one thread at a time (no lock); may travel between threads like any posted object.
+// It never answers from a buffer that is not yet full.
 #include <cstdint>
 #include <vector>
 

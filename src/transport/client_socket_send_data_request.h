@@ -1,7 +1,7 @@
 #pragma once
 // TClientSocketSendDataRequest: a copy of bytes that a deluxe client socket in multi-threaded
 // mode hands to its worker thread (thread message 1165, wParam 3). Immutable once made; any
-// thread may read it.
+// thread may read it. It never refers to the caller's buffer after creation.
 #include <cstdint>
 #include <string>
 

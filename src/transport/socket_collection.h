@@ -1,7 +1,8 @@
 #pragma once
 // TSocketCollection: a locked list of sockets, owning them or not (given at creation). Every
 // operation holds the lock, so threads may share the list; the sockets themselves stay on the
-// thread that made them, and closing or freeing one is for that thread.
+// thread that made them, and closing or freeing one is for that thread. It never frees a socket
+// that it does not own.
 #include <string>
 #include <vector>
 

@@ -2,7 +2,7 @@
 // The statistics of one socket connection (TClientSocketDeluxeStatisticsRec), the posted object
 // that carries them (ISocketStatistics, message 1175) and the locked collection socket ID ->
 // statistics object. The record and object belong to one thread at a time; the collection
-// locks every operation and may be used from any thread.
+// locks every operation and may be used from any thread. None of them touches a socket.
 #include <cstdint>
 #include <string>
 

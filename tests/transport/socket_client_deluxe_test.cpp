@@ -104,6 +104,25 @@ TEST_F(DeluxeTest, ReceivesAreCounted) {
   EXPECT_EQ(socket.lastReceiveTime(), Now());
 }
 
+TEST_F(DeluxeTest, SessionClosedPostsItsDiagnosticLinesFirst) {
+  startServer();
+  TWSocketClientDeluxe socket;
+  socket.Name = "diag";
+  bool closed = false;
+  connect(socket);
+  hubtest::DebugCapture debug;  // no component log window: the lines go to the debug output
+  socket.OnSessionClosed = [&](TWSocket*, WORD) {
+    closed = true;
+    EXPECT_TRUE(debugHas(debug, "STACK LIST"));  // before the handler
+  };
+  server.Client(0)->Close();
+  ASSERT_TRUE(pumpUntil([&] { return closed; }));
+  EXPECT_TRUE(debugHas(debug, "(Component name: diag) message: Triggering a session closed event: ErrCode(0), "
+                              "Addr(127.0.0.1), Port(" + port() + "), Proto(tcp) from thread("));
+  EXPECT_TRUE(debugHas(debug, "(Component name: diag) message: (TWSocketClientDeluxe.TriggerSessionClosed) STACK "
+                              "LIST: <stacklist>*Stack list is not available*</stacklist>."));
+}
+
 TEST_F(DeluxeTest, ListeningSocketTakesItsConnectionAndFiresSessionConnectedOnce) {
   TWSocketClientDeluxe listener;
   std::vector<std::pair<TSocketState, TSocketState>> changes;
