@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <ctime>
 #include <climits>
 #include <fcntl.h>
@@ -19,6 +20,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "plat/clock.h"
 #include "plat/detail/errno_errors.h"
 #include "plat/detail/kernel.h"
 #include "plat/errors.h"
@@ -453,6 +455,75 @@ SharedMemory::SharedMemory(const std::string& name) : name_(name) {
 
 SharedMemory::~SharedMemory() = default;
 
+namespace {
+
+// The present size of the section a SharedMemory holds; false with `error` set.
+bool sectionSize(const std::shared_ptr<SharedSegment>& segment, size_t& size, DWORD& error) {
+  if (!segment || segment->fd < 0) {
+    error = ERROR_INVALID_HANDLE;
+    return false;
+  }
+  struct stat st {};
+  if (fstat(segment->fd, &st) != 0) {
+    error = WinErrorFromErrno(errno);
+    return false;
+  }
+  if (st.st_size <= 0) {
+    error = ERROR_INVALID_DATA;
+    return false;
+  }
+  size = size_t(st.st_size);
+  return true;
+}
+
+}  // namespace
+
+bool SharedMemory::grow(size_t size) {
+  size_t now = 0;
+  if (!sectionSize(segment_, now, error_)) return false;
+  if (now < size && ftruncate(segment_->fd, off_t(size)) != 0) {
+    error_ = WinErrorFromErrno(errno);
+    return false;
+  }
+  return remap();
+}
+
+bool SharedMemory::remap() {
+  size_t size = 0;
+  if (!sectionSize(segment_, size, error_)) return false;
+  if (size == segment_->size) return true;
+  void* base = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, segment_->fd, 0);
+  if (base == MAP_FAILED) {
+    error_ = WinErrorFromErrno(errno);
+    return false;
+  }
+  munmap(segment_->base, segment_->size);
+  segment_->base = data_ = base;
+  segment_->size = size_ = size;
+  return true;
+}
+
+namespace {
+
+// A wait whose time-out runs on plat's clock; tryFor(ms) is the object's real-time wait.
+template <class TryFor>
+DWORD waitTimedOnClock(DWORD ms, TryFor tryFor) {
+  constexpr Ticks kRealLookMs = 1;
+  constexpr Ticks kVirtualStepMs = 20;
+  Clock& c = clock();
+  if (ms == 0 || ms == INFINITE || !c.isVirtual()) return tryFor(ms);
+  const Ticks deadline = deadlineAfter(ms);
+  for (;;) {
+    const DWORD r = tryFor(DWORD(kRealLookMs));
+    if (r != WAIT_TIMEOUT) return r;
+    const Ticks now = c.ticks();
+    if (now >= deadline) return WAIT_TIMEOUT;
+    c.sleep(std::min(kVirtualStepMs, deadline - now));
+  }
+}
+
+}  // namespace
+
 // ---- SharedMutex ----
 
 SharedMutex::SharedMutex(const std::string& name, bool initialOwner) : name_(name) {
@@ -511,6 +582,10 @@ DWORD SharedMutex::wait(DWORD ms) {
       SetLastError(ERROR_INVALID_HANDLE);
       return WAIT_FAILED;
   }
+}
+
+DWORD SharedMutex::waitOnClock(DWORD ms) {
+  return waitTimedOnClock(ms, [this](DWORD real) { return wait(real); });
 }
 
 BOOL SharedMutex::release() {
@@ -591,6 +666,10 @@ DWORD SharedEvent::wait(DWORD ms) {
       return WAIT_FAILED;
     }
   }
+}
+
+DWORD SharedEvent::waitOnClock(DWORD ms) {
+  return waitTimedOnClock(ms, [this](DWORD real) { return wait(real); });
 }
 
 }  // namespace plat

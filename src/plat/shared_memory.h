@@ -14,9 +14,12 @@
 // other holder removes the name, an opener that finds a name nobody holds replaces it.)
 // A process made by fork() must not close what it inherited: it ends with _exit or exec.
 //
-// Time-outs of SharedMutex and SharedEvent run on real time (CLOCK_MONOTONIC), not on plat's
-// clock: the other side is another process that the virtual clock does not drive. Keep them
-// short in tests.
+// Time-outs of SharedMutex::wait and SharedEvent::wait run on real time (CLOCK_MONOTONIC), not
+// on plat's clock: the other side is another process that the virtual clock does not drive. Keep
+// them short in tests. waitOnClock times the same wait on plat's clock instead: on the real
+// clock it is the real wait; on a virtual clock it looks at the object every real millisecond and
+// between looks lets virtual time move on (up to 20 ms a look, when the process is quiet), so a
+// time-out costs little real time while a signal from another process is still seen at once.
 #include <atomic>
 #include <cstddef>
 #include <memory>
@@ -48,6 +51,16 @@ class SharedMemory {
   const std::string& name() const { return name_; }
   void* data() const { return data_; }
   size_t size() const { return size_; }
+
+  // Makes the section at least `size` bytes (it never shrinks) and maps it whole again: data()
+  // and size() change. Other holders keep the view they have until they remap(). The holders
+  // order growth and use among themselves (a named mutex); no other thread of this process may
+  // use data() meanwhile. False with error() set when it cannot be enlarged or mapped: the old
+  // view stays then.
+  bool grow(size_t size);
+  // Maps the section whole again at its present size (another holder may have grown it); the
+  // same rules as grow.
+  bool remap();
 
  private:
   std::string name_;
@@ -81,6 +94,8 @@ class SharedMutex {
   // and usable then), WAIT_TIMEOUT after `ms` real milliseconds (INFINITE: never), WAIT_FAILED
   // with the last error set.
   DWORD wait(DWORD ms);
+  // The same, the time-out on plat's clock (see the top of this file).
+  DWORD waitOnClock(DWORD ms);
   // FALSE with ERROR_NOT_OWNER when the calling thread does not own it.
   BOOL release();
 
@@ -114,6 +129,8 @@ class SharedEvent {
   // WAIT_OBJECT_0 when set (an auto-reset event is reset by it), WAIT_TIMEOUT after `ms` real
   // milliseconds (INFINITE: never), WAIT_FAILED with the last error set.
   DWORD wait(DWORD ms);
+  // The same, the time-out on plat's clock (see the top of this file).
+  DWORD waitOnClock(DWORD ms);
   bool isSet() const;
 
  private:

@@ -13,6 +13,7 @@
 #include "plat/errors.h"
 #include "plat/process.h"
 #include "plat/sync.h"
+#include "common/virtual_time.h"
 
 namespace {
 
@@ -227,6 +228,36 @@ TEST(SharedMemory, ComingAndGoingHoldersNeverSplitTheSection) {
   EXPECT_EQ(failures.load(), 0);
 }
 
+// A holder grows the section; another holder sees the growth when it maps again, the bytes
+// written before kept.
+TEST(SharedMemory, GrowsAndOtherHoldersFollow) {
+  plat::SharedMemory a("growing", 1000);
+  plat::SharedMemory b("growing", 1000);
+  ASSERT_TRUE(a.valid() && b.valid());
+  std::strcpy(static_cast<char*>(a.data()) + 990, "kept");
+
+  ASSERT_TRUE(a.grow(200000)) << a.error();
+  EXPECT_EQ(a.size(), 200000u);
+  EXPECT_STREQ(static_cast<char*>(a.data()) + 990, "kept");
+  std::strcpy(static_cast<char*>(a.data()) + 150000, "beyond");
+  EXPECT_EQ(b.size(), 1000u);  // its view until it maps again
+
+  ASSERT_TRUE(b.remap());
+  EXPECT_EQ(b.size(), 200000u);
+  EXPECT_STREQ(static_cast<char*>(b.data()) + 150000, "beyond");
+  EXPECT_STREQ(static_cast<char*>(b.data()) + 990, "kept");
+
+  ASSERT_TRUE(b.grow(5000));  // never shrinks
+  EXPECT_EQ(b.size(), 200000u);
+  plat::SharedMemory c("growing");  // a new opener gets the whole section
+  EXPECT_EQ(c.size(), 200000u);
+
+  plat::SharedMemory none("never_made");
+  EXPECT_FALSE(none.grow(10));
+  EXPECT_FALSE(none.remap());
+  EXPECT_EQ(none.error(), ERROR_INVALID_HANDLE);
+}
+
 // ---- The Win32 shape ----
 
 TEST(FileMapping, CreateOpenMapAndClose) {
@@ -425,6 +456,29 @@ TEST(SharedMutex, ExcludesAnotherProcess) {
   EXPECT_EQ(waitChild(*child), 0);
 }
 
+// A mutex that another process holds: the wait on plat's clock gives up when virtual time says
+// so, at little real cost, and takes the mutex as soon as the other process lets it go.
+TEST(SharedMutex, WaitOnTheClockTimesOutOnVirtualTime) {
+  plat::SharedMutex m("mx");
+  plat::SharedEvent held("held", true, false);
+  plat::SharedEvent letGo("let_go", true, false);
+  auto child = startChild("exclude");
+  ASSERT_EQ(held.wait(10000), WAIT_OBJECT_0);
+  {
+    hubtest::VirtualTime vt;
+    const plat::Ticks before = vt->ticks();
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(m.waitOnClock(3000), WAIT_TIMEOUT);
+    EXPECT_EQ(vt->ticks() - before, 3000u);
+    EXPECT_LT(elapsedMs(start), 2500);
+    EXPECT_EQ(m.waitOnClock(0), WAIT_TIMEOUT);
+    letGo.set();
+    EXPECT_EQ(m.waitOnClock(600000), WAIT_OBJECT_0);
+    EXPECT_EQ(m.release(), 1);
+  }
+  EXPECT_EQ(waitChild(*child), 0);
+}
+
 // ---- SharedEvent ----
 
 TEST(SharedEvent, ManualResetStaysSet) {
@@ -501,6 +555,22 @@ TEST(SharedEvent, AnotherProcessWaitsForUs) {
   std::this_thread::sleep_for(20ms);
   go.set();
   EXPECT_EQ(back.wait(10000), WAIT_OBJECT_0);
+  EXPECT_EQ(waitChild(*child), 0);
+}
+
+TEST(SharedEvent, WaitOnTheClockTimesOutOnVirtualTimeAndSeesAnotherProcess) {
+  plat::SharedEvent go("go", false, false);
+  plat::SharedEvent back("back", false, false);
+  std::unique_ptr<plat::Process> child;
+  {
+    hubtest::VirtualTime vt;
+    const plat::Ticks before = vt->ticks();
+    EXPECT_EQ(back.waitOnClock(1000), WAIT_TIMEOUT);
+    EXPECT_EQ(vt->ticks() - before, 1000u);
+    child = startChild("go-back");
+    go.set();
+    EXPECT_EQ(back.waitOnClock(600000), WAIT_OBJECT_0);
+  }
   EXPECT_EQ(waitChild(*child), 0);
 }
 
