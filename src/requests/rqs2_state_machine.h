@@ -3,9 +3,9 @@
 // that receives the machine's bookmarks (1211) and executes the active step for each, hands
 // results, failures, one-second ticks and time-outs to the machine, and ends the run on a
 // Succeeded or Failed step result by posting the completion (1212) to the machine's window
-// before it finishes or fails. The completion's payload is the final step result, the error
-// object of a failure notification itself, the result given to triggerSuccess, or a bare
-// TStateMachineCompleted; the receiver adopts the one reference the message carries.
+// before it finishes or fails. The completion's payload is the final step result, the result
+// given to triggerSuccess, a bare TStateMachineCompleted, or an error object: that of a failure
+// notification (or of a time-out) itself. The receiver adopts the one reference it carries.
 //
 // GUI thread only; always keep-alive. Make it with newRequestStep. It never executes a step
 // inside the execution of another: a bookmark that arrives meanwhile (a handler pumping
