@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "plat/io_wait.h"
+#include "transport/url_grabber_defaults.h"
 
 namespace {
 
@@ -28,6 +29,16 @@ TJvHttpUrlGrabber::TJvHttpUrlGrabber(TComponent* AOwner) : TJvCustomUrlGrabber(A
 
 std::unique_ptr<TJvCustomUrlGrabberThread> TJvHttpUrlGrabber::CreateGrabberThread() {
   return std::make_unique<TJvHttpUrlGrabberThread>(this);
+}
+
+void RegisterHttpUrlGrabber() {
+  static const bool done = [] {
+    JvUrlGrabberClassList().Add(TJvUrlGrabberClass{
+        "TJvHttpUrlGrabber", "http://",
+        [](TComponent* owner) -> TJvCustomUrlGrabber* { return new TJvHttpUrlGrabber(owner); }});
+    return true;
+  }();
+  (void)done;
 }
 
 // One transfer's handles and what it has received; the transfer thread's own.

@@ -22,6 +22,9 @@ class TJvHttpUrlGrabber : public TJvCustomUrlGrabber {
   std::unique_ptr<TJvCustomUrlGrabberThread> CreateGrabberThread() override;
 };
 
+// Adds the HTTP grabber to the process's grabber classes (once, however often called).
+void RegisterHttpUrlGrabber();
+
 class TJvHttpUrlGrabberThread : public TJvCustomUrlGrabberThread {
  public:
   explicit TJvHttpUrlGrabberThread(TJvHttpUrlGrabber* grabber);

@@ -12,6 +12,7 @@
 #include "plat/sync.h"
 #include "transport/http_url_grabber.h"
 #include "transport/support/loopback_http_server.h"
+#include "transport/url_grabber_defaults.h"
 #include "vcl/application.h"
 
 namespace {
@@ -247,6 +248,37 @@ TEST(UrlGrabberUrls, PartsComeOffTheUrl) {
   EXPECT_EQ(g->Port, 81u);
   EXPECT_EQ(g->Url(), "http://host/p");
   g->Free();
+}
+
+TEST(UrlGrabberDefaults, AssigningCopiesEveryPropertyAndClassesAreListedOnce) {
+  TJvCustomUrlGrabberDefaultProperties a, b;
+  EXPECT_EQ(a.Agent, "JEDI-VCL");
+  EXPECT_EQ(a.FileName, "output.txt");
+  EXPECT_EQ(a.OutputMode, omFile);
+  EXPECT_TRUE(a.UserName.empty() && a.Password.empty());
+  b.Agent = "A";
+  b.Port = 8;
+  b.Password = "p";
+  b.UserName = "u";
+  b.FileName = "f";
+  b.OutputMode = omStream;
+  a.Assign(b);
+  EXPECT_EQ(std::vector<std::string>({a.Agent, a.Password, a.UserName, a.FileName}),
+            std::vector<std::string>({"A", "p", "u", "f"}));
+  EXPECT_EQ(a.Port, 8u);
+  EXPECT_EQ(a.OutputMode, omStream);
+
+  RegisterHttpUrlGrabber();
+  RegisterHttpUrlGrabber();
+  ASSERT_EQ(JvUrlGrabberClassList().Count(), 1);
+  const TJvUrlGrabberClass c = JvUrlGrabberClassList().Item(0);
+  EXPECT_EQ(c.className, "TJvHttpUrlGrabber");
+  EXPECT_EQ(c.protocolMarker, "http://");
+  TJvCustomUrlGrabber* g = c.create(nullptr);
+  EXPECT_EQ(g->ClassName(), "TJvHttpUrlGrabber");
+  g->Free();
+  EXPECT_EQ(raisedMessage([] { JvUrlGrabberClassList().Item(1); }),
+            "(TJvUrlGrabberClassList.Item) Invalid index.");
 }
 
 // A transfer thread that waits on an event until the monitor "closes its handle", then reports
