@@ -573,18 +573,19 @@ UINT DesktopClient::registerMessage(const std::string& name) {
 }
 
 void DesktopClient::windowCreated(const WindowRecord& w) {
-  if (w.parent || w.remote) return;
+  if (w.remote) return;
   proto::Message a;
   a.op = Op::WindowAdd;
   a.hwnd = w.handle;
   a.tid = w.tid;
+  a.wParam = w.parent;
   a.text1 = w.className;
   a.text2 = w.title;
   enqueue(a);
 }
 
 void DesktopClient::windowRetitled(const WindowRecord& w) {
-  if (w.parent || w.remote) return;
+  if (w.remote) return;
   proto::Message t;
   t.op = Op::WindowText;
   t.hwnd = w.handle;
@@ -593,7 +594,7 @@ void DesktopClient::windowRetitled(const WindowRecord& w) {
 }
 
 void DesktopClient::windowDestroyed(const WindowRecord& w) {
-  if (w.parent || w.remote) return;
+  if (w.remote) return;
   proto::Message t;
   t.op = Op::WindowRemove;
   t.hwnd = w.handle;
@@ -702,7 +703,7 @@ void DesktopClient::handle(proto::Message& m, uint64_t gen) {
       break;
     }
     case Op::WindowAdded:
-      if (m.pid != pid_ && addRemoteWindow(m.hwnd, m.tid, m.pid, m.text1, m.text2, 0))
+      if (m.pid != pid_ && addRemoteWindow(m.hwnd, m.tid, m.pid, m.text1, m.text2, m.wParam))
         remote_.insert(m.hwnd);
       break;
     case Op::WindowTextChanged: {
@@ -904,20 +905,34 @@ bool matches(const proto::WindowEntry& e, const char* className, const char* tit
          (!title || !*title || e.title == title);
 }
 
-// The direct children of a local window in creation order; false when it is not one.
-bool localChildren(HWND parent, std::vector<proto::WindowEntry>& out) {
+// The direct children of a window (this process's or another's) in creation order; false when
+// the window is unknown here.
+bool childrenOf(HWND parent, std::vector<proto::WindowEntry>& out) {
   std::lock_guard kl(kernelMutex());
-  WindowPtr p = findWindow(parent);
-  if (!p || p->remote) return false;
-  for (const WindowPtr& w : localWindows())
-    if (w->parent == parent)
-      out.push_back(proto::WindowEntry{w->handle, w->pid, w->tid, w->className, w->title});
+  if (!findWindow(parent)) return false;
+  for (const WindowPtr& w : childWindows(parent))
+    out.push_back(proto::WindowEntry{w->handle, w->pid, w->tid, w->className, w->title});
+  return true;
+}
+
+// Whether the window is known here; for another process's window, after hearing everything the
+// desktop told before (the word about its newest children).
+bool knownParent(HWND parent) {
+  if (DWORD(parent >> 32) != DWORD(::getpid())) DesktopClient::get().join();  // another's
+  if (!IsWindow(parent)) return false;  // catches up on a handle that came by another path
+  bool remote;
+  {
+    std::lock_guard kl(kernelMutex());
+    WindowPtr p = findWindow(parent);
+    remote = p && p->remote;
+  }
+  if (remote) DesktopClient::get().syncWithDesktop();
   return true;
 }
 
 bool enumChildren(HWND parent, const WNDENUMPROC& proc, LPARAM lp) {
   std::vector<proto::WindowEntry> children;
-  localChildren(parent, children);
+  childrenOf(parent, children);
   for (const auto& c : children) {
     if (!proc(c.hwnd, lp)) return false;
     if (!enumChildren(c.hwnd, proc, lp)) return false;
@@ -943,11 +958,7 @@ BOOL EnumWindows(const WNDENUMPROC& proc, LPARAM lp) {
 BOOL EnumChildWindows(HWND parent, const WNDENUMPROC& proc, LPARAM lp) {
   if (!proc) return fail(ERROR_INVALID_PARAMETER);
   if (!parent) return EnumWindows(proc, lp);
-  {
-    std::lock_guard kl(kernelMutex());
-    WindowPtr p = findWindow(parent);
-    if (!p || p->remote) return fail(ERROR_INVALID_WINDOW_HANDLE);
-  }
+  if (!knownParent(parent)) return fail(ERROR_INVALID_WINDOW_HANDLE);
   return enumChildren(parent, proc, lp) ? 1 : 0;
 }
 
@@ -961,7 +972,7 @@ HWND FindWindowEx(HWND parent, HWND childAfter, const char* className, const cha
   std::vector<proto::WindowEntry> list;
   if (!parent)
     list = topLevelWindows();
-  else if (!localChildren(parent, list))
+  else if (!knownParent(parent) || !childrenOf(parent, list))
     return fail(ERROR_INVALID_WINDOW_HANDLE);
   bool started = childAfter == 0;
   for (const auto& e : list) {

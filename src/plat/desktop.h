@@ -4,16 +4,17 @@
 // A desktop is a folder (PLAT_DESKTOP, else $XDG_RUNTIME_DIR/hub-desktop, else
 // /tmp/hub-desktop-<uid>) with one broker process listening on a Unix socket in it. A process
 // joins its desktop on the first call that needs it (RegisterWindowMessage, EnumWindows,
-// FindWindow, FindWindowEx with no parent, plat::FindWindowByTitlePrefix,
-// BroadcastSystemMessage, plat::JoinDesktop); the first process starts the broker
-// (hub-desktop-broker, from PLAT_DESKTOP_BROKER or next to the program), which ends by itself a
-// few seconds after the last process left. On the desktop:
+// FindWindow, FindWindowEx with no parent, EnumChildWindows and FindWindowEx given another
+// process's window, plat::FindWindowByTitlePrefix, BroadcastSystemMessage, plat::JoinDesktop);
+// the first process starts the broker (hub-desktop-broker, from PLAT_DESKTOP_BROKER or next to
+// the program), which ends by itself a few seconds after the last process left. On the desktop:
 //  - Registered message numbers are the desktop's: the same name (without regard to case) gives
 //    the same number, 0xC000..0xFFFF, in every process on it.
-//  - Every top-level window of the process is on the desktop with its class, title, process and
-//    thread: announced when created (other processes see it once CreateWindowPlat returns), when
-//    retitled (SetWindowTextPlat: seen once it returns; WM_SETTEXT: soon after) and when
-//    destroyed (DestroyWindow: gone once it returns; a thread's or process's end: soon after).
+//  - Every window of the process is on the desktop with its class, title, process, thread and
+//    parent (0 for a top-level window): announced when created (other processes see it once
+//    CreateWindowPlat returns), when retitled (a top-level window's SetWindowTextPlat: seen once
+//    it returns; a child's, and WM_SETTEXT: soon after) and when destroyed (DestroyWindow: gone
+//    with its children once it returns; a thread's or process's end: soon after).
 //    Windows of other processes are known here from the broker's word, which comes before any
 //    message of theirs sent after the window was made and before the answer to any find or
 //    enumeration; IsWindow, posts and sends given a handle of another process that is not known
@@ -35,7 +36,7 @@
 //    below is the order windows came onto the desktop).
 //  - When the broker goes away, the process joins the desktop's next broker by itself, even when
 //    it only waits for messages: its IPC thread finds or starts the new broker, and the
-//    process's top-level windows come onto it again (windows of other processes are gone here
+//    process's windows come onto it again (windows of other processes are gone here
 //    until their processes are back). Registered numbers stay: the broker keeps them in the
 //    folder, so the next one gives the same number for the same name, and a rejoining process
 //    declares the numbers it holds, which the new broker keeps for those names when they are
@@ -86,13 +87,14 @@ inline constexpr DWORD BSM_ALLDESKTOPS = 0x00000010;
 
 // Every top-level window of the desktop, newest first. FALSE when proc stopped it.
 BOOL EnumWindows(const WNDENUMPROC& proc, LPARAM lp);
-// Every descendant of a window of this process, depth first in creation order (parent 0: as
-// EnumWindows). FALSE when proc stopped it or the parent is unknown here (1400).
+// Every descendant of a window of this process or of another on the desktop, depth first in
+// creation order (parent 0: as EnumWindows). FALSE when proc stopped it or the parent is unknown
+// (1400).
 BOOL EnumChildWindows(HWND parent, const WNDENUMPROC& proc, LPARAM lp);
 // The first top-level window with that class and title; 0 when none.
 HWND FindWindow(const char* className, const char* windowName);
 // The first window after `childAfter` (0: from the start) among the top-level windows (parent 0)
-// or among the direct children of a window of this process; 0 when none.
+// or among the direct children of a window (this process's or another's); 0 when none.
 HWND FindWindowEx(HWND parent, HWND childAfter, const char* className, const char* windowName);
 
 // Sends or posts msg to every top-level window of the desktop's applications (recipients null,

@@ -17,7 +17,7 @@
 
 namespace plat::desktop {
 
-inline constexpr uint32_t kProtocolVersion = 1;
+inline constexpr uint32_t kProtocolVersion = 2;
 inline constexpr uint32_t kMaxFrameBytes = 64u << 20;  // a longer frame breaks the connection
 inline constexpr uint32_t kMaxCopyDataBytes = 32u << 20;
 inline constexpr int64_t kFirstAtom = 0xC000;  // registered message numbers
@@ -30,10 +30,11 @@ enum class Op : uint8_t {
   Register,      // id, text1 = name, result = the number the sender holds for the name from an
                  // earlier broker (0: none; kept when the desktop has no other use for it).
                  // Answer: Registered.
-  WindowAdd,     // hwnd, tid, text1 = class, text2 = title (a top-level window of the sender)
+  WindowAdd,     // hwnd, tid, text1 = class, text2 = title, wParam = the parent (0: a top-level
+                 // window of the sender)
   WindowText,    // hwnd, text2 = title
   WindowRemove,  // hwnd
-  List,          // id. Answer: Windows.
+  List,          // id. Answer: Windows (the top-level ones).
   Ping,          // id. Answer: Pong, after everything the sender sent before.
   Post,          // hwnd, msg, wParam, lParam
   Send,          // id = the sender's send id, hwnd, msg, wParam, lParam, flags, dataKind, dwData,
@@ -44,10 +45,11 @@ enum class Op : uint8_t {
   // broker -> process
   Welcome = 64,       // id = protocol version
   Registered,         // id, text1 = the name, result = the number (0: none left)
-  WindowAdded,        // hwnd, pid, tid, text1 = class, text2 = title (another process's window)
+  WindowAdded,        // hwnd, pid, tid, text1 = class, text2 = title, wParam = the parent (0:
+                      // top-level) (another process's window)
   WindowTextChanged,  // hwnd, text2
   WindowRemoved,      // hwnd
-  Windows,            // id, windows (newest first)
+  Windows,            // id, windows (the top-level ones, newest first)
   Pong,               // id
   Posted,             // hwnd (of the receiver), msg, wParam, lParam, pid = the poster
   Sent,               // id = route id, hwnd, msg, wParam, lParam, flags, dataKind, dwData, data,

@@ -175,6 +175,14 @@ std::vector<WindowPtr> localWindows() {
   return out;
 }
 
+std::vector<WindowPtr> childWindows(HWND parent) {
+  std::vector<WindowPtr> out;
+  for (auto& [h, w] : table().windows)
+    if (w->parent == parent) out.push_back(w);
+  std::sort(out.begin(), out.end(), [](auto& a, auto& b) { return a->handle < b->handle; });
+  return out;
+}
+
 void removeRemoteWindow(HWND h) {
   std::lock_guard lk(kernelMutex());
   auto& t = table();
@@ -204,7 +212,7 @@ HWND CreateWindowPlat(const WindowParams& params) {
       err = ERROR_INVALID_WINDOW_HANDLE;
     else {
       h = createWindowLocked(*q, params)->handle;
-      router = params.parent ? nullptr : table().router;
+      router = table().router;
     }
   }
   if (h) {
@@ -230,8 +238,7 @@ BOOL DestroyWindow(HWND h) {
     return FALSE;
   }
   destroyWindowNow(w);
-  if (!w->parent)
-    if (RemoteWindowRouter* r = remoteWindowRouter()) r->syncWithDesktop();  // gone for all
+  if (RemoteWindowRouter* r = remoteWindowRouter()) r->syncWithDesktop();  // gone for all
   return TRUE;
 }
 

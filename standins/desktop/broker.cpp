@@ -59,6 +59,7 @@ Message windowMessage(Op op, uint64_t hwnd, const auto& w) {
   m.hwnd = hwnd;
   m.pid = w.pid;
   m.tid = w.tid;
+  m.wParam = w.parent;
   m.text1 = w.className;
   m.text2 = w.title;
   return m;
@@ -297,6 +298,7 @@ void DesktopBroker::handle(Client& c, Message& m) {
       w.owner = c.id;
       w.pid = c.pid;
       w.tid = m.tid;
+      w.parent = m.wParam;
       w.className = std::move(m.text1);
       w.title = std::move(m.text2);
       order_.emplace(w.seq, m.hwnd);
@@ -332,6 +334,7 @@ void DesktopBroker::handle(Client& c, Message& m) {
       r.id = m.id;
       for (auto it = order_.rbegin(); it != order_.rend(); ++it) {
         const Window& w = windows_[it->second];
+        if (w.parent) continue;
         r.windows.push_back(WindowEntry{it->second, w.pid, w.tid, w.className, w.title});
       }
       queue(c, r);
@@ -397,7 +400,7 @@ void DesktopBroker::handle(Client& c, Message& m) {
       int64_t count = 0;
       for (auto& [seq, hwnd] : order_) {
         const Window& w = windows_[hwnd];
-        if (w.owner == c.id && !(m.flags & kBroadcastToSender)) continue;
+        if (w.parent || (w.owner == c.id && !(m.flags & kBroadcastToSender))) continue;
         Client* owner = client(w.owner);
         if (!owner) continue;
         p.hwnd = hwnd;

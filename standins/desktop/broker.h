@@ -1,10 +1,10 @@
 #pragma once
 // The desktop broker: one process per desktop that keeps the desktop's registered message
-// numbers and its table of top-level windows, and routes posts, sends and broadcasts between the
-// processes connected to it. Single-threaded: run() polls the listening socket and every
-// connection. A connecting process of another user is closed at once, unheard. A connection
-// that closes takes its windows with it, and the sends waiting on it are answered "no window".
-// run() returns when no process has been connected for `lingerMs`.
+// numbers and its table of windows (the top-level ones and their children), and routes posts,
+// sends and broadcasts between the processes connected to it. Single-threaded: run() polls the
+// listening socket and every connection. A connecting process of another user is closed at
+// once, unheard. A connection that closes takes its windows with it, and the sends waiting on it
+// are answered "no window". run() returns when no process has been connected for `lingerMs`.
 // Registered numbers outlive the broker: each new one is appended to the atoms file before it is
 // given out, and a broker that takes over the desktop starts from that file, so a name keeps its
 // number however often the broker is replaced. A process that rejoins declares the numbers it
@@ -47,6 +47,7 @@ class DesktopBroker {
     uint64_t owner = 0;  // client id
     uint32_t pid = 0;
     uint32_t tid = 0;
+    uint64_t parent = 0;  // 0: a top-level window
     std::string className;
     std::string title;
   };

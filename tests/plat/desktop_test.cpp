@@ -29,6 +29,7 @@
 #include "plat/messages.h"
 #include "plat/support/privileges.h"
 #include "support/messaging.h"
+#include "plat/support_desktop/helper_process.h"
 #include "plat/support_desktop/wire_text.h"
 #include "common/virtual_time.h"
 
@@ -50,101 +51,8 @@ long msSince(RealTime::time_point t0) {
 }
 
 using msgtest::pumpUntil;
+using desktoptest::Helper;
 
-// The helper program as a second process on the test's desktop: a command per line in, answer
-// lines out. Waiting for a line pumps the calling thread, so the test's windows answer meanwhile.
-class Helper {
- public:
-  // Starts the program; waits for its "ready" unless told not to (then call waitReady()).
-  explicit Helper(bool wait = true) {
-    int in[2], out[2];
-    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) return;
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_adddup2(&fa, in[0], 0);
-    posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-    std::string path = PLAT_DESKTOP_HELPER;
-    char* argv[] = {path.data(), nullptr};
-    if (posix_spawn(&pid_, path.c_str(), &fa, nullptr, argv, environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&fa);
-    ::close(in[0]);
-    ::close(out[1]);
-    in_ = in[1];
-    out_ = out[0];
-    ::fcntl(out_, F_SETFL, O_NONBLOCK);
-    if (wait) waitReady();
-  }
-  // The bound only keeps a lost helper from hanging the test: on a busy machine (or under a
-  // sanitizer) its start and join may take seconds.
-  bool waitReady() { return ready_ = pid_ > 0 && !expect("ready", 60000).empty(); }
-  ~Helper() {
-    kill();
-    if (in_ >= 0) ::close(in_);
-    if (out_ >= 0) ::close(out_);
-  }
-  bool ready() const { return ready_; }
-  DWORD pid() const { return DWORD(pid_); }
-
-  void command(const std::string& line) {
-    std::string s = line + "\n";
-    [[maybe_unused]] ssize_t n = ::write(in_, s.data(), s.size());
-  }
-  // The next line that is `word` or begins with "word "; "" after `ms`. Other lines stay for
-  // later expects.
-  std::string expect(const std::string& word, int ms = 5000) {
-    std::string found;
-    pumpUntil(
-        [&] {
-          read();
-          for (auto it = lines_.begin(); it != lines_.end(); ++it) {
-            if (*it == word || it->rfind(word + " ", 0) == 0) {
-              found = *it;
-              lines_.erase(it);
-              return true;
-            }
-          }
-          return false;
-        },
-        ms);
-    return found;
-  }
-  std::string ask(const std::string& line, const std::string& word, int ms = 5000) {
-    command(line);
-    return expect(word, ms);
-  }
-  // Asks for a window and returns its handle.
-  HWND window(const std::string& cls, const std::string& title) {
-    std::string r = ask("window " + cls + " " + title, "window");
-    return r.empty() ? 0 : HWND(std::stoull(r.substr(7)));
-  }
-  void signal(int sig) const { ::kill(pid_, sig); }
-  void kill() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGKILL);
-    ::waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-  }
-
- private:
-  void read() {
-    char buf[4096];
-    ssize_t n;
-    while ((n = ::read(out_, buf, sizeof buf)) > 0) {
-      partial_.append(buf, size_t(n));
-      size_t nl;
-      while ((nl = partial_.find('\n')) != std::string::npos) {
-        lines_.push_back(partial_.substr(0, nl));
-        partial_.erase(0, nl + 1);
-      }
-    }
-  }
-
-  pid_t pid_ = -1;
-  int in_ = -1, out_ = -1;
-  bool ready_ = false;
-  std::string partial_;
-  std::deque<std::string> lines_;
-};
 
 std::string num(uint64_t v) { return std::to_string(v); }
 
@@ -759,6 +667,78 @@ TEST_F(DesktopTest, WindowsOfAnotherProcessAreSeenWithTitleClassAndProcess) {
   EXPECT_EQ(indexOf(enumWindows(), theirs), -1);
   ASSERT_TRUE(DestroyWindow(mine));
   EXPECT_EQ(h.ask("find TTestMain -", "found"), "found 0");
+}
+
+TEST_F(DesktopTest, ChildWindowsOfAnotherProcessAreSeenUnderTheirParent) {
+  Helper h;
+  ASSERT_TRUE(h.ready());
+  HWND theirs = h.window("THelperForm", "Helper form");
+  auto child = [&](const std::string& cls, const std::string& title) {
+    std::string r = h.ask("child " + cls + " " + title, "child");
+    return r.empty() ? HWND(0) : HWND(std::stoull(r.substr(6)));
+  };
+  HWND panel = child("TPanel", "Panel");
+  HWND edit = child("TEdit", "Typed text");
+  ASSERT_NE(panel, 0u);
+  ASSERT_NE(edit, 0u);
+  HWND second = h.window("THelperOther", "Other form");
+  HWND button = child("TButton", "OK");
+
+  // Depth first in creation order, straight after their creation returned.
+  std::vector<HWND> seen;
+  EXPECT_TRUE(EnumChildWindows(
+      theirs,
+      [&](HWND c, LPARAM) -> BOOL {
+        seen.push_back(c);
+        return TRUE;
+      },
+      0));
+  EXPECT_EQ(seen, (std::vector<HWND>{panel, edit}));
+  EXPECT_EQ(GetParent(edit), panel);
+  EXPECT_EQ(GetClassNamePlat(edit), "TEdit");
+  EXPECT_EQ(GetWindowTextPlat(edit), "Typed text");
+  DWORD pid = 0;
+  EXPECT_EQ(GetWindowThreadProcessId(edit, &pid), h.pid());
+  EXPECT_EQ(pid, h.pid());
+  char buf[32] = {};
+  DWORD_PTR got = 0;
+  EXPECT_NE(SendMessageTimeout(edit, WM_GETTEXT, sizeof buf, reinterpret_cast<LPARAM>(buf),
+                               SMTO_ABORTIFHUNG, 30, &got),
+            0);
+  EXPECT_EQ(got, 10u);
+  EXPECT_STREQ(buf, "Typed text");
+  EXPECT_EQ(FindWindowEx(theirs, 0, "tpanel", nullptr), panel);
+  EXPECT_EQ(FindWindowEx(panel, 0, nullptr, "Typed text"), edit);
+  EXPECT_EQ(FindWindowEx(second, 0, "TButton", nullptr), button);
+
+  // Children are no top-level windows: not listed, not found, not broadcast to.
+  auto all = enumWindows();
+  EXPECT_GE(indexOf(all, theirs), 0);
+  EXPECT_EQ(indexOf(all, panel), -1);
+  EXPECT_EQ(indexOf(all, button), -1);
+  EXPECT_EQ(FindWindow("TEdit", nullptr), 0u);
+  DWORD recipients = BSM_APPLICATIONS;
+  EXPECT_GT(BroadcastSystemMessage(BSF_POSTMESSAGE, &recipients, kPing, 7, 8), 0);
+  EXPECT_EQ(h.expect("got"), "got " + num(kPing) + " 7 8");  // the two forms only
+  EXPECT_EQ(h.expect("got"), "got " + num(kPing) + " 7 8");
+  EXPECT_EQ(h.expect("got", 300), "");
+
+  // The other process sees our children too.
+  HWND mine = makeWindow("TTestMain", "Mine");
+  HWND myChild = makeWindow("TTestChild", "My child", {}, mine);
+  h.command("send " + num(myChild) + " " + num(WM_GETTEXTLENGTH) + " 0 0 1000 0");
+  EXPECT_EQ(h.expect("sent"), "sent 1 8 0");
+
+  // Destroying a form takes its children off the desktop.
+  EXPECT_EQ(h.ask("destroy", "destroyed"), "destroyed 1");  // the other form
+  EXPECT_TRUE(pumpUntil([&] { return !IsWindow(button); }));
+  EXPECT_TRUE(IsWindow(edit));
+  h.kill();
+  EXPECT_TRUE(pumpUntil([&] { return !IsWindow(theirs) && !IsWindow(edit); }));
+  SetLastError(0);
+  EXPECT_FALSE(EnumChildWindows(
+      theirs, [](HWND, LPARAM) -> BOOL { return TRUE; }, 0));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
 }
 
 TEST_F(DesktopTest, PostsCarryPlainIntegersAndNoReferences) {

@@ -122,6 +122,8 @@ void removeRemoteWindow(HWND h);
 void catchUpOnWindow(HWND h);
 // Every local window, in creation order. Under the lock.
 std::vector<WindowPtr> localWindows();
+// The direct children of a window, local or remote, in creation order. Under the lock.
+std::vector<WindowPtr> childWindows(HWND parent);
 // Joins the desktop when the process is not on it yet (desktop.cpp); true when on it. Without
 // the lock.
 bool joinDesktop();

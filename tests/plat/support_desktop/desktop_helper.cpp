@@ -2,6 +2,7 @@
 // desktop and prints "ready <pid>", then runs each line of standard input as a command on its
 // main thread (which pumps between commands) and answers with one line:
 //   window <class> <title...>        "window <hwnd>"   a top-level window (see below)
+//   child <class> <title...>         "child <hwnd>"    a child of the window made last
 //   title <text...>                  "title <ok>"      retitles that window
 //   destroy                          "destroyed <ok>"
 //   register <name>                  "register <number>"
@@ -68,6 +69,7 @@ class JumpingClock final : public plat::Clock {
 
 std::shared_ptr<JumpingClock> gClock;
 HWND gWindow = 0;
+HWND gLast = 0;  // the window made last, top-level or child
 
 void say(const std::string& line) {
   std::fputs((line + "\n").c_str(), stdout);
@@ -120,8 +122,16 @@ void run(const std::string& line) {
     in >> params.className;
     params.title = rest(in);
     params.proc = &windowProc;
-    gWindow = CreateWindowPlat(params);
+    gWindow = gLast = CreateWindowPlat(params);
     say("window " + std::to_string(gWindow));
+  } else if (cmd == "child") {
+    WindowParams params;
+    in >> params.className;
+    params.title = rest(in);
+    params.parent = gLast;
+    params.proc = &windowProc;
+    gLast = CreateWindowPlat(params);
+    say("child " + std::to_string(gLast));
   } else if (cmd == "title") {
     say("title " + std::to_string(SetWindowTextPlat(gWindow, rest(in))));
   } else if (cmd == "destroy") {
