@@ -1,6 +1,7 @@
 #pragma once
 // A request step that carries the parameter record of a simulated procedural call: the kinds
-// that run a worker thread's call on the GUI thread. GUI thread only.
+// that run a worker thread's call on the GUI thread. GUI thread only; a record that a worker
+// reads meanwhile must be the thread-safe one.
 #include "requests/request_step_interfaces.h"
 #include "rtl/interfaces.h"
 

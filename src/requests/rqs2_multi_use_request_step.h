@@ -1,7 +1,7 @@
 #pragma once
 // TRQS2_MultiUseRequestStep: the step of a multi-use request-step component, made for a request
 // that a worker thread issues through a procedural-call parameter record; its handlers get the
-// step as IRQS2_MultiUseRequestStep first. GUI thread only.
+// step as IRQS2_MultiUseRequestStep first. GUI thread only; it never blocks the worker.
 #include <string>
 
 #include "requests/rqs2_procedural_call_step.h"

@@ -2,7 +2,7 @@
 // TRQS2_ThreadSafeRequestStep: the step of a thread-safe request-step component. A worker thread
 // waits on the main-thread mutex repository while the step runs on the GUI thread; unblock (the
 // request result manager calls it when it deletes the step) releases the worker. Its handlers
-// get the step as IRQS2_ThreadSafeRequestStep first. GUI thread only.
+// get the step as IRQS2_ThreadSafeRequestStep first. GUI thread only; it never waits itself.
 #include <string>
 
 #include "requests/mutex_repository_interfaces.h"

@@ -125,6 +125,11 @@ TEST_F(MutexRepositoryTest, AWorkersLockIsAnsweredWhileTheMainThreadOwnsTheMutex
   EXPECT_EQ(holder->getName(), "TMutexHolderForRepository(tsComp)");
   EXPECT_EQ(holder->getWaitCount(), 1);
   EXPECT_FALSE(workerCanTake(holder));  // the main thread owns it
+  // A negative wait polls: it does not turn into a near-endless one.
+  EXPECT_EQ(onWorker([&] { holder->waitForMutexAndRelease(-5); }),
+            "EMutexWaitTimeout: (TMutexRepositoryForMainThread.waitForMutex) Time-out occurred "
+            "waiting for Mutex.  This occurred while attempting to acquire the Mutex to block the "
+            "component named: tsComp");
 
   repository->unlockMyRepositoryMutex("worker-7");
   EXPECT_EQ(holder->getWaitCount(), 0);

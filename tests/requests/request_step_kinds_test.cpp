@@ -23,6 +23,7 @@
 #include "requests/rqs2_multi_use_request_step.h"
 #include "requests/rqs2_thread_safe_request_step.h"
 #include "requests/rqs_generic.h"
+#include "requests/support/fake_mutex_repository.h"
 #include "requests/support/fake_step_manager.h"
 #include "requests/support/test_request_step.h"
 #include "transport/simple_results.h"
@@ -33,6 +34,7 @@
 namespace {
 
 using Strings = std::vector<std::string>;
+using rqstest::TFakeMutexRepository;
 using rqstest::TFakeStepManager;
 
 const char* const kPrefix = "RQS_ERROR_DETAILS_PREFIX|";
@@ -51,19 +53,6 @@ class TFakeSkypeEvent : public TPostMessageUserData, public virtual ISkypeEvent 
   IPtr<ISkypeData> getSkypeData() override { return nullptr; }
   TSkypeCall getSkypeCall() override { return {}; }
   std::string getDescription() override { return "fake"; }
-};
-
-// Records the resource IDs it was asked to unlock.
-class TFakeMutexRepository : public TPostMessageUserData, public virtual IMutexRepositoryForMainThread {
- public:
-  TFakeMutexRepository() : TPostMessageUserData("fake repository") {}
-  bool lockMyRepositoryMutex(const std::string&, const std::string&) override { return true; }
-  void unlockMyRepositoryMutex(const std::string& resourceID) override { unlocked.push_back(resourceID); }
-  void deleteMyMutex(const std::string&) override {}
-  void getMutexHolder(const std::string&, IPtr<IMutexHolderForRepository>& holder) override {
-    holder.reset();
-  }
-  Strings unlocked;
 };
 
 class RequestStepKindsTest : public msgtest::MessagingTest {
