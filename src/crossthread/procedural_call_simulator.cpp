@@ -1,11 +1,11 @@
 #include "crossthread/procedural_call_simulator.h"
 
 #include "crossthread/mutex_repository_component.h"
-#include "crossthread/skype_step_manager_check.h"
 #include "crossthread/thread_safe_request_step_component.h"
 #include "plat/debug_output.h"
 #include "requests/finished_procedural_call.h"
 #include "requests/procedural_call_parms_threadsafe.h"
+#include "requests/request_step_component_base.h"
 #include "requests/request_step.h"
 #include "requests/request_table.h"
 #include "requests/rqs2_call_anonymously.h"
@@ -18,6 +18,7 @@ constexpr DWORD WORKER_END_WAIT_SLEEP_MS = 100;
 }  // namespace
 
 TProceduralCallSimulator::TProceduralCallSimulator(TComponent* AOwner) : TCustomControl(AOwner) {
+  SetMessageHandler(WM_PAINT, &TProceduralCallSimulator::WMPaint);
   newLocalExtendedResourceID(extendedResourceID_);
   ownComponent_ = new TThreadSafeRequestStepComponent(AOwner);
   ownComponent_->vsi_Description = "Call another procedural call simulator object";
@@ -56,6 +57,11 @@ TProceduralCallSimulator::~TProceduralCallSimulator() {
                       "left behind for component named: " + Name());
   }
   worker_ = nullptr;
+}
+
+void TProceduralCallSimulator::WMPaint(TMessage& message) {
+  message.Result = 0;
+  hideWhenPaintedAtRunTime(*this);
 }
 
 void TProceduralCallSimulator::Loaded() {
@@ -194,7 +200,7 @@ void TProceduralCallSimulator::validateCURQSForm() {
 
 void TProceduralCallSimulator::validateSkypeRequestStepManager() {
   requestStepManager_ =
-      validatedGlobalSkypeRequestStepManager("TProceduralCallSimulator.validateSkypeRequestStepManager");
+      ::validateSkypeRequestStepManager("TProceduralCallSimulator");
 }
 
 // ---------------- the own component's handlers ----------------

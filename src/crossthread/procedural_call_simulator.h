@@ -82,6 +82,8 @@ class TProceduralCallSimulator : public TCustomControl, public virtual IShutdown
   void Loaded() override;
 
  private:
+  // The first paint at run time hides the simulator.
+  void WMPaint(TMessage& message);
   void makePlaceholderStep();
   // Releases the worker when it waits on its own mutex (GUI thread).
   void unblockOwnWorker();

@@ -3,7 +3,6 @@
 #include "crossthread/mutex_repository_component.h"
 #include "crossthread/pcs_errors.h"
 #include "crossthread/procedural_call_simulator.h"
-#include "crossthread/skype_step_manager_check.h"
 #include "foundation/component_log.h"
 #include "foundation/error_objects.h"
 #include "foundation/posted_objects.h"
@@ -11,6 +10,7 @@
 #include "plat/messages.h"
 #include "requests/global_skype_rrm.h"
 #include "requests/request_step.h"
+#include "requests/request_step_component_base.h"
 #include "requests/request_step_constants.h"
 #include "requests/request_table.h"
 #include "rtl/exception.h"
@@ -22,8 +22,6 @@ constexpr const char* LABEL_EXECUTE_WITH_PARMS = "TThreadSafeRequestStepComponen
 constexpr const char* LABEL_EXECUTE = "TThreadSafeRequestStepComponent.doExecute";
 constexpr const char* LABEL_DO_EXECUTE = "TThreadSafeRequestStepComponent.doExecuteWithNewRequestStep";
 
-constexpr uint8_t EXECUTION_TYPE_REGULAR = 1;
-constexpr uint8_t EXECUTION_TYPE_SKYPE = 2;
 
 // The repository of a validated component; one that has been shut down raises.
 IPtr<IMutexRepositoryForMainThread> repositoryOf(TMutexRepositoryComponent* component,
@@ -41,12 +39,26 @@ TThreadSafeRequestStepComponent::TThreadSafeRequestStepComponent(TComponent* AOw
     : TCustomControl(AOwner) {
   SetMessageHandler(WM_SIMULATE_PROCEDURE_CALL,
                     &TThreadSafeRequestStepComponent::WMProceduralCallSimulator);
-  const HWND window = Handle();
-  window_.store(window);
-  PostMessage(window, WM_NULL, 0, 0);
+  SetMessageHandler(WM_PAINT, &TThreadSafeRequestStepComponent::WMPaint);
+  PostMessage(Handle(), WM_NULL, 0, 0);
 }
 
 TThreadSafeRequestStepComponent::~TThreadSafeRequestStepComponent() { window_.store(0); }
+
+void TThreadSafeRequestStepComponent::CreateWnd() {
+  TCustomControl::CreateWnd();
+  window_.store(Handle());
+}
+
+void TThreadSafeRequestStepComponent::DestroyWnd() {
+  window_.store(0);
+  TCustomControl::DestroyWnd();
+}
+
+void TThreadSafeRequestStepComponent::WMPaint(TMessage& message) {
+  message.Result = 0;
+  hideWhenPaintedAtRunTime(*this);
+}
 
 std::string TThreadSafeRequestStepComponent::logName() const {
   return Name().empty() ? std::string(ClassName()) : Name();
@@ -77,8 +89,8 @@ void TThreadSafeRequestStepComponent::validateMutexRepository() {
 }
 
 void TThreadSafeRequestStepComponent::validateSkypeRequestStepManager() {
-  IPtr<IManageRequestSteps> manager = validatedGlobalSkypeRequestStepManager(
-      "TThreadSafeRequestStepComponent.validateSkypeRequestStepManager");
+  IPtr<IManageRequestSteps> manager =
+      ::validateSkypeRequestStepManager("TThreadSafeRequestStepComponent");
   std::lock_guard hold(skypeManagerLock_);
   skypeRequestStepManager_ = manager;
 }
@@ -93,7 +105,7 @@ void TThreadSafeRequestStepComponent::executeRegular(TObject* callerSimulator,
     throw Exception(
         "(TThreadSafeRequestStepComponent.executeRegular) The procedural call parameter object is "
         "unassigned.");
-  parms->setExecutionType(EXECUTION_TYPE_REGULAR);
+  parms->setExecutionType(PROCSIM_EXECUTION_TYPE_REGULAR);
   trace(LABEL_EXECUTE_REGULAR, "Calling executeWithParms().");
   executeWithParms(callerSimulator, parms, overrideTimeOutSeconds);
 }
@@ -106,7 +118,7 @@ void TThreadSafeRequestStepComponent::executeSkype(TObject* callerSimulator,
     throw Exception(
         "(TThreadSafeRequestStepComponent.executeSkype) The procedural call parameter object is "
         "unassigned.");
-  parms->setExecutionType(EXECUTION_TYPE_SKYPE);
+  parms->setExecutionType(PROCSIM_EXECUTION_TYPE_SKYPE);
   executeWithParms(callerSimulator, parms, overrideTimeOutSeconds);
 }
 
@@ -220,11 +232,11 @@ void TThreadSafeRequestStepComponent::WMProceduralCallSimulator(TMessage& messag
     return;
   }
   switch (parms->getExecutionType()) {
-    case 0:
+    case PROCSIM_EXECUTION_TYPE_NONE:
       throw Exception(
           "(TThreadSafeRequestStepComponent.WMProceduralCallSimulator) The execution type was not "
           "set.");
-    case EXECUTION_TYPE_REGULAR: {
+    case PROCSIM_EXECUTION_TYPE_REGULAR: {
       IPtr<IManageRequestSteps> manager;
       parms->getIntfManageRequestSteps(manager);
       if (!manager)
@@ -235,7 +247,7 @@ void TThreadSafeRequestStepComponent::WMProceduralCallSimulator(TMessage& messag
       executeRegular_internal(simulator, parms, manager);
       break;
     }
-    case EXECUTION_TYPE_SKYPE:
+    case PROCSIM_EXECUTION_TYPE_SKYPE:
       executeSkype_internal(simulator, parms);
       break;
     default:

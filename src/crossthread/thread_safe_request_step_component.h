@@ -19,6 +19,7 @@
 #include "crossthread/pcs_per_instance_data.h"
 #include "foundation/window_messages.h"
 #include "plat/types.h"
+#include "requests/multi_use_request_step_component.h"
 #include "requests/procedural_call_parms.h"
 #include "requests/request_step_interfaces.h"
 #include "requests/rqs2_thread_safe_request_step.h"
@@ -27,7 +28,7 @@
 class TMutexRepositoryComponent;
 class TProceduralCallSimulator;
 
-inline constexpr UINT WM_SIMULATE_PROCEDURE_CALL = 1215;  // WM_USER + 191
+// WM_SIMULATE_PROCEDURE_CALL (1215) is the multi-use component's message number too.
 
 // What the worker waits beyond its step's time-out, so that the step's own time-out fails the
 // step (and reaches the worker as its error) before the worker's mutex wait ends.
@@ -73,6 +74,8 @@ class TThreadSafeRequestStepComponent : public TCustomControl, public virtual IS
  protected:
   // Message 1215.
   void WMProceduralCallSimulator(TMessage& message);
+  void CreateWnd() override;
+  void DestroyWnd() override;
 
  private:
   void executeRegular_internal(TProceduralCallSimulator* simulator,
@@ -89,10 +92,12 @@ class TThreadSafeRequestStepComponent : public TCustomControl, public virtual IS
   // manager, or to the component log when there is none.
   void trace(const char* label, const std::string& text);
   std::string logName() const;
+  // The first paint at run time hides the component.
+  void WMPaint(TMessage& message);
 
   TPCSPerInstanceDataCollection perInstanceData_;
   std::mutex skypeManagerLock_;
   IPtr<IManageRequestSteps> skypeRequestStepManager_;  // under skypeManagerLock_
   std::atomic<TMutexRepositoryComponent*> mutexRepository_{nullptr};
-  std::atomic<HWND> window_{0};
+  std::atomic<HWND> window_{0};  // read by workers
 };

@@ -221,6 +221,12 @@ TEST_F(SimulatorTest, OwnComponentTakesOnlyAFinishedCallAsResult) {
   EXPECT_EQ(simulator->getOwnThreadSafeComponent()->Name(), "pcsResults_tsreqstep");
   EXPECT_EQ(simulator->getOwnThreadSafeComponent()->vsi_Description,
             "Call another procedural call simulator object");
+  for (TControl* control : {static_cast<TControl*>(simulator),
+                            static_cast<TControl*>(simulator->getOwnThreadSafeComponent())}) {
+    control->SetVisible(true);
+    control->Perform(WM_PAINT);
+    EXPECT_FALSE(control->Visible()) << control->ClassName() << " hides when first painted";
+  }
   bool finished = false;
   EXPECT_EQ(raisedMessage([&] {
               simulator->OnProcessResults_threadsafe(nullptr, IPtr<IPostMessageUserData>(), finished);

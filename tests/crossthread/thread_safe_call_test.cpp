@@ -1,6 +1,6 @@
 // A worker's thread-safe call: the step runs on the GUI thread and its end, result, failure or
-// time-out reaches the worker; several simulators share one component; shut-down lets a blocked
-// worker go.
+// time-out reaches the worker; several simulators share one component; a worker's calls of a
+// multi-use component each make their own step; shut-down lets a blocked worker go.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -10,6 +10,8 @@
 #include "crossthread/mutex_wait_errors.h"
 #include "crossthread/pcs_errors.h"
 #include "crossthread/support/procsim_fixture.h"
+#include "requests/multi_use_request_step_component.h"
+#include "requests/rqs2_multi_use_request_step.h"
 #include "requests/request_step_constants.h"
 
 namespace pcstest {
@@ -440,6 +442,65 @@ TEST_F(ThreadSafeCallTest, TracesGoToTheSkypeFocusLogOrElseToTheComponentLog) {
       EXPECT_TRUE(inDebug);
     }
   }
+}
+
+TEST_F(ThreadSafeCallTest, MultiUseComponentMakesAnIndependentStepForEachCallOfAWorker) {
+  // Each call's step answers into its own record after its own delay; the worker waits for both.
+  auto* multiUse = new TMultiUseRequestStepComponent(nullptr);
+  multiUse->SetName("mursShared");
+  multiUse->vsi_Description = "Multi-use test call";
+  multiUse->vsi_TimeOutSeconds = 10;
+  std::vector<std::string> multiUseIDs;  // GUI thread
+  multiUse->vsi_OnExecuteStep_multiuse = [&](const IPtr<IRQS2_MultiUseRequestStep>& step,
+                                             const IPtr<IPostMessageUserData>&) {
+    multiUseIDs.push_back(step->getRequestID());
+    IPtr<ISimulateAProceduralCallParms> parms;
+    step->getProceduralCallParms(parms);
+    Variant input;
+    parms->getNVP2Input("pass_me", input);
+    const std::string text = VarToStr(input);
+    IPtr<IRQS2_MultiUseRequestStep> keep = step;
+    later.after(text == "first" ? 300 : 100, [keep, text] {
+      dynamic_cast<TRequestStep*>(static_cast<IRequestStep*>(keep.get()))
+          ->sendSimpleResult(simpleResult("answer", text + " back"));
+    });
+  };
+  multiUse->vsi_OnProcessResults_multiuse = [](const IPtr<IRQS2_MultiUseRequestStep>& step,
+                                               const IPtr<IPostMessageUserData>& result,
+                                               bool& finished) {
+    IPtr<IAssociativeArray> answer;
+    ASSERT_TRUE(Supports<IAssociativeArray>(result.get(), answer));
+    Variant value;
+    answer->getVariable("answer", value);
+    IPtr<ISimulateAProceduralCallParms> parms;
+    step->getProceduralCallParms(parms);
+    parms->setNVP2Output("pass_back", value);
+    parms->setNVP2Work("answered", Variant(true));
+    finished = true;
+  };
+  std::string first, second;
+  std::atomic<bool> done{false};
+  runOnce("pcsMultiUse", [&](TProceduralCallSimulator* self) {
+    IPtr<ISimulateAProceduralCallParms> a = newParms(self), b = newParms(self);
+    a->setNVP2Input("pass_me", Variant("first"));
+    b->setNVP2Input("pass_me", Variant("second"));
+    multiUse->executeRegular(IPtr<IManageRequestSteps>(manager), a, 0);
+    multiUse->executeRegular(IPtr<IManageRequestSteps>(manager), b, 0);
+    // The multi-use component does not block: the worker looks at its records until both are
+    // answered.
+    while (!a->isNVP2WorkPresent("answered") || !b->isNVP2WorkPresent("answered")) Sleep(10);
+    Variant value;
+    a->getNVP2Output("pass_back", value);
+    first = VarToStr(value);
+    b->getNVP2Output("pass_back", value);
+    second = VarToStr(value);
+  }, done);
+  ASSERT_TRUE(pumpUntil([&] { return done.load(); }));
+  EXPECT_EQ(first, "first back");
+  EXPECT_EQ(second, "second back");
+  ASSERT_EQ(multiUseIDs.size(), 2u);
+  EXPECT_NE(multiUseIDs[0], multiUseIDs[1]);
+  multiUse->Free();
 }
 
 }  // namespace
