@@ -128,7 +128,8 @@ void BM_BareCrossThreadSend(benchmark::State& state) {
   HWND window = AllocateHWnd([](TMessage& m) { m.Result = LRESULT(m.WParam) + 1; });
   LRESULT sum = 0;
   {
-    WorkerRig rig([&](TProceduralCallSimulator*) { sum += SendMessage(window, WM_USER + 2, 41, 0); });
+    WorkerRig rig(
+        [&](TProceduralCallSimulator*) { sum += SendMessage(window, WM_USER + 2, 41, 0); });
     for (auto _ : state)
       if (!rig.runOne()) {
         state.SkipWithError("the send was not served");
@@ -154,7 +155,8 @@ void BM_ThreadSafeCall(benchmark::State& state) {
         ->sendSimpleResult(IPtr<IAssociativeArray>(newSimpleResult(pairs)));
   };
   component->vsi_OnProcessResults_threadsafe = [](const IPtr<IRQS2_ThreadSafeRequestStep>& step,
-                                                  const IPtr<IPostMessageUserData>&, bool& finished) {
+                                                  const IPtr<IPostMessageUserData>&,
+                                                  bool& finished) {
     IPtr<ISimulateAProceduralCallParms> parms;
     step->getProceduralCallParms(parms);
     parms->setNVP2Output("pass_back", Variant(1));

@@ -1,8 +1,8 @@
 #pragma once
-// The two exceptions of a simulated procedural call, both of the abort family: EPCSWorkerThreadAbort
-// tells a calling worker that its simulator is shutting down (it ends the worker quietly), and
-// EAsyncTaskError carries the error of a called request step that failed. Each holds its error
-// object; the message is the error object's message. Any thread may raise them.
+// The two exceptions of a simulated procedural call, both of the abort family:
+// EPCSWorkerThreadAbort tells a calling worker that its simulator is shutting down (it ends the
+// worker quietly), and EAsyncTaskError carries the error of a called request step that failed. Each
+// holds its error object; the message is the error object's message. Any thread may raise them.
 #include <string>
 
 #include "foundation/error_objects.h"

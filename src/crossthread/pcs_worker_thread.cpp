@@ -1,8 +1,8 @@
 #include "crossthread/pcs_worker_thread.h"
 
+#include "crossthread/mutex_wait_errors.h"
 #include "crossthread/pcs_errors.h"
 #include "crossthread/procedural_call_simulator.h"
-#include "crossthread/mutex_wait_errors.h"
 #include "foundation/application_closing.h"
 #include "plat/debug_output.h"
 #include "plat/messages.h"
@@ -19,7 +19,8 @@ TProceduralCallSimulator* checkedSimulator(TProceduralCallSimulator* simulator) 
 
 const TProceduralCallSimulator_ThreadExecuteProc& checkedProc(
     const TProceduralCallSimulator_ThreadExecuteProc& proc) {
-  if (!proc) throw Exception("(TPCSWorkerThread.Create) The OnThreadExecute handler can not be unassigned.");
+  if (!proc)
+    throw Exception("(TPCSWorkerThread.Create) The OnThreadExecute handler can not be unassigned.");
   return proc;
 }
 
@@ -29,8 +30,9 @@ bool endsOnlyThePass(const Exception& E) {
 }
 }  // namespace
 
-TPCSWorkerThread::TPCSWorkerThread(TProceduralCallSimulator* simulator,
-                                   const TProceduralCallSimulator_ThreadExecuteProc& threadExecuteProc)
+TPCSWorkerThread::TPCSWorkerThread(
+    TProceduralCallSimulator* simulator,
+    const TProceduralCallSimulator_ThreadExecuteProc& threadExecuteProc)
     : TThreadExtended(true, "TPCSWorkerThread"),
       simulator_(checkedSimulator(simulator)),
       simulatorName_(simulator->Name()),
@@ -89,16 +91,19 @@ void TPCSWorkerThread::doExecute() {
     } catch (const EPCSWorkerThreadAbort&) {
       OutputDebugString(
           "(TPCSWorkerThread.doExecute) Procedural call simulator worker thread aborted for "
-          "component named: " + simulatorName_);
+          "component named: " +
+          simulatorName_);
       Terminate();
       return;
     } catch (const Exception& E) {
       if (!endsOnlyThePass(E)) throw;
-      OutputDebugString("(TPCSWorkerThread.doExecute) A call of the procedural call simulator named " +
-                        simulatorName_ + " ended with " + E.ClassName() + ": " + E.Message);
+      OutputDebugString(
+          "(TPCSWorkerThread.doExecute) A call of the procedural call simulator named " +
+          simulatorName_ + " ended with " + E.ClassName() + ": " + E.Message);
     }
   }
   // Between passes the worker waits on its queue: a post (start, terminate, shut-down) ends the
   // wait at once.
-  if (!Terminated()) MsgWaitForMultipleObjects(0, nullptr, FALSE, PCS_WORKER_IDLE_WAIT_MS, QS_ALLINPUT);
+  if (!Terminated())
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, PCS_WORKER_IDLE_WAIT_MS, QS_ALLINPUT);
 }

@@ -5,8 +5,8 @@
 #include "plat/debug_output.h"
 #include "requests/finished_procedural_call.h"
 #include "requests/procedural_call_parms_threadsafe.h"
-#include "requests/request_step_component_base.h"
 #include "requests/request_step.h"
+#include "requests/request_step_component_base.h"
 #include "requests/request_table.h"
 #include "requests/rqs2_call_anonymously.h"
 #include "rtl/exception.h"
@@ -23,14 +23,12 @@ TProceduralCallSimulator::TProceduralCallSimulator(TComponent* AOwner) : TCustom
   ownComponent_ = new TThreadSafeRequestStepComponent(AOwner);
   ownComponent_->vsi_Description = "Call another procedural call simulator object";
   ownComponent_->vsi_OnExecuteStep_threadsafe =
-      [this](const IPtr<IRQS2_ThreadSafeRequestStep>& step, const IPtr<IPostMessageUserData>& intf) {
-        OnExecuteStep_threadsafe(step, intf);
-      };
+      [this](const IPtr<IRQS2_ThreadSafeRequestStep>& step,
+             const IPtr<IPostMessageUserData>& intf) { OnExecuteStep_threadsafe(step, intf); };
   ownComponent_->vsi_OnProcessResults_threadsafe =
       [this](const IPtr<IRQS2_ThreadSafeRequestStep>& step,
-             const IPtr<IPostMessageUserData>& result, bool& finished) {
-        OnProcessResults_threadsafe(step, result, finished);
-      };
+             const IPtr<IPostMessageUserData>& result,
+             bool& finished) { OnProcessResults_threadsafe(step, result, finished); };
   ownComponent_->FreeNotification(this);
 }
 
@@ -53,8 +51,10 @@ TProceduralCallSimulator::~TProceduralCallSimulator() {
     if (!worker_->Suspended()) worker_->WaitFor();
     delete worker_;
   } else {
-    OutputDebugString("(TProceduralCallSimulator.Destroy) The worker thread is still running and is "
-                      "left behind for component named: " + Name());
+    OutputDebugString(
+        "(TProceduralCallSimulator.Destroy) The worker thread is still running and is "
+        "left behind for component named: " +
+        Name());
   }
   worker_ = nullptr;
 }
@@ -83,7 +83,8 @@ void TProceduralCallSimulator::start() {
     worker_->SetOnTerminate([](TThread*) {});
   }
   if (worker_->exited())
-    throw Exception("(TProceduralCallSimulator.start) The worker thread has exited it's execute loop.");
+    throw Exception(
+        "(TProceduralCallSimulator.start) The worker thread has exited it's execute loop.");
   bool needPlaceholder;
   {
     std::lock_guard hold(lock_);
@@ -148,7 +149,8 @@ void TProceduralCallSimulator::setIntfRequestStepToNotify(
 
 // ---------------- calls ----------------
 
-void TProceduralCallSimulator::callFromForeignThread(const IPtr<IRQS2_IHaveAProceduralCallParms>& step) {
+void TProceduralCallSimulator::callFromForeignThread(
+    const IPtr<IRQS2_IHaveAProceduralCallParms>& step) {
   if (!isMainThread())
     throw Exception(
         "(TProceduralCallSimulator.callFromForeignThread) This method must only be called from the "
@@ -157,9 +159,9 @@ void TProceduralCallSimulator::callFromForeignThread(const IPtr<IRQS2_IHaveAProc
   start();
 }
 
-void TProceduralCallSimulator::callFromForeignThread(TProceduralCallSimulator* callerSimulator,
-                                                     const IPtr<ISimulateAProceduralCallParms>& parms,
-                                                     int32_t overrideTimeOutSeconds) {
+void TProceduralCallSimulator::callFromForeignThread(
+    TProceduralCallSimulator* callerSimulator, const IPtr<ISimulateAProceduralCallParms>& parms,
+    int32_t overrideTimeOutSeconds) {
   validateCallability();
   if (isMainThread())
     throw Exception(
@@ -199,14 +201,13 @@ void TProceduralCallSimulator::validateCURQSForm() {
 }
 
 void TProceduralCallSimulator::validateSkypeRequestStepManager() {
-  requestStepManager_ =
-      ::validateSkypeRequestStepManager("TProceduralCallSimulator");
+  requestStepManager_ = ::validateSkypeRequestStepManager("TProceduralCallSimulator");
 }
 
 // ---------------- the own component's handlers ----------------
 
-void TProceduralCallSimulator::OnExecuteStep_threadsafe(const IPtr<IRQS2_ThreadSafeRequestStep>& step,
-                                                        const IPtr<IPostMessageUserData>&) {
+void TProceduralCallSimulator::OnExecuteStep_threadsafe(
+    const IPtr<IRQS2_ThreadSafeRequestStep>& step, const IPtr<IPostMessageUserData>&) {
   IPtr<IRQS2_IHaveAProceduralCallParms> call(step);
   setIntfRequestStepToNotify(call);
   try {
@@ -262,7 +263,8 @@ void TProceduralCallSimulator::unblockOwnWorker() {
   // The worker may be waiting on its mutex for a step that has not ended: it wakes, finds the
   // simulator shutting down and leaves. A call it starts from now on is refused before the wait.
   if (TMutexRepositoryComponent* component = getGlobalMutexRepositoryComponent())
-    if (IPtr<IMutexRepositoryForMainThread> repository = component->intfMutexRepositoryForMainThread())
+    if (IPtr<IMutexRepositoryForMainThread> repository =
+            component->intfMutexRepositoryForMainThread())
       repository->unlockMyRepositoryMutex(extendedResourceID_.resourceID);
   if (worker_) worker_->wake();
 }

@@ -20,8 +20,8 @@ namespace {
 constexpr const char* LABEL_EXECUTE_REGULAR = "TThreadSafeRequestStepComponent.executeRegular";
 constexpr const char* LABEL_EXECUTE_WITH_PARMS = "TThreadSafeRequestStepComponent.executeWithParms";
 constexpr const char* LABEL_EXECUTE = "TThreadSafeRequestStepComponent.doExecute";
-constexpr const char* LABEL_DO_EXECUTE = "TThreadSafeRequestStepComponent.doExecuteWithNewRequestStep";
-
+constexpr const char* LABEL_DO_EXECUTE =
+    "TThreadSafeRequestStepComponent.doExecuteWithNewRequestStep";
 
 // The repository of a validated component; one that has been shut down raises.
 IPtr<IMutexRepositoryForMainThread> repositoryOf(TMutexRepositoryComponent* component,
@@ -97,9 +97,9 @@ void TThreadSafeRequestStepComponent::validateSkypeRequestStepManager() {
 
 // ---------------- the worker's side ----------------
 
-void TThreadSafeRequestStepComponent::executeRegular(TObject* callerSimulator,
-                                                     const IPtr<ISimulateAProceduralCallParms>& parms,
-                                                     int32_t overrideTimeOutSeconds) {
+void TThreadSafeRequestStepComponent::executeRegular(
+    TObject* callerSimulator, const IPtr<ISimulateAProceduralCallParms>& parms,
+    int32_t overrideTimeOutSeconds) {
   trace(LABEL_EXECUTE_REGULAR, "executeRegular");
   if (!parms)
     throw Exception(
@@ -122,9 +122,9 @@ void TThreadSafeRequestStepComponent::executeSkype(TObject* callerSimulator,
   executeWithParms(callerSimulator, parms, overrideTimeOutSeconds);
 }
 
-void TThreadSafeRequestStepComponent::executeWithParms(TObject* callerSimulator,
-                                                       const IPtr<ISimulateAProceduralCallParms>& parms,
-                                                       int32_t overrideTimeOutSeconds) {
+void TThreadSafeRequestStepComponent::executeWithParms(
+    TObject* callerSimulator, const IPtr<ISimulateAProceduralCallParms>& parms,
+    int32_t overrideTimeOutSeconds) {
   trace(LABEL_EXECUTE_WITH_PARMS, "Validating mutex repository.");
   validateMutexRepository();
   if (!callerSimulator)
@@ -140,7 +140,8 @@ void TThreadSafeRequestStepComponent::executeWithParms(TObject* callerSimulator,
     throw Exception(
         "(TThreadSafeRequestStepComponent.executeWithParms) This method must only be called from "
         "threads that are not the main thread.  Calling procedural call simulator component name "
-        "is: " + simulator->Name());
+        "is: " +
+        simulator->Name());
   if (!parms)
     throw Exception(
         "(TThreadSafeRequestStepComponent.executeWithParms) The procedural call parameter object "
@@ -151,12 +152,13 @@ void TThreadSafeRequestStepComponent::executeWithParms(TObject* callerSimulator,
     throw ERangeError(
         "(TThreadSafeRequestStepComponent.executeWithParms) The override time-out seconds value "
         "can not be negative.");
-  const int32_t timeOutSeconds = overrideTimeOutSeconds != 0 ? overrideTimeOutSeconds : vsi_TimeOutSeconds;
+  const int32_t timeOutSeconds =
+      overrideTimeOutSeconds != 0 ? overrideTimeOutSeconds : vsi_TimeOutSeconds;
   if (timeOutSeconds == 0)
     throw Exception(
         "(TThreadSafeRequestStepComponent.executeWithParms) The time-out value found in the "
-        "thread-safe request step component named (" + Name() +
-        ") was zero and so was the override time-out seconds value.");
+        "thread-safe request step component named (" +
+        Name() + ") was zero and so was the override time-out seconds value.");
   parms->setTimeOutSeconds(timeOutSeconds);
   // The record may come back from an earlier call that failed: its error is not this call's.
   parms->setErrorObject(IPtr<IErrorObject>());
@@ -180,13 +182,15 @@ void TThreadSafeRequestStepComponent::executeWithParms(TObject* callerSimulator,
   trace(LABEL_EXECUTE_WITH_PARMS, "Asking the mutex repository to lock our thread.");
   repository->lockMyRepositoryMutex(resourceID, callerName);
   trace(LABEL_EXECUTE_WITH_PARMS, "Posting WM_SIMULATE_PROCEDURE_CALL.");
-  PostMessageWithUserDataIntf(window_.load(), WM_SIMULATE_PROCEDURE_CALL, POSTED_WPARAM_INTERFACE, parms);
+  PostMessageWithUserDataIntf(window_.load(), WM_SIMULATE_PROCEDURE_CALL, POSTED_WPARAM_INTERFACE,
+                              parms);
   IPtr<IMutexHolderForRepository> holder;
   repository->getMutexHolder(resourceID, holder);
   if (!holder)
     throw Exception(
         "(TThreadSafeRequestStepComponent.executeWithParms) Unable to find a mutex holder object "
-        "for the component named(" + callerName + ") with Extended Resource ID: " + resourceID);
+        "for the component named(" +
+        callerName + ") with Extended Resource ID: " + resourceID);
   trace(LABEL_EXECUTE_WITH_PARMS, "Waiting on our mutex.");
   holder->waitForMutexAndRelease(timeOutSeconds + PCS_WORKER_WAIT_MARGIN_SECONDS);
   trace(LABEL_EXECUTE_WITH_PARMS, "Mutex acquired and released.");
@@ -195,8 +199,9 @@ void TThreadSafeRequestStepComponent::executeWithParms(TObject* callerSimulator,
   IPtr<IErrorObject> errorObject;
   parms->getErrorObject(errorObject);
   if (errorObject)
-    throw EAsyncTaskError(LABEL_EXECUTE_WITH_PARMS,
-                          IPtr<IErrorObject>(new TErrorObject(IPtr<IAssociativeArray>(errorObject))));
+    throw EAsyncTaskError(
+        LABEL_EXECUTE_WITH_PARMS,
+        IPtr<IErrorObject>(new TErrorObject(IPtr<IAssociativeArray>(errorObject))));
 }
 
 // ---------------- the GUI thread's side ----------------
@@ -227,7 +232,8 @@ void TThreadSafeRequestStepComponent::WMProceduralCallSimulator(TMessage& messag
   if (simulator->isShuttingDown()) {
     // No step for a simulator that is shutting down: its worker is let go at once.
     if (TMutexRepositoryComponent* component = getGlobalMutexRepositoryComponent())
-      if (IPtr<IMutexRepositoryForMainThread> repository = component->intfMutexRepositoryForMainThread())
+      if (IPtr<IMutexRepositoryForMainThread> repository =
+              component->intfMutexRepositoryForMainThread())
         repository->unlockMyRepositoryMutex(simulator->getExtendedResourceID().resourceID);
     return;
   }
@@ -247,9 +253,7 @@ void TThreadSafeRequestStepComponent::WMProceduralCallSimulator(TMessage& messag
       executeRegular_internal(simulator, parms, manager);
       break;
     }
-    case PROCSIM_EXECUTION_TYPE_SKYPE:
-      executeSkype_internal(simulator, parms);
-      break;
+    case PROCSIM_EXECUTION_TYPE_SKYPE: executeSkype_internal(simulator, parms); break;
     default:
       throw Exception(
           "(TThreadSafeRequestStepComponent.WMProceduralCallSimulator) Invalid execution type.");
@@ -262,8 +266,8 @@ void TThreadSafeRequestStepComponent::executeRegular_internal(
   if (vsi_OnProcessSkypeResults_threadsafe)
     throw Exception(
         "(TThreadSafeRequestStepComponent.executeSkype_internal) The Skype process results handler "
-        "is assigned for the Request Step component named: " + Name() + CRLF +
-        "Use executeSkype() instead.");
+        "is assigned for the Request Step component named: " +
+        Name() + CRLF + "Use executeSkype() instead.");
   execute(simulator, parms, vsi_KeepAliveForExecuteRegular, manager);
 }
 
@@ -273,7 +277,8 @@ void TThreadSafeRequestStepComponent::executeSkype_internal(
   if (!vsi_OnProcessSkypeResults_threadsafe)
     throw Exception(
         "(TThreadSafeRequestStepComponent.executeSkype_internal) The Skype process results handler "
-        "is unassigned for the Request Step component named: " + Name());
+        "is unassigned for the Request Step component named: " +
+        Name());
   IPtr<IManageRequestSteps> manager;
   {
     std::lock_guard hold(skypeManagerLock_);
@@ -284,7 +289,8 @@ void TThreadSafeRequestStepComponent::executeSkype_internal(
 
 void TThreadSafeRequestStepComponent::execute(TObject* simulatorObject,
                                               const IPtr<ISimulateAProceduralCallParms>& parms,
-                                              bool keepAlive, const IPtr<IManageRequestSteps>& manager) {
+                                              bool keepAlive,
+                                              const IPtr<IManageRequestSteps>& manager) {
   trace(LABEL_EXECUTE, "Top of call.");
   auto refuse = [this](const std::string& text) {
     throw Exception(text + CRLF + " -> For component name: " + Name());
@@ -322,10 +328,13 @@ void TThreadSafeRequestStepComponent::doExecute(TProceduralCallSimulator* simula
   if (entry.requestStep && !entry.requestStep->getIsDeleted())
     throw Exception(
         std::string("(TThreadSafeRequestStepComponent.doExecute) You can not re-execute a Request "
-                    "Step belonging to a component until it is deleted.") + CRLF +
+                    "Step belonging to a component until it is deleted.") +
+        CRLF +
         "The Request Step either has it's keep-alive field set to TRUE and reset() was not called" +
-        CRLF + "or keep-alive was FALSE and neither processResults() or failureNotification() was "
-        "called" + CRLF + "which would have triggered a deletion.");
+        CRLF +
+        "or keep-alive was FALSE and neither processResults() or failureNotification() was "
+        "called" +
+        CRLF + "which would have triggered a deletion.");
   trace(LABEL_DO_EXECUTE, "Creating new request step.");
   IPtr<TRQS2_ThreadSafeRequestStep> step = newRequestStep<TRQS2_ThreadSafeRequestStep>(
       simulator->getExtendedResourceID(), getGlobalRequestTable(), vsi_Description, createGUID(),

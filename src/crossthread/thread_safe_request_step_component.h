@@ -34,7 +34,8 @@ class TProceduralCallSimulator;
 // step (and reaches the worker as its error) before the worker's mutex wait ends.
 inline constexpr int32_t PCS_WORKER_WAIT_MARGIN_SECONDS = 2;
 
-class TThreadSafeRequestStepComponent : public TCustomControl, public virtual IShutdownNotification {
+class TThreadSafeRequestStepComponent : public TCustomControl,
+                                        public virtual IShutdownNotification {
  public:
   RTL_CLASS_NAME(TThreadSafeRequestStepComponent, TCustomControl)
   // Makes its window at once (by posting WM_NULL to itself), so workers can post to it.
@@ -83,8 +84,8 @@ class TThreadSafeRequestStepComponent : public TCustomControl, public virtual IS
                                const IPtr<IManageRequestSteps>& manager);
   void executeSkype_internal(TProceduralCallSimulator* simulator,
                              const IPtr<ISimulateAProceduralCallParms>& parms);
-  void execute(TObject* simulator, const IPtr<ISimulateAProceduralCallParms>& parms,
-               bool keepAlive, const IPtr<IManageRequestSteps>& manager);
+  void execute(TObject* simulator, const IPtr<ISimulateAProceduralCallParms>& parms, bool keepAlive,
+               const IPtr<IManageRequestSteps>& manager);
   void doExecute(TProceduralCallSimulator* simulator, TPCSPerInstanceData& entry,
                  const IPtr<ISimulateAProceduralCallParms>& parms, bool keepAlive,
                  const IPtr<IManageRequestSteps>& manager);

@@ -1,12 +1,13 @@
 // The client's CURQS form: it becomes the global CURQS form, carries the mutex repository
 // component, and forgets a simulator's mutex on request.
+#include "client/curqs_form.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "client/curqs_form.h"
 #include "common/raised.h"
 #include "common/virtual_time.h"
 #include "plat/messages.h"
@@ -35,7 +36,9 @@ class CURQSFormTest : public ::testing::Test {
  protected:
   void SetUp() override {
     vcl::resetApplication();
-    Application->OnException = [this](TObject*, const Exception& E) { errors.push_back(E.Message); };
+    Application->OnException = [this](TObject*, const Exception& E) {
+      errors.push_back(E.Message);
+    };
   }
   void TearDown() override {
     setGlobalCURQSForm(nullptr);
@@ -93,9 +96,8 @@ TEST_F(CURQSFormTest, CleanUpOfASimulatorForgetsItsMutex) {
 
   EXPECT_EQ(raisedMessage([&] { form->cleanUpProceduralCallSimulator("  ", resource("res-sim")); }),
             "(TfrmCURQS.cleanUpProceduralCallSimulator) The component name is blank.");
-  EXPECT_EQ(raisedMessage([&] {
-              form->cleanUpProceduralCallSimulator("pcsWorker", TExtendedResourceID());
-            }),
+  EXPECT_EQ(raisedMessage(
+                [&] { form->cleanUpProceduralCallSimulator("pcsWorker", TExtendedResourceID()); }),
             "(TfrmCURQS.cleanUpProceduralCallSimulator) The extended resource iD is empty.");
   bool known = false;
   onWorker([&] {

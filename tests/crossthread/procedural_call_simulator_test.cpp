@@ -84,8 +84,9 @@ TEST_F(SimulatorTest, CalledSimulatorAnswersItsCallerThroughTheRecord) {
   std::string placeholderDescription;
   int32_t placeholderSeconds = -1, placeholderLockMs = -1;
   std::atomic<bool> placeholderSeen{false};
-  TProceduralCallSimulator* callee =
-      newSimulator("pcsCallee", [&](TProceduralCallSimulator* self) {
+  TProceduralCallSimulator* callee = newSimulator(
+      "pcsCallee",
+      [&](TProceduralCallSimulator* self) {
         IPtr<IRQS2_IHaveAProceduralCallParms> call;
         self->getPendingCall(call);
         if (!call) return;
@@ -149,7 +150,8 @@ TEST_F(SimulatorTest, CalledSimulatorAnswersItsCallerThroughTheRecord) {
 
 TEST_F(SimulatorTest, CallFromForeignThreadChecksCallabilityAndThreads) {
   TProceduralCallSimulator* looping = newSimulator("pcsLooping", [](TProceduralCallSimulator*) {});
-  TProceduralCallSimulator* called = newSimulator("pcsCalled", [](TProceduralCallSimulator*) {}, true);
+  TProceduralCallSimulator* called = newSimulator(
+      "pcsCalled", [](TProceduralCallSimulator*) {}, true);
   IPtr<ISimulateAProceduralCallParms> parms = newParms(looping);
   EXPECT_EQ(raisedMessage([&] { looping->callFromForeignThread(called, parms, 20); }),
             "(TProceduralCallSimulator.validateCallability) This procedural call simulator is "
@@ -163,9 +165,8 @@ TEST_F(SimulatorTest, CallFromForeignThreadChecksCallabilityAndThreads) {
   std::atomic<bool> done{false};
   TProceduralCallSimulator* worker = newSimulator("pcsWorker", [&](TProceduralCallSimulator* self) {
     self->terminateWorkerThread();
-    fromWorker = raisedMessage([&] {
-      called->callFromForeignThread(IPtr<IRQS2_IHaveAProceduralCallParms>());
-    });
+    fromWorker = raisedMessage(
+        [&] { called->callFromForeignThread(IPtr<IRQS2_IHaveAProceduralCallParms>()); });
     IPtr<ISimulateAProceduralCallParms> bare(
         new TCountedParms(self->getExtendedResourceID(), IPtr<IManageRequestSteps>()));
     noManager = raisedMessage([&] { called->callFromForeignThread(self, bare, 20); });
@@ -183,8 +184,8 @@ TEST_F(SimulatorTest, CallFromForeignThreadChecksCallabilityAndThreads) {
 
 TEST_F(SimulatorTest, StepToNotifyServesOneCallAtATime) {
   useSkypeManager();
-  TProceduralCallSimulator* simulator =
-      newSimulator("pcsSingle", [](TProceduralCallSimulator*) {}, true);
+  TProceduralCallSimulator* simulator = newSimulator(
+      "pcsSingle", [](TProceduralCallSimulator*) {}, true);
   auto makeStep = [&] {
     IPtr<ISimulateAProceduralCallParms> parms = newParms(simulator);
     return IPtr<IRQS2_IHaveAProceduralCallParms>(newRequestStep<TRQS2_DoNotCallMe>(
@@ -217,7 +218,8 @@ TEST_F(SimulatorTest, StepToNotifyServesOneCallAtATime) {
 }
 
 TEST_F(SimulatorTest, OwnComponentTakesOnlyAFinishedCallAsResult) {
-  TProceduralCallSimulator* simulator = newSimulator("pcsResults", [](TProceduralCallSimulator*) {});
+  TProceduralCallSimulator* simulator =
+      newSimulator("pcsResults", [](TProceduralCallSimulator*) {});
   EXPECT_EQ(simulator->getOwnThreadSafeComponent()->Name(), "pcsResults_tsreqstep");
   EXPECT_EQ(simulator->getOwnThreadSafeComponent()->vsi_Description,
             "Call another procedural call simulator object");
@@ -229,7 +231,8 @@ TEST_F(SimulatorTest, OwnComponentTakesOnlyAFinishedCallAsResult) {
   }
   bool finished = false;
   EXPECT_EQ(raisedMessage([&] {
-              simulator->OnProcessResults_threadsafe(nullptr, IPtr<IPostMessageUserData>(), finished);
+              simulator->OnProcessResults_threadsafe(nullptr, IPtr<IPostMessageUserData>(),
+                                                     finished);
             }),
             "(TProceduralCallSimulator.OnProcessResults_threadsafe) The received interface object "
             "was unassigned.");
@@ -241,7 +244,8 @@ TEST_F(SimulatorTest, OwnComponentTakesOnlyAFinishedCallAsResult) {
             "did not support IFinishedMySimulatedProceduralCall.");
   EXPECT_FALSE(finished);
   simulator->OnProcessResults_threadsafe(
-      nullptr, IPtr<IPostMessageUserData>(new TFinishedMySimulatedProceduralCall(simulator)), finished);
+      nullptr, IPtr<IPostMessageUserData>(new TFinishedMySimulatedProceduralCall(simulator)),
+      finished);
   EXPECT_TRUE(finished);
 }
 

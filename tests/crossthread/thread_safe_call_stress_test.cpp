@@ -64,7 +64,8 @@ TEST_F(StressTest, EveryCallReturnsOnceWithItsOwnOutcomeAndNothingLeaks) {
     WorkerLog& log = logs[w];
     TThreadSafeRequestStepComponent* component = components[w % 2];
     TProceduralCallSimulator* simulator = newSimulator(
-        "pcsStress" + std::to_string(w), [&log, component, w, this](TProceduralCallSimulator* self) {
+        "pcsStress" + std::to_string(w),
+        [&log, component, w, this](TProceduralCallSimulator* self) {
           const int n = int(log.outcomes.size());
           const std::string token = "w" + std::to_string(w) + "c" + std::to_string(n);
           IPtr<ISimulateAProceduralCallParms> parms = newParms(self);

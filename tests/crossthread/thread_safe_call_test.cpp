@@ -11,8 +11,8 @@
 #include "crossthread/pcs_errors.h"
 #include "crossthread/support/procsim_fixture.h"
 #include "requests/multi_use_request_step_component.h"
-#include "requests/rqs2_multi_use_request_step.h"
 #include "requests/request_step_constants.h"
+#include "requests/rqs2_multi_use_request_step.h"
 
 namespace pcstest {
 namespace {
@@ -91,7 +91,8 @@ class ThreadSafeCallTest : public ProcSimTest {
       executed.fetch_add(1);
       if (delayMs < 0) return;
       Variant input;
-      if (parmsOf(step)->isNVP2InputPresent("pass_me")) parmsOf(step)->getNVP2Input("pass_me", input);
+      if (parmsOf(step)->isNVP2InputPresent("pass_me"))
+        parmsOf(step)->getNVP2Input("pass_me", input);
       IPtr<IRQS2_ThreadSafeRequestStep> keep = step;
       later.after(UINT(delayMs), [keep, text = VarToStr(input)] {
         asStep(keep)->sendSimpleResult(simpleResult("answer", text + " back"));
@@ -127,11 +128,14 @@ TEST_F(ThreadSafeCallTest, WorkerWakesWithOutputsAndReturnValueOfTheGuiThreadAns
   TThreadSafeRequestStepComponent* component = answeringComponent("tscAnswer", 10, 200);
   Outcome out;
   std::atomic<bool> done{false};
-  runOnce("pcsCaller", [&](TProceduralCallSimulator* self) {
-    IPtr<ISimulateAProceduralCallParms> parms = newParms(self);
-    parms->setNVP2Input("pass_me", Variant("hello \xE9t\xE9"));
-    out = callOnce(component, self, parms);
-  }, done);
+  runOnce(
+      "pcsCaller",
+      [&](TProceduralCallSimulator* self) {
+        IPtr<ISimulateAProceduralCallParms> parms = newParms(self);
+        parms->setNVP2Input("pass_me", Variant("hello \xE9t\xE9"));
+        out = callOnce(component, self, parms);
+      },
+      done);
 
   ASSERT_TRUE(pumpUntil([&] { return done.load(); }));
   EXPECT_EQ(out.errorMessage, "");
@@ -163,9 +167,10 @@ TEST_F(ThreadSafeCallTest, FailureThroughTheManagerReachesTheWorkerAsACopyOfItsE
   };
   Outcome out;
   std::atomic<bool> done{false};
-  runOnce("pcsRefused", [&](TProceduralCallSimulator* self) {
-    out = callOnce(component, self, newParms(self));
-  }, done);
+  runOnce(
+      "pcsRefused",
+      [&](TProceduralCallSimulator* self) { out = callOnce(component, self, newParms(self)); },
+      done);
 
   ASSERT_TRUE(pumpUntil([&] { return done.load(); }));
   EXPECT_EQ(out.errorClass, "EAsyncTaskError");
@@ -181,39 +186,42 @@ TEST_F(ThreadSafeCallTest, SilentCalleeEndsTheCallWithTheStepTimeOutAndTheNextCa
   // The first call is never answered, the second at once.
   TThreadSafeRequestStepComponent* component = answeringComponent("tscSilent", 3, 0);
   TRequestStepExecuteProc_threadsafe answer = component->vsi_OnExecuteStep_threadsafe;
-  component->vsi_OnExecuteStep_threadsafe = [&, answer](const IPtr<IRQS2_ThreadSafeRequestStep>& step,
-                                                        const IPtr<IPostMessageUserData>& intf) {
+  component->vsi_OnExecuteStep_threadsafe = [&, answer](
+                                                const IPtr<IRQS2_ThreadSafeRequestStep>& step,
+                                                const IPtr<IPostMessageUserData>& intf) {
     if (executed.fetch_add(1) > 0) answer(step, intf);
   };
   IPtr<ISimulateAProceduralCallParms> parms;  // worker only; kept over both passes
   std::atomic<int> passes{0};
   Outcome first, second;
   std::atomic<bool> done{false};
-  TProceduralCallSimulator* simulator = newSimulator("pcsPatient", [&](TProceduralCallSimulator* self) {
-    if (passes.fetch_add(1) == 0) {
-      parms = newParms(self);
-      parms->setNVP2Input("pass_me", Variant("again"));
-      const plat::Ticks start = plat::clock().ticks();
-      try {
-        component->executeRegular(self, parms, 0);
-      } catch (const Exception& E) {
-        first.errorClass = E.ClassName();
-        first.errorMessage = E.Message;
-        first.elapsed = plat::clock().ticks() - start;
-        throw;  // leaves the pass; the worker goes on
-      }
-      return;
-    }
-    self->terminateWorkerThread();
-    second = callOnce(component, self, parms);
-    parms.reset();
-    done.store(true);
-  });
+  TProceduralCallSimulator* simulator =
+      newSimulator("pcsPatient", [&](TProceduralCallSimulator* self) {
+        if (passes.fetch_add(1) == 0) {
+          parms = newParms(self);
+          parms->setNVP2Input("pass_me", Variant("again"));
+          const plat::Ticks start = plat::clock().ticks();
+          try {
+            component->executeRegular(self, parms, 0);
+          } catch (const Exception& E) {
+            first.errorClass = E.ClassName();
+            first.errorMessage = E.Message;
+            first.elapsed = plat::clock().ticks() - start;
+            throw;  // leaves the pass; the worker goes on
+          }
+          return;
+        }
+        self->terminateWorkerThread();
+        second = callOnce(component, self, parms);
+        parms.reset();
+        done.store(true);
+      });
   simulator->start();
 
   ASSERT_TRUE(pumpUntil([&] { return done.load(); }));
   EXPECT_EQ(first.errorClass, "EAsyncTaskError") << first.errorMessage;
-  EXPECT_NE(first.errorMessage.find("(TRequestStep.OnTimeOut) Time out occurred"), std::string::npos)
+  EXPECT_NE(first.errorMessage.find("(TRequestStep.OnTimeOut) Time out occurred"),
+            std::string::npos)
       << first.errorMessage;
   EXPECT_GE(first.elapsed, 3000);
   EXPECT_LT(first.elapsed, 5000) << "the step's time-out comes before the worker's own";
@@ -222,8 +230,9 @@ TEST_F(ThreadSafeCallTest, SilentCalleeEndsTheCallWithTheStepTimeOutAndTheNextCa
   EXPECT_EQ(passes.load(), 2);
   bool passEnded = false;
   for (const std::string& line : debug_.lines())
-    passEnded |= line.find("(TPCSWorkerThread.doExecute) A call of the procedural call simulator "
-                           "named pcsPatient ended with EAsyncTaskError") == 0;
+    passEnded |= line.find(
+                     "(TPCSWorkerThread.doExecute) A call of the procedural call simulator "
+                     "named pcsPatient ended with EAsyncTaskError") == 0;
   EXPECT_TRUE(passEnded);
 }
 
@@ -244,16 +253,22 @@ TEST_F(ThreadSafeCallTest, TwoSimulatorsShareOneComponentEachWithItsOwnStepAndAn
   };
   Outcome alpha, beta;
   std::atomic<bool> alphaDone{false}, betaDone{false};
-  runOnce("pcsAlpha", [&](TProceduralCallSimulator* self) {
-    IPtr<ISimulateAProceduralCallParms> parms = newParms(self);
-    parms->setNVP2Input("pass_me", Variant("alpha"));
-    alpha = callOnce(component, self, parms);
-  }, alphaDone);
-  runOnce("pcsBeta", [&](TProceduralCallSimulator* self) {
-    IPtr<ISimulateAProceduralCallParms> parms = newParms(self);
-    parms->setNVP2Input("pass_me", Variant("beta"));
-    beta = callOnce(component, self, parms);
-  }, betaDone);
+  runOnce(
+      "pcsAlpha",
+      [&](TProceduralCallSimulator* self) {
+        IPtr<ISimulateAProceduralCallParms> parms = newParms(self);
+        parms->setNVP2Input("pass_me", Variant("alpha"));
+        alpha = callOnce(component, self, parms);
+      },
+      alphaDone);
+  runOnce(
+      "pcsBeta",
+      [&](TProceduralCallSimulator* self) {
+        IPtr<ISimulateAProceduralCallParms> parms = newParms(self);
+        parms->setNVP2Input("pass_me", Variant("beta"));
+        beta = callOnce(component, self, parms);
+      },
+      betaDone);
 
   ASSERT_TRUE(pumpUntil([&] { return alphaDone.load() && betaDone.load(); }));
   EXPECT_EQ(alpha.passBack, "alpha back") << alpha.errorMessage;
@@ -269,17 +284,18 @@ TEST_F(ThreadSafeCallTest, ShutDownLetsABlockedWorkerLeaveWithTheShuttingDownAbo
   Outcome out;
   std::atomic<bool> done{false};
   std::atomic<bool> nextCalled{false};
-  TProceduralCallSimulator* simulator = newSimulator("pcsStuck", [&](TProceduralCallSimulator* self) {
-    if (done.load()) {
-      nextCalled.store(true);
-      return;
-    }
-    struct Done {
-      std::atomic<bool>& flag;
-      ~Done() { flag.store(true); }
-    } mark{done};
-    callInto(out, component, self, newParms(self));
-  });
+  TProceduralCallSimulator* simulator =
+      newSimulator("pcsStuck", [&](TProceduralCallSimulator* self) {
+        if (done.load()) {
+          nextCalled.store(true);
+          return;
+        }
+        struct Done {
+          std::atomic<bool>& flag;
+          ~Done() { flag.store(true); }
+        } mark{done};
+        callInto(out, component, self, newParms(self));
+      });
   simulator->start();
   ASSERT_TRUE(pumpUntil([&] { return executed.load() == 1; }));
   clock_->advance(1000);
@@ -310,29 +326,31 @@ TEST_F(ThreadSafeCallTest, TimeOutSecondsComeFromTheOverrideElseTheComponent) {
   const Case cases[] = {{30, 0, 30}, {30, 20, 20}, {0, 20, 20}, {0, 0, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.componentSeconds << "/" << c.overrideSeconds);
-    TThreadSafeRequestStepComponent* component =
-        answeringComponent("tscSeconds" + std::to_string(executed.load()) + "_" +
-                               std::to_string(c.componentSeconds) + "_" + std::to_string(c.overrideSeconds),
-                           c.componentSeconds, 0);
+    TThreadSafeRequestStepComponent* component = answeringComponent(
+        "tscSeconds" + std::to_string(executed.load()) + "_" + std::to_string(c.componentSeconds) +
+            "_" + std::to_string(c.overrideSeconds),
+        c.componentSeconds, 0);
     seenTimeOutSeconds = -1;
     Outcome out;
     bool locked = true;
     std::atomic<bool> done{false};
-    runOnce("pcsSeconds" + std::to_string(c.componentSeconds) + "_" + std::to_string(c.overrideSeconds),
-            [&](TProceduralCallSimulator* self) {
-              out = callOnce(component, self, newParms(self), c.overrideSeconds);
-              IPtr<IMutexHolderForRepository> holder;
-              repository->intfMutexRepositoryForMainThread()->getMutexHolder(
-                  self->getExtendedResourceID().resourceID, holder);
-              locked = bool(holder);
-            },
-            done);
+    runOnce(
+        "pcsSeconds" + std::to_string(c.componentSeconds) + "_" + std::to_string(c.overrideSeconds),
+        [&](TProceduralCallSimulator* self) {
+          out = callOnce(component, self, newParms(self), c.overrideSeconds);
+          IPtr<IMutexHolderForRepository> holder;
+          repository->intfMutexRepositoryForMainThread()->getMutexHolder(
+              self->getExtendedResourceID().resourceID, holder);
+          locked = bool(holder);
+        },
+        done);
     ASSERT_TRUE(pumpUntil([&] { return done.load(); }));
     if (c.expected == 0) {
-      EXPECT_EQ(out.errorMessage,
-                "(TThreadSafeRequestStepComponent.executeWithParms) The time-out value found in the "
-                "thread-safe request step component named (" + component->Name() +
-                    ") was zero and so was the override time-out seconds value.");
+      EXPECT_EQ(
+          out.errorMessage,
+          "(TThreadSafeRequestStepComponent.executeWithParms) The time-out value found in the "
+          "thread-safe request step component named (" +
+              component->Name() + ") was zero and so was the override time-out seconds value.");
       EXPECT_FALSE(locked);
       EXPECT_EQ(seenTimeOutSeconds, -1);
     } else {
@@ -361,13 +379,16 @@ TEST_F(ThreadSafeCallTest, CallRefusedOnTheGuiThreadEndsWithTheWorkersMutexTimeO
     TThreadSafeRequestStepComponent* component =
         answeringComponent("tscRefused" + std::to_string(n), 4, 0);
     if (c.skypeHandler)
-      component->vsi_OnProcessSkypeResults_threadsafe =
-          [](const IPtr<IRQS2_ThreadSafeRequestStep>&, const IPtr<ISkypeEvent>&, bool&) {};
+      component->vsi_OnProcessSkypeResults_threadsafe = [](const IPtr<IRQS2_ThreadSafeRequestStep>&,
+                                                           const IPtr<ISkypeEvent>&, bool&) {};
     Outcome out;
     std::atomic<bool> done{false};
-    runOnce("pcsRefused" + std::to_string(n++), [&](TProceduralCallSimulator* self) {
-      out = callOnce(component, self, newParms(self), 0, c.skypeCall);
-    }, done);
+    runOnce(
+        "pcsRefused" + std::to_string(n++),
+        [&](TProceduralCallSimulator* self) {
+          out = callOnce(component, self, newParms(self), 0, c.skypeCall);
+        },
+        done);
     ASSERT_TRUE(pumpUntil([&] { return done.load(); }));
     EXPECT_TRUE(loopErrorContains(c.guiError));
     EXPECT_EQ(out.errorClass, "EMutexWaitTimeout") << out.errorMessage;
@@ -379,18 +400,19 @@ TEST_F(ThreadSafeCallTest, CallRefusedOnTheGuiThreadEndsWithTheWorkersMutexTimeO
 TEST_F(ThreadSafeCallTest, StepKeptAfterTheWorkerGaveUpRefusesTheNextCallOfThatSimulator) {
   // The time-out handler takes over the step's time-out and keeps the step.
   TThreadSafeRequestStepComponent* component = answeringComponent("tscKept", 2, -1);
-  component->vsi_OnTimeOutExtended_threadsafe = [](const IPtr<IRQS2_ThreadSafeRequestStep>&,
-                                                   const IPtr<IRequestStep>&,
-                                                   bool& defaultErrorHandling) {
-    defaultErrorHandling = false;
-  };
+  component->vsi_OnTimeOutExtended_threadsafe =
+      [](const IPtr<IRQS2_ThreadSafeRequestStep>&, const IPtr<IRequestStep>&,
+         bool& defaultErrorHandling) { defaultErrorHandling = false; };
   Outcome first, second;
   std::atomic<bool> done{false};
-  runOnce("pcsKept", [&](TProceduralCallSimulator* self) {
-    IPtr<ISimulateAProceduralCallParms> parms = newParms(self);
-    first = callOnce(component, self, parms);
-    second = callOnce(component, self, parms);
-  }, done);
+  runOnce(
+      "pcsKept",
+      [&](TProceduralCallSimulator* self) {
+        IPtr<ISimulateAProceduralCallParms> parms = newParms(self);
+        first = callOnce(component, self, parms);
+        second = callOnce(component, self, parms);
+      },
+      done);
   ASSERT_TRUE(pumpUntil([&] { return done.load(); }));
   EXPECT_EQ(first.errorClass, "EMutexWaitTimeout") << first.errorMessage;
   EXPECT_EQ(second.errorClass, "EMutexWaitTimeout") << second.errorMessage;
@@ -404,13 +426,15 @@ TEST_F(ThreadSafeCallTest, SimulatorNamesDifferingInCaseShareOneEntry) {
   TThreadSafeRequestStepComponent* component = answeringComponent("tscCase", 5, 10);
   Outcome lower, upper;
   std::atomic<bool> lowerDone{false}, upperDone{false};
-  runOnce("pcsCase", [&](TProceduralCallSimulator* self) {
-    lower = callOnce(component, self, newParms(self));
-  }, lowerDone);
+  runOnce(
+      "pcsCase",
+      [&](TProceduralCallSimulator* self) { lower = callOnce(component, self, newParms(self)); },
+      lowerDone);
   ASSERT_TRUE(pumpUntil([&] { return lowerDone.load(); }));
-  runOnce("PCSCASE", [&](TProceduralCallSimulator* self) {
-    upper = callOnce(component, self, newParms(self));
-  }, upperDone);
+  runOnce(
+      "PCSCASE",
+      [&](TProceduralCallSimulator* self) { upper = callOnce(component, self, newParms(self)); },
+      upperDone);
   ASSERT_TRUE(pumpUntil([&] { return upperDone.load(); }));
   EXPECT_EQ(lower.errorMessage, "");
   EXPECT_EQ(upper.errorMessage, "");
@@ -423,17 +447,20 @@ TEST_F(ThreadSafeCallTest, TracesGoToTheSkypeFocusLogOrElseToTheComponentLog) {
   for (bool withSkypeManager : {false, true}) {
     SCOPED_TRACE(withSkypeManager);
     if (withSkypeManager)
-      setGlobalSkypeRequestStepManager(IPtr<IInterface>(static_cast<IManageRequestSteps*>(manager)));
+      setGlobalSkypeRequestStepManager(
+          IPtr<IInterface>(static_cast<IManageRequestSteps*>(manager)));
     Outcome out;
     std::atomic<bool> done{false};
-    runOnce(withSkypeManager ? "pcsTracedSkype" : "pcsTracedLog", [&](TProceduralCallSimulator* self) {
-      out = callOnce(component, self, newParms(self));
-    }, done);
+    runOnce(
+        withSkypeManager ? "pcsTracedSkype" : "pcsTracedLog",
+        [&](TProceduralCallSimulator* self) { out = callOnce(component, self, newParms(self)); },
+        done);
     ASSERT_TRUE(pumpUntil([&] { return done.load(); }));
     pump();
     EXPECT_EQ(out.errorMessage, "");
     const std::string line =
-        "(tscTraced::TThreadSafeRequestStepComponent.executeWithParms) Mutex acquired and released.";
+        "(tscTraced::TThreadSafeRequestStepComponent.executeWithParms) Mutex acquired and "
+        "released.";
     const std::string focusLog = manager->memoFocusLog->Lines()->Text();
     bool inDebug = false;
     for (const std::string& text : debug_.lines()) inDebug |= text.find(line) != std::string::npos;
@@ -480,21 +507,24 @@ TEST_F(ThreadSafeCallTest, MultiUseComponentMakesAnIndependentStepForEachCallOfA
   };
   std::string first, second;
   std::atomic<bool> done{false};
-  runOnce("pcsMultiUse", [&](TProceduralCallSimulator* self) {
-    IPtr<ISimulateAProceduralCallParms> a = newParms(self), b = newParms(self);
-    a->setNVP2Input("pass_me", Variant("first"));
-    b->setNVP2Input("pass_me", Variant("second"));
-    multiUse->executeRegular(IPtr<IManageRequestSteps>(manager), a, 0);
-    multiUse->executeRegular(IPtr<IManageRequestSteps>(manager), b, 0);
-    // The multi-use component does not block: the worker looks at its records until both are
-    // answered.
-    while (!a->isNVP2WorkPresent("answered") || !b->isNVP2WorkPresent("answered")) Sleep(10);
-    Variant value;
-    a->getNVP2Output("pass_back", value);
-    first = VarToStr(value);
-    b->getNVP2Output("pass_back", value);
-    second = VarToStr(value);
-  }, done);
+  runOnce(
+      "pcsMultiUse",
+      [&](TProceduralCallSimulator* self) {
+        IPtr<ISimulateAProceduralCallParms> a = newParms(self), b = newParms(self);
+        a->setNVP2Input("pass_me", Variant("first"));
+        b->setNVP2Input("pass_me", Variant("second"));
+        multiUse->executeRegular(IPtr<IManageRequestSteps>(manager), a, 0);
+        multiUse->executeRegular(IPtr<IManageRequestSteps>(manager), b, 0);
+        // The multi-use component does not block: the worker looks at its records until both are
+        // answered.
+        while (!a->isNVP2WorkPresent("answered") || !b->isNVP2WorkPresent("answered")) Sleep(10);
+        Variant value;
+        a->getNVP2Output("pass_back", value);
+        first = VarToStr(value);
+        b->getNVP2Output("pass_back", value);
+        second = VarToStr(value);
+      },
+      done);
   ASSERT_TRUE(pumpUntil([&] { return done.load(); }));
   EXPECT_EQ(first, "first back");
   EXPECT_EQ(second, "second back");

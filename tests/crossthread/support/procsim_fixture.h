@@ -161,8 +161,8 @@ class ProcSimTest : public ::testing::Test {
   }
 
   IPtr<ISimulateAProceduralCallParms> newParms(TProceduralCallSimulator* simulator) {
-    return IPtr<ISimulateAProceduralCallParms>(new TCountedParms(
-        simulator->getExtendedResourceID(), IPtr<IManageRequestSteps>(manager)));
+    return IPtr<ISimulateAProceduralCallParms>(
+        new TCountedParms(simulator->getExtendedResourceID(), IPtr<IManageRequestSteps>(manager)));
   }
 
   // Pumps the GUI thread, letting virtual time run, until cond holds or limitMs have passed.
@@ -194,7 +194,8 @@ class ProcSimTest : public ::testing::Test {
   static TRequestStep* asStep(const IPtr<IRQS2_ThreadSafeRequestStep>& step) {
     return dynamic_cast<TRequestStep*>(static_cast<IRequestStep*>(step.get()));
   }
-  static IPtr<ISimulateAProceduralCallParms> parmsOf(const IPtr<IRQS2_ThreadSafeRequestStep>& step) {
+  static IPtr<ISimulateAProceduralCallParms> parmsOf(
+      const IPtr<IRQS2_ThreadSafeRequestStep>& step) {
     IPtr<ISimulateAProceduralCallParms> parms;
     step->getProceduralCallParms(parms);
     return parms;
@@ -202,8 +203,8 @@ class ProcSimTest : public ::testing::Test {
   // A results handler that copies the result's "answer" to the output "pass_back", sets the
   // return value 42 and finishes the step.
   static TRequestStepProcessResultsProc_threadsafe passBackResults() {
-    return [](const IPtr<IRQS2_ThreadSafeRequestStep>& step, const IPtr<IPostMessageUserData>& result,
-              bool& finished) {
+    return [](const IPtr<IRQS2_ThreadSafeRequestStep>& step,
+              const IPtr<IPostMessageUserData>& result, bool& finished) {
       IPtr<IAssociativeArray> answer;
       ASSERT_TRUE(Supports<IAssociativeArray>(result.get(), answer));
       Variant value;
