@@ -236,6 +236,22 @@ TEST_F(ThreadSafeCallTest, SilentCalleeEndsTheCallWithTheStepTimeOutAndTheNextCa
   EXPECT_TRUE(passEnded);
 }
 
+TEST_F(ThreadSafeCallTest, KeptAliveStepIsStillEndedByItsOwnTimeOut) {
+  TThreadSafeRequestStepComponent* component = answeringComponent("tscKeepAlive", 2, -1);
+  component->vsi_KeepAliveForExecuteRegular = true;
+  Outcome out;
+  std::atomic<bool> done{false};
+  runOnce(
+      "pcsKeepAlive",
+      [&](TProceduralCallSimulator* self) { out = callOnce(component, self, newParms(self)); },
+      done);
+  ASSERT_TRUE(pumpUntil([&] { return done.load(); }));
+  EXPECT_EQ(out.errorClass, "EAsyncTaskError") << out.errorMessage;
+  EXPECT_TRUE(out.errorIsTimeOut);
+  EXPECT_GE(out.elapsed, 2000);
+  EXPECT_LT(out.elapsed, 4000);
+}
+
 TEST_F(ThreadSafeCallTest, TwoSimulatorsShareOneComponentEachWithItsOwnStepAndAnswer) {
   // The first caller's answer comes later than the second's.
   TThreadSafeRequestStepComponent* component = newComponent("tscShared", 10);
