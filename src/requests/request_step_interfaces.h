@@ -20,6 +20,9 @@
 
 class IRequestStep;
 class IRequestChainlet;
+class ISkypeEvent;
+class IRQS2_MultiUseRequestStep;
+class IRQS2_ThreadSafeRequestStep;
 
 // Message numbers of the request result manager's window.
 inline constexpr UINT WM_RRM_FOCUS_LOG_LINE = 1042;
@@ -46,6 +49,54 @@ using TRequestStepProcessResultsProc =
     std::function<void(const IPtr<IPostMessageUserData>& intf, bool& bRequestStepIsFinished)>;
 using TRequestStepProcessFailureProc = std::function<void(const IPtr<IErrorObject>& intfErrorObject)>;
 using TRequestStepWarningProc = std::function<void(const std::string& text)>;
+using TRequestStepProcessSkypeResultsProc =
+    std::function<void(const IPtr<ISkypeEvent>& intfSkypeEvent, bool& bRequestStepFinished)>;
+
+// The handler families of the multi-use and thread-safe step kinds: the parameters above behind
+// a first one that names the step.
+using TRequestStepTimerNotifyProc_multiuse = std::function<void(
+    const IPtr<IRQS2_MultiUseRequestStep>& intfMultiUseRequestStep,
+    const IPtr<IRequestStep>& intfRequestStep, int32_t timeOutSeconds, int32_t remainingSeconds,
+    IPtr<IPostMessageUserData>& intf, TRR_NotificationType& rrNotificationType)>;
+using TRequestStepTimeOutNotifyProc_multiuse =
+    std::function<void(const IPtr<IRQS2_MultiUseRequestStep>& intfMultiUseRequestStep,
+                       const IPtr<IRequestStep>& intfRequestStep, bool& bDefaultErrorHandling)>;
+using TRequestStepFinalizeProc_multiuse = std::function<void(
+    const IPtr<IRQS2_MultiUseRequestStep>& intfMultiUseRequestStep, bool bFailureNotification)>;
+using TRequestStepExecuteProc_multiuse =
+    std::function<void(const IPtr<IRQS2_MultiUseRequestStep>& intfMultiUseRequestStep,
+                       const IPtr<IPostMessageUserData>& intf)>;
+using TRequestStepProcessResultsProc_multiuse =
+    std::function<void(const IPtr<IRQS2_MultiUseRequestStep>& intfMultiUseRequestStep,
+                       const IPtr<IPostMessageUserData>& intf, bool& bRequestStepIsFinished)>;
+using TRequestStepProcessFailureProc_multiuse =
+    std::function<void(const IPtr<IRQS2_MultiUseRequestStep>& intfMultiUseRequestStep,
+                       const IPtr<IErrorObject>& intfErrorObject)>;
+using TRequestStepProcessSkypeResultsProc_multiuse =
+    std::function<void(const IPtr<IRQS2_MultiUseRequestStep>& intfMultiUseRequestStep,
+                       const IPtr<ISkypeEvent>& intfSkypeEvent, bool& bRequestStepFinished)>;
+
+using TRequestStepTimerNotifyProc_threadsafe = std::function<void(
+    const IPtr<IRQS2_ThreadSafeRequestStep>& intfThreadSafeRequestStep,
+    const IPtr<IRequestStep>& intfRequestStep, int32_t timeOutSeconds, int32_t remainingSeconds,
+    IPtr<IPostMessageUserData>& intf, TRR_NotificationType& rrNotificationType)>;
+using TRequestStepTimeOutNotifyProc_threadsafe =
+    std::function<void(const IPtr<IRQS2_ThreadSafeRequestStep>& intfThreadSafeRequestStep,
+                       const IPtr<IRequestStep>& intfRequestStep, bool& bDefaultErrorHandling)>;
+using TRequestStepFinalizeProc_threadsafe = std::function<void(
+    const IPtr<IRQS2_ThreadSafeRequestStep>& intfThreadSafeRequestStep, bool bFailureNotification)>;
+using TRequestStepExecuteProc_threadsafe =
+    std::function<void(const IPtr<IRQS2_ThreadSafeRequestStep>& intfThreadSafeRequestStep,
+                       const IPtr<IPostMessageUserData>& intf)>;
+using TRequestStepProcessResultsProc_threadsafe =
+    std::function<void(const IPtr<IRQS2_ThreadSafeRequestStep>& intfThreadSafeRequestStep,
+                       const IPtr<IPostMessageUserData>& intf, bool& bRequestStepIsFinished)>;
+using TRequestStepProcessFailureProc_threadsafe =
+    std::function<void(const IPtr<IRQS2_ThreadSafeRequestStep>& intfThreadSafeRequestStep,
+                       const IPtr<IErrorObject>& intfErrorObject)>;
+using TRequestStepProcessSkypeResultsProc_threadsafe =
+    std::function<void(const IPtr<IRQS2_ThreadSafeRequestStep>& intfThreadSafeRequestStep,
+                       const IPtr<ISkypeEvent>& intfSkypeEvent, bool& bRequestStepFinished)>;
 
 using TDynamicStringArray = std::vector<std::string>;
 using TDynamicChainletsIntfArray = std::vector<IPtr<IRequestChainlet>>;

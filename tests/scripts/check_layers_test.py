@@ -93,8 +93,8 @@ class CheckLayersTest(unittest.TestCase):
         ("src/plat/wrong.cpp", "#include <pcre2.h>\n",
          ["src/plat/wrong.cpp:1: #include <pcre2.h>", "not a third-party library"]),
         # A library that starts using another must say so in CMake.
-        ("src/crossthread/wrong.cpp", '#include "foundation/app_settings.h"\n',
-         ["CMakeLists.txt:", "hub_library(crossthread)", "its sources include foundation",
+        ("src/headset/wrong.cpp", '#include "foundation/app_settings.h"\n',
+         ["CMakeLists.txt:", "hub_library(headset)", "its sources include foundation",
           "declare it under PRIVATE"]),
         ("src/vcl/wrong.h", '#include "rtl/strings.h"\n#include <pcre2.h>\n',
          ["src/vcl/wrong.h:2: #include <pcre2.h>"]),

@@ -1,0 +1,11 @@
+#include "crossthread/curqs_form_interface.h"
+
+#include <atomic>
+
+namespace {
+std::atomic<TComponent*> globalCURQSForm{nullptr};
+}  // namespace
+
+void setGlobalCURQSForm(TComponent* form) { globalCURQSForm.store(form); }
+
+TComponent* getGlobalCURQSForm() { return globalCURQSForm.load(); }

@@ -1,0 +1,55 @@
+#pragma once
+// TMutexRepositoryForMainThread: the table of resource mutexes that the main thread holds for
+// worker threads, and the hidden main-thread window through which a worker asks for one
+// (message 1214, sent). Make and free it on the main thread. The table is guarded by the
+// repository lock; the worker never holds that lock while the main thread works for it.
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "foundation/posted_objects.h"
+#include "plat/types.h"
+#include "plat/windows.h"
+#include "requests/mutex_repository_interfaces.h"
+
+// Sent to the repository's window, wParam 3, an ISignalRepositoryMutex; answers 1 when the main
+// thread now owns the mutex, else 0.
+inline constexpr UINT WM_ADD_MUTEX_TO_MAIN_THREAD_REPOSITORY = 1214;  // WM_USER + 190
+
+// How long the main thread waits for a resource's mutex when asked for it.
+inline constexpr int32_t MAIN_THREAD_MUTEX_WAIT_SECONDS = 5;
+
+class TMutexRepositoryForMainThread : public TPostMessageUserData,
+                                      public virtual IMutexRepositoryForMainThread {
+ public:
+  RTL_CLASS_NAME(TMutexRepositoryForMainThread, TPostMessageUserData)
+  // Main thread only (the window is made here).
+  TMutexRepositoryForMainThread();
+
+  bool lockMyRepositoryMutex(const std::string& resourceID,
+                             const std::string& componentName) override;
+  void unlockMyRepositoryMutex(const std::string& resourceID) override;
+  void deleteMyMutex(const std::string& resourceID) override;
+  void getMutexHolder(const std::string& resourceID,
+                      IPtr<IMutexHolderForRepository>& holder) override;
+
+  HWND getWindowHandle() const { return window_; }
+  // Entries in the table (any thread).
+  int getHolderCount();
+
+ protected:
+  // Frees every holder and the window.
+  ~TMutexRepositoryForMainThread() override;
+
+ private:
+  // Under the repository lock: the holder of the upper-cased ID, nil when unknown.
+  IPtr<IMutexHolderForRepository> findMutexHolder(const std::string& resourceID);
+  void dumpTable();
+  void WndProc(TMessage& message);
+  bool addMutexToRepository(TMessage& message);
+
+  std::map<std::string, IPtr<IMutexHolderForRepository>> holders_;
+  std::recursive_mutex lock_;
+  HWND window_ = 0;
+  DWORD windowThread_ = 0;
+};

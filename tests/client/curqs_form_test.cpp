@@ -1,0 +1,126 @@
+// The client's CURQS form: it becomes the global CURQS form, carries the mutex repository
+// component, and forgets a simulator's mutex on request.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "client/curqs_form.h"
+#include "common/raised.h"
+#include "common/virtual_time.h"
+#include "plat/messages.h"
+#include "plat/thread.h"
+#include "vcl/application.h"
+
+namespace {
+
+// Runs a function on its own thread; what it raises is kept.
+class TFnThread : public TThread {
+ public:
+  explicit TFnThread(std::function<void()> fn) : TThread(true), fn_(std::move(fn)) {}
+  std::string raised() {
+    Exception* e = FatalException();
+    return e ? e->Message : "<no exception>";
+  }
+
+ protected:
+  void Execute() override { fn_(); }
+
+ private:
+  std::function<void()> fn_;
+};
+
+class CURQSFormTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    vcl::resetApplication();
+    Application->OnException = [this](TObject*, const Exception& E) { errors.push_back(E.Message); };
+  }
+  void TearDown() override {
+    setGlobalCURQSForm(nullptr);
+    Application->OnException = nullptr;
+    vcl::resetApplication();
+  }
+  // Runs fn on a worker to its end while this thread serves what it sends.
+  std::string onWorker(std::function<void()> fn) {
+    TFnThread thread(std::move(fn));
+    thread.Start();
+    thread.WaitFor();
+    return thread.raised();
+  }
+  TExtendedResourceID resource(const std::string& id) {
+    TExtendedResourceID extended;
+    getLocalExtendedResourceID(extended);
+    extended.resourceID = id;
+    return extended;
+  }
+
+  hubtest::VirtualTime clock_;
+  std::vector<std::string> errors;
+};
+
+TEST_F(CURQSFormTest, CreatedFormIsTheGlobalCURQSFormAndOffersTheMutexRepository) {
+  auto* form = Construct<TfrmCURQS>(nullptr);
+  EXPECT_TRUE(errors.empty());
+  EXPECT_EQ(getGlobalCURQSForm(), form);
+  EXPECT_TRUE(Supports<ICURQSForm>(static_cast<IInterface*>(getGlobalCURQSForm())));
+  ASSERT_NE(form->MutexRepositoryComponent1, nullptr);
+  EXPECT_EQ(getGlobalMutexRepositoryComponent(), form->MutexRepositoryComponent1);
+  form->Free();
+  EXPECT_EQ(getGlobalCURQSForm(), nullptr);
+  EXPECT_EQ(getGlobalMutexRepositoryComponent(), nullptr);
+}
+
+TEST_F(CURQSFormTest, ASecondCURQSFormIsRefused) {
+  TComponent other(nullptr);
+  setGlobalCURQSForm(&other);
+  auto* form = Construct<TfrmCURQS>(nullptr);
+  EXPECT_EQ(errors, std::vector<std::string>{
+                        "(TfrmCURQS.FormCreate) The global CURQS form has already been assigned."});
+  EXPECT_EQ(getGlobalCURQSForm(), &other);
+  form->Free();
+  EXPECT_EQ(getGlobalCURQSForm(), &other) << "the refused form leaves the reference alone";
+}
+
+TEST_F(CURQSFormTest, CleanUpOfASimulatorForgetsItsMutex) {
+  auto* form = Construct<TfrmCURQS>(nullptr);
+  IPtr<IMutexRepositoryForMainThread> repository =
+      form->MutexRepositoryComponent1->intfMutexRepositoryForMainThread();
+  EXPECT_EQ(onWorker([&] { repository->lockMyRepositoryMutex("res-sim", "pcsWorker"); }),
+            "<no exception>");
+  repository->unlockMyRepositoryMutex("res-sim");
+
+  EXPECT_EQ(raisedMessage([&] { form->cleanUpProceduralCallSimulator("  ", resource("res-sim")); }),
+            "(TfrmCURQS.cleanUpProceduralCallSimulator) The component name is blank.");
+  EXPECT_EQ(raisedMessage([&] {
+              form->cleanUpProceduralCallSimulator("pcsWorker", TExtendedResourceID());
+            }),
+            "(TfrmCURQS.cleanUpProceduralCallSimulator) The extended resource iD is empty.");
+  bool known = false;
+  onWorker([&] {
+    IPtr<IMutexHolderForRepository> holder;
+    repository->getMutexHolder("res-sim", holder);
+    known = bool(holder);
+  });
+  EXPECT_TRUE(known) << "refused clean-ups change nothing";
+
+  form->cleanUpProceduralCallSimulator("pcsWorker", resource("res-sim"));
+  onWorker([&] {
+    IPtr<IMutexHolderForRepository> holder;
+    repository->getMutexHolder("res-sim", holder);
+    known = bool(holder);
+  });
+  EXPECT_FALSE(known);
+  form->Free();
+}
+
+TEST_F(CURQSFormTest, CleanUpDoesNothingWhileTheApplicationTerminates) {
+  auto* form = Construct<TfrmCURQS>(nullptr);
+  Application->Terminate();
+  EXPECT_EQ(raisedMessage([&] { form->cleanUpProceduralCallSimulator("", TExtendedResourceID()); }),
+            "<no exception>");
+  form->Free();
+}
+
+}  // namespace
