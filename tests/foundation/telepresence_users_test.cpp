@@ -11,7 +11,6 @@
 #include "foundation/support/csv_header.h"
 #include "common/virtual_time.h"
 #include "foundation/app_settings.h"
-#include "foundation/csv_table_catalogue.h"
 #include "foundation/data_folders.h"
 #include "foundation/global_dataset_manager.h"
 #include "foundation/telepresence_services.h"
@@ -40,35 +39,21 @@ class FakeSkypeLink : public ITelepresenceSkypeLink {
 };
 
 const char* const kKey = "K3y-Adm1n-7Q";
-const std::string kAuthRequest =
-    "SET USER new.pilot BUDDYSTATUS 2 hub.server is requesting mutual authorization for Kinetrove.  However, "
-    "Remlink may have already authorized us";
-
-using foundationtest::headerOf;
 
 class TelepresenceUsers : public ::testing::Test {
  protected:
   void SetUp() override {
     setProgramFilePathOverride("/opt/veltrane/bin/Hubrion.exe");
     ASSERT_TRUE(ForceDirectories(getSettingsFolder()));
-    const std::string common = getSettingsFolder() + "data/csv/";
-    const std::string robot = getSettingsFolder() + "data/ROVIO_V1/csv/";
-    ASSERT_TRUE(ForceDirectories(common));
-    ASSERT_TRUE(ForceDirectories(robot));
     // Keys: a valid one (expires next year), an expired one, one of another type, one without
     // an expiry date.
-    const std::string permissions =
-        std::string(kKey) + ",ADMINISTRATOR,2026-01-01,,2027-01-01,0\r\n"
-        "OLD-KEY,ADMINISTRATOR,2025-01-01,,2026-06-15,0\r\n"
-        "USER-KEY,USER,2026-01-01,,2027-01-01,0\r\n"
-        "NO-DATE-KEY,ADMINISTRATOR,2026-01-01,,,0\r\n";
-    for (const TCsvTableCatalogueEntry& e : kCsvTableCatalogue) {
-      if (e.folder != ctfCommon && e.folder != ctfRobot) continue;
-      const std::string file(e.fileName);
-      ASSERT_TRUE(plat::writeWholeFile((e.folder == ctfCommon ? common : robot) + file,
-                                       headerOf(e.fieldDef) + "\r\n" +
-                                           (file == "permissions.csv" ? permissions : "")));
-    }
+    ASSERT_TRUE(foundationtest::writeCatalogueTables(
+        {{"permissions.csv", std::string(kKey) + ",ADMINISTRATOR,2026-01-01,,2027-01-01,0\r\n"
+                             "OLD-KEY,ADMINISTRATOR,2025-01-01,,2026-06-15,0\r\n"
+                             "USER-KEY,USER,2026-01-01,,2027-01-01,0\r\n"
+                             "NO-DATE-KEY,ADMINISTRATOR,2026-01-01,,,0\r\n"}}));
+    const std::string common = getSettingsFolder() + "data/csv/";
+    const std::string robot = getSettingsFolder() + "data/ROVIO_V1/csv/";
     permissionsFile = robot + "permissions.csv";
     usersFile = common + "telepresence-users.csv";
     d = std::make_unique<TfrmD>(nullptr);
@@ -179,7 +164,8 @@ TEST_F(TelepresenceUsers, AFreshKeyUpgradesAKnownUser) {
             "Request for UPGRADE to administrator access was received and accepted ->  from remote user(pilot)");
   EXPECT_TRUE(d->isTelepresenceUserAdmin("pilot"));
   ASSERT_EQ(link->commands.size(), 2u);
-  EXPECT_EQ(link->commands[1], "MESSAGE pilot authresponse{You are now upgraded to administrator status for this server}");
+  EXPECT_EQ(link->commands[1],
+            "MESSAGE pilot authresponse{You are now upgraded to administrator status for this server}");
 }
 
 TEST_F(TelepresenceUsers, KeysThatGrantNothingAreDeniedWithTheirWords) {
@@ -244,7 +230,8 @@ TEST_F(TelepresenceUsers, UsersAreFoundInAnyLetterCase) {
   d->addRemoteTelepresenceUser("  Mixed.Case\xC9 ", true, true);
   EXPECT_EQ(alerts, std::vector<std::string>{"Administrator-level access has been granted to the following "
                                              "following telepresence user: Mixed.Case\xC9"});
-  for (const char* name : {"mixed.case\xE9", "MIXED.CASE\xC9", "Mixed.Case\xC9"}) EXPECT_TRUE(d->isTelepresenceUser(name));
+  for (const char* name : {"mixed.case\xE9", "MIXED.CASE\xC9", "Mixed.Case\xC9"})
+    EXPECT_TRUE(d->isTelepresenceUser(name)) << name;
   EXPECT_FALSE(d->isTelepresenceUser("mixed"));
   EXPECT_FALSE(d->isTelepresenceUserAdmin("mixed"));
   TDynamicStringArray names;
@@ -284,7 +271,8 @@ TEST_F(TelepresenceUsers, AListOfUsersIsAddedInOrderUpToAnExistingOne) {
   EXPECT_FALSE(d->isTelepresenceUserAdmin("two"));
 
   alerts.clear();
-  EXPECT_EQ(raisedMessage([&] { d->addRemoteTelepresenceUser({{"three", false}, {"TWO", true}, {"four", false}}, true); }),
+  const TDynamicUserAccessPrivilegesArray_simple users = {{"three", false}, {"TWO", true}, {"four", false}};
+  EXPECT_EQ(raisedMessage([&] { d->addRemoteTelepresenceUser(users, true); }),
             "(TfrmD.addRemoteTelepresenceUser) User already exists: two");
   EXPECT_TRUE(d->isTelepresenceUser("three"));
   EXPECT_FALSE(d->isTelepresenceUser("four"));
