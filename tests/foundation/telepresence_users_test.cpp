@@ -3,6 +3,8 @@
 // and the authorization log, on the virtual clock.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -106,6 +108,10 @@ TEST_F(TelepresenceUsers, AValidAdministratorKeyMakesANewUserAnAdministrator) {
             double(EncodeDate(2026, 6, 15)));
   EXPECT_NE(read(permissionsFile).find(std::string(kKey) + ",ADMINISTRATOR,2026-01-01,2026-06-15,2027-01-01,1"),
             std::string::npos);
+  // The keys stay as the table holds them, in a file only its owner may read.
+  struct stat st {};
+  ASSERT_EQ(::stat(permissionsFile.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
   EXPECT_EQ(d->jvdsetTelepresenceUsers->RecordCount(), 1);
   d->jvdsetTelepresenceUsers->First();
   EXPECT_EQ(d->jvdsetTelepresenceUsers->FieldByName("USER_NAME")->AsString(), d->encipherFieldValue("new.pilot"));
