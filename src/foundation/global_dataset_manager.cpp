@@ -3,7 +3,10 @@
 #include "foundation/app_settings.h"
 #include "foundation/csv_table_catalogue.h"
 #include "foundation/data_folders.h"
+#include "foundation/log_files.h"
 #include "foundation/object_registry.h"
+#include "foundation/posted_objects.h"
+#include "foundation/telepresence_services.h"
 #include "rtl/exception.h"
 #include "rtl/sysutils.h"
 #include "vcl/forms.h"
@@ -35,6 +38,19 @@ const std::array<TTableMember, 22> kTableMembers = {
 
 std::string dataSourceName(std::string_view tableName) {
   return "jvdsrc" + std::string(tableName.substr(std::string_view("jvdset").size()));
+}
+
+// Runs the edits of the record being appended or edited, then posts and saves; a failure
+// cancels the record.
+template <typename Edits>
+void postAndSaveOrCancel(TJvCsvDataSetExtended* t, Edits edits) {
+  try {
+    edits();
+    t->postAndSave();
+  } catch (...) {
+    if (t->State() == dsEdit || t->State() == dsInsert) t->Cancel();
+    throw;
+  }
 }
 
 [[noreturn]] void emptyApplicationName(const char* caller) {
@@ -190,7 +206,7 @@ void TfrmD::addEmailServerSettingsRecord(const std::string& applicationName, con
   TJvCsvDataSetExtended* t = jvdsetEmailServerSettings_;
   if (t->FindByCsvKeyValues({name, hostName}, false)) t->beginEdit();
   else t->Append();
-  try {
+  postAndSaveOrCancel(t, [&] {
     t->FieldByName("APPLICATION_NAME")->SetAsString(name);
     t->FieldByName("HOST")->SetAsString(hostName);
     t->FieldByName("PORT_NUMBER")->SetValue(Variant(int32_t(port)));
@@ -201,11 +217,7 @@ void TfrmD::addEmailServerSettingsRecord(const std::string& applicationName, con
     t->FieldByName("PRIORITY")->SetValue(Variant(int32_t(priority)));
     t->FieldByName("TESTED")->SetValue(Variant(tested));
     t->FieldByName("TEST_EMAIL_ADDRESS")->SetAsString(testEmailAddress);
-    t->postAndSave();
-  } catch (...) {
-    if (t->State() == dsEdit || t->State() == dsInsert) t->Cancel();
-    throw;
-  }
+  });
 }
 
 void TfrmD::addEmailServerSettingsRecord_rec(const TEmailServerSettingsRecord& r) {
@@ -285,6 +297,147 @@ bool TfrmD::getMovieMakerEmailSettingsTested(TEmailServerSettingsRecord& record)
 bool TfrmD::isMovieMakerEmailSettingsTested() {
   TEmailServerSettingsRecord record;
   return getMovieMakerEmailSettingsTested(record);
+}
+
+// --- telepresence users ---
+
+std::string TfrmD::addOneTelepresenceUser(const std::string& userName, bool isAdmin) {
+  const std::string name = AnsiLowerCase(userName);
+  if (isTelepresenceUser(name)) throw Exception("(TfrmD.addRemoteTelepresenceUser) User already exists: " + name);
+  TJvCsvDataSetExtended* t = jvdsetTelepresenceUsers;
+  t->Append();
+  postAndSaveOrCancel(t, [&] {
+    t->FieldByName("USER_NAME")->SetAsString(encipherFieldValue(name));
+    t->FieldByName("IS_ADMIN")->SetValue(Variant(isAdmin));
+  });
+  return std::string(isAdmin ? "Administrator-level" : "User-level") +
+         " access has been granted to the following following telepresence user: " + userName;
+}
+
+void TfrmD::addRemoteTelepresenceUser(const std::string& userName, bool isAdmin, bool alertUser) {
+  const std::string name = Trim(userName);
+  if (name.empty()) throw Exception("(TfrmD.addRemoteTelepresenceUser) The remote telepresence user name is blank.");
+  const std::string grant = addOneTelepresenceUser(name, isAdmin);
+  if (alertUser) showTelepresenceAlerts(grant);
+}
+
+void TfrmD::addRemoteTelepresenceUser(const TDynamicUserAccessPrivilegesArray_simple& users, bool alertUser) {
+  if (users.empty())
+    throw Exception("(TfrmD.addRemoteTelepresenceUser) The remote telepresence user name array is empty.");
+  for (const TUserAccessPrivileges_simple& user : users)
+    if (Trim(user.userName).empty())
+      throw Exception("(TfrmD.addRemoteTelepresenceUser) A remote telepresence user name in the name array is blank.");
+  TDynamicStringArray grants;
+  for (const TUserAccessPrivileges_simple& user : users)
+    grants.push_back(addOneTelepresenceUser(Trim(user.userName), user.isAdmin));
+  if (alertUser) showTelepresenceAlerts(grants);
+}
+
+bool TfrmD::isTelepresenceUser(const std::string& userName) {
+  return findByEncipheredCSVKey(jvdsetTelepresenceUsers, AnsiLowerCase(userName));
+}
+
+bool TfrmD::isTelepresenceUserAdmin(const std::string& userName) {
+  return isTelepresenceUser(userName) && jvdsetTelepresenceUsers->FieldByName("IS_ADMIN")->AsBoolean();
+}
+
+void TfrmD::setTelepresenceUserAdminStatus(const std::string& userName, bool isAdmin) {
+  if (!isTelepresenceUser(userName))
+    throw Exception("(TfrmD.setTelepresenceUserAdminStatus) There is no user in the table with the name: " + userName);
+  TJvCsvDataSetExtended* t = jvdsetTelepresenceUsers;
+  t->beginEdit();
+  postAndSaveOrCancel(t, [&] { t->FieldByName("IS_ADMIN")->SetValue(Variant(isAdmin)); });
+}
+
+void TfrmD::getTelepresenceUserNames(TDynamicStringArray& names) {
+  jvdsetTelepresenceUsers->getAllValuesForField_strings("USER_NAME", true, names);
+  for (std::string& name : names) name = decipherFieldValue(name);
+}
+
+// --- access keys and access requests ---
+
+namespace {
+
+const char* const kAuthorizationLogFile = "remote_authorizations.log";
+
+// Appends the outcome, naming the user (never the key), to the log and to the lines.
+void logAuthorizationOutcome(const std::string& outcome, const std::string& userName, TDynamicStringArray& lines) {
+  const std::string line = outcome + " -> " + " from remote user(" + userName + ")";
+  writeLogFile(getFullLogFilePath(), kAuthorizationLogFile, line);
+  lines.push_back(line);
+}
+
+}  // namespace
+
+bool TfrmD::findAuthorizationKey(const std::string& key) {
+  return !key.empty() && jvdsetPermissions->FindByCsvKeyValues({key}, false);
+}
+
+bool TfrmD::checkAuthorizationKey(const std::string& key, bool& expired) {
+  expired = false;
+  if (!findAuthorizationKey(key) || jvdsetPermissions->FieldByName("TYPE")->AsString() != "ADMINISTRATOR") return false;
+  expired = Now() > jvdsetPermissions->FieldByName("DATE_EXPIRES")->Value().AsDateTime();
+  return !expired;
+}
+
+void TfrmD::activateAuthorizationKey(const std::string& key) {
+  if (!findAuthorizationKey(key)) return;
+  TJvCsvDataSetExtended* t = jvdsetPermissions;
+  t->beginEdit();
+  postAndSaveOrCancel(t, [&] {
+    t->FieldByName("ACTIVATED_TF")->SetValue(Variant(true));
+    t->FieldByName("DATE_ACTIVATED")->SetValue(VarFromDateTime(Date()));
+  });
+}
+
+void TfrmD::processAuthorizationRequest(const std::string& userName, const std::string& key, std::string& text) {
+  TDynamicStringArray lines;
+  bool expired = false;
+  bool granted = checkAuthorizationKey(key, expired);
+  // A used key makes no further administrators.
+  if (granted && jvdsetPermissions->FieldByName("ACTIVATED_TF")->AsBoolean() && !isTelepresenceUserAdmin(userName))
+    granted = false;
+  if (granted) {
+    const std::shared_ptr<ITelepresenceSkypeLink> link = getTelepresenceSkypeLink();
+    activateAuthorizationKey(key);
+    logAuthorizationOutcome("New telepresence user added to the telepresence users list", userName, lines);
+    link->sendAuthorizationRequestToUser(
+        userName,
+        link->getCurrentUserHandle() +
+            " is requesting mutual authorization for Kinetrove.  However, Remlink may have already authorized us",
+        createGUID());
+    std::string answer;
+    if (isTelepresenceUser(userName) && isTelepresenceUserAdmin(userName)) {
+      logAuthorizationOutcome(
+          "Request for administrator access from a user who is already has administrator rights received", userName,
+          lines);
+      answer = "You are already authorized as an administrator for this server";
+    } else if (isTelepresenceUser(userName)) {
+      setTelepresenceUserAdminStatus(userName, true);
+      logAuthorizationOutcome("Request for UPGRADE to administrator access was received and accepted", userName,
+                              lines);
+      answer = "You are now upgraded to administrator status for this server";
+    } else {
+      addRemoteTelepresenceUser(userName, true, true);
+      logAuthorizationOutcome("Request for administrator access was received and accepted", userName, lines);
+      answer = "You have now have access to this server with administrator status";
+    }
+    link->sendChatMessage(userName, makeTelepresenceDataField("authresponse", answer), "");
+  } else {
+    logAuthorizationOutcome(
+        std::string("Access request received and denied due to an ") + (expired ? "EXPIRED" : "INVALID") + " key",
+        userName, lines);
+  }
+  text = joinStringArray(lines, "\r\n");
+}
+
+void TfrmD::processAuthorizationRequests(const TDynamicUsersAwaitingAuthorizationArray& requests, std::string& text) {
+  text.clear();
+  for (const TUsersAwaitingAuthorization& request : requests) {
+    std::string one;
+    processAuthorizationRequest(request.userName, request.accessKey, one);
+    text += one + "\r\n";
+  }
 }
 
 // --- handlers ---

@@ -3,14 +3,18 @@
 // catalogue (csv_table_catalogue.h) with a data source each, and answers which definitions,
 // parameters, variables and tags belong to a robot command, which substitution variables a
 // device contributes, how a device is reached and which e-mail server settings an application
-// uses. Deciphered device passwords are marked secret (shown "********" in dumps).
-// GUI thread only (the scans move the cursors of displayed tables). Never logs a secret.
+// uses. Deciphered device passwords are marked secret (shown "********" in dumps). It keeps the
+// remote telepresence users (names in the field cipher) and answers access requests made with
+// access keys of the permissions table.
+// GUI thread only (the scans move the cursors of displayed tables). Never logs a secret: no
+// access key reaches a log, an alert or an answer.
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "foundation/dataset_manager_form.h"
 #include "foundation/shared_records.h"
+#include "foundation/telepresence_records.h"
 #include "foundation/text_splitting.h"
 
 // The device alias that the Rovio configuration wizard validated last; empty at start.
@@ -100,6 +104,34 @@ class TfrmD : public TDatasetManagerForm {
   bool getMovieMakerEmailSettingsTested(TEmailServerSettingsRecord& record);
   bool isMovieMakerEmailSettingsTested();
 
+  // --- telepresence users and access keys ---
+  // Adds the trimmed name (blank raises), lower-cased, with its access level; with alert shows
+  // the grant text. A name already present raises "(TfrmD.addRemoteTelepresenceUser) User
+  // already exists: <name>".
+  void addRemoteTelepresenceUser(const std::string& userName, bool isAdmin, bool alertUser);
+  // Every name is checked first (empty list or a blank name raises); then the users are added
+  // in order, an existing one stopping the list there (those before it stay added).
+  void addRemoteTelepresenceUser(const TDynamicUserAccessPrivilegesArray_simple& users, bool alertUser);
+  // Whether the lower-case name is in the table; when it is, its row becomes current.
+  bool isTelepresenceUser(const std::string& userName);
+  bool isTelepresenceUserAdmin(const std::string& userName);
+  void setTelepresenceUserAdminStatus(const std::string& userName, bool isAdmin);
+  // The deciphered (lower-case) names of the unfiltered rows.
+  void getTelepresenceUserNames(TDynamicStringArray& names);
+  // True for a key of TYPE "ADMINISTRATOR" (key found without regard to case, filtered rows
+  // included) whose DATE_EXPIRES has not passed; expired tells an expired one. An empty
+  // DATE_EXPIRES raises the conversion error.
+  bool checkAuthorizationKey(const std::string& key, bool& expired);
+  // Sets ACTIVATED_TF and DATE_ACTIVATED (today) of the key's row; nothing for an unknown key.
+  void activateAuthorizationKey(const std::string& key);
+  // Answers one access request: grants, upgrades or confirms administrator access through the
+  // Skype link, or denies it. An activated key serves only the administrators it made: from a
+  // user who is not one it is denied. The outcome lines (no key in them) go to
+  // "remote_authorizations.log" and, joined with CR LF, to text.
+  void processAuthorizationRequest(const std::string& userName, const std::string& key, std::string& text);
+  // Each request in order; text is each request's text followed by CR LF.
+  void processAuthorizationRequests(const TDynamicUsersAwaitingAuthorizationArray& requests, std::string& text);
+
   // The data-change handler of the robot parameters: their names to every registered
   // substitution-variables frame.
   void jvdsrcRobotParametersDataChange(TObject* sender, TField* field);
@@ -114,6 +146,10 @@ class TfrmD : public TDatasetManagerForm {
   TJvCsvDataSetExtended* table(std::string_view componentName) const;
   void readEmailSettingsRow(TEmailServerSettingsRecord& record);
   bool scanEmailSettings(const std::string& applicationName, bool testedOnly, TEmailServerSettingsRecord& record);
+  // Appends the user (lower-cased name) and gives the grant text.
+  std::string addOneTelepresenceUser(const std::string& userName, bool isAdmin);
+  // Moves to the permissions row of the key; false for an unknown or empty key.
+  bool findAuthorizationKey(const std::string& key);
 
   std::string robotDataFolder_;
 };

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/raised.h"
+#include "foundation/support/csv_header.h"
 #include "foundation/app_settings.h"
 #include "foundation/csv_table_catalogue.h"
 #include "foundation/object_registry.h"
@@ -72,21 +73,7 @@ const ExpectedTable kExpected[] = {
      "AUTHORIZATION_KEY,TYPE:$40,DATE_CREATED:/,DATE_ACTIVATED:/,DATE_EXPIRES:/,ACTIVATED_TF:!"},
 };
 
-// The names of a definition text joined with ",": the file's header line.
-std::string headerOf(const std::string& defs) {
-  std::string header;
-  size_t start = 0;
-  while (start < defs.size()) {
-    size_t end = defs.find(',', start);
-    if (end == std::string::npos) end = defs.size();
-    std::string item = defs.substr(start, end - start);
-    item = item.substr(item.find_first_not_of(' '));
-    if (!header.empty()) header += ',';
-    header += item.substr(0, item.find(':'));
-    start = end + 1;
-  }
-  return header;
-}
+using foundationtest::headerOf;
 
 class GlobalDatasetManager : public ::testing::Test {
  protected:
