@@ -6,6 +6,7 @@
 #include "foundation/log_files.h"
 #include "foundation/object_registry.h"
 #include "foundation/posted_objects.h"
+#include "foundation/skype_data_fields.h"
 #include "foundation/telepresence_services.h"
 #include "rtl/exception.h"
 #include "rtl/sysutils.h"
@@ -422,7 +423,7 @@ void TfrmD::processAuthorizationRequest(const std::string& userName, const std::
       logAuthorizationOutcome("Request for administrator access was received and accepted", userName, lines);
       answer = "You have now have access to this server with administrator status";
     }
-    link->sendChatMessage(userName, makeTelepresenceDataField("authresponse", answer), "");
+    link->sendChatMessage(userName, makeSkypeDataFieldForSharing("authresponse", answer), "");
   } else {
     logAuthorizationOutcome(
         std::string("Access request received and denied due to an ") + (expired ? "EXPIRED" : "INVALID") + " key",

@@ -39,9 +39,3 @@ void showTelepresenceAlerts(const TDynamicStringArray& texts) {
   showTelepresenceAlerts(joinStringArray(texts, "\r\n"));
 }
 
-std::string makeTelepresenceDataField(const std::string& name, const std::string& value) {
-  if (value.find_first_of("{}") != std::string::npos)
-    throw Exception(
-        "(makeSkypeDataFieldForSharing) Data field value contains an illegal character (delimiter character used).");
-  return name + "{" + value + "}";
-}

@@ -38,8 +38,3 @@ void showTelepresenceAlerts(const std::string& text);
 // An empty array raises "(TfrmAlerts.showNewAlerts) The alerts array parameter is empty.";
 // otherwise the texts joined with CR LF.
 void showTelepresenceAlerts(const TDynamicStringArray& texts);
-
-// The Skype chat data field "<name>{<value>}"; a value holding "{" or "}" raises
-// "(makeSkypeDataFieldForSharing) Data field value contains an illegal character (delimiter
-// character used).".
-std::string makeTelepresenceDataField(const std::string& name, const std::string& value);

@@ -6,7 +6,7 @@
 
 #include "common/raised.h"
 #include "skype/skype_classlet_gauntlet.h"
-#include "skype/skype_data_fields.h"
+#include "foundation/skype_data_fields.h"
 #include "skype/skype_event_accessors.h"
 #include "skype/skype_simple_parsers.h"
 #include "skype/skype_stream_parsers.h"

@@ -1,5 +1,5 @@
 #pragma once
-// Chat data fields: "<name>{<value>}" inside a chat message, the way a remote client's access
+// Chat data fields: "<name>{<value>}" inside a Skype chat message, the way a remote client's access
 // key and the server's answer travel in Skype chat texts. Any thread; pure functions.
 #include <string>
 

@@ -1,8 +1,7 @@
-#include "skype/skype_data_fields.h"
+#include "foundation/skype_data_fields.h"
 
 #include "foundation/regexpr_holder.h"
 #include "rtl/exception.h"
-#include "skype/skype_data.h"
 
 std::string makeSkypeDataFieldForSharing(const std::string& name, const std::string& value) {
   if (value.find_first_of("{}") != std::string::npos)
