@@ -187,3 +187,9 @@ int32_t TRegExprHolder::getHighestMatchedSubExpr() {
   while (highest > 0 && ov[2 * highest] == PCRE2_UNSET) --highest;
   return highest;
 }
+
+std::string regExprSubMatch(IRegExpr& regExpr, int32_t index) {
+  std::string text;
+  if (index >= 0 && index <= regExpr.getSubExprCount()) regExpr.getMatch(index, text);
+  return text;
+}

@@ -58,3 +58,7 @@ class TRegExprHolder : public TPostMessageUserData, public virtual IRegExpr {
   std::string subject_;
   bool matchActive_ = false;
 };
+
+// Sub-match `index` of the current match; "" for a group that took no part or that the pattern
+// does not have.
+std::string regExprSubMatch(IRegExpr& regExpr, int32_t index);

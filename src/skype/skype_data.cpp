@@ -22,12 +22,6 @@ int32_t skypeTextToInteger(std::string_view text) {
   return StrToInt(text);
 }
 
-std::string regExprSubMatch(IRegExpr& regExpr, int32_t index) {
-  std::string text;
-  if (index >= 0 && index <= regExpr.getSubExprCount()) regExpr.getMatch(index, text);
-  return text;
-}
-
 IPtr<TRegExprHolder> newSkypeItemPattern(const std::string& pattern, bool anchored) {
   return IPtr<TRegExprHolder>(new TRegExprHolder(pattern, anchored ? kParserOptions : kItemOptions));
 }

@@ -79,6 +79,3 @@ class TSkypeData : public TPostMessageUserData, public virtual ISkypeData {
 // breaks and "$" only at the very end; searched anywhere from where the search starts, or, when
 // anchored, matching only right there.
 IPtr<TRegExprHolder> newSkypeItemPattern(const std::string& pattern, bool anchored = false);
-// Sub-match `index` of the holder's current match; "" for a group that took no part or that the
-// pattern does not have.
-std::string regExprSubMatch(IRegExpr& regExpr, int32_t index);
