@@ -659,13 +659,15 @@ TEST_F(MsgWaitTest, WithoutHandlesWaitsForInputOrTimeOut) {
   EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, 0, 1000, QS_TIMER), WAIT_TIMEOUT);  // not asked
   EXPECT_EQ(plat::clock().ticks(), t0 + 3500);
 
+  MSG m;
+  while (PeekMessage(&m, 0, 0, 0, PM_REMOVE)) {
+  }
+  // Drained before the poster starts: a drain after it could take the post (a loaded machine
+  // can hold this thread back longer than the poster's pause).
   std::thread poster([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     PostThreadMessage(MainThreadID(), WM_USER, 0, 0);
   });
-  MSG m;
-  while (PeekMessage(&m, 0, 0, 0, PM_REMOVE)) {
-  }
   EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, 0, INFINITE, QS_ALLPOSTMESSAGE), WAIT_OBJECT_0);
   poster.join();
   DestroyWindow(h);
