@@ -395,9 +395,12 @@ TEST_F(MutexRepositoryTest, OneRepositoryComponentAtRunTime) {
   EXPECT_EQ(owner.ComponentCount(), 1);
   EXPECT_EQ(getGlobalMutexRepositoryComponent(), first);
 
-  IPtr<IShutdownNotification> shutdown;
-  ASSERT_TRUE(Supports<IShutdownNotification>(static_cast<IInterface*>(first), shutdown));
-  shutdown->notifyShutdown();
+  {
+    // The component is not reference counted: its interface pointer must go before it does.
+    IPtr<IShutdownNotification> shutdown;
+    ASSERT_TRUE(Supports<IShutdownNotification>(static_cast<IInterface*>(first), shutdown));
+    shutdown->notifyShutdown();
+  }
   EXPECT_FALSE(first->intfMutexRepositoryForMainThread());
 
   delete first;

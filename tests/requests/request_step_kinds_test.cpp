@@ -340,6 +340,7 @@ TEST_F(RequestStepKindsTest, MultiUseAdaptersHandTheStepFirstAndFinalizeLetsGoOf
   rrm(step.get())->processResults(IPtr<IPostMessageUserData>(new TPostMessageUserData("answer")));
   rrm(step.get())->processFailure(IPtr<IErrorObject>(new TErrorObject("lost")));
   rrm(step.get())->doDelete(true);
+  table->delete_(step->getRequestID());  // as the manager does: the table lets go of the step
   EXPECT_EQ(events, (Strings{"execute input", "tick 7/6", "tick 7/5", "results answer", "failure",
                              "finalize 1"}));
   EXPECT_EQ(parmsInFinalize.get(), static_cast<ISimulateAProceduralCallParms*>(p.get()));
@@ -391,6 +392,7 @@ TEST_F(RequestStepKindsTest, AThreadSafeStepUnblocksItsInitiatorThroughTheReposi
   EXPECT_EQ(repository->unlocked, Strings{"worker-7"});
   // The finalize adapter is bound without a handler and still lets go of the record.
   rrm(step.get())->doDelete(false);
+  table->delete_(step->getRequestID());  // as the manager does: the table lets go of the step
   IPtr<ISimulateAProceduralCallParms> got;
   step->getProceduralCallParms(got);
   EXPECT_FALSE(got);

@@ -168,10 +168,11 @@ TEST(SharedMemoryWithMutex, AdjustmentsOutliveTheirSave) {
   w->saveBuffer(p.data(), 20);
   TSharedMemoryHeaderRec h;
   w->getHeader(h);
-  EXPECT_EQ(h.adjust, 1);
-  EXPECT_EQ(h.contrast, 5);
-  EXPECT_EQ(h.brightnessBoost, -6);
-  EXPECT_EQ(h.writeCount, 2);
+  // The header is packed: its fields are copied out, never bound to a reference.
+  EXPECT_EQ(int{h.adjust}, 1);
+  EXPECT_EQ(int32_t{h.contrast}, 5);
+  EXPECT_EQ(int32_t{h.brightnessBoost}, -6);
+  EXPECT_EQ(int64_t{h.writeCount}, 2);
   plat::SharedMemory header("cam_test_datasize_dat");
   EXPECT_EQ(fieldAt<int32_t>(header.data(), 29), -6);
 }
@@ -352,7 +353,7 @@ TEST(SharedMemoryWithMutex, OneGlobalInstanceFromTwoThreads) {
   EXPECT_EQ(here->getMutexName(), "kinetrove_ipcam");
   TSharedMemoryHeaderRec h;
   here->getHeader(h);
-  EXPECT_EQ(h.capacity, 1000000);
+  EXPECT_EQ(int64_t{h.capacity}, 1000000);  // copied out of the packed header
   EXPECT_EQ(here->getName(), "TSharedMemoryWithMutex.Create");
   EXPECT_TRUE(Supports<IPostMessageUserData>(here));
 }
