@@ -167,5 +167,35 @@ int main(int argc, char** argv) {
   std::string keyedStream;
   for (const auto& [name, frame] : frames(&keyed)) keyedStream += frame;
   seed("pipe_accumulator_fuzz", "stream_keyed", std::string("\x05\x0d\xff", 3) + keyedStream);
+  // HTTP and RTSP replies of the receive buffer's tests. First byte: bit 0 RTSP, bit 1 the peer
+  // closes at the end, bits 2-5 the count of read lengths that follow.
+  const std::string ok5 = "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello";
+  const std::string noLength = "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n<html></html>";
+  const std::string rtsp =
+      "RTSP/1.0 200 OK\r\nCSeq: 2\r\nContent-Type: application/sdp\r\nContent-Length: 4\r\n\r\nv=0\n"
+      "RTSP/1.0 200 OK\r\nCSeq: 3\r\nSession: 12345678\r\n\r\n";
+  seed("http_reply_fuzz", "length", std::string(1, '\0') + ok5 + ok5);
+  seed("http_reply_fuzz", "length_in_reads", std::string("\x0c\x07\x28\x01", 4) + ok5 + ok5);
+  seed("http_reply_fuzz", "no_length_closed", "\x02" + noLength);
+  seed("http_reply_fuzz", "no_body", std::string(1, '\0') + "HTTP/1.1 204 No Content\r\n\r\n" + ok5);
+  seed("http_reply_fuzz", "negative", std::string(1, '\0') + "HTTP/1.1 200 OK\r\nContent-Length: -5\r\n\r\n");
+  seed("http_reply_fuzz", "huge",
+       std::string(1, '\0') + "HTTP/1.1 200 OK\r\ncontent-length: 99999999999999999999\r\n\r\n");
+  seed("http_reply_fuzz", "rtsp", "\x05\x0b" + rtsp);
+
+  // The camera's multipart pictures. First byte: bit 0 strip, bit 1 the newest form, bits 2-5
+  // the count of piece lengths; then the delimiter's length - 1, the delimiter, the piece
+  // lengths, the maximum length / 256, the stream.
+  const std::string partHead = "--myboundary\r\nContent-Type: image/jpeg\r\n\r\n";
+  std::string pictures;
+  for (int n = 1; n <= 4; ++n)
+    pictures += partHead + "\xff\xd8" + std::string(size_t(20 + n), char('a' + n)) + "\xff\xd9";
+  const std::string delimiterField = std::string(1, char(partHead.size() - 1)) + partHead;
+  seed("message_accumulator_fuzz", "pictures_newest",
+       "\x0b" + delimiterField + "\x50\x07\x40" + pictures + partHead);
+  seed("message_accumulator_fuzz", "pictures_first",
+       "\x04" + delimiterField + "\x0d\x40" + pictures.substr(partHead.size()) + partHead);
+  seed("message_accumulator_fuzz", "wildcard", std::string("\x0a\x02<?>\x01\x03\x01") +
+                                                   "<a>x<b>y<cc>z<d>");
   return 0;
 }

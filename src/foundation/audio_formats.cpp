@@ -1,5 +1,6 @@
 #include "foundation/audio_formats.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "foundation/files_folders.h"
@@ -79,6 +80,33 @@ std::string audioFormatToString(const TAudioFormatSimple& format) {
 bool isSameAudioFormat(const TAudioFormatSimple& a, const TAudioFormatSimple& b) {
   return a.sampleRate == b.sampleRate && a.bitsPerSample == b.bitsPerSample &&
          a.numChannels == b.numChannels;
+}
+
+int32_t calculateNumberOfSamplesInCharBuffer(int32_t byteCount, const TAudioFormatSimple& format) {
+  const int64_t frameBytes = int64_t(format.bitsPerSample / 8) * format.numChannels;
+  if (format.bitsPerSample % 8 != 0 || frameBytes <= 0 || format.sampleRate <= 0)
+    throw Exception("(calculateNumberOfSamplesInCharBuffer) Invalid audio format: " +
+                    audioFormatToString(format));
+  if (byteCount <= 0) return 0;
+  if (byteCount % frameBytes != 0)
+    throw Exception("(calculateNumberOfSamplesInCharBuffer) Audio data \"char\" array length(" +
+                    IntToStr(byteCount) + ") is not an integral multiple of the given audio format: " +
+                    audioFormatToString(format));
+  return int32_t(byteCount / frameBytes);
+}
+
+int32_t calculateBufferDurationMS(int32_t byteCount, const TAudioFormatSimple& format) {
+  const int32_t frames = calculateNumberOfSamplesInCharBuffer(byteCount, format);
+  if (frames == 0) return 0;
+  // frames / rate * 1000 to the nearest integer, halves to even, in exact integer arithmetic.
+  const int64_t scaled = int64_t(frames) * 1000;
+  int64_t ms = scaled / format.sampleRate;
+  const int64_t rest = scaled % format.sampleRate;
+  if (2 * rest > format.sampleRate || (2 * rest == format.sampleRate && ms % 2 == 1)) ++ms;
+  if (ms > INT32_MAX)
+    throw ERangeError("(calculateBufferDurationMS) The duration of " + IntToStr(byteCount) +
+                      " bytes does not fit in 32 bits.");
+  return int32_t(ms);
 }
 
 bool areVolumeThresholdsSet(const TVolumeThresholds& thresholds) {

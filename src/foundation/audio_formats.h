@@ -54,6 +54,14 @@ std::string audioFormatToString(const TAudioFormatSimple& format);
 bool isSameAudioFormat(const TAudioFormatSimple& a, const TAudioFormatSimple& b);
 bool areVolumeThresholdsSet(const TVolumeThresholds& thresholds);
 
+// The whole sample frames (all channels) in byteCount bytes; 0 for 0 or fewer bytes. A count
+// that is not a whole number of frames raises, so does a format without whole bytes per frame
+// or without a positive rate.
+int32_t calculateNumberOfSamplesInCharBuffer(int32_t byteCount, const TAudioFormatSimple& format);
+// The play time in ms of byteCount bytes of audio: frames / rate * 1000, halves to even. A time
+// beyond 32 bits raises ERangeError.
+int32_t calculateBufferDurationMS(int32_t byteCount, const TAudioFormatSimple& format);
+
 // The whole file as little-endian 16-bit samples; an odd size raises, a missing file raises.
 void loadRawAudioFile(const std::string& fileName, TDynamicSmallIntsArray& samples);
 // True when every 16-bit sample is 0. A null buffer raises; then a length of 0 or less is true;
