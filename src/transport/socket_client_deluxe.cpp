@@ -123,25 +123,24 @@ int TWSocketClientDeluxe::sendRequest(const IPtr<IClientSocketSendDataRequest>& 
   return packSend(request->getData(), request->getLength());
 }
 
-int TWSocketClientDeluxe::Receive(void* buf, int len) {
-  const int received = TWSocket::Receive(buf, len);
+void TWSocketClientDeluxe::noteReceive(int bytes) {
   const TDateTime now = Now();
   ++receiveCalls_;
-  if (received > 0) {
-    recordRate(receiveRate_, received, now);
+  if (bytes > 0) {
+    recordRate(receiveRate_, bytes, now);
     lastReceiveTime_ = now;
   }
+}
+
+int TWSocketClientDeluxe::Receive(void* buf, int len) {
+  const int received = TWSocket::Receive(buf, len);
+  noteReceive(received);
   return received;
 }
 
 std::string TWSocketClientDeluxe::ReceiveStr() {
-  std::string text;
-  char buf[65536];
-  for (;;) {
-    const int n = Receive(buf, int(sizeof buf));
-    if (n <= 0) break;
-    text.append(buf, size_t(n));
-  }
+  std::string text = TWSocket::ReceiveStr();
+  noteReceive(int(text.size()));
   return text;
 }
 

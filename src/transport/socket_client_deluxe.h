@@ -58,7 +58,8 @@ class TWSocketClientDeluxe : public TWSocketComponent {
   int SendStr(const std::string& text);
   // The worker thread's send of a posted request (the layer's send with the bookkeeping).
   int sendRequest(const IPtr<IClientSocketSendDataRequest>& request);
-  // The layer's Receive with the bookkeeping (receiveRate, lastReceiveTime, receiveCalls).
+  // The layer's Receive with the bookkeeping (receiveRate, lastReceiveTime, receiveCalls); a
+  // ReceiveStr counts as one call.
   int Receive(void* buf, int len);
   std::string ReceiveStr();
 
@@ -93,6 +94,7 @@ class TWSocketClientDeluxe : public TWSocketComponent {
 
  private:
   int packSend(const void* data, int len);
+  void noteReceive(int bytes);
   void stopWorkerThread();
 
   std::vector<IPtr<IInterface>> stateChangedObjects_;
