@@ -105,7 +105,7 @@ void TIndyStreamingClientThread::Execute() {
   try {
     isFirstConnection_ = true;
     isStreaming_ = false;
-    const std::shared_ptr<TBlockingSocket> first = freshClient();
+    freshClient();
     if (!owner_->OnBgStreamSetup)
       throw Exception(
           "(TIndyStreamingClientThread.Execute) The stream setup event handler is unassigned.");
@@ -169,11 +169,13 @@ void TIndyStreamingClientThread::streamOneConnection(const std::shared_ptr<TBloc
     if (!text) throw;
     if constexpr (INDY_STREAMING_TRACE) OutputDebugString(text + owner_->Name());
     isStreaming_ = false;
+    http->Close();  // our end goes too; the next connection gets a client of its own
   }
 }
 
 void TIndyStreamingClientThread::connectionStreams(const std::shared_ptr<TBlockingSocket>& http) {
   isStreaming_ = true;
+  opState_ = INDY_OP_STATE_STREAMING;  // before the reports: who hears of the start sees it
   if (isFirstConnection_) {
     owner_->streamingBegun_ = true;  // the start time-out no longer applies
     const IPtr<ITinySocketEasyInterface> requester = owner_->getRequester(owner_->startRequester_);
@@ -192,7 +194,6 @@ void TIndyStreamingClientThread::connectionStreams(const std::shared_ptr<TBlocki
                                             owner_->Name()));
   }
   isFirstConnection_ = false;
-  opState_ = INDY_OP_STATE_STREAMING;
 }
 
 void TIndyStreamingClientThread::finish() {
