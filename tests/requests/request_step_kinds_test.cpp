@@ -25,6 +25,7 @@
 #include "requests/rqs_generic.h"
 #include "requests/support/fake_mutex_repository.h"
 #include "requests/support/fake_step_manager.h"
+#include "requests/support/rqs_test_helpers.h"
 #include "requests/support/test_request_step.h"
 #include "transport/simple_results.h"
 #include "transport/skype_interfaces.h"
@@ -76,17 +77,7 @@ class RequestStepKindsTest : public msgtest::MessagingTest {
     MessagingTest::TearDown();
   }
 
-  Strings listedIDs() {
-    Strings ids;
-    TDynamicChainletsIntfArray chainlets;
-    table->getAllChainlets(chainlets);
-    for (const auto& chainlet : chainlets) {
-      TDynamicStringArray members;
-      chainlet->getRequestIDs(members);
-      ids.insert(ids.end(), members.begin(), members.end());
-    }
-    return ids;
-  }
+  Strings listedIDs() { return rqstest::listedIDs(table); }
   size_t chainletCount() {
     TDynamicChainletsIntfArray chainlets;
     table->getAllChainlets(chainlets);

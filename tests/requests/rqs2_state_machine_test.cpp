@@ -137,7 +137,9 @@ TEST_F(StateMachineStepTest, CreationChecksComeBeforeTheTableAndTheWindowGoesToT
   EXPECT_EQ(machine.requestStepWindow, HWND(0));
 
   make(5, chainlet);
-  EXPECT_EQ(listedIDs(), (Strings{member->getRequestID(), step->getRequestID()}));
+  Strings both{member->getRequestID(), step->getRequestID()};
+  std::sort(both.begin(), both.end());
+  EXPECT_EQ(listedIDs(), both);
   EXPECT_TRUE(step->getKeepAlive());
   EXPECT_EQ(step->getRequestType(), "STATE_MACHINE_COMPONENT");
   EXPECT_EQ(step->getComponentName(), "smDemo");

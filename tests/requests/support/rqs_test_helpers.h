@@ -3,6 +3,7 @@
 // carries, and the request IDs listed in a request table's chainlets.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,7 @@ inline std::vector<std::string> listedIDs(const IPtr<IRequestTable>& table) {
     chainlet->getRequestIDs(members);
     ids.insert(ids.end(), members.begin(), members.end());
   }
+  std::sort(ids.begin(), ids.end());  // the table's order follows the random IDs
   return ids;
 }
 
