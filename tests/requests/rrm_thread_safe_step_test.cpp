@@ -46,8 +46,8 @@ class ThreadSafeStepTest : public rrmtest::ManagerTest {
     component.SetName("tsComp");
   }
   void TearDown() override {
+    parms.reset();  // it holds the manager, which the fixture frees
     ManagerTest::TearDown();
-    parms.reset();
   }
 
   TExtendedResourceID worker;
