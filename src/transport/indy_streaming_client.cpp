@@ -75,31 +75,6 @@ void TIndyStreamingClientThread::Close() {
   }
 }
 
-bool TIndyStreamingClientThread::getAdjust() {
-  std::lock_guard lk(adjustLock_);
-  return adjust_;
-}
-void TIndyStreamingClientThread::setAdjust(bool value) {
-  std::lock_guard lk(adjustLock_);
-  adjust_ = value;
-}
-int32_t TIndyStreamingClientThread::getContrast() {
-  std::lock_guard lk(adjustLock_);
-  return contrast_;
-}
-void TIndyStreamingClientThread::setContrast(int32_t value) {
-  std::lock_guard lk(adjustLock_);
-  contrast_ = value;
-}
-int32_t TIndyStreamingClientThread::getBrightnessBoost() {
-  std::lock_guard lk(adjustLock_);
-  return brightnessBoost_;
-}
-void TIndyStreamingClientThread::setBrightnessBoost(int32_t value) {
-  std::lock_guard lk(adjustLock_);
-  brightnessBoost_ = value;
-}
-
 void TIndyStreamingClientThread::Execute() {
   std::exception_ptr fatal;
   try {

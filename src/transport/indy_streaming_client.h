@@ -59,12 +59,12 @@ class TIndyStreamingClientThread : public TThread {
   // Any thread: ends the current connection (the thread reconnects unless it is terminating).
   void Close();
 
-  bool getAdjust();
-  void setAdjust(bool value);
-  int32_t getContrast();
-  void setContrast(int32_t value);
-  int32_t getBrightnessBoost();
-  void setBrightnessBoost(int32_t value);
+  bool getAdjust() const { return adjust_; }
+  void setAdjust(bool value) { adjust_ = value; }
+  int32_t getContrast() const { return contrast_; }
+  void setContrast(int32_t value) { contrast_ = value; }
+  int32_t getBrightnessBoost() const { return brightnessBoost_; }
+  void setBrightnessBoost(int32_t value) { brightnessBoost_ = value; }
 
  protected:
   void Execute() override;
@@ -85,10 +85,9 @@ class TIndyStreamingClientThread : public TThread {
   bool isFirstConnection_ = true;
   std::atomic<bool> isStreaming_{false};
   std::atomic<int32_t> opState_{INDY_OP_STATE_WAITING_FOR_CONNECTION};
-  std::mutex adjustLock_;
-  bool adjust_ = false;
-  int32_t contrast_ = 0;
-  int32_t brightnessBoost_ = 0;
+  std::atomic<bool> adjust_{false};
+  std::atomic<int32_t> contrast_{0};
+  std::atomic<int32_t> brightnessBoost_{0};
 };
 
 class TIndyStreamingClient : public TTCCEClientIndyCompExtended {

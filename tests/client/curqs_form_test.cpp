@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/fn_thread.h"
 #include "common/raised.h"
 #include "common/virtual_time.h"
 #include "plat/messages.h"
@@ -16,21 +17,7 @@
 
 namespace {
 
-// Runs a function on its own thread; what it raises is kept.
-class TFnThread : public TThread {
- public:
-  explicit TFnThread(std::function<void()> fn) : TThread(true), fn_(std::move(fn)) {}
-  std::string raised() {
-    Exception* e = FatalException();
-    return e ? e->Message : "<no exception>";
-  }
-
- protected:
-  void Execute() override { fn_(); }
-
- private:
-  std::function<void()> fn_;
-};
+using hubtest::TFnThread;
 
 class CURQSFormTest : public ::testing::Test {
  protected:

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "common/fn_thread.h"
 #include "common/raised.h"
 #include "common/virtual_time.h"
 #include "foundation/identity_records.h"
@@ -24,21 +25,7 @@ const char* const kTimeOut =
     "by another thread and can not be acquired.  This occurred while attempting to acquire the "
     "Mutex.";
 
-// Runs a function on its own thread once started; what it raises is kept.
-class TFnThread : public TThread {
- public:
-  explicit TFnThread(std::function<void()> fn) : TThread(true), fn_(std::move(fn)) {}
-  std::string raised() {
-    Exception* e = FatalException();
-    return e ? e->Message : "<no exception>";
-  }
-
- protected:
-  void Execute() override { fn_(); }
-
- private:
-  std::function<void()> fn_;
-};
+using hubtest::TFnThread;
 
 TExtendedResourceID localID() {
   TExtendedResourceID id;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/fn_thread.h"
 #include "common/virtual_time.h"
 #include "foundation/associative_array.h"
 #include "plat/messages.h"
@@ -19,17 +20,7 @@
 
 namespace streamtest {
 
-// Runs a function on its own plat thread once started.
-class TFnThread : public TThread {
- public:
-  explicit TFnThread(std::function<void()> fn) : TThread(true), fn_(std::move(fn)) {}
-
- protected:
-  void Execute() override { fn_(); }
-
- private:
-  std::function<void()> fn_;
-};
+using hubtest::TFnThread;
 
 class StreamingTest : public ::testing::Test {
  protected:
