@@ -38,14 +38,7 @@ using Strings = std::vector<std::string>;
 using rqstest::TFakeMutexRepository;
 using rqstest::TFakeStepManager;
 
-const char* const kPrefix = "RQS_ERROR_DETAILS_PREFIX|";
-
-IPtr<IRQSErrorDetails> detailsOf(const std::string& message) {
-  EXPECT_EQ(message.rfind(kPrefix, 0), 0u) << message;
-  IPtr<IRQSErrorDetails> details(new TRQSErrorDetails());
-  details->setFromNvp2String(message.substr(std::string(kPrefix).size()));
-  return details;
-}
+using rqstest::detailsOf;
 
 // A Skype event without data: the kinds only ask whether a result is one.
 class TFakeSkypeEvent : public TPostMessageUserData, public virtual ISkypeEvent {

@@ -15,6 +15,7 @@
 #include "plat/support/messaging.h"
 #include "requests/request_table.h"
 #include "requests/support/fake_step_manager.h"
+#include "requests/support/rqs_test_helpers.h"
 #include "requests/support/test_request_step.h"
 #include "transport/custom_command_job.h"
 #include "vcl/application.h"
@@ -26,15 +27,7 @@ using rqstest::StepArgs;
 using rqstest::TFakeStepManager;
 using rqstest::TTestRequestStep;
 
-const char* const kPrefix = "RQS_ERROR_DETAILS_PREFIX|";
-
-// The error details an exception message carries after the prefix.
-IPtr<IRQSErrorDetails> detailsOf(const std::string& message) {
-  EXPECT_EQ(message.rfind(kPrefix, 0), 0u) << message;
-  IPtr<IRQSErrorDetails> details(new TRQSErrorDetails());
-  details->setFromNvp2String(message.substr(std::string(kPrefix).size()));
-  return details;
-}
+using rqstest::detailsOf;
 
 class RequestStepTest : public msgtest::MessagingTest {
  protected:
