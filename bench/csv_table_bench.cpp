@@ -17,7 +17,8 @@ constexpr int kColumns = 20;
 
 const std::string& folder() {
   static const std::string f = [] {
-    const auto dir = std::filesystem::temp_directory_path() / ("csv-table-bench-" + std::to_string(getpid()));
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("csv-table-bench-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     return dir.string() + "/";
   }();
@@ -43,10 +44,14 @@ const std::string& tableFile() {
       std::string line = "KEY" + std::to_string(100000 + r);
       for (int c = 1; c < kColumns; ++c) {
         line += ',';
-        if (c % 4 == 1) line += std::to_string(r * c);
-        else if (c % 4 == 2) line += std::to_string(r) + ".25";
-        else if (c % 4 == 3) line += "\"text, with comma " + std::to_string(c) + "\"";
-        else line += "value" + std::to_string(r % 97);
+        if (c % 4 == 1)
+          line += std::to_string(r * c);
+        else if (c % 4 == 2)
+          line += std::to_string(r) + ".25";
+        else if (c % 4 == 3)
+          line += "\"text, with comma " + std::to_string(c) + "\"";
+        else
+          line += "value" + std::to_string(r % 97);
       }
       out << line << "\r\n";
     }
@@ -107,7 +112,8 @@ void BM_CsvSave(benchmark::State& state) {
   TJvCsvDataSet t(nullptr);
   openTable(t);
   t.Close();
-  std::filesystem::copy_file(tableFile(), folder() + "save.csv", std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::copy_file(tableFile(), folder() + "save.csv",
+                             std::filesystem::copy_options::overwrite_existing);
   t.SetFileName(folder() + "save.csv");
   t.Open();
   int n = 0;

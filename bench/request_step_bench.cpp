@@ -96,7 +96,8 @@ void BM_RequestStepOverLoopback(benchmark::State& state) {
   TRRMEvents events(nullptr);
   TExtendedResourceID peerID;
   bool ready = false;
-  events.OnClientIsReady = [&](const TApplicationIdentityRec&, const IPtr<INewPipeMessageFromDataLink>& m) {
+  events.OnClientIsReady = [&](const TApplicationIdentityRec&,
+                               const IPtr<INewPipeMessageFromDataLink>& m) {
     m->getExtendedResourceID(peerID);
     ready = true;
     return true;
@@ -124,7 +125,9 @@ void BM_RequestStepOverLoopback(benchmark::State& state) {
     args.manager = IPtr<IManageRequestSteps>(manager);
     auto step = rqstest::newTestStep(args);
     bool done = false;
-    step->onProcessResults = [&](rqstest::TTestRequestStep&, const IPtr<IPostMessageUserData>&) { done = true; };
+    step->onProcessResults = [&](rqstest::TTestRequestStep&, const IPtr<IPostMessageUserData>&) {
+      done = true;
+    };
     const auto start = Clock::now();
     IPtr<IPipeMessageHeaderHelper> h(new TPipeMessageHeaderHelper(true, 10, false));
     h->setPipeMessageID(PIPE_MESSAGE_ID_DATA_LINK_REQUEST);
@@ -136,7 +139,8 @@ void BM_RequestStepOverLoopback(benchmark::State& state) {
       const auto& got = peer.received();
       while (answered < got.size()) {
         const auto& f = got[answered++];
-        if (f.is(PIPE_MESSAGE_ID_DATA_LINK_REQUEST, "BENCH")) peer.sendSimpleResult(f.requestID(), answer);
+        if (f.is(PIPE_MESSAGE_ID_DATA_LINK_REQUEST, "BENCH"))
+          peer.sendSimpleResult(f.requestID(), answer);
       }
       if (answered == got.size()) {
         peer.clearReceived();

@@ -66,14 +66,14 @@ void BM_PlainPcre2Match(benchmark::State& state) {
   int error = 0;
   PCRE2_SIZE offset = 0;
   const std::string pattern = TSKD_CallStatus::PATTERN;
-  pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
-                                   PCRE2_ANCHORED | PCRE2_DOTALL | PCRE2_DOLLAR_ENDONLY, &error, &offset,
-                                   nullptr);
+  pcre2_code* code =
+      pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
+                    PCRE2_ANCHORED | PCRE2_DOTALL | PCRE2_DOLLAR_ENDONLY, &error, &offset, nullptr);
   pcre2_match_data* match = pcre2_match_data_create_from_pattern(code, nullptr);
   const std::string text = "CALL 7 STATUS RINGING";
   for (auto _ : state) {
-    const int rc = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), 0, 0, match,
-                               nullptr);
+    const int rc = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), 0, 0,
+                               match, nullptr);
     benchmark::DoNotOptimize(rc);
   }
   pcre2_match_data_free(match);

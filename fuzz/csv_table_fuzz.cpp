@@ -30,8 +30,8 @@ struct Options {
 using Table = std::vector<std::vector<std::string>>;
 
 // Opens the file and reads every row (type and text of each field); false when it does not open.
-bool readTable(const std::string& file, const Options& o, const std::string& defs, Table& out, std::string& defsUsed,
-               const std::string& saveTo) {
+bool readTable(const std::string& file, const Options& o, const std::string& defs, Table& out,
+               std::string& defsUsed, const std::string& saveTo) {
   TJvCsvDataSet t(nullptr);
   t.SetSeparator(o.separator);
   t.EnquoteBackslash = o.backslash;
@@ -64,11 +64,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const Options o{(data[0] & 1) != 0, (data[0] & 2) ? ';' : ',', (data[0] & 4) != 0};
   const std::string first = workFolder() + "in.csv";
   const std::string second = workFolder() + "out.csv";
-  if (!plat::writeWholeFile(first, std::string(reinterpret_cast<const char*>(data) + 1, size - 1))) std::abort();
+  if (!plat::writeWholeFile(first, std::string(reinterpret_cast<const char*>(data) + 1, size - 1)))
+    std::abort();
 
   // Definitions: fixed without a header row, else the file's own first line.
   std::string defs;
-  if (o.noHeader) defs = std::string("A") + o.separator + "N:%" + o.separator + "F:&" + o.separator + "D:@";
+  if (o.noHeader)
+    defs = std::string("A") + o.separator + "N:%" + o.separator + "F:&" + o.separator + "D:@";
   else {
     const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
     defs = text.substr(0, text.find_first_of("\r\n"));

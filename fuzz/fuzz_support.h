@@ -74,7 +74,8 @@ inline bool sameVariant(const Variant& a, const Variant& b) {
 }
 
 // Same names, values and masks in the same order.
-inline bool samePairs(const TDynamicNameVariantPairArray& a, const TDynamicNameVariantPairArray& b) {
+inline bool samePairs(const TDynamicNameVariantPairArray& a,
+                      const TDynamicNameVariantPairArray& b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
     if (a[i].name != b[i].name || a[i].xmask != b[i].xmask || !sameVariant(a[i].value, b[i].value))

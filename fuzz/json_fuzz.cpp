@@ -7,7 +7,9 @@
 
 namespace {
 
-IPtr<IAssociativeArray> newArray() { return IPtr<IAssociativeArray>(new TAssociativeArray(true, 10, false)); }
+IPtr<IAssociativeArray> newArray() {
+  return IPtr<IAssociativeArray>(new TAssociativeArray(true, 10, false));
+}
 
 }  // namespace
 
@@ -18,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string written;
   if (fuzz::raises([&] { first->getObjectAsJson(written); })) return 0;  // refused, and said so
   IPtr<IAssociativeArray> second = newArray();
-  fuzz::require(!fuzz::raises([&] { second->setObjectFromJson(written); }), "the writer's text reads");
+  fuzz::require(!fuzz::raises([&] { second->setObjectFromJson(written); }),
+                "the writer's text reads");
   fuzz::require(second->isEqual(first), "what was read writes and reads equal");
   std::string again;
   second->getObjectAsJson(again);

@@ -78,7 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (newest) {
         found = acc.isLastMessage(piece.data(), int32_t(piece.size()), strip, s);
       } else {
-        auto buffer = newReceiveBufferForClientSocket(int32_t(std::max<size_t>(1000, piece.size())));
+        auto buffer =
+            newReceiveBufferForClientSocket(int32_t(std::max<size_t>(1000, piece.size())));
         buffer->addBuffer(piece.data(), int32_t(piece.size()));
         found = acc.isMessage(buffer.get(), strip);
       }
@@ -117,7 +118,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const size_t complete = messages.size() - (!messages.empty() && messages[0].empty() ? 1 : 0);
       fuzz::require(given.size() + size_t(skipped) == complete,
                     "the given and the skipped are all complete messages");
-      if (!given.empty()) fuzz::require(given.back() == messages.back(), "the last given is the last");
+      if (!given.empty())
+        fuzz::require(given.back() == messages.back(), "the last given is the last");
     }
   }
   if (!overflowed && (newest || std::none_of(messages.begin(), messages.end(),

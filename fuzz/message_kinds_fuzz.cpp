@@ -30,7 +30,8 @@ void readFrame(std::string_view content) {
   IPtr<IPipeMessageHeaderHelper> header;
   std::string body;
   bool split = false;
-  if (fuzz::raises([&] { split = splitPipeMessageContent(nullptr, content, header, body); }) || !split)
+  if (fuzz::raises([&] { split = splitPipeMessageContent(nullptr, content, header, body); }) ||
+      !split)
     return;
   fuzz::require(header != nullptr, "a split content has a header");
   IPipeMessageHeaderHelper& h = *header;

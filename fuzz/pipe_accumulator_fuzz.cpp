@@ -55,8 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   {
     TAccumulatePipeMessage acc(cipherFor(withKey));
     TDynamicPipeMessageRecordArray records;
-    whole.failed = fuzz::raises(
-        [&] { acc.accumulateData("fuzz", int32_t(stream.size()), stream, records); });
+    whole.failed =
+        fuzz::raises([&] { acc.accumulateData("fuzz", int32_t(stream.size()), stream, records); });
     collect(records, whole);
     whole.buffered = whole.failed ? 0 : acc.bufferedLength();
     if (whole.failed) fuzz::require(acc.bufferedLength() == 0, "a failure empties the accumulator");

@@ -4,9 +4,9 @@
 // The cipher has no key, so the fuzzer reads and writes header texts in the clear; a key only
 // shifts bytes and hides no path of the parser.
 #include <cstdint>
+#include <memory>
 
 #include "fuzz_support.h"
-#include <memory>
 #include "transport/pipes.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -23,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   IPtr<IPipeMessageHeaderHelper> header;
   std::string body;
   bool decoded = false;
-  if (fuzz::raises([&] { decoded = decodePipeMessage_headerfields(&cipher, text, header, body); }) ||
+  if (fuzz::raises(
+          [&] { decoded = decodePipeMessage_headerfields(&cipher, text, header, body); }) ||
       !decoded)
     return 0;
   fuzz::require(header != nullptr, "a decoded frame has a header");

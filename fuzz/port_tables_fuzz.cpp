@@ -17,8 +17,10 @@ unsigned linuxState(DWORD windows) {
 
 std::string line(DWORD la, WORD lp, DWORD ra, WORD rp, unsigned st, uint32_t uid) {
   char buf[160];
-  std::snprintf(buf, sizeof buf, " 0: %08X:%04X %08X:%04X %02X 00000000:00000000 00:00000000 "
-                "00000000 %u 0 1\n", la, lp, ra, rp, st, uid);
+  std::snprintf(buf, sizeof buf,
+                " 0: %08X:%04X %08X:%04X %02X 00000000:00000000 00:00000000 "
+                "00000000 %u 0 1\n",
+                la, lp, ra, rp, st, uid);
   return buf;
 }
 

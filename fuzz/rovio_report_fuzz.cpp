@@ -21,6 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   IPtr<IAssociativeArray> received(new TAssociativeArray(true, 10, false));
   received->setFromNvp2String(nvp2);
   IPtr<IRovioReport> copy(new TRovioReport(received));
-  fuzz::require(copy->isEqual(IPtr<IAssociativeArray>(report)), "a report travels to an equal copy");
+  fuzz::require(copy->isEqual(IPtr<IAssociativeArray>(report)),
+                "a report travels to an equal copy");
   return 0;
 }

@@ -39,8 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     !summary.nameValuePairContents.empty(),
                 "a read datagram has its three fields");
 
-  std::string again = summary.selfClassName + "(" + summary.requestStepID + "):" +
-                      summary.nameValuePairContents;
+  std::string again =
+      summary.selfClassName + "(" + summary.requestStepID + "):" + summary.nameValuePairContents;
   if (enciphered) again = cipher->EncodeString(again);
   TDatagramSummary back;
   fuzz::require(!fuzz::raises([&] { parseDatagramToSummary(used, *expression, again, back); }),

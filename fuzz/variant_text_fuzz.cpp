@@ -12,7 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string written;
   if (fuzz::raises([&] { written = Var2XML(value); })) return 0;  // refused, and said so
   Variant back;
-  fuzz::require(!fuzz::raises([&] { back = xmlTextToVariant(written); }), "the writer's text decodes");
+  fuzz::require(!fuzz::raises([&] { back = xmlTextToVariant(written); }),
+                "the writer's text decodes");
   fuzz::require(fuzz::sameVariant(value, back), "a decoded value survives a round trip");
   fuzz::require(Var2XML(back) == written, "the writer is stable");
   return 0;

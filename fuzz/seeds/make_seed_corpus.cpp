@@ -51,9 +51,7 @@ std::vector<std::pair<std::string, Variant>> sampleValues() {
 }
 
 // A frame's content: the frame without its start tag, length field and end tag.
-std::string contentOf(const std::string& frame) {
-  return frame.substr(60, frame.size() - 101);
-}
+std::string contentOf(const std::string& frame) { return frame.substr(60, frame.size() - 101); }
 
 }  // namespace
 
@@ -112,7 +110,8 @@ int main(int argc, char** argv) {
   seed("ini_fuzz", "bom", "\xEF\xBB\xBF[A]\nk=v\r\n\r\n[B]\r\nx=1");
 
   // Command lines of the tests.
-  seed("command_line_fuzz", "job", R"(prog job="C:\My Jobs\first.jbx" skypeInstance=2 restarted =7 ratio=0.5)");
+  seed("command_line_fuzz", "job",
+       R"(prog job="C:\My Jobs\first.jbx" skypeInstance=2 restarted =7 ratio=0.5)");
   seed("command_line_fuzz", "quotes", R"(prog "a""b c" \\"x\" "" 'q' tail\)");
 
   // Robot replies.
@@ -126,13 +125,15 @@ int main(int argc, char** argv) {
   TJvVigenereCipher keyed;
   keyed.setKey(DEFAULT_PIPE_KEY);
   IPtr<IAssociativeArray> ready(new TSimpleResult_basic("Ready"));
-  IPtr<IPipeMessageErrorObject> error(new TPipeMessageErrorObject("no such job", "INVALID_REQUEST", true));
+  IPtr<IPipeMessageErrorObject> error(
+      new TPipeMessageErrorObject("no such job", "INVALID_REQUEST", true));
   TApplicationIdentityRec identity;
   identity.processID = 4242;
   identity.applicationTemporaryID = "{5B1F0C2E-9D53-4E61-A1B8-2F6C0D7E8A91}";
   identity.exeFileName = "hubrion";
   identity.launchRequestID = "{RQ-1}";
-  identity.commandLineArguments = {{"exeName", Variant("/opt/hubrion"), ""}, {"restarted", Variant(""), ""}};
+  identity.commandLineArguments = {{"exeName", Variant("/opt/hubrion"), ""},
+                                   {"restarted", Variant(""), ""}};
   const std::string identityText = encodeApplicationIdentity(identity);
   seed("message_kinds_fuzz", "identity", std::string(1, '\0') + identityText);
 
@@ -172,13 +173,16 @@ int main(int argc, char** argv) {
   const std::string ok5 = "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello";
   const std::string noLength = "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n<html></html>";
   const std::string rtsp =
-      "RTSP/1.0 200 OK\r\nCSeq: 2\r\nContent-Type: application/sdp\r\nContent-Length: 4\r\n\r\nv=0\n"
+      "RTSP/1.0 200 OK\r\nCSeq: 2\r\nContent-Type: application/sdp\r\nContent-Length: "
+      "4\r\n\r\nv=0\n"
       "RTSP/1.0 200 OK\r\nCSeq: 3\r\nSession: 12345678\r\n\r\n";
   seed("http_reply_fuzz", "length", std::string(1, '\0') + ok5 + ok5);
   seed("http_reply_fuzz", "length_in_reads", std::string("\x0c\x07\x28\x01", 4) + ok5 + ok5);
   seed("http_reply_fuzz", "no_length_closed", "\x02" + noLength);
-  seed("http_reply_fuzz", "no_body", std::string(1, '\0') + "HTTP/1.1 204 No Content\r\n\r\n" + ok5);
-  seed("http_reply_fuzz", "negative", std::string(1, '\0') + "HTTP/1.1 200 OK\r\nContent-Length: -5\r\n\r\n");
+  seed("http_reply_fuzz", "no_body",
+       std::string(1, '\0') + "HTTP/1.1 204 No Content\r\n\r\n" + ok5);
+  seed("http_reply_fuzz", "negative",
+       std::string(1, '\0') + "HTTP/1.1 200 OK\r\nContent-Length: -5\r\n\r\n");
   seed("http_reply_fuzz", "huge",
        std::string(1, '\0') + "HTTP/1.1 200 OK\r\ncontent-length: 99999999999999999999\r\n\r\n");
   seed("http_reply_fuzz", "rtsp", "\x05\x0b" + rtsp);
@@ -195,7 +199,7 @@ int main(int argc, char** argv) {
        "\x0b" + delimiterField + "\x50\x07\x40" + pictures + partHead);
   seed("message_accumulator_fuzz", "pictures_first",
        "\x04" + delimiterField + "\x0d\x40" + pictures.substr(partHead.size()) + partHead);
-  seed("message_accumulator_fuzz", "wildcard", std::string("\x0a\x02<?>\x01\x03\x01") +
-                                                   "<a>x<b>y<cc>z<d>");
+  seed("message_accumulator_fuzz", "wildcard",
+       std::string("\x0a\x02<?>\x01\x03\x01") + "<a>x<b>y<cc>z<d>");
   return 0;
 }

@@ -54,9 +54,9 @@ void TMutexHolderForRepository::waitForMutexAndRelease(int32_t seconds) {
 }
 
 void TMutexHolderForRepository::doWaitForMutex(int32_t seconds, bool releaseAfter) {
-  writeMutexRepositoryDiagnostic("(TMutexHolderForRepository.doWaitForMutex) Called with wait count(" +
-                                 IntToStr(waitCount_.load()) + ") for component named: " +
-                                 componentName_);
+  writeMutexRepositoryDiagnostic(
+      "(TMutexHolderForRepository.doWaitForMutex) Called with wait count(" +
+      IntToStr(waitCount_.load()) + ") for component named: " + componentName_);
   const DWORD result = WaitForSingleObject(mutex_, waitMilliseconds(seconds));
   switch (result) {
     case WAIT_OBJECT_0:
@@ -73,17 +73,20 @@ void TMutexHolderForRepository::doWaitForMutex(int32_t seconds, bool releaseAfte
       }
       throw EMutexWaitAbandoned(
           "(TMutexRepositoryForMainThread.waitForMutex) The mutex was abandoned while trying to "
-          "acquire ownership of it to block the component named: " + componentName_);
+          "acquire ownership of it to block the component named: " +
+          componentName_);
     }
     case WAIT_FAILED:
       throw EMutexWaitError("(TMutexRepositoryForMainThread.waitForMutex) Error(" +
                             UIntToStr(GetLastError()) +
                             ") occurred while attempting to acquire the Mutex to block the "
-                            "component named: " + componentName_);
+                            "component named: " +
+                            componentName_);
     case WAIT_IO_COMPLETION:
       throw EMutexWaitIoCompletion(
           "(TMutexRepositoryForMainThread.waitForMutex) IO completion wait result received while "
-          "attempting to acquire the Mutex to block the component named: " + componentName_);
+          "attempting to acquire the Mutex to block the component named: " +
+          componentName_);
     case WAIT_TIMEOUT:
       throw EMutexWaitTimeout(
           "(TMutexRepositoryForMainThread.waitForMutex) Time-out occurred waiting for Mutex.  This "
@@ -92,7 +95,8 @@ void TMutexHolderForRepository::doWaitForMutex(int32_t seconds, bool releaseAfte
     default:
       throw Exception(
           "(TMutexRepositoryForMainThread.waitForMutex) Received an unknown wait result while   "
-          "attempting to acquire the Mutex to block the component named: " + componentName_);
+          "attempting to acquire the Mutex to block the component named: " +
+          componentName_);
   }
 }
 
@@ -105,7 +109,8 @@ void TMutexHolderForRepository::releaseCompletely() {
   while (c > 0) {
     writeMutexRepositoryDiagnostic(
         "(TMutexHolderForRepository.releaseCompletely) Doing the Release() call now with a wait "
-        "count(" + IntToStr(c) + ") for component named: " + componentName_);
+        "count(" +
+        IntToStr(c) + ") for component named: " + componentName_);
     c--;
     if (!ReleaseMutex(mutex_)) {
       const DWORD code = GetLastError();
@@ -114,11 +119,13 @@ void TMutexHolderForRepository::releaseCompletely() {
       writeMutexRepositoryDiagnostic(
           "(TMutexHolderForRepository.releaseCompletely) "
           "(TMutexHolderForRepository.releaseCompletely) The release of the mutex failed with "
-          "error code: " + UIntToStr(code) + " occurred with wait count(" + IntToStr(c) +
+          "error code: " +
+          UIntToStr(code) + " occurred with wait count(" + IntToStr(c) +
           ") for component named: " + componentName_);
       throw Exception(
           "(TMutexHolderForRepository.releaseCompletely) The release of the mutex failed with "
-          "error code: " + UIntToStr(code));
+          "error code: " +
+          UIntToStr(code));
     }
   }
 }

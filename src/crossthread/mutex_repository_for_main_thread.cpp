@@ -100,7 +100,8 @@ bool TMutexRepositoryForMainThread::addMutexToRepository(TMessage& message) {
   IPtr<IPostMessageUserData> received;
   parsePostedMessageData(message, WM_ADD_MUTEX_TO_MAIN_THREAD_REPOSITORY, received);
   if (!received)
-    throw Exception("(TMutexRepositoryForMainThread.WndProc) Received interface object was unassigned.");
+    throw Exception(
+        "(TMutexRepositoryForMainThread.WndProc) Received interface object was unassigned.");
   IPtr<ISignalRepositoryMutex> signal;
   if (!Supports<ISignalRepositoryMutex>(received.get(), signal))
     throw Exception(
@@ -123,17 +124,19 @@ bool TMutexRepositoryForMainThread::addMutexToRepository(TMessage& message) {
   }
   writeMutexRepositoryDiagnostic(
       "(TMutexRepositoryForMainThread.WndProc) Attempting to acquire the mutex with wait-for "
-      "count(" + IntToStr(holder->getWaitCount()) + ") from the main thread for component: " +
-      componentName);
+      "count(" +
+      IntToStr(holder->getWaitCount()) + ") from the main thread for component: " + componentName);
   try {
     holder->waitForMutexAndOwnIt(MAIN_THREAD_MUTEX_WAIT_SECONDS);
   } catch (const Exception& E) {
     writeMutexRepositoryDiagnostic(
         "(TMutexRepositoryForMainThread.WndProc) Mutex acquisition failed with Exception "
-        "message: " + E.Message + ", class name: " + E.ClassName());
+        "message: " +
+        E.Message + ", class name: " + E.ClassName());
     return false;
   }
-  writeMutexRepositoryDiagnostic("(TMutexRepositoryForMainThread.WndProc) Mutex acquired with ownership.");
+  writeMutexRepositoryDiagnostic(
+      "(TMutexRepositoryForMainThread.WndProc) Mutex acquired with ownership.");
   return true;
 }
 
@@ -155,7 +158,8 @@ void TMutexRepositoryForMainThread::deleteMyMutex(const std::string& resourceID)
   std::lock_guard<std::recursive_mutex> guard(lock_);
   const std::string id = Trim(resourceID);
   if (id.empty())
-    throw Exception("(TMutexRepositoryForMainThread.deleteMyMutex) The resource ID can not be empty.");
+    throw Exception(
+        "(TMutexRepositoryForMainThread.deleteMyMutex) The resource ID can not be empty.");
   auto found = holders_.find(AnsiUpperCase(id));
   if (found == holders_.end()) return;
   found->second->releaseCompletely();

@@ -13,7 +13,9 @@ namespace {
 IPtr<ISimulateAProceduralCallParms> parmsOf(const IPtr<IRQS2_ThreadSafeRequestStep>& step) {
   IPtr<ISimulateAProceduralCallParms> parms;
   step->getProceduralCallParms(parms);
-  if (!parms) throw Exception("(TTelepresenceThreadSafeSteps.parmsOf) The procedural call parameters are unassigned.");
+  if (!parms)
+    throw Exception(
+        "(TTelepresenceThreadSafeSteps.parmsOf) The procedural call parameters are unassigned.");
   return parms;
 }
 
@@ -28,19 +30,23 @@ Variant inputOf(const IPtr<ISimulateAProceduralCallParms>& parms, const char* na
 std::string remoteUserNameOf(const IPtr<ISimulateAProceduralCallParms>& parms, const char* caller) {
   const std::string name = Trim(VarToStr(inputOf(parms, REMOTE_USER_NAME)));
   if (name.empty())
-    throw Exception(std::string("(") + caller + ") The remote telepresence user name can not be blank.");
+    throw Exception(std::string("(") + caller +
+                    ") The remote telepresence user name can not be blank.");
   return name;
 }
 
 // The list the worker passed by pointer under the name; a missing one (or nil) raises
 // missingText, an empty one "(<caller>) The remote telepresence user name list is empty.".
 template <typename List>
-const List& listOf(const IPtr<ISimulateAProceduralCallParms>& parms, const char* name, const char* caller,
-                   const std::string& missingText) {
-  const List* list = parms->isNVP2InputPresent(name) ? static_cast<const List*>(parms->getNVP2InputAsPointer(name))
-                                                     : nullptr;
+const List& listOf(const IPtr<ISimulateAProceduralCallParms>& parms, const char* name,
+                   const char* caller, const std::string& missingText) {
+  const List* list = parms->isNVP2InputPresent(name)
+                         ? static_cast<const List*>(parms->getNVP2InputAsPointer(name))
+                         : nullptr;
   if (!list) throw Exception(std::string("(") + caller + ") " + missingText);
-  if (list->empty()) throw Exception(std::string("(") + caller + ") The remote telepresence user name list is empty.");
+  if (list->empty())
+    throw Exception(std::string("(") + caller +
+                    ") The remote telepresence user name list is empty.");
   return *list;
 }
 
@@ -51,8 +57,8 @@ void runStep(const IPtr<IRQS2_ThreadSafeRequestStep>& step, Work work) {
   try {
     work();
   } catch (const Exception& E) {
-    step->triggerFailureNotification(
-        IPtr<IErrorObject>(new TErrorObject(E.Message, GENERAL_ERROR, false, true, E.ClassName(), nullptr)));
+    step->triggerFailureNotification(IPtr<IErrorObject>(
+        new TErrorObject(E.Message, GENERAL_ERROR, false, true, E.ClassName(), nullptr)));
     return;
   }
   step->triggerSuccess(nullptr);
@@ -62,21 +68,24 @@ void runStep(const IPtr<IRQS2_ThreadSafeRequestStep>& step, Work work) {
 
 TTelepresenceThreadSafeSteps::TTelepresenceThreadSafeSteps(TComponent* owner, TfrmD& datasets)
     : TComponent(owner), datasets_(datasets) {
-  thdsafeAddTelepresenceUser = newStep(
-      "thdsafeAddTelepresenceUser",
-      "Assists a procedural call simulator in adding a new user to the approved remote telepresence user list",
-      [this](const IPtr<IRQS2_ThreadSafeRequestStep>& step, const IPtr<IPostMessageUserData>& intf) {
-        thdsafeAddTelepresenceUservsi_OnExecuteStep_threadsafe(step, intf);
-      });
-  thdsafeProcessAuthorizationRequest = newStep(
-      "thdsafeProcessAuthorizationRequest", "Processes an authorization request",
-      [this](const IPtr<IRQS2_ThreadSafeRequestStep>& step, const IPtr<IPostMessageUserData>& intf) {
-        thdsafeProcessAuthorizationRequestvsi_OnExecuteStep_threadsafe(step, intf);
-      });
+  thdsafeAddTelepresenceUser =
+      newStep("thdsafeAddTelepresenceUser",
+              "Assists a procedural call simulator in adding a new user to the approved remote "
+              "telepresence user list",
+              [this](const IPtr<IRQS2_ThreadSafeRequestStep>& step,
+                     const IPtr<IPostMessageUserData>& intf) {
+                thdsafeAddTelepresenceUservsi_OnExecuteStep_threadsafe(step, intf);
+              });
+  thdsafeProcessAuthorizationRequest =
+      newStep("thdsafeProcessAuthorizationRequest", "Processes an authorization request",
+              [this](const IPtr<IRQS2_ThreadSafeRequestStep>& step,
+                     const IPtr<IPostMessageUserData>& intf) {
+                thdsafeProcessAuthorizationRequestvsi_OnExecuteStep_threadsafe(step, intf);
+              });
 }
 
-TThreadSafeRequestStepComponent* TTelepresenceThreadSafeSteps::newStep(const char* name, const char* description,
-                                                                       TRequestStepExecuteProc_threadsafe execute) {
+TThreadSafeRequestStepComponent* TTelepresenceThreadSafeSteps::newStep(
+    const char* name, const char* description, TRequestStepExecuteProc_threadsafe execute) {
   auto* component = new TThreadSafeRequestStepComponent(this);
   component->SetName(name);
   component->vsi_Description = description;
@@ -94,12 +103,14 @@ void TTelepresenceThreadSafeSteps::thdsafeAddTelepresenceUservsi_OnExecuteStep_t
     const bool alertUser = inputOf(parms, ALERT_USER).AsBoolean();
     if (parms->isNVP2InputPresent(REMOTE_USER_NAME)) {
       const std::string name = remoteUserNameOf(parms, caller);
-      datasets_.addRemoteTelepresenceUser(name, inputOf(parms, IS_ADMIN_USER).AsBoolean(), alertUser);
+      datasets_.addRemoteTelepresenceUser(name, inputOf(parms, IS_ADMIN_USER).AsBoolean(),
+                                          alertUser);
     } else {
       datasets_.addRemoteTelepresenceUser(
-          listOf<TDynamicUserAccessPrivilegesArray_simple>(parms, USER_ACCESS_PRIVILEGE_LIST, caller,
-                                                           "You must provide one or more remote telepresence user "
-                                                           "names."),
+          listOf<TDynamicUserAccessPrivilegesArray_simple>(
+              parms, USER_ACCESS_PRIVILEGE_LIST, caller,
+              "You must provide one or more remote telepresence user "
+              "names."),
           true);
     }
   });
@@ -108,19 +119,21 @@ void TTelepresenceThreadSafeSteps::thdsafeAddTelepresenceUservsi_OnExecuteStep_t
 void TTelepresenceThreadSafeSteps::thdsafeProcessAuthorizationRequestvsi_OnExecuteStep_threadsafe(
     const IPtr<IRQS2_ThreadSafeRequestStep>& step, const IPtr<IPostMessageUserData>&) {
   runStep(step, [&] {
-    const char* const caller = "TfrmD.thdsafeProcessAuthorizationRequestvsi_OnExecuteStep_threadsafe";
+    const char* const caller =
+        "TfrmD.thdsafeProcessAuthorizationRequestvsi_OnExecuteStep_threadsafe";
     const IPtr<ISimulateAProceduralCallParms> parms = parmsOf(step);
     const bool alertUser = inputOf(parms, ALERT_USER).AsBoolean();
     std::string text;
     if (parms->isNVP2InputPresent(REMOTE_USER_NAME)) {
       const std::string name = remoteUserNameOf(parms, caller);
-      datasets_.processAuthorizationRequest(name, Trim(VarToStr(inputOf(parms, PARM_DATABASE_AUTH_KEY))), text);
+      datasets_.processAuthorizationRequest(
+          name, Trim(VarToStr(inputOf(parms, PARM_DATABASE_AUTH_KEY))), text);
     } else {
-      datasets_.processAuthorizationRequests(
-          listOf<TDynamicUsersAwaitingAuthorizationArray>(
-              parms, USER_AUTH_REQ_LIST, caller,
-              "You must provide one or more remote telepresence \"user names/authorization key\" pairs."),
-          text);
+      datasets_.processAuthorizationRequests(listOf<TDynamicUsersAwaitingAuthorizationArray>(
+                                                 parms, USER_AUTH_REQ_LIST, caller,
+                                                 "You must provide one or more remote telepresence "
+                                                 "\"user names/authorization key\" pairs."),
+                                             text);
     }
     if (alertUser) showTelepresenceAlerts(text);
   });

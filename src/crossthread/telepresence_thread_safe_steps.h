@@ -19,8 +19,8 @@ class TTelepresenceThreadSafeSteps : public TComponent {
   TThreadSafeRequestStepComponent* thdsafeAddTelepresenceUser = nullptr;
   TThreadSafeRequestStepComponent* thdsafeProcessAuthorizationRequest = nullptr;
 
-  void thdsafeAddTelepresenceUservsi_OnExecuteStep_threadsafe(const IPtr<IRQS2_ThreadSafeRequestStep>& step,
-                                                              const IPtr<IPostMessageUserData>& intf);
+  void thdsafeAddTelepresenceUservsi_OnExecuteStep_threadsafe(
+      const IPtr<IRQS2_ThreadSafeRequestStep>& step, const IPtr<IPostMessageUserData>& intf);
   void thdsafeProcessAuthorizationRequestvsi_OnExecuteStep_threadsafe(
       const IPtr<IRQS2_ThreadSafeRequestStep>& step, const IPtr<IPostMessageUserData>& intf);
 

@@ -3,7 +3,8 @@
 #include "foundation/object_registry.h"
 #include "plat/messages.h"
 
-THaveAllocatedWinHandle::THaveAllocatedWinHandle() : TPostMessageUserData("THaveAllocatedWinHandle") {}
+THaveAllocatedWinHandle::THaveAllocatedWinHandle()
+    : TPostMessageUserData("THaveAllocatedWinHandle") {}
 
 THaveAllocatedWinHandle::~THaveAllocatedWinHandle() {
   globalUnregisterObject(this);

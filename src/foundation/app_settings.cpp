@@ -60,13 +60,14 @@ void setProgramFilePathOverride(const std::string& path) {
 
 std::string GetSpecialFolder(const std::string& callerName, int folderId, bool create) {
   std::string path;
-  HRESULT hr = SHGetFolderPath(0, folderId | (create ? CSIDL_FLAG_CREATE : 0), 0,
-                               SHGFP_TYPE_CURRENT, path);
+  HRESULT hr =
+      SHGetFolderPath(0, folderId | (create ? CSIDL_FLAG_CREATE : 0), 0, SHGFP_TYPE_CURRENT, path);
   if (hr != S_OK) {
     if (create)
-      throw Exception("(" + callerName + ") The CSIDL flag contains an invalid argument: " +
-                      IntToStr(folderId));
-    throw Exception("(" + callerName + ") The directory for the special folder requested does not exist.");
+      throw Exception("(" + callerName +
+                      ") The CSIDL flag contains an invalid argument: " + IntToStr(folderId));
+    throw Exception("(" + callerName +
+                    ") The directory for the special folder requested does not exist.");
   }
   return path;
 }
@@ -106,11 +107,12 @@ std::string getApplicationName() {
 }
 
 std::string getSettingsFolder(const std::string& applicationName) {
-  return getVendorAppDataFolder() + (applicationName.empty() ? getApplicationName() : applicationName) +
-         "/";
+  return getVendorAppDataFolder() +
+         (applicationName.empty() ? getApplicationName() : applicationName) + "/";
 }
 
-std::string getAppDataSubFolder(const std::string& subFolderName, const std::string& applicationName) {
+std::string getAppDataSubFolder(const std::string& subFolderName,
+                                const std::string& applicationName) {
   std::string folder = getSettingsFolder(applicationName);
   if (!subFolderName.empty()) folder += subFolderName + "/";
   return folder;
@@ -161,7 +163,8 @@ void quickSaveIniVar_boolean(const std::string& section, const std::string& key,
   ini.WriteBool(section, k, value);
 }
 
-bool quickLoadIniVar_boolean(const std::string& section, const std::string& key, bool defaultValue) {
+bool quickLoadIniVar_boolean(const std::string& section, const std::string& key,
+                             bool defaultValue) {
   std::string k = checkedKey("quickLoadIniVar_boolean", key);
   TIniFile ini(getSettingsIniFileName());
   return ini.ReadBool(section, k, defaultValue);
@@ -173,7 +176,8 @@ void quickSaveIniVar_double(const std::string& section, const std::string& key, 
   ini.WriteFloat(section, k, value);
 }
 
-double quickLoadIniVar_double(const std::string& section, const std::string& key, double defaultValue) {
+double quickLoadIniVar_double(const std::string& section, const std::string& key,
+                              double defaultValue) {
   std::string k = checkedKey("quickLoadIniVar_double", key);
   TIniFile ini(getSettingsIniFileName());
   return ini.ReadFloat(section, k, defaultValue);

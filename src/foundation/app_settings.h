@@ -32,7 +32,8 @@ void quickSaveIniVar(const std::string& section, const std::string& key, const s
 std::string quickLoadIniVar(const std::string& section, const std::string& key,
                             const std::string& defaultValue = "");
 void quickSaveIniVar_integer(const std::string& section, const std::string& key, int value);
-int quickLoadIniVar_integer(const std::string& section, const std::string& key, int defaultValue = 0);
+int quickLoadIniVar_integer(const std::string& section, const std::string& key,
+                            int defaultValue = 0);
 void quickSaveIniVar_boolean(const std::string& section, const std::string& key, bool value);
 bool quickLoadIniVar_boolean(const std::string& section, const std::string& key,
                              bool defaultValue = false);
@@ -43,7 +44,8 @@ double quickLoadIniVar_double(const std::string& section, const std::string& key
 // --- forms and flags ---
 inline constexpr const char* INI_SECTION_MAIN_CONFIGURATION = "MAIN_CONFIGURATION";
 inline constexpr const char* INI_KEY_USER_SIGNATURE = "USER_SIGNATURE";
-inline constexpr const char* INI_SECTION_WIZARD_COMPLETED_SUCCESSFULLY = "WIZARD_COMPLETED_SUCCESSFULLY";
+inline constexpr const char* INI_SECTION_WIZARD_COMPLETED_SUCCESSFULLY =
+    "WIZARD_COMPLETED_SUCCESSFULLY";
 inline constexpr const char* INI_SECTION_DSA_FORM_VARIABLES = "DSA_FORM_VARIABLES";
 inline constexpr const char* INI_SECTION_WIZARD_TRAITS = "WIZARD_TRAITS";
 inline constexpr const char* INI_SECTION_MISCELLANEOUS_VARIABLES = "MISCELLANEOUS_VARIABLES";

@@ -3,9 +3,8 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
-#include <utility>
-
 #include <nlohmann/json.hpp>
+#include <utility>
 
 #include "foundation/command_line_args.h"
 #include "foundation/pipes_primitives.h"
@@ -90,15 +89,17 @@ bool sameValue(const Variant& a, const Variant& b) {
 
 }  // namespace
 
-bool isSelfClassNameField(std::string_view name) {
-  return SameText(name, "selfclassname");
-}
+bool isSelfClassNameField(std::string_view name) { return SameText(name, "selfclassname"); }
 
 // Takes the array's lock for a scope (nothing for arrays that are not thread-safe).
 class TAssociativeArray::Guard {
  public:
-  explicit Guard(TAssociativeArray& a) : cs_(a.lock_.get()) { if (cs_) cs_->Enter(); }
-  ~Guard() { if (cs_) cs_->Leave(); }
+  explicit Guard(TAssociativeArray& a) : cs_(a.lock_.get()) {
+    if (cs_) cs_->Enter();
+  }
+  ~Guard() {
+    if (cs_) cs_->Leave();
+  }
   Guard(const Guard&) = delete;
   Guard& operator=(const Guard&) = delete;
 
@@ -214,8 +215,12 @@ TAssociativeArray::TAssociativeArray(const std::string& /*label*/)
 
 TAssociativeArray::~TAssociativeArray() = default;
 
-void TAssociativeArray::lockArray() { if (lock_) lock_->Enter(); }
-void TAssociativeArray::unlockArray() { if (lock_) lock_->Leave(); }
+void TAssociativeArray::lockArray() {
+  if (lock_) lock_->Enter();
+}
+void TAssociativeArray::unlockArray() {
+  if (lock_) lock_->Leave();
+}
 
 void TAssociativeArray::adoptPairs(TDynamicNameVariantPairArray pairs) {
   pairs_ = std::move(pairs);
@@ -260,7 +265,8 @@ int32_t TAssociativeArray::storePair(std::string_view name, const Variant& value
 }
 
 int32_t TAssociativeArray::doAddOrReplaceVariable(std::string_view name, const Variant& value) {
-  if (classNameSealed_ && isSelfClassNameField(name)) raiseClassNameError("(TAssociativeArray.doAddOrReplaceVariable)", ClassName());
+  if (classNameSealed_ && isSelfClassNameField(name))
+    raiseClassNameError("(TAssociativeArray.doAddOrReplaceVariable)", ClassName());
   return storePair(name, value);
 }
 
@@ -269,7 +275,8 @@ void TAssociativeArray::doGetVariable(std::string_view name, Variant& value) {
   if (i < 0) {
     std::string n(name);
     if (strictNames_)
-      throw EAA_VariableNotFound(n, "(TAssociativeArray.doGetVariable) Invalid variable name: " + n);
+      throw EAA_VariableNotFound(n,
+                                 "(TAssociativeArray.doGetVariable) Invalid variable name: " + n);
     throw EAA_VariableNotFound(
         n, "(TAssociativeArray.doGetVariable) Variable has not been given a value yet: " + n);
   }
@@ -283,7 +290,8 @@ void TAssociativeArray::doSetVariable(std::string_view name, const Variant& valu
   if (i < 0) {
     if (strictNames_) {
       std::string n(name);
-      throw EAA_VariableNotFound(n, "(TAssociativeArray.doSetVariable) Invalid variable name: " + n);
+      throw EAA_VariableNotFound(n,
+                                 "(TAssociativeArray.doSetVariable) Invalid variable name: " + n);
     }
     i = doAddOrReplaceVariable(name, Null());
   }
@@ -421,8 +429,8 @@ bool TAssociativeArray::isVariableEqualTo(std::string_view name, const Variant& 
 
 void TAssociativeArray::getIterator(IPtr<IAssociativeArrayIterator>& iterator) {
   Guard g(*this);
-  iterator = IPtr<IAssociativeArrayIterator>(
-      new TAssociativeArrayIterator(IPtr<IAssociativeArray>(this)));
+  iterator =
+      IPtr<IAssociativeArrayIterator>(new TAssociativeArrayIterator(IPtr<IAssociativeArray>(this)));
 }
 
 bool TAssociativeArray::isEqual(const IPtr<IAssociativeArray>& other) {
@@ -469,7 +477,8 @@ void TAssociativeArray::setNameVariantPairs(const TDynamicNameVariantPairArray& 
 
 bool TAssociativeArray::isSelfClassNameMatch(const IPtr<IAssociativeArray>& other) {
   if (!other)
-    throw Exception("(TAssociativeArray.isSelfClassNameMatch) The associative array is unassigned.");
+    throw Exception(
+        "(TAssociativeArray.isSelfClassNameMatch) The associative array is unassigned.");
   std::string theirs;
   other->getSelfClassName(theirs);
   return SameText(theirs, ClassName());
@@ -512,9 +521,8 @@ void TAssociativeArray::variantToAssociativeArray(const Variant& value,
   if (intf) Supports<IAssociativeArray>(intf.get(), child);
 }
 
-void TAssociativeArray::findPropertyName(const TDynamicIntegerStringPairArray& table,
-                                         int32_t index, std::string& name,
-                                         std::string_view className) {
+void TAssociativeArray::findPropertyName(const TDynamicIntegerStringPairArray& table, int32_t index,
+                                         std::string& name, std::string_view className) {
   name.clear();
   if (table.empty())
     throw Exception(
@@ -522,18 +530,18 @@ void TAssociativeArray::findPropertyName(const TDynamicIntegerStringPairArray& t
   int32_t highest = table.front().number;
   for (const auto& e : table) highest = std::max(highest, e.number);
   if (index < 0 || index > highest)
-    throw Exception("(TAssociativeArray.getPropertyNameByNdx) The property name index is out of "
-                    "bounds(" +
-                    IntToStr(index) + ") for class name: " + std::string(className));
+    throw Exception(
+        "(TAssociativeArray.getPropertyNameByNdx) The property name index is out of "
+        "bounds(" +
+        IntToStr(index) + ") for class name: " + std::string(className));
   for (const auto& e : table)
     if (e.number == index) {
       name = e.text;
       return;
     }
-  throw Exception("(TAssociativeArray.getPropertyNameByNdx) The property name index(" +
-                  IntToStr(index) +
-                  " could not be found in the look-up array for class name: " +
-                  std::string(className));
+  throw Exception(
+      "(TAssociativeArray.getPropertyNameByNdx) The property name index(" + IntToStr(index) +
+      " could not be found in the look-up array for class name: " + std::string(className));
 }
 
 // ---------------- JSON ----------------
@@ -617,7 +625,8 @@ ojson cloneLkJsonObject(const ojson& v) {
 }
 }  // namespace
 
-std::string TAssociativeArray::mergeJsonStrings(const std::string& first, const std::string& second) {
+std::string TAssociativeArray::mergeJsonStrings(const std::string& first,
+                                                const std::string& second) {
   ojson a = ojson::parse(first, nullptr, false);
   if (!a.is_object())
     throw Exception("(TAssociativeArray.mergeJsonStrings) First json object is empty.");
@@ -632,7 +641,8 @@ std::string TAssociativeArray::mergeJsonStrings(const std::string& first, const 
 void TAssociativeArray::doSetObjectFromJson(const std::string& text) {
   ojson j = ojson::parse(text, nullptr, false);
   if (!j.is_object())
-    throw Exception("(TAssociativeArray.doSetObjectFromJson) Invalid JSON string.  Can not decode.");
+    throw Exception(
+        "(TAssociativeArray.doSetObjectFromJson) Invalid JSON string.  Can not decode.");
   AssociativeArrayJson::readObject(*this, j);
 }
 

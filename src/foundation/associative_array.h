@@ -217,7 +217,8 @@ class TIteratorForLists : public TInterfacedObject, public virtual IIteratorForL
   std::string name_;
 };
 
-class TAssociativeArrayIterator : public TIteratorForLists, public virtual IAssociativeArrayIterator {
+class TAssociativeArrayIterator : public TIteratorForLists,
+                                  public virtual IAssociativeArrayIterator {
  public:
   explicit TAssociativeArrayIterator(const IPtr<IAssociativeArray>& array);
   bool moveNext() override;

@@ -65,9 +65,8 @@ bool isSameWaveFormat(const WAVEFORMATEX& a, const WAVEFORMATEX& b) {
 
 std::string waveFormatToString(const WAVEFORMATEX& format) {
   return "wFormatTag(" + IntToHex(format.wFormatTag, 8) + "), " + "nChannels(" +
-         IntToStr(format.nChannels) + "), " + "nSamplesPerSec(" +
-         IntToStr(format.nSamplesPerSec) + "), " + "nAvgBytesPerSec(" +
-         IntToStr(format.nAvgBytesPerSec) + "), " + "nBlockAlign(" +
+         IntToStr(format.nChannels) + "), " + "nSamplesPerSec(" + IntToStr(format.nSamplesPerSec) +
+         "), " + "nAvgBytesPerSec(" + IntToStr(format.nAvgBytesPerSec) + "), " + "nBlockAlign(" +
          IntToStr(format.nBlockAlign) + ")";
 }
 
@@ -89,9 +88,10 @@ int32_t calculateNumberOfSamplesInCharBuffer(int32_t byteCount, const TAudioForm
                     audioFormatToString(format));
   if (byteCount <= 0) return 0;
   if (byteCount % frameBytes != 0)
-    throw Exception("(calculateNumberOfSamplesInCharBuffer) Audio data \"char\" array length(" +
-                    IntToStr(byteCount) + ") is not an integral multiple of the given audio format: " +
-                    audioFormatToString(format));
+    throw Exception(
+        "(calculateNumberOfSamplesInCharBuffer) Audio data \"char\" array length(" +
+        IntToStr(byteCount) +
+        ") is not an integral multiple of the given audio format: " + audioFormatToString(format));
   return int32_t(byteCount / frameBytes);
 }
 

@@ -6,7 +6,8 @@
 #include "rtl/exception.h"
 
 TAutoIncDecIntegerValue::TAutoIncDecIntegerValue(int32_t* counter, TAutoIncDecCallback callback)
-    : TPostMessageUserData("TAutoIncDecIntegerValue"), counter_(counter),
+    : TPostMessageUserData("TAutoIncDecIntegerValue"),
+      counter_(counter),
       callback_(std::move(callback)) {
   if (!counter_)
     throw Exception("(TAutoIncDecIntegerValue.Create) The integer value pointer is unassigned.");

@@ -14,7 +14,8 @@ class IAutoIncDecIntegerValue : public virtual IPostMessageUserData {
   virtual int32_t getValue() = 0;
 };
 
-class TAutoIncDecIntegerValue : public TPostMessageUserData, public virtual IAutoIncDecIntegerValue {
+class TAutoIncDecIntegerValue : public TPostMessageUserData,
+                                public virtual IAutoIncDecIntegerValue {
  public:
   RTL_CLASS_NAME(TAutoIncDecIntegerValue, TPostMessageUserData)
   TAutoIncDecIntegerValue(int32_t* counter, TAutoIncDecCallback callback);

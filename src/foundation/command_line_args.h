@@ -29,7 +29,7 @@ void setCommandLineArgumentsOverride(std::optional<std::vector<std::string>> arg
 
 // Starts a program (application path, Windows-style command line whose first token is the
 // program). The default goes through plat::Process.
-using TProgramStarter = std::function<void(const std::string& applicationPath,
-                                           const std::string& commandLine)>;
+using TProgramStarter =
+    std::function<void(const std::string& applicationPath, const std::string& commandLine)>;
 // Installs a starter (nullptr restores the default) and returns the one before.
 TProgramStarter setProgramStarter(TProgramStarter starter);

@@ -19,8 +19,8 @@ std::string unassignedWindowText(const std::string& message, const std::string& 
 
 }  // namespace
 
-TComponentLogMessage::TComponentLogMessage(const std::string& message, const std::string& componentName,
-                                           uint8_t kind)
+TComponentLogMessage::TComponentLogMessage(const std::string& message,
+                                           const std::string& componentName, uint8_t kind)
     : TPostMessageUserData("TComponentLogMessage"),
       message_(message),
       kind_(kind),
@@ -30,18 +30,23 @@ TComponentLogMessage::TComponentLogMessage(const std::string& message, const std
     throw Exception("(TComponentLogMessage.Create) The component name must not be empty.");
 }
 
-std::string TComponentLogMessage::getTimeText() { return FormatDateTime("hh:nn:ss:zzz", timestamp_); }
+std::string TComponentLogMessage::getTimeText() {
+  return FormatDateTime("hh:nn:ss:zzz", timestamp_);
+}
 
 HWND getComponentLogWindowHandle() { return componentLogWindow.load(std::memory_order_acquire); }
 
-void setComponentLogWindowHandle(HWND window) { componentLogWindow.store(window, std::memory_order_release); }
+void setComponentLogWindowHandle(HWND window) {
+  componentLogWindow.store(window, std::memory_order_release);
+}
 
 void clearComponentLogWindowHandle(HWND window) {
   HWND expected = window;
   componentLogWindow.compare_exchange_strong(expected, 0, std::memory_order_acq_rel);
 }
 
-void postComponentLogMessage(const std::string& message, uint8_t kind, const std::string& componentName) {
+void postComponentLogMessage(const std::string& message, uint8_t kind,
+                             const std::string& componentName) {
   const HWND window = getComponentLogWindowHandle();
   if (window == 0) {
     OutputDebugString(unassignedWindowText(message, componentName));

@@ -65,6 +65,7 @@ void clearComponentLogWindowHandle(HWND window);
 
 // Posts one line. A message that is empty after trimming raises, and so does an empty component
 // name; a missing or vanished log window does not (the line goes to the debug output).
-void postComponentLogMessage(const std::string& message, uint8_t kind, const std::string& componentName);
+void postComponentLogMessage(const std::string& message, uint8_t kind,
+                             const std::string& componentName);
 void postComponentDiagnosticMessage(const std::string& message, const std::string& componentName);
 void postComponentErrorMessage(const std::string& message, const std::string& componentName);

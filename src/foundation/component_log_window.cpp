@@ -24,14 +24,9 @@ void enterOnce(TStringList& list, const std::string& text, TObject* obj) {
 
 void TComponentLogFrame::addMessage(const std::string& text, uint8_t kind) {
   switch (kind) {
-    case COMPONENT_LOG_KIND_DIAGNOSTIC:
-      addCapped(memoDiagnosticMessages, text);
-      break;
-    case COMPONENT_LOG_KIND_ERROR:
-      addCapped(memoErrorMessages, text);
-      break;
-    default:
-      addCapped(memoMessages, text);
+    case COMPONENT_LOG_KIND_DIAGNOSTIC: addCapped(memoDiagnosticMessages, text); break;
+    case COMPONENT_LOG_KIND_ERROR: addCapped(memoErrorMessages, text); break;
+    default: addCapped(memoMessages, text);
   }
 }
 
@@ -74,15 +69,15 @@ void TfrmComponentLogs::detachLogWindow() {
   comboComponentList_errors.Clear();
 }
 
-TComponentLogFrame* TfrmComponentLogs::findComponentLogFrame(const std::string& componentName) const {
+TComponentLogFrame* TfrmComponentLogs::findComponentLogFrame(
+    const std::string& componentName) const {
   return dynamic_cast<TComponentLogFrame*>(FindComponent(componentName + "_ndeFrame"));
 }
 
 void TfrmComponentLogs::addLineToFrame(TComponentLogFrame* frame, const std::string& prefix,
                                        const std::string& message, const std::string& timeText,
                                        uint8_t kind) {
-  const bool stamped =
-      chkTimestamp && (radAllLogs || frame == frameMessageNormDiagError_combined);
+  const bool stamped = chkTimestamp && (radAllLogs || frame == frameMessageNormDiagError_combined);
   frame->addMessage(stamped ? prefix + timeText + " - " + message : message, kind);
 }
 
@@ -120,8 +115,8 @@ void TfrmComponentLogs::WinHandleStable1_WndProc(TMessage& message) {
   if (line->getMessage().compare(0, marker.size(), marker) == 0) {
     line->setMessage(line->getMessage().substr(marker.size()));
   } else {
-    addLineToFrame(frameMessageNormDiagError_combined, "{" + name + "}", line->getMessage(), timeText,
-                   kind);
+    addLineToFrame(frameMessageNormDiagError_combined, "{" + name + "}", line->getMessage(),
+                   timeText, kind);
   }
   if (kind == COMPONENT_LOG_KIND_ERROR) enterErrorEntry(kCombinedCaption);
   if (name.empty())

@@ -61,8 +61,8 @@ class TfrmComponentLogs : public TForm {
 
  private:
   void detachLogWindow();
-  void addLineToFrame(TComponentLogFrame* frame, const std::string& prefix, const std::string& message,
-                      const std::string& timeText, uint8_t kind);
+  void addLineToFrame(TComponentLogFrame* frame, const std::string& prefix,
+                      const std::string& message, const std::string& timeText, uint8_t kind);
   void enterErrorEntry(const std::string& caption);
 
   HWND logWindow_ = 0;

@@ -96,15 +96,19 @@ void doTrimMemoLog(TStrings* lines, int maximum, const char* message) {
   lines->EndUpdate();
 }
 
-constexpr const char* kMemoTrimError = "(doTrimMemoLog) The maximum number of log lines was less than 1.";
-constexpr const char* kRichTrimError = "(trimRichEditLog) The maximum number of log lines was less than 1.";
+constexpr const char* kMemoTrimError =
+    "(doTrimMemoLog) The maximum number of log lines was less than 1.";
+constexpr const char* kRichTrimError =
+    "(trimRichEditLog) The maximum number of log lines was less than 1.";
 
 void requireMemo(const TCustomMemo* memo, const char* function) {
   if (!memo) raiseError(std::string("(") + function + ") The memo control is unassigned.");
 }
 
 // Trackbar ranges are integers: "virtually zero" is an empty range.
-double trackbarRange(const TTrackBar* trackbar) { return double(trackbar->Max()) - trackbar->Min(); }
+double trackbarRange(const TTrackBar* trackbar) {
+  return double(trackbar->Max()) - trackbar->Min();
+}
 
 // Windows whose Close item disableCloseButton greyed (handles are never reused).
 std::mutex& closeDisabledMutex() {
@@ -124,7 +128,8 @@ bool isObjectInArray(const TObject* obj, const TDynamicObjectArray& objects) {
   return std::find(objects.begin(), objects.end(), obj) != objects.end();
 }
 
-TDynamicObjectArray findAllChildControlsByClassName(TWinControl* parent, std::string_view className) {
+TDynamicObjectArray findAllChildControlsByClassName(TWinControl* parent,
+                                                    std::string_view className) {
   if (!parent) raiseError("(findAllChildControlsByClassName) The parent control is nil.");
   TDynamicObjectArray results;
   walkControls(parent, [&](TControl* c) {
@@ -164,24 +169,29 @@ TObject* findChildControlByClassType(TWinControl* parent, const TClassRef& cls, 
   if (!parent) raiseError("(findChildControlByClassType) The parent control is unassigned.");
   TDynamicObjectArray found = findAllChildControls(parent, cls);
   if (unique && found.size() > 1)
-    raiseError("(findChildControlByClassType) More than one object of the given class type was found.");
+    raiseError(
+        "(findChildControlByClassType) More than one object of the given class type was found.");
   return found.empty() ? nullptr : found.front();
 }
 
 TDynamicObjectArray findAllComponentsAndControlsByTypeExtended(const TDynamicClassArray& classes) {
-  if (classes.empty()) raiseError("(findAllComponentsAndControlsByTypeExtended) No class types provided.");
+  if (classes.empty())
+    raiseError("(findAllComponentsAndControlsByTypeExtended) No class types provided.");
   return searchApplication(
       [&](TWinControl* win, TDynamicObjectArray& results) {
         for (const TClassRef& cls : classes)
           walkControls(win, [&](TControl* c) { addResultIfValid(c, cls, results); });
       },
       [&](TComponent* c) {
-        return std::any_of(classes.begin(), classes.end(), [&](const TClassRef& k) { return k.matches(c); });
+        return std::any_of(classes.begin(), classes.end(),
+                           [&](const TClassRef& k) { return k.matches(c); });
       });
 }
 
-TDynamicObjectArray findAllComponentsAndControlsByTypeExtended(const TDynamicGUIDArray& interfaceIDs) {
-  if (interfaceIDs.empty()) raiseError("(findAllComponentsAndControlsByTypeExtended) No class types provided.");
+TDynamicObjectArray findAllComponentsAndControlsByTypeExtended(
+    const TDynamicGUIDArray& interfaceIDs) {
+  if (interfaceIDs.empty())
+    raiseError("(findAllComponentsAndControlsByTypeExtended) No class types provided.");
   return searchApplication(
       [&](TWinControl* win, TDynamicObjectArray& results) {
         for (const TGUID& iid : interfaceIDs)
@@ -233,8 +243,9 @@ std::string buildWinControlOwnerChain(const TComponent* frame, bool mustReachFor
     }
   }
   if (!reached && mustReachForm)
-    raiseError("(buildWinControlOwnerChain) Unable to find the parent form for the TComponent named: " +
-          (frame ? frame->Name() : std::string()));
+    raiseError(
+        "(buildWinControlOwnerChain) Unable to find the parent form for the TComponent named: " +
+        (frame ? frame->Name() : std::string()));
   return joinReversed(names);
 }
 
@@ -249,8 +260,10 @@ std::string buildWinControlAncestorChain(const TControl* control, bool mustReach
     }
   }
   if (!reached && mustReachForm)
-    raiseError("(buildWinControlAncestorChain) Unable to find the parent form for the TWinControl named: " +
-          (control ? control->Name() : std::string()));
+    raiseError(
+        "(buildWinControlAncestorChain) Unable to find the parent form for the TWinControl "
+        "named: " +
+        (control ? control->Name() : std::string()));
   return joinReversed(names);
 }
 
@@ -283,14 +296,16 @@ std::string getWindowClassName(HWND handle) {
 
 HWND findWindowByTitlePrefixAndClassName(std::string_view prefix, std::string_view className) {
   if (prefix.empty()) raiseError("(findWindowByTitlePrefixAndClassName) The prefix is empty.");
-  if (className.empty()) raiseError("(findWindowByTitlePrefixAndClassName) The class name is empty.");
+  if (className.empty())
+    raiseError("(findWindowByTitlePrefixAndClassName) The class name is empty.");
   HWND found = 0;
   const std::string upperPrefix = AnsiUpperCase(prefix);
   EnumWindows(
       [&](HWND h, LPARAM) -> BOOL {
         std::string title = cut(GetWindowTextPlat(h), kMaxWindowText);
         if (title.size() < prefix.size()) return TRUE;
-        if (AnsiUpperCase(std::string_view(title).substr(0, prefix.size())) != upperPrefix) return TRUE;
+        if (AnsiUpperCase(std::string_view(title).substr(0, prefix.size())) != upperPrefix)
+          return TRUE;
         if (cut(GetClassNamePlat(h), kMaxWindowText) != className) return TRUE;
         found = h;
         return FALSE;
@@ -337,22 +352,27 @@ int invertTrackbarPosition(const TTrackBar* trackbar) {
 double trackbarPositionToRatio(const TTrackBar* trackbar) {
   const double range = trackbarRange(trackbar);
   if (isVirtuallyZero(range))
-    raiseError("(trackbarPositionToRatio) The trackbar range is virtually zero (zero divide protection).");
+    raiseError(
+        "(trackbarPositionToRatio) The trackbar range is virtually zero (zero divide protection).");
   return (trackbar->Position() - trackbar->Min()) / range;
 }
 
 void ratioToTrackbarPosition(TTrackBar* trackbar, double ratio) {
-  if (!(ratio >= 0.0 && ratio <= 1.0)) raiseError("(ratioToTrackbarPosition) Invalid ratio: " + FloatToStr(ratio));
+  if (!(ratio >= 0.0 && ratio <= 1.0))
+    raiseError("(ratioToTrackbarPosition) Invalid ratio: " + FloatToStr(ratio));
   const double range = trackbarRange(trackbar);
   if (isVirtuallyZero(range))
-    raiseError("(ratioToTrackbarPosition) The trackbar range is virtually zero (zero divide protection).");
+    raiseError(
+        "(ratioToTrackbarPosition) The trackbar range is virtually zero (zero divide protection).");
   // Round half to even, as the runtime's Round.
   trackbar->SetPosition(int(std::nearbyint(ratio * range + trackbar->Min())));
 }
 
 double trackBarToFraction(const TTrackBar* trackbar) {
   if (trackbar->Min() >= trackbar->Max())
-    raiseError("(trackBarToFraction) The trackbar's minimum value is greater than or equal to it's maximum.");
+    raiseError(
+        "(trackBarToFraction) The trackbar's minimum value is greater than or equal to it's "
+        "maximum.");
   return (trackbar->Position() - trackbar->Min()) / trackbarRange(trackbar);
 }
 
@@ -437,7 +457,8 @@ void copyCheckListBox(const TCheckListBox* source, TCheckListBox* destination) {
 
 bool equalJvCheckListBoxes(const TCheckListBox* a, const TCheckListBox* b) {
   if (!a || !b) raiseError("(equalJvCheckListBoxes) The check list box is unassigned.");
-  if (!a->Sorted() || !b->Sorted()) raiseError("(equalJvCheckListBoxes) Both check list boxes must be sorted.");
+  if (!a->Sorted() || !b->Sorted())
+    raiseError("(equalJvCheckListBoxes) Both check list boxes must be sorted.");
   const int n = a->Items()->Count();
   if (n != b->Items()->Count()) return false;
   for (int i = 0; i < n; ++i) {
@@ -497,7 +518,8 @@ bool isCloseButtonDisabled(TCustomForm* form) {
 
 bool isShowingModal(const TCustomForm* form) { return form && form->IsShowingModal(); }
 
-void showAllOpenForms(const TDynamicFormWindowStateArray& formStates, const TCustomForm* exceptForm) {
+void showAllOpenForms(const TDynamicFormWindowStateArray& formStates,
+                      const TCustomForm* exceptForm) {
   for (const TFormWindowState& entry : formStates)
     if (entry.form && entry.form != exceptForm) entry.form->SetWindowState(entry.windowState);
 }
@@ -526,8 +548,8 @@ bool getAllFieldsHaveValues(TComponent* frame) {
   for (int i = 0; i < frame->ComponentCount(); ++i) {
     auto* edit = dynamic_cast<TEdit*>(frame->Components(i));
     if (edit && Trim(edit->Text()).empty()) {
-      MessageDlg("All fields must contain valid values.  Please go back and recheck your entries.", mtWarning,
-                 TMsgDlgButtons{mbOK}, 0);
+      MessageDlg("All fields must contain valid values.  Please go back and recheck your entries.",
+                 mtWarning, TMsgDlgButtons{mbOK}, 0);
       return false;
     }
   }
@@ -538,7 +560,7 @@ std::string wrapInControlBanner(const TComponent* control, const std::string& te
   if (!control) raiseError("(wrapInControlBanner) The control is unassigned.");
   const std::string owner = control->Owner() ? control->Owner()->Name() : std::string("(none)");
   const std::string banner = owner + "-> " + control->ClassName() + "::" + control->Name();
-  return kCRLF + "============================= ~~~BEGIN: " + banner + " ========================" + kCRLF + kCRLF +
-         text + kCRLF + kCRLF + "============================= ~~~END: " + banner + " ========================" +
-         kCRLF;
+  return kCRLF + "============================= ~~~BEGIN: " + banner +
+         " ========================" + kCRLF + kCRLF + text + kCRLF + kCRLF +
+         "============================= ~~~END: " + banner + " ========================" + kCRLF;
 }

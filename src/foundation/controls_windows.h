@@ -66,7 +66,8 @@ using TDynamicGUIDArray = std::vector<TGUID>;
 bool isObjectInArray(const TObject* obj, const TDynamicObjectArray& objects);
 // The parent and its descendant controls (depth first, in child order) whose ClassName() is
 // exactly className.
-TDynamicObjectArray findAllChildControlsByClassName(TWinControl* parent, std::string_view className);
+TDynamicObjectArray findAllChildControlsByClassName(TWinControl* parent,
+                                                    std::string_view className);
 // The parent and its descendant controls of the class (or derived); the array form collects
 // for each class in turn.
 TDynamicObjectArray findAllChildControls(TWinControl* parent, const TClassRef& cls);
@@ -81,7 +82,8 @@ TObject* findChildControlByClassType(TWinControl* parent, const TClassRef& cls, 
 // turn), and for a form also its directly owned components matching any class.
 TDynamicObjectArray findAllComponentsAndControlsByTypeExtended(const TDynamicClassArray& classes);
 // The same with implementing one of the interfaces.
-TDynamicObjectArray findAllComponentsAndControlsByTypeExtended(const TDynamicGUIDArray& interfaceIDs);
+TDynamicObjectArray findAllComponentsAndControlsByTypeExtended(
+    const TDynamicGUIDArray& interfaceIDs);
 TDynamicObjectArray findAllComponentsAndControlsByType(const TClassRef& cls);
 TDynamicObjectArray findAllComponentsAndControlsByInterface(const TGUID& interfaceID);
 
@@ -170,7 +172,8 @@ struct TFormWindowState {
 };
 using TDynamicFormWindowStateArray = std::vector<TFormWindowState>;
 // Restores the saved window state of every listed form except exceptForm.
-void showAllOpenForms(const TDynamicFormWindowStateArray& formStates, const TCustomForm* exceptForm);
+void showAllOpenForms(const TDynamicFormWindowStateArray& formStates,
+                      const TCustomForm* exceptForm);
 // Embeds the form in the tab sheet (parent, alClient when asked, no border, shown), then posts
 // WM_SHOWWINDOW (1) to the form and processes pending messages.
 void makeFormAChildOf(TCustomForm* form, TTabSheet* tabSheet, bool alignClient);

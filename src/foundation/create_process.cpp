@@ -69,8 +69,10 @@ void TJvConsoleReader::feed(const std::string& bytes) {
 }
 
 void TJvConsoleReader::write(char c) {
-  if (cursor_ < line_.size()) line_[cursor_] = c;
-  else line_.push_back(c);
+  if (cursor_ < line_.size())
+    line_[cursor_] = c;
+  else
+    line_.push_back(c);
   ++cursor_;
 }
 
@@ -80,7 +82,10 @@ void TJvConsoleReader::feedChunk(const std::string& chunk) {
   for (char c : chunk) {
     switch (c) {
       case '\0':
-      case '\a': write(' '); written = true; break;
+      case '\a':
+        write(' ');
+        written = true;
+        break;
       case '\b':
         if (cursor_ > 0) --cursor_;
         break;
@@ -99,7 +104,10 @@ void TJvConsoleReader::feedChunk(const std::string& chunk) {
         if (onLine_) onLine_(line, starts);
         break;
       }
-      default: write(c); written = true; break;
+      default:
+        write(c);
+        written = true;
+        break;
     }
   }
   if (written) {
@@ -150,7 +158,8 @@ void TJvCreateProcess::startProcess() {
   info.applicationPath = Trim(applicationName_);
   info.commandLine = std::string(kJvProcessDummyToken) + " " + commandLine_;
   info.currentDirectory = Trim(currentDirectory_);
-  for (int i = 0; i < environment_->GetCount(); ++i) info.environment.push_back(environment_->Get(i));
+  for (int i = 0; i < environment_->GetCount(); ++i)
+    info.environment.push_back(environment_->Get(i));
   info.priorityClass = priorityClassOf(priority_);
   info.redirectOutput = redirect;
   startedCommandLine_ = info.commandLine;
@@ -180,8 +189,10 @@ void TJvCreateProcess::startProcess() {
 void TJvCreateProcess::handleLine(const std::string& line, bool startsOnNewLine) {
   if (!(consoleOptions_ & coOwnerData)) {
     int count = consoleOutput_->GetCount();
-    if (startsOnNewLine || count == 0) consoleOutput_->Add(line);
-    else consoleOutput_->Put(count - 1, line);
+    if (startsOnNewLine || count == 0)
+      consoleOutput_->Add(line);
+    else
+      consoleOutput_->Put(count - 1, line);
   }
   if (OnRead) OnRead(this, line, startsOnNewLine);
 }

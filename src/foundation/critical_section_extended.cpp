@@ -62,23 +62,27 @@ void TCriticalSectionExtended2::trace(const char* format) {
 }
 
 void TCriticalSectionExtended2::Acquire() {
-  trace("[%s] <TCriticalSectionExtended2.Acquire> Thread ID(%x) is ATTEMPTING to acquire the "
-        "critical section named(%s).  Lock count: %d.");
+  trace(
+      "[%s] <TCriticalSectionExtended2.Acquire> Thread ID(%x) is ATTEMPTING to acquire the "
+      "critical section named(%s).  Lock count: %d.");
   TCriticalSection::Acquire();
   if (LockCount() == 1) acquiredTicks_.store(GetTickCount());
-  trace("[%s] <TCriticalSectionExtended2.Acquire> Thread ID(%x) is ACQUIRED the critical section "
-        "named(%s).  Lock count: %d.");
+  trace(
+      "[%s] <TCriticalSectionExtended2.Acquire> Thread ID(%x) is ACQUIRED the critical section "
+      "named(%s).  Lock count: %d.");
   ++count_;
 }
 
 void TCriticalSectionExtended2::Release() {
   const bool owner = OwningThread() == GetCurrentThreadId();
   const bool freeing = owner && LockCount() == 1;
-  trace("[%s] <TCriticalSectionExtended2.Relese> Thread ID(%x) is RELEASING the critical section "
-        "named(%s).  Lock count: %d.");
+  trace(
+      "[%s] <TCriticalSectionExtended2.Relese> Thread ID(%x) is RELEASING the critical section "
+      "named(%s).  Lock count: %d.");
   if (owner) --count_;
   TCriticalSection::Release();
-  trace("[%s] <TCriticalSectionExtended2.Release> Thread ID(%x) HAS RELEASED the critical section "
-        "named(%s).  Lock count: %d.");
+  trace(
+      "[%s] <TCriticalSectionExtended2.Release> Thread ID(%x) HAS RELEASED the critical section "
+      "named(%s).  Lock count: %d.");
   if (freeing) freedTicks_.store(GetTickCount());
 }

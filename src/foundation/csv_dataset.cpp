@@ -41,12 +41,15 @@ double keyNumber(std::string_view text) {
 
 }  // namespace
 
-ECSVDatabaseFileNotFound::ECSVDatabaseFileNotFound(const std::string& caller, const std::string& fileName)
-    : Exception("(" + caller + ") Missing data file or invalid data file name: " + fileName + "\r\n"),
+ECSVDatabaseFileNotFound::ECSVDatabaseFileNotFound(const std::string& caller,
+                                                   const std::string& fileName)
+    : Exception("(" + caller + ") Missing data file or invalid data file name: " + fileName +
+                "\r\n"),
       Caller(caller),
       FileName(fileName) {}
 
-TJvCustomCsvDataSet::TJvCustomCsvDataSet(TComponent* owner) : TDataSet(owner), startFolder_(GetCurrentDir()) {}
+TJvCustomCsvDataSet::TJvCustomCsvDataSet(TComponent* owner)
+    : TDataSet(owner), startFolder_(GetCurrentDir()) {}
 
 TJvCustomCsvDataSet::~TJvCustomCsvDataSet() {
   try {
@@ -105,7 +108,8 @@ void TJvCustomCsvDataSet::readColumnDefinitions(const std::vector<std::string>* 
     text = lines->front();
     if (ExtendedHeaderInfo) csvFieldDef_ = text;
   }
-  if (text.empty()) fail("Field Definition Error. CsvFieldDef, FieldDefs, and file contents must match");
+  if (text.empty())
+    fail("Field Definition Error. CsvFieldDef, FieldDefs, and file contents must match");
   std::vector<TJvCsvFieldDefItem> items;
   try {
     items = parseCsvFieldDef(text, separator_);
@@ -127,16 +131,20 @@ void TJvCustomCsvDataSet::parseKeys() {
   size_t start = 0;
   for (;;) {
     const size_t end = CsvKeyDef.find(separator_, start);
-    names.push_back(CsvKeyDef.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    names.push_back(
+        CsvKeyDef.substr(start, end == std::string::npos ? std::string::npos : end - start));
     if (end == std::string::npos) break;
     start = end + 1;
   }
-  if (names.size() > columns_.size()) fail("Invalid CsvKeyDef property. InternalInitFieldDefs failed");
+  if (names.size() > columns_.size())
+    fail("Invalid CsvKeyDef property. InternalInitFieldDefs failed");
   for (const std::string& name : names) {
     if (name.empty()) fail("Internal Error parsing CsvKeyDef. InternalInitFieldDefs failed");
     const int index = FieldDefs().IndexOf(name);
     if (index < 0)
-      fail(Format("CsvKeyDef contains field '%s' which is not defined. InternalInitFieldDefs failed", {name}));
+      fail(
+          Format("CsvKeyDef contains field '%s' which is not defined. InternalInitFieldDefs failed",
+                 {name}));
     columns_[size_t(index)].isKey = true;
     keyColumns_.push_back(index);
   }
@@ -162,7 +170,8 @@ int TJvCustomCsvDataSet::processCsvHeaderRow() {
       for (size_t d = 0; d < columns_.size() && def < 0; ++d)
         if (columns_[d].position < 0 && AnsiSameText(columns_[d].def.name, item)) def = int(d);
       if (def < 0)
-        fail(Format("ProcessCsvHeaderRow: Field %s found in file, but not in field definitions", {std::string(item)}));
+        fail(Format("ProcessCsvHeaderRow: Field %s found in file, but not in field definitions",
+                    {std::string(item)}));
       columns_[size_t(def)].position = index++;
       start = end + 1;
     }
@@ -185,7 +194,9 @@ int TJvCustomCsvDataSet::processCsvHeaderRow() {
   return appended;
 }
 
-std::string TJvCustomCsvDataSet::headerLine() const { return ExtendedHeaderInfo ? csvFieldDef_ : fieldNamesLine(); }
+std::string TJvCustomCsvDataSet::headerLine() const {
+  return ExtendedHeaderInfo ? csvFieldDef_ : fieldNamesLine();
+}
 
 std::string TJvCustomCsvDataSet::fieldNamesLine() const {
   std::string line;
@@ -201,14 +212,16 @@ void TJvCustomCsvDataSet::InternalOpen() {
   const bool load = LoadsFromFile || loadOnce_;
   if (fileName_.empty() && load)
     throw EJvCsvDataSetError(
-        Format("%0:s: %1:s", {"TableName not specified", "LoadFromFile = True, so a TableName is required"}));
+        Format("%0:s: %1:s",
+               {"TableName not specified", "LoadFromFile = True, so a TableName is required"}));
   std::vector<std::string> lines;
   try {
     rows_.clear();
     if (!csvFieldDef_.empty()) readColumnDefinitions(nullptr);
     if (load) loadLines(lines);
     if (columns_.empty()) readColumnDefinitions(&lines);
-    headerRow_ = (HasHeaderRow && !ExtendedHeaderInfo && !lines.empty()) ? lines.front() : fieldNamesLine();
+    headerRow_ =
+        (HasHeaderRow && !ExtendedHeaderInfo && !lines.empty()) ? lines.front() : fieldNamesLine();
     const int appended = processCsvHeaderRow();
     const size_t first = HasHeaderRow ? 1 : 0;
     if (appended > 0)
@@ -249,10 +262,11 @@ void TJvCustomCsvDataSet::InternalOpen() {
         if (trimmed.empty() || trimmed == std::string(1, separator_)) continue;
       }
       if (counts[i] != counts[0])
-        throw EJvCsvDataSetError(Format(
-            "(TJvCustomCsvDataSet.InternalOpen) Invalid field count for line #: %d.  Expected field count is %d, "
-            "actual count is %d.\r\nInput CSV file: %s\r\nLine: %s\r\n",
-            {int(i), counts[0], counts[i], fileName_, line}));
+        throw EJvCsvDataSetError(
+            Format("(TJvCustomCsvDataSet.InternalOpen) Invalid field count for line #: %d.  "
+                   "Expected field count is %d, "
+                   "actual count is %d.\r\nInput CSV file: %s\r\nLine: %s\r\n",
+                   {int(i), counts[0], counts[i], fileName_, line}));
     }
   } catch (...) {
     rows_.clear();
@@ -294,8 +308,10 @@ std::string TJvCustomCsvDataSet::rowLine(const TJvCsvRow& row) const {
     for (size_t i = 0; i < columns_.size(); ++i) {
       if (i) line += separator_;
       const std::string_view text = csvColumnText(row, columns_[i].position);
-      if (i + 1 < columns_.size() && !csvQuotesClosed(text, EnquoteBackslash)) line += csvRequote(text, EnquoteBackslash);
-      else line += text;
+      if (i + 1 < columns_.size() && !csvQuotesClosed(text, EnquoteBackslash))
+        line += csvRequote(text, EnquoteBackslash);
+      else
+        line += text;
     }
   }
   if (line.empty()) return "\"\"";
@@ -319,8 +335,10 @@ std::string TJvCustomCsvDataSet::fileText() const {
     text += "\r\n";
   }
   for (const auto& r : rows_) {
-    if (columnsInOrder_ && !r.text.empty() && !r.text.starts_with(">>")) text += r.text;
-    else text += rowLine(r);
+    if (columnsInOrder_ && !r.text.empty() && !r.text.starts_with(">>"))
+      text += r.text;
+    else
+      text += rowLine(r);
     text += "\r\n";
   }
   return text;
@@ -333,7 +351,9 @@ void TJvCustomCsvDataSet::rotateBackups() {
   ForceDirectories(folder);
   const std::string name = ExtractFileName(fileName_);
   const int count = AutoBackupCount;
-  auto copyName = [&](int k) { return IncludeTrailingPathDelimiter(folder) + name + "." + IntToStr(k) + ".bak"; };
+  auto copyName = [&](int k) {
+    return IncludeTrailingPathDelimiter(folder) + name + "." + IntToStr(k) + ".bak";
+  };
   int k = -1;
   for (int i = 0; i < count && k < 0; ++i)
     if (!FileExists(copyName(i))) k = i;
@@ -358,7 +378,8 @@ void TJvCustomCsvDataSet::save() {
   }
   const std::string folder = ExtractFileDir(fileName_);
   if (!folder.empty() && !DirectoryExists(folder)) ForceDirectories(folder);
-  if ((OwnerOnlyFile && !plat::makeOwnerOnlyFile(fileName_)) || !plat::writeWholeFile(fileName_, fileText()))
+  if ((OwnerOnlyFile && !plat::makeOwnerOnlyFile(fileName_)) ||
+      !plat::writeWholeFile(fileName_, fileText()))
     fail("Unable to write the table file");
   changed_ = false;
   lastFileWriteDT_ = Now();
@@ -399,7 +420,8 @@ Variant TJvCustomCsvDataSet::readColumn(const TJvCsvRow& row, const TJvCsvColumn
     case jcsvAsciiDate: return csvParseAsciiDate(text, dt) ? VarFromDateTime(dt) : Null();
     case jcsvAsciiTime: return VarFromDateTime(csvParseAsciiTime(text, dt) ? dt : TDateTime(0));
     case jcsvGMTDateTime: return csvParseHexDateTime(text, 0, dt) ? VarFromDateTime(dt) : Null();
-    case jcsvTZDateTime: return csvParseHexDateTime(text, TimeZoneCorrection, dt) ? VarFromDateTime(dt) : Null();
+    case jcsvTZDateTime:
+      return csvParseHexDateTime(text, TimeZoneCorrection, dt) ? VarFromDateTime(dt) : Null();
     default: break;
   }
   if (def.type == ftFloat) {
@@ -478,14 +500,17 @@ int TJvCustomCsvDataSet::compareKeys(const TJvCsvRow& a, const TJvCsvRow& b, boo
       return da < db ? -1 : 1;
     }
     int r;
-    if (caseInsensitive) r = AnsiUpperCase(ta).compare(AnsiUpperCase(tb));
-    else r = ta.compare(tb);
+    if (caseInsensitive)
+      r = AnsiUpperCase(ta).compare(AnsiUpperCase(tb));
+    else
+      r = ta.compare(tb);
     if (r != 0) return r;
   }
   return 0;
 }
 
-int TJvCustomCsvDataSet::findKey(const TJvCsvRow& probe, bool skipFiltered, bool caseInsensitive) const {
+int TJvCustomCsvDataSet::findKey(const TJvCsvRow& probe, bool skipFiltered,
+                                 bool caseInsensitive) const {
   for (size_t i = 0; i < rows_.size(); ++i)
     if (compareKeys(rows_[i], probe, skipFiltered, caseInsensitive) == 0) return int(i);
   return -1;
@@ -493,7 +518,8 @@ int TJvCustomCsvDataSet::findKey(const TJvCsvRow& probe, bool skipFiltered, bool
 
 int TJvCustomCsvDataSet::InternalPost(int insertAt) {
   const TDataSetState st = State();
-  if (st != dsEdit && st != dsInsert) throw EJvCsvDataSetError("Cannot post. Not in dsEdit or dsInsert mode");
+  if (st != dsEdit && st != dsInsert)
+    throw EJvCsvDataSetError("Cannot post. Not in dsEdit or dsInsert mode");
   if (CsvUniqueKeys && !keyColumns_.empty()) {
     const int found = findKey(buffer_, false, CaseInsensitive);
     if (found >= 0 && (st == dsInsert || found != CurrentIndex()))
@@ -531,8 +557,8 @@ bool TJvCustomCsvDataSet::FindByCsvKey(const std::string& key, bool skipFiltered
   return FindByCsvKeyValues(values, skipFiltered);
 }
 
-bool TJvCustomCsvDataSet::FindByCsvKeyValues(const std::vector<std::string>& values, bool skipFiltered,
-                                             bool exactCase) {
+bool TJvCustomCsvDataSet::FindByCsvKeyValues(const std::vector<std::string>& values,
+                                             bool skipFiltered, bool exactCase) {
   CheckBrowseMode();
   // The probe as the writer writes the values, and as they stand (a file written by hand may
   // hold a value plain that the writer would quote).
@@ -556,18 +582,21 @@ bool TJvCustomCsvDataSet::FindByCsvKeyValues(const std::vector<std::string>& val
   if (found < 0) return false;
   SetCurrentIndex(found);
   Resync();
-  if (CurrentIndex() != found) throw EJvCsvDataSetError(std::string("(FindByCsvKey.SetRecNo) ") + kRecordMoved);
+  if (CurrentIndex() != found)
+    throw EJvCsvDataSetError(std::string("(FindByCsvKey.SetRecNo) ") + kRecordMoved);
   return true;
 }
 
 void TJvCustomCsvDataSet::SetRecNo(int recNo) {
   CheckBrowseMode();
   if (recNo < 1 || recNo > int(rows_.size())) return;
-  if (IsHidden(recNo - 1)) throw EJvCsvDataSetError(std::string("(TJvCustomCsvDataSet.SetRecNo) ") + kRecordMoved);
+  if (IsHidden(recNo - 1))
+    throw EJvCsvDataSetError(std::string("(TJvCustomCsvDataSet.SetRecNo) ") + kRecordMoved);
   SetCurrentIndex(recNo - 1);
 }
 
-bool TJvCustomCsvDataSet::Locate(const std::string& keyFields, const Variant& keyValues, TLocateOptions options) {
+bool TJvCustomCsvDataSet::Locate(const std::string& keyFields, const Variant& keyValues,
+                                 TLocateOptions options) {
   std::string fields = keyFields;
   if (fields.find(',') != std::string::npos) std::replace(fields.begin(), fields.end(), ',', ';');
   return TDataSet::Locate(fields, keyValues, options);
@@ -589,13 +618,9 @@ std::pair<int, void*> TJvCustomCsvDataSet::rowTagAndData(int rowIndex) {
   return it == userTags_.end() ? std::pair<int, void*>{0, nullptr} : it->second;
 }
 
-int TJvCustomCsvDataSet::getRowTag() {
-  return rowTagAndData(CurrentIndex()).first;
-}
+int TJvCustomCsvDataSet::getRowTag() { return rowTagAndData(CurrentIndex()).first; }
 
-void* TJvCustomCsvDataSet::getRowUserData() {
-  return rowTagAndData(CurrentIndex()).second;
-}
+void* TJvCustomCsvDataSet::getRowUserData() { return rowTagAndData(CurrentIndex()).second; }
 
 void TJvCustomCsvDataSet::emptyAllRecords() {
   if (State() == dsEdit || State() == dsInsert) Cancel();

@@ -36,7 +36,8 @@ class TJvCustomCsvDataSet;
 // Decides whether the row at an index stays visible; the row's fields read through the
 // ordinary field access while it runs.
 using TJvCsvFilterCallback = std::function<bool(TJvCustomCsvDataSet* dataSet, int rowIndex)>;
-using TJvCsvOnSpecialData = std::function<void(TObject* Sender, int Index, const std::string& NonCsvData)>;
+using TJvCsvOnSpecialData =
+    std::function<void(TObject* Sender, int Index, const std::string& NonCsvData)>;
 
 // One column: its definition and where it stands in the lines.
 struct TJvCsvColumn {
@@ -92,7 +93,8 @@ class TJvCustomCsvDataSet : public TDataSet {
   // string value is compared in the form the writer gives it (quoted where it must be), so
   // values with quotes, backslashes or control bytes are found again; exactCase compares
   // letter case even in a CaseInsensitive table.
-  bool FindByCsvKeyValues(const std::vector<std::string>& values, bool skipFiltered = false, bool exactCase = false);
+  bool FindByCsvKeyValues(const std::vector<std::string>& values, bool skipFiltered = false,
+                          bool exactCase = false);
   // The row's key values as texts joined with the separator.
   std::string GetCsvKeyFieldString(int rowIndex);
   int getRowTag();
@@ -107,7 +109,8 @@ class TJvCustomCsvDataSet : public TDataSet {
   // Saves now when changed (backups first).
   void Flush();
   void SetRecNo(int recNo) override;
-  bool Locate(const std::string& keyFields, const Variant& keyValues, TLocateOptions options) override;
+  bool Locate(const std::string& keyFields, const Variant& keyValues,
+              TLocateOptions options) override;
 
   // --- lock, direct access and row filter ---
   TCriticalSection& lock() { return lock_; }
@@ -117,8 +120,8 @@ class TJvCustomCsvDataSet : public TDataSet {
   void clearCustomFilter(bool keepPosition);
   bool getRowFilteredStatus(int rowIndex) const;
   void validateField(const std::string& fieldName) const;
-  void checkFieldDataType(const std::string& caller, const std::string& fieldName, const std::string& typeName,
-                          TFieldType fieldType) const;
+  void checkFieldDataType(const std::string& caller, const std::string& fieldName,
+                          const std::string& typeName, TFieldType fieldType) const;
   int filteredCount() const { return filteredCount_; }
   int passingCount() const { return passingCount_; }
   bool allHidden() const { return allHidden_; }
@@ -164,7 +167,8 @@ class TJvCustomCsvDataSet : public TDataSet {
   void save();
   Variant readColumn(const TJvCsvRow& row, const TJvCsvColumn& column) const;
   std::string columnText(const TJvCsvColumn& column, const Variant& value);
-  int compareKeys(const TJvCsvRow& a, const TJvCsvRow& b, bool skipFiltered, bool caseInsensitive) const;
+  int compareKeys(const TJvCsvRow& a, const TJvCsvRow& b, bool skipFiltered,
+                  bool caseInsensitive) const;
   int findKey(const TJvCsvRow& probe, bool skipFiltered, bool caseInsensitive) const;
   TJvCsvRow emptyRow() const;
   const TJvCsvColumn& columnOf(const TField& field) const;
@@ -184,7 +188,7 @@ class TJvCustomCsvDataSet : public TDataSet {
   bool columnsInOrder_ = true;   // every column stands at its definition's index
   int lineColumns_ = 0;          // columns per line
   std::vector<TJvCsvRow> rows_;
-  TJvCsvRow buffer_;             // the record being edited or inserted
+  TJvCsvRow buffer_;  // the record being edited or inserted
   std::map<std::string, std::pair<int, void*>> userTags_;
 
   TCriticalSection lock_;

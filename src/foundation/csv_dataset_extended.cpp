@@ -16,8 +16,10 @@ int TJvCsvDataSetExtended::forEachRowDirect(bool onlyUnfiltered, F&& fn) {
     bool wasDirect;
     int row;
     ~Restore() {
-      if (wasDirect) ds->setDirectRow(row);
-      else ds->endDirectAccess();
+      if (wasDirect)
+        ds->setDirectRow(row);
+      else
+        ds->endDirectAccess();
       ds->lock().Release();
     }
   } restore{this, directAccess(), directRow()};
@@ -37,26 +39,31 @@ int TJvCsvDataSetExtended::forEachRowDirect(bool onlyUnfiltered, F&& fn) {
 void TJvCsvDataSetExtended::nameVariantPairArrayBuilder_direct(const std::string& nameField,
                                                                const std::string& valueField,
                                                                TDynamicNameVariantPairArray& pairs,
-                                                               bool onlyUnfiltered, const std::string& maskField) {
+                                                               bool onlyUnfiltered,
+                                                               const std::string& maskField) {
   pairs.clear();
   TField* name = nameField.empty() ? nullptr : FieldByName(nameField);
   TField* value = valueField.empty() ? nullptr : FieldByName(valueField);
   TField* mask = maskField.empty() ? nullptr : FieldByName(maskField);
   forEachRowDirect(onlyUnfiltered, [&](int) {
-    pairs.push_back({name ? name->AsString() : "", value ? value->Value() : Null(), mask ? mask->AsString() : ""});
+    pairs.push_back({name ? name->AsString() : "", value ? value->Value() : Null(),
+                     mask ? mask->AsString() : ""});
   });
 }
 
-void TJvCsvDataSetExtended::getAllValuesForField_direct(const std::string& fieldName, bool onlyUnfiltered,
+void TJvCsvDataSetExtended::getAllValuesForField_direct(const std::string& fieldName,
+                                                        bool onlyUnfiltered,
                                                         std::vector<Variant>& values) {
   values.clear();
   TField* field = FieldByName(fieldName);
   forEachRowDirect(onlyUnfiltered, [&](int) { values.push_back(field->Value()); });
 }
 
-void TJvCsvDataSetExtended::getAllValuesForField_strings(const std::string& fieldName, bool onlyUnfiltered,
+void TJvCsvDataSetExtended::getAllValuesForField_strings(const std::string& fieldName,
+                                                         bool onlyUnfiltered,
                                                          TDynamicStringArray& texts) {
-  checkFieldDataType("TJvCsvDataSetExtended.getAllValuesForField_strings", fieldName, "STRING", ftString);
+  checkFieldDataType("TJvCsvDataSetExtended.getAllValuesForField_strings", fieldName, "STRING",
+                     ftString);
   texts.clear();
   TField* field = FieldByName(fieldName);
   forEachRowDirect(onlyUnfiltered, [&](int) { texts.push_back(field->AsString()); });
@@ -69,7 +76,8 @@ std::unique_ptr<TJvCsvDatasetRowMirror> TJvCsvDataSetExtended::rowMirror(int row
   const auto tagAndData = rowTagAndData(rowIndex);
   mirror->tag = tagAndData.first;
   mirror->userData = tagAndData.second;
-  for (int f = 0; f < FieldCount(); ++f) mirror->fields.push_back({Fields(f)->FieldName(), Fields(f)->Value()});
+  for (int f = 0; f < FieldCount(); ++f)
+    mirror->fields.push_back({Fields(f)->FieldName(), Fields(f)->Value()});
   return mirror;
 }
 
@@ -77,14 +85,14 @@ std::unique_ptr<TJvCsvDatasetMirror> TJvCsvDataSetExtended::createMirror(bool on
   auto mirror = std::make_unique<TJvCsvDatasetMirror>();
   mirror->datasetName = Name();
   mirror->keyFieldNames = splitStringToArray(CsvKeyDef, ',', false);
-  const int passed = forEachRowDirect(onlyUnfiltered, [&](int i) { mirror->rows.push_back(rowMirror(i)); });
+  const int passed =
+      forEachRowDirect(onlyUnfiltered, [&](int i) { mirror->rows.push_back(rowMirror(i)); });
   mirror->hasHiddenRows = passed > 0;
   return mirror;
 }
 
-std::unique_ptr<TJvCsvDatasetRowMirror> TJvCsvDataSetExtended::getRecord_direct(const std::string& fieldName,
-                                                                                const std::string& value,
-                                                                                bool onlyUnfiltered) {
+std::unique_ptr<TJvCsvDatasetRowMirror> TJvCsvDataSetExtended::getRecord_direct(
+    const std::string& fieldName, const std::string& value, bool onlyUnfiltered) {
   TField* field = FieldByName(fieldName);
   std::unique_ptr<TJvCsvDatasetRowMirror> found;
   forEachRowDirect(onlyUnfiltered, [&](int i) {
@@ -97,8 +105,10 @@ bool TJvCsvDataSetExtended::conditionsHold() {
   for (const TNameValuePair& c : conditions_) {
     const Variant v = FieldByName(c.name)->Value();
     bool holds;
-    if (VarIsStr(v)) holds = CaseInsensitive ? AnsiSameText(VarToStr(v), c.value) : VarToStr(v) == c.value;
-    else holds = v == Variant(c.value);
+    if (VarIsStr(v))
+      holds = CaseInsensitive ? AnsiSameText(VarToStr(v), c.value) : VarToStr(v) == c.value;
+    else
+      holds = v == Variant(c.value);
     if (!holds) return false;
   }
   return true;
@@ -106,7 +116,8 @@ bool TJvCsvDataSetExtended::conditionsHold() {
 
 void TJvCsvDataSetExtended::CustomFilter(const TDynamicNameValuePairArray& conditions) {
   if (conditions.empty())
-    throw EAssertionFailed("(TJvCsvDataSetExtended.CustomFilter) the filter conditions array can not be empty.");
+    throw EAssertionFailed(
+        "(TJvCsvDataSetExtended.CustomFilter) the filter conditions array can not be empty.");
   lock().Acquire();
   struct Unlock {
     TCriticalSection& lock;

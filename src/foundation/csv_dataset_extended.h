@@ -29,16 +29,20 @@ class TJvCsvDataSetExtended : public TJvCsvDataSet {
 
   // One pair per row: name = the name field as text ("" without one), value = the value
   // field (Null without one), mask = the mask field as text ("" without one).
-  void nameVariantPairArrayBuilder_direct(const std::string& nameField, const std::string& valueField,
+  void nameVariantPairArrayBuilder_direct(const std::string& nameField,
+                                          const std::string& valueField,
                                           TDynamicNameVariantPairArray& pairs, bool onlyUnfiltered,
                                           const std::string& maskField = "");
-  void getAllValuesForField_direct(const std::string& fieldName, bool onlyUnfiltered, std::vector<Variant>& values);
+  void getAllValuesForField_direct(const std::string& fieldName, bool onlyUnfiltered,
+                                   std::vector<Variant>& values);
   // The field must be a string field.
-  void getAllValuesForField_strings(const std::string& fieldName, bool onlyUnfiltered, TDynamicStringArray& texts);
+  void getAllValuesForField_strings(const std::string& fieldName, bool onlyUnfiltered,
+                                    TDynamicStringArray& texts);
   std::unique_ptr<TJvCsvDatasetMirror> createMirror(bool onlyUnfiltered);
   // The mirror of the last row whose field, as text, equals the value without regard to case;
   // nullptr when none does.
-  std::unique_ptr<TJvCsvDatasetRowMirror> getRecord_direct(const std::string& fieldName, const std::string& value,
+  std::unique_ptr<TJvCsvDatasetRowMirror> getRecord_direct(const std::string& fieldName,
+                                                           const std::string& value,
                                                            bool onlyUnfiltered);
   // Opens the file and keeps a mirror of all its rows (tableMirror).
   void LoadFromFile(const std::string& fileName) override;

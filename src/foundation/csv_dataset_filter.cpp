@@ -1,6 +1,5 @@
 // The table's lock, direct access, row filter and field checks.
 #include "foundation/csv_dataset.h"
-
 #include "plat/debug_output.h"
 #include "rtl/sysutils.h"
 
@@ -8,12 +7,14 @@ TJvCsvRow* TJvCustomCsvDataSet::GetActiveRecordBuffer() {
   struct Nesting {
     int& count;
     explicit Nesting(int& c) : count(c) {
-      if (++count > 1) OutputDebugString("(GetActiveRecordBuffer) NESTING COUNT: " + IntToStr(count));
+      if (++count > 1)
+        OutputDebugString("(GetActiveRecordBuffer) NESTING COUNT: " + IntToStr(count));
     }
     ~Nesting() { --count; }
   } nesting(nestingCount_);
 
-  TJvCsvRow* direct = (directRow_ >= 0 && directRow_ < int(rows_.size())) ? &rows_[size_t(directRow_)] : nullptr;
+  TJvCsvRow* direct =
+      (directRow_ >= 0 && directRow_ < int(rows_.size())) ? &rows_[size_t(directRow_)] : nullptr;
   if (directAccess_) {
     switch (State()) {
       case dsBrowse:
@@ -21,7 +22,8 @@ TJvCsvRow* TJvCustomCsvDataSet::GetActiveRecordBuffer() {
       case dsFilter: return direct;
       case dsInsert:
         throw EJvCsvDataSetError(
-            "(TJvCustomCsvDataSet.GetActiveRecordBuffer) Appends and Inserts must not take place during a Direct "
+            "(TJvCustomCsvDataSet.GetActiveRecordBuffer) Appends and Inserts must not take place "
+            "during a Direct "
             "Access operation.");
       default: return nullptr;
     }
@@ -58,13 +60,17 @@ void TJvCustomCsvDataSet::resetFilter() {
 void TJvCustomCsvDataSet::clearCustomFilter(bool keepPosition) {
   resetFilter();
   if (keepPosition && Active()) {
-    if (CurrentIndex() >= 0) Resync();
-    else First();
+    if (CurrentIndex() >= 0)
+      Resync();
+    else
+      First();
   }
 }
 
 void TJvCustomCsvDataSet::CustomFilter(const TJvCsvFilterCallback& callback) {
-  if (!callback) throw EAssertionFailed("(TJvCustomCsvDataSet.CustomFilter) Filter Callback function is unassigned.");
+  if (!callback)
+    throw EAssertionFailed(
+        "(TJvCustomCsvDataSet.CustomFilter) Filter Callback function is unassigned.");
   lock_.Acquire();
   struct Unlock {
     TJvCustomCsvDataSet* ds;
@@ -110,12 +116,16 @@ bool TJvCustomCsvDataSet::getRowFilteredStatus(int rowIndex) const {
 
 void TJvCustomCsvDataSet::validateField(const std::string& fieldName) const {
   if (FieldDefs().IndexOf(fieldName) < 0)
-    throw EJvCsvDataSetError("(TJvCustomCsvDataSet.validateField) Invalid field name: " + fieldName);
+    throw EJvCsvDataSetError("(TJvCustomCsvDataSet.validateField) Invalid field name: " +
+                             fieldName);
 }
 
-void TJvCustomCsvDataSet::checkFieldDataType(const std::string& caller, const std::string& fieldName,
-                                             const std::string& typeName, TFieldType fieldType) const {
+void TJvCustomCsvDataSet::checkFieldDataType(const std::string& caller,
+                                             const std::string& fieldName,
+                                             const std::string& typeName,
+                                             TFieldType fieldType) const {
   validateField(fieldName);
   if (FieldDefs().Items(FieldDefs().IndexOf(fieldName)).DataType != fieldType)
-    throw EJvCsvDataSetError("(" + caller + ") The field named \"" + fieldName + "\" is not a " + typeName + " field");
+    throw EJvCsvDataSetError("(" + caller + ") The field named \"" + fieldName + "\" is not a " +
+                             typeName + " field");
 }

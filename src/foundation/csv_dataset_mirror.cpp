@@ -16,8 +16,10 @@ const TJvCsvDatasetRowMirror& TJvCsvDatasetMirror::getRowMirror(int index) const
   return *rows[size_t(index)];
 }
 
-void TJvCsvDatasetMirror::nameVariantPairArrayBuilder(const std::string& nameField, const std::string& valueField,
-                                                      TDynamicNameVariantPairArray& pairs, bool skipFiltered) const {
+void TJvCsvDatasetMirror::nameVariantPairArrayBuilder(const std::string& nameField,
+                                                      const std::string& valueField,
+                                                      TDynamicNameVariantPairArray& pairs,
+                                                      bool skipFiltered) const {
   pairs.clear();
   for (const auto& row : rows) {
     if (skipFiltered && row->filtered) continue;

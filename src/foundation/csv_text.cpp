@@ -12,8 +12,9 @@ namespace {
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
 [[noreturn]] void tooManyColumns() {
-  throw ERangeError(Format("JvCsvData - Internal Limit of MAXCOLUMNS (%d) reached. CSV Data has too many columns",
-                           {MAXCOLUMNS}));
+  throw ERangeError(
+      Format("JvCsvData - Internal Limit of MAXCOLUMNS (%d) reached. CSV Data has too many columns",
+             {MAXCOLUMNS}));
 }
 
 // Reads exactly `digits` digits at pos.
@@ -83,14 +84,38 @@ std::vector<TJvCsvFieldDefItem> parseCsvFieldDef(std::string_view text, char sep
       } else {
         switch (t) {
           case '$': break;
-          case '%': def.type = ftInteger; def.kind = jcsvNumeric; break;
-          case '&': def.type = ftFloat; def.kind = jcsvNumeric; break;
-          case '!': def.type = ftBoolean; def.kind = jcsvNumeric; break;
-          case '@': def.type = ftDateTime; def.kind = jcsvAsciiDateTime; break;
-          case '/': def.type = ftDate; def.kind = jcsvAsciiDate; break;
-          case '*': def.type = ftTime; def.kind = jcsvAsciiTime; break;
-          case '#': def.type = ftDateTime; def.kind = jcsvGMTDateTime; break;
-          case '-': def.type = ftDateTime; def.kind = jcsvTZDateTime; break;
+          case '%':
+            def.type = ftInteger;
+            def.kind = jcsvNumeric;
+            break;
+          case '&':
+            def.type = ftFloat;
+            def.kind = jcsvNumeric;
+            break;
+          case '!':
+            def.type = ftBoolean;
+            def.kind = jcsvNumeric;
+            break;
+          case '@':
+            def.type = ftDateTime;
+            def.kind = jcsvAsciiDateTime;
+            break;
+          case '/':
+            def.type = ftDate;
+            def.kind = jcsvAsciiDate;
+            break;
+          case '*':
+            def.type = ftTime;
+            def.kind = jcsvAsciiTime;
+            break;
+          case '#':
+            def.type = ftDateTime;
+            def.kind = jcsvGMTDateTime;
+            break;
+          case '-':
+            def.type = ftDateTime;
+            def.kind = jcsvTZDateTime;
+            break;
           default: throw Exception(Format("Invalid field type character: %s", {std::string(1, t)}));
         }
       }
@@ -117,8 +142,10 @@ void csvSplitRow(TJvCsvRow& row, char separator, bool enquoteBackslash) {
     const char c = s[i];
     if (quoted) {
       if (c == '"') {
-        if (i + 1 < n && s[i + 1] == '"') ++i;
-        else quoted = false;
+        if (i + 1 < n && s[i + 1] == '"')
+          ++i;
+        else
+          quoted = false;
       } else if (c == '\\' && enquoteBackslash && i + 1 < n) {
         ++i;
       }
@@ -137,9 +164,12 @@ int csvFieldCount(std::string_view line, char separator, bool enquoteBackslash) 
   const size_t n = line.size();
   for (size_t i = 0; i < n; ++i) {
     const char c = line[i];
-    if (c == '"') quoted = !quoted;
-    else if (quoted && enquoteBackslash && c == '\\' && i + 1 < n) ++i;
-    else if (c == separator && !quoted) ++count;
+    if (c == '"')
+      quoted = !quoted;
+    else if (quoted && enquoteBackslash && c == '\\' && i + 1 < n)
+      ++i;
+    else if (c == separator && !quoted)
+      ++count;
   }
   return count;
 }
@@ -147,7 +177,8 @@ int csvFieldCount(std::string_view line, char separator, bool enquoteBackslash) 
 std::string_view csvColumnText(const TJvCsvRow& row, int position) {
   if (position < 0 || position >= row.columnCount()) return {};
   const size_t start = row.starts[size_t(position)];
-  const size_t end = position + 1 < row.columnCount() ? size_t(row.starts[size_t(position) + 1]) - 1 : row.text.size();
+  const size_t end = position + 1 < row.columnCount() ? size_t(row.starts[size_t(position) + 1]) - 1
+                                                      : row.text.size();
   return std::string_view(row.text).substr(start, end - start);
 }
 
@@ -167,17 +198,20 @@ bool csvSetColumnText(TJvCsvRow& row, int position, std::string_view text, char 
   const int missing = std::max(0, position + 1 - row.columnCount());
   if (row.text.size() + size_t(missing) + text.size() > size_t(MAXLOADLINELENGTH)) {
     const size_t oldLength = csvColumnText(row, position).size();
-    if (row.text.size() + size_t(missing) + text.size() - oldLength > size_t(MAXLOADLINELENGTH)) return false;
+    if (row.text.size() + size_t(missing) + text.size() - oldLength > size_t(MAXLOADLINELENGTH))
+      return false;
   }
   while (row.columnCount() <= position) {
     row.text += separator;
     row.starts.push_back(uint16_t(row.text.size()));
   }
   const size_t start = row.starts[size_t(position)];
-  const size_t end = position + 1 < row.columnCount() ? size_t(row.starts[size_t(position) + 1]) - 1 : row.text.size();
+  const size_t end = position + 1 < row.columnCount() ? size_t(row.starts[size_t(position) + 1]) - 1
+                                                      : row.text.size();
   const long delta = long(text.size()) - long(end - start);
   row.text.replace(start, end - start, text);
-  for (size_t k = size_t(position) + 1; k < row.starts.size(); ++k) row.starts[k] = uint16_t(row.starts[k] + delta);
+  for (size_t k = size_t(position) + 1; k < row.starts.size(); ++k)
+    row.starts[k] = uint16_t(row.starts[k] + delta);
   return true;
 }
 
@@ -192,7 +226,8 @@ bool csvNeedsQuotes(std::string_view value, char separator, bool enquoteBackslas
   if (value.empty()) return false;
   if (isBlank(value.front()) || isBlank(value.back()) || value.starts_with(">>")) return true;
   for (const char c : value)
-    if (c == separator || c == '"' || uint8_t(c) < 32 || (enquoteBackslash && c == '\\')) return true;
+    if (c == separator || c == '"' || uint8_t(c) < 32 || (enquoteBackslash && c == '\\'))
+      return true;
   return false;
 }
 
@@ -226,8 +261,10 @@ bool csvQuotesClosed(std::string_view columnText, bool enquoteBackslash) {
   bool quoted = false;
   for (size_t i = 0; i < columnText.size(); ++i) {
     const char c = columnText[i];
-    if (c == '"') quoted = !quoted;
-    else if (quoted && enquoteBackslash && c == '\\' && i + 1 < columnText.size()) ++i;
+    if (c == '"')
+      quoted = !quoted;
+    else if (quoted && enquoteBackslash && c == '\\' && i + 1 < columnText.size())
+      ++i;
   }
   return !quoted;
 }
@@ -322,7 +359,8 @@ std::string csvFormatFloat(double value) {
 bool csvParseFloat(std::string_view text, double& out) {
   std::string kept;
   for (const char c : text)
-    if ((c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E') kept += c;
+    if ((c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E')
+      kept += c;
   const char* b = kept.data();
   if (!kept.empty() && kept[0] == '+') ++b;
   const char* e = kept.data() + kept.size();

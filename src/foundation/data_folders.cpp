@@ -28,12 +28,14 @@ std::string getFullLogFilePath() {
 std::string dataPath_common() {
   std::string folder = getSettingsFolder() + "data/";
   if (!DirectoryExists(folder) && !CreateDir(folder))
-    throw Exception(std::string("(dataPath_common) Unable to create the shared data path.") + kCrLf +
-                    " --> " + folder);
+    throw Exception(std::string("(dataPath_common) Unable to create the shared data path.") +
+                    kCrLf + " --> " + folder);
   std::string csv = folder + "csv/";
   if (!DirectoryExists(csv) && !CreateDir(csv))
-    throw Exception(std::string("(dataPath_common) Unable to create the shared data path's dataset sub-directory.") +
-                    kCrLf + " --> " + csv);
+    throw Exception(
+        std::string(
+            "(dataPath_common) Unable to create the shared data path's dataset sub-directory.") +
+        kCrLf + " --> " + csv);
   return folder;
 }
 
@@ -44,11 +46,14 @@ std::string getPyscriptFolder(const std::string& name) {
 }
 
 std::string getEmotivProfilesFolder(bool /*flag*/) {
-  return forcedFolder("getEmotivProfilesFolder", getSettingsFolder() + "data/" + "emotiv/" + "profiles/");
+  return forcedFolder("getEmotivProfilesFolder",
+                      getSettingsFolder() + "data/" + "emotiv/" + "profiles/");
 }
 
 std::string getEmotivDllFolder() {
   return forcedFolder("getEmotivDllFolder", getSettingsFolder() + "data/" + "emotiv/" + "emodll/");
 }
 
-std::string getSoundFXFolder() { return forcedFolder("getSoundFXFolder", getSettingsFolder() + "SoundFX/"); }
+std::string getSoundFXFolder() {
+  return forcedFolder("getSoundFXFolder", getSettingsFolder() + "SoundFX/");
+}

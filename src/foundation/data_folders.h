@@ -7,13 +7,40 @@
 
 // The shared sub-folder names from which components build their paths, in their fixed order.
 // Each ends with "/" except "default", "product images" and "product manuals".
-inline constexpr std::array<std::string_view, 34> kFolderWords = {
-    "PythonSupportModules/", "Skype/Emoticons/static/", "Skype/Emoticons/animated/",
-    "data/", "backup/", "csv/", "temp/", "job/", "menu/", "video/", "Narrate/",
-    "script_files/", "codes/", "pyscript/", "default", "product images", "product manuals",
-    "graphics/", "docs/", "help/", "audio/", "log/", "VeltraneSystemsInc/", "emotiv/",
-    "profiles/", "emotag/", "emorecord/", "emotopic/", "video/", "local-video/", "emodll/",
-    "emoclassify/", "Emotiv/", "SoundFX/"};
+inline constexpr std::array<std::string_view, 34> kFolderWords = {"PythonSupportModules/",
+                                                                  "Skype/Emoticons/static/",
+                                                                  "Skype/Emoticons/animated/",
+                                                                  "data/",
+                                                                  "backup/",
+                                                                  "csv/",
+                                                                  "temp/",
+                                                                  "job/",
+                                                                  "menu/",
+                                                                  "video/",
+                                                                  "Narrate/",
+                                                                  "script_files/",
+                                                                  "codes/",
+                                                                  "pyscript/",
+                                                                  "default",
+                                                                  "product images",
+                                                                  "product manuals",
+                                                                  "graphics/",
+                                                                  "docs/",
+                                                                  "help/",
+                                                                  "audio/",
+                                                                  "log/",
+                                                                  "VeltraneSystemsInc/",
+                                                                  "emotiv/",
+                                                                  "profiles/",
+                                                                  "emotag/",
+                                                                  "emorecord/",
+                                                                  "emotopic/",
+                                                                  "video/",
+                                                                  "local-video/",
+                                                                  "emodll/",
+                                                                  "emoclassify/",
+                                                                  "Emotiv/",
+                                                                  "SoundFX/"};
 
 // settings folder + "log/"; the last level is made when missing (the settings folder must
 // exist), else raises.

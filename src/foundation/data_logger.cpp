@@ -52,14 +52,16 @@ void TDataLogger::dataLoggingOn(const std::string& fileName) {
     std::string folder = ExtractFilePath(path);
     try {
       if (!DirectoryExists(folder) && !ForceDirectories(folder))
-        throw Exception("(TDataLogger.dataLoggingOn) Unable to create the directories found in the path: " +
-                        folder);
+        throw Exception(
+            "(TDataLogger.dataLoggingOn) Unable to create the directories found in the path: " +
+            folder);
       // An existing log is kept and written on at its end.
       auto file = std::make_unique<plat::File>();
-      if (!file->open(path, GENERIC_WRITE, FILE_SHARE_READ, OPEN_ALWAYS) || file->seek(0, FILE_END) < 0) {
+      if (!file->open(path, GENERIC_WRITE, FILE_SHARE_READ, OPEN_ALWAYS) ||
+          file->seek(0, FILE_END) < 0) {
         DWORD err = GetLastError();
-        throw EInOutError("(TDataLogger.dataLoggingOn) Unable to open the data log file: " + path + " (" +
-                              SysErrorMessage(err) + ")",
+        throw EInOutError("(TDataLogger.dataLoggingOn) Unable to open the data log file: " + path +
+                              " (" + SysErrorMessage(err) + ")",
                           int(err));
       }
       stream_ = std::move(file);
@@ -80,8 +82,8 @@ void TDataLogger::addLogData(std::string_view text) {
   if (text.empty()) return;
   if (!stream_->write(text.data(), text.size())) {
     DWORD err = GetLastError();
-    throw EInOutError("(TDataLogger.addLogData) Unable to write to the data log file: " + fileName_ + " (" +
-                          SysErrorMessage(err) + ")",
+    throw EInOutError("(TDataLogger.addLogData) Unable to write to the data log file: " +
+                          fileName_ + " (" + SysErrorMessage(err) + ")",
                       int(err));
   }
 }

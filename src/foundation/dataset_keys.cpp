@@ -37,7 +37,8 @@ std::string settingKey(const char* caller, const char* name, int length, const c
       ini.WriteString(DATASET_KEYS_SECTION, name, key);
       if (ini.ReadString(DATASET_KEYS_SECTION, name, "") != key) throw Exception("");
     } catch (const Exception&) {
-      throw Exception(std::string("(") + caller + ") Unable to keep the new key in the settings file: " + file);
+      throw Exception(std::string("(") + caller +
+                      ") Unable to keep the new key in the settings file: " + file);
     }
   }
   if (!isDatasetKeyText(key, length)) throw Exception(std::string("(") + caller + ") " + refusal);
@@ -61,6 +62,7 @@ std::string getDatasetFieldKey() {
 }
 
 std::string getStoredPasswordKey() {
-  return settingKey("getStoredPasswordKey", STORED_PASSWORD_KEY_NAME, STORED_PASSWORD_KEY_LENGTH,
-                    "The stored-password key setting is not 80 letters, digits or punctuation characters.");
+  return settingKey(
+      "getStoredPasswordKey", STORED_PASSWORD_KEY_NAME, STORED_PASSWORD_KEY_LENGTH,
+      "The stored-password key setting is not 80 letters, digits or punctuation characters.");
 }

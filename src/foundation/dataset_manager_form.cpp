@@ -61,8 +61,9 @@ void TDatasetManagerForm::initializeDatasets() {
   initialized_ = true;
 }
 
-void TDatasetManagerForm::openCSVDataset(TJvCsvDataSetExtended* table, const std::string& dataFolder,
-                                         bool uniqueKeys, const std::string& keyList, const std::string& fileName) {
+void TDatasetManagerForm::openCSVDataset(TJvCsvDataSetExtended* table,
+                                         const std::string& dataFolder, bool uniqueKeys,
+                                         const std::string& keyList, const std::string& fileName) {
   if (!table) throw Exception("(TDatasetManagerForm.openCSVDataset) The dataset is unassigned.");
   table->SetFileName(IncludeTrailingPathDelimiter(dataFolder) + "csv/" + fileName);
   table->CsvKeyDef = keyList;
@@ -72,13 +73,15 @@ void TDatasetManagerForm::openCSVDataset(TJvCsvDataSetExtended* table, const std
   table->Open();
 }
 
-void TDatasetManagerForm::openCSVDataset_common(TJvCsvDataSetExtended* table, const std::string& fileName,
-                                                bool uniqueKeys, const std::string& keyList) {
+void TDatasetManagerForm::openCSVDataset_common(TJvCsvDataSetExtended* table,
+                                                const std::string& fileName, bool uniqueKeys,
+                                                const std::string& keyList) {
   openCSVDataset(table, dataPath(true), uniqueKeys, keyList, fileName);
 }
 
-void TDatasetManagerForm::openCSVDataset_robot(TJvCsvDataSetExtended* table, const std::string& fileName,
-                                               bool uniqueKeys, const std::string& keyList) {
+void TDatasetManagerForm::openCSVDataset_robot(TJvCsvDataSetExtended* table,
+                                               const std::string& fileName, bool uniqueKeys,
+                                               const std::string& keyList) {
   openCSVDataset(table, dataPath(false), uniqueKeys, keyList, fileName);
 }
 
@@ -86,31 +89,39 @@ bool TDatasetManagerForm::csvFileExists_common(const std::string& fileName) {
   return FileExists(IncludeTrailingPathDelimiter(dataPath(true)) + "csv/" + fileName);
 }
 
-void TDatasetManagerForm::openOrCreateCSVDataset_common(TJvCsvDataSetExtended* table, const std::string& fileName) {
-  if (!table) throw Exception("(TDatasetManagerForm.openOrCreateCSVDataset_common) The dataset is unassignd.");
+void TDatasetManagerForm::openOrCreateCSVDataset_common(TJvCsvDataSetExtended* table,
+                                                        const std::string& fileName) {
+  if (!table)
+    throw Exception(
+        "(TDatasetManagerForm.openOrCreateCSVDataset_common) The dataset is unassignd.");
   if (!csvFileExists_common(fileName)) {
     const std::string folder = IncludeTrailingPathDelimiter(dataPath(true)) + "csv/";
     const std::string file = folder + fileName;
     if (!DirectoryExists(folder)) ForceDirectories(folder);
     if ((table->OwnerOnlyFile && !plat::makeOwnerOnlyFile(file)) ||
         !plat::writeWholeFile(file, headerOfDefinitions(table->CsvFieldDef())))
-      throw Exception("(TDatasetManagerForm.openOrCreateCSVDataset_common) Unable to create the table file: " + file);
+      throw Exception(
+          "(TDatasetManagerForm.openOrCreateCSVDataset_common) Unable to create the table file: " +
+          file);
   }
   openCSVDataset_common(table, fileName, table->CsvUniqueKeys, table->CsvKeyDef);
 }
 
-void TDatasetManagerForm::findByCSVKeyOrDie(TJvCsvDataSetExtended* table, const std::string& callerName,
-                                            bool skipFiltered, const std::string& key, const std::string& label) {
+void TDatasetManagerForm::findByCSVKeyOrDie(TJvCsvDataSetExtended* table,
+                                            const std::string& callerName, bool skipFiltered,
+                                            const std::string& key, const std::string& label) {
   if (!table)
-    throw Exception("(TDatasetManagerForm.findByCSVKeyOrDie) The dataset object is unassigned.  Called by: " +
-                    callerName);
+    throw Exception(
+        "(TDatasetManagerForm.findByCSVKeyOrDie) The dataset object is unassigned.  Called by: " +
+        callerName);
   if (!table->FindByCsvKey(key, skipFiltered))
-    throw Exception("(" + callerName + ") :" + "Unable to find the *" + label + "* named: " + key + kCrLf +
-                    "Perhaps it is marked as \"filtered\"?");
+    throw Exception("(" + callerName + ") :" + "Unable to find the *" + label + "* named: " + key +
+                    kCrLf + "Perhaps it is marked as \"filtered\"?");
 }
 
-bool TDatasetManagerForm::synchronizeDatasets(TJvCsvDataSetExtended* parent, TJvCsvDataSetExtended* child,
-                                              int& childCount, const TDynamicNameValuePairArray* fields,
+bool TDatasetManagerForm::synchronizeDatasets(TJvCsvDataSetExtended* parent,
+                                              TJvCsvDataSetExtended* child, int& childCount,
+                                              const TDynamicNameValuePairArray* fields,
                                               bool appendBlank) {
   childCount = 0;
   if (!dependencyTable_ || !parent || !child) return false;
@@ -132,17 +143,20 @@ bool TDatasetManagerForm::synchronizeDatasets(TJvCsvDataSetExtended* parent, TJv
   return true;
 }
 
-void TDatasetManagerForm::synchronizeDatasetsOrDie(TJvCsvDataSetExtended* parent, TJvCsvDataSetExtended* child,
-                                                   int& childCount, const TDynamicNameValuePairArray* fields,
+void TDatasetManagerForm::synchronizeDatasetsOrDie(TJvCsvDataSetExtended* parent,
+                                                   TJvCsvDataSetExtended* child, int& childCount,
+                                                   const TDynamicNameValuePairArray* fields,
                                                    bool appendBlank) {
   if (!synchronizeDatasets(parent, child, childCount, fields, appendBlank))
     throw Exception(
-        "(TDatasetManagerForm.synchronizeDatasetsOrDie) No dependency record exists for the parent/child Datasets "
+        "(TDatasetManagerForm.synchronizeDatasetsOrDie) No dependency record exists for the "
+        "parent/child Datasets "
         "named" +
         componentName(parent) + "/" + componentName(child));
   if (appendBlank && childCount <= 0)
     throw Exception(
-        "(TDatasetManagerForm.synchronizeDatasetsOrDie) Unable to append a blank record for the parent/child "
+        "(TDatasetManagerForm.synchronizeDatasetsOrDie) Unable to append a blank record for the "
+        "parent/child "
         "Datasets named" +
         componentName(parent) + "/" + componentName(child));
 }
@@ -175,8 +189,10 @@ std::string TDatasetManagerForm::decipherFieldValue(const std::string& text) {
   return fieldCipher().DecodeString(text);
 }
 
-bool TDatasetManagerForm::findByEncipheredCSVKey(TJvCsvDataSetExtended* table, const std::string& plainKey) {
-  if (!table) throw Exception("(TDatasetManagerForm.findByEncipheredCSVKey) The dataset is unassigned.");
+bool TDatasetManagerForm::findByEncipheredCSVKey(TJvCsvDataSetExtended* table,
+                                                 const std::string& plainKey) {
+  if (!table)
+    throw Exception("(TDatasetManagerForm.findByEncipheredCSVKey) The dataset is unassigned.");
   return table->FindByCsvKeyValues({encipherFieldValue(plainKey)}, false, true);
 }
 
@@ -193,10 +209,12 @@ std::string TDatasetManagerForm::decipherStoredPassword(const std::string& text)
 }
 
 void TDatasetManagerForm::setStoredPasswordField(TDataSet* table, const std::string& fieldName,
-                                                 const std::string& plain, const std::string& callerName) {
+                                                 const std::string& plain,
+                                                 const std::string& callerName) {
   TField* field = table->FieldByName(fieldName);
   const std::string stored = encipherStoredPassword(plain);
   if (field->DataType() == ftString && int(stored.size()) > field->Size())
-    throw Exception("(" + callerName + ") The value of " + fieldName + " is too long to be stored.");
+    throw Exception("(" + callerName + ") The value of " + fieldName +
+                    " is too long to be stored.");
   field->SetAsString(stored);
 }

@@ -33,10 +33,10 @@ class TDatasetManagerForm : public TForm {
   // EnquoteBackslash and CaseInsensitive on; then opens.
   void openCSVDataset(TJvCsvDataSetExtended* table, const std::string& dataFolder, bool uniqueKeys,
                       const std::string& keyList, const std::string& fileName);
-  void openCSVDataset_common(TJvCsvDataSetExtended* table, const std::string& fileName, bool uniqueKeys,
-                             const std::string& keyList);
-  void openCSVDataset_robot(TJvCsvDataSetExtended* table, const std::string& fileName, bool uniqueKeys,
-                            const std::string& keyList);
+  void openCSVDataset_common(TJvCsvDataSetExtended* table, const std::string& fileName,
+                             bool uniqueKeys, const std::string& keyList);
+  void openCSVDataset_robot(TJvCsvDataSetExtended* table, const std::string& fileName,
+                            bool uniqueKeys, const std::string& keyList);
   // Opens the table in the common folder, first writing a file holding only the header (the
   // names of CsvFieldDef, no line break) when there is none. A table with OwnerOnlyFile set
   // gets a file only its owner may read.
@@ -45,15 +45,17 @@ class TDatasetManagerForm : public TForm {
 
   // FindByCsvKey, or raises "(<caller>) :Unable to find the *<label>* named: <key>" CR LF
   // "Perhaps it is marked as \"filtered\"?".
-  void findByCSVKeyOrDie(TJvCsvDataSetExtended* table, const std::string& callerName, bool skipFiltered,
-                         const std::string& key, const std::string& label);
+  void findByCSVKeyOrDie(TJvCsvDataSetExtended* table, const std::string& callerName,
+                         bool skipFiltered, const std::string& key, const std::string& label);
   // Filters the child to the rows of the parent's current row (the dependency row names the
   // key fields); with appendBlank, a child without rows gets one (its key field and the given
   // fields set), saved. False when no dependency row links the two.
-  bool synchronizeDatasets(TJvCsvDataSetExtended* parent, TJvCsvDataSetExtended* child, int& childCount,
-                           const TDynamicNameValuePairArray* fields, bool appendBlank);
-  void synchronizeDatasetsOrDie(TJvCsvDataSetExtended* parent, TJvCsvDataSetExtended* child, int& childCount,
-                                const TDynamicNameValuePairArray* fields, bool appendBlank);
+  bool synchronizeDatasets(TJvCsvDataSetExtended* parent, TJvCsvDataSetExtended* child,
+                           int& childCount, const TDynamicNameValuePairArray* fields,
+                           bool appendBlank);
+  void synchronizeDatasetsOrDie(TJvCsvDataSetExtended* parent, TJvCsvDataSetExtended* child,
+                                int& childCount, const TDynamicNameValuePairArray* fields,
+                                bool appendBlank);
 
   // Every table component of the form, in component order.
   void getAllCsvDatasets(std::vector<TJvCsvDataSetExtended*>& tables) const;
@@ -75,15 +77,16 @@ class TDatasetManagerForm : public TForm {
   // Sets a string field of the record being edited to the stored-password form of the text;
   // a form longer than the field raises "(<caller>) The value of <field> is too long to be
   // stored." (it would be cut and never read back).
-  static void setStoredPasswordField(TDataSet* table, const std::string& fieldName, const std::string& plain,
-                                     const std::string& callerName);
+  static void setStoredPasswordField(TDataSet* table, const std::string& fieldName,
+                                     const std::string& plain, const std::string& callerName);
 
   const TJvCsvDatasetMirror* dependencyMirror() const { return dependencyMirror_.get(); }
 
  protected:
   // Opens every table of the form; reports the dependency table and its data source (either
   // may stay nullptr).
-  virtual void loadTables(TDataSource*& dependencySource, TJvCsvDataSetExtended*& dependencyTable) = 0;
+  virtual void loadTables(TDataSource*& dependencySource,
+                          TJvCsvDataSetExtended*& dependencyTable) = 0;
   // The folder that holds the "csv" folder, ending with "/".
   virtual std::string dataPath(bool common) = 0;
   virtual TJvCsvDataSetExtended* defaultTable() = 0;

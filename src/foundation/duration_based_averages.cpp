@@ -12,7 +12,8 @@ TDurationBasedValues::TDurationBasedValues(const char* className, int32_t durati
     : className_(className), durationMs_(durationMs) {
   if (initialCapacity <= 0)
     throw Exception(errorPrefix("Create") + "The initial capacity must be greater than 0.");
-  if (durationMs <= 0) throw Exception(errorPrefix("Create") + "The duration must be greater than 0.");
+  if (durationMs <= 0)
+    throw Exception(errorPrefix("Create") + "The duration must be greater than 0.");
   values_.resize(size_t(initialCapacity));
 }
 
@@ -34,7 +35,8 @@ void TDurationBasedValues::addValue(double value, TDateTime timestamp, bool adju
     ageValues(timestamp);
     if (newest_ >= capacity() - 2) {
       if (capacity() >= DURATION_BASED_MAX_CAPACITY)
-        throw Exception(errorPrefix("addValue") + "Attempt to exceed the maximum allowed capacity.");
+        throw Exception(errorPrefix("addValue") +
+                        "Attempt to exceed the maximum allowed capacity.");
       values_.resize(size_t(std::min(capacity() * 2, DURATION_BASED_MAX_CAPACITY)));
     }
   }
@@ -62,7 +64,8 @@ double TDurationBasedMovAvg::getMovingAverage() const {
   return sum / double(newest_ + 1);
 }
 
-double TDurationBasedMovAvg::getMovingAverage_pertimeunit(int32_t timeUnitMs, TDateTime endTime) const {
+double TDurationBasedMovAvg::getMovingAverage_pertimeunit(int32_t timeUnitMs,
+                                                          TDateTime endTime) const {
   const char* prefix = "(TDurationBasedMovAvg.getMovingAverage_pertimeunit) ";
   if (timeUnitMs <= 0)
     throw Exception(std::string(prefix) + "The time unit must not be less than or equal to zero.");

@@ -7,7 +7,8 @@
 
 namespace {
 
-constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr std::string_view kAlphabet =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 }  // namespace
 
@@ -53,22 +54,24 @@ std::string buildBasicAuthHeader(const std::string& userName, const std::string&
   return std::string(HTTP_AUTHORIZATION) + ": Basic " + encodeBase64(userName + ":" + password);
 }
 
-void buildRtspRequest(const std::string& host, int& sequence, const std::string& method, std::string& request,
-                      const std::string& suffix) {
+void buildRtspRequest(const std::string& host, int& sequence, const std::string& method,
+                      std::string& request, const std::string& suffix) {
   ++sequence;
   request = Format("%s rtsp://%s/webcam%s RTSP/1.0", {method, host, suffix}) + CRLF +
             Format("CSeq : %d", {sequence}) + CRLF;
 }
 
 void ipAddressStringToArray(const std::string& text, TDynamicIntegerArray& numbers) {
-  const std::string error = std::string("(ipAddressStringToArray) Invalid IP address") + CRLF + " --> " + text;
+  const std::string error =
+      std::string("(ipAddressStringToArray) Invalid IP address") + CRLF + " --> " + text;
   const TDynamicStringArray items = splitStringToArray(text, '.', true);
   if (items.size() != 4) throw Exception(error);
   numbers.assign(4, 0);
   for (size_t i = 0; i < 4; ++i) {
     int32_t n = 0;
     const std::string& item = items[i];
-    const bool digits = !item.empty() && item.find_first_not_of("0123456789-+") == std::string::npos;
+    const bool digits =
+        !item.empty() && item.find_first_not_of("0123456789-+") == std::string::npos;
     if (!digits || !TryStrToInt(item, n)) throw Exception(error);
     numbers[i] = n;
   }

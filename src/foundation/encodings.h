@@ -16,8 +16,8 @@ std::string decodeBase64(std::string_view text);
 std::string buildBasicAuthHeader(const std::string& userName, const std::string& password);
 // Increments the sequence number; request = "<method> rtsp://<host>/webcam<suffix> RTSP/1.0"
 // CR LF "CSeq : <sequence>" CR LF.
-void buildRtspRequest(const std::string& host, int& sequence, const std::string& method, std::string& request,
-                      const std::string& suffix);
+void buildRtspRequest(const std::string& host, int& sequence, const std::string& method,
+                      std::string& request, const std::string& suffix);
 // Four decimal numbers separated by "." (not range-checked); anything else raises
 // "(ipAddressStringToArray) Invalid IP address" CR LF " --> <text>".
 void ipAddressStringToArray(const std::string& text, TDynamicIntegerArray& numbers);

@@ -21,35 +21,42 @@ const char* textAt(const std::array<const char*, N>& texts, int value) {
 }
 
 const std::array<const char*, 4> kMediaModes = {"COMMON", "CONTROL", "MEDIA", "ARM"};
-const std::array<const char*, 3> kPyErrors = {"Undefined Variable", "Symbol used as both Global and Local variable",
-                                              "Unknown error type"};
+const std::array<const char*, 3> kPyErrors = {
+    "Undefined Variable", "Symbol used as both Global and Local variable", "Unknown error type"};
 const std::array<const char*, 2> kHttpTypes = {"POST", "GET"};
 const std::array<const char*, 4> kZones = {"ttzNone", "ttzLeft", "ttzMiddle", "ttzRight"};
-const std::array<const char*, 5> kExitCodes = {"Successful exit", "Job file not found", "Movie creation process failed",
-                                               "Unable to E-mail movie", "Operation succeeded but logging failed"};
+const std::array<const char*, 5> kExitCodes = {
+    "Successful exit", "Job file not found", "Movie creation process failed",
+    "Unable to E-mail movie", "Operation succeeded but logging failed"};
 const std::array<const char*, 2> kUserStatus = {"Free", "Premium"};
 
 // In the order in which a later name wins over an earlier one of the same value.
 const std::array<std::pair<const char*, TColor>, 22> kColors = {{
-    {"clBlack", 0x000000},   {"clAqua", 0xFFFF00},     {"clBlue", 0xFF0000},       {"clCream", 0xF0FBFF},
-    {"clDkGray", 0x808080},  {"clFuchsia", 0xFF00FF},  {"clGray", 0x808080},       {"clGreen", 0x008000},
-    {"clLime", 0x00FF00},    {"clLtGray", 0xC0C0C0},   {"clMaroon", 0x000080},     {"clMedGray", 0xA4A0A0},
-    {"clMoneyGreen", 0xC0DCC0}, {"clNavy", 0x800000},  {"clOlive", 0x008080},      {"clPurple", 0x800080},
-    {"clRed", 0x0000FF},     {"clSilver", 0xC0C0C0},   {"clSkyBlue", 0xF0CAA6},    {"clTeal", 0x808000},
-    {"clWhite", 0xFFFFFF},   {"clYellow", 0x00FFFF},
+    {"clBlack", 0x000000},      {"clAqua", 0xFFFF00},   {"clBlue", 0xFF0000},
+    {"clCream", 0xF0FBFF},      {"clDkGray", 0x808080}, {"clFuchsia", 0xFF00FF},
+    {"clGray", 0x808080},       {"clGreen", 0x008000},  {"clLime", 0x00FF00},
+    {"clLtGray", 0xC0C0C0},     {"clMaroon", 0x000080}, {"clMedGray", 0xA4A0A0},
+    {"clMoneyGreen", 0xC0DCC0}, {"clNavy", 0x800000},   {"clOlive", 0x008080},
+    {"clPurple", 0x800080},     {"clRed", 0x0000FF},    {"clSilver", 0xC0C0C0},
+    {"clSkyBlue", 0xF0CAA6},    {"clTeal", 0x808000},   {"clWhite", 0xFFFFFF},
+    {"clYellow", 0x00FFFF},
 }};
 
 }  // namespace
 
 TRSMediaMode stringToRSMediaMode(std::string_view text) {
   const int i = indexOf(kMediaModes, text, false);
-  if (i < 0) throw Exception("(stringToRSMediaMode) Unknown Robosapien RS Media command MODE: " + std::string(text));
+  if (i < 0)
+    throw Exception("(stringToRSMediaMode) Unknown Robosapien RS Media command MODE: " +
+                    std::string(text));
   return TRSMediaMode(i);
 }
 
 TPyErrorCategory stringToPyErrorCategory(std::string_view text) {
   const int i = indexOf(kPyErrors, text, true);
-  if (i < 0) throw Exception("(stringToPyErrorCategory) Invalid error message category: " + std::string(text));
+  if (i < 0)
+    throw Exception("(stringToPyErrorCategory) Invalid error message category: " +
+                    std::string(text));
   return TPyErrorCategory(i);
 }
 

@@ -14,9 +14,9 @@ enum TEvernoteUserStatus { eusFree, eusPremium };
 // The GUI framework's colour: 0x00BBGGRR.
 using TColor = int32_t;
 
-TRSMediaMode stringToRSMediaMode(std::string_view text);  // without regard to case
+TRSMediaMode stringToRSMediaMode(std::string_view text);          // without regard to case
 TPyErrorCategory stringToPyErrorCategory(std::string_view text);  // exact
-std::string pyErrorCategoryToString(int value);  // "Invalid pyerrValue" for others
+std::string pyErrorCategoryToString(int value);                   // "Invalid pyerrValue" for others
 std::string myHttpRequestTypeToString(int value);
 TMyHttpRequestType stringToMyHttpRequestType(std::string_view text);  // without regard to case
 std::string zoneTypeToStringEnum(int value);

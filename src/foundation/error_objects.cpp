@@ -94,7 +94,9 @@ bool TErrorObject::booleanOf(const char* name) {
 
 void TErrorObject::getErrorMessage(std::string& text) { text = textOf(EO_ERROR_MESSAGE); }
 void TErrorObject::getErrorType(std::string& text) { text = textOf(EO_ERROR_TYPE); }
-void TErrorObject::getExceptionClassName(std::string& text) { text = textOf(EO_EXCEPTION_CLASS_NAME); }
+void TErrorObject::getExceptionClassName(std::string& text) {
+  text = textOf(EO_EXCEPTION_CLASS_NAME);
+}
 bool TErrorObject::isException() { return booleanOf(EO_IS_EXCEPTION); }
 bool TErrorObject::isTimeOut() { return booleanOf(EO_IS_TIMEOUT); }
 void TErrorObject::setIsTimeOut(bool value) { setVariable(EO_IS_TIMEOUT, Variant(value)); }
@@ -149,8 +151,7 @@ bool TErrorObject::hasAllFields() {
 // --- TPipeMessageErrorObject ---
 
 TPipeMessageErrorObject::TPipeMessageErrorObject(const std::string& message,
-                                                 const std::string& errorType,
-                                                 bool closeConnection)
+                                                 const std::string& errorType, bool closeConnection)
     : TErrorObject("TPipeMessageErrorObject", message, errorType, false, false, "", nullptr) {
   addOrReplaceVariable(EO_CLOSE_CONNECTION, Variant(closeConnection));
 }
@@ -167,7 +168,9 @@ void TPipeMessageErrorObject::setCloseConnection(bool value) {
 
 // --- operation state ---
 
-void newOperationState(IPtr<IOperationState>& state) { state = IPtr<IOperationState>(new TOperationState()); }
+void newOperationState(IPtr<IOperationState>& state) {
+  state = IPtr<IOperationState>(new TOperationState());
+}
 
 // --- free functions ---
 
@@ -195,8 +198,8 @@ std::string exceptionClassAndMessage(const Exception& E) {
 
 void exceptionToErrorObject(const Exception& E, const std::string& errorType,
                             IPtr<IErrorObject>& errorObject) {
-  errorObject = IPtr<IErrorObject>(new TErrorObject(E.Message, errorType, E.InheritsFromName("ETimeOut"),
-                                                    true, E.ClassName(), nullptr));
+  errorObject = IPtr<IErrorObject>(new TErrorObject(
+      E.Message, errorType, E.InheritsFromName("ETimeOut"), true, E.ClassName(), nullptr));
 }
 
 bool supportsErrorObject(IInterface* intf, IPtr<IErrorObject>& errorObject) {
@@ -204,6 +207,7 @@ bool supportsErrorObject(IInterface* intf, IPtr<IErrorObject>& errorObject) {
 }
 
 void raiseErrorObjectAsException(const IPtr<IErrorObject>& errorObject) {
-  if (!errorObject) throw Exception("(raiseErrorObjectAsException) The error object is unassigned.");
+  if (!errorObject)
+    throw Exception("(raiseErrorObjectAsException) The error object is unassigned.");
   throw EHasErrorObject(errorObject);
 }

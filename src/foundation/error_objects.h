@@ -51,7 +51,8 @@ inline constexpr const char* RUNTIME_EXCEPTION_ERROR = "RUNTIME_EXCEPTION_ERROR"
 // --- rich document types and the error report heading ---
 inline constexpr const char* RTF_ERROR_DOCUMENT = "RTF_ERROR_DOCUMENT";
 inline constexpr const char* HTML_ERROR_DOCUMENT = "HTML_ERROR_DOCUMENT";
-inline constexpr const char* ERROR_REPORT_HEADING = " ------------ ERROR REPORT --------------------";
+inline constexpr const char* ERROR_REPORT_HEADING =
+    " ------------ ERROR REPORT --------------------";
 
 // --- detail objects ---
 
@@ -74,7 +75,8 @@ class TErrorDetailObject : public TPostMessageUserData {
 
 // Owns one detail object and frees it with itself. A detail object that is reference counted
 // (a TInterfacedObject) is held by a reference instead of being deleted.
-class TErrorDetailObjectHolder : public TPostMessageUserData, public virtual IErrorDetailObjectHolder {
+class TErrorDetailObjectHolder : public TPostMessageUserData,
+                                 public virtual IErrorDetailObjectHolder {
  public:
   RTL_CLASS_NAME(TErrorDetailObjectHolder, TPostMessageUserData)
   explicit TErrorDetailObjectHolder(TObject* detailObject);
@@ -105,7 +107,8 @@ class IErrorObject : public virtual IAssociativeArray {
   virtual void getAttachedIntf(IPtr<IInterface>& intf) = 0;
   virtual void setAttachedIntf(const IPtr<IInterface>& intf) = 0;
   virtual TObject* getErrorDetailObject() = 0;
-  virtual void setRichErrorDocument(const std::string& document, const std::string& documentType) = 0;
+  virtual void setRichErrorDocument(const std::string& document,
+                                    const std::string& documentType) = 0;
   virtual void setErrorMessage(const std::string& text) = 0;
   virtual void appendToErrorMessage(const std::string& text, bool onNewLine) = 0;
   virtual bool hasAllFields() = 0;
@@ -205,7 +208,9 @@ class TOperationState : public TPostMessageUserData, public virtual IOperationSt
   uint8_t getState() override { return state_; }
   void setState(uint8_t state) override { state_ = state; }
   void getErrorObject(IPtr<IErrorObject>& errorObject) override { errorObject = errorObject_; }
-  void setErrorObject(const IPtr<IErrorObject>& errorObject) override { errorObject_ = errorObject; }
+  void setErrorObject(const IPtr<IErrorObject>& errorObject) override {
+    errorObject_ = errorObject;
+  }
   bool isPending() override { return state_ == OPERATION_STATE_PENDING; }
   bool isFailed() override { return state_ == OPERATION_STATE_FAILED; }
   bool isSucceeded() override { return state_ == OPERATION_STATE_SUCCEEDED; }

@@ -59,13 +59,14 @@ void appendEntry(const std::string& message, const std::string& logSuffix) {
     if (!file.open(path, GENERIC_WRITE, FILE_SHARE_READ, OPEN_ALWAYS))
       throw EInOutError(SysErrorMessage(GetLastError()), int(GetLastError()));
     if (file.seek(0, FILE_END) < 0 || !file.write(entry)) {
-      showSafely(std::string("(ShowErrorMessage) Unable to write to error log file:") + kCrLf + path +
-                 kCrLf + kReportSentence);
+      showSafely(std::string("(ShowErrorMessage) Unable to write to error log file:") + kCrLf +
+                 path + kCrLf + kReportSentence);
       return;
     }
   } catch (const std::exception& e) {
-    showSafely(std::string("(ShowErrorMessage) Unable to create or write to error log file:") + kCrLf +
-               path + kCrLf + kReportSentence + kCrLf + "Additional error information: " + e.what());
+    showSafely(std::string("(ShowErrorMessage) Unable to create or write to error log file:") +
+               kCrLf + path + kCrLf + kReportSentence + kCrLf +
+               "Additional error information: " + e.what());
   }
 }
 
@@ -92,7 +93,8 @@ void postErrorToMainForm(const std::string& text) {
     // Only a window that exists: making one here could put it on a worker thread.
     if (mainForm && mainForm->HandleAllocated()) {
       IPtr<IPostMessageUserData> obj(new TPostMessageUserData(text));
-      PostMessageWithUserDataIntf(mainForm->Handle(), WM_ERROR_TO_MAIN_FORM, POSTED_WPARAM_INTERFACE, obj);
+      PostMessageWithUserDataIntf(mainForm->Handle(), WM_ERROR_TO_MAIN_FORM,
+                                  POSTED_WPARAM_INTERFACE, obj);
       return;
     }
     OutputDebugString("(postErrorToMainForm) No main form window: " + text);

@@ -3,7 +3,8 @@
 #include "rtl/sysutils.h"
 
 static std::string reportTextOf(const IPtr<IErrorObject>& errorObject) {
-  if (!errorObject) throw Exception("(EHasErrorObject.Create::2) The error object is not assigned.");
+  if (!errorObject)
+    throw Exception("(EHasErrorObject.Create::2) The error object is not assigned.");
   std::string text;
   errorObject->getErrorReportText(text);
   return text;
@@ -14,7 +15,8 @@ EHasErrorObject::EHasErrorObject(const IPtr<IErrorObject>& errorObject)
 
 static std::string checkedComponentName(const std::string& componentName) {
   std::string name = Trim(componentName);
-  if (name.empty()) throw Exception("(EComponentWithErrorObject.Create) The component name is empty.");
+  if (name.empty())
+    throw Exception("(EComponentWithErrorObject.Create) The component name is empty.");
   return name;
 }
 

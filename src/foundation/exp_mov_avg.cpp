@@ -23,7 +23,8 @@ TExpMovAvg_multivalue::TExpMovAvg_multivalue(int32_t numValues)
     sumOfWeights_ += weights_[size_t(i)];
   }
   if (sumOfWeights_ < 1e-5)
-    throw Exception("(TExpMovAvg_multivalue.Create) The sum of the multipliers is too close to zero.");
+    throw Exception(
+        "(TExpMovAvg_multivalue.Create) The sum of the multipliers is too close to zero.");
 }
 
 double TExpMovAvg_multivalue::getMovingAverage() {

@@ -24,18 +24,28 @@ TRobotDataPathFunction& robotDataPathFunction() {
 
 // The catalogue's components and the members that hold them, in catalogue order.
 using TTableMember = TJvCsvDataSetExtended* TfrmD::*;
-const std::array<TTableMember, 22> kTableMembers = {
-    &TfrmD::jvdsetTelepresenceUsers,         &TfrmD::jvdsetPendingAuthorizationResponses,
-    &TfrmD::jvdsetDependentDatasets,         &TfrmD::jvdsetEmailServerSettings_,
-    &TfrmD::jvdsetRobotParameters,           &TfrmD::jvdsetSpecialUsageLabels,
-    &TfrmD::jvdsetParameterUsages,           &TfrmD::jvdsetGenericCommandTypes,
-    &TfrmD::jvdsetVariableStorageTypes,      &TfrmD::jvdsetGroups,
-    &TfrmD::jvdsetCommands,                  &TfrmD::jvdsetCommandDefinitions_http,
-    &TfrmD::jvdsetCommandDefinitions_runpgm, &TfrmD::jvdsetCommandDefinitions_pyscript,
-    &TfrmD::jvdsetCommandDefinitions_generic, &TfrmD::jvdsetCommandParameters,
-    &TfrmD::jvdsetCommandVariables,          &TfrmD::jvdsetCommandTags,
-    &TfrmD::jvdsetInternalVariables,         &TfrmD::jvdsetDeviceConfig,
-    &TfrmD::jvdsetPermissions,               &TfrmD::jvdsetTestEmpty};
+const std::array<TTableMember, 22> kTableMembers = {&TfrmD::jvdsetTelepresenceUsers,
+                                                    &TfrmD::jvdsetPendingAuthorizationResponses,
+                                                    &TfrmD::jvdsetDependentDatasets,
+                                                    &TfrmD::jvdsetEmailServerSettings_,
+                                                    &TfrmD::jvdsetRobotParameters,
+                                                    &TfrmD::jvdsetSpecialUsageLabels,
+                                                    &TfrmD::jvdsetParameterUsages,
+                                                    &TfrmD::jvdsetGenericCommandTypes,
+                                                    &TfrmD::jvdsetVariableStorageTypes,
+                                                    &TfrmD::jvdsetGroups,
+                                                    &TfrmD::jvdsetCommands,
+                                                    &TfrmD::jvdsetCommandDefinitions_http,
+                                                    &TfrmD::jvdsetCommandDefinitions_runpgm,
+                                                    &TfrmD::jvdsetCommandDefinitions_pyscript,
+                                                    &TfrmD::jvdsetCommandDefinitions_generic,
+                                                    &TfrmD::jvdsetCommandParameters,
+                                                    &TfrmD::jvdsetCommandVariables,
+                                                    &TfrmD::jvdsetCommandTags,
+                                                    &TfrmD::jvdsetInternalVariables,
+                                                    &TfrmD::jvdsetDeviceConfig,
+                                                    &TfrmD::jvdsetPermissions,
+                                                    &TfrmD::jvdsetTestEmpty};
 
 std::string dataSourceName(std::string_view tableName) {
   return "jvdsrc" + std::string(tableName.substr(std::string_view("jvdset").size()));
@@ -60,7 +70,9 @@ void postAndSaveOrCancel(TJvCsvDataSetExtended* t, Edits edits) {
 
 }  // namespace
 
-void setRobotDataPathFunction(TRobotDataPathFunction function) { robotDataPathFunction() = std::move(function); }
+void setRobotDataPathFunction(TRobotDataPathFunction function) {
+  robotDataPathFunction() = std::move(function);
+}
 
 std::string robotDataPathOf(const std::string& robotName) {
   if (robotDataPathFunction()) return robotDataPathFunction()(robotName);
@@ -73,7 +85,8 @@ std::string emailLoginTypeToString(TEmailLoginType loginType) {
 }
 
 TEmailLoginType stringToEmailLoginType(const std::string& text) {
-  if (!AnsiSameText(text, "emlLogin")) throw Exception("(stringToEmailLoginType) Invalid login type.");
+  if (!AnsiSameText(text, "emlLogin"))
+    throw Exception("(stringToEmailLoginType) Invalid login type.");
   return emlLogin;
 }
 
@@ -134,8 +147,9 @@ TJvCsvDataSetExtended* TfrmD::getCommandDefinitionsDataset(const std::string& co
   if (commandType == "RUN_PROGRAM") return jvdsetCommandDefinitions_runpgm;
   if (commandType == "PYTHON_SCRIPT") return jvdsetCommandDefinitions_pyscript;
   if (commandType == "GENERIC") return jvdsetCommandDefinitions_generic;
-  throw Exception("(TfrmD.getCommandDefinitionsDataset) Don't know how to handle the given command type: " +
-                  commandType);
+  throw Exception(
+      "(TfrmD.getCommandDefinitionsDataset) Don't know how to handle the given command type: " +
+      commandType);
 }
 
 void TfrmD::selectCommand(const std::string& commandName) {
@@ -152,7 +166,8 @@ void TfrmD::selectCommand(const std::string& commandName) {
 
 // --- devices ---
 
-void TfrmD::getSubstitutionVariables(const std::string& deviceAlias, TDynamicNameVariantPairArray& varPairs) {
+void TfrmD::getSubstitutionVariables(const std::string& deviceAlias,
+                                     TDynamicNameVariantPairArray& varPairs) {
   const std::string alias = Trim(deviceAlias);
   if (alias.empty()) throw Exception("(TfrmD.getSubstitutionVariables) The device alias is empty.");
   TDynamicNameVariantPairArray robotPairs;
@@ -160,7 +175,8 @@ void TfrmD::getSubstitutionVariables(const std::string& deviceAlias, TDynamicNam
   varPairs = robotPairs;
   if (!jvdsetDeviceConfig->FindByCsvKeyValues({alias}, false))
     throw Exception(
-        "(TfrmD.getSubstitutionVariables) Unable to find a device configuration record for the device with alias: " +
+        "(TfrmD.getSubstitutionVariables) Unable to find a device configuration record for the "
+        "device with alias: " +
         alias);
   TDynamicNameVariantPairArray devicePairs;
   for (int i = 0; i < jvdsetDeviceConfig->FieldCount(); ++i) {
@@ -176,7 +192,8 @@ void TfrmD::getSubstitutionVariables(const std::string& deviceAlias, TDynamicNam
   }
   if (devicePairs.empty()) return;
   for (TNameVariantPair& pair : robotPairs)
-    if (!isNameVariantPairPresent(pair.name, devicePairs, false)) devicePairs.push_back(std::move(pair));
+    if (!isNameVariantPairPresent(pair.name, devicePairs, false))
+      devicePairs.push_back(std::move(pair));
   varPairs = std::move(devicePairs);
 }
 
@@ -188,25 +205,31 @@ void TfrmD::getDeviceConfig(const std::string& deviceAlias, TDeviceConfiguration
   config.deviceAlias = jvdsetDeviceConfig->FieldByName("DEVICE_ALIAS")->AsString();
   config.port = jvdsetDeviceConfig->FieldByName("PORT_NUMBER")->AsInteger();
   config.ipAddress = jvdsetDeviceConfig->FieldByName("IP_ADDRESS")->AsString();
-  config.userName = decipherStoredPassword(jvdsetDeviceConfig->FieldByName("USER_NAME")->AsString());
+  config.userName =
+      decipherStoredPassword(jvdsetDeviceConfig->FieldByName("USER_NAME")->AsString());
   config.password = decipherStoredPassword(jvdsetDeviceConfig->FieldByName("PASSWORD")->AsString());
 }
 
 // --- e-mail server settings ---
 
-void TfrmD::addEmailServerSettingsRecord(const std::string& applicationName, const std::string& host, int port,
+void TfrmD::addEmailServerSettingsRecord(const std::string& applicationName,
+                                         const std::string& host, int port,
                                          const std::string& userName, const std::string& password,
                                          TEmailLoginType loginType, int priority, bool tested,
                                          const std::string& testEmailAddress) {
   const char* const caller = "TfrmD.addEmailServerSettingsRecord";
   const std::string name = Trim(applicationName);
   const std::string hostName = Trim(host);
-  if (name.empty()) throw Exception("(TfrmD.addEmailServerSettingsRecord) The application name is empty.");
-  if (hostName.empty()) throw Exception("(TfrmD.addEmailServerSettingsRecord) The host name is empty.");
+  if (name.empty())
+    throw Exception("(TfrmD.addEmailServerSettingsRecord) The application name is empty.");
+  if (hostName.empty())
+    throw Exception("(TfrmD.addEmailServerSettingsRecord) The host name is empty.");
   const std::string loginText = emailLoginTypeToString(loginType);
   TJvCsvDataSetExtended* t = jvdsetEmailServerSettings_;
-  if (t->FindByCsvKeyValues({name, hostName}, false)) t->beginEdit();
-  else t->Append();
+  if (t->FindByCsvKeyValues({name, hostName}, false))
+    t->beginEdit();
+  else
+    t->Append();
   postAndSaveOrCancel(t, [&] {
     t->FieldByName("APPLICATION_NAME")->SetAsString(name);
     t->FieldByName("HOST")->SetAsString(hostName);
@@ -222,9 +245,9 @@ void TfrmD::addEmailServerSettingsRecord(const std::string& applicationName, con
 }
 
 void TfrmD::addEmailServerSettingsRecord_rec(const TEmailServerSettingsRecord& r) {
-  addEmailServerSettingsRecord(fixedText(r.applicationName), fixedText(r.host), r.port, fixedText(r.userName),
-                               fixedText(r.password), r.loginType, r.priority, r.tested,
-                               fixedText(r.testEmailAddress));
+  addEmailServerSettingsRecord(fixedText(r.applicationName), fixedText(r.host), r.port,
+                               fixedText(r.userName), fixedText(r.password), r.loginType,
+                               r.priority, r.tested, fixedText(r.testEmailAddress));
 }
 
 void TfrmD::readEmailSettingsRow(TEmailServerSettingsRecord& record) {
@@ -242,7 +265,8 @@ void TfrmD::readEmailSettingsRow(TEmailServerSettingsRecord& record) {
   setFixedText(record.testEmailAddress, t->FieldByName("TEST_EMAIL_ADDRESS")->AsString());
 }
 
-bool TfrmD::getEmailServerSettingsRecord(const std::string& applicationName, const std::string& host,
+bool TfrmD::getEmailServerSettingsRecord(const std::string& applicationName,
+                                         const std::string& host,
                                          TEmailServerSettingsRecord& record) {
   record = TEmailServerSettingsRecord();
   const std::string name = Trim(applicationName);
@@ -288,11 +312,13 @@ bool TfrmD::getEmailSvrSetRec_firsttested_or_any_(const std::string& application
   record = TEmailServerSettingsRecord();
   const std::string name = Trim(applicationName);
   if (name.empty()) emptyApplicationName("getEmailSvrSetRec_firsttested_or_any_");
-  return scanEmailSettings(name, true, record) || getEmailServerSettingsRecord_firstfound_(name, record);
+  return scanEmailSettings(name, true, record) ||
+         getEmailServerSettingsRecord_firstfound_(name, record);
 }
 
 bool TfrmD::getMovieMakerEmailSettingsTested(TEmailServerSettingsRecord& record) {
-  return getEmailSvrSetRec_firsttested_or_any_(MOVIE_MAKER_APPLICATION_NAME, record) && record.tested;
+  return getEmailSvrSetRec_firsttested_or_any_(MOVIE_MAKER_APPLICATION_NAME, record) &&
+         record.tested;
 }
 
 bool TfrmD::isMovieMakerEmailSettingsTested() {
@@ -304,7 +330,8 @@ bool TfrmD::isMovieMakerEmailSettingsTested() {
 
 std::string TfrmD::addOneTelepresenceUser(const std::string& userName, bool isAdmin) {
   const std::string name = AnsiLowerCase(userName);
-  if (isTelepresenceUser(name)) throw Exception("(TfrmD.addRemoteTelepresenceUser) User already exists: " + name);
+  if (isTelepresenceUser(name))
+    throw Exception("(TfrmD.addRemoteTelepresenceUser) User already exists: " + name);
   TJvCsvDataSetExtended* t = jvdsetTelepresenceUsers;
   t->Append();
   postAndSaveOrCancel(t, [&] {
@@ -317,17 +344,23 @@ std::string TfrmD::addOneTelepresenceUser(const std::string& userName, bool isAd
 
 void TfrmD::addRemoteTelepresenceUser(const std::string& userName, bool isAdmin, bool alertUser) {
   const std::string name = Trim(userName);
-  if (name.empty()) throw Exception("(TfrmD.addRemoteTelepresenceUser) The remote telepresence user name is blank.");
+  if (name.empty())
+    throw Exception(
+        "(TfrmD.addRemoteTelepresenceUser) The remote telepresence user name is blank.");
   const std::string grant = addOneTelepresenceUser(name, isAdmin);
   if (alertUser) showTelepresenceAlerts(grant);
 }
 
-void TfrmD::addRemoteTelepresenceUser(const TDynamicUserAccessPrivilegesArray_simple& users, bool alertUser) {
+void TfrmD::addRemoteTelepresenceUser(const TDynamicUserAccessPrivilegesArray_simple& users,
+                                      bool alertUser) {
   if (users.empty())
-    throw Exception("(TfrmD.addRemoteTelepresenceUser) The remote telepresence user name array is empty.");
+    throw Exception(
+        "(TfrmD.addRemoteTelepresenceUser) The remote telepresence user name array is empty.");
   for (const TUserAccessPrivileges_simple& user : users)
     if (Trim(user.userName).empty())
-      throw Exception("(TfrmD.addRemoteTelepresenceUser) A remote telepresence user name in the name array is blank.");
+      throw Exception(
+          "(TfrmD.addRemoteTelepresenceUser) A remote telepresence user name in the name array is "
+          "blank.");
   TDynamicStringArray grants;
   for (const TUserAccessPrivileges_simple& user : users)
     grants.push_back(addOneTelepresenceUser(Trim(user.userName), user.isAdmin));
@@ -339,12 +372,15 @@ bool TfrmD::isTelepresenceUser(const std::string& userName) {
 }
 
 bool TfrmD::isTelepresenceUserAdmin(const std::string& userName) {
-  return isTelepresenceUser(userName) && jvdsetTelepresenceUsers->FieldByName("IS_ADMIN")->AsBoolean();
+  return isTelepresenceUser(userName) &&
+         jvdsetTelepresenceUsers->FieldByName("IS_ADMIN")->AsBoolean();
 }
 
 void TfrmD::setTelepresenceUserAdminStatus(const std::string& userName, bool isAdmin) {
   if (!isTelepresenceUser(userName))
-    throw Exception("(TfrmD.setTelepresenceUserAdminStatus) There is no user in the table with the name: " + userName);
+    throw Exception(
+        "(TfrmD.setTelepresenceUserAdminStatus) There is no user in the table with the name: " +
+        userName);
   TJvCsvDataSetExtended* t = jvdsetTelepresenceUsers;
   t->beginEdit();
   postAndSaveOrCancel(t, [&] { t->FieldByName("IS_ADMIN")->SetValue(Variant(isAdmin)); });
@@ -362,7 +398,8 @@ namespace {
 const char* const kAuthorizationLogFile = "remote_authorizations.log";
 
 // Appends the outcome, naming the user (never the key), to the log and to the lines.
-void logAuthorizationOutcome(const std::string& outcome, const std::string& userName, TDynamicStringArray& lines) {
+void logAuthorizationOutcome(const std::string& outcome, const std::string& userName,
+                             TDynamicStringArray& lines) {
   const std::string line = outcome + " -> " + " from remote user(" + userName + ")";
   writeLogFile(getFullLogFilePath(), kAuthorizationLogFile, line);
   lines.push_back(line);
@@ -376,7 +413,9 @@ bool TfrmD::findAuthorizationKey(const std::string& key) {
 
 bool TfrmD::checkAuthorizationKey(const std::string& key, bool& expired) {
   expired = false;
-  if (!findAuthorizationKey(key) || jvdsetPermissions->FieldByName("TYPE")->AsString() != "ADMINISTRATOR") return false;
+  if (!findAuthorizationKey(key) ||
+      jvdsetPermissions->FieldByName("TYPE")->AsString() != "ADMINISTRATOR")
+    return false;
   expired = Now() > jvdsetPermissions->FieldByName("DATE_EXPIRES")->Value().AsDateTime();
   return !expired;
 }
@@ -391,48 +430,54 @@ void TfrmD::activateAuthorizationKey(const std::string& key) {
   });
 }
 
-void TfrmD::processAuthorizationRequest(const std::string& userName, const std::string& key, std::string& text) {
+void TfrmD::processAuthorizationRequest(const std::string& userName, const std::string& key,
+                                        std::string& text) {
   TDynamicStringArray lines;
   bool expired = false;
   bool granted = checkAuthorizationKey(key, expired);
   // A used key makes no further administrators.
-  if (granted && jvdsetPermissions->FieldByName("ACTIVATED_TF")->AsBoolean() && !isTelepresenceUserAdmin(userName))
+  if (granted && jvdsetPermissions->FieldByName("ACTIVATED_TF")->AsBoolean() &&
+      !isTelepresenceUserAdmin(userName))
     granted = false;
   if (granted) {
     const std::shared_ptr<ITelepresenceSkypeLink> link = getTelepresenceSkypeLink();
     activateAuthorizationKey(key);
-    logAuthorizationOutcome("New telepresence user added to the telepresence users list", userName, lines);
-    link->sendAuthorizationRequestToUser(
-        userName,
-        link->getCurrentUserHandle() +
-            " is requesting mutual authorization for Kinetrove.  However, Remlink may have already authorized us",
-        createGUID());
+    logAuthorizationOutcome("New telepresence user added to the telepresence users list", userName,
+                            lines);
+    link->sendAuthorizationRequestToUser(userName,
+                                         link->getCurrentUserHandle() +
+                                             " is requesting mutual authorization for Kinetrove.  "
+                                             "However, Remlink may have already authorized us",
+                                         createGUID());
     std::string answer;
     if (isTelepresenceUser(userName) && isTelepresenceUserAdmin(userName)) {
       logAuthorizationOutcome(
-          "Request for administrator access from a user who is already has administrator rights received", userName,
-          lines);
+          "Request for administrator access from a user who is already has administrator rights "
+          "received",
+          userName, lines);
       answer = "You are already authorized as an administrator for this server";
     } else if (isTelepresenceUser(userName)) {
       setTelepresenceUserAdminStatus(userName, true);
-      logAuthorizationOutcome("Request for UPGRADE to administrator access was received and accepted", userName,
-                              lines);
+      logAuthorizationOutcome(
+          "Request for UPGRADE to administrator access was received and accepted", userName, lines);
       answer = "You are now upgraded to administrator status for this server";
     } else {
       addRemoteTelepresenceUser(userName, true, true);
-      logAuthorizationOutcome("Request for administrator access was received and accepted", userName, lines);
+      logAuthorizationOutcome("Request for administrator access was received and accepted",
+                              userName, lines);
       answer = "You have now have access to this server with administrator status";
     }
     link->sendChatMessage(userName, makeSkypeDataFieldForSharing("authresponse", answer), "");
   } else {
-    logAuthorizationOutcome(
-        std::string("Access request received and denied due to an ") + (expired ? "EXPIRED" : "INVALID") + " key",
-        userName, lines);
+    logAuthorizationOutcome(std::string("Access request received and denied due to an ") +
+                                (expired ? "EXPIRED" : "INVALID") + " key",
+                            userName, lines);
   }
   text = joinStringArray(lines, "\r\n");
 }
 
-void TfrmD::processAuthorizationRequests(const TDynamicUsersAwaitingAuthorizationArray& requests, std::string& text) {
+void TfrmD::processAuthorizationRequests(const TDynamicUsersAwaitingAuthorizationArray& requests,
+                                         std::string& text) {
   text.clear();
   for (const TUsersAwaitingAuthorization& request : requests) {
     std::string one;

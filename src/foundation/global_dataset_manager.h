@@ -36,7 +36,8 @@ class TSubstitutionVariablesReceiver {
 
 // "emlLogin"; any other type raises "(emailLoginTypeToString) Invalid login type.".
 std::string emailLoginTypeToString(TEmailLoginType loginType);
-// "emlLogin" in any letter case; any other text raises "(stringToEmailLoginType) Invalid login type.".
+// "emlLogin" in any letter case; any other text raises "(stringToEmailLoginType) Invalid login
+// type.".
 TEmailLoginType stringToEmailLoginType(const std::string& text);
 
 inline constexpr const char* MOVIE_MAKER_APPLICATION_NAME = "ReelwrightMaker";
@@ -84,16 +85,17 @@ class TfrmD : public TDatasetManagerForm {
   TJvCsvDataSetExtended* getCommandDefinitionsDataset(const std::string& commandType);
   // The device's fields (PASSWORD and USER_NAME deciphered, PASSWORD marked secret) followed by
   // the robot parameters whose names the device does not hold.
-  void getSubstitutionVariables(const std::string& deviceAlias, TDynamicNameVariantPairArray& varPairs);
+  void getSubstitutionVariables(const std::string& deviceAlias,
+                                TDynamicNameVariantPairArray& varPairs);
   // An empty alias stands for currentDeviceAlias.
   void getDeviceConfig(const std::string& deviceAlias, TDeviceConfiguration_remote& config);
 
   // Stores (adds or changes) the settings of an application and host; user name in the field
   // cipher, password in the stored-password form.
-  void addEmailServerSettingsRecord(const std::string& applicationName, const std::string& host, int port,
-                                    const std::string& userName, const std::string& password,
-                                    TEmailLoginType loginType, int priority, bool tested,
-                                    const std::string& testEmailAddress);
+  void addEmailServerSettingsRecord(const std::string& applicationName, const std::string& host,
+                                    int port, const std::string& userName,
+                                    const std::string& password, TEmailLoginType loginType,
+                                    int priority, bool tested, const std::string& testEmailAddress);
   void addEmailServerSettingsRecord_rec(const TEmailServerSettingsRecord& record);
   bool getEmailServerSettingsRecord(const std::string& applicationName, const std::string& host,
                                     TEmailServerSettingsRecord& record);
@@ -111,7 +113,8 @@ class TfrmD : public TDatasetManagerForm {
   void addRemoteTelepresenceUser(const std::string& userName, bool isAdmin, bool alertUser);
   // Every name is checked first (empty list or a blank name raises); then the users are added
   // in order, an existing one stopping the list there (those before it stay added).
-  void addRemoteTelepresenceUser(const TDynamicUserAccessPrivilegesArray_simple& users, bool alertUser);
+  void addRemoteTelepresenceUser(const TDynamicUserAccessPrivilegesArray_simple& users,
+                                 bool alertUser);
   // Whether the lower-case name is in the table; when it is, its row becomes current.
   bool isTelepresenceUser(const std::string& userName);
   bool isTelepresenceUserAdmin(const std::string& userName);
@@ -128,9 +131,11 @@ class TfrmD : public TDatasetManagerForm {
   // Skype link, or denies it. An activated key serves only the administrators it made: from a
   // user who is not one it is denied. The outcome lines (no key in them) go to
   // "remote_authorizations.log" and, joined with CR LF, to text.
-  void processAuthorizationRequest(const std::string& userName, const std::string& key, std::string& text);
+  void processAuthorizationRequest(const std::string& userName, const std::string& key,
+                                   std::string& text);
   // Each request in order; text is each request's text followed by CR LF.
-  void processAuthorizationRequests(const TDynamicUsersAwaitingAuthorizationArray& requests, std::string& text);
+  void processAuthorizationRequests(const TDynamicUsersAwaitingAuthorizationArray& requests,
+                                    std::string& text);
 
   // The data-change handler of the robot parameters: their names to every registered
   // substitution-variables frame.
@@ -145,7 +150,8 @@ class TfrmD : public TDatasetManagerForm {
  private:
   TJvCsvDataSetExtended* table(std::string_view componentName) const;
   void readEmailSettingsRow(TEmailServerSettingsRecord& record);
-  bool scanEmailSettings(const std::string& applicationName, bool testedOnly, TEmailServerSettingsRecord& record);
+  bool scanEmailSettings(const std::string& applicationName, bool testedOnly,
+                         TEmailServerSettingsRecord& record);
   // Appends the user (lower-cased name) and gives the grant text.
   std::string addOneTelepresenceUser(const std::string& userName, bool isAdmin);
   // Moves to the permissions row of the key; false for an unknown or empty key.

@@ -26,8 +26,9 @@ bool sameIdentityFields(const A& a, const B& b) {
 template <typename R>
 std::string identityText(const R& r) {
   // The 32-bit value as unsigned, so a negative number still fills exactly 12 digits.
-  return "(REMOTE APP ID -> tempID:" + r.applicationTemporaryID + ", " + "exeName:" + r.exeFileName +
-         ", " + "processID:" + IntToHex(int64_t(uint32_t(r.processID)), 12) + ", " +
+  return "(REMOTE APP ID -> tempID:" + r.applicationTemporaryID + ", " +
+         "exeName:" + r.exeFileName + ", " +
+         "processID:" + IntToHex(int64_t(uint32_t(r.processID)), 12) + ", " +
          "launchRequestStepID:" + r.launchRequestID + ")";
 }
 
@@ -43,7 +44,8 @@ TApplicationIdentityRec identityOfExtendedResourceID(const TExtendedResourceID& 
   return identity;
 }
 
-void setExtendedResourceIDIdentity(TExtendedResourceID& id, const TApplicationIdentityRec& identity) {
+void setExtendedResourceIDIdentity(TExtendedResourceID& id,
+                                   const TApplicationIdentityRec& identity) {
   id.processID = identity.processID;
   id.applicationTemporaryID = identity.applicationTemporaryID;
   id.exeFileName = identity.exeFileName;
@@ -129,10 +131,12 @@ void initSkypeStreamID(TSkypeApplicationStreamIDRec& stream) {
 }
 
 bool isSkypeStreamIDInvalid(const TSkypeApplicationStreamIDRec& stream) {
-  return stream.applicationName.empty() || stream.partnerHandle.empty() || stream.streamNumber == -1;
+  return stream.applicationName.empty() || stream.partnerHandle.empty() ||
+         stream.streamNumber == -1;
 }
 
-bool isSameSkypeStreamID(const TSkypeApplicationStreamIDRec& a, const TSkypeApplicationStreamIDRec& b) {
+bool isSameSkypeStreamID(const TSkypeApplicationStreamIDRec& a,
+                         const TSkypeApplicationStreamIDRec& b) {
   return a.applicationName == b.applicationName && a.partnerHandle == b.partnerHandle &&
          a.streamNumber == b.streamNumber;
 }

@@ -22,7 +22,7 @@ struct TApplicationIdentityRec {
   std::string applicationTemporaryID;  // GUID text made once per run; Skype: partner handle
   std::string exeFileName;             // program file name without folder; Skype: application
   TDynamicNameVariantPairArray commandLineArguments;
-  std::string launchRequestID;         // "pipeLaunchRequestID" argument; Skype: "(none)"
+  std::string launchRequestID;  // "pipeLaunchRequestID" argument; Skype: "(none)"
 };
 
 struct TExtendedResourceID {
@@ -46,7 +46,8 @@ struct TSkypeApplicationStreamIDRec {
 
 // The identity part of an extended resource ID, and an extended resource ID from an identity.
 TApplicationIdentityRec identityOfExtendedResourceID(const TExtendedResourceID& id);
-void setExtendedResourceIDIdentity(TExtendedResourceID& id, const TApplicationIdentityRec& identity);
+void setExtendedResourceIDIdentity(TExtendedResourceID& id,
+                                   const TApplicationIdentityRec& identity);
 
 // --- the local instance ---
 // Made on first use (any thread) and the same for the whole run.
@@ -66,7 +67,8 @@ void skypeStreamIDToExtendedResourceID(const TSkypeApplicationStreamIDRec& strea
 std::string skypeStreamIDToString(const TSkypeApplicationStreamIDRec& stream);
 void initSkypeStreamID(TSkypeApplicationStreamIDRec& stream);
 bool isSkypeStreamIDInvalid(const TSkypeApplicationStreamIDRec& stream);
-bool isSameSkypeStreamID(const TSkypeApplicationStreamIDRec& a, const TSkypeApplicationStreamIDRec& b);
+bool isSameSkypeStreamID(const TSkypeApplicationStreamIDRec& a,
+                         const TSkypeApplicationStreamIDRec& b);
 
 // --- initialising and comparing (exact, case-sensitive; arguments are not compared) ---
 void initApplicationIdentity(TApplicationIdentityRec& identity);

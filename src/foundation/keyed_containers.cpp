@@ -35,7 +35,8 @@ void TObjectContainer::loadFromStrings(const TStrings& lines) {
     for (int i = 0; i < lines.Count(); ++i) {
       std::string line = Trim(lines[i]);
       if (line.empty()) continue;
-      if (!itemClass_) throw Exception("(TObjectContainer.loadFromStrings) The item class is not assigned.");
+      if (!itemClass_)
+        throw Exception("(TObjectContainer.loadFromStrings) The item class is not assigned.");
       std::unique_ptr<TObjectContained> object(itemClass_());
       object->loadFromString(line);
       std::string key;
@@ -56,7 +57,8 @@ void TObjectContainer::saveToFile(const std::string& fileName) {
   TStringList lines;
   for (int i = 0; i < list_.Count(); ++i) {
     auto* object = static_cast<TObjectContained*>(list_.Objects(i));
-    if (!object) throw Exception("(TObjectContainer.saveToFile) NULL voice command to script record found.");
+    if (!object)
+      throw Exception("(TObjectContainer.saveToFile) NULL voice command to script record found.");
     if (skipOnSave(object)) continue;
     std::string text;
     object->SaveToString(text);
@@ -64,7 +66,8 @@ void TObjectContainer::saveToFile(const std::string& fileName) {
   }
   if (!plat::writeWholeFile(fileName, lines.Text())) {
     DWORD err = GetLastError();
-    throw EFCreateError("Cannot create file \"" + fileName + "\". " + SysErrorMessage(err ? err : 5));
+    throw EFCreateError("Cannot create file \"" + fileName + "\". " +
+                        SysErrorMessage(err ? err : 5));
   }
 }
 
@@ -122,12 +125,14 @@ TObjectContained* TObjectContainer::getObjectByNdx(int index) const {
 
 void TObjectContainer::validateIndex(int index, const std::string& where) const {
   if (index < 0 || index >= list_.Count())
-    throw Exception("(TObjectContainer.validateIndex -> [" + where + "]) Invalid index: " + IntToStr(index) + ".");
+    throw Exception("(TObjectContainer.validateIndex -> [" + where +
+                    "]) Invalid index: " + IntToStr(index) + ".");
 }
 
 // --- TStringListForInterfaces ---
 
-bool TStringListForInterfaces::KeyLess::operator()(const std::string& a, const std::string& b) const {
+bool TStringListForInterfaces::KeyLess::operator()(const std::string& a,
+                                                   const std::string& b) const {
   return AnsiCompareText(a, b) < 0;
 }
 
@@ -159,7 +164,8 @@ bool TStringListForInterfaces::Remove(const std::string& key, bool raiseIfMissin
   std::string k = prepKey(key, "TStringListForInterfaces.Remove");
   auto it = entries_.find(k);
   if (it == entries_.end()) {
-    if (raiseIfMissing) throw Exception("(TStringListForInterfaces.Remove) Key does not exist: " + k);
+    if (raiseIfMissing)
+      throw Exception("(TStringListForInterfaces.Remove) Key does not exist: " + k);
     return false;
   }
   old = std::move(it->second);
@@ -204,12 +210,14 @@ void TStringListForInterfaces::forEachEntry(
 
 // --- TOperationStateCollection ---
 
-void TOperationStateCollection::addOpState(const std::string& key, const IPtr<IOperationState>& opState) {
+void TOperationStateCollection::addOpState(const std::string& key,
+                                           const IPtr<IOperationState>& opState) {
   TLock guard(*this);
   Add(key, IPtr<IInterface>(opState.get()));
 }
 
-bool TOperationStateCollection::findOpState(const std::string& key, IPtr<IOperationState>& opState) {
+bool TOperationStateCollection::findOpState(const std::string& key,
+                                            IPtr<IOperationState>& opState) {
   opState.reset();
   TLock guard(*this);
   IPtr<IInterface> intf;
@@ -222,7 +230,8 @@ bool TOperationStateCollection::findOpState(const std::string& key, IPtr<IOperat
   return true;
 }
 
-void TOperationStateCollection::replaceOpState(const std::string& key, const IPtr<IOperationState>& opState) {
+void TOperationStateCollection::replaceOpState(const std::string& key,
+                                               const IPtr<IOperationState>& opState) {
   IPtr<IInterface> existing;  // released after the lock is left
   TLock guard(*this);
   if (find(key, existing)) Remove(key, true);

@@ -123,7 +123,8 @@ class TStringListForInterfaces : public TObject {
     TCriticalSection& cs_;
   };
   // Visits the entries in key order under the lock.
-  void forEachEntry(const std::function<void(const std::string& key, const IPtr<IInterface>& intf)>& visit);
+  void forEachEntry(
+      const std::function<void(const std::string& key, const IPtr<IInterface>& intf)>& visit);
 
  private:
   struct KeyLess {

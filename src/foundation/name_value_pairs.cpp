@@ -37,7 +37,19 @@ bool isInterfaceValue(const Variant& v) {
 }
 
 // Coarse kind of a value; two values are the same only within one kind.
-enum class ValueKind { empty, null, integer, floating, boolean, date, text, intf, error, array, other };
+enum class ValueKind {
+  empty,
+  null,
+  integer,
+  floating,
+  boolean,
+  date,
+  text,
+  intf,
+  error,
+  array,
+  other
+};
 
 ValueKind kindOf(const Variant& v) {
   if (VarIsArray(v)) return ValueKind::array;
@@ -47,8 +59,11 @@ ValueKind kindOf(const Variant& v) {
     case varNull: return ValueKind::null;
     case varBoolean: return ValueKind::boolean;
     case varDate: return ValueKind::date;
-    case varSingle: case varDouble: case varCurrency: return ValueKind::floating;
-    case varUnknown: case varDispatch: return ValueKind::intf;
+    case varSingle:
+    case varDouble:
+    case varCurrency: return ValueKind::floating;
+    case varUnknown:
+    case varDispatch: return ValueKind::intf;
     case varError: return ValueKind::error;
     default: break;
   }
@@ -161,7 +176,8 @@ std::string percentDecode(std::string_view text) {
 
 void clearNameValuePairArray(TDynamicNameValuePairArray& pairs) { pairs.clear(); }
 
-TDynamicNameValuePairArray newNameValuePairArray(const std::string& name, const std::string& value) {
+TDynamicNameValuePairArray newNameValuePairArray(const std::string& name,
+                                                 const std::string& value) {
   return {TNameValuePair{name, value}};
 }
 
@@ -197,9 +213,13 @@ TDynamicNameValuePairArray newNameValuePairArrayWith(const std::string& name,
   return mergeNameValuePairArrays(newNameValuePairArray(name, value), pairs);
 }
 
-void mergeFieldsIntoDatasetActiveRecord(TDataSet* dataset, const TDynamicNameValuePairArray& pairs) {
-  if (!dataset) throw EAssertionFailed("(mergeFieldsIntoDatasetActiveRecord) The Dataset must not be unassigned.");
-  for (const TNameValuePair& pair : pairs) dataset->FieldByName(pair.name)->SetValue(Variant(pair.value));
+void mergeFieldsIntoDatasetActiveRecord(TDataSet* dataset,
+                                        const TDynamicNameValuePairArray& pairs) {
+  if (!dataset)
+    throw EAssertionFailed(
+        "(mergeFieldsIntoDatasetActiveRecord) The Dataset must not be unassigned.");
+  for (const TNameValuePair& pair : pairs)
+    dataset->FieldByName(pair.name)->SetValue(Variant(pair.value));
 }
 
 void urlQueryToNameValuePairs(std::string_view url, TDynamicNameValuePairArray& pairs) {
@@ -231,8 +251,8 @@ bool isNameVariantPairPresent(std::string_view name, const TDynamicNameVariantPa
   return findNameVariantPair(name, pairs, caseSensitive) >= 0;
 }
 
-TDynamicNameVariantPairArray mergeNameVariantPairArrays(const TDynamicNameVariantPairArray& first,
-                                                        const TDynamicNameVariantPairArray& second) {
+TDynamicNameVariantPairArray mergeNameVariantPairArrays(
+    const TDynamicNameVariantPairArray& first, const TDynamicNameVariantPairArray& second) {
   return mergePairs(first, second);
 }
 
@@ -249,7 +269,8 @@ bool isSameNameVariantPairArray(const TDynamicNameVariantPairArray& a,
 namespace {
 
 bool isMaskedPair(const TNameVariantPair& pair) {
-  return pair.secret && !VarIsNull(pair.value) && !VarIsEmpty(pair.value) && !VarToStr(pair.value).empty();
+  return pair.secret && !VarIsNull(pair.value) && !VarIsEmpty(pair.value) &&
+         !VarToStr(pair.value).empty();
 }
 
 }  // namespace
@@ -260,7 +281,8 @@ std::string nameVariantPairsToString(const TDynamicNameVariantPairArray& pairs) 
   for (size_t i = 0; i < pairs.size(); ++i) {
     const TNameVariantPair& pair = pairs[i];
     if (i > 0) out += ',';
-    const std::string value = isMaskedPair(pair) ? std::string(SECRET_VALUE_MASK) : debugValueText(pair.value);
+    const std::string value =
+        isMaskedPair(pair) ? std::string(SECRET_VALUE_MASK) : debugValueText(pair.value);
     out += "(name: " + pair.name + ", var: " + AnsiQuotedStr(value, '"') +
            ", xmask: " + AnsiQuotedStr(pair.xmask, '"') + ")";
   }
@@ -303,7 +325,8 @@ std::string nameVariantPairsToSpacedText(const TDynamicNameVariantPairArray& pai
   return out;
 }
 
-void textToNameVariantPairs(std::string_view text, char separator, std::string_view nameValueSeparator,
+void textToNameVariantPairs(std::string_view text, char separator,
+                            std::string_view nameValueSeparator,
                             TDynamicNameVariantPairArray& pairs) {
   pairs.clear();
   TDynamicStringArray items;
@@ -316,14 +339,15 @@ void textToNameVariantPairs(std::string_view text, char separator, std::string_v
   }
 }
 
-std::string nameVariantPairArrayToCommandLineToUrlArguments(const TDynamicNameVariantPairArray& pairs,
-                                                            bool withQuestionMark) {
+std::string nameVariantPairArrayToCommandLineToUrlArguments(
+    const TDynamicNameVariantPairArray& pairs, bool withQuestionMark) {
   std::string out;
   for (size_t i = 0; i < pairs.size(); ++i) {
     const TNameVariantPair& pair = pairs[i];
     if (VarIsNull(pair.value))
       throw Exception(
-          "(nameVariantPairArrayToCommandLineToUrlArguments) The following field is a NULL variant: " +
+          "(nameVariantPairArrayToCommandLineToUrlArguments) The following field is a NULL "
+          "variant: " +
           pair.name);
     if (i > 0)
       out += '&';
@@ -374,7 +398,8 @@ int replaceInStringList(TStrings& list, const std::string& find, const std::stri
   return changed;
 }
 
-int replaceTokenInStringList(TStrings& list, const std::string& name, const std::string& replacement,
-                             const std::string& prefix, const std::string& suffix) {
+int replaceTokenInStringList(TStrings& list, const std::string& name,
+                             const std::string& replacement, const std::string& prefix,
+                             const std::string& suffix) {
   return replaceInStringList(list, prefix + name + suffix, replacement);
 }

@@ -12,16 +12,16 @@ class TDataSet;
 class TStrings;
 
 struct TNameValuePair {
-    std::string name;
-    std::string value;
+  std::string name;
+  std::string value;
 };
 using TDynamicNameValuePairArray = std::vector<TNameValuePair>;
 
 struct TNameVariantPair {
-    std::string name;
-    Variant value;
-    std::string xmask;  // extra text carried along with the pair
-    bool secret = false;  // the dump texts show the value as SECRET_VALUE_MASK
+  std::string name;
+  Variant value;
+  std::string xmask;    // extra text carried along with the pair
+  bool secret = false;  // the dump texts show the value as SECRET_VALUE_MASK
 };
 using TDynamicNameVariantPairArray = std::vector<TNameVariantPair>;
 
@@ -29,8 +29,8 @@ using TDynamicNameVariantPairArray = std::vector<TNameVariantPair>;
 inline constexpr const char* SECRET_VALUE_MASK = "********";
 
 struct TIntegerStringPair {
-    int32_t number = 0;
-    std::string text;
+  int32_t number = 0;
+  std::string text;
 };
 using TDynamicIntegerStringPairArray = std::vector<TIntegerStringPair>;
 
@@ -83,11 +83,12 @@ bool isSameNameVariantPairArray(const TDynamicNameVariantPairArray& a,
 std::string nameVariantPairsToString(const TDynamicNameVariantPairArray& pairs);
 std::string nameVariantPairsToText(const TDynamicNameVariantPairArray& pairs, char separator);
 std::string nameVariantPairsToSpacedText(const TDynamicNameVariantPairArray& pairs);
-void textToNameVariantPairs(std::string_view text, char separator, std::string_view nameValueSeparator,
+void textToNameVariantPairs(std::string_view text, char separator,
+                            std::string_view nameValueSeparator,
                             TDynamicNameVariantPairArray& pairs);
 // "?a=1&b=two" (names and values percent-encoded).
-std::string nameVariantPairArrayToCommandLineToUrlArguments(const TDynamicNameVariantPairArray& pairs,
-                                                            bool withQuestionMark);
+std::string nameVariantPairArrayToCommandLineToUrlArguments(
+    const TDynamicNameVariantPairArray& pairs, bool withQuestionMark);
 
 // --- template texts ---
 std::string makeTemplateVarRef(const std::string& name);
@@ -96,5 +97,6 @@ std::string substituteTemplateVariables(const std::string& text,
 int replaceTokenCounting(std::string& text, const std::string& name, const std::string& replacement,
                          const std::string& prefix, const std::string& suffix);
 int replaceInStringList(TStrings& list, const std::string& find, const std::string& replacement);
-int replaceTokenInStringList(TStrings& list, const std::string& name, const std::string& replacement,
-                             const std::string& prefix, const std::string& suffix);
+int replaceTokenInStringList(TStrings& list, const std::string& name,
+                             const std::string& replacement, const std::string& prefix,
+                             const std::string& suffix);

@@ -29,7 +29,9 @@ TDynamicRegFrameHolderArray& frameRegistry() {
 
 // The registries hold plain references: the interface is found without touching the count,
 // so an object whose count is still 0 is not freed by the query.
-IShutdownNotification* shutdownInterfaceOf(TObject* obj) { return dynamic_cast<IShutdownNotification*>(obj); }
+IShutdownNotification* shutdownInterfaceOf(TObject* obj) {
+  return dynamic_cast<IShutdownNotification*>(obj);
+}
 
 std::string componentNameOf(const TObject* obj) {
   if (auto* c = dynamic_cast<const TComponent*>(obj)) return c->Name();
@@ -53,8 +55,8 @@ void notifyLogged(TObject* obj, IShutdownNotification* intf) {
     intf->notifyShutdown();
   } catch (...) {
     OutputDebugString("(cleanUpApplication) The shutdown notification of the object of class(" +
-                      (obj ? obj->ClassName() : std::string("?")) + ") and named(" + componentNameOf(obj) +
-                      ") raised: " + describe(std::current_exception()));
+                      (obj ? obj->ClassName() : std::string("?")) + ") and named(" +
+                      componentNameOf(obj) + ") raised: " + describe(std::current_exception()));
   }
 }
 
@@ -62,14 +64,17 @@ void notifyLogged(TObject* obj, IShutdownNotification* intf) {
 
 void globalRegisterObject(TObject* object) {
   if (!object) throw Exception("(globalRegisterObject) The object given is unassigned.");
-  OutputDebugString(Format("(GLOBALREGISTEROBJECT) registering object of class name(%s) with address of : %x",
-                           {object->ClassName(), uint64_t(reinterpret_cast<uintptr_t>(object))}));
-  if (auto* c = dynamic_cast<TComponent*>(object)) OutputDebugString(Format("->> Component name: %s", {c->Name()}));
+  OutputDebugString(
+      Format("(GLOBALREGISTEROBJECT) registering object of class name(%s) with address of : %x",
+             {object->ClassName(), uint64_t(reinterpret_cast<uintptr_t>(object))}));
+  if (auto* c = dynamic_cast<TComponent*>(object))
+    OutputDebugString(Format("->> Component name: %s", {c->Name()}));
   std::lock_guard lk(registryMutex());
   for (const TRegObjHolder& h : objectRegistry())
     if (h.object == object && !h.unregistered)
-      throw Exception(Format("(globalRegisterObject) The object of class(%s) and named(%s) is already registered",
-                             {object->ClassName(), componentNameOf(object)}));
+      throw Exception(Format(
+          "(globalRegisterObject) The object of class(%s) and named(%s) is already registered",
+          {object->ClassName(), componentNameOf(object)}));
   objectRegistry().push_back({object, 0});
 }
 
@@ -87,8 +92,9 @@ void globalRegisterFrame(TCustomFrame* frame) {
   std::lock_guard lk(registryMutex());
   for (const TRegFrameHolder& h : frameRegistry())
     if (h.frame == frame && !h.unregistered)
-      throw Exception(Format("(globalRegisterFrame) The frame of class(%s) and named(%s) is already registered",
-                             {frame->ClassName(), frame->Name()}));
+      throw Exception(
+          Format("(globalRegisterFrame) The frame of class(%s) and named(%s) is already registered",
+                 {frame->ClassName(), frame->Name()}));
   frameRegistry().push_back({frame, 0});
 }
 
@@ -119,11 +125,14 @@ void cleanUpApplication(const TDynamicRegObjHolderArray& registry) {
     if (IShutdownNotification* intf = shutdownInterfaceOf(h.object)) notifyLogged(h.object, intf);
   }
   // The forms' trees (each form first), then each form's own components; each object once.
-  TDynamicObjectArray collected = findAllComponentsAndControlsByInterface(IShutdownNotification::IID);
+  TDynamicObjectArray collected =
+      findAllComponentsAndControlsByInterface(IShutdownNotification::IID);
   for (TObject* obj : collected) {
     IShutdownNotification* intf = shutdownInterfaceOf(obj);
     if (!intf)
-      throw Exception("(cleanUpApplication) Object found that does not support the shutdown notifications interface.");
+      throw Exception(
+          "(cleanUpApplication) Object found that does not support the shutdown notifications "
+          "interface.");
     notifyLogged(obj, intf);
   }
 }

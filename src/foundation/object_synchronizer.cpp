@@ -35,10 +35,12 @@ TObjectSynchronizer::TObjectSynchronizer(TObject* owner) : owner_(owner) {
 
 TObjectSynchronizer::~TObjectSynchronizer() {
   auto& list = registry();
-  auto it = list ? std::find(list->begin(), list->end(), owner_) : std::vector<TObject*>::iterator();
+  auto it =
+      list ? std::find(list->begin(), list->end(), owner_) : std::vector<TObject*>::iterator();
   if (!list || it == list->end()) {
     // A destructor must not raise: the error goes to the debug output.
-    OutputDebugString("(TObjectSynchronizer.Destroy) Could not find ourselves in the global registry.");
+    OutputDebugString(
+        "(TObjectSynchronizer.Destroy) Could not find ourselves in the global registry.");
     return;
   }
   list->erase(it);
@@ -55,7 +57,8 @@ void TObjectSynchronizer::sync() {
     IPtr<INeedSyncNotifications> intf;
     if (!syncInterfaceOf(member, intf))
       throw Exception(
-          "(TObjectSynchronizer.sync) The member object does not support the INeedSyncNotifications "
+          "(TObjectSynchronizer.sync) The member object does not support the "
+          "INeedSyncNotifications "
           "interface.");
     intf->syncNotification(this);
   }

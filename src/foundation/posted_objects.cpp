@@ -115,13 +115,9 @@ void parsePostedMessageData(const TMessage& message, UINT expected,
       throw Exception(
           "(parsePostedMessageData) Invalid post message user data parameter received.");
     case POSTED_WPARAM_STRING:
-      throw Exception(
-          "(parsePostedMessageData) We do not handle string type PostMessage objects.");
-    case POSTED_WPARAM_INTERFACE:
-      postedMessageToUserDataIntf(message, obj);
-      return;
-    case POSTED_WPARAM_NOTIFICATION:
-      return;
+      throw Exception("(parsePostedMessageData) We do not handle string type PostMessage objects.");
+    case POSTED_WPARAM_INTERFACE: postedMessageToUserDataIntf(message, obj); return;
+    case POSTED_WPARAM_NOTIFICATION: return;
     default:
       throw Exception(
           "(parsePostedMessageData) Posted message user data interface pointer was of a type we "
@@ -137,8 +133,7 @@ TDataBufferHolder::TDataBufferHolder(void* buffer, int32_t length)
 void stringsToPostMessageUserDataArray(const TStrings& strings,
                                        TDynamicPostMessageUserDataIntfArray& out) {
   out.clear();
-  for (int i = 0; i < strings.Count(); ++i)
-    out.emplace_back(new TPostMessageUserData(strings[i]));
+  for (int i = 0; i < strings.Count(); ++i) out.emplace_back(new TPostMessageUserData(strings[i]));
 }
 
 void stringsToPostMessageUserDataArray(const std::vector<std::string>& strings,

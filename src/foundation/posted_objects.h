@@ -75,12 +75,14 @@ void createGUID(TGUID& guid);
 
 // --- posting (any thread) ---
 // Adds the message's reference and posts; a failed post gives it back and raises the OS error.
-void PostMessageWithUserDataIntf(HWND window, UINT message, WPARAM wParam, IPostMessageUserData* obj);
+void PostMessageWithUserDataIntf(HWND window, UINT message, WPARAM wParam,
+                                 IPostMessageUserData* obj);
 void PostThreadMessageWithUserDataIntf(DWORD threadId, UINT message, WPARAM wParam,
                                        IPostMessageUserData* obj);
 template <class T>
 void PostMessageWithUserDataIntf(HWND window, UINT message, WPARAM wParam, const IPtr<T>& obj) {
-  PostMessageWithUserDataIntf(window, message, wParam, static_cast<IPostMessageUserData*>(obj.get()));
+  PostMessageWithUserDataIntf(window, message, wParam,
+                              static_cast<IPostMessageUserData*>(obj.get()));
 }
 template <class T>
 void PostThreadMessageWithUserDataIntf(DWORD threadId, UINT message, WPARAM wParam,
@@ -89,7 +91,8 @@ void PostThreadMessageWithUserDataIntf(DWORD threadId, UINT message, WPARAM wPar
                                     static_cast<IPostMessageUserData*>(obj.get()));
 }
 // Retired form (it addressed the main form): always raises.
-[[noreturn]] void PostMessageWithUserDataIntf(UINT message, WPARAM wParam, IPostMessageUserData* obj);
+[[noreturn]] void PostMessageWithUserDataIntf(UINT message, WPARAM wParam,
+                                              IPostMessageUserData* obj);
 
 // Plain posts that raise the OS error on failure.
 void PostMessageChecked(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -100,7 +103,8 @@ void PostThreadMessageChecked(DWORD threadId, UINT message, WPARAM wParam, LPARA
 int32_t SendMessageWithUserDataIntf(HWND window, UINT message, IPostMessageUserData* obj);
 template <class T>
 int32_t SendMessageWithUserDataIntf(HWND window, UINT message, const IPtr<T>& obj) {
-  return SendMessageWithUserDataIntf(window, message, static_cast<IPostMessageUserData*>(obj.get()));
+  return SendMessageWithUserDataIntf(window, message,
+                                     static_cast<IPostMessageUserData*>(obj.get()));
 }
 
 // --- receiving (the thread owning the window or queue) ---
@@ -131,7 +135,8 @@ class IPointerHolder : public virtual IPostMessageUserData {
 class TPointerHolder : public TPostMessageUserData, public virtual IPointerHolder {
  public:
   RTL_CLASS_NAME(TPointerHolder, TPostMessageUserData)
-  explicit TPointerHolder(void* pointer) : TPostMessageUserData("TPointerHolder"), pointer_(pointer) {}
+  explicit TPointerHolder(void* pointer)
+      : TPostMessageUserData("TPointerHolder"), pointer_(pointer) {}
   void* getPointer() override { return pointer_; }
 
  private:
@@ -161,7 +166,8 @@ class TDataBufferHolder : public TPostMessageUserData, public virtual IDataBuffe
 class TInterfaceHolder : public TObject {
  public:
   RTL_CLASS_NAME(TInterfaceHolder, TObject)
-  TInterfaceHolder(IPtr<IInterface> intf, const TGUID& guid) : intf_(std::move(intf)), guid_(guid) {}
+  TInterfaceHolder(IPtr<IInterface> intf, const TGUID& guid)
+      : intf_(std::move(intf)), guid_(guid) {}
   const IPtr<IInterface>& getInterface() const { return intf_; }
   const TGUID& getGUID() const { return guid_; }
 

@@ -18,10 +18,24 @@ namespace {
 constexpr size_t kLowerOffset = 0, kFlipOffset = 256, kClassOffset = 512, kTypeOffset = 832;
 constexpr size_t kTablesLength = 1088;
 enum ClassMap : size_t {
-  mapSpace = 0, mapXDigit = 32, mapDigit = 64, mapUpper = 96, mapLower = 128, mapWord = 160,
-  mapGraph = 192, mapPrint = 224, mapPunct = 256, mapCntrl = 288
+  mapSpace = 0,
+  mapXDigit = 32,
+  mapDigit = 64,
+  mapUpper = 96,
+  mapLower = 128,
+  mapWord = 160,
+  mapGraph = 192,
+  mapPrint = 224,
+  mapPunct = 256,
+  mapCntrl = 288
 };
-enum TypeBit : uint8_t { typeSpace = 0x01, typeLetter = 0x02, typeLowerLetter = 0x04, typeDigit = 0x08, typeWord = 0x10 };
+enum TypeBit : uint8_t {
+  typeSpace = 0x01,
+  typeLetter = 0x02,
+  typeLowerLetter = 0x04,
+  typeDigit = 0x08,
+  typeWord = 0x10
+};
 
 struct CharacterTables {
   std::array<uint8_t, kTablesLength> bytes{};
@@ -52,9 +66,9 @@ struct CharacterTables {
       mark(mapPrint, print);
       mark(mapPunct, graph && !e.letter && !digit);
       mark(mapCntrl, cntrl);
-      bytes[kTypeOffset + c] = uint8_t((space ? typeSpace : 0) | (e.letter ? typeLetter : 0) |
-                                       (lower ? typeLowerLetter : 0) | (digit ? typeDigit : 0) |
-                                       (word ? typeWord : 0));
+      bytes[kTypeOffset + c] =
+          uint8_t((space ? typeSpace : 0) | (e.letter ? typeLetter : 0) |
+                  (lower ? typeLowerLetter : 0) | (digit ? typeDigit : 0) | (word ? typeWord : 0));
     }
   }
 };
@@ -72,8 +86,9 @@ pcre2_compile_context* windows1252CompileContext() {
     uint32_t length = 0;
     pcre2_config(PCRE2_CONFIG_TABLES_LENGTH, &length);
     if (length != kTablesLength)
-      throw Exception("(TRegExprHolder.Create) The regular expression library has character tables "
-                      "of another layout.");
+      throw Exception(
+          "(TRegExprHolder.Create) The regular expression library has character tables "
+          "of another layout.");
     pcre2_compile_context* c = pcre2_compile_context_create(nullptr);
     if (!c) throw Exception("(TRegExprHolder.Create) Out of memory.");
     pcre2_set_character_tables(c, windows1252CharacterTables());

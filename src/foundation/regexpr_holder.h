@@ -24,7 +24,7 @@ namespace foundation_detail {
 struct CompiledRegExpr;
 // The regular-expression library's character tables built from the Windows-1252 table.
 const uint8_t* windows1252CharacterTables();
-}
+}  // namespace foundation_detail
 
 // Compile options beyond a pattern's inline modifiers.
 inline constexpr uint32_t REGEXPR_DOT_ALL = 1;          // "." matches line breaks too

@@ -40,8 +40,9 @@ void setFixedText(char (&chars)[N], std::string_view text) {
 // Names, host, user name compared without regard to case; the password exactly; port, login
 // type and priority exactly; with compareTested also the tested flag and the test address
 // (without regard to case); with compareModifiedTime also the time of the last store.
-bool isSameEmailServerSettings(const TEmailServerSettingsRecord& a, const TEmailServerSettingsRecord& b,
-                               bool compareTested, bool compareModifiedTime);
+bool isSameEmailServerSettings(const TEmailServerSettingsRecord& a,
+                               const TEmailServerSettingsRecord& b, bool compareTested,
+                               bool compareModifiedTime);
 
 struct TDeviceConfiguration_remote {
   std::string deviceAlias;

@@ -18,9 +18,12 @@ std::string shellExecuteErrorText(intptr_t code) {
     case 27: return "The file name association is incomplete or invalid.";
     case 28: return "The DDE transaction could not be completed because the request timed out.";
     case 29: return "The DDE transaction failed.";
-    case 30: return "The DDE transaction could not be completed because other DDE transactions were being processed.";
+    case 30:
+      return "The DDE transaction could not be completed because other DDE transactions were being "
+             "processed.";
     case 31:
-      return "There is no application associated with the given file name extension. This error will also be "
+      return "There is no application associated with the given file name extension. This error "
+             "will also be "
              "returned if you attempt to print a file that is not printable.";
     case 32: return "The specified dynamic-link library was not found.";
     default: return "No error.";
@@ -31,7 +34,8 @@ void shellOpenWithParameters(const std::string& file, const std::string& paramet
   intptr_t result = 0;
   try {
     TCustomForm* main = Application->MainForm();
-    result = ShellExecute(main ? main->Handle() : HWND(0), "open", file, parameters, "", SW_SHOWNORMAL);
+    result =
+        ShellExecute(main ? main->Handle() : HWND(0), "open", file, parameters, "", SW_SHOWNORMAL);
   } catch (const std::exception&) {
     result = 0;
   }

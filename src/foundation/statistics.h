@@ -14,11 +14,12 @@ RTL_DECLARE_EXCEPTION(ESlopeAllXValuesAreTheSame, EAbort)
 
 // Least squares; both outputs 0 first. Different lengths raise; all X the same (or empty arrays)
 // raise ESlopeAllXValuesAreTheSame.
-void slopeLinReg(const TDynamicExtendedArray& x, const TDynamicExtendedArray& y, long double& intercept,
-                 long double& slope);
+void slopeLinReg(const TDynamicExtendedArray& x, const TDynamicExtendedArray& y,
+                 long double& intercept, long double& slope);
 long double slopeLinRegOfArrays(const TDynamicExtendedArray& x, const TDynamicExtendedArray& y);
 // False, slope untouched, when all X values are the same; other failures raise.
-bool trySlopeLinReg(const TDynamicExtendedArray& x, const TDynamicExtendedArray& y, long double& slope);
+bool trySlopeLinReg(const TDynamicExtendedArray& x, const TDynamicExtendedArray& y,
+                    long double& slope);
 
 // 0 for an empty array.
 long double meanOfArray(const TDynamicExtendedArray& values);
@@ -26,18 +27,21 @@ long double meanOfArray(const TDynamicExtendedArray& values);
 long double maximumOfArray(const TDynamicExtendedArray& values);
 // Population standard deviation; with computeMean the mean is computed and stored in mean.
 // An empty array raises.
-long double standardDeviationOfArray(const TDynamicExtendedArray& values, bool computeMean, long double& mean);
+long double standardDeviationOfArray(const TDynamicExtendedArray& values, bool computeMean,
+                                     long double& mean);
 
 // Pearson's coefficient; ok false with a reason (and result 0) when it cannot be computed.
-long double correlationCoefficent(const TDynamicExtendedArray& x, const TDynamicExtendedArray& y, bool& ok,
-                                  std::string& reason);
+long double correlationCoefficent(const TDynamicExtendedArray& x, const TDynamicExtendedArray& y,
+                                  bool& ok, std::string& reason);
 // Clears reason, then correlationCoefficent.
-long double calcCorrelationCoefficent(const TDynamicExtendedArray& x, const TDynamicExtendedArray& y, bool& ok,
+long double calcCorrelationCoefficent(const TDynamicExtendedArray& x,
+                                      const TDynamicExtendedArray& y, bool& ok,
                                       std::string& reason);
 
 // Exponential rescaling of value into minimum..maximum, expanding the lower range.
-long double expRescale_expand_lower_range(long double baseExp, long double minimum, long double maximum,
-                                          long double inflectionPoint, long double value, long double& ratio);
+long double expRescale_expand_lower_range(long double baseExp, long double minimum,
+                                          long double maximum, long double inflectionPoint,
+                                          long double value, long double& ratio);
 // Logarithmic compression of value around center (log base 0: natural logarithm).
 long double compressAroundCenterValue(long double center, long double value, long double logBase);
 

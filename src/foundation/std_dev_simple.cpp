@@ -35,7 +35,8 @@ bool TStdDevSimple::addValue(double value) {
   } else {
     if (filled_ >= values_.size())
       throw Exception(
-          "(appendValuesArray) The element index into the array has exceeded the array boundaries.");
+          "(appendValuesArray) The element index into the array has exceeded the array "
+          "boundaries.");
     values_[filled_++] = value;
   }
   return wasFull;

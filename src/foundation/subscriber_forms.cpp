@@ -58,11 +58,14 @@ bool isVanishedWindowError(const Exception& e) {
 }  // namespace
 
 TSubscriberForms::TSubscriberForms(const std::string& ownerName) : ownerName_(ownerName) {
-  if (Trim(ownerName).empty()) throw Exception("(TSubscriberForms.Create) The owner name is empty.");
+  if (Trim(ownerName).empty())
+    throw Exception("(TSubscriberForms.Create) The owner name is empty.");
 }
 
-void TSubscriberForms::subscribe(HWND window, const std::string& subscriberName, int32_t messageNumber) {
-  if (window == 0) throw Exception("(TSubscriberForms.subscribe) The notification window handle is 0.");
+void TSubscriberForms::subscribe(HWND window, const std::string& subscriberName,
+                                 int32_t messageNumber) {
+  if (window == 0)
+    throw Exception("(TSubscriberForms.subscribe) The notification window handle is 0.");
   postComponentDiagnosticMessage(
       Format(">>> Subscribing (%s) to owner name(%s) using HWND(%d) for message: %d",
              {subscriberName, ownerName_, int64_t(window), messageNumber}),
@@ -107,7 +110,8 @@ void TSubscriberForms::unsubscribe(HWND window, int32_t messageNumber) {
 }
 
 void TSubscriberForms::unsubscribe(TWinControl* control, int32_t messageNumber) {
-  if (!control) throw Exception("(TSubscriberForms.unsubscribe) The windowed control is unassigned.");
+  if (!control)
+    throw Exception("(TSubscriberForms.unsubscribe) The windowed control is unassigned.");
   TLockGuard guard(lock_);
   for (HWND h : windowsOfControl(control)) {
     if (findSubscriber(h, messageNumber) >= 0) {
@@ -134,7 +138,8 @@ void TSubscriberForms::unsubscribeAll(HWND window) {
 }
 
 void TSubscriberForms::unsubscribeAll(TWinControl* control) {
-  if (!control) throw Exception("(TSubscriberForms.unsubscribeAll) The windowed control is unassigned.");
+  if (!control)
+    throw Exception("(TSubscriberForms.unsubscribeAll) The windowed control is unassigned.");
   TLockGuard guard(lock_);
   for (HWND h : windowsOfControl(control)) unsubscribeAll(h);
 }
@@ -142,7 +147,8 @@ void TSubscriberForms::unsubscribeAll(TWinControl* control) {
 int TSubscriberForms::findSubscriber(HWND window, int32_t messageNumber) {
   TLockGuard guard(lock_);
   for (size_t i = 0; i < subscriptions_.size(); ++i)
-    if (subscriptions_[i].windowHandle == window && subscriptions_[i].messageNumber == messageNumber)
+    if (subscriptions_[i].windowHandle == window &&
+        subscriptions_[i].messageNumber == messageNumber)
       return int(i);
   return -1;
 }
@@ -153,7 +159,8 @@ TDynamicSubscribingWinControlsArray TSubscriberForms::subscribers() {
 }
 
 std::string TSubscriberForms::describeSubscriber(const TSubscriberWinControl& subscriber,
-                                                 IPostMessageUserData* obj, int32_t messageNumber) const {
+                                                 IPostMessageUserData* obj,
+                                                 int32_t messageNumber) const {
   return "(" + FormatDateTime("hh:nn:ss:zzz", Now()) + ") " + "Notifying subscriber[" +
          subscriber.subscriberName + "] with HWND(" + IntToStr(int64_t(subscriber.windowHandle)) +
          "), Obj(" + obj->getObjectInstance()->ClassName() + "), Message ID(" + obj->getID() +
@@ -203,9 +210,8 @@ int32_t TSubscriberForms::doNotifySubscribers(int32_t messageNumber, IPostMessag
         vanished.push_back(s.windowHandle);
         continue;
       }
-      const std::string text =
-          Format("EXCEPTION OCCURRED(%s): %s", {e.ClassName(), e.Message}) + " >>> " + "\r\n" +
-          describeSubscriber(s, held.get(), messageNumber);
+      const std::string text = Format("EXCEPTION OCCURRED(%s): %s", {e.ClassName(), e.Message}) +
+                               " >>> " + "\r\n" + describeSubscriber(s, held.get(), messageNumber);
       postComponentDiagnosticMessage(text, kLogName);
       postComponentErrorMessage(text, kLogName);
       dropVanishedWindows(vanished);

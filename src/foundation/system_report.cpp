@@ -35,15 +35,18 @@ void getSystemInformation(TStrings& list) {
   list.Add(CRLF);
   line(list, "Misc", "");
   const std::vector<std::string> addresses = plat::hostIpAddresses();
-  line(list, "IP Address", addresses.empty() ? std::string(LOOPBACK_ADDRESS) : joinStringArray(addresses, ", "));
+  line(list, "IP Address",
+       addresses.empty() ? std::string(LOOPBACK_ADDRESS) : joinStringArray(addresses, ", "));
 }
 
-void buildDebugReportHeader(const std::string& applicationTitle, const std::string& userComments, std::string& text) {
-  text = std::string(">>>>>>>>>>>>>>>>>>>>>>>>> DEBUG REPORT TOOL <<<<<<<<<<<<<<<<<<<<<<<<<") + CRLF + CRLF +
-         "Date/time: " + formatDateAndTime(Now()) + CRLF + "Application Title: " + applicationTitle + CRLF +
-         "EXE file path: " + getExeFolder() + CRLF + "EXE file name: " + getApplicationName() + CRLF +
-         "EXE file version: " + getFileVersionString(getExeFileName()) + CRLF + "USER COMMENTS: " + userComments +
-         CRLF + CRLF;
+void buildDebugReportHeader(const std::string& applicationTitle, const std::string& userComments,
+                            std::string& text) {
+  text = std::string(">>>>>>>>>>>>>>>>>>>>>>>>> DEBUG REPORT TOOL <<<<<<<<<<<<<<<<<<<<<<<<<") +
+         CRLF + CRLF + "Date/time: " + formatDateAndTime(Now()) + CRLF +
+         "Application Title: " + applicationTitle + CRLF + "EXE file path: " + getExeFolder() +
+         CRLF + "EXE file name: " + getApplicationName() + CRLF +
+         "EXE file version: " + getFileVersionString(getExeFileName()) + CRLF +
+         "USER COMMENTS: " + userComments + CRLF + CRLF;
 }
 
 void discardString(const std::string&) {}

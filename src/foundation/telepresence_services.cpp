@@ -17,25 +17,31 @@ TTelepresenceAlertsFunction& installedAlerts() {
 
 }  // namespace
 
-void setTelepresenceSkypeLink(std::shared_ptr<ITelepresenceSkypeLink> link) { installedLink() = std::move(link); }
+void setTelepresenceSkypeLink(std::shared_ptr<ITelepresenceSkypeLink> link) {
+  installedLink() = std::move(link);
+}
 
 std::shared_ptr<ITelepresenceSkypeLink> getTelepresenceSkypeLink() {
   if (!installedLink())
     throw Exception(
-        "(getGlobalSkypeCommManager) The global Skype Communications Manager object is not assigned.  Did you add a "
+        "(getGlobalSkypeCommManager) The global Skype Communications Manager object is not "
+        "assigned.  Did you add a "
         "Skype frame to the application?");
   return installedLink();
 }
 
-void setTelepresenceAlertsFunction(TTelepresenceAlertsFunction function) { installedAlerts() = std::move(function); }
+void setTelepresenceAlertsFunction(TTelepresenceAlertsFunction function) {
+  installedAlerts() = std::move(function);
+}
 
 void showTelepresenceAlerts(const std::string& text) {
-  if (Trim(text).empty()) throw Exception("(TfrmAlerts.showNewAlerts) The alerts parameter is empty.");
+  if (Trim(text).empty())
+    throw Exception("(TfrmAlerts.showNewAlerts) The alerts parameter is empty.");
   if (installedAlerts()) installedAlerts()(text);
 }
 
 void showTelepresenceAlerts(const TDynamicStringArray& texts) {
-  if (texts.empty()) throw Exception("(TfrmAlerts.showNewAlerts) The alerts array parameter is empty.");
+  if (texts.empty())
+    throw Exception("(TfrmAlerts.showNewAlerts) The alerts array parameter is empty.");
   showTelepresenceAlerts(joinStringArray(texts, "\r\n"));
 }
-

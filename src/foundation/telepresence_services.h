@@ -16,7 +16,8 @@ class ITelepresenceSkypeLink {
   // The Skype user the program is signed in as; empty before the client reported it.
   virtual std::string getCurrentUserHandle() = 0;
   // "SET USER <user> BUDDYSTATUS 2 <message>" under the request identity.
-  virtual std::string sendAuthorizationRequestToUser(const std::string& userName, const std::string& message,
+  virtual std::string sendAuthorizationRequestToUser(const std::string& userName,
+                                                     const std::string& message,
                                                      const std::string& requestIdentity) = 0;
   // "MESSAGE <user> <text>" under the request identity (empty for none).
   virtual std::string sendChatMessage(const std::string& userName, const std::string& text,

@@ -21,11 +21,18 @@ bool isLetter(char ch) {
   const auto c = static_cast<unsigned char>(ch);
   if (isAsciiLetter(ch)) return true;
   switch (c) {
-    case 0x83: case 0x8A: case 0x8C: case 0x8E: case 0x9A: case 0x9C: case 0x9E: case 0x9F:
-    case 0xAA: case 0xB5: case 0xBA:
-      return true;
-    default:
-      break;
+    case 0x83:
+    case 0x8A:
+    case 0x8C:
+    case 0x8E:
+    case 0x9A:
+    case 0x9C:
+    case 0x9E:
+    case 0x9F:
+    case 0xAA:
+    case 0xB5:
+    case 0xBA: return true;
+    default: break;
   }
   return c >= 0xC0 && c != 0xD7 && c != 0xF7;
 }
@@ -127,7 +134,8 @@ std::string wordToStr(uint16_t value) { return IntToStr(value); }
 void stringToCharArray_openarray_(std::string_view text, char* chars, int highIndex) {
   const size_t capacity = highIndex < 0 ? 0 : size_t(highIndex) + 1;
   if (text.size() > capacity)
-    throw Exception("(stringToCharArray_openarray_) The string is too long to fit in the given char array.");
+    throw Exception(
+        "(stringToCharArray_openarray_) The string is too long to fit in the given char array.");
   if (capacity == 0) return;
   std::memset(chars, 0, capacity);
   if (!text.empty()) std::memcpy(chars, text.data(), text.size());
@@ -192,18 +200,24 @@ std::string escapeJsonSpecialChars(std::string_view text) {
   out.reserve(text.size());
   for (char c : text) {
     switch (c) {
-      case '"': case '/': case ':': case '[': case '\\': case ']': case '{': case '}':
-        out += '\\';
-        break;
-      default:
-        break;
+      case '"':
+      case '/':
+      case ':':
+      case '[':
+      case '\\':
+      case ']':
+      case '{':
+      case '}': out += '\\'; break;
+      default: break;
     }
     out += c;
   }
   return out;
 }
 
-std::string escapeBackslashes(std::string_view text) { return replaceCharWithString(text, '\\', "\\\\"); }
+std::string escapeBackslashes(std::string_view text) {
+  return replaceCharWithString(text, '\\', "\\\\");
+}
 
 std::string escapeAngleBrackets(std::string_view text) {
   std::string out;
@@ -219,7 +233,8 @@ std::string unescapeAngleBrackets(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\\' && i + 1 < text.size() && (text[i + 1] == '<' || text[i + 1] == '>')) continue;
+    if (text[i] == '\\' && i + 1 < text.size() && (text[i + 1] == '<' || text[i + 1] == '>'))
+      continue;
     out += text[i];
   }
   return out;
@@ -234,7 +249,8 @@ std::string replaceChar(std::string_view text, char from, char to) {
   return out;
 }
 
-std::string replaceCharWithString(std::string_view text, char character, std::string_view replacement) {
+std::string replaceCharWithString(std::string_view text, char character,
+                                  std::string_view replacement) {
   std::string out;
   out.reserve(text.size());
   for (char c : text) {
@@ -254,7 +270,8 @@ std::string removeChar(std::string_view text, char character) {
   return out;
 }
 
-std::string removeFirstOccurrence(std::string_view substring, std::string_view text, bool caseSensitive) {
+std::string removeFirstOccurrence(std::string_view substring, std::string_view text,
+                                  bool caseSensitive) {
   if (substring.empty() || substring.size() > text.size()) return std::string(text);
   size_t at;
   if (caseSensitive) {
@@ -414,5 +431,6 @@ bool isStringMatchExt(std::string_view a, std::string_view b, int matchType) {
 }
 
 std::string buildFileDialogFilter(std::string_view description, std::string_view extension) {
-  return std::string(description) + " files (*." + LowerCase(extension) + ")|*." + UpperCase(extension);
+  return std::string(description) + " files (*." + LowerCase(extension) + ")|*." +
+         UpperCase(extension);
 }

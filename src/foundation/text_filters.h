@@ -9,13 +9,13 @@
 #include "rtl/variant.h"
 
 // Booleans and numbers as text.
-std::string booleanToString(bool flag);                 // "true" / "false"
-bool isBooleanString(std::string_view text);            // "TRUE"/"FALSE" in any case, no trimming
-bool stringToBoolean(std::string_view text);            // raises for anything else
-bool variantToBoolean(const Variant& value);            // Null gives false
+std::string booleanToString(bool flag);       // "true" / "false"
+bool isBooleanString(std::string_view text);  // "TRUE"/"FALSE" in any case, no trimming
+bool stringToBoolean(std::string_view text);  // raises for anything else
+bool variantToBoolean(const Variant& value);  // Null gives false
 bool isAllDigits(std::string_view text);
-bool isIntegerString(std::string_view text);            // digits; the first may be '-' or '+'
-bool isNumericString(std::string_view text);            // '12', '-3.5', '1e-5', '.'; not '1e5'
+bool isIntegerString(std::string_view text);  // digits; the first may be '-' or '+'
+bool isNumericString(std::string_view text);  // '12', '-3.5', '1e-5', '.'; not '1e5'
 std::string int64ToStr(int64_t value);
 std::string integerToStr(int32_t value);
 std::string wordToStr(uint16_t value);
@@ -29,7 +29,7 @@ std::string wrapInDoubleQuotes(std::string_view text);
 std::string escapeDoubleQuotes(std::string_view text, bool wrap);
 std::string stripSurroundingQuotes(std::string_view text);
 std::string unescapeDoubleQuotes(std::string_view text, bool strip);
-bool isQuotedString(std::string_view text);             // longer than 2, '"' at both ends
+bool isQuotedString(std::string_view text);  // longer than 2, '"' at both ends
 std::string dequoteString(std::string_view text);
 std::string escapeJsonSpecialChars(std::string_view text);  // '\' before " / : [ \ ] { }
 std::string escapeBackslashes(std::string_view text);
@@ -38,9 +38,11 @@ std::string unescapeAngleBrackets(std::string_view text);
 
 // Replacing and filtering.
 std::string replaceChar(std::string_view text, char from, char to);
-std::string replaceCharWithString(std::string_view text, char character, std::string_view replacement);
+std::string replaceCharWithString(std::string_view text, char character,
+                                  std::string_view replacement);
 std::string removeChar(std::string_view text, char character);
-std::string removeFirstOccurrence(std::string_view substring, std::string_view text, bool caseSensitive);
+std::string removeFirstOccurrence(std::string_view substring, std::string_view text,
+                                  bool caseSensitive);
 std::string stringReplaceAllIgnoreCase(std::string_view text, std::string_view find,
                                        std::string_view replacement);
 std::string collapseDoubleSpaces(std::string_view text);

@@ -142,8 +142,9 @@ TDynamicStringArray stringListToArray(const TStrings& list) {
 
 TDynamicStringArray sortStringArray(const TDynamicStringArray& items) {
   TDynamicStringArray out = items;
-  std::stable_sort(out.begin(), out.end(),
-                   [](const std::string& a, const std::string& b) { return AnsiCompareText(a, b) < 0; });
+  std::stable_sort(out.begin(), out.end(), [](const std::string& a, const std::string& b) {
+    return AnsiCompareText(a, b) < 0;
+  });
   return out;
 }
 
@@ -218,7 +219,8 @@ int ScanF(std::string_view substring, std::string_view text, int start) {
   return p == std::string_view::npos ? 0 : int(p) + 1;
 }
 
-std::string extractBetween(std::string_view text, std::string_view startTag, std::string_view endTag) {
+std::string extractBetween(std::string_view text, std::string_view startTag,
+                           std::string_view endTag) {
   size_t s = text.find(startTag);
   if (s == std::string_view::npos) return {};
   s += startTag.size();
@@ -230,10 +232,12 @@ std::string extractBetween(std::string_view text, std::string_view startTag, std
 int searchCharArray(const TDynamicCharArray& chars, std::string_view search, int start, int max) {
   int last = int(chars.size()) - 1;
   if (start < 0) throw Exception("(searchCharArray) The start index can not be less than 0.");
-  if (start > last) throw Exception("(searchCharArray) The start index exceeds the char array boundaries.");
+  if (start > last)
+    throw Exception("(searchCharArray) The start index exceeds the char array boundaries.");
   if (search.empty()) throw Exception("(searchCharArray) The search string is empty.");
   if (max <= 0) max = last;
-  if (max > last) throw Exception("(searchCharArray) The maximum index specified exceeds the array bounds..");
+  if (max > last)
+    throw Exception("(searchCharArray) The maximum index specified exceeds the array bounds..");
   int len = int(search.size());
   for (int i = start; i + len - 1 <= max; ++i) {
     if (std::equal(search.begin(), search.end(), chars.begin() + i)) return i;
@@ -284,8 +288,10 @@ bool extractHtmlTagContent(std::string_view html, std::string_view tag, int star
   std::string normalized(inner);
   bool quoted = false;
   for (char& ch : normalized) {
-    if (ch == '"') quoted = !quoted;
-    else if (!quoted && static_cast<unsigned char>(ch) < ' ') ch = ' ';
+    if (ch == '"')
+      quoted = !quoted;
+    else if (!quoted && static_cast<unsigned char>(ch) < ' ')
+      ch = ' ';
   }
   TDynamicStringArray items;
   splitQuotedString(normalized, ' ', true, items, false, false, false, '"');

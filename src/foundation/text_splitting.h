@@ -67,7 +67,8 @@ bool endsWith(std::string_view text, std::string_view suffix, bool caseSensitive
 // searches from -start without regard to case. Start 0 raises Exception.
 int ScanF(std::string_view substring, std::string_view text, int start);
 // The text between the first startTag and the next endTag after it; empty when either is missing.
-std::string extractBetween(std::string_view text, std::string_view startTag, std::string_view endTag);
+std::string extractBetween(std::string_view text, std::string_view startTag,
+                           std::string_view endTag);
 // 0-based index of the first exact match of search in chars[start..max], -1 when none.
 // max <= 0 means the last index. Bad bounds or an empty search raise Exception.
 int searchCharArray(const TDynamicCharArray& chars, std::string_view search, int start, int max);

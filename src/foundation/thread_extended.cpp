@@ -43,7 +43,8 @@ void TThreadExtended::Execute() {
   auto exiting = [this] {
     OutputDebugString("Exiting ThreadExtended:Execute loop.");
     exited_.store(true);
-    OutputDebugString("Thread exiting.  Class name: " + className_ + ", thread ID: " + threadIdText());
+    OutputDebugString("Thread exiting.  Class name: " + className_ +
+                      ", thread ID: " + threadIdText());
   };
   try {
     try {

@@ -52,7 +52,6 @@ void TTimeOutManager::doTimer(TObject* Sender) {
       if (handler) handler(this);
       return;
     }
-    default:
-      throw Exception("(TTimeOutManager.doTimer) Unknown timer mode encountered.");
+    default: throw Exception("(TTimeOutManager.doTimer) Unknown timer mode encountered.");
   }
 }

@@ -11,10 +11,10 @@
 
 // The first complete element found in a range of a Variant text.
 struct TXmlTagInfo {
-    std::string tag;          // the opening tag, e.g. "<varInteger>"; empty when none was found
-    size_t contentStart = 0;  // first index after the opening tag's ">"
-    size_t contentEnd = 0;    // index of the closing tag's "<" (one past the content)
-    size_t endPos = 0;        // index of the closing tag's ">"
+  std::string tag;          // the opening tag, e.g. "<varInteger>"; empty when none was found
+  size_t contentStart = 0;  // first index after the opening tag's ">"
+  size_t contentEnd = 0;    // index of the closing tag's "<" (one past the content)
+  size_t endPos = 0;        // index of the closing tag's ">"
 };
 
 std::string Var2XML(const Variant& v);

@@ -10,13 +10,15 @@ inline constexpr const char* TEMPLATES_FOLDER = "templates";
 inline constexpr const char* JOBS_FOLDER = "jobs";
 inline constexpr const char* MOVIE_MAKER_PROGRAM_NAME = "ReelwrightMaker";
 inline constexpr const char* REMOTE_AUTHORIZATIONS_LOG = "remote_authorizations.log";
-inline constexpr const char* PENDING_AUTHORIZATION_REQUESTS_LOG = "pending_autorization_requests.log";
+inline constexpr const char* PENDING_AUTHORIZATION_REQUESTS_LOG =
+    "pending_autorization_requests.log";
 inline constexpr const char* RTF_PARAGRAPH_MARKER = "\\par";
 inline constexpr const char* EMOSTATE_FILE_EXTENSION = "emu";
 
 // --- tables of the data store ---
 inline constexpr const char* CSV_TELEPRESENCE_USERS = "telepresence-users.csv";
-inline constexpr const char* CSV_PENDING_AUTHORIZATION_RESPONSES = "pending-authorization-responses.csv";
+inline constexpr const char* CSV_PENDING_AUTHORIZATION_RESPONSES =
+    "pending-authorization-responses.csv";
 inline constexpr const char* CSV_DEPENDENT_DATASETS = "dependent-datasets.csv";
 inline constexpr const char* CSV_ROBOT_PARAMETERS = "robot-parameters.csv";
 inline constexpr const char* CSV_SPECIAL_USAGE_LABELS = "special-usage-labels.csv";
@@ -36,8 +38,9 @@ inline constexpr const char* CSV_COMMAND_TAGS = "command-tags.csv";
 inline constexpr const char* CSV_INTERNAL_VARIABLES = "internal-variables.csv";
 inline constexpr const char* CSV_DEVICE_CONFIG = "device-config.csv";
 inline constexpr const char* CSV_PERMISSIONS = "permissions.csv";
-inline constexpr const char* CSV_PENDING_AUTHORIZATION_REQUESTS = "pending-authorization-requests.csv";  // client
-inline constexpr const char* CSV_REMOTE_SERVER_LIST = "remote-server-list.csv";                          // client
+inline constexpr const char* CSV_PENDING_AUTHORIZATION_REQUESTS =
+    "pending-authorization-requests.csv";                                        // client
+inline constexpr const char* CSV_REMOTE_SERVER_LIST = "remote-server-list.csv";  // client
 
 // Key column lists.
 inline constexpr const char* CSV_KEY_USER_NAME = "USER_NAME";
@@ -76,7 +79,8 @@ inline constexpr const char* HTTP_HEADER_END = "\r\n\r\n";
 inline constexpr const char* HTTP_CONTENT_LENGTH = "Content-Length";
 inline constexpr const char* HTTP_AUTHORIZATION = "Authorization";
 inline constexpr const char* HTTP_STATUS_LINE_PATTERN = "(?si)HTTP.*?\\s+(\\d+)\\s+(.*?)\\r?\\n";
-inline constexpr const char* MULTIPART_PATTERN = "(?si)Content-Type:\\s*(.*?);boundary=(.*?)\\r?\\n";
+inline constexpr const char* MULTIPART_PATTERN =
+    "(?si)Content-Type:\\s*(.*?);boundary=(.*?)\\r?\\n";
 inline constexpr const char* MULTIPART_DELIMITER_PREFIX = "--";
 inline constexpr const char* MULTIPART_JPEG_TYPE_LINE = "Content-Type: image/jpeg";
 inline constexpr const char* SHARED_FRAME_BUFFER_NAME = "kinetrove_ipcam";
@@ -107,7 +111,8 @@ inline constexpr const char* PYTHON_MODULE_TEMPLATE_FILE = "python-module-templa
 inline constexpr const char* PYTHON_COMMAND_FUNCTION_NAME = "kinetroveCommand";
 inline constexpr const char* PYTHON_FILE_EXTENSION = "py";
 inline constexpr const char* PYTHON_SCRIPTS_FOLDER = "Python Scripts";
-inline constexpr const char* PYTHON_GLOBAL_DECLARATION_BEGIN = "# KINETROVE GLOBAL DECLARATION: BEGIN";
+inline constexpr const char* PYTHON_GLOBAL_DECLARATION_BEGIN =
+    "# KINETROVE GLOBAL DECLARATION: BEGIN";
 inline constexpr const char* PYTHON_GLOBAL_DECLARATION_END = "# KINETROVE GLOBAL DECLARATION: END";
 inline constexpr const char* PYTHON_GLOBAL_COMMENT = "# global";
 inline constexpr const char* PYTHON_GLOBAL_KEYWORD = "global";

@@ -58,7 +58,9 @@ int32_t doGetPreferredWaveDeviceNdx(int32_t group) {
   return int32_t(deviceId);
 }
 
-int32_t getPreferredWaveInDeviceNdx() { return doGetPreferredWaveDeviceNdx(WAVE_DEVICE_GROUP_INPUT); }
+int32_t getPreferredWaveInDeviceNdx() {
+  return doGetPreferredWaveDeviceNdx(WAVE_DEVICE_GROUP_INPUT);
+}
 int32_t getPreferredWaveOutDeviceNdx() {
   return doGetPreferredWaveDeviceNdx(WAVE_DEVICE_GROUP_OUTPUT);
 }

@@ -43,5 +43,6 @@ void TWinHandleStable::myWndProc(TMessage& message) {
         "(TWinHandleStable.myWndProc) The current execution context is not the main VCL thread.");
   HWND h = windowHandle_;  // the handler may free this component
   if (!cleanedUp_ && OnWndProc) OnWndProc(message);
-  if (message.Result != 1) message.Result = DefWindowProc(h, message.Msg, message.WParam, message.LParam);
+  if (message.Result != 1)
+    message.Result = DefWindowProc(h, message.Msg, message.WParam, message.LParam);
 }

@@ -71,11 +71,9 @@ int32_t TFindWindow::searchForWindowsByTitle(const std::vector<std::string>& tit
 
 int32_t TFindWindow::findChildWindowByClassName(HWND parentWindow, const std::string& className) {
   if (!parentWindow)
-    throw Exception(
-        "(TFindWindow.findChildWindowByClassName) The parent window can not be zero.");
+    throw Exception("(TFindWindow.findChildWindowByClassName) The parent window can not be zero.");
   if (className.empty())
-    throw Exception(
-        "(TFindWindow.findChildWindowByClassName) The class name must not be empty.");
+    throw Exception("(TFindWindow.findChildWindowByClassName) The class name must not be empty.");
   className_ = className;
   EnumChildWindows(
       parentWindow,
@@ -90,10 +88,9 @@ int32_t TFindWindow::findChildWindowByClassName(HWND parentWindow, const std::st
 void TFindWindow::dumpWindowRecords() {
   for (size_t i = 0; i < records_.size(); ++i) {
     const TWindowRecord& r = records_[i];
-    OutputDebugString("WinRec[" + std::to_string(i) + "]:windowHandle: " +
-                      std::to_string(r.windowHandle) +
-                      ", processID: " + IntToHex(int64_t(r.processID), 8) +
-                      ", title: " + r.title);
+    OutputDebugString("WinRec[" + std::to_string(i) +
+                      "]:windowHandle: " + std::to_string(r.windowHandle) +
+                      ", processID: " + IntToHex(int64_t(r.processID), 8) + ", title: " + r.title);
   }
 }
 

@@ -98,10 +98,12 @@ void postFrameStartUpToControlTree(TControl* control, WPARAM wParam, LPARAM lPar
                       IntToStr(int64_t(handle)));
     PostMessageChecked(handle, WM_FRAMESTARTUP, wParam, lParam);
   }
-  for (int i = 0; i < win->ControlCount(); ++i) postFrameStartUpToControlTree(win->Controls(i), wParam, lParam);
+  for (int i = 0; i < win->ControlCount(); ++i)
+    postFrameStartUpToControlTree(win->Controls(i), wParam, lParam);
 }
 
-void postFrameStartUpMessage(TWinControl* form, const TDynamicHaveAllocatedWinHandleArray& handleObjects,
+void postFrameStartUpMessage(TWinControl* form,
+                             const TDynamicHaveAllocatedWinHandleArray& handleObjects,
                              WPARAM wParam, LPARAM lParam) {
   if (!form) throw Exception("(postFrameStartUpMessage) The starting TWinControl is not assigned.");
   postFrameStartUpToControlTree(form, wParam, lParam);
@@ -109,7 +111,8 @@ void postFrameStartUpMessage(TWinControl* form, const TDynamicHaveAllocatedWinHa
     if (!obj) continue;
     if (obj->getWindowHandle() == 0)
       throw Exception(
-          "(postFrameStartUpMessages) Uninitialized window handle found for the custom allocated window "
+          "(postFrameStartUpMessages) Uninitialized window handle found for the custom allocated "
+          "window "
           "handle object named: " +
           obj->ClassName());
     PostMessageChecked(obj->getWindowHandle(), WM_FRAMESTARTUP, wParam, lParam);
@@ -124,9 +127,11 @@ void postFrameStartUpMessage(TWinControl* form, WPARAM wParam, LPARAM lParam) {
 
 bool waitSafelyFromMainThread(int32_t seconds, DWORD sleepMs, bool stopOnTerminate,
                               const TWaitSafelyCondition& condition, void* context) {
-  if (seconds < 1) throw Exception("(waitSafelyFromMainThread) Number of seconds to wait must be at least 1.");
+  if (seconds < 1)
+    throw Exception("(waitSafelyFromMainThread) Number of seconds to wait must be at least 1.");
   if (isNotMainThread())
-    throw Exception("(waitSafelyFromMainThread) This function should only be called from the Main Thread.");
+    throw Exception(
+        "(waitSafelyFromMainThread) This function should only be called from the Main Thread.");
   TDateTime start = Now();
   bool result = false;
   do {
@@ -148,7 +153,9 @@ struct TWaitForThreadsToTerminate::State {
 };
 
 TWaitForThreadsToTerminate::TWaitForThreadsToTerminate(TThread* thread) : thread_(thread) {
-  if (!thread) throw Exception("(TWaitForThreadsToTerminate.Create) The thread given to wait for is unassigned.");
+  if (!thread)
+    throw Exception(
+        "(TWaitForThreadsToTerminate.Create) The thread given to wait for is unassigned.");
   state_ = std::make_shared<State>();
   state_->saved = thread->OnTerminate();
   // Holds the state, not this object: the thread may end after the waiter is gone.
@@ -176,6 +183,8 @@ bool waitForThreadToTerminate(TThread* thread, int32_t seconds, DWORD sleepMs) {
   if (thread->Suspended()) thread->Resume();
   return waitSafelyFromMainThread(
       seconds, sleepMs, false,
-      [](void* context) { return static_cast<TWaitForThreadsToTerminate*>(context)->isTerminated(); },
+      [](void* context) {
+        return static_cast<TWaitForThreadsToTerminate*>(context)->isTerminated();
+      },
       waiter.get());
 }

@@ -3,10 +3,9 @@
 // notification of a program, main-thread checks and the safe main-thread wait.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
-
-#include <memory>
 
 #include "plat/thread.h"
 #include "plat/types.h"
@@ -18,10 +17,10 @@ class TWinControl;
 class TThread;
 class TObject;
 
-inline constexpr UINT WM_FRAMESTARTUP = 1035;          // 0x40B
-inline constexpr UINT WM_ERROR_TO_MAIN_FORM = 1038;    // 0x40E, a posted error text
-inline constexpr UINT WM_COMPONENT_LOG_MESSAGE = 1039; // 0x40F, a TComponentLogMessage
-inline constexpr UINT WM_SUBSCRIBE_ALL_MESSAGES = 1186; // 0x4A2, never posted itself
+inline constexpr UINT WM_FRAMESTARTUP = 1035;            // 0x40B
+inline constexpr UINT WM_ERROR_TO_MAIN_FORM = 1038;      // 0x40E, a posted error text
+inline constexpr UINT WM_COMPONENT_LOG_MESSAGE = 1039;   // 0x40F, a TComponentLogMessage
+inline constexpr UINT WM_SUBSCRIBE_ALL_MESSAGES = 1186;  // 0x4A2, never posted itself
 
 class IShutdownNotification : public virtual IInterface {
  public:
@@ -58,7 +57,8 @@ using TDynamicHaveAllocatedWinHandleArray = std::vector<THaveAllocatedWinHandle*
 // classes (exact class names), then walks its child controls in order. GUI thread.
 void postFrameStartUpToControlTree(TControl* control, WPARAM wParam, LPARAM lParam);
 // The form's tree, then each handle object's window.
-void postFrameStartUpMessage(TWinControl* form, const TDynamicHaveAllocatedWinHandleArray& handleObjects,
+void postFrameStartUpMessage(TWinControl* form,
+                             const TDynamicHaveAllocatedWinHandleArray& handleObjects,
                              WPARAM wParam, LPARAM lParam);
 void postFrameStartUpMessage(TWinControl* form, WPARAM wParam = 0, LPARAM lParam = 0);
 // True when the class name is exactly one of those that get WM_FRAMESTARTUP besides frames.
@@ -81,7 +81,8 @@ class IWaitForThreadsToTerminate : public virtual IInterface {
 // Watches one thread's end: installs its own termination handler, which calls the thread's
 // previous one and then sets the flag. Freed before the thread ended, it puts the previous
 // handler back; the installed one keeps only shared state, so a late call stays harmless.
-class TWaitForThreadsToTerminate : public TInterfacedObject, public virtual IWaitForThreadsToTerminate {
+class TWaitForThreadsToTerminate : public TInterfacedObject,
+                                   public virtual IWaitForThreadsToTerminate {
  public:
   explicit TWaitForThreadsToTerminate(TThread* thread);
   bool isTerminated() override;

@@ -92,8 +92,7 @@ void AsyncSocketCore::onPoll(uint32_t events) {
       if (events & EPOLLOUT) post(seWrite);
       if (events & (EPOLLRDHUP | EPOLLHUP | EPOLLERR)) post(seClose);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -107,7 +106,8 @@ void AsyncSocketCore::attach(HWND owner) {
 void AsyncSocketCore::post(SocketEvent e) {
   const uint32_t bit = 1u << e;
   if (pending.fetch_or(bit) & bit) return;
-  if (!hwnd || !PostMessage(hwnd, kSocketEventMessage, e, LPARAM(generation))) pending.fetch_and(~bit);
+  if (!hwnd || !PostMessage(hwnd, kSocketEventMessage, e, LPARAM(generation)))
+    pending.fetch_and(~bit);
 }
 
 void AsyncSocketCore::posted(SocketEvent e) { pending.fetch_and(~(1u << e)); }
@@ -245,7 +245,8 @@ void TWSocket::Listen() {
   if (fd < 0) fail(lastError_, WinsockErrorFromErrno(errno), "socket");
   const int one = 1;
   ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0 || ::listen(fd, SOMAXCONN) != 0) {
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0 ||
+      ::listen(fd, SOMAXCONN) != 0) {
     const int e = WinsockErrorFromErrno(errno);
     ::close(fd);
     fail(lastError_, e, "Listen");
@@ -350,8 +351,7 @@ std::string TWSocket::ReceiveStr() {
 }
 
 int TWSocket::RcvdCount() const {
-  return core_ && core_->phase.load() == AsyncSocketCore::kConnected ? pendingInput(core_->fd)
-                                                                     : 0;
+  return core_ && core_->phase.load() == AsyncSocketCore::kConnected ? pendingInput(core_->fd) : 0;
 }
 
 void TWSocket::Close() {
@@ -497,21 +497,14 @@ void TWSocket::dispatch(unsigned event, LPARAM generation) {
       handleClose(WORD(err));
       break;
     }
-    case seLocalClosed:
-      runHandler([&] { TriggerSessionClosed(WORD(localCloseError_)); });
-      break;
-    case seCloseDelayed:
-      Close();
-      break;
-    case seAborted:
-      runHandler([&] { TriggerAborted(); });
-      break;
+    case seLocalClosed: runHandler([&] { TriggerSessionClosed(WORD(localCloseError_)); }); break;
+    case seCloseDelayed: Close(); break;
+    case seAborted: runHandler([&] { TriggerAborted(); }); break;
     case seDns:
       DnsResult = dnsAnswer_;
       runHandler([&] { TriggerDnsLookupDone(WORD(dnsError_)); });
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

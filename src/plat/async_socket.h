@@ -10,10 +10,11 @@
 //
 // Errors: immediate failures of a call raise ESocketException (Winsock numbers); failures that
 // come later arrive as the error argument of the event (a refused connect: OnSessionConnected
-// and then OnSessionClosed with 10061; a reset by the peer: OnSessionClosed with 10054; a clean close by either side:
-// OnSessionClosed with 0). An exception escaping an event handler goes to OnBgException
-// (canClose starts true; true aborts the socket); without a handler, or when OnBgException
-// itself raises, the exception goes to plat::HandleLoopException and the socket is aborted.
+// and then OnSessionClosed with 10061; a reset by the peer: OnSessionClosed with 10054; a clean
+// close by either side: OnSessionClosed with 0). An exception escaping an event handler goes to
+// OnBgException (canClose starts true; true aborts the socket); without a handler, or when
+// OnBgException itself raises, the exception goes to plat::HandleLoopException and the socket is
+// aborted.
 //
 // Time: the layer has no time-outs of its own; under the virtual clock, time stands still while
 // bytes or a close written between two sockets of this process have not yet reached the other

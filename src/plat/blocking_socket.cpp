@@ -31,8 +31,7 @@ struct BlockingSocketCore final : PollSink {
     if (events & (EPOLLIN | EPOLLRDHUP | EPOLLHUP | EPOLLERR)) {
       ++inputs;
       // What has arrived is the reader's now: the thread is woken for it or finds it later.
-      if (counted && fd >= 0)
-        flightDelivered(local, peer, received + uint64_t(pendingInput(fd)));
+      if (counted && fd >= 0) flightDelivered(local, peer, received + uint64_t(pendingInput(fd)));
     }
     if (counted && fd >= 0 && (events & (EPOLLRDHUP | EPOLLHUP | EPOLLERR)))
       flightFinSeen(local, peer);
@@ -43,8 +42,8 @@ struct BlockingSocketCore final : PollSink {
   // Waits until `counter` moves from `seen`, the socket is closed, or the deadline.
   void wait(const uint64_t& counter, uint64_t seen, Ticks deadline, const char* op) {
     std::unique_lock lk(mutex);
-    const bool moved = plat::clock().waitUntil(lk, cv, deadline,
-                                               [&] { return closed || counter != seen; });
+    const bool moved =
+        plat::clock().waitUntil(lk, cv, deadline, [&] { return closed || counter != seen; });
     if (closed) plat::raiseSocketError(WSAEINTR, op);
     if (!moved) plat::raiseSocketError(WSAETIMEDOUT, op);
   }

@@ -1,7 +1,5 @@
 #include "plat/clock.h"
 
-#include "plat/virtual_clock.h"
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -11,6 +9,7 @@
 
 #include "plat/detail/activity.h"
 #include "plat/detail/kernel.h"
+#include "plat/virtual_clock.h"
 
 namespace plat {
 
@@ -180,9 +179,7 @@ VirtualClock::VirtualClock(TDateTime start, Ticks startTicks)
   detail::setTimeDriver(driver_);
 }
 
-VirtualClock::~VirtualClock() {
-  detail::clearTimeDriver(driver_);
-}
+VirtualClock::~VirtualClock() { detail::clearTimeDriver(driver_); }
 
 TDateTime VirtualClock::now() {
   return impl_->startDate + double(impl_->now.load() - impl_->startTicks) / MSecsPerDay;

@@ -1,7 +1,8 @@
 #include "plat/debug_output.h"
 
-#include <cerrno>
 #include <unistd.h>
+
+#include <cerrno>
 
 namespace plat {
 namespace {

@@ -59,13 +59,11 @@ constexpr auto kQueryWait = std::chrono::seconds(5);  // a broker answers at onc
 // A new broker is listening by then; it is asked every 2 ms, so a broker slow to start on a busy
 // machine costs only its own start.
 constexpr auto kStartWait = std::chrono::seconds(20);
-constexpr auto kRejoinWait = 2 * kStartWait;          // a rejoin has joined or given up by then
+constexpr auto kRejoinWait = 2 * kStartWait;  // a rejoin has joined or given up by then
 constexpr auto kExitWait = std::chrono::milliseconds(1000);
 constexpr int kJoinAttempts = 3;  // a broker closing down refuses us
 
-bool sameClass(const std::string& a, const std::string& b) {
-  return SameText(a, b);
-}
+bool sameClass(const std::string& a, const std::string& b) { return SameText(a, b); }
 
 // ---- Reaching the broker ----
 
@@ -252,10 +250,10 @@ class DesktopClient final : public RemoteWindowRouter {
 
   std::mutex joinMutex_;
   std::atomic<bool> joined_{false};
-  bool joinFailed_ = false;    // under joinMutex_
-  bool atExitSet_ = false;     // under joinMutex_
-  std::thread ipc_;            // under joinMutex_
-  int wakeFd_ = -1;            // under joinMutex_; the IPC thread has a copy
+  bool joinFailed_ = false;  // under joinMutex_
+  bool atExitSet_ = false;   // under joinMutex_
+  std::thread ipc_;          // under joinMutex_
+  int wakeFd_ = -1;          // under joinMutex_; the IPC thread has a copy
   const DWORD pid_ = DWORD(::getpid());
 
   // Under m_.
@@ -540,7 +538,8 @@ bool DesktopClient::send(HWND h, UINT msg, WPARAM wp, LPARAM lp, UINT flags, UIN
   bool timedOut;
   {
     PeerRequestScope onItsWay;  // virtual time waits for the answer
-    timedOut = !waitForAnswer(lk, self, own, flags, deadline, [&] { return pending->done; }, raised);
+    timedOut = !waitForAnswer(
+        lk, self, own, flags, deadline, [&] { return pending->done; }, raised);
   }
   sends_.erase(id);
   const SendStatus status = pending->status;
@@ -724,9 +723,7 @@ void DesktopClient::handle(proto::Message& m, uint64_t gen) {
       if (local) PostMessage(m.hwnd, m.msg, WPARAM(m.wParam), LPARAM(m.lParam));
       break;
     }
-    case Op::Sent:
-      deliverSend(m, gen);
-      break;
+    case Op::Sent: deliverSend(m, gen); break;
     case Op::Answered: {
       std::lock_guard kl(kernelMutex());
       if (auto it = sends_.find(m.id); it != sends_.end()) {
@@ -738,8 +735,7 @@ void DesktopClient::handle(proto::Message& m, uint64_t gen) {
       }
       break;
     }
-    default:
-      break;
+    default: break;
   }
 }
 

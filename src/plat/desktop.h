@@ -51,9 +51,9 @@
 // user). Otherwise the desktop cannot be reached, and the reason goes to the debug output.
 //
 // When no desktop can be reached (no broker program, a folder that cannot be made or is not to
-// be trusted), the process is alone: registered numbers come from the process's own table, and EnumWindows, FindWindow
-// and broadcasts see the process's own windows only (a line goes to the debug output). A failed
-// join is not tried again until LeaveDesktop.
+// be trusted), the process is alone: registered numbers come from the process's own table, and
+// EnumWindows, FindWindow and broadcasts see the process's own windows only (a line goes to the
+// debug output). A failed join is not tried again until LeaveDesktop.
 //
 // Window order: EnumWindows and the finds go through the top-level windows newest first (the
 // desktop's creation order). Class names compare without regard to case, titles exactly; a null

@@ -1,16 +1,17 @@
 #include "plat/dynamic_library.h"
 
+#include <dlfcn.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
-#include <dlfcn.h>
 #include <map>
 #include <mutex>
-#include <unistd.h>
 #include <vector>
 
+#include "plat/detail/fail.h"
 #include "plat/errors.h"
 #include "rtl/sysutils.h"
-#include "plat/detail/fail.h"
 
 #if defined(__i386__) || defined(__x86_64__)
 #include <fpu_control.h>

@@ -1,7 +1,8 @@
 #include "plat/errors.h"
 
-#include <cerrno>
 #include <netdb.h>
+
+#include <cerrno>
 #include <string_view>
 #include <unordered_map>
 
@@ -144,7 +145,8 @@ const std::unordered_map<DWORD, std::string_view>& messageTable() {
        "WSAStartup cannot function at this time because the underlying system it uses to "
        "provide network services is currently unavailable."},
       {WSAVERNOTSUPPORTED, "The Windows Sockets version requested is not supported."},
-      {WSANOTINITIALISED, "Either the application has not called WSAStartup, or WSAStartup failed."},
+      {WSANOTINITIALISED,
+       "Either the application has not called WSAStartup, or WSAStartup failed."},
       {WSAEDISCON,
        "Returned by WSARecv or WSARecvFrom to indicate the remote party has initiated a graceful "
        "shutdown sequence."},

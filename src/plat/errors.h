@@ -113,4 +113,3 @@ std::string SysErrorMessage(DWORD code);
 [[noreturn]] void RaiseLastOSError(DWORD code);
 // Returns the value when non-zero, else raises the last OS error.
 BOOL Win32Check(BOOL result);
-

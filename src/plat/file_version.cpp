@@ -5,9 +5,9 @@
 #include <string_view>
 #include <vector>
 
+#include "plat/detail/fail.h"
 #include "plat/errors.h"
 #include "plat/files.h"
-#include "plat/detail/fail.h"
 
 using plat::detail::fail;
 
@@ -97,7 +97,8 @@ bool GetFileVersion(const std::string& path, WORD& major, WORD& minor, WORD& rel
 std::string fileVersionText(const std::string& path) {
   WORD a = 0, b = 0, c = 0, d = 0;
   if (!GetFileVersion(path, a, b, c, d)) return {};
-  return std::to_string(a) + "." + std::to_string(b) + "." + std::to_string(c) + "." + std::to_string(d);
+  return std::to_string(a) + "." + std::to_string(b) + "." + std::to_string(c) + "." +
+         std::to_string(d);
 }
 
 }  // namespace plat

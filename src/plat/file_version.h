@@ -11,8 +11,8 @@
 inline constexpr DWORD ERROR_RESOURCE_TYPE_NOT_FOUND = 1813;
 
 // Puts this build's version marker into the binary (kept even though nothing reads it).
-#define HUB_FILE_VERSION_MARKER                                                            \
-  namespace {                                                                              \
+#define HUB_FILE_VERSION_MARKER                                                             \
+  namespace {                                                                               \
   [[gnu::used]] const char hubFileVersionMarker[] = "\0HUB-FILE-VERSION:" HUB_VERSION_TEXT; \
   }
 

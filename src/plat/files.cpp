@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "plat/detail/errno_errors.h"
+#include "plat/detail/fail.h"
 #include "plat/errors.h"
 #include "plat/paths.h"
 #include "rtl/exception.h"
-#include "plat/detail/fail.h"
 
 using plat::detail::fail;
 
@@ -182,7 +182,8 @@ using namespace detail;
 DWORD setLastErrorForPath(int err, const std::string& osPath) {
   if (err == ENOENT) {
     size_t slash = osPath.find_last_of('/', osPath.size() > 1 ? osPath.size() - 2 : 0);
-    std::string parent = slash == std::string::npos ? std::string(".") : osPath.substr(0, slash ? slash : 1);
+    std::string parent =
+        slash == std::string::npos ? std::string(".") : osPath.substr(0, slash ? slash : 1);
     DWORD code = isDirectoryOs(parent) ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
     SetLastError(code);
     return code;
@@ -346,7 +347,10 @@ int64_t File::seek(int64_t distance, DWORD origin) {
   if (fd_ < 0) {
     return fail(ERROR_INVALID_HANDLE, -1);
   }
-  int whence = origin == FILE_BEGIN ? SEEK_SET : origin == FILE_CURRENT ? SEEK_CUR : origin == FILE_END ? SEEK_END : -1;
+  int whence = origin == FILE_BEGIN     ? SEEK_SET
+               : origin == FILE_CURRENT ? SEEK_CUR
+               : origin == FILE_END     ? SEEK_END
+                                        : -1;
   if (whence < 0) {
     return fail(ERROR_INVALID_PARAMETER, -1);
   }
@@ -406,7 +410,8 @@ int64_t getFileSize64(const std::string& fileName) {
 bool readWholeFile(const std::string& fileName, std::string& data) {
   data.clear();
   File f;
-  if (!f.open(fileName, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING)) return false;
+  if (!f.open(fileName, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING))
+    return false;
   int64_t size = f.size();
   if (size > 0) data.reserve(size_t(size));
   char buf[65536];
@@ -430,7 +435,8 @@ bool writeWholeFile(const std::string& fileName, const std::string& data) {
 
 bool appendToFile(const std::string& fileName, const std::string& data) {
   File f;
-  if (!f.open(fileName, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_ALWAYS)) return false;
+  if (!f.open(fileName, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_ALWAYS))
+    return false;
   // Appends from several writers land whole, one after the other.
   int fl = ::fcntl(f.fd_, F_GETFL);
   if (fl < 0 || ::fcntl(f.fd_, F_SETFL, fl | O_APPEND) != 0) {
@@ -499,7 +505,8 @@ bool ForceDirectories(const std::string& directory) {
   while (os.size() > 1 && os.back() == '/') os.pop_back();
   if (isDirectoryOs(os)) return true;
   size_t slash = os.find_last_of('/');
-  if (slash != std::string::npos && slash > 0 && !ForceDirectories(os.substr(0, slash))) return false;
+  if (slash != std::string::npos && slash > 0 && !ForceDirectories(os.substr(0, slash)))
+    return false;
   if (::mkdir(os.c_str(), 0777) == 0) return true;
   int err = errno;
   if (err == EEXIST && isDirectoryOs(os)) return true;
@@ -589,7 +596,8 @@ bool RenameFile(const std::string& oldName, const std::string& newName) {
   return false;
 }
 
-BOOL CopyFile(const std::string& existingFileName, const std::string& newFileName, BOOL failIfExists) {
+BOOL CopyFile(const std::string& existingFileName, const std::string& newFileName,
+              BOOL failIfExists) {
   plat::File in;
   if (!in.open(existingFileName, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING)) return 0;
   std::string srcOs = resolveExisting(existingFileName);
@@ -643,13 +651,16 @@ int FindFirst(const std::string& path, int attr, TSearchRec& f) {
   f.FindHandle.reset();
   std::string os = plat::toOsPath(path);
   size_t slash = os.find_last_of('/');
-  std::string folder = slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : os.substr(0, slash);
+  std::string folder = slash == std::string::npos ? std::string(".")
+                       : slash == 0               ? std::string("/")
+                                                  : os.substr(0, slash);
   std::string pattern = slash == std::string::npos ? os : os.substr(slash + 1);
   folder = resolveExisting(folder);
   auto state = std::make_shared<FindState>();
   state->dir = ::opendir(folder.c_str());
   if (!state->dir) {
-    DWORD code = (errno == ENOENT || errno == ENOTDIR) ? ERROR_PATH_NOT_FOUND : plat::setLastErrorForPath(errno, folder);
+    DWORD code = (errno == ENOENT || errno == ENOTDIR) ? ERROR_PATH_NOT_FOUND
+                                                       : plat::setLastErrorForPath(errno, folder);
     SetLastError(code);
     return int(code);
   }

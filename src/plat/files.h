@@ -35,12 +35,12 @@ inline constexpr DWORD FILE_CURRENT = 1;
 inline constexpr DWORD FILE_END = 2;
 
 // File attributes of TSearchRec.
-inline constexpr int faReadOnly = 0x01;   // the owner may not write
-inline constexpr int faHidden = 0x02;     // the name starts with "." (not "." and "..")
-inline constexpr int faSysFile = 0x04;    // not a regular file nor a folder (device, socket...)
-inline constexpr int faVolumeID = 0x08;   // never set
+inline constexpr int faReadOnly = 0x01;  // the owner may not write
+inline constexpr int faHidden = 0x02;    // the name starts with "." (not "." and "..")
+inline constexpr int faSysFile = 0x04;   // not a regular file nor a folder (device, socket...)
+inline constexpr int faVolumeID = 0x08;  // never set
 inline constexpr int faDirectory = 0x10;
-inline constexpr int faArchive = 0x20;    // every regular file
+inline constexpr int faArchive = 0x20;  // every regular file
 inline constexpr int faAnyFile = 0x3F;
 
 namespace plat {
@@ -73,7 +73,7 @@ class File {
   // The new position, or -1.
   int64_t seek(int64_t distance, DWORD origin);
   int64_t position();
-  int64_t size();  // -1 on failure
+  int64_t size();       // -1 on failure
   bool setEndOfFile();  // the file ends at the current position
   bool flush();
 
@@ -106,7 +106,7 @@ DWORD setLastErrorForPath(int err, const std::string& osPath);
 }  // namespace plat
 
 // The class library's names.
-bool FileExists(const std::string& fileName);       // a file, not a folder
+bool FileExists(const std::string& fileName);  // a file, not a folder
 bool DirectoryExists(const std::string& directory);
 // Creates the folder and any missing parents; true when it exists afterwards. An empty name
 // raises EInOutError "Unable to create directory".
@@ -118,7 +118,8 @@ BOOL DeleteFile(const std::string& fileName);
 bool RenameFile(const std::string& oldName, const std::string& newName);
 // Copies the bytes and the last write time. failIfExists: a present destination fails with
 // ERROR_FILE_EXISTS (80); otherwise it is overwritten.
-BOOL CopyFile(const std::string& existingFileName, const std::string& newFileName, BOOL failIfExists);
+BOOL CopyFile(const std::string& existingFileName, const std::string& newFileName,
+              BOOL failIfExists);
 std::string GetCurrentDir();  // an OS path ("/" separators)
 bool SetCurrentDir(const std::string& directory);
 // Last write time of a file or folder as a local TDateTime.

@@ -1,9 +1,10 @@
 #include "plat/guid_create.h"
 
+#include <sys/random.h>
+
 #include <cerrno>
 #include <cstring>
 #include <mutex>
-#include <sys/random.h>
 
 namespace plat {
 namespace {
@@ -33,8 +34,8 @@ bool randomGuid(TGUID& g) {
   std::memcpy(&g.D2, bytes + 4, 2);
   std::memcpy(&g.D3, bytes + 6, 2);
   std::memcpy(g.D4.data(), bytes + 8, 8);
-  g.D3 = uint16_t((g.D3 & 0x0FFF) | 0x4000);      // version 4
-  g.D4[0] = uint8_t((g.D4[0] & 0x3F) | 0x80);     // variant 10xxxxxx
+  g.D3 = uint16_t((g.D3 & 0x0FFF) | 0x4000);   // version 4
+  g.D4[0] = uint8_t((g.D4[0] & 0x3F) | 0x80);  // variant 10xxxxxx
   return true;
 }
 

@@ -9,12 +9,12 @@
 #include <mutex>
 
 #include "plat/detail/errno_errors.h"
+#include "plat/detail/fail.h"
 #include "plat/errors.h"
 #include "plat/files.h"
 #include "plat/paths.h"
 #include "rtl/exception.h"
 #include "rtl/sysutils.h"
-#include "plat/detail/fail.h"
 
 using plat::detail::fail;
 
@@ -29,7 +29,9 @@ std::string_view trimView(std::string_view s) {
 }
 
 // Section and key names: trimmed, without regard to case on the Windows-1252 table.
-bool sameName(std::string_view a, std::string_view b) { return AnsiSameText(trimView(a), trimView(b)); }
+bool sameName(std::string_view a, std::string_view b) {
+  return AnsiSameText(trimView(a), trimView(b));
+}
 
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
@@ -51,7 +53,8 @@ Line classify(std::string_view raw) {
     return {LineKind::section, trimView(name), {}};
   }
   size_t eq = raw.find('=');
-  if (eq != std::string_view::npos) return {LineKind::key, trimView(raw.substr(0, eq)), raw.substr(eq + 1)};
+  if (eq != std::string_view::npos)
+    return {LineKind::key, trimView(raw.substr(0, eq)), raw.substr(eq + 1)};
   return {LineKind::other, {}, {}};
 }
 
@@ -124,7 +127,8 @@ IniDocument::IniDocument(std::string_view text) {
   size_t pos = 0;
   while (pos < text.size()) {
     size_t nl = text.find('\n', pos);
-    std::string_view line = text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
+    std::string_view line =
+        text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     lines_.emplace_back(line);
     if (nl == std::string_view::npos) break;
@@ -144,8 +148,8 @@ std::string IniDocument::text() const {
 namespace {
 
 // [begin, end) of the body of the first section named `section`; begin is the header's index.
-bool findSection(const std::vector<std::string>& lines, std::string_view section, size_t& header, size_t& end,
-                 size_t from = 0) {
+bool findSection(const std::vector<std::string>& lines, std::string_view section, size_t& header,
+                 size_t& end, size_t from = 0) {
   for (size_t i = from; i < lines.size(); ++i) {
     Line l = classify(lines[i]);
     if (l.kind != LineKind::section || !sameName(l.name, section)) continue;
@@ -269,7 +273,8 @@ bool loadIniDocument(const std::string& fileName, IniDocument& doc) {
   return true;
 }
 
-bool updateIniDocument(const std::string& fileName, const std::function<bool(IniDocument&)>& change) {
+bool updateIniDocument(const std::string& fileName,
+                       const std::function<bool(IniDocument&)>& change) {
   std::lock_guard<std::mutex> lock(writeMutex());
   std::string os = resolveExisting(fileName);
   if (os.empty()) {
@@ -283,15 +288,19 @@ bool updateIniDocument(const std::string& fileName, const std::function<bool(Ini
   IniDocument doc(text);
   if (!change(doc)) return true;
   // A byte-order mark that the file began with stays at its start.
-  const std::string_view bom = std::string_view(text).starts_with(kUtf8Bom) ? kUtf8Bom : std::string_view();
+  const std::string_view bom =
+      std::string_view(text).starts_with(kUtf8Bom) ? kUtf8Bom : std::string_view();
   return replaceFile(os, std::string(bom) + doc.text());
 }
 
 std::string iniEntryFault(std::string_view section, std::string_view key, std::string_view value) {
-  const auto hasLineBreak = [](std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; };
+  const auto hasLineBreak = [](std::string_view s) {
+    return s.find_first_of("\r\n") != std::string_view::npos;
+  };
   if (hasLineBreak(section)) return "a section name can not hold a line break";
   if (hasLineBreak(key)) return "a key can not hold a line break";
-  if (key.find('=') != std::string_view::npos) return "a key can not hold \"=\": " + std::string(key);
+  if (key.find('=') != std::string_view::npos)
+    return "a key can not hold \"=\": " + std::string(key);
   const std::string_view name = trimView(key);
   if (!name.empty() && (name.front() == ';' || name.front() == '['))
     return "a key can not begin with \";\" or \"[\": " + std::string(key);
@@ -311,11 +320,13 @@ namespace {
 
 }  // namespace
 
-std::string TIniFile::ReadString(std::string_view section, std::string_view ident, std::string_view def) {
+std::string TIniFile::ReadString(std::string_view section, std::string_view ident,
+                                 std::string_view def) {
   return GetPrivateProfileString(section, ident, def, fileName_);
 }
 
-void TIniFile::WriteString(std::string_view section, std::string_view ident, std::string_view value) {
+void TIniFile::WriteString(std::string_view section, std::string_view ident,
+                           std::string_view value) {
   const std::string fault = plat::iniEntryFault(section, ident, value);
   if (!fault.empty()) throw EIniFileException("Unable to write to " + fileName_ + ": " + fault);
   bool ok = plat::updateIniDocument(fileName_, [&](plat::IniDocument& doc) {
@@ -418,7 +429,8 @@ bool TIniFile::ValueExists(std::string_view section, std::string_view ident) {
 
 void TIniFile::EraseSection(std::string_view section) {
   std::string s(section);
-  if (!WritePrivateProfileString(s.c_str(), nullptr, nullptr, fileName_)) raiseWriteError(fileName_);
+  if (!WritePrivateProfileString(s.c_str(), nullptr, nullptr, fileName_))
+    raiseWriteError(fileName_);
 }
 
 void TIniFile::DeleteKey(std::string_view section, std::string_view ident) {
@@ -428,8 +440,8 @@ void TIniFile::DeleteKey(std::string_view section, std::string_view ident) {
 
 // ---- private-profile functions ----
 
-std::string GetPrivateProfileString(std::string_view section, std::string_view key, std::string_view def,
-                                    const std::string& fileName) {
+std::string GetPrivateProfileString(std::string_view section, std::string_view key,
+                                    std::string_view def, const std::string& fileName) {
   plat::IniDocument doc;
   std::string v;
   if (plat::loadIniDocument(fileName, doc) && doc.value(section, key, v)) return v;
@@ -450,7 +462,8 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
   return ok ? 1 : 0;
 }
 
-UINT GetPrivateProfileInt(std::string_view section, std::string_view key, int def, const std::string& fileName) {
+UINT GetPrivateProfileInt(std::string_view section, std::string_view key, int def,
+                          const std::string& fileName) {
   std::string s = GetPrivateProfileString(section, key, "", fileName);
   size_t i = 0;
   bool negative = false;

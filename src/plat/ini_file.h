@@ -46,8 +46,8 @@ class IniDocument {
   // Replaces the key's line, or adds the key after the section's last line, or adds the
   // section (after a blank line) at the end of the file.
   void set(std::string_view section, std::string_view key, std::string_view value);
-  void addSection(std::string_view section);                    // nothing when present
-  bool eraseSection(std::string_view section);                  // every section of the name
+  void addSection(std::string_view section);                       // nothing when present
+  bool eraseSection(std::string_view section);                     // every section of the name
   bool deleteKey(std::string_view section, std::string_view key);  // false when absent
 
  private:
@@ -61,7 +61,8 @@ std::string iniEntryFault(std::string_view section, std::string_view key, std::s
 bool loadIniDocument(const std::string& fileName, IniDocument& doc);
 // Reads the file (a missing file is empty), lets `change` edit it and, when it returns true,
 // writes it back atomically. False with the last error when the file cannot be written.
-bool updateIniDocument(const std::string& fileName, const std::function<bool(IniDocument&)>& change);
+bool updateIniDocument(const std::string& fileName,
+                       const std::function<bool(IniDocument&)>& change);
 
 }  // namespace plat
 
@@ -76,8 +77,10 @@ class TIniFile : public TObject {
 
   const std::string& FileName() const { return fileName_; }
 
-  virtual std::string ReadString(std::string_view section, std::string_view ident, std::string_view def);
-  virtual void WriteString(std::string_view section, std::string_view ident, std::string_view value);
+  virtual std::string ReadString(std::string_view section, std::string_view ident,
+                                 std::string_view def);
+  virtual void WriteString(std::string_view section, std::string_view ident,
+                           std::string_view value);
   // Decimal, or hexadecimal as "$1F" or "0x1F"; junk gives the default.
   virtual int32_t ReadInteger(std::string_view section, std::string_view ident, int32_t def);
   virtual void WriteInteger(std::string_view section, std::string_view ident, int32_t value);
@@ -110,12 +113,13 @@ class TIniFile : public TObject {
 };
 
 // The private-profile functions in simple forms.
-std::string GetPrivateProfileString(std::string_view section, std::string_view key, std::string_view def,
-                                    const std::string& fileName);
+std::string GetPrivateProfileString(std::string_view section, std::string_view key,
+                                    std::string_view def, const std::string& fileName);
 // key == nullptr erases the section; value == nullptr deletes the key. FALSE with the last
 // error when the file cannot be written, and FALSE with ERROR_INVALID_PARAMETER (nothing
 // written) for an entry that iniEntryFault refuses.
 BOOL WritePrivateProfileString(const char* section, const char* key, const char* value,
                                const std::string& fileName);
 // The leading decimal digits of the value ("12ab" -> 12); the default when there are none.
-UINT GetPrivateProfileInt(std::string_view section, std::string_view key, int def, const std::string& fileName);
+UINT GetPrivateProfileInt(std::string_view section, std::string_view key, int def,
+                          const std::string& fileName);

@@ -57,15 +57,10 @@ bool folderFor(int id, std::string& out) {
     case CSIDL_COMMON_APPDATA:
       out = fromEnv({"PLAT_COMMON_APPDATA", "XDG_DATA_HOME"}, "/.local/share");
       return true;
-    case CSIDL_PERSONAL:
-      out = homeFolder() + "/Documents";
-      return true;
+    case CSIDL_PERSONAL: out = homeFolder() + "/Documents"; return true;
     case CSIDL_DESKTOP:
-    case CSIDL_DESKTOPDIRECTORY:
-      out = homeFolder() + "/Desktop";
-      return true;
-    default:
-      return false;
+    case CSIDL_DESKTOPDIRECTORY: out = homeFolder() + "/Desktop"; return true;
+    default: return false;
   }
 }
 
@@ -134,7 +129,8 @@ namespace plat {
 
 std::string GetSpecialFolderPath(int csidl, bool create) {
   std::string path;
-  if (SHGetFolderPath(0, csidl | (create ? CSIDL_FLAG_CREATE : 0), 0, SHGFP_TYPE_CURRENT, path) != S_OK)
+  if (SHGetFolderPath(0, csidl | (create ? CSIDL_FLAG_CREATE : 0), 0, SHGFP_TYPE_CURRENT, path) !=
+      S_OK)
     return {};
   return path;
 }

@@ -2,12 +2,13 @@
 // MsgWaitForMultipleObjects) and the end of a thread's queue. All queue state is under
 // kernelMutex; the lock is released around every call of a window procedure, and a message is
 // out of the queue before its procedure runs, so handlers may pump again (nested loops).
+#include "plat/detail/message_queue.h"
+
 #include <algorithm>
 #include <optional>
 
-#include "plat/detail/message_queue.h"
-#include "plat/errors.h"
 #include "plat/detail/fail.h"
+#include "plat/errors.h"
 
 using plat::detail::fail;
 
@@ -124,7 +125,8 @@ bool sendAndWait(HWND h, UINT msg, WPARAM wp, LPARAM lp, UINT flags, DWORD timeo
 
   const Ticks deadline = timeoutMs == INFINITE ? kNever : now + timeoutMs;
   std::exception_ptr raised;
-  const bool ok = waitForAnswer(lk, self, own, flags, deadline, [&] { return rec->done; }, raised);
+  const bool ok = waitForAnswer(
+      lk, self, own, flags, deadline, [&] { return rec->done; }, raised);
   if (!ok) rec->abandoned = true;  // stays queued; its late answer is dropped
   const DWORD err = !ok ? ERROR_TIMEOUT : rec->failed ? ERROR_INVALID_WINDOW_HANDLE : 0;
   if (!err) *out = rec->result;
@@ -242,8 +244,8 @@ void endThreadQueue(ThreadData& td) {
 }  // namespace plat::detail
 
 using namespace plat::detail;
-using plat::Ticks;
 using plat::kNever;
+using plat::Ticks;
 
 BOOL PostMessage(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   return postToWindow(h, msg, wp, lp, false);

@@ -1,8 +1,9 @@
 // The loops of the message layer: ProcessPendingMessages, the loop exception handler, calls run
 // on the main thread, thread identities, and the hooks that let the virtual clock see and pump
 // the driving thread's queue.
-#include <mutex>
 #include <unistd.h>
+
+#include <mutex>
 
 #include "plat/debug_output.h"
 #include "plat/detail/message_queue.h"
@@ -83,8 +84,7 @@ LRESULT mainWindowProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       if (auto* call = dynamic_cast<QueuedCall*>(ref.get())) call->fn();
       return 0;
     }
-    default:
-      return DefWindowProc(h, msg, wp, lp);
+    default: return DefWindowProc(h, msg, wp, lp);
   }
 }
 

@@ -1,5 +1,4 @@
 #include "plat/paths.h"
-#include "rtl/sysutils.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -9,13 +8,16 @@
 #include <memory>
 #include <vector>
 
+#include "rtl/sysutils.h"
+
 namespace plat::detail {
 namespace {
 
 bool isSep(char c) { return c == '\\' || c == '/'; }
 
 bool hasDrive(std::string_view s) {
-  return s.size() >= 2 && s[1] == ':' && ((s[0] >= 'A' && s[0] <= 'Z') || (s[0] >= 'a' && s[0] <= 'z'));
+  return s.size() >= 2 && s[1] == ':' &&
+         ((s[0] >= 'A' && s[0] <= 'Z') || (s[0] >= 'a' && s[0] <= 'z'));
 }
 
 bool lexists(const std::string& p) {
@@ -46,7 +48,8 @@ std::string joinOs(const std::string& base, const std::string& name) {
 
 // The entry of `folder` that equals `name` ignoring ASCII case; "" when none.
 std::string findEntryIgnoringCase(const std::string& folder, const std::string& name) {
-  std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.empty() ? "." : folder.c_str()), ::closedir);
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.empty() ? "." : folder.c_str()),
+                                          ::closedir);
   if (!dir) return {};
   std::string best;
   while (dirent* e = ::readdir(dir.get())) {

@@ -9,7 +9,7 @@
 
 inline constexpr char PathDelim = '\\';  // the separator the system writes
 inline constexpr char DriveDelim = ':';
-inline constexpr char PathSep = ';';     // between paths in a list
+inline constexpr char PathSep = ';';  // between paths in a list
 
 namespace plat {
 

@@ -11,8 +11,8 @@
 #include <tuple>
 
 #include "plat/detail/errno_errors.h"
-#include "plat/errors.h"
 #include "plat/detail/fail.h"
+#include "plat/errors.h"
 
 using plat::detail::fail;
 
@@ -44,10 +44,14 @@ bool parseHex(const std::string& s, unsigned long max, unsigned long* out) {
   unsigned long v = 0;
   for (char ch : s) {
     int d;
-    if (ch >= '0' && ch <= '9') d = ch - '0';
-    else if (ch >= 'A' && ch <= 'F') d = ch - 'A' + 10;
-    else if (ch >= 'a' && ch <= 'f') d = ch - 'a' + 10;
-    else return false;
+    if (ch >= '0' && ch <= '9')
+      d = ch - '0';
+    else if (ch >= 'A' && ch <= 'F')
+      d = ch - 'A' + 10;
+    else if (ch >= 'a' && ch <= 'f')
+      d = ch - 'a' + 10;
+    else
+      return false;
     v = v * 16 + unsigned(d);
   }
   if (v > max) return false;

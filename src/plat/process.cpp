@@ -1,10 +1,6 @@
 #include "plat/process.h"
 
-#include <cerrno>
-#include <csignal>
-#include <deque>
 #include <fcntl.h>
-#include <mutex>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/eventfd.h>
@@ -12,17 +8,22 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <deque>
+#include <mutex>
+#include <thread>
 
 #include "plat/command_line.h"
 #include "plat/debug_output.h"
 #include "plat/detail/errno_errors.h"
+#include "plat/detail/fail.h"
 #include "plat/detail/kernel.h"
 #include "plat/errors.h"
 #include "plat/messages.h"
 #include "plat/paths.h"
-#include "plat/detail/fail.h"
 
 using plat::detail::fail;
 
@@ -63,13 +64,13 @@ struct Process::State final : detail::KernelObject {
   std::function<void(DWORD)> exitHandler;
   std::function<void(const std::string&)> outputHandler;
   std::deque<std::string> pending;
-  bool outputDone = true;   // no pipe, or the pipe reached its end
+  bool outputDone = true;  // no pipe, or the pipe reached its end
   bool exitArrived = false;
   DWORD exitReport = 0;
-  bool stopped = false;     // stopWatching: report kWatchStoppedExitCode, drop output
+  bool stopped = false;  // stopWatching: report kWatchStoppedExitCode, drop output
   bool reported = false;
   bool delivering = false;
-  bool gone = false;        // the Process object was destroyed
+  bool gone = false;  // the Process object was destroyed
 };
 
 namespace {
@@ -111,8 +112,10 @@ void deliver(const std::shared_ptr<State>& s) {
       }
     }
     try {
-      if (out) out(chunk);
-      else ex(code);
+      if (out)
+        out(chunk);
+      else
+        ex(code);
     } catch (...) {
       HandleLoopException(std::current_exception());
     }
@@ -288,8 +291,9 @@ std::unique_ptr<Process> Process::start(const ProcessStartInfo& info) {
   pid_t pid = 0;
   char** env = info.environment.empty() ? environ : envp.data();
   auto spawn = [&] {
-    return searchPath ? posix_spawnp(&pid, program.c_str(), &res.actions, &res.attr, argv.data(), env)
-                      : posix_spawn(&pid, program.c_str(), &res.actions, &res.attr, argv.data(), env);
+    return searchPath
+               ? posix_spawnp(&pid, program.c_str(), &res.actions, &res.attr, argv.data(), env)
+               : posix_spawn(&pid, program.c_str(), &res.actions, &res.attr, argv.data(), env);
   };
   int err = 0;
   errno = 0;
@@ -301,8 +305,8 @@ std::unique_ptr<Process> Process::start(const ProcessStartInfo& info) {
     // the wanted one, so the caller's stays as it is.
     std::thread([&] {
       if (::setpriority(PRIO_PROCESS, 0, nice) != 0 && (errno == EPERM || errno == EACCES))
-        OutputDebugString("Process priority: the system refused nice " + std::to_string(nice) + " for " +
-                          program + "; it runs at the caller's priority");
+        OutputDebugString("Process priority: the system refused nice " + std::to_string(nice) +
+                          " for " + program + "; it runs at the caller's priority");
       err = spawn();
     }).join();
   }

@@ -11,7 +11,6 @@ namespace {
 
 constexpr const char* kDefaultValueKey = "@";
 
-
 std::string rootName(HKEY root) {
   switch (root) {
     case HKEY_CLASSES_ROOT: return "HKEY_CLASSES_ROOT";
@@ -39,7 +38,9 @@ std::string normalizeKey(std::string_view path) {
   return out;
 }
 
-std::string valueKey(std::string_view name) { return name.empty() ? kDefaultValueKey : std::string(name); }
+std::string valueKey(std::string_view name) {
+  return name.empty() ? kDefaultValueKey : std::string(name);
+}
 
 bool isBelow(std::string_view section, std::string_view key) {
   std::string s = LowerCase(section), k = LowerCase(key) + "\\";
@@ -194,7 +195,9 @@ std::string TRegistry::ReadString(std::string_view name) {
 }
 
 void TRegistry::WriteString(std::string_view name, std::string_view value) {
-  auto fail = [&]() { throw ERegistryException("Failed to set data for '" + std::string(name) + "'"); };
+  auto fail = [&]() {
+    throw ERegistryException("Failed to set data for '" + std::string(name) + "'");
+  };
   std::string section = currentSection();
   if (readOnly_ || section.empty() || value.find_first_of("\r\n") != std::string_view::npos) fail();
   std::string stored(value);

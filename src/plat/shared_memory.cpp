@@ -1,23 +1,24 @@
 #include "plat/shared_memory.h"
 
-#include <atomic>
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
-#include <algorithm>
-#include <ctime>
-#include <climits>
 #include <fcntl.h>
 #include <linux/futex.h>
-#include <map>
-#include <mutex>
-#include <new>
 #include <pthread.h>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <map>
+#include <mutex>
+#include <new>
 #include <vector>
 
 #include "plat/clock.h"
@@ -33,7 +34,7 @@ struct SharedSegment {
   int fd = -1;
   void* base = nullptr;
   size_t size = 0;
-  std::string shmName;  // empty for an unnamed object
+  std::string shmName;      // empty for an unnamed object
   bool keepMapped = false;  // left mapped and open until the process is gone
 
   ~SharedSegment();
@@ -97,7 +98,8 @@ std::string pathOf(const std::string& shmName) { return kShmDir + shmName; }
 
 // Is the object open on fd still the one under the name?
 bool isNamedObject(int fd, const std::string& shmName) {
-  struct stat a {}, b {};
+  struct stat a {
+  }, b{};
   if (fstat(fd, &a) != 0 || stat(pathOf(shmName).c_str(), &b) != 0) return false;
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
@@ -111,8 +113,7 @@ int flockRetry(int fd, int op) {
 
 using Init = bool (*)(void* base, const void* arg);
 
-std::shared_ptr<SharedSegment> mapSegment(int fd, size_t size, std::string shmName,
-                                          DWORD& error) {
+std::shared_ptr<SharedSegment> mapSegment(int fd, size_t size, std::string shmName, DWORD& error) {
   void* base = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
   if (base == MAP_FAILED) {
     error = WinErrorFromErrno(errno);
@@ -132,8 +133,8 @@ std::shared_ptr<SharedSegment> mapSegment(int fd, size_t size, std::string shmNa
 std::shared_ptr<SharedSegment> createSegment(char kind, const std::string& shmName, size_t size,
                                              Init init, const void* arg, DWORD& error) {
   static std::atomic<unsigned> counter{0};
-  std::string tmp = prefixFor(kind) + "~" + std::to_string(getpid()) + "." +
-                    std::to_string(counter.fetch_add(1));
+  std::string tmp =
+      prefixFor(kind) + "~" + std::to_string(getpid()) + "." + std::to_string(counter.fetch_add(1));
   int fd = shm_open(tmp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) {
     error = WinErrorFromErrno(errno);
@@ -372,8 +373,7 @@ int futexWait(std::atomic<uint32_t>* word, uint32_t expected, const timespec* de
 }
 
 void futexWakeAll(std::atomic<uint32_t>* word) {
-  syscall(SYS_futex, reinterpret_cast<uint32_t*>(word), FUTEX_WAKE, INT32_MAX, nullptr, nullptr,
-          0);
+  syscall(SYS_futex, reinterpret_cast<uint32_t*>(word), FUTEX_WAKE, INT32_MAX, nullptr, nullptr, 0);
 }
 
 // Takes the event when it is set: an auto-reset event is reset by the taking.
@@ -527,8 +527,8 @@ DWORD waitTimedOnClock(DWORD ms, TryFor tryFor) {
 // ---- SharedMutex ----
 
 SharedMutex::SharedMutex(const std::string& name, bool initialOwner) : name_(name) {
-  segment_ = acquireSegment('m', name, sizeof(MutexBlock), false, initMutexBlock, nullptr,
-                            existed_, error_);
+  segment_ = acquireSegment('m', name, sizeof(MutexBlock), false, initMutexBlock, nullptr, existed_,
+                            error_);
   if (!segment_) {
     SetLastError(error_);
     return;
@@ -573,14 +573,11 @@ DWORD SharedMutex::wait(DWORD ms) {
       return abandoned ? WAIT_ABANDONED_0 : WAIT_OBJECT_0;
     }
     case ETIMEDOUT:
-    case EBUSY:
-      return WAIT_TIMEOUT;
+    case EBUSY: return WAIT_TIMEOUT;
     case EAGAIN:  // recursion too deep
       SetLastError(ERROR_NOT_ENOUGH_QUOTA);
       return WAIT_FAILED;
-    default:
-      SetLastError(ERROR_INVALID_HANDLE);
-      return WAIT_FAILED;
+    default: SetLastError(ERROR_INVALID_HANDLE); return WAIT_FAILED;
   }
 }
 

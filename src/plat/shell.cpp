@@ -16,8 +16,8 @@ namespace {
 
 class RealShellLauncher final : public ShellLauncher {
  public:
-  intptr_t execute(const std::string& operation, const std::string& file, const std::string& parameters,
-                   const std::string& directory, int) override {
+  intptr_t execute(const std::string& operation, const std::string& file,
+                   const std::string& parameters, const std::string& directory, int) override {
     if (file.empty()) return SE_ERR_FNF;
     if (operation != "open" && !operation.empty()) return SE_ERR_NOASSOC;
     const bool address = file.find("://") != std::string::npos || file.rfind("mailto:", 0) == 0;
@@ -26,7 +26,8 @@ class RealShellLauncher final : public ShellLauncher {
     if (!address) {
       const std::string path = resolveExisting(file);
       struct stat st {};
-      if (::stat(path.c_str(), &st) != 0) return osPathExists(ExtractFilePath(file)) ? SE_ERR_FNF : SE_ERR_PNF;
+      if (::stat(path.c_str(), &st) != 0)
+        return osPathExists(ExtractFilePath(file)) ? SE_ERR_FNF : SE_ERR_PNF;
       if (S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0) {
         info.applicationPath = path;
         info.commandLine = quoteArgument(path) + (parameters.empty() ? "" : " " + parameters);
@@ -74,7 +75,7 @@ void setShellLauncher(std::shared_ptr<ShellLauncher> launcher) {
 
 }  // namespace plat
 
-intptr_t ShellExecute(HWND, const std::string& operation, const std::string& file, const std::string& parameters,
-                      const std::string& directory, int showCmd) {
+intptr_t ShellExecute(HWND, const std::string& operation, const std::string& file,
+                      const std::string& parameters, const std::string& directory, int showCmd) {
   return plat::shellLauncher().execute(operation, file, parameters, directory, showCmd);
 }

@@ -22,8 +22,9 @@ class ShellLauncher {
  public:
   virtual ~ShellLauncher() = default;
   // Above 32 on success, else a shell error code.
-  virtual intptr_t execute(const std::string& operation, const std::string& file, const std::string& parameters,
-                           const std::string& directory, int showCmd) = 0;
+  virtual intptr_t execute(const std::string& operation, const std::string& file,
+                           const std::string& parameters, const std::string& directory,
+                           int showCmd) = 0;
 };
 
 ShellLauncher& shellLauncher();
@@ -33,5 +34,5 @@ void setShellLauncher(std::shared_ptr<ShellLauncher> launcher);
 }  // namespace plat
 
 // Performs the verb on the file through the installed launcher (the owner is not used here).
-intptr_t ShellExecute(HWND owner, const std::string& operation, const std::string& file, const std::string& parameters,
-                      const std::string& directory, int showCmd);
+intptr_t ShellExecute(HWND owner, const std::string& operation, const std::string& file,
+                      const std::string& parameters, const std::string& directory, int showCmd);

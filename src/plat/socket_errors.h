@@ -10,7 +10,8 @@ class ESocketException : public Exception {
  public:
   using Exception::Exception;
   // Message: "<text of code> (#<code> in <operation>)", e.g.
-  // "No connection could be made because the target machine actively refused it. (#10061 in connect)".
+  // "No connection could be made because the target machine actively refused it. (#10061 in
+  // connect)".
   ESocketException(int code, const std::string& operation);
   RTL_EXCEPTION_BODY(ESocketException, Exception)
 

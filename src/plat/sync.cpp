@@ -4,9 +4,9 @@
 #include <map>
 #include <vector>
 
+#include "plat/detail/fail.h"
 #include "plat/detail/kernel.h"
 #include "plat/errors.h"
-#include "plat/detail/fail.h"
 
 using plat::detail::fail;
 
@@ -277,9 +277,7 @@ TWaitResult THandleObject::WaitFor(DWORD timeoutMs) {
     case WAIT_ABANDONED_0: return wrAbandoned;
     case WAIT_TIMEOUT: return wrTimeout;
     case WAIT_IO_COMPLETION: return wrIOCompletion;
-    default:
-      lastError_ = GetLastError();
-      return wrError;
+    default: lastError_ = GetLastError(); return wrError;
   }
 }
 

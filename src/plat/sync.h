@@ -104,7 +104,7 @@ class TSemaphore : public THandleObject {
   TSemaphore(const void* attrs, LONG initialCount, LONG maximumCount, const std::string& name,
              bool useCOMWait = false);
 
-  void Acquire() override;  // waits without end; a wait error raises EOSError
-  void Release() override;  // one
+  void Acquire() override;   // waits without end; a wait error raises EOSError
+  void Release() override;   // one
   LONG Release(LONG count);  // gives the previous count; past the maximum raises EOSError
 };

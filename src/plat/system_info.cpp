@@ -1,15 +1,16 @@
 #include "plat/system_info.h"
 
-#include <algorithm>
 #include <arpa/inet.h>
-#include <cstring>
-#include <ctime>
-#include <fstream>
 #include <netdb.h>
-#include <sstream>
 #include <sys/sysinfo.h>
 #include <sys/utsname.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <sstream>
 
 #if defined(__i386__) || defined(__x86_64__)
 #include <cpuid.h>
@@ -139,10 +140,17 @@ std::string RealSystemInfo::cpuVendorId() {
 std::string RealSystemInfo::cpuManufacturer() {
   std::string id = cpuVendorId();
   static const std::pair<const char*, const char*> names[] = {
-      {"GenuineIntel", "Intel"},     {"AuthenticAMD", "AMD"},   {"HygonGenuine", "Hygon"},
-      {"CentaurHauls", "Via"},       {"  Shanghai  ", "Zhaoxin"}, {"CyrixInstead", "Cyrix"},
-      {"GenuineTMx86", "Transmeta"}, {"NexGenDriven", "NexGen"}, {"UMC UMC UMC ", "UMC"},
-      {"RiseRiseRise", "Rise"},      {"0x41", "ARM"},
+      {"GenuineIntel", "Intel"},
+      {"AuthenticAMD", "AMD"},
+      {"HygonGenuine", "Hygon"},
+      {"CentaurHauls", "Via"},
+      {"  Shanghai  ", "Zhaoxin"},
+      {"CyrixInstead", "Cyrix"},
+      {"GenuineTMx86", "Transmeta"},
+      {"NexGenDriven", "NexGen"},
+      {"UMC UMC UMC ", "UMC"},
+      {"RiseRiseRise", "Rise"},
+      {"0x41", "ARM"},
   };
   for (const auto& [vendor, name] : names)
     if (id == vendor) return name;

@@ -13,7 +13,7 @@ class SystemInfoProvider {
  public:
   virtual ~SystemInfoProvider() = default;
   virtual std::string osVersionText() = 0;
-  virtual std::string servicePackText() = 0;  // empty when there is none
+  virtual std::string servicePackText() = 0;   // empty when there is none
   virtual uint64_t totalPhysicalMemory() = 0;  // bytes
   virtual uint64_t freePhysicalMemory() = 0;   // bytes available to programs
   virtual std::string cpuVendorId() = 0;       // 12 characters, e.g. "GenuineIntel"
@@ -47,7 +47,7 @@ class RealSystemInfo final : public SystemInfoProvider {
 
  private:
   std::mutex mutex_;
-  uint64_t sysBusy_ = 0, sysTotal_ = 0;    // jiffies of /proc/stat at the previous reading
+  uint64_t sysBusy_ = 0, sysTotal_ = 0;      // jiffies of /proc/stat at the previous reading
   uint64_t procCpuNs_ = 0, procWallNs_ = 0;  // process CPU time and monotonic time, likewise
   double lastSystem_ = 0, lastProcess_ = 0;
 };

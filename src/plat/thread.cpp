@@ -1,20 +1,21 @@
 #include "plat/thread.h"
 
+#include <sys/prctl.h>
+#include <sys/resource.h>
+
 #include <cerrno>
 #include <condition_variable>
 #include <cstdlib>
 #include <fstream>
-#include <sys/prctl.h>
-#include <sys/resource.h>
 #include <thread>
 
-#include "plat/detail/errno_errors.h"
 #include "plat/debug_output.h"
+#include "plat/detail/errno_errors.h"
+#include "plat/detail/fail.h"
 #include "plat/detail/kernel.h"
 #include "plat/detail/message_queue.h"
 #include "plat/errors.h"
 #include "plat/messages.h"
-#include "plat/detail/fail.h"
 
 using plat::detail::fail;
 
@@ -43,8 +44,8 @@ int setNice(DWORD tid, int nice) {
 // A refusal (not privileged) leaves the priority as it was and is traced.
 bool isRefusal(int err, DWORD tid, int nice) {
   if (err != EPERM && err != EACCES) return false;
-  OutputDebugString("Thread priority: the system refused nice " + std::to_string(nice) + " for thread " +
-                    std::to_string(tid) + "; the priority is left unchanged");
+  OutputDebugString("Thread priority: the system refused nice " + std::to_string(nice) +
+                    " for thread " + std::to_string(tid) + "; the priority is left unchanged");
   return true;
 }
 
@@ -60,9 +61,10 @@ namespace plat {
 namespace {
 
 const int kNiceOfPriority[] = {19, 10, 5, 0, -5, -10, -20};  // by TThreadPriority
-const int kLevels[] = {THREAD_PRIORITY_IDLE,         THREAD_PRIORITY_LOWEST, THREAD_PRIORITY_BELOW_NORMAL,
-                       THREAD_PRIORITY_NORMAL,       THREAD_PRIORITY_ABOVE_NORMAL,
-                       THREAD_PRIORITY_HIGHEST,      THREAD_PRIORITY_TIME_CRITICAL};
+const int kLevels[] = {THREAD_PRIORITY_IDLE,         THREAD_PRIORITY_LOWEST,
+                       THREAD_PRIORITY_BELOW_NORMAL, THREAD_PRIORITY_NORMAL,
+                       THREAD_PRIORITY_ABOVE_NORMAL, THREAD_PRIORITY_HIGHEST,
+                       THREAD_PRIORITY_TIME_CRITICAL};
 
 // Index into kNiceOfPriority nearest to nice; a tie goes to the one nearer normal.
 int nearestIndex(int nice) {
@@ -101,12 +103,13 @@ struct TThread::Impl {
   std::thread thread;
   std::mutex m;
   std::condition_variable_any cv;  // the start gate is a clock wait: a suspended thread waits
-  bool ready = false;     // the OS thread has its ID and queue
-  bool released = false;  // the start gate is open
+  bool ready = false;              // the OS thread has its ID and queue
+  bool released = false;           // the start gate is open
   bool destroying = false;
 };
 
-TThread::TThread(bool createSuspended) : impl_(std::make_shared<Impl>()), createSuspended_(createSuspended) {
+TThread::TThread(bool createSuspended)
+    : impl_(std::make_shared<Impl>()), createSuspended_(createSuspended) {
   impl_->object = std::make_shared<ThreadObject>();
   handle_ = plat::detail::addHandle(impl_->object);
   impl_->thread = std::thread([this, impl = impl_] { threadMain(impl); });
@@ -218,7 +221,8 @@ void TThread::Resume() { open(); }
 void TThread::Terminate() { terminated_.store(true); }
 
 DWORD TThread::WaitFor() {
-  if (plat::detail::currentThreadId() == tid_) throw EThread("Cannot call WaitFor on the thread itself");
+  if (plat::detail::currentThreadId() == tid_)
+    throw EThread("Cannot call WaitFor on the thread itself");
   if (freeOnTerminate_.load()) throw EThread("Cannot call WaitFor on a thread that frees itself");
   if (IsMainThread()) {
     waitServingSends();
@@ -320,7 +324,8 @@ BOOL SetThreadPriority(HANDLE hThread, int priority) {
   }
   int err = 0;
   DWORD tid = 0;
-  if (!withThread(hThread, [&](DWORD t) { tid = t, err = plat::detail::setNice(t, nice); })) return false;
+  if (!withThread(hThread, [&](DWORD t) { tid = t, err = plat::detail::setNice(t, nice); }))
+    return false;
   if (err == 0 || plat::detail::isRefusal(err, tid, nice)) return true;
   return fail(err == ESRCH ? ERROR_INVALID_HANDLE : WinErrorFromErrno(err), false);
 }

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <set>
 
+#include "plat/detail/fail.h"
 #include "plat/detail/message_queue.h"
 #include "plat/errors.h"
-#include "plat/detail/fail.h"
 
 using plat::detail::fail;
 

@@ -100,8 +100,7 @@ MMRESULT fillCaps(WaveDirection direction, UINT_PTR deviceId, Caps* caps, UINT c
   return MMSYSERR_NOERROR;
 }
 
-MMRESULT message(WaveDirection direction, UINT_PTR deviceId, UINT msg, DWORD_PTR p1,
-                 DWORD_PTR p2) {
+MMRESULT message(WaveDirection direction, UINT_PTR deviceId, UINT msg, DWORD_PTR p1, DWORD_PTR p2) {
   if (deviceId != WAVE_MAPPER && deviceId != UINT_PTR(~UINT_PTR(0))) return MMSYSERR_NOTSUPPORTED;
   if (msg != DRVM_MAPPER_PREFERRED_GET) return MMSYSERR_NOTSUPPORTED;
   auto* id = reinterpret_cast<DWORD*>(p1);

@@ -1,10 +1,11 @@
 // Window records: creation, destruction, procedures, texts, registered messages and the records
 // of windows of other processes. Any thread may look a window up; only its owner destroys it,
 // and its procedure runs on the owner only.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <map>
-#include <unistd.h>
 #include <unordered_map>
 
 #include "plat/detail/message_queue.h"
@@ -272,8 +273,7 @@ LRESULT DefWindowProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       if (RemoteWindowRouter* r = table().router) r->windowRetitled(*w);
       return TRUE;
     }
-    case WM_GETTEXTLENGTH:
-      return LRESULT(w->title.size());
+    case WM_GETTEXTLENGTH: return LRESULT(w->title.size());
     default: {  // WM_GETTEXT: wp = buffer size in characters, with room for the NUL
       char* buf = reinterpret_cast<char*>(lp);
       if (!buf || wp == 0) return 0;

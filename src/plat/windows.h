@@ -22,7 +22,7 @@ struct WindowParams {
 };
 
 HWND CreateWindowPlat(const WindowParams& params);  // on the calling thread
-BOOL DestroyWindow(HWND h);                     // owner thread only; WM_DESTROY, WM_NCDESTROY
+BOOL DestroyWindow(HWND h);                         // owner thread only; WM_DESTROY, WM_NCDESTROY
 BOOL IsWindow(HWND h);
 // Replaces the procedure; an empty one restores DefWindowProc.
 BOOL SetWindowProc(HWND h, WNDPROC proc);

@@ -31,17 +31,20 @@ int findCallVariant(const TDynamicNameVariantPairArray& pairs, const std::string
 
 }  // namespace
 
-void getCallVariant(const TDynamicNameVariantPairArray& pairs, const std::string& name, Variant& value) {
+void getCallVariant(const TDynamicNameVariantPairArray& pairs, const std::string& name,
+                    Variant& value) {
   const std::string key = namedCollectionKey(name);
   const int at = findCallVariant(pairs, key);
   if (at < 0)
     throw Exception(
         "(TNamedObjectCollection.getAryVariant) There is no name-variant pair in the collection "
-        "with the key: " + key);
+        "with the key: " +
+        key);
   value = pairs[size_t(at)].value;
 }
 
-void setCallVariant(TDynamicNameVariantPairArray& pairs, const std::string& name, const Variant& value) {
+void setCallVariant(TDynamicNameVariantPairArray& pairs, const std::string& name,
+                    const Variant& value) {
   const std::string key = namedCollectionKey(name);
   const int at = findCallVariant(pairs, key);
   if (at >= 0) {

@@ -39,8 +39,10 @@ struct TInterfaceCallQuartet {
 // --- the pairs of one quartet member ---
 // An absent name raises "(TNamedObjectCollection.getAryVariant) There is no name-variant pair in
 // the collection with the key: " + the key.
-void getCallVariant(const TDynamicNameVariantPairArray& pairs, const std::string& name, Variant& value);
-void setCallVariant(TDynamicNameVariantPairArray& pairs, const std::string& name, const Variant& value);
+void getCallVariant(const TDynamicNameVariantPairArray& pairs, const std::string& name,
+                    Variant& value);
+void setCallVariant(TDynamicNameVariantPairArray& pairs, const std::string& name,
+                    const Variant& value);
 bool isCallVariantPresent(const TDynamicNameVariantPairArray& pairs, const std::string& name);
 // Present: value := value + text (Variant addition, so texts are concatenated); absent: the
 // text becomes the value. `value` is the new value.

@@ -75,6 +75,7 @@ bool TConnectionCollectionAdapter::sendBroadcastMessageToRemoteClient(
   return false;
 }
 
-bool TConnectionCollectionAdapter::hasConnectionForResourceID(const TExtendedResourceID& resourceID) {
+bool TConnectionCollectionAdapter::hasConnectionForResourceID(
+    const TExtendedResourceID& resourceID) {
   return static_cast<bool>(findCarrier(resourceID));
 }

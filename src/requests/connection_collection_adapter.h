@@ -23,7 +23,8 @@ class TConnectionCollectionAdapter : public TComponent, public virtual ITinySock
 
   void disconnectRemoteClient(const TExtendedResourceID& resourceID) override;
   bool sendErrorToRemoteClient(const std::string& pipeMessage, const std::string& errorLogText,
-                               const TExtendedResourceID& resourceID, bool closeConnection) override;
+                               const TExtendedResourceID& resourceID,
+                               bool closeConnection) override;
   bool sendPipeMessageToRemoteClient(const TExtendedResourceID& resourceID,
                                      const std::string& pipeMessage) override;
   bool sendBroadcastMessageToRemoteClient(const TExtendedResourceID& resourceID,

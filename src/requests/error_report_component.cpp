@@ -3,7 +3,8 @@
 #include "foundation/posted_objects.h"
 #include "rtl/exception.h"
 
-TErrorReportRecoverComponent::TErrorReportRecoverComponent(TComponent* AOwner) : TCustomControl(AOwner) {
+TErrorReportRecoverComponent::TErrorReportRecoverComponent(TComponent* AOwner)
+    : TCustomControl(AOwner) {
   SetMessageHandler(WM_UNHANDLED_EXCEPTION, &TErrorReportRecoverComponent::WMUnhandledException);
 }
 
@@ -28,7 +29,9 @@ void postUnhandledException(const std::string& message, TComponent* component,
   if (!target)
     throw Exception(
         "(postUnhandledException::1) The component passed to us is not an error reporting and "
-        "recovery component.  Name: " + (component ? component->Name() : std::string()));
+        "recovery component.  Name: " +
+        (component ? component->Name() : std::string()));
   IPtr<IUnhandledException> record(new TUnhandledExcepion(message, callParameters));
-  PostMessageWithUserDataIntf(target->Handle(), WM_UNHANDLED_EXCEPTION, POSTED_WPARAM_INTERFACE, record);
+  PostMessageWithUserDataIntf(target->Handle(), WM_UNHANDLED_EXCEPTION, POSTED_WPARAM_INTERFACE,
+                              record);
 }

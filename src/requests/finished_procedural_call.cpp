@@ -5,5 +5,6 @@
 TFinishedMySimulatedProceduralCall::TFinishedMySimulatedProceduralCall(TObject* sender)
     : TPostMessageUserData("TFinishedMySimulatedProceduralCall.Create"), sender_(sender) {
   if (!sender)
-    throw Exception("(TFinishedMySimulatedProceduralCall.Create) The sending object is unassigned.");
+    throw Exception(
+        "(TFinishedMySimulatedProceduralCall.Create) The sending object is unassigned.");
 }

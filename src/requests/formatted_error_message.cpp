@@ -13,13 +13,14 @@ void buildFormattedErrorMessage(const IPtr<IErrorObject>& errorObject, std::stri
   std::string errorType, message;
   errorObject->getErrorType(errorType);
   errorObject->getErrorMessage(message);
-  text = "     -> Type: " + errorType + ", is Exception(" + trueOrFalse(errorObject->isException()) +
-         "), time out related(" + trueOrFalse(errorObject->isTimeOut()) + ")\r\n" +
-         "     -> Details: " + message + "\r\n";
+  text = "     -> Type: " + errorType + ", is Exception(" +
+         trueOrFalse(errorObject->isException()) + "), time out related(" +
+         trueOrFalse(errorObject->isTimeOut()) + ")\r\n" + "     -> Details: " + message + "\r\n";
 }
 
 void TbuildFormattedErrorMessage(const IPtr<IPostMessageUserData>& record, std::string& text) {
-  if (!record) throw Exception("(TbuildFormattedErrorMessage) Received interface pointer was unassigned.");
+  if (!record)
+    throw Exception("(TbuildFormattedErrorMessage) Received interface pointer was unassigned.");
   IPtr<IErrorObject> errorObject;
   if (supportsErrorObject(record, errorObject))
     buildFormattedErrorMessage(errorObject, text);

@@ -37,7 +37,8 @@ void TMultiUseRequestStepComponent::executeRegular(
     const IPtr<IManageRequestSteps>& requestStepManager,
     const IPtr<ISimulateAProceduralCallParms>& parms, int32_t overrideTimeOutSeconds) {
   if (!requestStepManager)
-    raiseError("(TMultiUseRequestStepComponent.executeRegular) The request step manager is unassigned.");
+    raiseError(
+        "(TMultiUseRequestStepComponent.executeRegular) The request step manager is unassigned.");
   if (!parms)
     raiseError(
         "(TMultiUseRequestStepComponent.executeRegular) The procedural call simulator parameters "
@@ -56,7 +57,8 @@ void TMultiUseRequestStepComponent::executeWithParms(
   if (overrideTimeOutSeconds < 0)
     raiseError(
         "(TMultiUseRequestStepComponent.executeWithParms) The override time-out seconds value is "
-        "out of range: " + IntToStr(overrideTimeOutSeconds));
+        "out of range: " +
+        IntToStr(overrideTimeOutSeconds));
   parms->setProceduralCallSimulator(nullptr);
   parms->setRequestStepComponentName(Name());
   if (overrideTimeOutSeconds != 0) {
@@ -65,8 +67,8 @@ void TMultiUseRequestStepComponent::executeWithParms(
     if (vsi_TimeOutSeconds == 0)
       raiseError(
           "(TMultiUseRequestStepComponent.executeWithParms) The time-out value found in the "
-          "thread-safe request step component named (" + Name() +
-          ") was zero and so was the override time-out seconds value.");
+          "thread-safe request step component named (" +
+          Name() + ") was zero and so was the override time-out seconds value.");
     parms->setTimeOutSeconds(vsi_TimeOutSeconds);
   }
   parms->validate();
@@ -92,14 +94,11 @@ void TMultiUseRequestStepComponent::WMProceduralCallSimulator(TMessage& message)
       raiseError(
           "(TMultiUseRequestStepComponent.WMProceduralCallSimulator) The execution type was not "
           "set.");
-    case PROCSIM_EXECUTION_TYPE_REGULAR:
-      executeRegular_internal(parms);
-      break;
-    case PROCSIM_EXECUTION_TYPE_SKYPE:
-      executeSkype_internal(parms);
-      break;
+    case PROCSIM_EXECUTION_TYPE_REGULAR: executeRegular_internal(parms); break;
+    case PROCSIM_EXECUTION_TYPE_SKYPE: executeSkype_internal(parms); break;
     default:
-      raiseError("(TMultiUseRequestStepComponent.WMProceduralCallSimulator) Invalid execution type.");
+      raiseError(
+          "(TMultiUseRequestStepComponent.WMProceduralCallSimulator) Invalid execution type.");
   }
 }
 
@@ -108,8 +107,8 @@ void TMultiUseRequestStepComponent::executeRegular_internal(
   if (vsi_OnProcessSkypeResults_multiuse)
     raiseError(
         "(TMultiUseRequestStepComponent.executeSkype_internal) The Skype process results handler "
-        "is assigned for the Request Step component named: " + Name() +
-        "\r\nUse executeSkype() instead.");
+        "is assigned for the Request Step component named: " +
+        Name() + "\r\nUse executeSkype() instead.");
   IPtr<IManageRequestSteps> manager;
   parms->getIntfManageRequestSteps(manager);
   execute(manager, parms, vsi_KeepAliveForExecuteRegular);
@@ -125,7 +124,8 @@ void TMultiUseRequestStepComponent::executeSkype_internal(
   if (!vsi_OnProcessSkypeResults_multiuse)
     raiseError(
         "(TMultiUseRequestStepComponent.executeSkype_internal) The Skype process results handler "
-        "is unassigned for the Request Step component named: " + Name());
+        "is unassigned for the Request Step component named: " +
+        Name());
   execute(skypeRequestStepManager_, parms, true);
 }
 
@@ -139,7 +139,8 @@ void TMultiUseRequestStepComponent::execute(const IPtr<IManageRequestSteps>& req
   TExtendedResourceID server;
   parms->getExtendedResourceID(server);
   if (isExtendedResourceIDEmpty(server))
-    raiseError("(TMultiUseRequestStepComponent.execute) The extended resource ID to server is empty.");
+    raiseError(
+        "(TMultiUseRequestStepComponent.execute) The extended resource ID to server is empty.");
   if (Trim(vsi_Description).empty())
     raiseError("(TMultiUseRequestStepComponent.execute) Our description field is empty.");
   if (!requestStepManager)

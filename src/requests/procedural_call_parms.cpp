@@ -21,7 +21,9 @@ void dataBufferOf(const Variant& value, const char* where, IPtr<IDataBufferHolde
   if (!Supports<IDataBufferHolder>(interfaceOf(value), buffer)) throw Exception(where);
 }
 
-Variant pointerVariant(void* pointer) { return Variant(IPtr<IPointerHolder>(new TPointerHolder(pointer))); }
+Variant pointerVariant(void* pointer) {
+  return Variant(IPtr<IPointerHolder>(new TPointerHolder(pointer)));
+}
 
 Variant dataBufferVariant(void* buffer, int32_t length) {
   return Variant(IPtr<IDataBufferHolder>(new TDataBufferHolder(buffer, length)));
@@ -30,7 +32,8 @@ Variant dataBufferVariant(void* buffer, int32_t length) {
 }  // namespace
 
 TSimulateAProceduralCallParms::TSimulateAProceduralCallParms(
-    const TExtendedResourceID& extendedResourceID, const IPtr<IManageRequestSteps>& requestStepManager)
+    const TExtendedResourceID& extendedResourceID,
+    const IPtr<IManageRequestSteps>& requestStepManager)
     : TPostMessageUserData("TSimulateAProceduralCallParms"),
       extendedResourceID_(extendedResourceID),
       requestStepManager_(requestStepManager) {
@@ -46,8 +49,8 @@ void TSimulateAProceduralCallParms::getNVP2Input(const std::string& name, Varian
 void TSimulateAProceduralCallParms::setNVP2Input(const std::string& name, const Variant& value) {
   setCallVariant(nvp2_.inputs, name, value);
 }
-void TSimulateAProceduralCallParms::appendToNVP2Input(const std::string& name, const std::string& text,
-                                                      Variant& value) {
+void TSimulateAProceduralCallParms::appendToNVP2Input(const std::string& name,
+                                                      const std::string& text, Variant& value) {
   appendToCallVariant(nvp2_.inputs, name, text, value);
 }
 void TSimulateAProceduralCallParms::getNVP2Output(const std::string& name, Variant& value) {
@@ -56,8 +59,8 @@ void TSimulateAProceduralCallParms::getNVP2Output(const std::string& name, Varia
 void TSimulateAProceduralCallParms::setNVP2Output(const std::string& name, const Variant& value) {
   setCallVariant(nvp2_.outputs, name, value);
 }
-void TSimulateAProceduralCallParms::appendToNVP2Output(const std::string& name, const std::string& text,
-                                                       Variant& value) {
+void TSimulateAProceduralCallParms::appendToNVP2Output(const std::string& name,
+                                                       const std::string& text, Variant& value) {
   appendToCallVariant(nvp2_.outputs, name, text, value);
 }
 void TSimulateAProceduralCallParms::getNVP2Work(const std::string& name, Variant& value) {
@@ -66,13 +69,18 @@ void TSimulateAProceduralCallParms::getNVP2Work(const std::string& name, Variant
 void TSimulateAProceduralCallParms::setNVP2Work(const std::string& name, const Variant& value) {
   setCallVariant(nvp2_.work, name, value);
 }
-void TSimulateAProceduralCallParms::appendToNVP2Work(const std::string& name, const std::string& text,
-                                                     Variant& value) {
+void TSimulateAProceduralCallParms::appendToNVP2Work(const std::string& name,
+                                                     const std::string& text, Variant& value) {
   appendToCallVariant(nvp2_.work, name, text, value);
 }
-void TSimulateAProceduralCallParms::getNVP2ReturnValue(Variant& value) { value = nvp2_.returnValue; }
-void TSimulateAProceduralCallParms::setNVP2ReturnValue(const Variant& value) { nvp2_.returnValue = value; }
-void TSimulateAProceduralCallParms::appendToNVP2ReturnValue(const std::string& text, Variant& value) {
+void TSimulateAProceduralCallParms::getNVP2ReturnValue(Variant& value) {
+  value = nvp2_.returnValue;
+}
+void TSimulateAProceduralCallParms::setNVP2ReturnValue(const Variant& value) {
+  nvp2_.returnValue = value;
+}
+void TSimulateAProceduralCallParms::appendToNVP2ReturnValue(const std::string& text,
+                                                            Variant& value) {
   appendToCallReturnValue(nvp2_.returnValue, text, value);
 }
 
@@ -97,25 +105,30 @@ void TSimulateAProceduralCallParms::setObjectWork(const std::string& name, TObje
   objects_.work.setNamedObject(name, object);
 }
 TObject* TSimulateAProceduralCallParms::getObjectReturnValue() { return objects_.returnValue; }
-void TSimulateAProceduralCallParms::setObjectReturnValue(TObject* object) { objects_.returnValue = object; }
+void TSimulateAProceduralCallParms::setObjectReturnValue(TObject* object) {
+  objects_.returnValue = object;
+}
 
 // --- interface quartet ---
 
-void TSimulateAProceduralCallParms::getInterfaceInput(const std::string& name, IPtr<IInterface>& intf) {
+void TSimulateAProceduralCallParms::getInterfaceInput(const std::string& name,
+                                                      IPtr<IInterface>& intf) {
   interfaces_.inputs.getNamedInterface(name, intf);
 }
 void TSimulateAProceduralCallParms::setInterfaceInput(const std::string& name,
                                                       const IPtr<IInterface>& intf) {
   interfaces_.inputs.setNamedInterface(name, intf);
 }
-void TSimulateAProceduralCallParms::getInterfaceOutput(const std::string& name, IPtr<IInterface>& intf) {
+void TSimulateAProceduralCallParms::getInterfaceOutput(const std::string& name,
+                                                       IPtr<IInterface>& intf) {
   interfaces_.outputs.getNamedInterface(name, intf);
 }
 void TSimulateAProceduralCallParms::setInterfaceOutput(const std::string& name,
                                                        const IPtr<IInterface>& intf) {
   interfaces_.outputs.setNamedInterface(name, intf);
 }
-void TSimulateAProceduralCallParms::getInterfaceWork(const std::string& name, IPtr<IInterface>& intf) {
+void TSimulateAProceduralCallParms::getInterfaceWork(const std::string& name,
+                                                     IPtr<IInterface>& intf) {
   interfaces_.work.getNamedInterface(name, intf);
 }
 void TSimulateAProceduralCallParms::setInterfaceWork(const std::string& name,
@@ -131,7 +144,9 @@ void TSimulateAProceduralCallParms::setInterfaceReturnValue(const IPtr<IInterfac
 
 // --- routing ---
 
-TObject* TSimulateAProceduralCallParms::getProceduralCallSimulator() { return proceduralCallSimulator_; }
+TObject* TSimulateAProceduralCallParms::getProceduralCallSimulator() {
+  return proceduralCallSimulator_;
+}
 void TSimulateAProceduralCallParms::setProceduralCallSimulator(TObject* simulator) {
   proceduralCallSimulator_ = simulator;
 }
@@ -152,14 +167,17 @@ void TSimulateAProceduralCallParms::setErrorObject(const IPtr<IErrorObject>& err
   errorObject_ = errorObject;
 }
 void TSimulateAProceduralCallParms::getSkypeCommandID(std::string& text) { text = skypeCommandID_; }
-void TSimulateAProceduralCallParms::setSkypeCommandID(const std::string& text) { skypeCommandID_ = text; }
+void TSimulateAProceduralCallParms::setSkypeCommandID(const std::string& text) {
+  skypeCommandID_ = text;
+}
 void TSimulateAProceduralCallParms::getExtendedResourceID(TExtendedResourceID& resourceID) {
   resourceID = extendedResourceID_;
 }
 void TSimulateAProceduralCallParms::getIntfManageRequestSteps(IPtr<IManageRequestSteps>& manager) {
   manager = requestStepManager_;
 }
-void TSimulateAProceduralCallParms::setIntfManageRequestSteps(const IPtr<IManageRequestSteps>& manager) {
+void TSimulateAProceduralCallParms::setIntfManageRequestSteps(
+    const IPtr<IManageRequestSteps>& manager) {
   if (!manager)
     throw Exception(
         "(TSimulateAProceduralCallParms.setIntfManageRequestSteps) The request steps manager "
@@ -234,7 +252,8 @@ void TSimulateAProceduralCallParms::getNVP2OutputAsDataBuf(const std::string& na
   dataBufferOf(value, "(TSimulateAProceduralCallParms.getNVP2OutputAsDataBuf)", buffer);
 }
 void TSimulateAProceduralCallParms::getNVP2ReturnValueAsDataBuf(IPtr<IDataBufferHolder>& buffer) {
-  dataBufferOf(nvp2_.returnValue, "(TSimulateAProceduralCallParms.getNVP2ReturnValueAsDataBuf)", buffer);
+  dataBufferOf(nvp2_.returnValue, "(TSimulateAProceduralCallParms.getNVP2ReturnValueAsDataBuf)",
+               buffer);
 }
 void TSimulateAProceduralCallParms::setNVP2InputAsDataBuf(const std::string& name, void* buffer,
                                                           int32_t length) {
@@ -265,8 +284,8 @@ void TSimulateAProceduralCallParms::nvp2OutputsToString(std::string& text) {
 }
 void TSimulateAProceduralCallParms::getReport(std::string& text) {
   text = "NVP2Inputs: " + nameVariantPairsToString(nvp2_.inputs) + "\r\n" +
-         "NVP2Work: " + nameVariantPairsToString(nvp2_.work) + "\r\n" +
-         "NVP2Output" + nameVariantPairsToString(nvp2_.outputs) + "\r\n";
+         "NVP2Work: " + nameVariantPairsToString(nvp2_.work) + "\r\n" + "NVP2Output" +
+         nameVariantPairsToString(nvp2_.outputs) + "\r\n";
 }
 
 void TSimulateAProceduralCallParms::clearAll() {

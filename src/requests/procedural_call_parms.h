@@ -66,13 +66,16 @@ class ISimulateAProceduralCallParms : public virtual IPostMessageUserData {
   // Variant quartet.
   virtual void getNVP2Input(const std::string& name, Variant& value) = 0;
   virtual void setNVP2Input(const std::string& name, const Variant& value) = 0;
-  virtual void appendToNVP2Input(const std::string& name, const std::string& text, Variant& value) = 0;
+  virtual void appendToNVP2Input(const std::string& name, const std::string& text,
+                                 Variant& value) = 0;
   virtual void getNVP2Output(const std::string& name, Variant& value) = 0;
   virtual void setNVP2Output(const std::string& name, const Variant& value) = 0;
-  virtual void appendToNVP2Output(const std::string& name, const std::string& text, Variant& value) = 0;
+  virtual void appendToNVP2Output(const std::string& name, const std::string& text,
+                                  Variant& value) = 0;
   virtual void getNVP2Work(const std::string& name, Variant& value) = 0;
   virtual void setNVP2Work(const std::string& name, const Variant& value) = 0;
-  virtual void appendToNVP2Work(const std::string& name, const std::string& text, Variant& value) = 0;
+  virtual void appendToNVP2Work(const std::string& name, const std::string& text,
+                                Variant& value) = 0;
   virtual void getNVP2ReturnValue(Variant& value) = 0;
   virtual void setNVP2ReturnValue(const Variant& value) = 0;
   virtual void appendToNVP2ReturnValue(const std::string& text, Variant& value) = 0;
@@ -158,7 +161,8 @@ class TSimulateAProceduralCallParms : public TPostMessageUserData,
   void appendToNVP2Input(const std::string& name, const std::string& text, Variant& value) override;
   void getNVP2Output(const std::string& name, Variant& value) override;
   void setNVP2Output(const std::string& name, const Variant& value) override;
-  void appendToNVP2Output(const std::string& name, const std::string& text, Variant& value) override;
+  void appendToNVP2Output(const std::string& name, const std::string& text,
+                          Variant& value) override;
   void getNVP2Work(const std::string& name, Variant& value) override;
   void setNVP2Work(const std::string& name, const Variant& value) override;
   void appendToNVP2Work(const std::string& name, const std::string& text, Variant& value) override;

@@ -35,7 +35,8 @@ class TSimulateAProceduralCallParms_threadsafe : public TPostMessageUserData,
   void appendToNVP2Input(const std::string& name, const std::string& text, Variant& value) override;
   void getNVP2Output(const std::string& name, Variant& value) override;
   void setNVP2Output(const std::string& name, const Variant& value) override;
-  void appendToNVP2Output(const std::string& name, const std::string& text, Variant& value) override;
+  void appendToNVP2Output(const std::string& name, const std::string& text,
+                          Variant& value) override;
   void getNVP2Work(const std::string& name, Variant& value) override;
   void setNVP2Work(const std::string& name, const Variant& value) override;
   void appendToNVP2Work(const std::string& name, const std::string& text, Variant& value) override;

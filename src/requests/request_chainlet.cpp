@@ -103,7 +103,8 @@ void TRequestChainlet::broadcast(const IPtr<IPostMessageUserData>& result,
   TDynamicStringArray members;
   getRequestIDs(members);  // a copy: a receiver may change the chainlet
   for (const std::string& requestID : members) {
-    if (!ignoreThisRequestStepID.empty() && AnsiSameText(requestID, ignoreThisRequestStepID)) continue;
+    if (!ignoreThisRequestStepID.empty() && AnsiSameText(requestID, ignoreThisRequestStepID))
+      continue;
     IPtr<IRequestStep> step;
     table->find(requestID, step);
     if (step) step->sendResult(result);

@@ -234,7 +234,9 @@ void TframeRequestResultManager::WinHandleStable1WndProc(TMessage& message) {
     case WM_FRAMESTARTUP: break;  // nothing to start
     case WM_RRM_FOCUS_LOG_LINE: handler = &TframeRequestResultManager::WMFocusLogLine; break;
     case WM_RRM_SKYPE_EVENT: handler = &TframeRequestResultManager::WMSkypeEvent; break;
-    case WM_NEW_PIPE_MESSAGE: handler = &TframeRequestResultManager::WMSocketDataMessageReceived; break;
+    case WM_NEW_PIPE_MESSAGE:
+      handler = &TframeRequestResultManager::WMSocketDataMessageReceived;
+      break;
     case WM_RRM_NOTIFY_MYSELF_OF_FAILURE:
       handler = &TframeRequestResultManager::WMRRMNotifyMyselfOfFailure;
       break;
@@ -254,7 +256,9 @@ void TframeRequestResultManager::postToMyself(UINT message, const IPtr<IPostMess
   PostMessageWithUserDataIntf(getWindowHandle(), message, POSTED_WPARAM_INTERFACE, obj);
 }
 
-HWND TframeRequestResultManager::getWindowHandle() { return WinHandleStable1->GetwinHandle_stable(); }
+HWND TframeRequestResultManager::getWindowHandle() {
+  return WinHandleStable1->GetwinHandle_stable();
+}
 
 // ---------------- 1201: received frames ----------------
 
@@ -277,8 +281,8 @@ void TframeRequestResultManager::WMSocketDataMessageReceived(TMessage& message) 
   }
 }
 
-void TframeRequestResultManager::answerHandlerFailure(const IPtr<INewPipeMessageFromDataLink>& message,
-                                                      const std::string& errorMessage) {
+void TframeRequestResultManager::answerHandlerFailure(
+    const IPtr<INewPipeMessageFromDataLink>& message, const std::string& errorMessage) {
   try {
     IPtr<IPipeMessageHeaderHelper> header = message->getHeaderFields();
     TExtendedResourceID sender;
@@ -291,21 +295,24 @@ void TframeRequestResultManager::answerHandlerFailure(const IPtr<INewPipeMessage
   }
 }
 
-void TframeRequestResultManager::answerWith(const TExtendedResourceID& sender, const std::string& frame) {
+void TframeRequestResultManager::answerWith(const TExtendedResourceID& sender,
+                                            const std::string& frame) {
   adapter_->sendPipeMessageToRemoteClient(sender, frame);
 }
 
-void TframeRequestResultManager::refuseWith(const TExtendedResourceID& sender, const std::string& frame,
-                                            const std::string& logText) {
+void TframeRequestResultManager::refuseWith(const TExtendedResourceID& sender,
+                                            const std::string& frame, const std::string& logText) {
   adapter_->sendErrorToRemoteClient(frame, logText, sender, true);
 }
 
-void TframeRequestResultManager::handlePipeMessage(const IPtr<INewPipeMessageFromDataLink>& message) {
+void TframeRequestResultManager::handlePipeMessage(
+    const IPtr<INewPipeMessageFromDataLink>& message) {
   IPtr<IPipeMessageHeaderHelper> header = message->getHeaderFields();
   TExtendedResourceID sender;
   message->getExtendedResourceID(sender);
   if (!header->hasPipeMessageID()) {
-    answerWith(sender, encodePipeMessage_invalidRequest(cipher_.get(), "Missing message ID", header));
+    answerWith(sender,
+               encodePipeMessage_invalidRequest(cipher_.get(), "Missing message ID", header));
     return;
   }
   const std::string messageID = header->getPipeMessageID();
@@ -324,8 +331,8 @@ void TframeRequestResultManager::handlePipeMessage(const IPtr<INewPipeMessageFro
       processError(message);
     else
       refuseWith(sender,
-                 encodePipeMessage_invalidRequest(cipher_.get(),
-                                                  "Error object not found in error message.", header),
+                 encodePipeMessage_invalidRequest(
+                     cipher_.get(), "Error object not found in error message.", header),
                  "Error message received without an embedded error object from application: " +
                      senderLabel(sender));
   } else if (events_ && events_->OnClientMessageReceived) {
@@ -333,9 +340,9 @@ void TframeRequestResultManager::handlePipeMessage(const IPtr<INewPipeMessageFro
   }
 }
 
-void TframeRequestResultManager::handleDataLinkRequest(const IPtr<INewPipeMessageFromDataLink>& message,
-                                                       const IPtr<IPipeMessageHeaderHelper>& header,
-                                                       const TExtendedResourceID& sender) {
+void TframeRequestResultManager::handleDataLinkRequest(
+    const IPtr<INewPipeMessageFromDataLink>& message, const IPtr<IPipeMessageHeaderHelper>& header,
+    const TExtendedResourceID& sender) {
   const std::string requestType = header->getPipeRequestType();
   if (requestType == PIPE_REQUEST_TYPE_APPLICATION_IDENTITY) {
     answerWith(sender, encodePipeMessage_applicationIdentityResult(cipher_.get(),
@@ -360,13 +367,14 @@ void TframeRequestResultManager::handleDataLinkRequest(const IPtr<INewPipeMessag
                "Unknown request received from remote application: " + senderLabel(sender));
 }
 
-void TframeRequestResultManager::handleDataLinkResult(const IPtr<INewPipeMessageFromDataLink>& message,
-                                                      const IPtr<IPipeMessageHeaderHelper>& header,
-                                                      const TExtendedResourceID& sender) {
+void TframeRequestResultManager::handleDataLinkResult(
+    const IPtr<INewPipeMessageFromDataLink>& message, const IPtr<IPipeMessageHeaderHelper>& header,
+    const TExtendedResourceID& sender) {
   const std::string requestType = header->getPipeRequestType();
   if (requestType == PIPE_REQUEST_TYPE_APPLICATION_IDENTITY) {
     TApplicationIdentityRec identity;
-    if (!decodeApplicationIdentityResult(decipherPipeText(cipher_.get(), message->getBody()), identity))
+    if (!decodeApplicationIdentityResult(decipherPipeText(cipher_.get(), message->getBody()),
+                                         identity))
       throw Exception(
           "(TframeRequestResultManager.WMSocketDataMessageReceived) Application Identity Result "
           "message did not contain a valid application identity record.");
@@ -378,7 +386,8 @@ void TframeRequestResultManager::handleDataLinkResult(const IPtr<INewPipeMessage
     if (accepted) {
       answerWith(sender, encodePipeMessage_serverIsReady(cipher_.get()));
     } else {
-      const std::string logText = "Connection attempt denied from application: " + senderLabel(sender);
+      const std::string logText =
+          "Connection attempt denied from application: " + senderLabel(sender);
       addMainLogLine(logText);
       refuseWith(sender,
                  encodePipeMessage_connectionDenied(
@@ -442,9 +451,9 @@ void TframeRequestResultManager::processError(const IPtr<INewPipeMessageFromData
   PostMessageToMainFormErrorHandler(mainForm, errorObject);
 }
 
-void TframeRequestResultManager::sendErrorToRemoteClient(const std::string& errorMessage,
-                                                         const IPtr<IPipeMessageHeaderHelper>& header,
-                                                         const TExtendedResourceID& resourceID) {
+void TframeRequestResultManager::sendErrorToRemoteClient(
+    const std::string& errorMessage, const IPtr<IPipeMessageHeaderHelper>& header,
+    const TExtendedResourceID& resourceID) {
   if (errorMessage.empty())
     throw Exception(
         "(TframeRequestResultManager.sendErrorToRemoteClient) The error message is empty.");
@@ -456,8 +465,9 @@ void TframeRequestResultManager::sendErrorToRemoteClient(const std::string& erro
     throw Exception(
         "(TframeRequestResultManager.sendInvalidPipeMsgErrorToClient) The extended resource ID "
         "is empty.");
-  adapter_->sendErrorToRemoteClient(encodePipeMessage_invalidRequest(cipher_.get(), errorMessage, header),
-                                    errorMessage, resourceID, true);
+  adapter_->sendErrorToRemoteClient(
+      encodePipeMessage_invalidRequest(cipher_.get(), errorMessage, header), errorMessage,
+      resourceID, true);
 }
 
 // ---------------- results ----------------
@@ -542,10 +552,11 @@ void TframeRequestResultManager::WMInternalResultOrError(TMessage& message) {
     text += CRLF + "ERROR: " + CRLF + errorReportText(record->getErrorObject());
   } else {
     IPtr<IPostMessageUserData> result = record->getResult();
-    text += CRLF + "RESULT: " + CRLF + "    User message: " + (result ? result->getName() : "") + CRLF +
-            "    Result object class name: " +
-            (result && result->getObjectInstance() ? result->getObjectInstance()->ClassName() : "") +
-            CRLF;
+    text +=
+        CRLF + "RESULT: " + CRLF + "    User message: " + (result ? result->getName() : "") + CRLF +
+        "    Result object class name: " +
+        (result && result->getObjectInstance() ? result->getObjectInstance()->ClassName() : "") +
+        CRLF;
   }
   reportError(text);
 }
@@ -579,9 +590,9 @@ bool TframeRequestResultManager::processResult(const std::string& requestID,
 
 // ---------------- failures ----------------
 
-void TframeRequestResultManager::failureNotificationByRequestID(bool deleteKeepAliveSteps,
-                                                                const std::string& requestID,
-                                                                const IPtr<IErrorObject>& errorObject) {
+void TframeRequestResultManager::failureNotificationByRequestID(
+    bool deleteKeepAliveSteps, const std::string& requestID,
+    const IPtr<IErrorObject>& errorObject) {
   THoldLock hold(lock_);
   if (!requestTable_) return;  // shut down: failures are ignored
   IPtr<IRequestStep> step;
@@ -607,9 +618,9 @@ void TframeRequestResultManager::failureNotification(bool deleteKeepAliveSteps,
                             step->getChainlet(), resourceID, errorObject);
 }
 
-void TframeRequestResultManager::failureNotificationForChainlet(bool deleteKeepAliveSteps,
-                                                                const IPtr<IRequestChainlet>& chainlet,
-                                                                const IPtr<IErrorObject>& errorObject) {
+void TframeRequestResultManager::failureNotificationForChainlet(
+    bool deleteKeepAliveSteps, const IPtr<IRequestChainlet>& chainlet,
+    const IPtr<IErrorObject>& errorObject) {
   THoldLock hold(lock_);
   if (!chainlet)
     throw Exception(
@@ -648,7 +659,8 @@ void TframeRequestResultManager::WMRRMNotifyMyselfOfFailure(TMessage& message) {
   doFailureNotification(notice);
 }
 
-void TframeRequestResultManager::doFailureNotification(const IPtr<IRRMNotifyMyselfOfFailure>& notice) {
+void TframeRequestResultManager::doFailureNotification(
+    const IPtr<IRRMNotifyMyselfOfFailure>& notice) {
   if (isApplicationClosing() || !requestTable_) return;
   propagateFailure(notice);
 }
@@ -698,7 +710,8 @@ void TframeRequestResultManager::propagateFailure(const IPtr<IRRMNotifyMyselfOfF
         threadSafe->getProceduralCallParms(parms);
         if (parms) parms->setErrorObject(errorObject);
       }
-      rrmStepOf(step, "TframeRequestResultManager.doFailureNotification")->processFailure(errorObject);
+      rrmStepOf(step, "TframeRequestResultManager.doFailureNotification")
+          ->processFailure(errorObject);
     });
   for (const std::string& requestID : requestIDs)
     guarded([&] {
@@ -765,8 +778,9 @@ void TframeRequestResultManager::doDeleteTheRequestStep(const IPtr<IRequestStep>
   }
   IPtr<IRQS2_ThreadSafeRequestStep> threadSafe;
   if (Supports(step, threadSafe)) {
-    postFocusLogLine("(TframeRequestResultManager.doDeleteTheRequestStep) unblocking request step: " +
-                     requestID);
+    postFocusLogLine(
+        "(TframeRequestResultManager.doDeleteTheRequestStep) unblocking request step: " +
+        requestID);
     threadSafe->unblock();
     postFocusLogLine("(TframeRequestResultManager.doDeleteTheRequestStep) request step unblocked.");
   }
@@ -908,7 +922,8 @@ void TframeRequestResultManager::WMSkypeEvent(TMessage& message) {
     handleSkypeDataAvailable(dataAvailable);
 }
 
-void TframeRequestResultManager::handleSkypeStreamData(const IPtr<ISKD_NewStreamDataReceived>& data) {
+void TframeRequestResultManager::handleSkypeStreamData(
+    const IPtr<ISKD_NewStreamDataReceived>& data) {
   const TSkypeApplicationStreamIDRec streamID = data->getStreamID();
   TDynamicPipeMessageRecordArray frames;
   skypeConnections_->accumulateInput(streamID, data->getStreamData(), frames);
@@ -937,7 +952,8 @@ void TframeRequestResultManager::handleSkypeDatagram(const IPtr<ISKD_NewDatagram
     textToNameVariantPairs(summary.nameValuePairContents, ',', "=", pairs);
     // The record carries its class name, so the receiver can rebuild it.
     if (!isNameVariantPairPresent(AA_SELF_CLASS_NAME, pairs, false))
-      pairs.insert(pairs.begin(), TNameVariantPair{AA_SELF_CLASS_NAME, Variant(summary.selfClassName), {}});
+      pairs.insert(pairs.begin(),
+                   TNameVariantPair{AA_SELF_CLASS_NAME, Variant(summary.selfClassName), {}});
     IPtr<ISimpleResult> record = newSimpleResult_classfactory(summary.selfClassName, pairs);
     TDynamicNameVariantPairArray recordPairs;
     record->getNameVariantPairs(recordPairs);
@@ -956,7 +972,8 @@ void TframeRequestResultManager::handleSkypeStreamsList(const IPtr<ISKD_StreamsL
   for (const TExtendedResourceID& id : removed) connectionFinished(id);
 }
 
-void TframeRequestResultManager::handleSkypeDataAvailable(const IPtr<ISKD_NewStreamDataAvailable>& data) {
+void TframeRequestResultManager::handleSkypeDataAvailable(
+    const IPtr<ISKD_NewStreamDataAvailable>& data) {
   const TDynamicSkypeAppStreamIDRecArray streams = data->getStreams();
   if (streams.empty()) return;
   IPtr<ISkypeCommManager> manager;

@@ -76,8 +76,9 @@ class TframeRequestResultManager : public TFrame,
 
   // --- IManageRequestSteps ---
   HWND getWindowHandle() override;
-  void getAppStreamIDsForPartnerHandle(const std::string& partnerHandle,
-                                       std::vector<TSkypeApplicationStreamIDRec>& streamIDs) override;
+  void getAppStreamIDsForPartnerHandle(
+      const std::string& partnerHandle,
+      std::vector<TSkypeApplicationStreamIDRec>& streamIDs) override;
   void failureNotification(bool deleteKeepAliveSteps, const IPtr<IRequestStep>& step,
                            const IPtr<IErrorObject>& errorObject) override;
   void failureNotificationByRequestID(bool deleteKeepAliveSteps, const std::string& requestID,

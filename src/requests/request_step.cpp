@@ -4,11 +4,11 @@
 #include "foundation/component_log.h"
 #include "foundation/errors_log.h"
 #include "foundation/exception_classes.h"
+#include "foundation/time_out_manager.h"
 #include "foundation/vocabulary.h"
 #include "requests/request_chainlet.h"
 #include "requests/request_step_records.h"
 #include "requests/rqs_error_details.h"
-#include "foundation/time_out_manager.h"
 #include "rtl/sysutils.h"
 #include "transport/custom_command_job.h"
 #include "transport/tiny_sockets.h"
@@ -71,7 +71,8 @@ TRequestStep::TRequestStep(const TExtendedResourceID& extendedResourceID,
   keepAlive_ = keepAlive;
   newOperationState(operationState_);
   timeOutManager_ = std::make_unique<TTimeOutManager>(
-      timeOutSeconds, timeOutSeconds == NO_TIME_OUT ? TIME_OUT_MODE_TICKS : TIME_OUT_MODE_COUNTDOWN);
+      timeOutSeconds,
+      timeOutSeconds == NO_TIME_OUT ? TIME_OUT_MODE_TICKS : TIME_OUT_MODE_COUNTDOWN);
   timeOutManager_->onTimeOut = [this](TObject* Sender) { OnTimeOut(Sender); };
   timeOutManager_->onTimer = [this](TObject* Sender) { OnTimer_internal(Sender); };
   if (timeOutSeconds > 0 && startTimeOutNow) timeOutManager_->start();
@@ -83,7 +84,8 @@ TRequestStep::~TRequestStep() {
 }
 
 void TRequestStep::registerInTable() {
-  if (registered_) throw Exception("(TRequestStep.registerInTable) The step is already registered.");
+  if (registered_)
+    throw Exception("(TRequestStep.registerInTable) The step is already registered.");
   newTinySocketEasyInterface_direct(
       description_, ClassName(), easyTinySocketInterface_,
       [this](std::string& id) { id = requestID_; },
@@ -121,7 +123,8 @@ void TRequestStep::registerInTable() {
 
 void TRequestStep::setKeepAlive(bool value) {
   if (hasFailed_) {
-    notifyWarning("Attempt to change the keep alive flag rejected since the Request Step has failed.");
+    notifyWarning(
+        "Attempt to change the keep alive flag rejected since the Request Step has failed.");
     return;
   }
   keepAlive_ = value;
@@ -185,7 +188,8 @@ void TRequestStep::triggerFailureNotification(const IPtr<IErrorObject>& errorObj
     throw Exception("(TRequestStep.triggerFailureNotification) The error object is unassigned.");
   if (isDeleted_) {
     writeErrorLog(
-        "(TRequestStep.triggerFailureNotification) Call ignored for deleted request step with ID: " +
+        "(TRequestStep.triggerFailureNotification) Call ignored for deleted request step with "
+        "ID: " +
         requestID_ + CRLF + "Step description: " + description_ + CRLF);
     return;
   }
@@ -275,8 +279,9 @@ void TRequestStep::processFailure(const IPtr<IErrorObject>& errorObject) {
     }
     stopTimeOut();
     if (isDeleted_) {
-      writeErrorLog("(TRequestStep.processFailure) Call ignored for deleted request step with ID: " +
-                    requestID_);
+      writeErrorLog(
+          "(TRequestStep.processFailure) Call ignored for deleted request step with ID: " +
+          requestID_);
       return;
     }
     keepAlive_ = false;
@@ -322,8 +327,7 @@ void TRequestStep::OnTimer_internal(TObject*) {
     handler(IPtr<IRequestStep>(this), timeOutManager_->getTimeOutSeconds(),
             timeOutManager_->getRemainingSeconds(), object, notification);
     switch (notification) {
-      case rrDoNothing:
-        break;
+      case rrDoNothing: break;
       case rrSendResult:
         requestStepManager_->processResults(requestID_, extendedResourceID_, object);
         break;
@@ -339,7 +343,8 @@ void TRequestStep::OnTimer_internal(TObject*) {
         raiseErrorObjectAsException(errorObject);
       }
       default:
-        throw Exception("(TRequestStep.OnTimer_internal) Unknown request/result notification type.");
+        throw Exception(
+            "(TRequestStep.OnTimer_internal) Unknown request/result notification type.");
     }
   } catch (EHasErrorObject& E) {
     if (handleException(E)) {
@@ -364,8 +369,8 @@ void TRequestStep::OnTimeOut(TObject*) {
     if (!bDefaultErrorHandling) return;
     const std::string text =
         "(TRequestStep.OnTimeOut) Time out occurred while processing the step for Request ID: " +
-        requestID_ + CRLF + "Request type: " + requestType_ + CRLF + "Step class name: " +
-        ClassName() + CRLF + "Step description: " + description_ + CRLF +
+        requestID_ + CRLF + "Request type: " + requestType_ + CRLF +
+        "Step class name: " + ClassName() + CRLF + "Step description: " + description_ + CRLF +
         "Additional Error Information: " + additionalErrorInfo_;
     failOnTimeOut(text);
     throw Exception(text);
@@ -380,8 +385,8 @@ void TRequestStep::OnTimeOut(TObject*) {
 void TRequestStep::failOnTimeOut(const std::string& text) {
   // The failure goes out before the time-out is raised, so the raise cannot lose it.
   try {
-    triggerFailureNotification(IPtr<IErrorObject>(
-        new TErrorObject(text, ERROR_TIME_OUT, true, false, "", nullptr)));
+    triggerFailureNotification(
+        IPtr<IErrorObject>(new TErrorObject(text, ERROR_TIME_OUT, true, false, "", nullptr)));
   } catch (const Exception& E) {
     writeErrorLog("(TRequestStep.OnTimeOut) Unable to fail the timed-out request step with ID: " +
                   requestID_ + CRLF + E.Message);

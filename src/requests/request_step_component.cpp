@@ -13,17 +13,20 @@ void TRequestStepComponent::executeRegular(const IPtr<IManageRequestSteps>& requ
   if (vsi_OnProcessSkypeResults)
     throw Exception(
         "(TRequestStepComponent.executeSkype) The Skype process results handler is assigned for "
-        "the Request Step component named: " + Name() + "\r\nUse executeSkype() instead.");
+        "the Request Step component named: " +
+        Name() + "\r\nUse executeSkype() instead.");
   execute(requestStepManager, extendedResourceID, keepAlive, failCurrent);
 }
 
 void TRequestStepComponent::executeSkype(const TExtendedResourceID& extendedResourceID,
                                          bool failCurrent) {
-  skypeRequestStepManager_ = validateSkypeRequestStepManager("TRequestStepComponentWithEventHandlers");
+  skypeRequestStepManager_ =
+      validateSkypeRequestStepManager("TRequestStepComponentWithEventHandlers");
   if (!vsi_OnProcessSkypeResults)
     throw Exception(
         "(TRequestStepComponent.executeSkype) The Skype process results handler is unassigned for "
-        "the Request Step component named: " + Name());
+        "the Request Step component named: " +
+        Name());
   execute(skypeRequestStepManager_, extendedResourceID, true, failCurrent);
 }
 

@@ -24,7 +24,8 @@ void TRequestStepComponentWithEventHandlers::execute(
     const TExtendedResourceID& extendedResourceID, bool keepAlive, bool failCurrent) {
   if (!requestStepManager)
     throw Exception(
-        "(TRequestStepComponentWithEventHandlers.execute) The Request Result Manager is unassigned.");
+        "(TRequestStepComponentWithEventHandlers.execute) The Request Result Manager is "
+        "unassigned.");
   requestStepManager_ = requestStepManager;
   if (isExtendedResourceIDEmpty(extendedResourceID))
     throw Exception(
@@ -36,11 +37,14 @@ void TRequestStepComponentWithEventHandlers::execute(
     if (!failCurrent)
       throw Exception(
           "(TRequestStepComponentWithEventHandlers.execute) You can not re-execute a Request Step "
-          "belonging to a component until it is deleted." + kLineBreak +
+          "belonging to a component until it is deleted." +
+          kLineBreak +
           "The Request Step either has it's keep-alive field set to TRUE and reset() was not "
-          "called" + kLineBreak +
+          "called" +
+          kLineBreak +
           "or keep-alive was FALSE and neither processResults() or failureNotification() was "
-          "called" + kLineBreak + "which would have triggered a deletion.");
+          "called" +
+          kLineBreak + "which would have triggered a deletion.");
     IPtr<IErrorObject> errorObject(new TErrorObject(
         "(TRequestStepComponentWithEventHandlers.execute) User requested failure notification to "
         "make way for a new request.",

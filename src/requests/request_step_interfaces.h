@@ -37,17 +37,17 @@ inline constexpr int32_t NO_TIME_OUT = 0;
 // What a timer callback wants done with the object it returns.
 enum TRR_NotificationType : uint8_t { rrSendResult = 0, rrSendFailure = 1, rrDoNothing = 2 };
 
-using TRequestStepTimerNotifyProc =
-    std::function<void(const IPtr<IRequestStep>& intfRequestStep, int32_t timeOutSeconds,
-                       int32_t remainingSeconds, IPtr<IPostMessageUserData>& intf,
-                       TRR_NotificationType& rrNotificationType)>;
+using TRequestStepTimerNotifyProc = std::function<void(
+    const IPtr<IRequestStep>& intfRequestStep, int32_t timeOutSeconds, int32_t remainingSeconds,
+    IPtr<IPostMessageUserData>& intf, TRR_NotificationType& rrNotificationType)>;
 using TRequestStepTimeOutNotifyProc =
     std::function<void(const IPtr<IRequestStep>& intfRequestStep, bool& bDefaultErrorHandling)>;
 using TRequestStepFinalizeProc = std::function<void(bool bFailureNotification)>;
 using TRequestStepExecuteProc = std::function<void(const IPtr<IPostMessageUserData>& intf)>;
 using TRequestStepProcessResultsProc =
     std::function<void(const IPtr<IPostMessageUserData>& intf, bool& bRequestStepIsFinished)>;
-using TRequestStepProcessFailureProc = std::function<void(const IPtr<IErrorObject>& intfErrorObject)>;
+using TRequestStepProcessFailureProc =
+    std::function<void(const IPtr<IErrorObject>& intfErrorObject)>;
 using TRequestStepWarningProc = std::function<void(const std::string& text)>;
 using TRequestStepProcessSkypeResultsProc =
     std::function<void(const IPtr<ISkypeEvent>& intfSkypeEvent, bool& bRequestStepFinished)>;
@@ -138,11 +138,12 @@ class IManageRequestSteps : public virtual IInterface {
  public:
   RTL_INTERFACE(IManageRequestSteps, "{52C3636A-6D57-4FCB-89F5-679A4787EDA0}")
   virtual HWND getWindowHandle() = 0;
-  virtual void getAppStreamIDsForPartnerHandle(const std::string& partnerHandle,
-                                               std::vector<TSkypeApplicationStreamIDRec>& streamIDs) = 0;
+  virtual void getAppStreamIDsForPartnerHandle(
+      const std::string& partnerHandle, std::vector<TSkypeApplicationStreamIDRec>& streamIDs) = 0;
   virtual void failureNotification(bool deleteKeepAliveSteps, const IPtr<IRequestStep>& step,
                                    const IPtr<IErrorObject>& errorObject) = 0;
-  virtual void failureNotificationByRequestID(bool deleteKeepAliveSteps, const std::string& requestID,
+  virtual void failureNotificationByRequestID(bool deleteKeepAliveSteps,
+                                              const std::string& requestID,
                                               const IPtr<IErrorObject>& errorObject) = 0;
   virtual void failureNotificationForChainlet(bool deleteKeepAliveSteps,
                                               const IPtr<IRequestChainlet>& chainlet,

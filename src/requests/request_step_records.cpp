@@ -4,7 +4,8 @@
 
 TRequestStepIsFinished::TRequestStepIsFinished(const std::string& requestID)
     : TPostMessageUserData("TRequestStepIsFinished"), requestID_(requestID) {
-  if (requestID.empty()) throw Exception("(TRequestStepIsFinished.Create) The Request ID is empty.");
+  if (requestID.empty())
+    throw Exception("(TRequestStepIsFinished.Create) The Request ID is empty.");
 }
 
 TInternalResultOrError::TInternalResultOrError(const std::string& requestID, bool isBroadcast,
@@ -26,7 +27,8 @@ void TInternalResultOrError::preCreate(const std::string& requestID, bool isBroa
         "(TInternalResultOrError.preCreate) The application ID within the extended resource ID "
         "can not be empty.");
   if (extendedResourceID.resourceID.empty())
-    throw Exception("(TInternalResultOrError.preCreate) The extended resource ID can not be empty.");
+    throw Exception(
+        "(TInternalResultOrError.preCreate) The extended resource ID can not be empty.");
   result_.reset();
   errorObject_.reset();
   isBroadcast_ = false;

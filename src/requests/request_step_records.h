@@ -33,7 +33,9 @@ class TInternalResultOrError : public TPostMessageUserData, public virtual IInte
   IPtr<IPostMessageUserData> getResult() override { return result_; }
   void setResult(const IPtr<IPostMessageUserData>& result) override { result_ = result; }
   IPtr<IErrorObject> getErrorObject() override { return errorObject_; }
-  void setErrorObject(const IPtr<IErrorObject>& errorObject) override { errorObject_ = errorObject; }
+  void setErrorObject(const IPtr<IErrorObject>& errorObject) override {
+    errorObject_ = errorObject;
+  }
   bool isError() override { return bool(errorObject_); }
   std::string getRequestID() override { return requestID_; }
   void setRequestID(const std::string& requestID) override { requestID_ = requestID; }

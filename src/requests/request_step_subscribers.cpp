@@ -10,13 +10,15 @@
 TRequestStepSubscriberObj::TRequestStepSubscriberObj(
     const std::string& requestID, const IPtr<IManageRequestSteps>& requestStepManager)
     : requestID_(Trim(requestID)), requestStepManager_(requestStepManager) {
-  if (requestID_.empty()) throw Exception("(TRequestStepSubscriberObj.Create) The request ID is empty.");
+  if (requestID_.empty())
+    throw Exception("(TRequestStepSubscriberObj.Create) The request ID is empty.");
   if (!requestStepManager_)
     throw Exception(
         "(TRequestStepSubscriberObj.Create) The request step manager interface is unassigned.");
 }
 
-TRequestStepSubscribers::TRequestStepSubscribers() : TPostMessageUserData("TRequestStepSubscribers") {
+TRequestStepSubscribers::TRequestStepSubscribers()
+    : TPostMessageUserData("TRequestStepSubscribers") {
   subscribers_.SetSorted(true);
   subscribers_.SetDuplicates(dupIgnore);
 }

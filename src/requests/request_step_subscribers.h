@@ -49,7 +49,8 @@ class TRequestStepSubscriberObj : public TObject {
   IPtr<IManageRequestSteps> requestStepManager_;
 };
 
-class TRequestStepSubscribers : public TPostMessageUserData, public virtual IRequestStepSubscribers {
+class TRequestStepSubscribers : public TPostMessageUserData,
+                                public virtual IRequestStepSubscribers {
  public:
   RTL_CLASS_NAME(TRequestStepSubscribers, TPostMessageUserData)
   TRequestStepSubscribers();
@@ -66,7 +67,7 @@ class TRequestStepSubscribers : public TPostMessageUserData, public virtual IReq
   ~TRequestStepSubscribers() override = default;
 
  private:
-  std::recursive_mutex lock_;  // re-entrant: a manager may call back
+  std::recursive_mutex lock_;      // re-entrant: a manager may call back
   TStringList subscribers_{true};  // sorted; owns its TRequestStepSubscriberObj entries
 };
 

@@ -151,7 +151,8 @@ void TRequestTable::deleteChainlet(const IPtr<IRequestChainlet>& chainlet) {
   int index = 0;
   if (!chainlets_.Find(id, index))
     throw Exception(
-        "(TRequestTable.deleteChainlet) There is no chainlet in the chainlet list with the ID: " + id);
+        "(TRequestTable.deleteChainlet) There is no chainlet in the chainlet list with the ID: " +
+        id);
   if (!chainlets_.Objects(index))
     throw Exception(
         "(TRequestTable.deleteChainlet) The inteface holder object for the chainlet was unassigned "

@@ -21,8 +21,8 @@ TRQS2_CallAnonymously::TRQS2_CallAnonymously(
       initiatorResourceID_(extendedResourceID.resourceID) {}
 
 int32_t TRQS2_CallAnonymously::checkedTimeOutSeconds(
-    const TExtendedResourceID& extendedResourceID,
-    const IPtr<ISimulateAProceduralCallParms>& parms, const std::string& simulatorName) {
+    const TExtendedResourceID& extendedResourceID, const IPtr<ISimulateAProceduralCallParms>& parms,
+    const std::string& simulatorName) {
   if (!parms)
     throw Exception(
         "(TRQS2_CallAnonymously.Create) The procedural call simulator parameter object can not be "

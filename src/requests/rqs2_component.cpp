@@ -6,17 +6,19 @@
 #include "transport/simple_results.h"
 #include "transport/skype_interfaces.h"
 
-TRQS2_Component::TRQS2_Component(
-    const TExtendedResourceID& extendedResourceID, const IPtr<IRequestTable>& requestTable,
-    const std::string& description, const std::string& requestID,
-    const IPtr<IRequestChainlet>& chainlet, int32_t timeOutSeconds, const std::string& requestType,
-    bool keepAlive, const IPtr<IManageRequestSteps>& requestStepManager,
-    TRequestStepExecuteProc execute, TRequestStepProcessFailureProc processFailure,
-    TRequestStepProcessResultsProc processResults,
-    TRequestStepProcessSkypeResultsProc processSkypeResults,
-    const TRequestStepTimerNotifyProc& timerNotify,
-    const TRequestStepTimeOutNotifyProc& timeOutNotify, TRequestStepFinalizeProc finalize,
-    TComponent* component)
+TRQS2_Component::TRQS2_Component(const TExtendedResourceID& extendedResourceID,
+                                 const IPtr<IRequestTable>& requestTable,
+                                 const std::string& description, const std::string& requestID,
+                                 const IPtr<IRequestChainlet>& chainlet, int32_t timeOutSeconds,
+                                 const std::string& requestType, bool keepAlive,
+                                 const IPtr<IManageRequestSteps>& requestStepManager,
+                                 TRequestStepExecuteProc execute,
+                                 TRequestStepProcessFailureProc processFailure,
+                                 TRequestStepProcessResultsProc processResults,
+                                 TRequestStepProcessSkypeResultsProc processSkypeResults,
+                                 const TRequestStepTimerNotifyProc& timerNotify,
+                                 const TRequestStepTimeOutNotifyProc& timeOutNotify,
+                                 TRequestStepFinalizeProc finalize, TComponent* component)
     : TRequestStep2(extendedResourceID, requestTable, description, requestID, chainlet,
                     timeOutSeconds, requestType, keepAlive, requestStepManager, false),
       component_(component),

@@ -30,10 +30,10 @@ class TRQS2_MultiUseRequestStep : public TRQS2_ProceduralCallStep<TRQS2_MultiUse
   // base step, the component and the execute handler. The time-out seconds are the record's.
   // Make it with newRequestStep.
   TRQS2_MultiUseRequestStep(const TExtendedResourceID& extendedResourceID,
-                            const IPtr<IRequestTable>& requestTable,
-                            const std::string& description, const std::string& requestID,
-                            const IPtr<IRequestChainlet>& chainlet, const std::string& requestType,
-                            bool keepAlive, const IPtr<IManageRequestSteps>& requestStepManager,
+                            const IPtr<IRequestTable>& requestTable, const std::string& description,
+                            const std::string& requestID, const IPtr<IRequestChainlet>& chainlet,
+                            const std::string& requestType, bool keepAlive,
+                            const IPtr<IManageRequestSteps>& requestStepManager,
                             const TRequestStepExecuteProc_multiuse& execute,
                             const TRequestStepProcessFailureProc_multiuse& processFailure,
                             const TRequestStepProcessResultsProc_multiuse& processResults,

@@ -46,16 +46,17 @@ class TRQS2_ProceduralCallStep : public TRQS2_Component,
                            const std::string& requestType, bool keepAlive,
                            const IPtr<IManageRequestSteps>& requestStepManager,
                            const Handlers& handlers,
-                           const IPtr<ISimulateAProceduralCallParms>& parms,
-                           TComponent* component, bool checkInitiator)
+                           const IPtr<ISimulateAProceduralCallParms>& parms, TComponent* component,
+                           bool checkInitiator)
       : TRQS2_Component(
             extendedResourceID, requestTable, description, requestID, chainlet,
             checkedTimeOutSeconds(parms, extendedResourceID, checkInitiator), requestType,
             keepAlive, requestStepManager,
-            handlers.execute ? TRequestStepExecuteProc([this](const IPtr<IPostMessageUserData>& intf) {
-              requestStepExecuteProc(intf);
-            })
-                             : TRequestStepExecuteProc(),
+            handlers.execute
+                ? TRequestStepExecuteProc([this](const IPtr<IPostMessageUserData>& intf) {
+                    requestStepExecuteProc(intf);
+                  })
+                : TRequestStepExecuteProc(),
             handlers.processFailure
                 ? TRequestStepProcessFailureProc([this](const IPtr<IErrorObject>& errorObject) {
                     requestStepProcessFailureProc(errorObject);
@@ -103,8 +104,8 @@ class TRQS2_ProceduralCallStep : public TRQS2_Component,
                                        const TExtendedResourceID& extendedResourceID,
                                        bool checkInitiator) {
     if (!parms)
-      throw Exception(text("Create",
-                           "The procedural call simulator parameter object can not be unassigned."));
+      throw Exception(
+          text("Create", "The procedural call simulator parameter object can not be unassigned."));
     if (checkInitiator && isExtendedResourceIDEmpty(extendedResourceID))
       throw Exception(text("Create", "The initiator extended resource ID is empty."));
     return parms->getTimeOutSeconds();

@@ -23,8 +23,7 @@ std::string trueFalse(bool value) { return value ? "true" : "false"; }
 
 TRQS2_StateMachine::TRQS2_StateMachine(const TExtendedResourceID& extendedResourceID,
                                        const IPtr<IRequestTable>& requestTable,
-                                       const std::string& description,
-                                       const std::string& requestID,
+                                       const std::string& description, const std::string& requestID,
                                        const IPtr<IRequestChainlet>& chainlet,
                                        int32_t timeOutSeconds, const std::string& requestType,
                                        const IPtr<IManageRequestSteps>& requestStepManager,
@@ -100,9 +99,8 @@ void TRQS2_StateMachine::handleStepChange(TMessage& Message) {
           Format("Step change received while the request step was deleted(%s) or pending "
                  "deletion(%s).",
                  {trueFalse(getIsDeleted()), trueFalse(getPendingDeletion())}) +
-              CRLF + "State machine name: " + machineName + CRLF +
-              "Current request step ID: " + getRequestID() + CRLF +
-              "Currently active step: " + activeStepName() + CRLF +
+              CRLF + "State machine name: " + machineName + CRLF + "Current request step ID: " +
+              getRequestID() + CRLF + "Currently active step: " + activeStepName() + CRLF +
               "Bookmark details: " + bookmark->toString(),
           machineName);
       return;
@@ -139,12 +137,12 @@ void TRQS2_StateMachine::handleStepChange(TMessage& Message) {
                       bookmark->getStateMachineName());
     TStateMachineStepForRequestStep* step = machine_->getActiveStep();
     if (step && step->getStepName() != bookmark->getActiveStepName())
-      throw Exception(
-          "(TRQS2_StateMachine.WndProc) The state machine active step's name is now (" +
-          step->getStepName() +
-          ") which does not match the one received with the state machine bookmark: " +
-          bookmark->getActiveStepName() + "Current request step ID for the state machine is: " +
-          getRequestID() + bookmark->toString());
+      throw Exception("(TRQS2_StateMachine.WndProc) The state machine active step's name is now (" +
+                      step->getStepName() +
+                      ") which does not match the one received with the state machine bookmark: " +
+                      bookmark->getActiveStepName() +
+                      "Current request step ID for the state machine is: " + getRequestID() +
+                      bookmark->toString());
     execute(bookmark);
   } catch (Exception& E) {
     if (!Trim(E.Message).empty()) {
@@ -160,8 +158,8 @@ void TRQS2_StateMachine::repostDeferredStepChanges() noexcept {
   bookmarks.swap(deferredStepChanges_);
   for (const IPtr<IStateMachineBookmark>& bookmark : bookmarks) {
     try {
-      PostMessageWithUserDataIntf(window_, WM_STATE_MACHINE_STEP_EXECUTION,
-                                  POSTED_WPARAM_INTERFACE, bookmark);
+      PostMessageWithUserDataIntf(window_, WM_STATE_MACHINE_STEP_EXECUTION, POSTED_WPARAM_INTERFACE,
+                                  bookmark);
     } catch (const Exception& E) {
       writeErrorLog("(TRQS2_StateMachine.WndProc) Unable to post a nested step change again: " +
                     E.Message);
@@ -233,8 +231,7 @@ void TRQS2_StateMachine::postStateMachineStepProcessing(
       TRequestStep2::triggerFailureNotification(errorObject);
       return;
     }
-    default:
-      return;  // the run goes on
+    default: return;  // the run goes on
   }
 }
 
@@ -409,8 +406,9 @@ void TRQS2_StateMachine::failTimedOutRun(const Exception& E) {
     }
     triggerFailureNotification(errorObject);
   } catch (const Exception& failure) {
-    writeErrorLog("(TRQS2_StateMachine.OnTimeOut) Unable to fail the timed-out state machine run "
-                  "of request ID: " +
-                  getRequestID() + CRLF + failure.Message);
+    writeErrorLog(
+        "(TRQS2_StateMachine.OnTimeOut) Unable to fail the timed-out state machine run "
+        "of request ID: " +
+        getRequestID() + CRLF + failure.Message);
   }
 }

@@ -37,22 +37,20 @@ class TRQS2_ThreadSafeRequestStep : public TRQS2_ProceduralCallStep<TRQS2_Thread
   // handler, then a nil repository raises "(TRQS2_ThreadSafeRequestStep.Create) The mutex
   // repository is unassigned.". The time-out seconds are the record's. Make it with
   // newRequestStep.
-  TRQS2_ThreadSafeRequestStep(const TExtendedResourceID& extendedResourceID,
-                              const IPtr<IRequestTable>& requestTable,
-                              const std::string& description, const std::string& requestID,
-                              const IPtr<IRequestChainlet>& chainlet,
-                              const std::string& requestType, bool keepAlive,
-                              const IPtr<IManageRequestSteps>& requestStepManager,
-                              const TRequestStepExecuteProc_threadsafe& execute,
-                              const TRequestStepProcessFailureProc_threadsafe& processFailure,
-                              const TRequestStepProcessResultsProc_threadsafe& processResults,
-                              const TRequestStepProcessSkypeResultsProc_threadsafe& processSkypeResults,
-                              const TRequestStepTimerNotifyProc_threadsafe& timerNotify,
-                              const TRequestStepTimeOutNotifyProc_threadsafe& timeOutNotify,
-                              const TRequestStepFinalizeProc_threadsafe& finalize,
-                              const IPtr<IMutexRepositoryForMainThread>& mutexRepository,
-                              const IPtr<ISimulateAProceduralCallParms>& parms,
-                              TComponent* component);
+  TRQS2_ThreadSafeRequestStep(
+      const TExtendedResourceID& extendedResourceID, const IPtr<IRequestTable>& requestTable,
+      const std::string& description, const std::string& requestID,
+      const IPtr<IRequestChainlet>& chainlet, const std::string& requestType, bool keepAlive,
+      const IPtr<IManageRequestSteps>& requestStepManager,
+      const TRequestStepExecuteProc_threadsafe& execute,
+      const TRequestStepProcessFailureProc_threadsafe& processFailure,
+      const TRequestStepProcessResultsProc_threadsafe& processResults,
+      const TRequestStepProcessSkypeResultsProc_threadsafe& processSkypeResults,
+      const TRequestStepTimerNotifyProc_threadsafe& timerNotify,
+      const TRequestStepTimeOutNotifyProc_threadsafe& timeOutNotify,
+      const TRequestStepFinalizeProc_threadsafe& finalize,
+      const IPtr<IMutexRepositoryForMainThread>& mutexRepository,
+      const IPtr<ISimulateAProceduralCallParms>& parms, TComponent* component);
 
   // The repository's unlockMyRepositoryMutex for the initiator's resource ID.
   void unblock() override;

@@ -26,7 +26,8 @@ std::string requestStepErrorDetailsMessage(const IPtr<IRQSErrorDetails>& details
 void PostMessageToMainFormErrorHandler(HWND mainWindow, const IPtr<IErrorObject>& errorObject) {
   if (intptr_t(mainWindow) <= 0)
     throw Exception(
-        "(PostMessageToMainFormErrorHandler) The main form window handle is less than or equal to 0 "
+        "(PostMessageToMainFormErrorHandler) The main form window handle is less than or equal to "
+        "0 "
         "(invalid).");
   if (!errorObject)
     throw Exception("(PostMessageToMainFormErrorHandler) The error object is unassigned.");
@@ -60,7 +61,8 @@ void processRequestStepErrorDetails(HWND mainWindow, Exception& E, IPtr<IRQSErro
     logDiagnosticAndError(details->getErrorDetailsText(), RQS_ERRORS_COMPONENT_NAME);
     E.Message = details->getOrgExceptMsg();
   }
-  if (auto* component = dynamic_cast<EComponentWithErrorObject*>(&E); component && component->ErrorObject) {
+  if (auto* component = dynamic_cast<EComponentWithErrorObject*>(&E);
+      component && component->ErrorObject) {
     componentName = component->ComponentName;
     std::string message;
     component->ErrorObject->getErrorMessage(message);
@@ -71,8 +73,8 @@ void processRequestStepErrorDetails(HWND mainWindow, Exception& E, IPtr<IRQSErro
     return;
   }
   PostMessageToMainFormErrorHandler(
-      mainWindow, IPtr<IErrorObject>(new TErrorObject(E.Message, RUNTIME_EXCEPTION_ERROR, false, true,
-                                                      E.ClassName(), nullptr)));
+      mainWindow, IPtr<IErrorObject>(new TErrorObject(E.Message, RUNTIME_EXCEPTION_ERROR, false,
+                                                      true, E.ClassName(), nullptr)));
 }
 
 void processRequestStepErrorDetails(HWND mainWindow, Exception& E) {

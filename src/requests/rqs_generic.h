@@ -9,8 +9,9 @@
 #include "requests/request_step.h"
 
 // bIsFailure: intf is the error object of a failure, else the result.
-using TRQS_GenericProc = std::function<void(const IPtr<IRequestStep>& intfRequestStep,
-                                            const IPtr<IPostMessageUserData>& intf, bool bIsFailure)>;
+using TRQS_GenericProc =
+    std::function<void(const IPtr<IRequestStep>& intfRequestStep,
+                       const IPtr<IPostMessageUserData>& intf, bool bIsFailure)>;
 
 class TRQS_Generic : public TRequestStep, public virtual IRequestStep {
  public:

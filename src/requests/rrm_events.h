@@ -9,13 +9,13 @@
 #include "transport/received_frame.h"
 #include "vcl/component.h"
 
-using TServerIsReadyProc = std::function<void(
-    const TExtendedResourceID& theExtendedResourceID,
-    const IPtr<INewPipeMessageFromDataLink>& intfNewPipeMessageFromDataLink)>;
+using TServerIsReadyProc =
+    std::function<void(const TExtendedResourceID& theExtendedResourceID,
+                       const IPtr<INewPipeMessageFromDataLink>& intfNewPipeMessageFromDataLink)>;
 // True: accept the client.
-using TOnClientIsReadyProc = std::function<bool(
-    const TApplicationIdentityRec& appIDOfRemoteClient,
-    const IPtr<INewPipeMessageFromDataLink>& intfNewPipeMessageFromDataLink)>;
+using TOnClientIsReadyProc =
+    std::function<bool(const TApplicationIdentityRec& appIDOfRemoteClient,
+                       const IPtr<INewPipeMessageFromDataLink>& intfNewPipeMessageFromDataLink)>;
 // True: the request is one this program handles.
 using TRequestReceivedProc =
     std::function<bool(const IPtr<INewPipeMessageFromDataLink>& newPipeMessageFromDataLink)>;

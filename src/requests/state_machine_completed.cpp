@@ -11,7 +11,8 @@ TStateMachineCompleted::TStateMachineCompleted(const std::string& machineName,
       result_(result),
       errorObject_(errorObject) {}
 
-std::string TStateMachineCompleted::vvalidateAndStoreStateMachineName(const std::string& machineName) {
+std::string TStateMachineCompleted::vvalidateAndStoreStateMachineName(
+    const std::string& machineName) {
   std::string name = Trim(machineName);
   if (name.empty())
     throw Exception(

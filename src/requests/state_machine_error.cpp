@@ -15,7 +15,8 @@ namespace {
 
 std::string checkedMachineName(const std::string& message,
                                const IPtr<TStateMachineErrorDetail>& detail) {
-  if (Trim(message).empty()) throw Exception("(EStateMachine.Create::1) The error message is empty.");
+  if (Trim(message).empty())
+    throw Exception("(EStateMachine.Create::1) The error message is empty.");
   if (!detail) throw Exception("(EStateMachine.Create::1) The error detail object is unassigned.");
   return detail->getStateMachine()->getStateMachineName();
 }
@@ -25,7 +26,7 @@ std::string checkedMachineName(const std::string& message,
 EStateMachine::EStateMachine(const std::string& message,
                              const IPtr<TStateMachineErrorDetail>& detail)
     : EComponentWithErrorObject(checkedMachineName(message, detail), message) {
-  ErrorObject = IPtr<IErrorObject>(new TErrorObject(
-      message, STATEM_ERROR, detail->getIsTimeOut(), true, "EStateMachine",
-      IPtr<IErrorDetailObjectHolder>(new TErrorDetailObjectHolder(detail.get()))));
+  ErrorObject = IPtr<IErrorObject>(
+      new TErrorObject(message, STATEM_ERROR, detail->getIsTimeOut(), true, "EStateMachine",
+                       IPtr<IErrorDetailObjectHolder>(new TErrorDetailObjectHolder(detail.get()))));
 }

@@ -53,7 +53,8 @@ class TStateMachineForRequestStep {
   virtual void reset() = 0;
   // The result of the active step's execution.
   virtual IPtr<IStateMachineStepResult> smExecute() = 0;
-  virtual IPtr<IStateMachineStepResult> smProcessResults(const IPtr<IPostMessageUserData>& result) = 0;
+  virtual IPtr<IStateMachineStepResult> smProcessResults(
+      const IPtr<IPostMessageUserData>& result) = 0;
   virtual void processFailure(const IPtr<IErrorObject>& errorObject) = 0;
   // The active step's timer and time-out handling.
   virtual IPtr<IStateMachineStepResult> OnTimer() = 0;

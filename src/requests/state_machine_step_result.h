@@ -34,7 +34,8 @@ class IStateMachineStepResult : public virtual IPostMessageUserData {
   virtual void setAbout(const std::string& about) = 0;
 };
 
-class TStateMachineStepResult : public TPostMessageUserData, public virtual IStateMachineStepResult {
+class TStateMachineStepResult : public TPostMessageUserData,
+                                public virtual IStateMachineStepResult {
  public:
   RTL_CLASS_NAME(TStateMachineStepResult, TPostMessageUserData)
   // Any status but "none"; the posted-object name is the about text. Refused, in order: an empty

@@ -9,12 +9,14 @@ IPtr<IInterface> callParametersOrFresh(const IPtr<IInterface>& callParameters) {
   if (callParameters) return callParameters;
   TExtendedResourceID local;
   getLocalExtendedResourceID(local);
-  return IPtr<ISimulateAProceduralCallParms>(new TSimulateAProceduralCallParms_threadsafe(local, 3000, nullptr));
+  return IPtr<ISimulateAProceduralCallParms>(
+      new TSimulateAProceduralCallParms_threadsafe(local, 3000, nullptr));
 }
 
 }  // namespace
 
-TUnhandledExcepion::TUnhandledExcepion(const std::string& message, const IPtr<IInterface>& callParameters)
+TUnhandledExcepion::TUnhandledExcepion(const std::string& message,
+                                       const IPtr<IInterface>& callParameters)
     : TPostMessageUserData("TUnhandledExcepion"),
       message_(message),
       callParameters_(callParametersOrFresh(callParameters)) {}

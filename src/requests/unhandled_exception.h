@@ -25,7 +25,9 @@ class TUnhandledExcepion : public TPostMessageUserData, public virtual IUnhandle
   TUnhandledExcepion(const std::string& message, const IPtr<IInterface>& callParameters);
 
   void getErrorMessage(std::string& text) override { text = message_; }
-  void getCallParameters(IPtr<IInterface>& callParameters) override { callParameters = callParameters_; }
+  void getCallParameters(IPtr<IInterface>& callParameters) override {
+    callParameters = callParameters_;
+  }
   void getNote(std::string& text) override { text = note_; }
   void setNote(const std::string& text) override { note_ = text; }
 

@@ -17,7 +17,8 @@ void TWaitingForConditionMsgsMgr::addMessage(const std::string& text) {
   if (indexOf(text) >= 0)
     throw Exception(
         "(TWaitingForConditionMsgsMgr.addMessage) The following message is already in the "
-        "\"waiting-for-condition\" messages array: " + kLineBreak + text + kLineBreak);
+        "\"waiting-for-condition\" messages array: " +
+        kLineBreak + text + kLineBreak);
   messages_.push_back(text);
 }
 
@@ -25,12 +26,14 @@ void TWaitingForConditionMsgsMgr::removeMessage(const std::string& text) {
   if (messages_.empty())
     throw Exception(
         "(TWaitingForConditionMsgsMgr.removeMessage) The \"waiting-for-condition\" messages array "
-        "is empty.  Unable to remove the condition message: " + kLineBreak + text + kLineBreak);
+        "is empty.  Unable to remove the condition message: " +
+        kLineBreak + text + kLineBreak);
   int index = indexOf(text);
   if (index < 0)
     throw Exception(
         "(TWaitingForConditionMsgsMgr.removeMessage) The following message is not in the "
-        "\"waiting-for-condition\" messages array: " + kLineBreak + text + kLineBreak);
+        "\"waiting-for-condition\" messages array: " +
+        kLineBreak + text + kLineBreak);
   messages_.erase(messages_.begin() + index);
 }
 

@@ -2,12 +2,9 @@
 
 #include "rtl/sysutils.h"
 
-TCustomCommandJob_http::TCustomCommandJob_http(bool isMasterScriptJob,
-                                               bool callsOtherKinetroveCommands,
-                                               const std::string& url,
-                                               TMyHttpRequestType requestType,
-                                               const std::string& userName,
-                                               const std::string& password)
+TCustomCommandJob_http::TCustomCommandJob_http(
+    bool isMasterScriptJob, bool callsOtherKinetroveCommands, const std::string& url,
+    TMyHttpRequestType requestType, const std::string& userName, const std::string& password)
     : TCustomCommandJob(isMasterScriptJob, callsOtherKinetroveCommands),
       FUrl(url),
       FRequestType(requestType),

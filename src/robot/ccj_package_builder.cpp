@@ -51,7 +51,8 @@ IPtr<ICustomCommandPackage> TCCJPackageBuilder::buildCCJPackage(
   return package;
 }
 
-IPtr<ICustomCommandPackage> TCCJPackageBuilder::buildCCJPackageNoParms(const std::string& commandName) {
+IPtr<ICustomCommandPackage> TCCJPackageBuilder::buildCCJPackageNoParms(
+    const std::string& commandName) {
   return buildCCJPackage(commandName, {});
 }
 

@@ -16,8 +16,8 @@ class ICCJPackageBuilder : public virtual IPostMessageUserData {
   // A package for the trimmed command name, with a field per parameter text (a later parameter
   // of the same name replaces an earlier one). A blank name or a parameter that is not
   // "name=value" with both sides non-blank raises.
-  virtual IPtr<ICustomCommandPackage> buildCCJPackage(const std::string& commandName,
-                                                      const std::vector<std::string>& parameters) = 0;
+  virtual IPtr<ICustomCommandPackage> buildCCJPackage(
+      const std::string& commandName, const std::vector<std::string>& parameters) = 0;
   virtual IPtr<ICustomCommandPackage> buildCCJPackageNoParms(const std::string& commandName) = 0;
   // A package made from a copy of the array's fields, which must hold cmdPkgCommandName; an
   // array without cmdPkgID first gets a new one (in the caller's array). The command name is

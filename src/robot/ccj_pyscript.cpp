@@ -12,8 +12,8 @@ TCustomCommandJob_pyscript::TCustomCommandJob_pyscript(bool isMasterScriptJob,
 
 std::string TCustomCommandJob_pyscript::getKindReport() {
   const std::string crlf = "\r\n";
-  return " ---------------------------------Python Script = " + crlf + "Module Name = " +
-         FModuleName + crlf + "Python Script = (See Module Code)" + crlf +
+  return " ---------------------------------Python Script = " + crlf +
+         "Module Name = " + FModuleName + crlf + "Python Script = (See Module Code)" + crlf +
          FCustomCommandJobStatistics.getReport();
 }
 
@@ -26,12 +26,14 @@ void TCustomCommandJob_pyscript::serializeFields(bool withSecrets) {
   putField("FResponseExceptionClassName", FResponseExceptionClassName);
   putField("FResponseExceptionVariableName", FResponseExceptionVariableName);
   putField("FResponseExceptionType", FResponseExceptionType);
-  putField("FResponseExceptionTypeExtended", pyErrorCategoryToString(FResponseExceptionTypeExtended));
+  putField("FResponseExceptionTypeExtended",
+           pyErrorCategoryToString(FResponseExceptionTypeExtended));
   putField("FResponsePythonExceptionString", FResponsePythonExceptionString);
   putField("FResponsePythonExceptionLineNumber", IntToStr(FResponsePythonExceptionLineNumber));
 }
 
-void TCustomCommandJob_pyscript::unserializeField(const std::string& name, const std::string& value) {
+void TCustomCommandJob_pyscript::unserializeField(const std::string& name,
+                                                  const std::string& value) {
   if (name == "FModuleName")
     FModuleName = value;
   else if (name == "FPythonScript")

@@ -60,7 +60,9 @@ class TCustomCommandJob_pyscript : public TCustomCommandJob,
     FResponseExceptionVariableName = value;
   }
   std::string getResponseExceptionType() override { return FResponseExceptionType; }
-  void setResponseExceptionType(const std::string& value) override { FResponseExceptionType = value; }
+  void setResponseExceptionType(const std::string& value) override {
+    FResponseExceptionType = value;
+  }
   int32_t getResponseExceptionTypeExtended() override { return FResponseExceptionTypeExtended; }
   void setResponseExceptionTypeExtended(int32_t value) override {
     FResponseExceptionTypeExtended = value;

@@ -10,8 +10,9 @@ TCustomCommandJob_runpgm::TCustomCommandJob_runpgm(bool isMasterScriptJob,
 
 std::string TCustomCommandJob_runpgm::getKindReport() {
   const std::string crlf = "\r\n";
-  return " ---------------------------------Run Program = " + crlf + "ApplicationFileName = " +
-         FApplicationFileName + crlf + "ResponseOutputCaptured = " + FResponseOutputCaptured + crlf +
+  return " ---------------------------------Run Program = " + crlf +
+         "ApplicationFileName = " + FApplicationFileName + crlf +
+         "ResponseOutputCaptured = " + FResponseOutputCaptured + crlf +
          "ResponseErrorOutputCaptured = " + FResponseErrorOutputCaptured + crlf +
          "ResponseExitCode = " + IntToStr(FResponseExitCode) + crlf;
 }

@@ -36,7 +36,8 @@ std::string keyFieldsText(const TCustomCommandJobKeyFields& keys) {
 }
 
 // Fields the text does not hold keep their values.
-void unserializeCustomCommandJobKeyFields(const std::string& text, TCustomCommandJobKeyFields& keys) {
+void unserializeCustomCommandJobKeyFields(const std::string& text,
+                                          TCustomCommandJobKeyFields& keys) {
   for (const TNameValuePair& field : decode_nvp(text)) {
     if (field.name == kKeyThreadId)
       keys.threadIdWhoCreatedMe = uint32_t(StrToInt(field.value));
@@ -73,8 +74,7 @@ std::string windowHandleToJobText(HWND handle) { return UIntToStr(uint64_t(handl
 
 HWND jobTextToWindowHandle(const std::string& text) {
   const int64_t value = StrToInt64(text);
-  if (value < 0 || value > int64_t(UINT32_MAX))
-    throw ERangeError("Range check error");
+  if (value < 0 || value > int64_t(UINT32_MAX)) throw ERangeError("Range check error");
   return HWND(value);
 }
 
@@ -204,9 +204,9 @@ std::string TCustomCommandJob::jobText(bool withSecrets) {
 }
 
 void TCustomCommandJob::setObjectFromString(const std::string& text) {
-  setCustomCommandJobFromString(*this, text, [this](const std::string& name, const std::string& value) {
-    unserializeField(name, value);
-  });
+  setCustomCommandJobFromString(
+      *this, text,
+      [this](const std::string& name, const std::string& value) { unserializeField(name, value); });
 }
 
 std::string TCustomCommandJob::getReport() {
@@ -237,7 +237,8 @@ void TCustomCommandJob::reportErrorToCCJSubmitter(const IPtr<IErrorObject>& erro
                                                   bool closeConnection,
                                                   bool raiseWhenNoReturnToSender) {
   if (!errorObject)
-    throw Exception("(TCustomCommandJob.reportErrorToCCJSubmitter) The error object is unassigned.");
+    throw Exception(
+        "(TCustomCommandJob.reportErrorToCCJSubmitter) The error object is unassigned.");
   if (returnToSender_) {
     returnToSender_->sendErrorToRemoteClient(errorObject, closeConnection);
     return;
@@ -262,5 +263,6 @@ std::string failedJobMessage(const IPtr<ICustomCommandJob>& job) {
 
 }  // namespace
 
-ECustomCommandJob::ECustomCommandJob(const IPtr<ICustomCommandJob>& job, const std::string& contextText)
+ECustomCommandJob::ECustomCommandJob(const IPtr<ICustomCommandJob>& job,
+                                     const std::string& contextText)
     : Exception(failedJobMessage(job)), Job(job), ContextText(contextText) {}

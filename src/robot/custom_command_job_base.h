@@ -31,7 +31,9 @@ class TCustomCommandJob : public TPostMessageUserData, public virtual ICustomCom
   void setInputParameters(const TSharedNameVariantPairArray& value) override;
   TSharedNameVariantPairArray getOutputVariables() override { return FAryOutputVariables; }
   void setOutputVariables(const TSharedNameVariantPairArray& value) override;
-  TSharedNameVariantPairArray getSubstitutionVariables() override { return FArySubstitutionVariables; }
+  TSharedNameVariantPairArray getSubstitutionVariables() override {
+    return FArySubstitutionVariables;
+  }
   void setSubstitutionVariables(const TSharedNameVariantPairArray& value) override;
   HWND getRunCommandFrameWindowHandle() override { return FRunCommandFrameWindowHandle; }
   void setRunCommandFrameWindowHandle(HWND value) override { FRunCommandFrameWindowHandle = value; }

@@ -13,9 +13,11 @@ void registerCustomCommandJobKinds() {
     return IPtr<ICustomCommandJob>(new TCustomCommandJob_runpgm(false, false, ""));
   });
   registerCustomCommandJobKind("PYTHON_SCRIPT", [] {
-    return IPtr<ICustomCommandJob>(new TCustomCommandJob_pyscript(false, false, CCJ_NOT_SET_YET, ""));
+    return IPtr<ICustomCommandJob>(
+        new TCustomCommandJob_pyscript(false, false, CCJ_NOT_SET_YET, ""));
   });
   registerCustomCommandJobKind("GENERIC", [] {
-    return IPtr<ICustomCommandJob>(new TCustomCommandJob_generic(CCJ_NOT_SET_YET, nullptr, false, false));
+    return IPtr<ICustomCommandJob>(
+        new TCustomCommandJob_generic(CCJ_NOT_SET_YET, nullptr, false, false));
   });
 }

@@ -5,9 +5,8 @@
 
 namespace {
 
-constexpr const char* kPyErrorTexts[] = {"Undefined Variable",
-                                         "Symbol used as both Global and Local variable",
-                                         "Unknown error type"};
+constexpr const char* kPyErrorTexts[] = {
+    "Undefined Variable", "Symbol used as both Global and Local variable", "Unknown error type"};
 
 }  // namespace
 
@@ -24,7 +23,8 @@ TMyHttpRequestType stringToMyHttpRequestType(std::string_view text) {
 }
 
 std::string pyErrorCategoryToString(int32_t category) {
-  if (category < PY_ERR_UNDEFINED_VARIABLE || category > PY_ERR_UNKNOWN) return "Invalid pyerrValue";
+  if (category < PY_ERR_UNDEFINED_VARIABLE || category > PY_ERR_UNKNOWN)
+    return "Invalid pyerrValue";
   return kPyErrorTexts[category];
 }
 

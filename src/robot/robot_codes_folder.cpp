@@ -3,8 +3,8 @@
 #include "foundation/app_settings.h"
 #include "foundation/files_folders.h"
 #include "plat/files.h"
-#include "rtl/exception.h"
 #include "robot/robot_list.h"
+#include "rtl/exception.h"
 #include "shipped_robot_list.h"
 
 std::string getRobotCodesFolder() { return getSettingsFolder() + "codes/"; }

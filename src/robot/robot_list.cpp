@@ -8,10 +8,10 @@
 #include "foundation/text_filters.h"
 #include "foundation/text_splitting.h"
 #include "plat/files.h"
+#include "robot/robot_codes_folder.h"
 #include "rtl/exception.h"
 #include "rtl/strings.h"
 #include "rtl/sysutils.h"
-#include "robot/robot_codes_folder.h"
 
 namespace {
 
@@ -43,7 +43,8 @@ TRobotList::TRobotList(const std::string& fileName) : fileName_(fileName) { load
 
 void TRobotList::loadRobotList() {
   const std::string prefix = "(TRobotList.loadRobotList) ";
-  if (!FileExists(fileName_)) throw Exception(prefix + "Robot list file does not exist: " + fileName_);
+  if (!FileExists(fileName_))
+    throw Exception(prefix + "Robot list file does not exist: " + fileName_);
   TStringList lines;
   lines.SetText(loadStringFromFile(fileName_));
   std::vector<TRobot> robots;
@@ -83,7 +84,8 @@ int TRobotList::findRobotIndex(const std::string& name) const {
 
 TRobot TRobotList::getRobotByName(const std::string& name) const {
   const int at = findRobotIndex(name);
-  if (at < 0) throw Exception("(TRobotList.getRobotByName) There is no robot with the name: " + name);
+  if (at < 0)
+    throw Exception("(TRobotList.getRobotByName) There is no robot with the name: " + name);
   return robots_[size_t(at)];
 }
 
@@ -104,7 +106,8 @@ std::shared_ptr<const TRobotList> getGlobalRobotList() {
 }
 
 std::string getCurrentRobotName() {
-  return quickLoadIniVar(INI_SECTION_MAIN_CONFIGURATION, INI_KEY_CURRENT_ROBOT, DEFAULT_CURRENT_ROBOT);
+  return quickLoadIniVar(INI_SECTION_MAIN_CONFIGURATION, INI_KEY_CURRENT_ROBOT,
+                         DEFAULT_CURRENT_ROBOT);
 }
 
 std::string getCurrentRobotTransmissionType() {

@@ -10,6 +10,7 @@ class IRunCustomCommandJobs : public virtual IInterface {
   RTL_INTERFACE(IRunCustomCommandJobs, "{DD9BFB48-3EE0-43DC-B6B2-B85666DD48F3}")
   virtual bool isReady() = 0;
   // jobController: whoever runs the job and waits for its outcome.
-  virtual void runJob(const IPtr<ICustomCommandJob>& job, const IPtr<IInterface>& jobController) = 0;
+  virtual void runJob(const IPtr<ICustomCommandJob>& job,
+                      const IPtr<IInterface>& jobController) = 0;
   virtual TObject* getObject() = 0;
 };

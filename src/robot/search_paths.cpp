@@ -20,7 +20,8 @@ std::vector<std::string> TSearchPaths::findFile(const std::string& fileName, boo
   const std::string bareName = ExtractFileName(fileName);
   std::vector<std::string> candidates;
   if (lookAtNameAsGiven) candidates.push_back(expandFileNameInCurrentDir(fileName));
-  if (lookInCurrentDir) candidates.push_back(IncludeTrailingPathDelimiter(GetCurrentDir()) + bareName);
+  if (lookInCurrentDir)
+    candidates.push_back(IncludeTrailingPathDelimiter(GetCurrentDir()) + bareName);
   for (int i = 0; i < folders_.GetCount(); ++i)
     candidates.push_back(IncludeTrailingPathDelimiter(folders_.Get(i)) + bareName);
   std::vector<std::string> found;

@@ -94,8 +94,8 @@ std::string UIntToStr(uint64_t value) {
 
 // Negative values in the 32-bit range are taken as Integer values: IntToHex(-1, 4) = "FFFFFFFF".
 std::string IntToHex(int64_t value, int digits) {
-  uint64_t v = value < 0 && value >= std::numeric_limits<int32_t>::min() ? uint32_t(value)
-                                                                           : uint64_t(value);
+  uint64_t v =
+      value < 0 && value >= std::numeric_limits<int32_t>::min() ? uint32_t(value) : uint64_t(value);
   static const char hexDigits[] = "0123456789ABCDEF";
   std::string s;
   do {
@@ -222,7 +222,8 @@ bool TryStrToBool(std::string_view s, bool& out) {
 
 bool StrToBool(std::string_view s) {
   bool b = false;
-  if (!TryStrToBool(s, b)) throw EConvertError("'" + std::string(s) + "' is not a valid boolean value");
+  if (!TryStrToBool(s, b))
+    throw EConvertError("'" + std::string(s) + "' is not a valid boolean value");
   return b;
 }
 

@@ -2,6 +2,8 @@
 // A value is taken apart by rounding it to whole milliseconds first: the integer part (towards
 // zero) is the day, the fraction's absolute value the time of day. "Linear" milliseconds count
 // from 1899-12-30 00:00 without that sign rule, so adding to them is plain arithmetic.
+#include "rtl/datetime.h"
+
 #include <cctype>
 #include <chrono>
 #include <cmath>
@@ -10,7 +12,6 @@
 #include <memory>
 #include <mutex>
 
-#include "rtl/datetime.h"
 #include "rtl/exception.h"
 #include "rtl/sysutils.h"
 
@@ -179,14 +180,15 @@ void appendFormat(std::string& out, std::string_view f, const DateParts& p, int 
     size_t next = i + count;
     switch (token) {
       case 'Y':
-        if (count <= 2) appendNumber(out, p.year % 100, 2);
-        else appendNumber(out, p.year, 4);
+        if (count <= 2)
+          appendNumber(out, p.year % 100, 2);
+        else
+          appendNumber(out, p.year, 4);
         break;
-      case 'E':
-        appendNumber(out, p.year % 100, 2);
-        break;
+      case 'E': appendNumber(out, p.year % 100, 2); break;
       case 'M':
-        if (count <= 2) appendNumber(out, p.month, int(count));
+        if (count <= 2)
+          appendNumber(out, p.month, int(count));
         else if (p.month >= 1 && p.month <= 12)
           out += count == 3 ? fs.ShortMonthNames[p.month - 1] : fs.LongMonthNames[p.month - 1];
         break;
@@ -194,7 +196,8 @@ void appendFormat(std::string& out, std::string_view f, const DateParts& p, int 
         if (count <= 2) {
           appendNumber(out, p.day, int(count));
         } else if (count <= 4) {
-          if (p.dow >= 1) out += count == 3 ? fs.ShortDayNames[p.dow - 1] : fs.LongDayNames[p.dow - 1];
+          if (p.dow >= 1)
+            out += count == 3 ? fs.ShortDayNames[p.dow - 1] : fs.LongDayNames[p.dow - 1];
         } else {
           nested(count == 5 ? fs.ShortDateFormat : fs.LongDateFormat);
         }
@@ -208,18 +211,10 @@ void appendFormat(std::string& out, std::string_view f, const DateParts& p, int 
         appendNumber(out, h, count == 1 ? 1 : 2);
         break;
       }
-      case 'N':
-        appendNumber(out, p.min, count == 1 ? 1 : 2);
-        break;
-      case 'S':
-        appendNumber(out, p.sec, count == 1 ? 1 : 2);
-        break;
-      case 'Z':
-        appendNumber(out, p.msec, count <= 2 ? 1 : 3);
-        break;
-      case 'T':
-        nested(count == 1 ? fs.ShortTimeFormat : fs.LongTimeFormat);
-        break;
+      case 'N': appendNumber(out, p.min, count == 1 ? 1 : 2); break;
+      case 'S': appendNumber(out, p.sec, count == 1 ? 1 : 2); break;
+      case 'Z': appendNumber(out, p.msec, count <= 2 ? 1 : 3); break;
+      case 'T': nested(count == 1 ? fs.ShortTimeFormat : fs.LongTimeFormat); break;
       case 'C':
         nested(fs.ShortDateFormat);
         if (p.hour || p.min || p.sec || p.msec) {
@@ -244,12 +239,8 @@ void appendFormat(std::string& out, std::string_view f, const DateParts& p, int 
         }
         break;
       }
-      case '/':
-        out += fs.DateSeparator;
-        break;
-      case ':':
-        out += fs.TimeSeparator;
-        break;
+      case '/': out += fs.DateSeparator; break;
+      case ':': out += fs.TimeSeparator; break;
       case '\'':
       case '"': {
         size_t close = f.find(c, i + 1);
@@ -258,9 +249,7 @@ void appendFormat(std::string& out, std::string_view f, const DateParts& p, int 
         next = end + 1;
         break;
       }
-      default:
-        out.append(f.substr(i, count));
-        break;
+      default: out.append(f.substr(i, count)); break;
     }
     i = next;
   }
@@ -332,8 +321,10 @@ class DateScanner {
     const TFormatSettings& fs = FormatSettings();
     int baseHour = -1;
     auto amPm = [&] {
-      if (word(fs.TimeAMString) || word("AM")) baseHour = 0;
-      else if (word(fs.TimePMString) || word("PM")) baseHour = 12;
+      if (word(fs.TimeAMString) || word("AM"))
+        baseHour = 0;
+      else if (word(fs.TimePMString) || word("PM"))
+        baseHour = 12;
     };
     amPm();
     int hour, min = 0, sec = 0, msec = 0, len;
@@ -374,16 +365,19 @@ int DaysInAMonth(int year, int month) {
 }
 
 bool TryEncodeDate(int year, int month, int day, TDateTime& out) {
-  if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > DaysInAMonth(year, month))
+  if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 ||
+      day > DaysInAMonth(year, month))
     return false;
   int64_t y = year - 1;
-  int64_t n = y * 365 + y / 4 - y / 100 + y / 400 + kDaysBeforeMonth[leap(year) ? 1 : 0][month - 1] + day - 1;
+  int64_t n = y * 365 + y / 4 - y / 100 + y / 400 +
+              kDaysBeforeMonth[leap(year) ? 1 : 0][month - 1] + day - 1;
   out = double(n - kDaysBefore1899);
   return true;
 }
 
 bool TryEncodeTime(int hour, int min, int sec, int msec, TDateTime& out) {
-  if (hour < 0 || hour >= 24 || min < 0 || min >= 60 || sec < 0 || sec >= 60 || msec < 0 || msec >= 1000)
+  if (hour < 0 || hour >= 24 || min < 0 || min >= 60 || sec < 0 || sec >= 60 || msec < 0 ||
+      msec >= 1000)
     return false;
   out = double(((int64_t(hour) * 60 + min) * 60 + sec) * 1000 + msec) / MSecsPerDay;
   return true;
@@ -397,7 +391,8 @@ TDateTime EncodeDate(int year, int month, int day) {
 
 TDateTime EncodeTime(int hour, int min, int sec, int msec) {
   TDateTime t;
-  if (!TryEncodeTime(hour, min, sec, msec, t)) throw EConvertError("Invalid argument to time encode");
+  if (!TryEncodeTime(hour, min, sec, msec, t))
+    throw EConvertError("Invalid argument to time encode");
   return t;
 }
 
@@ -497,7 +492,8 @@ bool TryStrToDate(std::string_view s, TDateTime& out) {
 
 TDateTime StrToDateTime(std::string_view s) {
   TDateTime dt;
-  if (!TryStrToDateTime(s, dt)) throw EConvertError("'" + std::string(s) + "' is not a valid date and time");
+  if (!TryStrToDateTime(s, dt))
+    throw EConvertError("'" + std::string(s) + "' is not a valid date and time");
   return dt;
 }
 
@@ -508,9 +504,15 @@ TDateTime StrToDate(std::string_view s) {
 }
 
 TDateTime IncMilliSecond(TDateTime dt, int64_t n) { return addMilliseconds(dt, n); }
-TDateTime IncSecond(TDateTime dt, int64_t n) { return addMilliseconds(dt, saturatingProduct(n, 1000)); }
-TDateTime IncMinute(TDateTime dt, int64_t n) { return addMilliseconds(dt, saturatingProduct(n, 60000)); }
-TDateTime IncHour(TDateTime dt, int64_t n) { return addMilliseconds(dt, saturatingProduct(n, 3600000)); }
+TDateTime IncSecond(TDateTime dt, int64_t n) {
+  return addMilliseconds(dt, saturatingProduct(n, 1000));
+}
+TDateTime IncMinute(TDateTime dt, int64_t n) {
+  return addMilliseconds(dt, saturatingProduct(n, 60000));
+}
+TDateTime IncHour(TDateTime dt, int64_t n) {
+  return addMilliseconds(dt, saturatingProduct(n, 3600000));
+}
 TDateTime IncDay(TDateTime dt, int n) { return addMilliseconds(dt, int64_t(n) * kMSecsPerDay); }
 
 int64_t MilliSecondsBetween(TDateTime a, TDateTime b) {

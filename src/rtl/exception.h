@@ -24,19 +24,19 @@ class Exception : public std::exception {
 };
 
 // Declares an exception class with its designed name and base.
-#define RTL_EXCEPTION_BODY(Name, Base)                                                  \
-  std::string ClassName() const override { return #Name; }                           \
-  bool InheritsFromName(std::string_view n) const override {                         \
-    return n == #Name || Base::InheritsFromName(n);                                  \
-  }                                                                                  \
-  [[noreturn]] void Raise() const override { throw *this; }                          \
+#define RTL_EXCEPTION_BODY(Name, Base)                       \
+  std::string ClassName() const override { return #Name; }   \
+  bool InheritsFromName(std::string_view n) const override { \
+    return n == #Name || Base::InheritsFromName(n);          \
+  }                                                          \
+  [[noreturn]] void Raise() const override { throw *this; }  \
   std::unique_ptr<Exception> Clone() const override { return std::make_unique<Name>(*this); }
 
-#define RTL_DECLARE_EXCEPTION(Name, Base)                                               \
-  class Name : public Base {                                                         \
-   public:                                                                           \
-    using Base::Base;                                                                \
-    RTL_EXCEPTION_BODY(Name, Base)                                                   \
+#define RTL_DECLARE_EXCEPTION(Name, Base) \
+  class Name : public Base {              \
+   public:                                \
+    using Base::Base;                     \
+    RTL_EXCEPTION_BODY(Name, Base)        \
   };
 
 // The abort family: loops and threads end quietly on these.

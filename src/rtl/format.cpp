@@ -181,10 +181,10 @@ std::string fixedText(double value, TFloatFormat format, int precision, int deci
 
 struct PictureSection {
   std::string_view text;
-  int intPlaces = 0;     // '0'/'#' before the decimal point
-  int minInt = 0;        // places from the first '0' before the point on
-  int decPlaces = 0;     // '0'/'#' after the point
-  int minDec = 0;        // places up to the last '0' after the point
+  int intPlaces = 0;  // '0'/'#' before the decimal point
+  int minInt = 0;     // places from the first '0' before the point on
+  int decPlaces = 0;  // '0'/'#' after the point
+  int minDec = 0;     // places up to the last '0' after the point
   bool thousands = false;
   bool scientific = false;
 };
@@ -238,8 +238,9 @@ struct PictureDigits {
 PictureDigits pictureDigits(const PictureSection& s, double absValue) {
   PictureDigits out;
   // Scientific: every place shows a significant digit and the exponent takes the rest.
-  DecimalDigits d = s.scientific ? toDecimal(absValue, std::clamp(s.intPlaces + s.decPlaces, 1, kMaxDigits))
-                                 : toDecimal(absValue, kMaxDigits, s.decPlaces);
+  DecimalDigits d = s.scientific
+                        ? toDecimal(absValue, std::clamp(s.intPlaces + s.decPlaces, 1, kMaxDigits))
+                        : toDecimal(absValue, kMaxDigits, s.decPlaces);
   const long intStart = s.scientific ? s.intPlaces : d.exponent;
   if (s.scientific) out.exponent = d.zero() ? 0 : d.exponent - s.intPlaces;
   std::string allInt;
@@ -363,11 +364,13 @@ std::string FormatFloat(std::string_view picture, double value) {
   double a = std::fabs(value);
   PictureSection first = scanSection(sections[0]);
   if (roundsToZero(first, a)) {
-    if (sections.size() >= 3 && !sections[2].empty()) return renderSection(scanSection(sections[2]), a);
+    if (sections.size() >= 3 && !sections[2].empty())
+      return renderSection(scanSection(sections[2]), a);
     return renderSection(first, a);
   }
   if (value < 0) {
-    if (sections.size() >= 2 && !sections[1].empty()) return renderSection(scanSection(sections[1]), a);
+    if (sections.size() >= 2 && !sections[1].empty())
+      return renderSection(scanSection(sections[1]), a);
     return "-" + renderSection(first, a);
   }
   return renderSection(first, a);
@@ -516,9 +519,12 @@ class Formatter {
       case 'u':
       case 'x': {
         uint64_t v = 0;
-        if (auto p = std::get_if<int64_t>(&a.v)) v = asUnsigned(*p);
-        else if (auto q = std::get_if<uint64_t>(&a.v)) v = *q;
-        else fail();
+        if (auto p = std::get_if<int64_t>(&a.v))
+          v = asUnsigned(*p);
+        else if (auto q = std::get_if<uint64_t>(&a.v))
+          v = *q;
+        else
+          fail();
         std::string digits = type == 'u' ? UIntToStr(v) : unsignedHex(v);
         zeroPad(digits, precision);
         return digits;
@@ -543,9 +549,12 @@ class Formatter {
       }
       case 's': {
         std::string s;
-        if (auto p = std::get_if<std::string>(&a.v)) s = *p;
-        else if (auto c = std::get_if<char>(&a.v)) s = std::string(1, *c);
-        else fail();
+        if (auto p = std::get_if<std::string>(&a.v))
+          s = *p;
+        else if (auto c = std::get_if<char>(&a.v))
+          s = std::string(1, *c);
+        else
+          fail();
         if (precision >= 0 && size_t(precision) < s.size()) s.resize(precision);
         return s;
       }

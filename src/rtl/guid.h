@@ -15,7 +15,8 @@ struct TGUID {
   friend constexpr bool operator==(const TGUID&, const TGUID&) = default;
   friend constexpr auto operator<=>(const TGUID&, const TGUID&) = default;
 
-  // Parses a braced text at compile time (for interface constants); ill-formed text does not compile.
+  // Parses a braced text at compile time (for interface constants); ill-formed text does not
+  // compile.
   static consteval TGUID Literal(std::string_view s);
 };
 
@@ -30,10 +31,14 @@ constexpr bool parseGuid(std::string_view s, TGUID& out) {
     for (size_t i = 0; i < digits; ++i) {
       char c = s[at + i];
       uint32_t d = 0;
-      if (c >= '0' && c <= '9') d = uint32_t(c - '0');
-      else if (c >= 'a' && c <= 'f') d = uint32_t(c - 'a' + 10);
-      else if (c >= 'A' && c <= 'F') d = uint32_t(c - 'A' + 10);
-      else ok = false;
+      if (c >= '0' && c <= '9')
+        d = uint32_t(c - '0');
+      else if (c >= 'a' && c <= 'f')
+        d = uint32_t(c - 'a' + 10);
+      else if (c >= 'A' && c <= 'F')
+        d = uint32_t(c - 'A' + 10);
+      else
+        ok = false;
       v = v * 16 + d;
     }
     return v;

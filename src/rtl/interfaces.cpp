@@ -5,8 +5,14 @@
 
 namespace rtl_detail {
 namespace {
-std::mutex& registryMutex() { static std::mutex m; return m; }
-std::map<TGUID, InterfaceCaster>& registry() { static std::map<TGUID, InterfaceCaster> r; return r; }
+std::mutex& registryMutex() {
+  static std::mutex m;
+  return m;
+}
+std::map<TGUID, InterfaceCaster>& registry() {
+  static std::map<TGUID, InterfaceCaster> r;
+  return r;
+}
 }  // namespace
 
 void registerInterface(const TGUID& iid, InterfaceCaster caster) {

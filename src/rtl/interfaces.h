@@ -43,8 +43,8 @@ struct InterfaceRegistration {
 // Binds an interface class to its GUID and registers it, so QueryInterface by GUID value finds it
 // wherever the class is defined:
 //   class IFoo : public virtual IInterface { public: RTL_INTERFACE(IFoo, "{...}") ... };
-#define RTL_INTERFACE(Name, text)                         \
-  static constexpr TGUID IID = TGUID::Literal(text);      \
+#define RTL_INTERFACE(Name, text)                    \
+  static constexpr TGUID IID = TGUID::Literal(text); \
   static inline const ::rtl_detail::InterfaceRegistration<Name> rtlInterfaceRegistration_{};
 
 class TInterfacedObject : public virtual IInterface {
@@ -75,19 +75,30 @@ class IPtr {
  public:
   IPtr() = default;
   IPtr(std::nullptr_t) {}
-  IPtr(T* p) : p_(p) { if (p_) p_->_AddRef(); }
+  IPtr(T* p) : p_(p) {
+    if (p_) p_->_AddRef();
+  }
   IPtr(const IPtr& o) : IPtr(o.p_) {}
   IPtr(IPtr&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
   template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
   IPtr(const IPtr<U>& o) : IPtr(static_cast<T*>(o.get())) {}
   ~IPtr() { reset(); }
-  IPtr& operator=(IPtr o) noexcept { std::swap(p_, o.p_); return *this; }
+  IPtr& operator=(IPtr o) noexcept {
+    std::swap(p_, o.p_);
+    return *this;
+  }
 
   // Takes over a reference that the caller already holds (no AddRef).
-  static IPtr adopt(T* p) { IPtr r; r.p_ = p; return r; }
+  static IPtr adopt(T* p) {
+    IPtr r;
+    r.p_ = p;
+    return r;
+  }
   // Gives up the reference without releasing it.
   T* detach() { return std::exchange(p_, nullptr); }
-  void reset() { if (T* p = std::exchange(p_, nullptr)) p->_Release(); }
+  void reset() {
+    if (T* p = std::exchange(p_, nullptr)) p->_Release();
+  }
 
   T* get() const { return p_; }
   T* operator->() const { return p_; }
@@ -113,6 +124,11 @@ bool Supports(IInterface* obj, IPtr<T>& out) {
   return true;
 }
 template <class T, class U>
-bool Supports(const IPtr<U>& obj, IPtr<T>& out) { return Supports<T>(obj.get(), out); }
+bool Supports(const IPtr<U>& obj, IPtr<T>& out) {
+  return Supports<T>(obj.get(), out);
+}
 template <class T>
-bool Supports(IInterface* obj) { IPtr<T> tmp; return Supports<T>(obj, tmp); }
+bool Supports(IInterface* obj) {
+  IPtr<T> tmp;
+  return Supports<T>(obj, tmp);
+}

@@ -1,6 +1,7 @@
 #pragma once
 // TObject: root of the class-library objects. Class names are data: ClassName() returns the
-// designed name, and InheritsFromName walks the designed chain (an exact test compares ClassName()).
+// designed name, and InheritsFromName walks the designed chain (an exact test compares
+// ClassName()).
 #include <string>
 #include <string_view>
 
@@ -14,8 +15,8 @@ class TObject {
 };
 
 // Declares ClassName/InheritsFromName for a TObject descendant: RTL_CLASS_NAME(TMyThing, TBase)
-#define RTL_CLASS_NAME(Name, Base)                                                      \
-  std::string ClassName() const override { return #Name; }                           \
-  bool InheritsFromName(std::string_view n) const override {                         \
-    return n == #Name || Base::InheritsFromName(n);                                  \
+#define RTL_CLASS_NAME(Name, Base)                           \
+  std::string ClassName() const override { return #Name; }   \
+  bool InheritsFromName(std::string_view n) const override { \
+    return n == #Name || Base::InheritsFromName(n);          \
   }

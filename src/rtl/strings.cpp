@@ -9,7 +9,9 @@
 
 namespace {
 
-[[noreturn]] void sortedListError() { throw EStringListError("Operation not allowed on sorted list"); }
+[[noreturn]] void sortedListError() {
+  throw EStringListError("Operation not allowed on sorted list");
+}
 
 bool isBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
 
@@ -125,7 +127,8 @@ int TStrings::IndexOfName(std::string_view name) const {
   for (int i = 0; i < n; ++i) {
     std::string s = Get(i);
     size_t p = s.find(nameValueSeparator_);
-    if (p != std::string::npos && CompareStrings(std::string_view(s).substr(0, p), name) == 0) return i;
+    if (p != std::string::npos && CompareStrings(std::string_view(s).substr(0, p), name) == 0)
+      return i;
   }
   return -1;
 }
@@ -178,8 +181,10 @@ void TStrings::SetValueFromIndex(int index, std::string_view value) {
   std::string line = index >= 0 ? Names(index) : std::string();
   line += nameValueSeparator_;
   line += value;
-  if (index >= 0) Put(index, line);
-  else Add(line);
+  if (index >= 0)
+    Put(index, line);
+  else
+    Add(line);
 }
 
 std::string TStrings::Values(std::string_view name) const {
@@ -196,8 +201,10 @@ void TStrings::SetValue(std::string_view name, std::string_view value) {
   std::string line(name);
   line += nameValueSeparator_;
   line += value;
-  if (i >= 0) Put(i, line);
-  else Add(line);
+  if (i >= 0)
+    Put(i, line);
+  else
+    Add(line);
 }
 
 std::string TStrings::Text() const {
@@ -406,8 +413,10 @@ void TStringList::Move(int curIndex, int newIndex) {
   checkIndex(newIndex);
   Changing();
   auto first = items_.begin();
-  if (curIndex < newIndex) std::rotate(first + curIndex, first + curIndex + 1, first + newIndex + 1);
-  else std::rotate(first + newIndex, first + curIndex, first + curIndex + 1);
+  if (curIndex < newIndex)
+    std::rotate(first + curIndex, first + curIndex + 1, first + newIndex + 1);
+  else
+    std::rotate(first + newIndex, first + curIndex, first + curIndex + 1);
   Changed();
 }
 
@@ -481,8 +490,10 @@ int TStringList::CompareStrings(std::string_view a, std::string_view b) const {
 }
 
 void TStringList::SetUpdateState(bool updating) {
-  if (updating) Changing();
-  else Changed();
+  if (updating)
+    Changing();
+  else
+    Changed();
 }
 
 void TStringList::Changing() {

@@ -20,15 +20,17 @@ struct TFormatSettings {
   std::string TimeAMString = "AM";
   std::string TimePMString = "PM";
   std::string CurrencyString = "$";
-  uint8_t CurrencyFormat = 0;     // "$1"
-  uint8_t NegCurrFormat = 0;      // "($1)"
+  uint8_t CurrencyFormat = 0;  // "$1"
+  uint8_t NegCurrFormat = 0;   // "($1)"
   uint8_t CurrencyDecimals = 2;
   std::string ShortMonthNames[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                      "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-  std::string LongMonthNames[12] = {"January", "February", "March",     "April",   "May",      "June",
-                                    "July",    "August",   "September", "October", "November", "December"};
+  std::string LongMonthNames[12] = {"January",   "February", "March",    "April",
+                                    "May",       "June",     "July",     "August",
+                                    "September", "October",  "November", "December"};
   std::string ShortDayNames[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-  std::string LongDayNames[7] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+  std::string LongDayNames[7] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
+                                 "Thursday", "Friday", "Saturday"};
 };
 // The fixed settings every text form uses.
 const TFormatSettings& FormatSettings();
@@ -107,7 +109,7 @@ int AnsiCompareStr(std::string_view a, std::string_view b);
 int AnsiCompareText(std::string_view a, std::string_view b);
 bool AnsiSameText(std::string_view a, std::string_view b);
 
-std::string Trim(std::string_view s);       // removes characters <= ' ' at both ends
+std::string Trim(std::string_view s);  // removes characters <= ' ' at both ends
 std::string TrimLeft(std::string_view s);
 std::string TrimRight(std::string_view s);
 std::string QuotedStr(std::string_view s);  // 'it''s'
@@ -115,8 +117,8 @@ std::string AnsiQuotedStr(std::string_view s, char quote);
 std::string AnsiDequotedStr(std::string_view s, char quote);
 
 enum TReplaceFlag : unsigned { rfReplaceAll = 1, rfIgnoreCase = 2 };
-std::string StringReplace(std::string_view s, std::string_view oldPattern, std::string_view newPattern,
-                          unsigned flags);
+std::string StringReplace(std::string_view s, std::string_view oldPattern,
+                          std::string_view newPattern, unsigned flags);
 // 1-based position of sub in s, 0 when absent.
 int Pos(std::string_view sub, std::string_view s, int offset = 1);
 // Copy with a 1-based index; out-of-range parts are clipped.

@@ -142,8 +142,8 @@ std::string AnsiDequotedStr(std::string_view s, char quote) {
   return text;
 }
 
-std::string StringReplace(std::string_view s, std::string_view oldPattern, std::string_view newPattern,
-                          unsigned flags) {
+std::string StringReplace(std::string_view s, std::string_view oldPattern,
+                          std::string_view newPattern, unsigned flags) {
   if (oldPattern.empty()) return std::string(s);
   const bool ignoreCase = flags & rfIgnoreCase;
   std::string out;
@@ -172,4 +172,6 @@ std::string Copy(std::string_view s, int index, int count) {
   return std::string(s.substr(size_t(index - 1), size_t(count)));
 }
 
-std::string StringOfChar(char c, int count) { return count > 0 ? std::string(size_t(count), c) : std::string(); }
+std::string StringOfChar(char c, int count) {
+  return count > 0 ? std::string(size_t(count), c) : std::string();
+}

@@ -32,7 +32,9 @@ class VariantAccess {
   static int64_t i(const Variant& v) { return std::get<int64_t>(v.data_); }
   static double d(const Variant& v) { return std::get<double>(v.data_); }
   static const std::string& s(const Variant& v) { return std::get<std::string>(v.data_); }
-  static const IPtr<IInterface>& intf(const Variant& v) { return std::get<IPtr<IInterface>>(v.data_); }
+  static const IPtr<IInterface>& intf(const Variant& v) {
+    return std::get<IPtr<IInterface>>(v.data_);
+  }
   static VarArrayData& arr(const Variant& v) { return *std::get<VarArrayBox>(v.data_); }
   static Variant make(TVarType vt, Variant::Data data) { return Variant(vt, std::move(data)); }
 };
@@ -61,11 +63,15 @@ using i128 = __int128;
 
 bool isIntTag(TVarType t) {
   switch (t) {
-    case varSmallint: case varInteger: case varShortInt: case varByte: case varWord:
-    case varLongWord: case varInt64: case varUInt64:
-      return true;
-    default:
-      return false;
+    case varSmallint:
+    case varInteger:
+    case varShortInt:
+    case varByte:
+    case varWord:
+    case varLongWord:
+    case varInt64:
+    case varUInt64: return true;
+    default: return false;
   }
 }
 bool isStrTag(TVarType t) { return t == varOleStr || t == varString || t == varUString; }
@@ -127,9 +133,13 @@ i128 toWhole(const Variant& v, TVarType to) {
     case varEmpty: return 0;
     case varBoolean: return A::i(v) ? -1 : 0;
     case varError: return A::i(v);
-    case varSingle: case varDouble: case varDate: return roundToWhole(A::d(v));
+    case varSingle:
+    case varDouble:
+    case varDate: return roundToWhole(A::d(v));
     case varCurrency: return roundCurrency(A::i(v));
-    case varOleStr: case varString: case varUString: return textToWhole(A::s(v), t, to);
+    case varOleStr:
+    case varString:
+    case varUString: return textToWhole(A::s(v), t, to);
     default: castError(t, to);
   }
 }
@@ -137,14 +147,39 @@ i128 toWhole(const Variant& v, TVarType to) {
 int64_t checkRange(i128 x, TVarType to) {
   i128 lo = 0, hi = 0;
   switch (to) {
-    case varShortInt: lo = INT8_MIN; hi = INT8_MAX; break;
-    case varByte: lo = 0; hi = UINT8_MAX; break;
-    case varSmallint: lo = INT16_MIN; hi = INT16_MAX; break;
-    case varWord: lo = 0; hi = UINT16_MAX; break;
-    case varInteger: case varError: lo = INT32_MIN; hi = INT32_MAX; break;
-    case varLongWord: lo = 0; hi = UINT32_MAX; break;
-    case varInt64: lo = INT64_MIN; hi = INT64_MAX; break;
-    case varUInt64: lo = 0; hi = UINT64_MAX; break;
+    case varShortInt:
+      lo = INT8_MIN;
+      hi = INT8_MAX;
+      break;
+    case varByte:
+      lo = 0;
+      hi = UINT8_MAX;
+      break;
+    case varSmallint:
+      lo = INT16_MIN;
+      hi = INT16_MAX;
+      break;
+    case varWord:
+      lo = 0;
+      hi = UINT16_MAX;
+      break;
+    case varInteger:
+    case varError:
+      lo = INT32_MIN;
+      hi = INT32_MAX;
+      break;
+    case varLongWord:
+      lo = 0;
+      hi = UINT32_MAX;
+      break;
+    case varInt64:
+      lo = INT64_MIN;
+      hi = INT64_MAX;
+      break;
+    case varUInt64:
+      lo = 0;
+      hi = UINT64_MAX;
+      break;
     default: castError(varInt64, to);
   }
   if (x < lo || x > hi) overflowError();
@@ -157,9 +192,13 @@ double toDouble(const Variant& v, TVarType to) {
   switch (t) {
     case varEmpty: return 0.0;
     case varBoolean: return A::i(v) ? -1.0 : 0.0;
-    case varSingle: case varDouble: case varDate: return A::d(v);
+    case varSingle:
+    case varDouble:
+    case varDate: return A::d(v);
     case varCurrency: return Currency::FromRaw(A::i(v)).ToDouble();
-    case varOleStr: case varString: case varUString: {
+    case varOleStr:
+    case varString:
+    case varUString: {
       double d = 0;
       if (TryStrToFloat(A::s(v), d)) return d;
       bool b = false;
@@ -188,8 +227,12 @@ int64_t toCurrencyRaw(const Variant& v) {
     case varEmpty: return 0;
     case varBoolean: return A::i(v) ? -Currency::Scale : 0;
     case varCurrency: return A::i(v);
-    case varSingle: case varDouble: case varDate: return currencyFromDouble(A::d(v));
-    case varOleStr: case varString: case varUString: {
+    case varSingle:
+    case varDouble:
+    case varDate: return currencyFromDouble(A::d(v));
+    case varOleStr:
+    case varString:
+    case varUString: {
       Currency c;
       if (TryStrToCurr(A::s(v), c)) return c.Value;
       double d = 0;
@@ -218,9 +261,14 @@ bool toBool(const Variant& v) {
   if (isIntTag(t)) return A::i(v) != 0;
   switch (t) {
     case varEmpty: return false;
-    case varBoolean: case varCurrency: return A::i(v) != 0;
-    case varSingle: case varDouble: case varDate: return A::d(v) != 0.0;
-    case varOleStr: case varString: case varUString: {
+    case varBoolean:
+    case varCurrency: return A::i(v) != 0;
+    case varSingle:
+    case varDouble:
+    case varDate: return A::d(v) != 0.0;
+    case varOleStr:
+    case varString:
+    case varUString: {
       bool b = false;
       if (TryStrToBool(A::s(v), b)) return b;
       castError(t, varBoolean);
@@ -236,10 +284,13 @@ std::string toText(const Variant& v, TVarType to) {
   switch (t) {
     case varEmpty: return {};
     case varBoolean: return A::i(v) ? "True" : "False";
-    case varSingle: case varDouble: return FloatToStr(A::d(v));
+    case varSingle:
+    case varDouble: return FloatToStr(A::d(v));
     case varDate: return DateTimeToStr(A::d(v));
     case varCurrency: return CurrToStr(Currency::FromRaw(A::i(v)));
-    case varOleStr: case varString: case varUString: return A::s(v);
+    case varOleStr:
+    case varString:
+    case varUString: return A::s(v);
     default: castError(t, to);
   }
 }
@@ -252,13 +303,25 @@ IPtr<IInterface> toIntf(const Variant& v, TVarType to) {
 
 bool isArrayElemType(TVarType t) {
   switch (t) {
-    case varSmallint: case varInteger: case varSingle: case varDouble: case varCurrency:
-    case varDate: case varOleStr: case varDispatch: case varError: case varBoolean:
-    case varVariant: case varUnknown: case varShortInt: case varByte: case varWord:
-    case varLongWord: case varInt64: case varUInt64:
-      return true;
-    default:
-      return false;
+    case varSmallint:
+    case varInteger:
+    case varSingle:
+    case varDouble:
+    case varCurrency:
+    case varDate:
+    case varOleStr:
+    case varDispatch:
+    case varError:
+    case varBoolean:
+    case varVariant:
+    case varUnknown:
+    case varShortInt:
+    case varByte:
+    case varWord:
+    case varLongWord:
+    case varInt64:
+    case varUInt64: return true;
+    default: return false;
   }
 }
 
@@ -307,8 +370,7 @@ int compareValues(const Variant& a, const Variant& b) {
     if (bothIntf && toIntf(a, varUnknown) == toIntf(b, varUnknown)) return 0;
     return kUnordered;
   }
-  if (ta == varError || tb == varError)
-    return ta == tb ? order(A::i(a), A::i(b)) : kUnordered;
+  if (ta == varError || tb == varError) return ta == tb ? order(A::i(a), A::i(b)) : kUnordered;
   if (ta == varBoolean && tb == varBoolean) return order(A::i(a) != 0, A::i(b) != 0);
   if (isStrTag(ta) || isStrTag(tb)) {
     if ((isStrTag(ta) || ta == varEmpty) && (isStrTag(tb) || tb == varEmpty)) {
@@ -343,7 +405,7 @@ Variant arith(const Variant& a, const Variant& b, Op op) {
   if (ta == varNull || tb == varNull) return Null();
   bool textA = isStrTag(ta) || ta == varEmpty, textB = isStrTag(tb) || tb == varEmpty;
   if (op == Op::Add && textA && textB && (isStrTag(ta) || isStrTag(tb))) {
-    TVarType rt = (ta == varUString || tb == varUString)  ? varUString
+    TVarType rt = (ta == varUString || tb == varUString) ? varUString
                   : (ta == varString || tb == varString) ? varString
                                                          : varOleStr;
     std::string s = ta == varEmpty ? std::string() : A::s(a);
@@ -366,7 +428,8 @@ Variant arith(const Variant& a, const Variant& b, Op op) {
     if (op == Op::Mul || (op == Op::Sub && ta == varDate && tb == varDate)) return r;
     return VarFromDateTime(r);
   }
-  if (!exactNumber(ta) || !exactNumber(tb)) return real(toDouble(a, varDouble), toDouble(b, varDouble));
+  if (!exactNumber(ta) || !exactNumber(tb))
+    return real(toDouble(a, varDouble), toDouble(b, varDouble));
   if (ta == varCurrency || tb == varCurrency) {
     i128 r = 0;
     if (op == Op::Mul) {
@@ -388,9 +451,12 @@ Variant arith(const Variant& a, const Variant& b, Op op) {
   }
   i128 x = exactValue(a, false), y = exactValue(b, false), r = 0;
   bool wide = ta == varInt64 || ta == varUInt64 || tb == varInt64 || tb == varUInt64;
-  if (op == Op::Add) r = x + y;
-  else if (op == Op::Sub) r = x - y;
-  else if (__builtin_mul_overflow(x, y, &r)) return double(x) * double(y);
+  if (op == Op::Add)
+    r = x + y;
+  else if (op == Op::Sub)
+    r = x - y;
+  else if (__builtin_mul_overflow(x, y, &r))
+    return double(x) * double(y);
   return intResult(r, wide);
 }
 
@@ -410,9 +476,13 @@ Variant& Variant::operator=(Variant&& o) noexcept {
   return *this;
 }
 
-int32_t Variant::AsInteger() const { return int32_t(checkRange(toWhole(*this, varInteger), varInteger)); }
+int32_t Variant::AsInteger() const {
+  return int32_t(checkRange(toWhole(*this, varInteger), varInteger));
+}
 int64_t Variant::AsInt64() const { return checkRange(toWhole(*this, varInt64), varInt64); }
-uint64_t Variant::AsUInt64() const { return uint64_t(checkRange(toWhole(*this, varUInt64), varUInt64)); }
+uint64_t Variant::AsUInt64() const {
+  return uint64_t(checkRange(toWhole(*this, varUInt64), varUInt64));
+}
 double Variant::AsDouble() const { return toDouble(*this, varDouble); }
 Currency Variant::AsCurrency() const { return Currency::FromRaw(toCurrencyRaw(*this)); }
 TDateTime Variant::AsDateTime() const { return toDate(*this); }
@@ -448,15 +518,19 @@ bool VarIsArray(const Variant& v) { return (v.VType() & varArray) != 0; }
 
 std::string VarTypeAsText(TVarType type) {
   static const char* const kNames[] = {
-      "Empty",   "Null",    "Smallint", "Integer", "Single", "Double",   "Currency", "Date",
-      "OleStr",  "Dispatch", "Error",   "Boolean", "Variant", "Unknown", nullptr,    nullptr,
-      "ShortInt", "Byte",   "Word",     "LongWord", "Int64", "UInt64"};
+      "Empty",    "Null",     "Smallint", "Integer",  "Single",  "Double",  "Currency", "Date",
+      "OleStr",   "Dispatch", "Error",    "Boolean",  "Variant", "Unknown", nullptr,    nullptr,
+      "ShortInt", "Byte",     "Word",     "LongWord", "Int64",   "UInt64"};
   TVarType base = type & varTypeMask;
   std::string s;
-  if (base < std::size(kNames) && kNames[base]) s = kNames[base];
-  else if (base == varString) s = "String";
-  else if (base == varUString) s = "UnicodeString";
-  else s = "$" + IntToHex(base, 4);
+  if (base < std::size(kNames) && kNames[base])
+    s = kNames[base];
+  else if (base == varString)
+    s = "String";
+  else if (base == varUString)
+    s = "UnicodeString";
+  else
+    s = "$" + IntToHex(base, 4);
   if (type & varArray) s = "Array Of " + s;
   if (type & varByRef) s = "ByRef " + s;
   return s;
@@ -485,8 +559,11 @@ Variant VarAsType(const Variant& v, TVarType type) {
     case varDate: return VarFromDateTime(toDate(v));
     case varCurrency: return Currency::FromRaw(toCurrencyRaw(v));
     case varBoolean: return toBool(v);
-    case varOleStr: case varString: case varUString: return A::make(type, toText(v, type));
-    case varUnknown: case varDispatch: return A::make(type, toIntf(v, type));
+    case varOleStr:
+    case varString:
+    case varUString: return A::make(type, toText(v, type));
+    case varUnknown:
+    case varDispatch: return A::make(type, toIntf(v, type));
     default: throw EVariantBadVarTypeError("Invalid variant type");
   }
 }

@@ -45,12 +45,14 @@ inline constexpr TVarType varArray = 0x2000;
 inline constexpr TVarType varByRef = 0x4000;
 
 // The classic variant errors; all derive from EVariantError.
-RTL_DECLARE_EXCEPTION(EVariantOverflowError, EVariantError)     // "Variant overflow"
-RTL_DECLARE_EXCEPTION(EVariantBadIndexError, EVariantError)     // "Variant or safe array index out of bounds"
-RTL_DECLARE_EXCEPTION(EVariantNotAnArrayError, EVariantError)   // "Variant is not an array"
-RTL_DECLARE_EXCEPTION(EVariantArrayCreateError, EVariantError)  // "Error creating variant or safe array"
-RTL_DECLARE_EXCEPTION(EVariantBadVarTypeError, EVariantError)   // "Invalid variant type"
-RTL_DECLARE_EXCEPTION(EVariantInvalidOpError, EVariantError)    // "Invalid variant operation"
+RTL_DECLARE_EXCEPTION(EVariantOverflowError, EVariantError)  // "Variant overflow"
+RTL_DECLARE_EXCEPTION(EVariantBadIndexError,
+                      EVariantError)  // "Variant or safe array index out of bounds"
+RTL_DECLARE_EXCEPTION(EVariantNotAnArrayError, EVariantError)  // "Variant is not an array"
+RTL_DECLARE_EXCEPTION(EVariantArrayCreateError,
+                      EVariantError)  // "Error creating variant or safe array"
+RTL_DECLARE_EXCEPTION(EVariantBadVarTypeError, EVariantError)  // "Invalid variant type"
+RTL_DECLARE_EXCEPTION(EVariantInvalidOpError, EVariantError)   // "Invalid variant operation"
 
 namespace rtl_detail {
 struct VarArrayData;
@@ -154,7 +156,7 @@ Variant VarFromDispatch(const IPtr<IInterface>& intf);
 TVarType VarType(const Variant& v);
 bool VarIsEmpty(const Variant& v);
 bool VarIsNull(const Variant& v);
-bool VarIsClear(const Variant& v);  // Empty, or an interface value holding nil
+bool VarIsClear(const Variant& v);    // Empty, or an interface value holding nil
 bool VarIsOrdinal(const Variant& v);  // integer tags and Boolean
 bool VarIsFloat(const Variant& v);    // Single, Double, Currency
 bool VarIsNumeric(const Variant& v);  // ordinal or float
@@ -205,7 +207,7 @@ Variant operator/(const Variant& a, const Variant& b);
 // (varVariant) or as the zero of their type.
 Variant VarArrayCreate(int low, int high, TVarType elemType);
 Variant VarArrayOf(std::initializer_list<Variant> items);  // varVariant elements, low bound 0
-int VarArrayDimCount(const Variant& v);                     // 0 for a non-array
+int VarArrayDimCount(const Variant& v);                    // 0 for a non-array
 // These raise EVariantNotAnArrayError "Variant is not an array" for a non-array, and
 // EVariantBadIndexError "Variant or safe array index out of bounds" for a bad index or dim.
 int VarArrayLowBound(const Variant& v, int dim);

@@ -11,12 +11,12 @@
 namespace rtl {
 
 struct Windows1252Char {
-  unsigned char upper;      // the upper-case partner, or the byte itself
-  unsigned char lower;      // the lower-case partner, or the byte itself
-  uint16_t primary;         // order without regard to accents and case
-  uint8_t secondary;        // accent rank among bytes of the same primary weight (0: none)
-  bool letter;              // a letter (ASCII or 8-bit)
-  uint32_t codePoint;       // Unicode code point (the five unassigned bytes keep their value)
+  unsigned char upper;  // the upper-case partner, or the byte itself
+  unsigned char lower;  // the lower-case partner, or the byte itself
+  uint16_t primary;     // order without regard to accents and case
+  uint8_t secondary;    // accent rank among bytes of the same primary weight (0: none)
+  bool letter;          // a letter (ASCII or 8-bit)
+  uint32_t codePoint;   // Unicode code point (the five unassigned bytes keep their value)
 };
 
 // The entry of one byte.

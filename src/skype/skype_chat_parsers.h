@@ -35,7 +35,8 @@ class TSKD_ChatMsgsSearchResultsByAuthor : public TSkypeData,
   RTL_CLASS_NAME(TSKD_ChatMsgsSearchResultsByAuthor, TSkypeData)
   // The reply to "SEARCH CHATMESSAGES <author>" is "CHATMESSAGES <id>, <id> ...".
   static constexpr const char* PATTERN = R"((?:CHAT)?MESSAGES\s+(.*?)$)";
-  TSKD_ChatMsgsSearchResultsByAuthor() : TSkypeData("TSKD_ChatMsgsSearchResultsByAuthor", PATTERN) {}
+  TSKD_ChatMsgsSearchResultsByAuthor()
+      : TSkypeData("TSKD_ChatMsgsSearchResultsByAuthor", PATTERN) {}
 
   int32_t getChatIDCount() override { return int32_t(chatIDs_.size()); }
   std::string getChatIDByNdx(int32_t index) override;
@@ -84,7 +85,8 @@ class TSKD_ChatData : public TSkypeData, public virtual ISKD_ChatData {
   TSKDRec_ChatData record_;
 };
 
-class TSKD_ChatMsgIDReceivedNotify : public TSkypeData, public virtual ISKD_ChatMsgIDReceivedNotify {
+class TSKD_ChatMsgIDReceivedNotify : public TSkypeData,
+                                     public virtual ISKD_ChatMsgIDReceivedNotify {
  public:
   RTL_CLASS_NAME(TSKD_ChatMsgIDReceivedNotify, TSkypeData)
   static constexpr const char* PATTERN = R"((CHAT)*MESSAGE\s(\S*?)\sSTATUS\s(RECEIVED|SENT))";

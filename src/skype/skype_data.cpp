@@ -23,7 +23,8 @@ int32_t skypeTextToInteger(std::string_view text) {
 }
 
 IPtr<TRegExprHolder> newSkypeItemPattern(const std::string& pattern, bool anchored) {
-  return IPtr<TRegExprHolder>(new TRegExprHolder(pattern, anchored ? kParserOptions : kItemOptions));
+  return IPtr<TRegExprHolder>(
+      new TRegExprHolder(pattern, anchored ? kParserOptions : kItemOptions));
 }
 
 TSkypeData::TSkypeData(const std::string& className, const std::string& pattern)
@@ -33,7 +34,8 @@ TSkypeData::TSkypeData(const std::string& className, const std::string& pattern)
         "(TSkypeData.Create) Creating the following class type is not allowed since it does not "
         "implement the abstract method doParseNewDaata(): " +
         className);
-  if (!pattern.empty()) regExpr_ = IPtr<TRegExprHolder>(new TRegExprHolder(pattern, kParserOptions));
+  if (!pattern.empty())
+    regExpr_ = IPtr<TRegExprHolder>(new TRegExprHolder(pattern, kParserOptions));
 }
 
 std::string TSkypeData::getDescription() {
@@ -77,7 +79,8 @@ bool TSkypeData::parseNewData(const std::string& text, const TDynamicStringArray
       }
     }
     if (SKYPE_DATA_TRACE) {
-      skypeDataTrace("(TSkypeData.parseNewData):[" + ClassName() + "] Evaluating new data: " + body);
+      skypeDataTrace("(TSkypeData.parseNewData):[" + ClassName() +
+                     "] Evaluating new data: " + body);
       skypeDataTrace(
           "------------------------------------ REGEXPR "
           "--------------------------------------------------------");

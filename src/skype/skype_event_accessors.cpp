@@ -61,7 +61,8 @@ bool isSkypeCallStatusConnected(const IPtr<ISkypeEvent>& event) {
   return isSkypeCallStatusConnected(event, callStatus);
 }
 
-bool getSkypeCallPropertyDataIntf(const IPtr<ISkypeEvent>& event, IPtr<ISKD_CallPropertyData>& out) {
+bool getSkypeCallPropertyDataIntf(const IPtr<ISkypeEvent>& event,
+                                  IPtr<ISKD_CallPropertyData>& out) {
   return querySkypeEventData(event, out);
 }
 
@@ -97,7 +98,8 @@ bool isSkypeCallPartnerHandle(const IPtr<ISkypeEvent>& event, const std::string&
                               std::string& handle) {
   handle.clear();
   const std::string wanted = Trim(commandID);
-  if (wanted.empty()) throw Exception("(isSkypeCallPartnerHandle) The desired command id is blank.");
+  if (wanted.empty())
+    throw Exception("(isSkypeCallPartnerHandle) The desired command id is blank.");
   checkSkypeEventAssigned(event, "isSkypeCallPartnerHandle");
   IPtr<ISkypeData> data = event->getSkypeData();
   return data && data->getCommandID() == wanted && isSkypeCallPartnerHandle(event, handle);
@@ -199,9 +201,10 @@ bool isSkypeUserSearchResultsMine(const IPtr<ISkypeEvent>& event, const std::str
   IPtr<ISkypeData> data = event->getSkypeData();
   if (!data || data->getCommandID() != commandID) return false;
   if (!Supports<ISKD_SkypeUserSearchResults>(data.get(), out))
-    throw Exception("(isSkypeUserSearchResults) The object returned by the Skype request bearing "
-                    "command ID (" +
-                    commandID + ") is not a user search results object.");
+    throw Exception(
+        "(isSkypeUserSearchResults) The object returned by the Skype request bearing "
+        "command ID (" +
+        commandID + ") is not a user search results object.");
   return true;
 }
 
@@ -253,7 +256,8 @@ bool getChatMessagePropertyValue(const IPtr<ISkypeEvent>& event, std::string& me
 bool isChatMessagePropertyValue(const std::string& messageID, const IPtr<ISkypeEvent>& event,
                                 const std::string& propertyName, std::string& value) {
   std::string id, name;
-  if (getChatMessagePropertyValue(event, id, name, value) && id == messageID && name == propertyName)
+  if (getChatMessagePropertyValue(event, id, name, value) && id == messageID &&
+      name == propertyName)
     return true;
   value.clear();
   return false;
@@ -272,7 +276,8 @@ bool isChatMessagePropertyReply(const std::string& commandID, const std::string&
 bool isChatMessageProperty(const IPtr<ISkypeEvent>& event, const std::string& propertyName,
                            std::string& messageID, std::string& value) {
   std::string name;
-  if (getChatMessagePropertyValue(event, messageID, name, value) && name == propertyName) return true;
+  if (getChatMessagePropertyValue(event, messageID, name, value) && name == propertyName)
+    return true;
   messageID.clear();
   value.clear();
   return false;

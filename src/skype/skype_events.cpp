@@ -19,7 +19,8 @@ TSkypeIncomingCallIsReady::TSkypeIncomingCallIsReady(const TSkypeCall& skypeCall
 TSkypeCallEnvironmentIsReady::TSkypeCallEnvironmentIsReady(const TSkypeCall& skypeCall)
     : TSkypeEvent(IPtr<ISkypeData>(new TSKD_Null()), skypeCall) {}
 
-TSkypeAPISendCommandResult::TSkypeAPISendCommandResult(const std::string& resultText, bool succeeded)
+TSkypeAPISendCommandResult::TSkypeAPISendCommandResult(const std::string& resultText,
+                                                       bool succeeded)
     : TSkypeData("TSkypeAPISendCommandResult", "TSkypeAPISendCommandResult"),
       resultText_(resultText),
       succeeded_(succeeded) {

@@ -10,8 +10,8 @@
 #include "skype/skype_data.h"
 #include "skype/skype_vocabulary.h"
 
-inline constexpr UINT WM_SKYPE_SEND_COMMAND_RESULT = 1181;  // 0x49D
-inline constexpr UINT WM_SKYPE_EVENT = 1182;                // 0x49E
+inline constexpr UINT WM_SKYPE_SEND_COMMAND_RESULT = 1181;   // 0x49D
+inline constexpr UINT WM_SKYPE_EVENT = 1182;                 // 0x49E
 inline constexpr UINT WM_SKYPE_COMM_MANAGER_MESSAGE = 1183;  // 0x49F
 
 class ISkypeIncomingCallIsReady : public virtual ISkypeEvent {
@@ -95,7 +95,8 @@ class TSkypeIncomingCallIsReady : public TSkypeEvent, public virtual ISkypeIncom
   ~TSkypeIncomingCallIsReady() override = default;
 };
 
-class TSkypeCallEnvironmentIsReady : public TSkypeEvent, public virtual ISkypeCallEnvironmentIsReady {
+class TSkypeCallEnvironmentIsReady : public TSkypeEvent,
+                                     public virtual ISkypeCallEnvironmentIsReady {
  public:
   RTL_CLASS_NAME(TSkypeCallEnvironmentIsReady, TSkypeEvent)
   explicit TSkypeCallEnvironmentIsReady(const TSkypeCall& skypeCall);
@@ -126,7 +127,8 @@ class TSkypeAPIAttachMessage : public TSkypeData, public virtual ISkypeAPIAttach
  public:
   RTL_CLASS_NAME(TSkypeAPIAttachMessage, TSkypeData)
   explicit TSkypeAPIAttachMessage(int32_t attachStatus)
-      : TSkypeData("TSkypeAPIAttachMessage", "TSkypeAPIAttachMessage"), attachStatus_(attachStatus) {}
+      : TSkypeData("TSkypeAPIAttachMessage", "TSkypeAPIAttachMessage"),
+        attachStatus_(attachStatus) {}
 
   int32_t getAttachStatus() override { return attachStatus_; }
   void setAttachStatus(int32_t status) override { attachStatus_ = status; }

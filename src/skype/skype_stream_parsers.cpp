@@ -33,7 +33,8 @@ bool TSKD_StreamsListUpdate::doParseNewData(const std::string&) {
       const size_t colon = item.find(':');
       stream.partnerHandle = Trim(std::string_view(item).substr(0, colon));
       stream.streamNumber = skypeTextToInteger(
-          colon == std::string::npos ? std::string() : Trim(std::string_view(item).substr(colon + 1)));
+          colon == std::string::npos ? std::string()
+                                     : Trim(std::string_view(item).substr(colon + 1)));
       streams_.push_back(stream);
     }
   }
@@ -41,7 +42,8 @@ bool TSKD_StreamsListUpdate::doParseNewData(const std::string&) {
 }
 
 TSKD_NewStreamDataAvailable::TSKD_NewStreamDataAvailable()
-    : TSkypeData("TSKD_NewStreamDataAvailable", PATTERN), itemPattern_(newSkypeItemPattern(ITEM_PATTERN)) {}
+    : TSkypeData("TSKD_NewStreamDataAvailable", PATTERN),
+      itemPattern_(newSkypeItemPattern(ITEM_PATTERN)) {}
 
 bool TSKD_NewStreamDataAvailable::doParseNewData(const std::string&) {
   const std::string prefix = "(TSKD_NewStreamDataAvailable.doParseNewData)";

@@ -62,7 +62,8 @@ class TSKD_StreamText : public TSkypeData, public virtual Intf {
   using TSkypeData::TSkypeData;
   ~TSKD_StreamText() override = default;
   bool doParseNewData(const std::string&) override {
-    streamID_ = TSkypeApplicationStreamIDRec{trimmedSubMatch(1), trimmedSubMatch(2), subMatchAsInteger(3)};
+    streamID_ =
+        TSkypeApplicationStreamIDRec{trimmedSubMatch(1), trimmedSubMatch(2), subMatchAsInteger(3)};
     text_ = subMatch(4);
     return true;
   }
@@ -87,8 +88,7 @@ class TSKD_NewStreamDataReceived : public TSKD_StreamText<ISKD_NewStreamDataRece
 class TSKD_NewDatagramReceived : public TSKD_StreamText<ISKD_NewDatagramReceived> {
  public:
   RTL_CLASS_NAME(TSKD_NewDatagramReceived, TSkypeData)
-  static constexpr const char* PATTERN =
-      R"(APPLICATION\s(\S*?)\sDATAGRAM\s(\S*?):(\d+)\s($|.*?$))";
+  static constexpr const char* PATTERN = R"(APPLICATION\s(\S*?)\sDATAGRAM\s(\S*?):(\d+)\s($|.*?$))";
   TSKD_NewDatagramReceived() : TSKD_StreamText("TSKD_NewDatagramReceived", PATTERN) {}
 
   std::string getDatagramText() override { return text_; }

@@ -43,12 +43,14 @@ bool TSKD_SkypeContactsList::doParseNewData(const std::string&) {
 }
 
 IPtr<ISkypeContact> TSKD_SkypeContactsList::getSkypeContactByNdx(int32_t index) {
-  return skypeListItem(contacts_, index,
-                       "(TSKD_SkypeContactsList.getSkypeContactByNdx) Invalid contact list array index.");
+  return skypeListItem(
+      contacts_, index,
+      "(TSKD_SkypeContactsList.getSkypeContactByNdx) Invalid contact list array index.");
 }
 
 bool TSKD_SkypeContactsList::getIsMember(const std::string& skypeName) {
-  if (skypeName.empty()) throw Exception("(TSKD_SkypeContactsList.getIsMember) The Skype name is empty.");
+  if (skypeName.empty())
+    throw Exception("(TSKD_SkypeContactsList.getIsMember) The Skype name is empty.");
   for (const IPtr<ISkypeContact>& contact : contacts_)
     if (contact->getSkypeName() == skypeName) return true;
   return false;

@@ -32,7 +32,8 @@ int indexOfWord(const std::array<const char*, N>& words, std::string_view word) 
 TSkypeUserOnlineStatus stringToSkypeUserOnlineStatus(std::string_view word) {
   const int i = indexOfWord(kOnlineStatusWords, word);
   if (i < 0)
-    throw Exception("(stringToSkypeUserOnlineStatus) Invalid Skype user status: " + std::string(word));
+    throw Exception("(stringToSkypeUserOnlineStatus) Invalid Skype user status: " +
+                    std::string(word));
   return TSkypeUserOnlineStatus(i);
 }
 
@@ -69,15 +70,16 @@ TSkypeVideoStatus skypeVideoStatusToObject(std::string_view word) {
     status.callerCanSendVideo = true;
     status.callerCanReceiveVideo = true;
   } else {
-    throw Exception("(skypeVideoStatusToObject) Unknown Skype video status type: " +
-                    std::string(word) + ".");
+    throw Exception(
+        "(skypeVideoStatusToObject) Unknown Skype video status type: " + std::string(word) + ".");
   }
   return status;
 }
 
 std::string skypeVideoStatusToString(const TSkypeVideoStatus& videoStatus) {
   return "skypeVideoStatus(callerCanSendVideo: " + booleanToString(videoStatus.callerCanSendVideo) +
-         ", " + "callerCanReceiveVideo: " + booleanToString(videoStatus.callerCanReceiveVideo) + ")";
+         ", " + "callerCanReceiveVideo: " + booleanToString(videoStatus.callerCanReceiveVideo) +
+         ")";
 }
 
 std::string buddyStatusToString(int32_t buddyStatus) {
@@ -93,10 +95,11 @@ std::string buddyStatusToString(int32_t buddyStatus) {
 void initSkypeCall(TSkypeCall& call) { call = TSkypeCall{}; }
 
 std::string skypeCallToString(const TSkypeCall& call) {
-  const std::string callType =
-      call.callType == sctNoCall ? SKYPE_CALL_TYPE_NO_CALL_TEXT : skypeCallTypeToString(call.callType);
+  const std::string callType = call.callType == sctNoCall ? SKYPE_CALL_TYPE_NO_CALL_TEXT
+                                                          : skypeCallTypeToString(call.callType);
   return "skypeCall(" + std::string("skypeUser(no fields yet)") + ", " + " callType: " + callType +
-         ", " + " callID: " + IntToStr(call.callID) + ", " + " partnerHandle: " + call.partnerHandle +
-         ", " + skypeVideoStatusToString(call.videoStatus) + ", " + " mainAppStreamID: " +
-         skypeStreamIDToString(call.mainAppStreamID) + ")";
+         ", " + " callID: " + IntToStr(call.callID) + ", " +
+         " partnerHandle: " + call.partnerHandle + ", " +
+         skypeVideoStatusToString(call.videoStatus) + ", " +
+         " mainAppStreamID: " + skypeStreamIDToString(call.mainAppStreamID) + ")";
 }

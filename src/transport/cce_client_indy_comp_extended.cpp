@@ -28,7 +28,6 @@ bool TTCCEClientIndyCompExtended::doWndProc(TMessage& message) {
     case WM_CCE_CLIENT_DISCONNECTED:
       if (OnDisconnected) OnDisconnected(this);
       return true;
-    default:
-      return TCCEClientIndyCompWithMsgFuncs::doWndProc(message);
+    default: return TCCEClientIndyCompWithMsgFuncs::doWndProc(message);
   }
 }

@@ -59,7 +59,8 @@ void TCCEClientIndyCompWithMsgFuncs::ProcessQueue() {
         "the IRovioMsgDispatcher_indy interface.");
   const IPtr<ITinySocketEasyInterface> easy = dispatcher->getEasyTinySocketInterface();
   if (!easy)
-    throw Exception("(TIndyRovio_video.WMProcessQueue) The easy tiny socket interface is unassigned.");
+    throw Exception(
+        "(TIndyRovio_video.WMProcessQueue) The easy tiny socket interface is unassigned.");
   const IPtr<IInterface> message = dispatcher->getMessageToSend();
   // An error object is an associative array too: it is asked for first.
   IPtr<IErrorObject> error;
@@ -71,7 +72,8 @@ void TCCEClientIndyCompWithMsgFuncs::ProcessQueue() {
     if constexpr (CCE_TRACE_SIMPLE_RESULTS) {
       TDynamicNameVariantPairArray pairs;
       result->getNameVariantPairsCopy(pairs);
-      OutputDebugString("(TIndyRovio_video.ProcessQueue) Command executed. SENDING <ACKNOWLEDGEMENT>.");
+      OutputDebugString(
+          "(TIndyRovio_video.ProcessQueue) Command executed. SENDING <ACKNOWLEDGEMENT>.");
       OutputDebugString("(TIndyRovio_video.ProcessQueue) >>>>>>>> toUrlArguments: " +
                         nameVariantPairArrayToCommandLineToUrlArguments(pairs, false));
     }

@@ -2,15 +2,14 @@
 
 #include <vector>
 
-#include "transport/pipe_vocabulary.h"
 #include "foundation/pipes_primitives.h"
 #include "rtl/exception.h"
+#include "transport/pipe_vocabulary.h"
 #include "transport/pipes.h"
 
 namespace {
 
 constexpr const char* kVersionStamp = "versionStamp";
-
 
 constexpr int32_t kHeaderCapacity = 10;
 
@@ -26,7 +25,8 @@ std::string classNameOf(ICustomCommandJob* job) {
 
 }  // namespace
 
-std::string encodeClassObjectFields(ICustomCommandJob* job, const TDynamicNameValuePairArray& fields) {
+std::string encodeClassObjectFields(ICustomCommandJob* job,
+                                    const TDynamicNameValuePairArray& fields) {
   return encodeElement(classNameOf(job), encode_nvp(fields));
 }
 
@@ -44,7 +44,8 @@ void decodeClassObjectFields(const std::string& element, std::string& className,
 }
 
 void decodeVersionStampedClassObject(const std::string& text, std::string& className,
-                                     std::string& versionStamp, TDynamicNameValuePairArray& fields) {
+                                     std::string& versionStamp,
+                                     TDynamicNameValuePairArray& fields) {
   const std::vector<std::string> parts = splitPackage("decodeVersionStampedClassObject", text, 2);
   std::string name, stamp;
   decodeElement(parts[0], name, stamp);
@@ -82,9 +83,11 @@ std::string doEncodePipeMessage_ccj(const std::string& requestID, const std::str
   const std::string body = job->getObjectAsString();
 
   IPtr<IPipeMessageHeaderHelper> fields =
-      header ? header : IPtr<IPipeMessageHeaderHelper>(
-                            new TPipeMessageHeaderHelper(true, kHeaderCapacity, false));
-  fields->addOrReplaceVariable(PIPE_MESSAGE_FIELD_OBJECT_TYPE, Variant(std::string(PIPE_OBJECT_TYPE_CCJ)));
+      header ? header
+             : IPtr<IPipeMessageHeaderHelper>(
+                   new TPipeMessageHeaderHelper(true, kHeaderCapacity, false));
+  fields->addOrReplaceVariable(PIPE_MESSAGE_FIELD_OBJECT_TYPE,
+                               Variant(std::string(PIPE_OBJECT_TYPE_CCJ)));
   fields->addOrReplaceVariable(CCJ_FIELD_JOB_ID, Variant(jobID));
   fields->addOrReplaceVariable(CCJ_FIELD_JOB_TYPE, Variant(jobType));
   fields->addOrReplaceVariable(CCJ_FIELD_AUTHOR_DISPLAY_AS_NAME, Variant(author));
@@ -98,8 +101,8 @@ std::string doEncodePipeMessage_ccj(const std::string& requestID, const std::str
 std::string encodePipeMessage_ccjResult(const std::string& requestID, TJvVigenereCipher* cipher,
                                         const IPtr<ICustomCommandJob>& job,
                                         const IPtr<IPipeMessageHeaderHelper>& header) {
-  return doEncodePipeMessage_ccj(requestID, PIPE_MESSAGE_ID_DATA_LINK_RESULT, PIPE_REQUEST_TYPE_CUSTOM_COMMAND_JOB, header, job,
-                                 cipher);
+  return doEncodePipeMessage_ccj(requestID, PIPE_MESSAGE_ID_DATA_LINK_RESULT,
+                                 PIPE_REQUEST_TYPE_CUSTOM_COMMAND_JOB, header, job, cipher);
 }
 
 std::string encodePipeMessage_customCommandJobResult(TJvVigenereCipher* cipher,
@@ -126,7 +129,8 @@ IPtr<ICustomCommandJob> decodeCCJ(TJvVigenereCipher* cipher,
   if (frameHeader->getPipeMessageID() != PIPE_MESSAGE_ID_DATA_LINK_RESULT)
     throw Exception("(decodeCCJ) The message id was not that of a data link result.");
   if (frameHeader->getPipeRequestType() != PIPE_REQUEST_TYPE_CUSTOM_COMMAND_JOB)
-    throw Exception("(decodeCCJ) The (original) request type was not that of a custom command job.");
+    throw Exception(
+        "(decodeCCJ) The (original) request type was not that of a custom command job.");
   if (frameHeader->getPipeObjectType() != PIPE_OBJECT_TYPE_CCJ)
     throw Exception("(decodeCCJ) object type was not that of a custom command job.");
   const std::string body = decipherPipeText(cipher, frame->getBody());

@@ -8,16 +8,17 @@
 #include <string>
 
 #include "foundation/name_value_pairs.h"
+#include "foundation/vigenere_cipher.h"
 #include "rtl/interfaces.h"
 #include "transport/custom_command_job.h"
 #include "transport/pipe_message_header.h"
 #include "transport/received_frame.h"
-#include "foundation/vigenere_cipher.h"
 
 std::string encodeVersionStampedClassObject(ICustomCommandJob* job, const std::string& versionStamp,
                                             const TDynamicNameValuePairArray& fields);
 // The second element: the job's class name holding encode_nvp of the fields.
-std::string encodeClassObjectFields(ICustomCommandJob* job, const TDynamicNameValuePairArray& fields);
+std::string encodeClassObjectFields(ICustomCommandJob* job,
+                                    const TDynamicNameValuePairArray& fields);
 
 void decodeVersionStampedClassObject(const std::string& text, std::string& className,
                                      std::string& versionStamp, TDynamicNameValuePairArray& fields);

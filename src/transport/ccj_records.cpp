@@ -38,8 +38,10 @@ void TCustomCommandPackage::checkReceived() {
     throw Exception("(TCustomCommandPackage.Create::2) The command name is empty.");
   if (!variableExists(CMD_PKG_ID))
     throw Exception("(TCustomCommandPackage.Create::2) Existing array is missing a package ID.");
-  if (!variableExists(CMD_PKG_SUMMARY_RESULTS)) addOrReplaceVariable(CMD_PKG_SUMMARY_RESULTS, false);
-  if (getCmdPkgID().empty()) throw Exception("(TCustomCommandPackage.Create) The command ID is empty.");
+  if (!variableExists(CMD_PKG_SUMMARY_RESULTS))
+    addOrReplaceVariable(CMD_PKG_SUMMARY_RESULTS, false);
+  if (getCmdPkgID().empty())
+    throw Exception("(TCustomCommandPackage.Create) The command ID is empty.");
 }
 
 std::string TCustomCommandPackage::getCmdPkgID() { return recordText(*this, CMD_PKG_ID); }
@@ -52,7 +54,9 @@ bool TCustomCommandPackage::getCmdPkgSummaryResults() {
 void TCustomCommandPackage::setCmdPkgSummaryResults(bool value) {
   addOrReplaceVariable(CMD_PKG_SUMMARY_RESULTS, value);
 }
-int32_t TCustomCommandPackage::getCmdModWaitTime() { return recordInteger(*this, CMD_MOD_WAIT_TIME); }
+int32_t TCustomCommandPackage::getCmdModWaitTime() {
+  return recordInteger(*this, CMD_MOD_WAIT_TIME);
+}
 void TCustomCommandPackage::setCmdModWaitTime(int32_t value) {
   addOrReplaceVariable(CMD_MOD_WAIT_TIME, value);
 }
@@ -63,7 +67,9 @@ void TCustomCommandPackage::setCmdOverrideRepCount(int32_t value) {
   addOrReplaceVariable(CMD_OVERRIDE_REP_COUNT, value);
 }
 bool TCustomCommandPackage::hasCmdModWaitTime() { return variableExists(CMD_MOD_WAIT_TIME); }
-bool TCustomCommandPackage::hasCmdOverrideRepCount() { return variableExists(CMD_OVERRIDE_REP_COUNT); }
+bool TCustomCommandPackage::hasCmdOverrideRepCount() {
+  return variableExists(CMD_OVERRIDE_REP_COUNT);
+}
 
 // ---------------- TCCJAcknowledged ----------------
 
@@ -75,7 +81,9 @@ TCCJAcknowledged::TCCJAcknowledged(const std::string& commandName)
 TCCJAcknowledged::TCCJAcknowledged(TDynamicNameVariantPairArray pairs)
     : TAssociativeArray(std::move(pairs)) {}
 
-std::string TCCJAcknowledged::getCmdPkgCommandName() { return recordText(*this, CMD_PKG_COMMAND_NAME); }
+std::string TCCJAcknowledged::getCmdPkgCommandName() {
+  return recordText(*this, CMD_PKG_COMMAND_NAME);
+}
 void TCCJAcknowledged::setCmdPkgCommandName(const std::string& value) {
   setVariable(CMD_PKG_COMMAND_NAME, value);
 }

@@ -52,10 +52,16 @@ bool ICustomCommandJob::isRepeatForever() { abstractJobOperation(); }
 bool ICustomCommandJob::getIsMasterScriptJob() { abstractJobOperation(); }
 void ICustomCommandJob::setIsMasterScriptJob(bool) { abstractJobOperation(); }
 TSharedNameVariantPairArray ICustomCommandJob::getInputParameters() { abstractJobOperation(); }
-void ICustomCommandJob::setInputParameters(const TSharedNameVariantPairArray&) { abstractJobOperation(); }
+void ICustomCommandJob::setInputParameters(const TSharedNameVariantPairArray&) {
+  abstractJobOperation();
+}
 TSharedNameVariantPairArray ICustomCommandJob::getOutputVariables() { abstractJobOperation(); }
-void ICustomCommandJob::setOutputVariables(const TSharedNameVariantPairArray&) { abstractJobOperation(); }
-TSharedNameVariantPairArray ICustomCommandJob::getSubstitutionVariables() { abstractJobOperation(); }
+void ICustomCommandJob::setOutputVariables(const TSharedNameVariantPairArray&) {
+  abstractJobOperation();
+}
+TSharedNameVariantPairArray ICustomCommandJob::getSubstitutionVariables() {
+  abstractJobOperation();
+}
 void ICustomCommandJob::setSubstitutionVariables(const TSharedNameVariantPairArray&) {
   abstractJobOperation();
 }
@@ -77,8 +83,12 @@ std::string ICustomCommandJob::getReport() { abstractJobOperation(); }
 std::string ICustomCommandJob::getReturnToSenderRequestID() { abstractJobOperation(); }
 IPtr<IInterface> ICustomCommandJob::getTagInterface() { abstractJobOperation(); }
 void ICustomCommandJob::setTagInterface(const IPtr<IInterface>&) { abstractJobOperation(); }
-IPtr<IAssociativeArray> ICustomCommandJob::getInputParametersAsAssocArray() { abstractJobOperation(); }
-IPtr<IAssociativeArray> ICustomCommandJob::getOutputVariablesAsAssocArray() { abstractJobOperation(); }
+IPtr<IAssociativeArray> ICustomCommandJob::getInputParametersAsAssocArray() {
+  abstractJobOperation();
+}
+IPtr<IAssociativeArray> ICustomCommandJob::getOutputVariablesAsAssocArray() {
+  abstractJobOperation();
+}
 int32_t ICustomCommandJob::getTag1() { abstractJobOperation(); }
 void ICustomCommandJob::setTag1(int32_t) { abstractJobOperation(); }
 int32_t ICustomCommandJob::getTag2() { abstractJobOperation(); }
@@ -91,7 +101,9 @@ void ICustomCommandJob::reportErrorToCCJSubmitter(const IPtr<IErrorObject>&, boo
 bool ICustomCommandJob::getSummaryResults() { abstractJobOperation(); }
 void ICustomCommandJob::setSummaryResults(bool) { abstractJobOperation(); }
 std::string ICustomCommandJob::getObjectAsStringWithSecrets() { abstractJobOperation(); }
-void ICustomCommandJob::markSecretSubstitutionVariable(const std::string&) { abstractJobOperation(); }
+void ICustomCommandJob::markSecretSubstitutionVariable(const std::string&) {
+  abstractJobOperation();
+}
 bool ICustomCommandJob::isSecretSubstitutionVariable(const std::string&) { abstractJobOperation(); }
 
 ECCJVersionStampException::ECCJVersionStampException(std::string jobType,
@@ -113,7 +125,8 @@ std::string customCommandJobTypeOfClass(const std::string& className) {
 
 void setCustomCommandJobFromString(
     ICustomCommandJob& job, const std::string& text,
-    const std::function<void(const std::string& name, const std::string& value)>& unserializeField) {
+    const std::function<void(const std::string& name, const std::string& value)>&
+        unserializeField) {
   std::string className, versionStamp;
   TDynamicNameValuePairArray fields;
   decodeVersionStampedClassObject(text, className, versionStamp, fields);

@@ -80,6 +80,6 @@ std::string TCustomCommandJobStatistics::getReport() const {
   return "Job Statistics: " + crlf +
          "    ID of Python Run Command Thread that ran or is running this job: " +
          idOfThreadThatRanTheJob_ + crlf + "    Started: " + booleanToString(isStarted()) + crlf +
-         "    Completed: " + booleanToString(getIsCompleted()) + crlf + "    Duration: " +
-         Format("%6.5f seconds", {getDurationSeconds()}) + crlf;
+         "    Completed: " + booleanToString(getIsCompleted()) + crlf +
+         "    Duration: " + Format("%6.5f seconds", {getDurationSeconds()}) + crlf;
 }

@@ -10,10 +10,10 @@
 
 #pragma pack(push, 1)
 struct TSharedMemoryHeaderRec {
-  int64_t capacity = 0;     // size of the data section in bytes
-  int64_t dataLength = 0;   // valid bytes at the start of the data section
-  int64_t writeCount = 0;   // saves since a writer under this name last published a fresh header
-  uint8_t adjust = 0;       // 1: the picture is to be adjusted
+  int64_t capacity = 0;    // size of the data section in bytes
+  int64_t dataLength = 0;  // valid bytes at the start of the data section
+  int64_t writeCount = 0;  // saves since a writer under this name last published a fresh header
+  uint8_t adjust = 0;      // 1: the picture is to be adjusted
   int32_t contrast = 0;
   int32_t brightnessBoost = 0;
   uint8_t reserved[500] = {};

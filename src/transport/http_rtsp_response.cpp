@@ -22,7 +22,8 @@ const char* const CRLF = "\r\n";
 
 // The head, read one byte at a time into a buffer of the head limit.
 std::string readHead(TBlockingSocket* connection) {
-  const IPtr<IReceiveBufferForClientSocket> head = newReceiveBufferForClientSocket(REPLY_HEAD_LIMIT);
+  const IPtr<IReceiveBufferForClientSocket> head =
+      newReceiveBufferForClientSocket(REPLY_HEAD_LIMIT);
   for (;;) {
     if (head->getByteCount() >= REPLY_HEAD_LIMIT) {
       std::string bytes;
@@ -52,12 +53,14 @@ int64_t declaredLength(TBlockingSocket* connection, const IPtr<IAssociativeArray
   if (!isIntegerString(value))
     refuse(connection,
            "(getHttpRtspResponse_indyclient) The header content length field has a non-numeric "
-           "value: " + value);
+           "value: " +
+               value);
   int64_t length = 0;
   const bool fits = TryStrToInt64(value, length);
   if (fits && length < 0)
-    refuse(connection,
-           "(getHttpRtspResponse_indyclient) The header content length field is negative: " + value);
+    refuse(
+        connection,
+        "(getHttpRtspResponse_indyclient) The header content length field is negative: " + value);
   if (!fits || length > maxContentLength)
     refuse(connection, "(getHttpRtspResponse_indyclient) The header content length field " + value +
                            " exceeds the maximum of " + IntToStr(maxContentLength) + " bytes.");
@@ -77,17 +80,23 @@ void parseHttpRtspResponseHead(const std::string& head, int32_t& statusCode,
     throw Exception("(getHttpRtspResponse_indyclient) Could not find the response code line.");
   const IPtr<TRegExprHolder> pattern(new TRegExprHolder(STATUS_LINE_PATTERN));
   if (!pattern->exec(line))
-    throw Exception("(getHttpRtspResponse_indyclient) The response code line did not parse "
-                    "properly: " + line);
+    throw Exception(
+        "(getHttpRtspResponse_indyclient) The response code line did not parse "
+        "properly: " +
+        line);
   if (pattern->getHighestMatchedSubExpr() != 3)
-    throw Exception("(getHttpRtspResponse_indyclient) The response code line did not have 3 "
-                    "sub-expressions: " + line);
+    throw Exception(
+        "(getHttpRtspResponse_indyclient) The response code line did not have 3 "
+        "sub-expressions: " +
+        line);
   std::string code;
   pattern->getMatch(2, code);
   int32_t value = 0;
   if (!TryStrToInt(code, value))
-    throw Exception("(getHttpRtspResponse_indyclient) The response code lines' second "
-                    "sub-expression was not an integer, original line: " + line);
+    throw Exception(
+        "(getHttpRtspResponse_indyclient) The response code lines' second "
+        "sub-expression was not an integer, original line: " +
+        line);
   statusCode = value;
   if (rest.empty()) return;
 

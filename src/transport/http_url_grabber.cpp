@@ -174,9 +174,8 @@ void TJvHttpUrlGrabberThread::Grab() {
     }
     if (finished || !running) break;
     t.takeDescriptors();
-    plat::WaitForInputIn(t.descriptors.data(), t.descriptors.size(), [&] {
-      curl_multi_poll(t.multi, nullptr, 0, kLongestWaitMs, nullptr);
-    });
+    plat::WaitForInputIn(t.descriptors.data(), t.descriptors.size(),
+                         [&] { curl_multi_poll(t.multi, nullptr, 0, kLongestWaitMs, nullptr); });
   }
   if (t.raised) std::rethrow_exception(t.raised);
   if (Terminated() || Aborted || t.stopped) return;

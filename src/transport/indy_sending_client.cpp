@@ -55,7 +55,8 @@ bool TIndySendingClient::Send(const void* buffer, int32_t count) {
   return true;
 }
 
-void TIndySendingClient::ourOnBgStreaming(TObject*, const std::shared_ptr<TBlockingSocket>& indyHTTP) {
+void TIndySendingClient::ourOnBgStreaming(TObject*,
+                                          const std::shared_ptr<TBlockingSocket>& indyHTTP) {
   if (!sendQueue_.lock(INDY_SEND_QUEUE_LOCK_TIME_OUT_MS)) {
     OutputDebugString(Format(
         "(TIndySendingClient.ourOnBgStreaming) Lock time-out occurred while waiting for access to "

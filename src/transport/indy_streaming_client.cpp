@@ -23,10 +23,8 @@ const char* quietEndText(int errorCode) {
     case 10101:  // the peer ended the stream
       return "EIdConnClosedGracefully occurred for component: ";
     case 10053:
-    case 10060:
-      return "EIdSocketError (WSAECONNABORTED) occurred for component: ";
-    default:
-      return nullptr;
+    case 10060: return "EIdSocketError (WSAECONNABORTED) occurred for component: ";
+    default: return nullptr;
   }
 }
 
@@ -155,8 +153,9 @@ void TIndyStreamingClientThread::connectionStreams(const std::shared_ptr<TBlocki
     owner_->streamingBegun_ = true;  // the start time-out no longer applies
     const IPtr<ITinySocketEasyInterface> requester = owner_->getRequester(owner_->startRequester_);
     if (requester)
-      owner_->sendSimpleResult(requester, simpleResult("Streaming has begun for the component named: " +
-                                                       owner_->Name()));
+      owner_->sendSimpleResult(
+          requester,
+          simpleResult("Streaming has begun for the component named: " + owner_->Name()));
     IPtr<ITCPClientHolder> holder(new TTCPClientHolder(http));
     PostMessageWithUserDataIntf(notifyWindow_, WM_INDY_STREAMING_BEGUN, POSTED_WPARAM_INTERFACE,
                                 holder);
@@ -164,9 +163,9 @@ void TIndyStreamingClientThread::connectionStreams(const std::shared_ptr<TBlocki
     const IPtr<ITinySocketEasyInterface> requester =
         owner_->getRequester(owner_->restartRequester_);
     if (requester)
-      owner_->sendSimpleResult(requester,
-                               simpleResult("Streaming has re-initiated for the component named: " +
-                                            owner_->Name()));
+      owner_->sendSimpleResult(
+          requester,
+          simpleResult("Streaming has re-initiated for the component named: " + owner_->Name()));
   }
   isFirstConnection_ = false;
 }
@@ -182,8 +181,9 @@ void TIndyStreamingClientThread::finish() {
   try {
     const IPtr<ITinySocketEasyInterface> requester = owner_->takeStopRequester();
     if (requester)
-      owner_->sendSimpleResult(requester, simpleResult("Streaming has ended for the component named: " +
-                                                       owner_->Name()));
+      owner_->sendSimpleResult(
+          requester,
+          simpleResult("Streaming has ended for the component named: " + owner_->Name()));
   } catch (const Exception& e) {
     postComponentErrorMessage(e.Message, owner_->Name());
   }
@@ -195,7 +195,7 @@ void TIndyStreamingClientThread::finish() {
 TIndyStreamingClient::TIndyStreamingClient(TComponent* AOwner)
     : TTCCEClientIndyCompExtended(AOwner) {
   TCCEClientIndyComp::OnBgException = [this](TObject* Sender, bool background, Exception* E,
-                                              bool& raiseIt) {
+                                             bool& raiseIt) {
     OurBgExceptionRedirect(Sender, background, E, raiseIt);
   };
 }
@@ -282,7 +282,8 @@ void TIndyStreamingClient::startStreaming(const IPtr<ITinySocketEasyInterface>& 
     throw Exception(
         "(TIndyStreamingClient.startStreaming) The stream setup event handler is unassigned.");
   if (!OnBgStreaming)
-    throw Exception("(TIndyStreamingClient.startStreaming) The streaming event handler is unassigned.");
+    throw Exception(
+        "(TIndyStreamingClient.startStreaming) The streaming event handler is unassigned.");
   if (!requester)
     throw Exception(
         "(TIndyStreamingClient.startStreaming) The easy tiny socket memo interface object is "
@@ -370,16 +371,11 @@ std::string TIndyStreamingClient::getOpStateAsString() {
   std::lock_guard lk(threadLock_);
   if (!thread_) return "(none)";
   switch (thread_->opState()) {
-    case INDY_OP_STATE_WAITING_FOR_CONNECTION:
-      return "waiting for connection";
-    case INDY_OP_STATE_SETTING_UP:
-      return "setting up streaming session";
-    case INDY_OP_STATE_STREAMING:
-      return "streaming";
-    case INDY_OP_STATE_COMPLETED:
-      return "completed";
-    default:
-      throw Exception("(TIndyStreamingClient.getOpStateAsString) Invalid operation state.");
+    case INDY_OP_STATE_WAITING_FOR_CONNECTION: return "waiting for connection";
+    case INDY_OP_STATE_SETTING_UP: return "setting up streaming session";
+    case INDY_OP_STATE_STREAMING: return "streaming";
+    case INDY_OP_STATE_COMPLETED: return "completed";
+    default: throw Exception("(TIndyStreamingClient.getOpStateAsString) Invalid operation state.");
   }
 }
 

@@ -5,20 +5,19 @@
 
 std::string connectionTypeToString(TConnectionType connectionType) {
   switch (connectionType) {
-    case ctIncoming:
-      return "Incoming";
-    case ctOutgoing:
-      return "Outgoing";
-    case ctNone:
-      return "None";
+    case ctIncoming: return "Incoming";
+    case ctOutgoing: return "Outgoing";
+    case ctNone: return "None";
   }
   return "None";
 }
 
 std::string applicationIdentityToLabel(const TApplicationIdentityRec& identity) {
-  const std::string exeName = identity.exeFileName.empty() ? "ExeName not set yet" : identity.exeFileName;
-  const std::string tempID =
-      identity.applicationTemporaryID.empty() ? "Temp ID not set yet" : identity.applicationTemporaryID;
+  const std::string exeName =
+      identity.exeFileName.empty() ? "ExeName not set yet" : identity.exeFileName;
+  const std::string tempID = identity.applicationTemporaryID.empty()
+                                 ? "Temp ID not set yet"
+                                 : identity.applicationTemporaryID;
   return "(" + exeName + ":" + tempID + ")";
 }
 
@@ -41,7 +40,8 @@ bool requestTypeIs(const IPtr<IPipeMessageHeaderHelper>& header, const char* tex
 
 bool acceptFrameBeforeIdentification(TJvVigenereCipher* cipher, TConnectionType connectionType,
                                      const IPtr<IPipeMessageHeaderHelper>& header,
-                                     const std::string& body, TApplicationIdentityRec& remoteIdentity) {
+                                     const std::string& body,
+                                     TApplicationIdentityRec& remoteIdentity) {
   if (!header) return false;
   switch (connectionType) {
     case ctOutgoing:
@@ -56,8 +56,7 @@ bool acceptFrameBeforeIdentification(TJvVigenereCipher* cipher, TConnectionType 
           requestTypeIs(header, PIPE_REQUEST_TYPE_APPLICATION_IDENTITY))
         return decodeApplicationIdentityResultMessage(cipher, header, body, remoteIdentity);
       return false;
-    case ctNone:
-      return false;
+    case ctNone: return false;
   }
   return false;
 }

@@ -28,4 +28,5 @@ std::string extendedResourceIDToLabel(const TExtendedResourceID& resourceID);
 // name/variant text raises the parser's error.
 bool acceptFrameBeforeIdentification(TJvVigenereCipher* cipher, TConnectionType connectionType,
                                      const IPtr<IPipeMessageHeaderHelper>& header,
-                                     const std::string& body, TApplicationIdentityRec& remoteIdentity);
+                                     const std::string& body,
+                                     TApplicationIdentityRec& remoteIdentity);

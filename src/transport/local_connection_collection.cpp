@@ -18,8 +18,8 @@ void TLocalConnectionCollection::findConnection(const std::string& key,
         "ITinySocketInterface.");
 }
 
-void TLocalConnectionCollection::findConnectionByResourceID(const TExtendedResourceID& resourceID,
-                                                            IPtr<ITinySocketInterface>& connection) {
+void TLocalConnectionCollection::findConnectionByResourceID(
+    const TExtendedResourceID& resourceID, IPtr<ITinySocketInterface>& connection) {
   IPtr<ITinySocketInterface> previous = std::move(connection);
   connection.reset();
   TLock guard(*this);

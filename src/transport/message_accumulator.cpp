@@ -18,7 +18,8 @@ TMessageAccumulator::TMessageAccumulator(const std::string& delimiter, int32_t m
 }
 
 void TMessageAccumulator::setDelimiter(const std::string& text) {
-  if (text.empty()) throw Exception("(TMessageAccumulator.setDelimiter) The delimiter can not be empty.");
+  if (text.empty())
+    throw Exception("(TMessageAccumulator.setDelimiter) The delimiter can not be empty.");
   delimiter_ = text;
   searchStart_ = 1;
   leadingDelimiter_ = false;
@@ -99,7 +100,8 @@ int32_t TMessageAccumulator::findDelimiter(int32_t from) const {
       p = int32_t(static_cast<const char*>(hit) - data) + 1;
     }
     int32_t i = 1;
-    while (i < length && (delimiter_[size_t(i)] == '?' || delimiter_[size_t(i)] == data[p - 1 + i])) ++i;
+    while (i < length && (delimiter_[size_t(i)] == '?' || delimiter_[size_t(i)] == data[p - 1 + i]))
+      ++i;
     if (i == length) return p;
   }
   return 0;
@@ -177,8 +179,9 @@ bool TMessageAccumulator::lock(DWORD timeoutMs) {
 
 void TMessageAccumulator::unlock() {
   if (!ReleaseMutex(mutex_.Handle()))
-    throw Exception("(TMessageAccumulator.unlock) The release of the mutex failed with error code: " +
-                    IntToStr(GetLastError()));
+    throw Exception(
+        "(TMessageAccumulator.unlock) The release of the mutex failed with error code: " +
+        IntToStr(GetLastError()));
 }
 
 bool TMessageAccumulator::waitForMutex(const std::string& caller, DWORD timeoutMs) {
@@ -191,8 +194,9 @@ bool TMessageAccumulator::waitForMutex(const std::string& caller, DWORD timeoutM
           "ownership of it on behalf of caller: " +
           caller);
     case wrError:
-      throw Exception("(TMessageAccumulator.waitForMutex) Error(" + IntToStr(mutex_.LastError()) +
-                      ") occurred while attempting to acquire the Mutex on behalf of caller: " + caller);
+      throw Exception(
+          "(TMessageAccumulator.waitForMutex) Error(" + IntToStr(mutex_.LastError()) +
+          ") occurred while attempting to acquire the Mutex on behalf of caller: " + caller);
     case wrIOCompletion:
       throw Exception(
           "(TMessageAccumulator.waitForMutex) IO completion wait result received while attempting "

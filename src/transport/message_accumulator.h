@@ -59,7 +59,7 @@ class TMessageAccumulator {
 
   std::string delimiter_;
   int32_t maxLength_;
-  std::vector<char> data_;       // position p (1-based) is data_[p - 1]
+  std::vector<char> data_;  // position p (1-based) is data_[p - 1]
   std::vector<char> remainder_;
   int32_t nextWrite_ = 1;
   int32_t remainderNextWrite_ = 1;

@@ -2,22 +2,20 @@
 
 #include <utility>
 
-#include "transport/pipe_vocabulary.h"
 #include "foundation/pipes_primitives.h"
 #include "rtl/exception.h"
+#include "transport/pipe_vocabulary.h"
 #include "transport/record_fields.h"
 
 namespace {
-
-
-
 
 constexpr int32_t kDefaultCapacity = 10;
 
 // The pairs a header adopts: always its own storage, so the records never share changes.
 TDynamicNameVariantPairArray pairsOf(const IPtr<IAssociativeArray>& source, bool copyPairs) {
   if (!source)
-    throw Exception("(TPipeMessageHeaderHelper.Create) The source associative array is unassigned.");
+    throw Exception(
+        "(TPipeMessageHeaderHelper.Create) The source associative array is unassigned.");
   TDynamicNameVariantPairArray pairs;
   if (copyPairs)
     source->getNameVariantPairsCopy(pairs);
@@ -38,9 +36,8 @@ TPipeMessageHeaderHelper::TPipeMessageHeaderHelper(bool strictNames, int32_t ini
                                                    bool threadSafe)
     : TAssociativeArray("TPipeMessageHeaderHelper", strictNames, initialCapacity, threadSafe) {}
 
-TPipeMessageHeaderHelper::TPipeMessageHeaderHelper(std::string_view selfClassName,
-                                                   bool strictNames, int32_t initialCapacity,
-                                                   bool threadSafe)
+TPipeMessageHeaderHelper::TPipeMessageHeaderHelper(std::string_view selfClassName, bool strictNames,
+                                                   int32_t initialCapacity, bool threadSafe)
     : TAssociativeArray(selfClassName, strictNames, initialCapacity, threadSafe) {}
 
 TPipeMessageHeaderHelper::TPipeMessageHeaderHelper(std::string_view name, const Variant& value)
@@ -56,11 +53,15 @@ bool TPipeMessageHeaderHelper::fieldIs(std::string_view name, std::string_view t
   return variableExists(name) && recordText(*this, name) == text;
 }
 
-std::string TPipeMessageHeaderHelper::getPipeMessageID() { return recordText(*this, PIPE_MESSAGE_FIELD_MESSAGE_ID); }
+std::string TPipeMessageHeaderHelper::getPipeMessageID() {
+  return recordText(*this, PIPE_MESSAGE_FIELD_MESSAGE_ID);
+}
 void TPipeMessageHeaderHelper::setPipeMessageID(const std::string& value) {
   addOrReplaceVariable(PIPE_MESSAGE_FIELD_MESSAGE_ID, Variant(value));
 }
-std::string TPipeMessageHeaderHelper::getPipeRequestID() { return recordText(*this, PIPE_MESSAGE_FIELD_REQUEST_ID); }
+std::string TPipeMessageHeaderHelper::getPipeRequestID() {
+  return recordText(*this, PIPE_MESSAGE_FIELD_REQUEST_ID);
+}
 void TPipeMessageHeaderHelper::setPipeRequestID(const std::string& value) {
   addOrReplaceVariable(PIPE_MESSAGE_FIELD_REQUEST_ID, Variant(value));
 }
@@ -98,7 +99,8 @@ void TPipeMessageHeaderHelper::setErrorObject(const IPtr<IPipeMessageErrorObject
     throw Exception("(TPipeMessageHeaderHelper.setErrorObject) The error object is unassigned.");
   std::string text;
   errorObject->getAsNvp2String(text);
-  addOrReplaceVariable(PIPE_MESSAGE_FIELD_ERROR_OBJECT, Variant(encodeElement(PIPE_MESSAGE_ERROR_OBJECT_ELEMENT, text)));
+  addOrReplaceVariable(PIPE_MESSAGE_FIELD_ERROR_OBJECT,
+                       Variant(encodeElement(PIPE_MESSAGE_ERROR_OBJECT_ELEMENT, text)));
 }
 
 std::string TPipeMessageHeaderHelper::getPipeRequestIDChain() {
@@ -120,13 +122,21 @@ void TPipeMessageHeaderHelper::setPipeMessageBodyIsCiphered(bool value) {
   addOrReplaceVariable(PIPE_MESSAGE_FIELD_BODY_IS_CIPHERED, Variant(value));
 }
 
-bool TPipeMessageHeaderHelper::hasPipeMessageID() { return variableExists(PIPE_MESSAGE_FIELD_MESSAGE_ID); }
-bool TPipeMessageHeaderHelper::hasPipeRequestID() { return variableExists(PIPE_MESSAGE_FIELD_REQUEST_ID); }
+bool TPipeMessageHeaderHelper::hasPipeMessageID() {
+  return variableExists(PIPE_MESSAGE_FIELD_MESSAGE_ID);
+}
+bool TPipeMessageHeaderHelper::hasPipeRequestID() {
+  return variableExists(PIPE_MESSAGE_FIELD_REQUEST_ID);
+}
 bool TPipeMessageHeaderHelper::hasPipeLaunchRequestID() {
   return variableExists(PIPE_MESSAGE_FIELD_LAUNCH_REQUEST_ID);
 }
-bool TPipeMessageHeaderHelper::hasPipeObjectType() { return variableExists(PIPE_MESSAGE_FIELD_OBJECT_TYPE); }
-bool TPipeMessageHeaderHelper::hasPipeRequestType() { return variableExists(PIPE_MESSAGE_FIELD_REQUEST_TYPE); }
+bool TPipeMessageHeaderHelper::hasPipeObjectType() {
+  return variableExists(PIPE_MESSAGE_FIELD_OBJECT_TYPE);
+}
+bool TPipeMessageHeaderHelper::hasPipeRequestType() {
+  return variableExists(PIPE_MESSAGE_FIELD_REQUEST_TYPE);
+}
 
 bool TPipeMessageHeaderHelper::isApplicationIdentityRequest() {
   return getPipeMessageID() == PIPE_MESSAGE_ID_DATA_LINK_REQUEST &&
@@ -136,8 +146,12 @@ bool TPipeMessageHeaderHelper::isApplicationIdentityResult() {
   return getPipeMessageID() == PIPE_MESSAGE_ID_DATA_LINK_RESULT &&
          getPipeRequestType() == PIPE_REQUEST_TYPE_APPLICATION_IDENTITY;
 }
-bool TPipeMessageHeaderHelper::isServerIsReady() { return getPipeMessageID() == PIPE_MESSAGE_ID_SERVER_IS_READY; }
-bool TPipeMessageHeaderHelper::isErrorMessage() { return getPipeMessageID() == PIPE_MESSAGE_ID_ERROR; }
+bool TPipeMessageHeaderHelper::isServerIsReady() {
+  return getPipeMessageID() == PIPE_MESSAGE_ID_SERVER_IS_READY;
+}
+bool TPipeMessageHeaderHelper::isErrorMessage() {
+  return getPipeMessageID() == PIPE_MESSAGE_ID_ERROR;
+}
 
 bool TPipeMessageHeaderHelper::isCCJProgNotifyMsg() {
   return fieldIs(PIPE_MESSAGE_FIELD_MESSAGE_ID, PIPE_MESSAGE_ID_DATA_LINK_RESULT) &&
@@ -163,8 +177,7 @@ bool TPipeMessageHeaderHelper::isErrorObjAsResult() {
 // ---------------- TPipeMessageHeaderHelper_ccj ----------------
 
 TPipeMessageHeaderHelper_ccj::TPipeMessageHeaderHelper_ccj(bool strictNames,
-                                                           int32_t initialCapacity,
-                                                           bool threadSafe)
+                                                           int32_t initialCapacity, bool threadSafe)
     : TPipeMessageHeaderHelper("TPipeMessageHeaderHelper_ccj", strictNames, initialCapacity,
                                threadSafe) {}
 
@@ -179,7 +192,8 @@ void TPipeMessageHeaderHelper_ccj::checkFields(const IPtr<IPipeMessageHeaderHelp
   if (header->getPipeObjectType() != PIPE_OBJECT_TYPE_CCJ)
     throw Exception(prefix + "The pipe message header type is not of type CCJ.");
   if (!variableExists(CCJ_FIELD_JOB_ID)) throw Exception(prefix + "The Job ID field is missing.");
-  if (!variableExists(CCJ_FIELD_JOB_TYPE)) throw Exception(prefix + "The Job Type field is missing.");
+  if (!variableExists(CCJ_FIELD_JOB_TYPE))
+    throw Exception(prefix + "The Job Type field is missing.");
   if (!variableExists(CCJ_FIELD_AUTHOR_DISPLAY_AS_NAME))
     throw Exception(prefix + "The author's \"display as\" field is missing.");
   if (!variableExists(CCJ_FIELD_JOB_IS_COMPLETED))
@@ -188,11 +202,15 @@ void TPipeMessageHeaderHelper_ccj::checkFields(const IPtr<IPipeMessageHeaderHelp
     throw Exception(prefix + "The object type field is missing.");
 }
 
-std::string TPipeMessageHeaderHelper_ccj::getCcjJobID() { return recordText(*this, CCJ_FIELD_JOB_ID); }
+std::string TPipeMessageHeaderHelper_ccj::getCcjJobID() {
+  return recordText(*this, CCJ_FIELD_JOB_ID);
+}
 std::string TPipeMessageHeaderHelper_ccj::getCcjAuthorDisplayAsName() {
   return recordText(*this, CCJ_FIELD_AUTHOR_DISPLAY_AS_NAME);
 }
-std::string TPipeMessageHeaderHelper_ccj::getCcjJobType() { return recordText(*this, CCJ_FIELD_JOB_TYPE); }
+std::string TPipeMessageHeaderHelper_ccj::getCcjJobType() {
+  return recordText(*this, CCJ_FIELD_JOB_TYPE);
+}
 bool TPipeMessageHeaderHelper_ccj::getCcjJobIsCompleted() {
   return recordBoolean(*this, CCJ_FIELD_JOB_IS_COMPLETED);
 }
@@ -211,7 +229,8 @@ void TPipeMessageHeaderHelper_ccj::setCcjJobIsCompleted(bool value) {
 
 // ---------------- free functions ----------------
 
-IPtr<IPipeMessageHeaderHelper> newHeaderFieldsArray_localrqs(const IPtr<IRequestStepID>& requestStep) {
+IPtr<IPipeMessageHeaderHelper> newHeaderFieldsArray_localrqs(
+    const IPtr<IRequestStepID>& requestStep) {
   if (!requestStep)
     throw Exception(
         "(newHeaderFieldsArray_localrqs) The request step interface object is unassigned.");

@@ -153,4 +153,5 @@ class TPipeMessageHeaderHelper_ccj : public TPipeMessageHeaderHelper,
 
 // The header with which a custom command job is run by a request step of this program: a ccj
 // header holding the step's request ID and the request type "CUSTOM_COMMAND_JOB_REQUEST".
-IPtr<IPipeMessageHeaderHelper> newHeaderFieldsArray_localrqs(const IPtr<IRequestStepID>& requestStep);
+IPtr<IPipeMessageHeaderHelper> newHeaderFieldsArray_localrqs(
+    const IPtr<IRequestStepID>& requestStep);

@@ -10,7 +10,8 @@
 namespace {
 
 IPtr<IPipeMessageHeaderHelper> orNewHeader(IPtr<IPipeMessageHeaderHelper> header) {
-  if (!header) header = IPtr<IPipeMessageHeaderHelper>(new TPipeMessageHeaderHelper(true, 10, false));
+  if (!header)
+    header = IPtr<IPipeMessageHeaderHelper>(new TPipeMessageHeaderHelper(true, 10, false));
   return header;
 }
 
@@ -38,10 +39,10 @@ std::string localIdentityText() {
 
 // The object type of a progress message: `caller` begins the messages.
 IPtr<IProgressOrNotificationMessage> decodeProgress(TJvVigenereCipher* cipher,
-                                                   const IPtr<IPipeMessageHeaderHelper>& header,
-                                                   const std::string& body, const char* objectType,
-                                                   const std::string& missing,
-                                                   const std::string& wrong) {
+                                                    const IPtr<IPipeMessageHeaderHelper>& header,
+                                                    const std::string& body, const char* objectType,
+                                                    const std::string& missing,
+                                                    const std::string& wrong) {
   if (!header || !header->hasPipeObjectType()) throw Exception(missing);
   const std::string type = header->getPipeObjectType();
   if (type != objectType) throw Exception(wrong + type);
@@ -69,7 +70,8 @@ std::string encodePipeMessage_simpleResult(TJvVigenereCipher* cipher, const std:
   if (requestID.empty())
     throw Exception("(encodePipeMessage_simpleResult) The request ID is unassigned.");
   if (!result)
-    throw Exception("(encodePipeMessage_simpleResult) The associative array interface is unassigned.");
+    throw Exception(
+        "(encodePipeMessage_simpleResult) The associative array interface is unassigned.");
   const std::string body = pairsText(*result);
   header = orNewHeader(std::move(header));
   header->setPipeMessageID(PIPE_MESSAGE_ID_DATA_LINK_RESULT);
@@ -148,8 +150,9 @@ std::string encodePipeMessage_invalidRequest(TJvVigenereCipher* cipher, const st
                                      failedHeader);
 }
 
-std::string encodePipeMessage_invalidPipeMessage(TJvVigenereCipher* cipher, const std::string& text,
-                                                 const IPtr<IPipeMessageHeaderHelper>& failedHeader) {
+std::string encodePipeMessage_invalidPipeMessage(
+    TJvVigenereCipher* cipher, const std::string& text,
+    const IPtr<IPipeMessageHeaderHelper>& failedHeader) {
   return encodePipeMessage_errorText(cipher, INVALID_PIPE_MESSAGE_ERROR,
                                      "Invalid pipe message error: " + text, failedHeader);
 }
@@ -208,18 +211,20 @@ std::string encodeHeartbeatCheckResult(TJvVigenereCipher* cipher, const std::str
 }
 
 std::string encodePipeMessage_serverIsReady(TJvVigenereCipher* cipher) {
-  return encodePipeMessage_idOnly(cipher, PIPE_MESSAGE_ID_SERVER_IS_READY, localIdentityText(), true);
+  return encodePipeMessage_idOnly(cipher, PIPE_MESSAGE_ID_SERVER_IS_READY, localIdentityText(),
+                                  true);
 }
 
 std::string encodeApplicationIdentity(const TApplicationIdentityRec& identity) {
   IPtr<IAssociativeArray> array(new TAssociativeArray(true, 10, false));
   array->addOrReplaceVariable(IDENTITY_LABEL_PROCESS_ID, Variant(IntToStr(identity.processID)));
-  array->addOrReplaceVariable(IDENTITY_LABEL_APPLICATION_TEMPORARY_ID, Variant(identity.applicationTemporaryID));
+  array->addOrReplaceVariable(IDENTITY_LABEL_APPLICATION_TEMPORARY_ID,
+                              Variant(identity.applicationTemporaryID));
   array->addOrReplaceVariable(IDENTITY_LABEL_EXE_FILE_NAME, Variant(identity.exeFileName));
   array->addOrReplaceVariable(IDENTITY_LABEL_LAUNCH_REQUEST_ID, Variant(identity.launchRequestID));
   array->addOrReplaceVariable(IDENTITY_LABEL_COMMAND_LINE_ARGUMENTS,
-                     Variant(encodeElement(IDENTITY_COMMAND_LINE_ELEMENT,
-                                           encode_nvp2(identity.commandLineArguments))));
+                              Variant(encodeElement(IDENTITY_COMMAND_LINE_ELEMENT,
+                                                    encode_nvp2(identity.commandLineArguments))));
   std::string text;
   array->getAsNvp2String(text);
   return text;
@@ -230,11 +235,13 @@ std::string encodeApplicationIdentity(const TApplicationIdentityRec& identity) {
 IPtr<ISimpleResult> decodePipeMessage_simpleResult(TJvVigenereCipher* cipher,
                                                    const IPtr<IPipeMessageHeaderHelper>& header,
                                                    const std::string& body) {
-  if (!header || !fieldEquals(*header, PIPE_MESSAGE_FIELD_MESSAGE_ID, PIPE_MESSAGE_ID_DATA_LINK_RESULT))
+  if (!header ||
+      !fieldEquals(*header, PIPE_MESSAGE_FIELD_MESSAGE_ID, PIPE_MESSAGE_ID_DATA_LINK_RESULT))
     throw Exception(
         "(decodePipeMessage_simpleResult) The encoded pipe message is not a data link result.");
   if (!fieldEquals(*header, PIPE_MESSAGE_FIELD_OBJECT_TYPE, PIPE_OBJECT_TYPE_SIMPLE_RESULT))
-    throw Exception("(decodePipeMessage_simpleResult) The encoded pipe message is not a simple result.");
+    throw Exception(
+        "(decodePipeMessage_simpleResult) The encoded pipe message is not a simple result.");
   TDynamicNameVariantPairArray pairs = decode_nvp2(decipherPipeText(cipher, body));
   const TNameVariantPair* selfClassName = nullptr;
   for (const TNameVariantPair& pair : pairs)
@@ -253,18 +260,18 @@ IPtr<ISimpleResult> decodePipeMessage_simpleResult(TJvVigenereCipher* cipher,
   return result;
 }
 
-IPtr<IProgressOrNotificationMessage> decodeProgNotifyMsg(TJvVigenereCipher* cipher,
-                                                         const IPtr<IPipeMessageHeaderHelper>& header,
-                                                         const std::string& body) {
+IPtr<IProgressOrNotificationMessage> decodeProgNotifyMsg(
+    TJvVigenereCipher* cipher, const IPtr<IPipeMessageHeaderHelper>& header,
+    const std::string& body) {
   return decodeProgress(cipher, header, body, PIPE_OBJECT_TYPE_PROGRESS_OR_NOTIFY,
                         "(decodeProgNotifyMsg) The object type is missing.",
                         "(decodeProgNotifyMsg) The object is not a progress/notify message.  "
                         "Object type: ");
 }
 
-IPtr<IProgressOrNotificationMessage> decodeCCJProgNotifyMsg(TJvVigenereCipher* cipher,
-                                                            const IPtr<IPipeMessageHeaderHelper>& header,
-                                                            const std::string& body) {
+IPtr<IProgressOrNotificationMessage> decodeCCJProgNotifyMsg(
+    TJvVigenereCipher* cipher, const IPtr<IPipeMessageHeaderHelper>& header,
+    const std::string& body) {
   return decodeProgress(cipher, header, body, PIPE_OBJECT_TYPE_PROGRESS_OR_NOTIFY_CCJ,
                         "(decodeCCJProgNotifyMsg) The object type is missing.",
                         "(decodeCCJProgNotifyMsg) The object is not a custom command job "
@@ -274,7 +281,8 @@ IPtr<IProgressOrNotificationMessage> decodeCCJProgNotifyMsg(TJvVigenereCipher* c
 IPtr<IErrorObject> decodePipeMessage_errorObjAsResult(TJvVigenereCipher* cipher,
                                                       const IPtr<IPipeMessageHeaderHelper>& header,
                                                       const std::string& body) {
-  if (!header || !fieldEquals(*header, PIPE_MESSAGE_FIELD_MESSAGE_ID, PIPE_MESSAGE_ID_DATA_LINK_RESULT))
+  if (!header ||
+      !fieldEquals(*header, PIPE_MESSAGE_FIELD_MESSAGE_ID, PIPE_MESSAGE_ID_DATA_LINK_RESULT))
     throw Exception(
         "(decodePipeMessage_errorObjAsResult) The encoded pipe message is not a data link result.");
   if (!fieldEquals(*header, PIPE_MESSAGE_FIELD_OBJECT_TYPE, PIPE_OBJECT_TYPE_ERROR_OBJ_AS_RESULT))
@@ -286,9 +294,11 @@ IPtr<IErrorObject> decodePipeMessage_errorObjAsResult(TJvVigenereCipher* cipher,
   return IPtr<IErrorObject>(new TErrorObject(received));
 }
 
-bool decodeNewPipeMessageHeader(TJvVigenereCipher* cipher, const IPtr<IPipeMessageHeaderHelper>& header,
+bool decodeNewPipeMessageHeader(TJvVigenereCipher* cipher,
+                                const IPtr<IPipeMessageHeaderHelper>& header,
                                 const std::string& body, IPtr<IPipeMessageErrorObject>& errorObject,
-                                std::string& errorText, IPtr<IPipeMessageHeaderHelper>& failedHeader) {
+                                std::string& errorText,
+                                IPtr<IPipeMessageHeaderHelper>& failedHeader) {
   errorText = "(no decoding errors occurred).";
   errorObject = nullptr;
   failedHeader = nullptr;
@@ -320,7 +330,8 @@ void decodeCCJPackage(TJvVigenereCipher* cipher, const IPtr<IPipeMessageHeaderHe
       new TCustomCommandPackage(decode_nvp2(decipherPipeText(cipher, body))));
 }
 
-bool decodeApplicationIdentityResult(const std::string& identityText, TApplicationIdentityRec& identity) {
+bool decodeApplicationIdentityResult(const std::string& identityText,
+                                     TApplicationIdentityRec& identity) {
   initApplicationIdentity(identity);
   IPtr<IAssociativeArray> array(new TAssociativeArray(true, 10, false));
   array->setFromNvp2String(identityText);
@@ -344,7 +355,8 @@ bool decodeApplicationIdentityResult(const std::string& identityText, TApplicati
   return ok;
 }
 
-bool decodeApplicationIdentityMessage(TJvVigenereCipher* cipher, const std::string& expectedMessageID,
+bool decodeApplicationIdentityMessage(TJvVigenereCipher* cipher,
+                                      const std::string& expectedMessageID,
                                       const IPtr<IPipeMessageHeaderHelper>& header,
                                       const std::string& body, TApplicationIdentityRec& identity) {
   if (header && fieldEquals(*header, PIPE_MESSAGE_FIELD_MESSAGE_ID, expectedMessageID))
@@ -355,49 +367,52 @@ bool decodeApplicationIdentityMessage(TJvVigenereCipher* cipher, const std::stri
 
 bool decodeApplicationIdentityResultMessage(TJvVigenereCipher* cipher,
                                             const IPtr<IPipeMessageHeaderHelper>& header,
-                                            const std::string& body, TApplicationIdentityRec& identity) {
+                                            const std::string& body,
+                                            TApplicationIdentityRec& identity) {
   return decodeApplicationIdentityMessage(cipher, PIPE_MESSAGE_ID_DATA_LINK_RESULT, header, body,
                                           identity);
 }
 
-bool decodeServerIsReadyMessage(TJvVigenereCipher* cipher, const IPtr<IPipeMessageHeaderHelper>& header,
+bool decodeServerIsReadyMessage(TJvVigenereCipher* cipher,
+                                const IPtr<IPipeMessageHeaderHelper>& header,
                                 const std::string& body, TApplicationIdentityRec& identity) {
   return decodeApplicationIdentityMessage(cipher, PIPE_MESSAGE_ID_SERVER_IS_READY, header, body,
                                           identity);
 }
 
 bool isApplicationIdentityRequestHeader(const IPtr<IPipeMessageHeaderHelper>& header) {
-  return header &&
-         fieldEquals(*header, PIPE_MESSAGE_FIELD_REQUEST_TYPE, PIPE_REQUEST_TYPE_APPLICATION_IDENTITY);
+  return header && fieldEquals(*header, PIPE_MESSAGE_FIELD_REQUEST_TYPE,
+                               PIPE_REQUEST_TYPE_APPLICATION_IDENTITY);
 }
 
 // ---------------- readers over a received frame ----------------
 
-IPtr<ISimpleResult> decodePipeMessage_simpleResult(TJvVigenereCipher* cipher,
-                                                   const IPtr<INewPipeMessageFromDataLink>& message) {
+IPtr<ISimpleResult> decodePipeMessage_simpleResult(
+    TJvVigenereCipher* cipher, const IPtr<INewPipeMessageFromDataLink>& message) {
   checkFrame(message, "decodePipeMessage_simpleResult");
   return decodePipeMessage_simpleResult(cipher, message->getHeaderFields(), message->getBody());
 }
 
-IPtr<IProgressOrNotificationMessage> decodeProgNotifyMsg(TJvVigenereCipher* cipher,
-                                                         const IPtr<INewPipeMessageFromDataLink>& message) {
+IPtr<IProgressOrNotificationMessage> decodeProgNotifyMsg(
+    TJvVigenereCipher* cipher, const IPtr<INewPipeMessageFromDataLink>& message) {
   checkFrame(message, "decodeProgNotifyMsg");
   return decodeProgNotifyMsg(cipher, message->getHeaderFields(), message->getBody());
 }
 
-IPtr<IProgressOrNotificationMessage> decodeCCJProgNotifyMsg(TJvVigenereCipher* cipher,
-                                                            const IPtr<INewPipeMessageFromDataLink>& message) {
+IPtr<IProgressOrNotificationMessage> decodeCCJProgNotifyMsg(
+    TJvVigenereCipher* cipher, const IPtr<INewPipeMessageFromDataLink>& message) {
   checkFrame(message, "decodeCCJProgNotifyMsg");
   return decodeCCJProgNotifyMsg(cipher, message->getHeaderFields(), message->getBody());
 }
 
-IPtr<IErrorObject> decodePipeMessage_errorObjAsResult(TJvVigenereCipher* cipher,
-                                                      const IPtr<INewPipeMessageFromDataLink>& message) {
+IPtr<IErrorObject> decodePipeMessage_errorObjAsResult(
+    TJvVigenereCipher* cipher, const IPtr<INewPipeMessageFromDataLink>& message) {
   checkFrame(message, "decodePipeMessage_errorObjAsResult");
   return decodePipeMessage_errorObjAsResult(cipher, message->getHeaderFields(), message->getBody());
 }
 
-bool decodeNewPipeMessageHeader(TJvVigenereCipher* cipher, const IPtr<INewPipeMessageFromDataLink>& message,
+bool decodeNewPipeMessageHeader(TJvVigenereCipher* cipher,
+                                const IPtr<INewPipeMessageFromDataLink>& message,
                                 IPtr<IPipeMessageErrorObject>& errorObject, std::string& errorText,
                                 IPtr<IPipeMessageHeaderHelper>& failedHeader) {
   if (!message) {
@@ -406,12 +421,13 @@ bool decodeNewPipeMessageHeader(TJvVigenereCipher* cipher, const IPtr<INewPipeMe
     failedHeader = nullptr;
     return false;
   }
-  return decodeNewPipeMessageHeader(cipher, message->getHeaderFields(), message->getBody(), errorObject,
-                                    errorText, failedHeader);
+  return decodeNewPipeMessageHeader(cipher, message->getHeaderFields(), message->getBody(),
+                                    errorObject, errorText, failedHeader);
 }
 
 void decodeCCJPackage(TJvVigenereCipher* cipher, const IPtr<INewPipeMessageFromDataLink>& message,
-                      IPtr<IPipeMessageHeaderHelper>& outHeader, IPtr<ICustomCommandPackage>& package) {
+                      IPtr<IPipeMessageHeaderHelper>& outHeader,
+                      IPtr<ICustomCommandPackage>& package) {
   checkFrame(message, "decodeCCJPackage");
   decodeCCJPackage(cipher, message->getHeaderFields(), message->getBody(), outHeader, package);
 }

@@ -46,25 +46,26 @@ std::string encodePipeMessage_errorObjAsResult(TJvVigenereCipher* cipher,
 std::string encodePipeMessage_error(TJvVigenereCipher* cipher,
                                     const IPtr<IPipeMessageErrorObject>& errorObject,
                                     const IPtr<IPipeMessageHeaderHelper>& failedHeader = nullptr);
-std::string encodePipeMessage_errorText(TJvVigenereCipher* cipher, const std::string& errorType,
-                                        const std::string& text,
-                                        const IPtr<IPipeMessageHeaderHelper>& failedHeader = nullptr);
+std::string encodePipeMessage_errorText(
+    TJvVigenereCipher* cipher, const std::string& errorType, const std::string& text,
+    const IPtr<IPipeMessageHeaderHelper>& failedHeader = nullptr);
 std::string encodePipeMessage_invalidRequest(TJvVigenereCipher* cipher, const std::string& text,
                                              const IPtr<IPipeMessageHeaderHelper>& failedHeader);
-std::string encodePipeMessage_invalidPipeMessage(TJvVigenereCipher* cipher, const std::string& text,
-                                                 const IPtr<IPipeMessageHeaderHelper>& failedHeader);
+std::string encodePipeMessage_invalidPipeMessage(
+    TJvVigenereCipher* cipher, const std::string& text,
+    const IPtr<IPipeMessageHeaderHelper>& failedHeader);
 std::string encodePipeMessage_connectionDenied(TJvVigenereCipher* cipher, const std::string& text,
                                                const IPtr<IPipeMessageHeaderHelper>& failedHeader);
 // Note the order: the request ID comes first.
 std::string encodePipeMessage_ccjPackage(const std::string& requestID, TJvVigenereCipher* cipher,
                                          const IPtr<IAssociativeArray>& package,
                                          IPtr<IPipeMessageHeaderHelper> header = nullptr);
-std::string encodePipeMessage_applicationIdentityRequest(TJvVigenereCipher* cipher,
-                                                         IPtr<IPipeMessageHeaderHelper> header = nullptr);
+std::string encodePipeMessage_applicationIdentityRequest(
+    TJvVigenereCipher* cipher, IPtr<IPipeMessageHeaderHelper> header = nullptr);
 // The local identity; pipeRequestID is the request ID, else the launch request ID, else unset.
-std::string encodePipeMessage_applicationIdentityResult(TJvVigenereCipher* cipher,
-                                                        const std::string& requestID,
-                                                        IPtr<IPipeMessageHeaderHelper> header = nullptr);
+std::string encodePipeMessage_applicationIdentityResult(
+    TJvVigenereCipher* cipher, const std::string& requestID,
+    IPtr<IPipeMessageHeaderHelper> header = nullptr);
 std::string encodeHeartbeatCheckResult(TJvVigenereCipher* cipher, const std::string& requestID,
                                        IPtr<IPipeMessageHeaderHelper> header = nullptr);
 // Body: the local identity text.
@@ -78,49 +79,57 @@ std::string encodeApplicationIdentity(const TApplicationIdentityRec& identity);
 IPtr<ISimpleResult> decodePipeMessage_simpleResult(TJvVigenereCipher* cipher,
                                                    const IPtr<IPipeMessageHeaderHelper>& header,
                                                    const std::string& body);
-IPtr<IProgressOrNotificationMessage> decodeProgNotifyMsg(TJvVigenereCipher* cipher,
-                                                         const IPtr<IPipeMessageHeaderHelper>& header,
-                                                         const std::string& body);
-IPtr<IProgressOrNotificationMessage> decodeCCJProgNotifyMsg(TJvVigenereCipher* cipher,
-                                                            const IPtr<IPipeMessageHeaderHelper>& header,
-                                                            const std::string& body);
+IPtr<IProgressOrNotificationMessage> decodeProgNotifyMsg(
+    TJvVigenereCipher* cipher, const IPtr<IPipeMessageHeaderHelper>& header,
+    const std::string& body);
+IPtr<IProgressOrNotificationMessage> decodeCCJProgNotifyMsg(
+    TJvVigenereCipher* cipher, const IPtr<IPipeMessageHeaderHelper>& header,
+    const std::string& body);
 IPtr<IErrorObject> decodePipeMessage_errorObjAsResult(TJvVigenereCipher* cipher,
                                                       const IPtr<IPipeMessageHeaderHelper>& header,
                                                       const std::string& body);
 // Reads an "ERROR" message. Reports by its result: false with errorText
 // "(EClass:<class>) <message>"; outputs set before the failure keep their values.
 // failedHeader is none when the body is empty.
-bool decodeNewPipeMessageHeader(TJvVigenereCipher* cipher, const IPtr<IPipeMessageHeaderHelper>& header,
+bool decodeNewPipeMessageHeader(TJvVigenereCipher* cipher,
+                                const IPtr<IPipeMessageHeaderHelper>& header,
                                 const std::string& body, IPtr<IPipeMessageErrorObject>& errorObject,
-                                std::string& errorText, IPtr<IPipeMessageHeaderHelper>& failedHeader);
+                                std::string& errorText,
+                                IPtr<IPipeMessageHeaderHelper>& failedHeader);
 void decodeCCJPackage(TJvVigenereCipher* cipher, const IPtr<IPipeMessageHeaderHelper>& header,
                       const std::string& body, IPtr<IPipeMessageHeaderHelper>& outHeader,
                       IPtr<ICustomCommandPackage>& package);
 // True for a positive process ID with a temporary ID and an exe file name; otherwise (or on
 // a caught error) false with a cleared identity. Raises when the text is no name/variant text.
-bool decodeApplicationIdentityResult(const std::string& identityText, TApplicationIdentityRec& identity);
-bool decodeApplicationIdentityMessage(TJvVigenereCipher* cipher, const std::string& expectedMessageID,
+bool decodeApplicationIdentityResult(const std::string& identityText,
+                                     TApplicationIdentityRec& identity);
+bool decodeApplicationIdentityMessage(TJvVigenereCipher* cipher,
+                                      const std::string& expectedMessageID,
                                       const IPtr<IPipeMessageHeaderHelper>& header,
                                       const std::string& body, TApplicationIdentityRec& identity);
 bool decodeApplicationIdentityResultMessage(TJvVigenereCipher* cipher,
                                             const IPtr<IPipeMessageHeaderHelper>& header,
-                                            const std::string& body, TApplicationIdentityRec& identity);
-bool decodeServerIsReadyMessage(TJvVigenereCipher* cipher, const IPtr<IPipeMessageHeaderHelper>& header,
+                                            const std::string& body,
+                                            TApplicationIdentityRec& identity);
+bool decodeServerIsReadyMessage(TJvVigenereCipher* cipher,
+                                const IPtr<IPipeMessageHeaderHelper>& header,
                                 const std::string& body, TApplicationIdentityRec& identity);
 // False for no header or one without a request type.
 bool isApplicationIdentityRequestHeader(const IPtr<IPipeMessageHeaderHelper>& header);
 
 // The same readers over a received frame (its header and its body as received).
-IPtr<ISimpleResult> decodePipeMessage_simpleResult(TJvVigenereCipher* cipher,
-                                                   const IPtr<INewPipeMessageFromDataLink>& message);
-IPtr<IProgressOrNotificationMessage> decodeProgNotifyMsg(TJvVigenereCipher* cipher,
-                                                         const IPtr<INewPipeMessageFromDataLink>& message);
-IPtr<IProgressOrNotificationMessage> decodeCCJProgNotifyMsg(TJvVigenereCipher* cipher,
-                                                            const IPtr<INewPipeMessageFromDataLink>& message);
-IPtr<IErrorObject> decodePipeMessage_errorObjAsResult(TJvVigenereCipher* cipher,
-                                                      const IPtr<INewPipeMessageFromDataLink>& message);
-bool decodeNewPipeMessageHeader(TJvVigenereCipher* cipher, const IPtr<INewPipeMessageFromDataLink>& message,
+IPtr<ISimpleResult> decodePipeMessage_simpleResult(
+    TJvVigenereCipher* cipher, const IPtr<INewPipeMessageFromDataLink>& message);
+IPtr<IProgressOrNotificationMessage> decodeProgNotifyMsg(
+    TJvVigenereCipher* cipher, const IPtr<INewPipeMessageFromDataLink>& message);
+IPtr<IProgressOrNotificationMessage> decodeCCJProgNotifyMsg(
+    TJvVigenereCipher* cipher, const IPtr<INewPipeMessageFromDataLink>& message);
+IPtr<IErrorObject> decodePipeMessage_errorObjAsResult(
+    TJvVigenereCipher* cipher, const IPtr<INewPipeMessageFromDataLink>& message);
+bool decodeNewPipeMessageHeader(TJvVigenereCipher* cipher,
+                                const IPtr<INewPipeMessageFromDataLink>& message,
                                 IPtr<IPipeMessageErrorObject>& errorObject, std::string& errorText,
                                 IPtr<IPipeMessageHeaderHelper>& failedHeader);
 void decodeCCJPackage(TJvVigenereCipher* cipher, const IPtr<INewPipeMessageFromDataLink>& message,
-                      IPtr<IPipeMessageHeaderHelper>& outHeader, IPtr<ICustomCommandPackage>& package);
+                      IPtr<IPipeMessageHeaderHelper>& outHeader,
+                      IPtr<ICustomCommandPackage>& package);

@@ -24,12 +24,14 @@ inline constexpr const char* PIPE_MESSAGE_ID_SERVER_IS_READY = "SERVER_IS_READY"
 
 inline constexpr const char* PIPE_REQUEST_TYPE_GENERIC = "GENERIC";
 inline constexpr const char* PIPE_REQUEST_TYPE_CCJ_PACKAGE = "CCJ_PACKAGE_REQUEST";
-inline constexpr const char* PIPE_REQUEST_TYPE_APPLICATION_IDENTITY = "APPLICATION_IDENTITY_REQUEST";
+inline constexpr const char* PIPE_REQUEST_TYPE_APPLICATION_IDENTITY =
+    "APPLICATION_IDENTITY_REQUEST";
 inline constexpr const char* PIPE_REQUEST_TYPE_HEARTBEAT_CHECK = "HEARTBEAT_CHECK";
 inline constexpr const char* PIPE_REQUEST_TYPE_CUSTOM_COMMAND_JOB = "CUSTOM_COMMAND_JOB_REQUEST";
 
 inline constexpr const char* PIPE_OBJECT_TYPE_SIMPLE_RESULT = "objectTypeSimpleResult";
 inline constexpr const char* PIPE_OBJECT_TYPE_PROGRESS_OR_NOTIFY = "objectType_ProgressOrNotify";
-inline constexpr const char* PIPE_OBJECT_TYPE_PROGRESS_OR_NOTIFY_CCJ = "objectType_ProgressOrNotify_ccj";
+inline constexpr const char* PIPE_OBJECT_TYPE_PROGRESS_OR_NOTIFY_CCJ =
+    "objectType_ProgressOrNotify_ccj";
 inline constexpr const char* PIPE_OBJECT_TYPE_ERROR_OBJ_AS_RESULT = "objectTypeErrorObjAsResult";
 inline constexpr const char* PIPE_OBJECT_TYPE_CCJ = "objectType_ccj";

@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "transport/pipe_vocabulary.h"
 #include "rtl/sysutils.h"
+#include "transport/pipe_vocabulary.h"
 
 namespace {
 
@@ -56,8 +56,9 @@ std::string buildPipeMessageHeaderBlock(TJvVigenereCipher* cipher,
   return block;
 }
 
-std::string encodePipeMessage(TJvVigenereCipher* cipher, const IPtr<IPipeMessageHeaderHelper>& header,
-                              const std::string& body, bool cipherBody) {
+std::string encodePipeMessage(TJvVigenereCipher* cipher,
+                              const IPtr<IPipeMessageHeaderHelper>& header, const std::string& body,
+                              bool cipherBody) {
   if (!header) throw Exception("(encodePipeMessage) Header fields can not be unassigned.");
   if (!header->hasPipeMessageID()) throw Exception("(encodePipeMessage) Message ID is missing.");
   const std::string messageID = header->getPipeMessageID();

@@ -13,12 +13,14 @@
 #include <vector>
 
 #include "foundation/pipe_cipher.h"
+#include "foundation/vigenere_cipher.h"
 #include "rtl/exception.h"
 #include "transport/pipe_message_header.h"
-#include "foundation/vigenere_cipher.h"
 
-inline constexpr std::string_view PIPE_MESSAGE_START_TAG = "<{CB19FAA3-F55C-4889-B951-6DDC4BD4BB7B}>";
-inline constexpr std::string_view PIPE_MESSAGE_END_TAG = "</{CB19FAA3-F55C-4889-B951-6DDC4BD4BB7B}>";
+inline constexpr std::string_view PIPE_MESSAGE_START_TAG =
+    "<{CB19FAA3-F55C-4889-B951-6DDC4BD4BB7B}>";
+inline constexpr std::string_view PIPE_MESSAGE_END_TAG =
+    "</{CB19FAA3-F55C-4889-B951-6DDC4BD4BB7B}>";
 inline constexpr int32_t PIPE_MESSAGE_LENGTH_FIELD_WIDTH = 20;
 // The shortest text whose length field can be read.
 inline constexpr int32_t PIPE_MESSAGE_MIN_PEEK_LENGTH = PIPE_MESSAGE_LENGTH_FIELD_WIDTH + 40;
@@ -53,8 +55,9 @@ using TDynamicPipeMessageRecordArray = std::vector<TPipeMessageRecord>;
 // caller's object) before writing it; enciphers the header text when a cipher is given and the
 // body when cipherBody is true (which then needs a cipher). Raises on a missing header, a
 // missing message ID, or a data-link request or result without a request type.
-std::string encodePipeMessage(TJvVigenereCipher* cipher, const IPtr<IPipeMessageHeaderHelper>& header,
-                              const std::string& body, bool cipherBody);
+std::string encodePipeMessage(TJvVigenereCipher* cipher,
+                              const IPtr<IPipeMessageHeaderHelper>& header, const std::string& body,
+                              bool cipherBody);
 
 // marker + n + ")" + header text (enciphered when a cipher is given) + "|".
 std::string buildPipeMessageHeaderBlock(TJvVigenereCipher* cipher,

@@ -19,9 +19,9 @@ std::string portRecordAddressText(DWORD tableAddr) {
 }
 
 std::string tcpStateName(DWORD state) {
-  static const char* const names[] = {"closed",     "listening", "syn_sent",   "syn_rcvd",
+  static const char* const names[] = {"closed",      "listening", "syn_sent",  "syn_rcvd",
                                       "established", "fin_wait1", "fin_wait2", "close_wait",
-                                      "closing",    "last_ack",  "time_wait",  "delete_tcb"};
+                                      "closing",     "last_ack",  "time_wait", "delete_tcb"};
   return state >= 1 && state <= 12 ? names[state - 1] : "";
 }
 

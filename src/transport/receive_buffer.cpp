@@ -33,7 +33,8 @@ bool findContentLengthField(std::string_view head, std::string& value) {
         head.substr(lineStart, lineEnd == std::string_view::npos ? head.size() - lineStart
                                                                  : lineEnd - lineStart);
     const size_t colon = line.find(':');
-    if (colon != std::string_view::npos && SameText(Trim(line.substr(0, colon)), "Content-Length")) {
+    if (colon != std::string_view::npos &&
+        SameText(Trim(line.substr(0, colon)), "Content-Length")) {
       const std::string v = Trim(line.substr(colon + 1));
       if (found && v != value) refuse("The reply has conflicting Content-Length fields.");
       value = v;
@@ -46,10 +47,9 @@ bool findContentLengthField(std::string_view head, std::string& value) {
 
 // The body length that the field declares, within the bounds.
 int64_t declaredBodyLength(const std::string& value, int64_t maxContentLength, int64_t room) {
-  if (!value.empty() && value[0] == '-')
-    refuse("The Content-Length value is negative: " + value);
-  if (value.empty() || !std::all_of(value.begin(), value.end(),
-                                    [](char c) { return c >= '0' && c <= '9'; }))
+  if (!value.empty() && value[0] == '-') refuse("The Content-Length value is negative: " + value);
+  if (value.empty() ||
+      !std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; }))
     refuse("The Content-Length value is not a number: " + value);
   int64_t length = 0;
   for (char c : value) {
@@ -72,7 +72,8 @@ bool hasNoBody(int32_t statusCode) {
 TReceiveBufferForClientSocket::TReceiveBufferForClientSocket(int32_t capacity)
     : TPostMessageUserData(RECEIVE_BUFFER_NAME) {
   if (capacity < 1000)
-    throw Exception("(TReceiveBufferForClientSocket.Create) Buffer size can not be less than 1000.");
+    throw Exception(
+        "(TReceiveBufferForClientSocket.Create) Buffer size can not be less than 1000.");
   buffer_.resize(size_t(capacity));
   httpStatus_ = new TRegExprHolder(HTTP_STATUS_PATTERN);
   rtspStatus_ = new TRegExprHolder(RTSP_STATUS_PATTERN);
@@ -97,18 +98,22 @@ void TReceiveBufferForClientSocket::getAsBytes(std::vector<uint8_t>& bytes) {
 
 int32_t TReceiveBufferForClientSocket::getBytesFromSocket(TWSocket* socket) {
   if (!socket)
-    throw Exception("(TReceiveBufferForClientSocket.getBytesFromSocket) The ICS socket is unassigned.");
+    throw Exception(
+        "(TReceiveBufferForClientSocket.getBytesFromSocket) The ICS socket is unassigned.");
   const int32_t free = capacity() - byteCount_;
-  if (free <= 0) throw Exception("(TReceiveBufferForClientSocket.getBytesFromSocket) Buffer overflow.");
+  if (free <= 0)
+    throw Exception("(TReceiveBufferForClientSocket.getBytesFromSocket) Buffer overflow.");
   const int n = socket->Receive(buffer_.data() + byteCount_, free);
   if (n <= 0) return n;
   byteCount_ += n;
   return n;
 }
 
-int32_t TReceiveBufferForClientSocket::getBytesFromSocket(TBlockingSocket* connection, int32_t count) {
+int32_t TReceiveBufferForClientSocket::getBytesFromSocket(TBlockingSocket* connection,
+                                                          int32_t count) {
   if (!connection)
-    throw Exception("(TReceiveBufferForClientSocket.getBytesFromSocket) The TCP client is unassigned.");
+    throw Exception(
+        "(TReceiveBufferForClientSocket.getBytesFromSocket) The TCP client is unassigned.");
   const int32_t free = capacity() - byteCount_;
   if (free <= 0)
     throw EBufferOverflow("(TReceiveBufferForClientSocket.getBytesFromSocket) Buffer overflow.");
@@ -164,7 +169,8 @@ void TReceiveBufferForClientSocket::shiftLeft(int32_t count) {
 
 int32_t TReceiveBufferForClientSocket::findFirst(const std::string& text, int32_t start) {
   if (start < 0)
-    throw Exception("(TReceiveBufferForClientSocket.findFirst) The starting index can not be less than 0.");
+    throw Exception(
+        "(TReceiveBufferForClientSocket.findFirst) The starting index can not be less than 0.");
   if (start > byteCount_)
     throw Exception(
         "(TReceiveBufferForClientSocket.findFirst) The starting index can not be greater than the "
@@ -185,7 +191,8 @@ int32_t TReceiveBufferForClientSocket::findLast(const std::string&) {
 
 bool TReceiveBufferForClientSocket::isHttpReplyFullReceived(bool shiftOut, std::string& reply,
                                                             bool peerClosed) {
-  return doIsReplyFullReceived(httpStatus_.get(), TReplyProtocol::http, shiftOut, peerClosed, reply);
+  return doIsReplyFullReceived(httpStatus_.get(), TReplyProtocol::http, shiftOut, peerClosed,
+                               reply);
 }
 
 bool TReceiveBufferForClientSocket::isRtspReplyFullReceived(bool shiftOut, std::string& reply) {
@@ -214,12 +221,13 @@ bool TReceiveBufferForClientSocket::doIsReplyFullReceived(TRegExprHolder* status
     if (statusPattern->exec(head)) {
       if (statusPattern->getHighestMatchedSubExpr() != 3)
         throw Exception(
-            "(TReceiveBufferForClientSocket.doIsReplyFullReceived) The response is not formatted as "
+            "(TReceiveBufferForClientSocket.doIsReplyFullReceived) The response is not formatted "
+            "as "
             "expected.  Missing Content-Length value perhaps or unexpected HTTP response?");
       std::string value;
       if (findContentLengthField(head, value)) {
-        total = int64_t(headEnd) +
-                declaredBodyLength(value, maxContentLength_, int64_t(capacity()) - int64_t(headEnd));
+        total = int64_t(headEnd) + declaredBodyLength(value, maxContentLength_,
+                                                      int64_t(capacity()) - int64_t(headEnd));
       } else {
         std::string code;
         statusPattern->getMatch(2, code);

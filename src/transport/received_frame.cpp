@@ -12,10 +12,9 @@ bool asksForIdentity(IPipeMessageHeaderHelper& header) {
 
 }  // namespace
 
-TNewPipeMessageFromDataLink::TNewPipeMessageFromDataLink(const IPtr<ITinySocketInterface>& carrier,
-                                                         const TExtendedResourceID& resourceID,
-                                                         const IPtr<IPipeMessageHeaderHelper>& header,
-                                                         const std::string& body)
+TNewPipeMessageFromDataLink::TNewPipeMessageFromDataLink(
+    const IPtr<ITinySocketInterface>& carrier, const TExtendedResourceID& resourceID,
+    const IPtr<IPipeMessageHeaderHelper>& header, const std::string& body)
     : TPostMessageUserData("TNewPipeMessageFromDataLink") {
   if (!carrier)
     throw Exception(

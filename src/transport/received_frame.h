@@ -34,7 +34,8 @@ class TNewPipeMessageFromDataLink : public TPostMessageUserData,
   // application temporary ID may only send an identity request.
   TNewPipeMessageFromDataLink(const IPtr<ITinySocketInterface>& carrier,
                               const TExtendedResourceID& resourceID,
-                              const IPtr<IPipeMessageHeaderHelper>& header, const std::string& body);
+                              const IPtr<IPipeMessageHeaderHelper>& header,
+                              const std::string& body);
 
   void getExtendedResourceID(TExtendedResourceID& resourceID) override;
   IPtr<IPipeMessageHeaderHelper> getHeaderFields() override { return header_; }

@@ -10,7 +10,9 @@ TRovioMsgDispatcher_indy::TRovioMsgDispatcher_indy(
       operationState_(operationState),
       easyInterface_(easyInterface) {
   if (!messageToSend_)
-    throw Exception("(TRovioMsgDispatcher_indy.Create) The message to send interface is unassigned.");
+    throw Exception(
+        "(TRovioMsgDispatcher_indy.Create) The message to send interface is unassigned.");
   if (!easyInterface_)
-    throw Exception("(TRovioMsgDispatcher_indy.Create) The tiny socket eay interface is unassigned.");
+    throw Exception(
+        "(TRovioMsgDispatcher_indy.Create) The tiny socket eay interface is unassigned.");
 }

@@ -137,9 +137,8 @@ void TRovioReport::parseReply(std::string_view replyText) {
   size_t start = 0;
   for (;;) {
     const size_t bar = rest.find('|', start);
-    const std::string_view piece =
-        trimView(rest.substr(start, bar == std::string_view::npos ? std::string_view::npos
-                                                                   : bar - start));
+    const std::string_view piece = trimView(
+        rest.substr(start, bar == std::string_view::npos ? std::string_view::npos : bar - start));
     if (!piece.empty()) {
       anyPiece = true;
       if (!parsing || !parseField(piece)) break;
@@ -259,7 +258,8 @@ std::string rovioErrorCodeToDescription(int32_t code) {
     case 22: return "One or more parameters are out of expected range";
     case 23: return "One or more parameters are missing";
     default:
-      throw Exception("(rovioErrorCodeToDescription) Invalid Rovio response code:" + IntToStr(code));
+      throw Exception("(rovioErrorCodeToDescription) Invalid Rovio response code:" +
+                      IntToStr(code));
   }
 }
 
@@ -294,6 +294,6 @@ int32_t rovioVideoResolutionToHeight(int32_t code) {
 int32_t videoWidthHeightToRovioResolution(int32_t width, int32_t height) {
   for (const auto& r : kResolutions)
     if (r.width == width && r.height == height) return r.code;
-  throw Exception(
-      Format("(videoWidthHeightToRovioResolution) Invalid width/height pair: %d, %d", {width, height}));
+  throw Exception(Format("(videoWidthHeightToRovioResolution) Invalid width/height pair: %d, %d",
+                         {width, height}));
 }

@@ -19,14 +19,38 @@ class TRovioReport;
 // --- report fields: index to name ---
 inline constexpr int32_t ROVIO_REPORT_FIELD_COUNT = 33;
 inline constexpr std::array<std::string_view, ROVIO_REPORT_FIELD_COUNT> ROVIO_REPORT_FIELD_NAMES = {
-    "Cmd",          "responses",  "x",          "y",
-    "theta",        "room",       "ss",         "beacon",
-    "beacon_x",     "next_room",  "next_room_ss", "state",
-    "ui_status",    "resistance", "sm",         "pp",
-    "flags",        "brightness", "resolution", "video_compression",
-    "frame_rate",   "privilege",  "user_check", "speaker_volume",
-    "mic_volume",   "wifi_ss",    "show_time",  "ddns_state",
-    "email_state",  "battery",    "charging",   "head_position",
+    "Cmd",
+    "responses",
+    "x",
+    "y",
+    "theta",
+    "room",
+    "ss",
+    "beacon",
+    "beacon_x",
+    "next_room",
+    "next_room_ss",
+    "state",
+    "ui_status",
+    "resistance",
+    "sm",
+    "pp",
+    "flags",
+    "brightness",
+    "resolution",
+    "video_compression",
+    "frame_rate",
+    "privilege",
+    "user_check",
+    "speaker_volume",
+    "mic_volume",
+    "wifi_ss",
+    "show_time",
+    "ddns_state",
+    "email_state",
+    "battery",
+    "charging",
+    "head_position",
     "ac_freq"};
 
 inline constexpr int32_t ROVIO_NDX_CMD = 0;
@@ -102,8 +126,8 @@ class TRovioResponse : public TAAWithIndexedProperties,
   TRovioResponse* getRovioResponseObject() override { return this; }
 
  protected:
-  TRovioResponse(std::string_view selfClassName, const TDynamicIntegerStringPairArray& propertyNames,
-                 int32_t highestIndex);
+  TRovioResponse(std::string_view selfClassName,
+                 const TDynamicIntegerStringPairArray& propertyNames, int32_t highestIndex);
   ~TRovioResponse() override = default;
 };
 

@@ -43,7 +43,8 @@ TSharedMemoryWithMutex::TSharedMemoryWithMutex(int64_t capacity, const std::stri
   event_ = std::make_unique<plat::SharedEvent>(sharedMemoryEventName(mutexName_), true, false);
   if (!event_->valid()) RaiseLastOSError(event_->error());
   dataSection_ = openSection(sharedMemoryDataSectionName(mutexName_), size_t(capacity));
-  headerSection_ = openSection(sharedMemoryHeaderSectionName(mutexName_), SHARED_MEMORY_HEADER_SIZE);
+  headerSection_ =
+      openSection(sharedMemoryHeaderSectionName(mutexName_), SHARED_MEMORY_HEADER_SIZE);
   publish();
 }
 
@@ -88,11 +89,8 @@ void TSharedMemoryWithMutex::getHeader(TSharedMemoryHeaderRec& header) {
 bool TSharedMemoryWithMutex::lock(DWORD timeoutMs) {
   const DWORD outcome = mutex_->waitOnClock(timeoutMs);
   switch (outcome) {
-    case WAIT_OBJECT_0:
-      ++lockCount_;
-      return true;
-    case WAIT_TIMEOUT:
-      return false;
+    case WAIT_OBJECT_0: ++lockCount_; return true;
+    case WAIT_TIMEOUT: return false;
     case WAIT_ABANDONED_0:
       // The wait made this thread the owner: give the mutex back, so that the next lock of any
       // side gets it instead of finding it held for ever.
@@ -185,8 +183,7 @@ const void* TSharedMemoryWithMutex::validData(const char* method) {
   if (length > 0 && size_t(length) > dataSection_->size()) dataSection_->remap();
   if (length < 0 || (length > 0 && size_t(length) > dataSection_->size()))
     throw Exception(std::string("(TSharedMemoryWithMutex.") + method +
-                    ") The data length in the shared header is out of range: " +
-                    IntToStr(length));
+                    ") The data length in the shared header is out of range: " + IntToStr(length));
   return dataSection_->data();
 }
 
@@ -217,16 +214,11 @@ void TSharedMemoryWithMutex::loadBuffer(void* buffer, int64_t capacity, bool res
 
 TWaitResult TSharedMemoryWithMutex::waitForData(DWORD timeoutMs) {
   switch (event_->waitOnClock(timeoutMs)) {
-    case WAIT_OBJECT_0:
-      return wrSignaled;
-    case WAIT_TIMEOUT:
-      return wrTimeout;
-    case WAIT_ABANDONED_0:
-      return wrAbandoned;
-    case WAIT_IO_COMPLETION:
-      return wrIOCompletion;
-    default:
-      return wrError;
+    case WAIT_OBJECT_0: return wrSignaled;
+    case WAIT_TIMEOUT: return wrTimeout;
+    case WAIT_ABANDONED_0: return wrAbandoned;
+    case WAIT_IO_COMPLETION: return wrIOCompletion;
+    default: return wrError;
   }
 }
 
@@ -237,7 +229,8 @@ bool TSharedMemoryWithMutex::signal() { return event_->set() != 0; }
 IPtr<ISharedMemoryWithMutex> getGlobalSharedMemoryWithMutex() {
   // Made once, whichever thread comes first, and never freed: the program's end closes it.
   static ISharedMemoryWithMutex* const instance = [] {
-    auto* made = new TSharedMemoryWithMutex(SHARED_FRAME_BUFFER_DATA_SIZE, SHARED_FRAME_BUFFER_NAME);
+    auto* made =
+        new TSharedMemoryWithMutex(SHARED_FRAME_BUFFER_DATA_SIZE, SHARED_FRAME_BUFFER_NAME);
     made->_AddRef();
     return static_cast<ISharedMemoryWithMutex*>(made);
   }();

@@ -32,9 +32,9 @@ class ISharedMemoryWithMutex : public virtual IPostMessageUserData {
  public:
   RTL_INTERFACE(ISharedMemoryWithMutex, "{FE3BE704-223B-459B-97F4-9FDD16F02102}")
   virtual std::string getMutexName() = 0;
-  virtual int64_t getCapacity() = 0;   // from the shared header
-  virtual int64_t getDataSize() = 0;   // from the shared header
-  virtual int64_t getWriteCount() = 0; // from the shared header
+  virtual int64_t getCapacity() = 0;                           // from the shared header
+  virtual int64_t getDataSize() = 0;                           // from the shared header
+  virtual int64_t getWriteCount() = 0;                         // from the shared header
   virtual void getHeader(TSharedMemoryHeaderRec& header) = 0;  // the private copy as it is
   // True when taken (within timeoutMs); false on a time-out; any other outcome raises.
   virtual bool lock(DWORD timeoutMs) = 0;

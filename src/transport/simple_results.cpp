@@ -12,10 +12,11 @@ constexpr int32_t kCapacity = 10;
 
 // ---------------- TRQSErrorDetails ----------------
 
-TRQSErrorDetails::TRQSErrorDetails() : TAssociativeArray("TRQSErrorDetails", true, kCapacity, false) {
-  for (const char* name : {RQS_REQUEST_ID, RQS_REQUEST_TYPE, RQS_CLASS_NAME, RQS_EVENT_NAME,
-                           RQS_DESCRIPTION, RQS_ADDITIONAL_ERROR_INFO, RQS_ORG_EXCEPT_MSG,
-                           RQS_COMPONENT_NAME, RQS_IS_TIME_OUT})
+TRQSErrorDetails::TRQSErrorDetails()
+    : TAssociativeArray("TRQSErrorDetails", true, kCapacity, false) {
+  for (const char* name :
+       {RQS_REQUEST_ID, RQS_REQUEST_TYPE, RQS_CLASS_NAME, RQS_EVENT_NAME, RQS_DESCRIPTION,
+        RQS_ADDITIONAL_ERROR_INFO, RQS_ORG_EXCEPT_MSG, RQS_COMPONENT_NAME, RQS_IS_TIME_OUT})
     addOrReplaceVariable(name, Variant(std::string()));
 }
 
@@ -23,15 +24,25 @@ TRQSErrorDetails::TRQSErrorDetails(TDynamicNameVariantPairArray pairs)
     : TAssociativeArray(std::move(pairs)) {}
 
 std::string TRQSErrorDetails::getRequestID() { return recordText(*this, RQS_REQUEST_ID); }
-void TRQSErrorDetails::setRequestID(const std::string& value) { setVariable(RQS_REQUEST_ID, value); }
+void TRQSErrorDetails::setRequestID(const std::string& value) {
+  setVariable(RQS_REQUEST_ID, value);
+}
 std::string TRQSErrorDetails::getRequestType() { return recordText(*this, RQS_REQUEST_TYPE); }
-void TRQSErrorDetails::setRequestType(const std::string& value) { setVariable(RQS_REQUEST_TYPE, value); }
+void TRQSErrorDetails::setRequestType(const std::string& value) {
+  setVariable(RQS_REQUEST_TYPE, value);
+}
 std::string TRQSErrorDetails::getClassName() { return recordText(*this, RQS_CLASS_NAME); }
-void TRQSErrorDetails::setClassName(const std::string& value) { setVariable(RQS_CLASS_NAME, value); }
+void TRQSErrorDetails::setClassName(const std::string& value) {
+  setVariable(RQS_CLASS_NAME, value);
+}
 std::string TRQSErrorDetails::getEventName() { return recordText(*this, RQS_EVENT_NAME); }
-void TRQSErrorDetails::setEventName(const std::string& value) { setVariable(RQS_EVENT_NAME, value); }
+void TRQSErrorDetails::setEventName(const std::string& value) {
+  setVariable(RQS_EVENT_NAME, value);
+}
 std::string TRQSErrorDetails::getDescription() { return recordText(*this, RQS_DESCRIPTION); }
-void TRQSErrorDetails::setDescription(const std::string& value) { setVariable(RQS_DESCRIPTION, value); }
+void TRQSErrorDetails::setDescription(const std::string& value) {
+  setVariable(RQS_DESCRIPTION, value);
+}
 std::string TRQSErrorDetails::getAdditionalErrorInfo() {
   return recordText(*this, RQS_ADDITIONAL_ERROR_INFO);
 }
@@ -39,7 +50,9 @@ void TRQSErrorDetails::setAdditionalErrorInfo(const std::string& value) {
   setVariable(RQS_ADDITIONAL_ERROR_INFO, value);
 }
 std::string TRQSErrorDetails::getOrgExceptMsg() { return recordText(*this, RQS_ORG_EXCEPT_MSG); }
-void TRQSErrorDetails::setOrgExceptMsg(const std::string& value) { setVariable(RQS_ORG_EXCEPT_MSG, value); }
+void TRQSErrorDetails::setOrgExceptMsg(const std::string& value) {
+  setVariable(RQS_ORG_EXCEPT_MSG, value);
+}
 std::string TRQSErrorDetails::getComponentName() { return recordText(*this, RQS_COMPONENT_NAME); }
 void TRQSErrorDetails::setComponentName(const std::string& value) {
   setVariable(RQS_COMPONENT_NAME, value);
@@ -114,7 +127,8 @@ IPtr<ISimpleResult_basic> newSimpleResult_basic(const std::string& message) {
   return result;
 }
 
-IPtr<IProgressOrNotificationMessage> newProgressOrNotificationMessage_basic(const std::string& message) {
+IPtr<IProgressOrNotificationMessage> newProgressOrNotificationMessage_basic(
+    const std::string& message) {
   std::string trimmed = Trim(message);
   if (trimmed.empty())
     throw Exception("(newProgressOrNotificationMessage_basic) The user message is empty.");

@@ -163,4 +163,5 @@ IPtr<ISimpleResult> newSimpleResult(const TDynamicNameVariantPairArray& pairs);
 IPtr<ISimpleResult_basic> newSimpleResult_basic(const std::string& message);
 // The message trimmed; an empty result raises
 // "(newProgressOrNotificationMessage_basic) The user message is empty.".
-IPtr<IProgressOrNotificationMessage> newProgressOrNotificationMessage_basic(const std::string& message);
+IPtr<IProgressOrNotificationMessage> newProgressOrNotificationMessage_basic(
+    const std::string& message);

@@ -147,8 +147,8 @@ class TSkypeConnectionCollection : public TObject, public virtual ITinySocketInt
 
   // Appends the data to the stream's accumulator and gives the complete frames found, in order.
   // Raises the accumulator's errors, after which that stream's buffer is empty.
-  virtual void accumulateInput(const TSkypeApplicationStreamIDRec& streamID, const std::string& data,
-                               TDynamicPipeMessageRecordArray& frames) = 0;
+  virtual void accumulateInput(const TSkypeApplicationStreamIDRec& streamID,
+                               const std::string& data, TDynamicPipeMessageRecordArray& frames) = 0;
   // Adds connections for new listed streams, removes those no longer listed and gives the
   // extended resource IDs of the removed ones.
   virtual void synchronizeWithStreamsList(const TDynamicSkypeAppStreamIDRecArray& streamIDs,

@@ -39,7 +39,8 @@ void getGlobalSkypeCommManager(IPtr<ISkypeCommManager>& manager);
 // nullptr clears it.
 void setGlobalSkypeCommManager(const IPtr<ISkypeCommManager>& manager);
 
-using TSkypeConnectionCollectionFactory = std::function<std::unique_ptr<TSkypeConnectionCollection>()>;
+using TSkypeConnectionCollectionFactory =
+    std::function<std::unique_ptr<TSkypeConnectionCollection>()>;
 // nullptr clears it.
 void setSkypeConnectionCollectionFactory(TSkypeConnectionCollectionFactory factory);
 // A new collection from the factory; raises "(newSkypeConnectionCollection) No Skype connection

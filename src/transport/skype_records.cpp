@@ -45,9 +45,9 @@ TDynamicNameVariantPairArray withClassName(TDynamicNameVariantPairArray pairs) {
 // ---------------- TSkypeContact ----------------
 
 TSkypeContact::TSkypeContact() : TAssociativeArray("TSkypeContact", true, kCapacity, false) {
-  for (const char* name : {SKC_SKYPE_NAME, SKC_FULL_NAME, SKC_HOME, SKC_OFFICE, SKC_MOBILE,
-                           SKC_ONLINE_STATUS, SKC_DISPLAY_NAME, SKC_CAN_LEAVE_VOICE_MAIL,
-                           SKC_MOOD_MESSAGE})
+  for (const char* name :
+       {SKC_SKYPE_NAME, SKC_FULL_NAME, SKC_HOME, SKC_OFFICE, SKC_MOBILE, SKC_ONLINE_STATUS,
+        SKC_DISPLAY_NAME, SKC_CAN_LEAVE_VOICE_MAIL, SKC_MOOD_MESSAGE})
     addOrReplaceVariable(name, std::string());
 }
 
@@ -69,7 +69,9 @@ std::string TSkypeContact::getDisplayName() { return recordText(*this, SKC_DISPL
 void TSkypeContact::setDisplayName(const std::string& value) {
   setVariable(SKC_DISPLAY_NAME, value);
 }
-bool TSkypeContact::getCanLeaveVoiceMail() { return recordBoolean(*this, SKC_CAN_LEAVE_VOICE_MAIL); }
+bool TSkypeContact::getCanLeaveVoiceMail() {
+  return recordBoolean(*this, SKC_CAN_LEAVE_VOICE_MAIL);
+}
 void TSkypeContact::setCanLeaveVoiceMail(bool value) {
   setVariable(SKC_CAN_LEAVE_VOICE_MAIL, value);
 }
@@ -149,7 +151,9 @@ std::string TStartRecordingReelwright::getOAuthUserID() {
 void TStartRecordingReelwright::setOAuthUserID(const std::string& value) {
   addOrReplaceVariable(SRR_OAUTH_USER_ID, value);
 }
-std::string TStartRecordingReelwright::getOAuthToken() { return recordText(*this, SRR_OAUTH_TOKEN); }
+std::string TStartRecordingReelwright::getOAuthToken() {
+  return recordText(*this, SRR_OAUTH_TOKEN);
+}
 void TStartRecordingReelwright::setOAuthToken(const std::string& value) {
   addOrReplaceVariable(SRR_OAUTH_TOKEN, value);
 }

@@ -138,7 +138,8 @@ class IStartRecordingReelwright : public virtual IAssociativeArray {
 // The OAUTH_ values are secrets: toNameValueText, toNameValueText2 and getLoggableJson show
 // them as SRR_SECRET_MASK. The wire and storage forms (getAsNvp2String, getObjectAsJson)
 // carry them whole, since the peer must read them.
-class TStartRecordingReelwright : public TAssociativeArray, public virtual IStartRecordingReelwright {
+class TStartRecordingReelwright : public TAssociativeArray,
+                                  public virtual IStartRecordingReelwright {
  public:
   RTL_CLASS_NAME(TStartRecordingReelwright, TAssociativeArray)
   TStartRecordingReelwright();

@@ -12,7 +12,8 @@ TSockSrvOneConnPerListen::TSockSrvOneConnPerListen()
       statistics_(std::make_unique<TSocketStatisticsCollection>()) {
   if (SOCK_SRV_ONE_CONN_PER_LISTEN_TRACE)
     OutputDebugString(
-        "(TSockSrvOneConnPerListen.Create) Creating one-shot Server and persistent Client socket collections.");
+        "(TSockSrvOneConnPerListen.Create) Creating one-shot Server and persistent Client socket "
+        "collections.");
   window_ = AllocateHWnd([this](TMessage& m) { windowProc(m); });
   SetWindowTextPlat(window_, Name + "_winhandlestable");
 }
@@ -23,7 +24,8 @@ TSockSrvOneConnPerListen::~TSockSrvOneConnPerListen() {
   while (!owned_.empty()) removeSocket(owned_.back().get());
 }
 
-TWSocketComponent* TSockSrvOneConnPerListen::insertSocket(std::unique_ptr<TWSocketComponent> socket) {
+TWSocketComponent* TSockSrvOneConnPerListen::insertSocket(
+    std::unique_ptr<TWSocketComponent> socket) {
   if (!socket) throw Exception("(TSockSrvOneConnPerListen.insertSocket) The socket is unassigned.");
   TWSocketComponent* inserted = socket.get();
   if (dynamic_cast<TOneShotServerSocket*>(inserted))
@@ -35,29 +37,35 @@ TWSocketComponent* TSockSrvOneConnPerListen::insertSocket(std::unique_ptr<TWSock
 }
 
 bool TSockSrvOneConnPerListen::removeSocket(TWSocketComponent* socket) {
-  auto it = std::find_if(owned_.begin(), owned_.end(), [&](const auto& s) { return s.get() == socket; });
+  auto it =
+      std::find_if(owned_.begin(), owned_.end(), [&](const auto& s) { return s.get() == socket; });
   if (it == owned_.end()) return false;
   std::unique_ptr<TWSocketComponent> gone = std::move(*it);
   owned_.erase(it);
   // Not owning: remove() closes the socket and leaves it to us.
   if (!oneShotServers_->remove(socket)) persistentClients_->remove(socket);
-  OutputDebugString("Removing the following client socket from the Statistics collection: " + socket->uniqueID());
+  OutputDebugString("Removing the following client socket from the Statistics collection: " +
+                    socket->uniqueID());
   statistics_->removeStatistics(socket->uniqueID());
   return true;
 }
 
 TWSocketClientDeluxe* TSockSrvOneConnPerListen::getSocketWithUniqueID(const std::string& id) {
-  if (id.empty()) throw Exception("(TSockSrvOneConnPerListen.getSocketWithUniqueID) The ID is empty.");
+  if (id.empty())
+    throw Exception("(TSockSrvOneConnPerListen.getSocketWithUniqueID) The ID is empty.");
   std::vector<TWSocketComponent*> found;
   persistentClients_->findByID(id, found);
   if (found.empty()) return nullptr;
   if (found.size() > 1)
     throw Exception(
-        "(TSockSrvOneConnPerListen.getSocketWithUniqueID) There is more than one client socket with the ID: " + id);
+        "(TSockSrvOneConnPerListen.getSocketWithUniqueID) There is more than one client socket "
+        "with the ID: " +
+        id);
   auto* deluxe = dynamic_cast<TWSocketClientDeluxe*>(found.front());
   if (!deluxe)
-    throw Exception("(TSockSrvOneConnPerListen.getSocketWithUniqueID) The client socket with the ID(" + id +
-                    ") is not a TWSocketClientDeluxe object or descendant.");
+    throw Exception(
+        "(TSockSrvOneConnPerListen.getSocketWithUniqueID) The client socket with the ID(" + id +
+        ") is not a TWSocketClientDeluxe object or descendant.");
   return deluxe;
 }
 
@@ -74,30 +82,32 @@ void TSockSrvOneConnPerListen::handleStatistics(TMessage& message) {
   IPtr<IPostMessageUserData> obj;
   parsePostedMessageData(message, WM_SOCKET_STATISTICS, obj);
   if (!obj)
-    throw Exception("(TCustomControlExtended.doWndProc) The socket statistics interface object posted was unassigned.");
+    throw Exception(
+        "(TCustomControlExtended.doWndProc) The socket statistics interface object posted was "
+        "unassigned.");
   IPtr<ISocketStatistics> statistics;
   if (!Supports<ISocketStatistics>(obj.get(), statistics))
-    throw Exception("(TCustomControlExtended.doWndProc) The interface object posted was not a socket statistics object.");
+    throw Exception(
+        "(TCustomControlExtended.doWndProc) The interface object posted was not a socket "
+        "statistics object.");
   TClientSocketDeluxeStatisticsRec record;
   statistics->getStatistics(record);
   if (!statistics_->ReplaceStatistics(record.socketID, statistics))
-    OutputDebugString("(" + Name + ") Adding the following client socket to the Statistics collection: " +
-                      record.socketID);
+    OutputDebugString(
+        "(" + Name +
+        ") Adding the following client socket to the Statistics collection: " + record.socketID);
 }
 
 bool TSockSrvOneConnPerListen::doWndProc(TMessage& message) {
   switch (message.Msg) {
-    case WM_SOCKET_STATISTICS:
-      handleStatistics(message);
-      return true;
+    case WM_SOCKET_STATISTICS: handleStatistics(message); return true;
     case WM_RELEASE_POSTED_OBJECT: {
       // The message's reference is adopted here and released at the end of the scope.
       IPtr<IPostMessageUserData> obj;
       parsePostedMessageData(message, WM_RELEASE_POSTED_OBJECT, obj);
       return true;
     }
-    default:
-      return false;
+    default: return false;
   }
 }
 

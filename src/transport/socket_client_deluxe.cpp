@@ -25,7 +25,9 @@ void recordRate(TDurationBasedMovAvg& rate, int bytes, TDateTime when) {
 }
 
 // Bytes per second over the window: the sum of the byte counts it holds.
-double bytesPerSecond(const TDurationBasedMovAvg& rate) { return rate.getMovingAverage() * rate.count(); }
+double bytesPerSecond(const TDurationBasedMovAvg& rate) {
+  return rate.getMovingAverage() * rate.count();
+}
 
 std::string logName(const TWSocketComponent& socket) {
   return socket.Name.empty() ? socket.ClassName() : socket.Name;
@@ -34,19 +36,22 @@ std::string logName(const TWSocketComponent& socket) {
 }  // namespace
 
 TWSocketClientDeluxe::TWSocketClientDeluxe()
-    : sendRate_(RATE_DURATION_MS, RATE_INITIAL_CAPACITY), receiveRate_(RATE_DURATION_MS, RATE_INITIAL_CAPACITY) {
+    : sendRate_(RATE_DURATION_MS, RATE_INITIAL_CAPACITY),
+      receiveRate_(RATE_DURATION_MS, RATE_INITIAL_CAPACITY) {
   stopEvent_ = CreateEvent(nullptr, TRUE, FALSE, (uniqueID() + "_event").c_str());
 }
 
 TWSocketClientDeluxe::~TWSocketClientDeluxe() {
-  OutputDebugString("CLIENT SOCKET DELUXE WITH ID(" + uniqueID() + ") is being destroyed.  Name: " + Name);
+  OutputDebugString("CLIENT SOCKET DELUXE WITH ID(" + uniqueID() +
+                    ") is being destroyed.  Name: " + Name);
   for (const IPtr<IInterface>& item : stateChangedObjects_) {
     IPtr<ISocketStateChanged> stateChanged;
     if (Supports<ISocketStateChanged>(item.get(), stateChanged))
       stateChanged->setIsSocketReferenceValid(false);
     else  // a destructor must not raise: the error is written instead
       OutputDebugString(
-          "(TWSocketClientDeluxe.Destroy) The socket state changed interface collection contained an item "
+          "(TWSocketClientDeluxe.Destroy) The socket state changed interface collection contained "
+          "an item "
           "that did not support ISocketStateChanged.");
   }
   stateChangedObjects_.clear();
@@ -60,12 +65,14 @@ void TWSocketClientDeluxe::stopWorkerThread() {
     PostThreadMessage(workerThreadID, WM_QUIT, 0, 0);
     if (WaitForSingleObject(stopEvent_, WORKER_STOP_WAIT_MS) == WAIT_OBJECT_0)
       postComponentErrorMessage(
-          "(TWSocketClientDeluxe.Destroy) The worker thread exited successfully for socket component named: " +
+          "(TWSocketClientDeluxe.Destroy) The worker thread exited successfully for socket "
+          "component named: " +
               Name,
           logName(*this));
     else
       postComponentErrorMessage(
-          "(TWSocketClientDeluxe.Destroy) The worker thread did not exit propertly for socket component named: " +
+          "(TWSocketClientDeluxe.Destroy) The worker thread did not exit propertly for socket "
+          "component named: " +
               Name,
           logName(*this));
   } catch (const Exception& e) {
@@ -100,26 +107,30 @@ int TWSocketClientDeluxe::Send(const void* data, int len) {
   if (len <= 0) throw Exception("(TWSocketClientDeluxe.Send) Length is zero or less.");
   if (multiThreaded) {
     IPtr<IClientSocketSendDataRequest> request(new TClientSocketSendDataRequest(data, len));
-    PostThreadMessageWithUserDataIntf(workerThreadID, WM_SOCKET_SEND_DATA_REQUEST, POSTED_WPARAM_INTERFACE,
-                                      request);
+    PostThreadMessageWithUserDataIntf(workerThreadID, WM_SOCKET_SEND_DATA_REQUEST,
+                                      POSTED_WPARAM_INTERFACE, request);
     return len;
   }
   const int sent = packSend(data, len);
   if (sent < 0) throw Exception("(TWSocketClientDeluxe.Send) Send attempt failed with an error.");
-  if (sent == 0) throw Exception("(TWSocketClientDeluxe.Send) Send attempt failed, zero bytes were sent.");
+  if (sent == 0)
+    throw Exception("(TWSocketClientDeluxe.Send) Send attempt failed, zero bytes were sent.");
   return sent;
 }
 
 int TWSocketClientDeluxe::SendStr(const std::string& text) {
   if (text.empty()) throw Exception("(TWSocketClientDeluxe.SendStr) The string to send is empty.");
   const int sent = packSend(text.data(), int(text.size()));
-  if (sent < 0) throw Exception("(TWSocketClientDeluxe.SendStr) Send attempt failed with an error.");
-  if (sent == 0) throw Exception("(TWSocketClientDeluxe.SendStr) Send attempt failed, zero bytes were sent.");
+  if (sent < 0)
+    throw Exception("(TWSocketClientDeluxe.SendStr) Send attempt failed with an error.");
+  if (sent == 0)
+    throw Exception("(TWSocketClientDeluxe.SendStr) Send attempt failed, zero bytes were sent.");
   return sent;
 }
 
 int TWSocketClientDeluxe::sendRequest(const IPtr<IClientSocketSendDataRequest>& request) {
-  if (!request) throw Exception("(TWSocketClientDeluxe.sendRequest) The send request is unassigned.");
+  if (!request)
+    throw Exception("(TWSocketClientDeluxe.sendRequest) The send request is unassigned.");
   return packSend(request->getData(), request->getLength());
 }
 
@@ -165,7 +176,9 @@ void TWSocketClientDeluxe::addStateChangedObject(const IPtr<IInterface>& stateCh
 void TWSocketClientDeluxe::TriggerChangeState(TSocketState oldState, TSocketState newState) {
   TWSocketComponent::TriggerChangeState(oldState, newState);
   if (connectionType_ == sdctNotSet)
-    throw Exception("(TWSocketClientDeluxe.TriggerChangeState) The socket connection type has not been set yet.");
+    throw Exception(
+        "(TWSocketClientDeluxe.TriggerChangeState) The socket connection type has not been set "
+        "yet.");
   if (connectionType_ == sdctListening && newState == wsConnected && !sessionConnectedFired_) {
     sessionConnectedFired_ = true;
     TriggerSessionConnected(0);
@@ -176,7 +189,8 @@ void TWSocketClientDeluxe::TriggerSessionClosed(WORD error) {
   if (SOCKET_DELUXE_SESSION_CLOSED_DIAGNOSTICS) {
     const std::string name = logName(*this);
     postComponentDiagnosticMessage(
-        Format("Triggering a session closed event: ErrCode(%d), Addr(%s), Port(%d), Proto(%s) from thread(%x)",
+        Format("Triggering a session closed event: ErrCode(%d), Addr(%s), Port(%d), Proto(%s) from "
+               "thread(%x)",
                {int(error), Addr, StrToIntDef(Port, 0), "tcp", unsigned(GetCurrentThreadId())}),
         name);
     // No call stack is available to the program.
@@ -206,8 +220,9 @@ void TWSocketClientDeluxe::TriggerSessionAvailable(WORD error) {
 }
 
 std::string socketStateToString(int state) {
-  static const char* const names[] = {"Invalid state", "Opened",  "Bound",     "Connecting", "(SOCKS) Connected",
-                                      "Connected",     "Accepting", "Listening", "Closed"};
+  static const char* const names[] = {
+      "Invalid state", "Opened",    "Bound",     "Connecting", "(SOCKS) Connected",
+      "Connected",     "Accepting", "Listening", "Closed"};
   if (state < 0 || state > 8) return "(Socket state could not be translated";
   return names[state];
 }
@@ -216,15 +231,17 @@ TWSocketClientDeluxe* isSocketClientDeluxeOrDie(const std::string& callerName, T
   (void)callerName;
   if (!sender) throw Exception("(isSocketClientDeluxeOrDie) The Sender object is unassigned.");
   auto* socket = dynamic_cast<TWSocketClientDeluxe*>(sender);
-  if (!socket) throw Exception("(isSocketClientDeluxeOrDie) The Sender object is not a TWSocketClientDeluxe object.");
+  if (!socket)
+    throw Exception(
+        "(isSocketClientDeluxeOrDie) The Sender object is not a TWSocketClientDeluxe object.");
   return socket;
 }
 
 IPtr<ISocketStateChanged> newSocketStateChanged(TWSocket* socket, uint16_t errorCode) {
   if (!socket) throw Exception("(newSocketStateChanged) The socket is unassigned.");
   auto* deluxe = dynamic_cast<TWSocketClientDeluxe*>(socket);
-  IPtr<ISocketStateChanged> stateChanged(
-      new TSocketStateChanged(socket, socket->State(), errorCode, deluxe ? deluxe->uniqueID() : std::string()));
+  IPtr<ISocketStateChanged> stateChanged(new TSocketStateChanged(
+      socket, socket->State(), errorCode, deluxe ? deluxe->uniqueID() : std::string()));
   if (deluxe) deluxe->addStateChangedObject(stateChanged);
   return stateChanged;
 }

@@ -10,8 +10,8 @@
 #include "plat/windows.h"
 #include "rtl/sysutils.h"
 #include "transport/pipe_message_kinds.h"
-#include "transport/socket_error_texts.h"
 #include "transport/received_frame.h"
+#include "transport/socket_error_texts.h"
 #include "transport/socket_server_extended.h"
 
 namespace {
@@ -26,13 +26,16 @@ constexpr UINT COUNTDOWN_INTERVAL_MS = 1000;
 }  // namespace
 
 std::string socketErrorReportText(TConnectionType connectionType, const std::string& address,
-                                  const std::string& port, const TApplicationIdentityRec& remoteIdentity,
+                                  const std::string& port,
+                                  const TApplicationIdentityRec& remoteIdentity,
                                   const std::string& message, const std::string& exceptionClassName,
                                   int32_t errorCode) {
-  std::string report = std::string(CRLF) + "Connection Type: " + connectionTypeToString(connectionType);
+  std::string report =
+      std::string(CRLF) + "Connection Type: " + connectionTypeToString(connectionType);
   if (errorCode == WSAEADDRNOTAVAIL_CODE || connectionType == ctOutgoing)
     report += std::string(CRLF) + "    --> Addr:Port = " + address + ":" + port;
-  report += std::string(CRLF) + "Remote Application ID: " + applicationIdentityToLabel(remoteIdentity) +
+  report += std::string(CRLF) +
+            "Remote Application ID: " + applicationIdentityToLabel(remoteIdentity) +
             " Socket error.  Details below." + CRLF + CRLF;
   report += "Exception class name (if any): " + exceptionClassName + CRLF;
   report += "Error Code: " + socketErrorToString(errorCode) + CRLF;
@@ -60,7 +63,9 @@ TSocketClientExtended::TSocketClientExtended()
   OnDataSent = [this](TWSocket*, WORD error) { fpDataSent(error); };
   OnDnsLookupDone = [this](TWSocket*, WORD error) { fpDnsLookupDone(error); };
   OnError = [this](TWSocket*) { fpError(); };
-  OnBgException = [this](TWSocket*, const Exception& e, bool& canClose) { fpBgException(e, canClose); };
+  OnBgException = [this](TWSocket*, const Exception& e, bool& canClose) {
+    fpBgException(e, canClose);
+  };
 }
 
 TSocketClientExtended::~TSocketClientExtended() {
@@ -110,9 +115,9 @@ void TSocketClientExtended::checkRemoteUser() {
   remoteUid_ = remoteUidKnown_ ? uid : 0;
   sameUser_ = remoteUidKnown_ && uid == plat::currentUid();
   if (sameUser_) return;
-  const std::string who =
-      remoteUidKnown_ ? "runs as another user (uid " + IntToStr(int64_t(uid)) + ")"
-                      : "runs as a user that could not be found";
+  const std::string who = remoteUidKnown_
+                              ? "runs as another user (uid " + IntToStr(int64_t(uid)) + ")"
+                              : "runs as a user that could not be found";
   const std::string text = "(TSocketClientExtended.StartConnection) The process connecting from " +
                            GetPeerAddr() + ":" + IntToStr(int32_t(GetPeerPort())) + " " + who +
                            "; this program runs as uid " + IntToStr(int64_t(plat::currentUid())) +
@@ -140,11 +145,14 @@ void TSocketClientExtended::onTimer() {
     return;
   }
   setTimerEnabled(false);
-  reportSocketError("(TSocketClientExtended.onTimer) Remote Application failed to identify itself in the alloted time.",
-                    "", true, 0);
+  reportSocketError(
+      "(TSocketClientExtended.onTimer) Remote Application failed to identify itself in the alloted "
+      "time.",
+      "", true, 0);
 }
 
-void TSocketClientExtended::postFrame(const IPtr<IPipeMessageHeaderHelper>& header, const std::string& body) {
+void TSocketClientExtended::postFrame(const IPtr<IPipeMessageHeaderHelper>& header,
+                                      const std::string& body) {
   TExtendedResourceID resourceID;
   getExtendedResourceID(resourceID);
   TSocketServerExtended* server = extendedServer();
@@ -169,8 +177,10 @@ void TSocketClientExtended::fpSocketDataAvailable(WORD error) {
   if (isApplicationClosing()) return;
   if (connectionType_ == ctNone)
     throw Exception(
-        "(TSocketClientExtended.fpSocketDataAvailable) Data received while the connection type still has not been established.");
-  if (error != 0) reportSocketError("Error during data available event", NO_EXCEPTION_CLASS, true, error);
+        "(TSocketClientExtended.fpSocketDataAvailable) Data received while the connection type "
+        "still has not been established.");
+  if (error != 0)
+    reportSocketError("Error during data available event", NO_EXCEPTION_CLASS, true, error);
   std::string failure;
   std::string failureClass;
   try {
@@ -198,13 +208,15 @@ void TSocketClientExtended::fpSocketDataAvailable(WORD error) {
 void TSocketClientExtended::fpSessionClosed(WORD error) {
   if (isApplicationClosing()) return;
   stopCountdown();
-  if (error != 0) reportSocketError("Error during session closed event", NO_EXCEPTION_CLASS, true, error);
+  if (error != 0)
+    reportSocketError("Error during session closed event", NO_EXCEPTION_CLASS, true, error);
   logLine("Session closed");
 }
 
 void TSocketClientExtended::fpSessionConnected(WORD error) {
   if (isApplicationClosing()) return;
-  if (error != 0) reportSocketError("Error during session connected event", NO_EXCEPTION_CLASS, true, error);
+  if (error != 0)
+    reportSocketError("Error during session connected event", NO_EXCEPTION_CLASS, true, error);
   logLine("OUTGOING session connected");
   connectionType_ = ctOutgoing;
   startCountdown();
@@ -212,7 +224,8 @@ void TSocketClientExtended::fpSessionConnected(WORD error) {
 
 void TSocketClientExtended::fpDataSent(WORD error) {
   if (isApplicationClosing()) return;
-  if (error != 0) reportSocketError("Error during data sent event", NO_EXCEPTION_CLASS, true, error);
+  if (error != 0)
+    reportSocketError("Error during data sent event", NO_EXCEPTION_CLASS, true, error);
 }
 
 void TSocketClientExtended::fpDnsLookupDone(WORD error) {
@@ -238,10 +251,11 @@ void TSocketClientExtended::fpBgException(const Exception& e, bool& canClose) {
   reportSocketError(e.Message, e.ClassName(), true, LastError());
 }
 
-void TSocketClientExtended::reportSocketError(const std::string& message, const std::string& exceptionClassName,
+void TSocketClientExtended::reportSocketError(const std::string& message,
+                                              const std::string& exceptionClassName,
                                               bool closeSocket, int32_t errorCode) {
-  const std::string report = socketErrorReportText(connectionType_, Addr, Port, remoteIdentity_, message,
-                                                   exceptionClassName, errorCode);
+  const std::string report = socketErrorReportText(connectionType_, Addr, Port, remoteIdentity_,
+                                                   message, exceptionClassName, errorCode);
   ShowErrorMessage(report, false);
   logLine(report);
   if (closeSocket) CloseDelayed();

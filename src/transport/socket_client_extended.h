@@ -28,7 +28,8 @@ class TSocketServerExtended;
 // The report of a socket error, laid out as the errors log shows it. The address line appears
 // for error code 10049 and on Outgoing connections.
 std::string socketErrorReportText(TConnectionType connectionType, const std::string& address,
-                                  const std::string& port, const TApplicationIdentityRec& remoteIdentity,
+                                  const std::string& port,
+                                  const TApplicationIdentityRec& remoteIdentity,
                                   const std::string& message, const std::string& exceptionClassName,
                                   int32_t errorCode);
 
@@ -67,8 +68,9 @@ class TSocketClientExtended : public TWSocketClient {
 
   // Appends the report to the errors log, hands it to the server's log event, closes the socket
   // after the current event when closeSocket, and raises ESocketExtendedError with it.
-  [[noreturn]] void reportSocketError(const std::string& message, const std::string& exceptionClassName,
-                                      bool closeSocket, int32_t errorCode);
+  [[noreturn]] void reportSocketError(const std::string& message,
+                                      const std::string& exceptionClassName, bool closeSocket,
+                                      int32_t errorCode);
 
   // The start step of an accepted connection: Incoming, the remote user looked up, the identity
   // request sent, the countdown started.

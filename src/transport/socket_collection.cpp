@@ -31,8 +31,10 @@ void TSocketCollection::add(TWSocketComponent* socket) {
   if (!socket) throw Exception("(TSocketCollection.add) The socket is unassigned.");
   TLockScope guard(lock_);
   if (std::find(sockets_.begin(), sockets_.end(), socket) != sockets_.end())
-    throw Exception("(TSocketCollection.add) Duplicate sockets are not allowed.  Attempt to re-add the socket named: " +
-                    socket->Name);
+    throw Exception(
+        "(TSocketCollection.add) Duplicate sockets are not allowed.  Attempt to re-add the socket "
+        "named: " +
+        socket->Name);
   sockets_.push_back(socket);
 }
 
@@ -58,7 +60,8 @@ void TSocketCollection::closeAndFreeLocked(size_t index) {
 void TSocketCollection::closeAndFreeSocketByNdx(int index) {
   TLockScope guard(lock_);
   if (index < 0 || size_t(index) >= sockets_.size())
-    throw Exception("(TSocketCollection.closeAndFreeSocketByNdx) Invalid index: " + IntToStr(index));
+    throw Exception("(TSocketCollection.closeAndFreeSocketByNdx) Invalid index: " +
+                    IntToStr(index));
   closeAndFreeLocked(size_t(index));
 }
 

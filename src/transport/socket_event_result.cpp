@@ -29,10 +29,12 @@ TSocketEventResult::TSocketEventResult(TWSocketExtendedControl* sender, int32_t 
   if (eventKind == SOCKET_EVENT_NONE)
     throw Exception("(TSocketEventResult.Create) Invalid socket event result type(none).");
   if (eventKind == SOCKET_EVENT_DATA_AVAILABLE && !receiveBuffer)
-    throw Exception("(TSocketEventResult.Create) New data socket event created without any new data.");
+    throw Exception(
+        "(TSocketEventResult.Create) New data socket event created without any new data.");
 }
 
-void getDataFromSocketEventResult(IPostMessageUserData* posted, bool clearBuffer, std::string& text) {
+void getDataFromSocketEventResult(IPostMessageUserData* posted, bool clearBuffer,
+                                  std::string& text) {
   text.clear();
   IPtr<ISocketEventResult> result;
   if (!posted || !Supports(posted, result)) return;

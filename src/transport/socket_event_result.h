@@ -78,4 +78,5 @@ class TSocketEventResult : public TPostMessageUserData, public virtual ISocketEv
 
 // The received text of a data-available result (empty for anything else); clearBuffer empties
 // the buffer once its text is taken.
-void getDataFromSocketEventResult(IPostMessageUserData* posted, bool clearBuffer, std::string& text);
+void getDataFromSocketEventResult(IPostMessageUserData* posted, bool clearBuffer,
+                                  std::string& text);

@@ -26,7 +26,9 @@ void TWSocketExtendedControl::Connect() {
   TWSocketComponent::Connect();
 }
 
-bool TWSocketExtendedControl::sendText(const std::string& text) { return sendBuffer(text.data(), int(text.size())); }
+bool TWSocketExtendedControl::sendText(const std::string& text) {
+  return sendBuffer(text.data(), int(text.size()));
+}
 
 bool TWSocketExtendedControl::sendBuffer(const void* data, int len) {
   if (State() != wsConnected || (!data && len > 0)) return false;
@@ -36,7 +38,8 @@ bool TWSocketExtendedControl::sendBuffer(const void* data, int len) {
 std::string TWSocketExtendedControl::socketErrorReport(const std::string& message,
                                                        const std::string& exceptionClassName,
                                                        int32_t errorCode) const {
-  std::string report = std::string(CRLF) + "Connection Type: " + socketExtConnTypeToString(connectionType);
+  std::string report =
+      std::string(CRLF) + "Connection Type: " + socketExtConnTypeToString(connectionType);
   if (errorCode == WSAEADDRNOTAVAIL_CODE || connectionType == tsecOutgoing)
     report += std::string(CRLF) + "    --> Addr:Port = " + Addr + ":" + Port;
   report += std::string(CRLF) + " Socket error.  Details below." + CRLF + CRLF;
@@ -46,13 +49,15 @@ std::string TWSocketExtendedControl::socketErrorReport(const std::string& messag
   return report;
 }
 
-void TWSocketExtendedControl::reportSocketError(const std::string& message, const std::string& exceptionClassName,
+void TWSocketExtendedControl::reportSocketError(const std::string& message,
+                                                const std::string& exceptionClassName,
                                                 bool closeSocket, int32_t errorCode) {
   const std::string report = socketErrorReport(message, exceptionClassName, errorCode);
   ShowErrorMessage(report, false);
   logLine(report);
   if (closeSocket) CloseDelayed();
-  IPtr<IErrorObject> error(new TErrorObject(report, "ERROR_SOCKET", false, true, exceptionClassName, nullptr));
+  IPtr<IErrorObject> error(
+      new TErrorObject(report, "ERROR_SOCKET", false, true, exceptionClassName, nullptr));
   lastError = error;
   postObjectToMainForm(WM_ERROR_TO_MAIN_FORM, error);
 }
@@ -90,7 +95,9 @@ void TWSocketExtendedControl::TriggerSessionConnected(WORD error) {
   lastError.reset();
   noteStateChange();
   if (OnSessionConnected)
-    guarded(*this, "(TriggerSessionConnected) Unhandled Exception: ", [&] { OnSessionConnected(this, error); });
+    guarded(*this, "(TriggerSessionConnected) Unhandled Exception: ", [&] {
+      OnSessionConnected(this, error);
+    });
   else if (error != 0)
     reportSocketError("Error during session connected event", "(none)", true, error);
   else
@@ -102,8 +109,9 @@ void TWSocketExtendedControl::TriggerSessionClosed(WORD error) {
   lastError.reset();
   if (OnSessionClosed) {
     // The layer's handling calls the handler.
-    guarded(*this, "(TriggerSessionClosed) Unhandled Exception: ",
-            [&] { TWSocketComponent::TriggerSessionClosed(error); });
+    guarded(*this, "(TriggerSessionClosed) Unhandled Exception: ", [&] {
+      TWSocketComponent::TriggerSessionClosed(error);
+    });
     return;
   }
   TWSocketComponent::TriggerSessionClosed(error);
@@ -118,7 +126,8 @@ void TWSocketExtendedControl::TriggerDataAvailable(WORD error) {
   lastError.reset();
   noteStateChange();
   if (OnDataAvailable)
-    guarded(*this, "(TriggerDataAvailable) Unhandled Exception: ", [&] { OnDataAvailable(this, error); });
+    guarded(*this,
+            "(TriggerDataAvailable) Unhandled Exception: ", [&] { OnDataAvailable(this, error); });
 }
 
 void TWSocketExtendedControl::TriggerDataSent(WORD error) {
@@ -136,7 +145,8 @@ void TWSocketExtendedControl::TriggerDnsLookupDone(WORD error) {
   lastError.reset();
   noteStateChange();
   if (OnDnsLookupDone)
-    guarded(*this, "(TriggerDNSLookupDone) Unhandled Exception: ", [&] { OnDnsLookupDone(this, error); });
+    guarded(*this,
+            "(TriggerDNSLookupDone) Unhandled Exception: ", [&] { OnDnsLookupDone(this, error); });
   else if (error != 0)
     reportSocketError("Error DNS lookup done event", "(none)", true, error);
   else
@@ -157,7 +167,9 @@ void TWSocketExtendedControl::TriggerChangeState(TSocketState oldState, TSocketS
   if (isApplicationClosing()) return;
   lastError.reset();
   if (OnChangeState)
-    guarded(*this, "(TriggerChangeState) Unhandled Exception: ", [&] { OnChangeState(this, oldState, newState); });
+    guarded(*this, "(TriggerChangeState) Unhandled Exception: ", [&] {
+      OnChangeState(this, oldState, newState);
+    });
 }
 
 void TWSocketExtendedControl::HandleBackgroundException(const Exception& e) {

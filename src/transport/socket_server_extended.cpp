@@ -26,7 +26,9 @@ class LockGuard {
 
 // The carrier held by received frames: forwards to the server while it lives; afterwards it
 // knows no connection and sends nothing.
-class TSocketServerCarrier : public TInterfacedObject, public virtual ITinySocketInterface, public TObject {
+class TSocketServerCarrier : public TInterfacedObject,
+                             public virtual ITinySocketInterface,
+                             public TObject {
  public:
   RTL_CLASS_NAME(TSocketServerCarrier, TObject)
   explicit TSocketServerCarrier(TSocketServerExtended* server) : server_(server) {}
@@ -36,8 +38,10 @@ class TSocketServerCarrier : public TInterfacedObject, public virtual ITinySocke
     if (server_) server_->disconnectRemoteClient(resourceID);
   }
   bool sendErrorToRemoteClient(const std::string& pipeMessage, const std::string& errorLogText,
-                               const TExtendedResourceID& resourceID, bool closeConnection) override {
-    return server_ && server_->sendErrorToRemoteClient(pipeMessage, errorLogText, resourceID, closeConnection);
+                               const TExtendedResourceID& resourceID,
+                               bool closeConnection) override {
+    return server_ &&
+           server_->sendErrorToRemoteClient(pipeMessage, errorLogText, resourceID, closeConnection);
   }
   bool sendPipeMessageToRemoteClient(const TExtendedResourceID& resourceID,
                                      const std::string& pipeMessage) override {
@@ -107,8 +111,9 @@ int32_t TSocketServerExtended::listenOn(const std::string& address, int32_t port
 
 int32_t TSocketServerExtended::startListening(int32_t port) {
   const int32_t chosen = listen("127.0.0.1", port);
-  logLine(nullptr, "Port number chosen for receiving incoming connections from Remote Job Servers is: " +
-                       IntToStr(chosen));
+  logLine(nullptr,
+          "Port number chosen for receiving incoming connections from Remote Job Servers is: " +
+              IntToStr(chosen));
   return chosen;
 }
 
@@ -121,7 +126,8 @@ void TSocketServerExtended::logLine(TSocketClientExtended* client, const std::st
   if (OnSocketLogLine) OnSocketLogLine(client, text);
 }
 
-TSocketClientExtended* TSocketServerExtended::findClientByResourceID(const TExtendedResourceID& resourceID) {
+TSocketClientExtended* TSocketServerExtended::findClientByResourceID(
+    const TExtendedResourceID& resourceID) {
   LockGuard guard(lock_);
   for (int i = 0; i < ClientCount(); ++i) {
     auto* client = dynamic_cast<TSocketClientExtended*>(Client(i));
@@ -136,8 +142,10 @@ void TSocketServerExtended::disconnectRemoteClient(const TExtendedResourceID& re
   if (client && client->State() == wsConnected) client->CloseDelayed();
 }
 
-bool TSocketServerExtended::sendErrorToRemoteClient(const std::string& pipeMessage, const std::string& errorLogText,
-                                                    const TExtendedResourceID& resourceID, bool closeConnection) {
+bool TSocketServerExtended::sendErrorToRemoteClient(const std::string& pipeMessage,
+                                                    const std::string& errorLogText,
+                                                    const TExtendedResourceID& resourceID,
+                                                    bool closeConnection) {
   LockGuard guard(lock_);
   const bool sent = sendPipeMessageToRemoteClient(resourceID, pipeMessage);
   logError(errorLogText);
@@ -153,19 +161,23 @@ bool TSocketServerExtended::sendPipeMessageToRemoteClient(const TExtendedResourc
     client->sendText(pipeMessage);
     return true;
   }
-  const std::string values = resourceID.exeFileName + ", " + resourceID.applicationTemporaryID + ", " +
-                             resourceID.resourceID;
-  logError(std::string("(TSocketServerExtended.sendPipeMessageToRemoteClient) ") +
-           (client ? "the Socket handling the application with the following Exe name, application ID, and "
-                     "resource ID is not currently connected: "
-                   : "no Socket was found for the application with the following Exe name, applicaiton ID, "
-                     "and resource ID (closed?): ") +
-           values);
+  const std::string values = resourceID.exeFileName + ", " + resourceID.applicationTemporaryID +
+                             ", " + resourceID.resourceID;
+  logError(
+      std::string("(TSocketServerExtended.sendPipeMessageToRemoteClient) ") +
+      (client
+           ? "the Socket handling the application with the following Exe name, application ID, and "
+             "resource ID is not currently connected: "
+           : "no Socket was found for the application with the following Exe name, applicaiton ID, "
+             "and resource ID (closed?): ") +
+      values);
   return false;
 }
 
-bool TSocketServerExtended::sendBroadcastMessageToRemoteClient(const TExtendedResourceID&, const std::string&) {
-  throw Exception("(TSocketServerExtended.sendBroadcastMessageToRemoteClient) Not implemented yet.");
+bool TSocketServerExtended::sendBroadcastMessageToRemoteClient(const TExtendedResourceID&,
+                                                               const std::string&) {
+  throw Exception(
+      "(TSocketServerExtended.sendBroadcastMessageToRemoteClient) Not implemented yet.");
 }
 
 bool TSocketServerExtended::hasConnectionForResourceID(const TExtendedResourceID& resourceID) {

@@ -22,7 +22,8 @@
 #include "transport/tiny_socket_interfaces.h"
 
 // Informational texts of the server (client: none) and of its clients.
-using TSocketLogLineEvent = std::function<void(TSocketClientExtended* client, const std::string& text)>;
+using TSocketLogLineEvent =
+    std::function<void(TSocketClientExtended* client, const std::string& text)>;
 
 // The errors log suffix of the server (errors-socket-server-extended.log).
 inline constexpr const char* SOCKET_SERVER_EXTENDED_ERRORS_LOG = "socket-server-extended";
@@ -46,7 +47,8 @@ class TSocketServerExtended : public TWSocketServer, public virtual ITinySocketI
   // ITinySocketInterface, each under the lock.
   void disconnectRemoteClient(const TExtendedResourceID& resourceID) override;
   bool sendErrorToRemoteClient(const std::string& pipeMessage, const std::string& errorLogText,
-                               const TExtendedResourceID& resourceID, bool closeConnection) override;
+                               const TExtendedResourceID& resourceID,
+                               bool closeConnection) override;
   // False, with a line in the error log, when no client has the resource ID or it is not connected.
   bool sendPipeMessageToRemoteClient(const TExtendedResourceID& resourceID,
                                      const std::string& pipeMessage) override;

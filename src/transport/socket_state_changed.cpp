@@ -13,7 +13,8 @@ TSocketStateChanged::TSocketStateChanged(TWSocket* socket, TSocketState state, u
 TWSocket* TSocketStateChanged::getSocket() {
   if (!valid_)
     throw Exception(
-        "(TSocketStateChanged.getSocket) The socket reference is no longer valid.  Remember to check the "
+        "(TSocketStateChanged.getSocket) The socket reference is no longer valid.  Remember to "
+        "check the "
         "isSocketReferenceValid property first before accessing this property.");
   return socket_;
 }

@@ -24,7 +24,8 @@ class ISocketStateChanged : public virtual IPostMessageUserData {
 class TSocketStateChanged : public TPostMessageUserData, public virtual ISocketStateChanged {
  public:
   RTL_CLASS_NAME(TSocketStateChanged, TPostMessageUserData)
-  TSocketStateChanged(TWSocket* socket, TSocketState state, uint16_t errorCode, std::string socketID);
+  TSocketStateChanged(TWSocket* socket, TSocketState state, uint16_t errorCode,
+                      std::string socketID);
 
   TWSocket* getSocket() override;
   TSocketState getState() override { return state_; }

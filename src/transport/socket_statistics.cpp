@@ -13,19 +13,23 @@ TSocketStatistics::TSocketStatistics(const TClientSocketDeluxeStatisticsRec& sta
 
 void TSocketStatisticsCollection::AddStatistics(const std::string& socketID,
                                                 const IPtr<ISocketStatistics>& statistics) {
-  if (socketID.empty()) throw Exception("(TSocketStatisticsCollection.AddStatistics) The socketID is empty");
+  if (socketID.empty())
+    throw Exception("(TSocketStatisticsCollection.AddStatistics) The socketID is empty");
   Add(socketID, statistics);
 }
 
 bool TSocketStatisticsCollection::findStatistics(const std::string& socketID,
                                                  IPtr<ISocketStatistics>& statistics) {
   statistics.reset();
-  if (socketID.empty()) throw Exception("(TSocketStatisticsCollection.findStatistics) The socket ID is empty");
+  if (socketID.empty())
+    throw Exception("(TSocketStatisticsCollection.findStatistics) The socket ID is empty");
   IPtr<IInterface> intf;
   if (!find(socketID, intf)) return false;
   if (!Supports<ISocketStatistics>(intf.get(), statistics))
-    throw Exception("(TSocketStatisticsCollection.findStatistics) The interfaced object found with socket ID (" +
-                    socketID + ") is not a socket statistics object.");
+    throw Exception(
+        "(TSocketStatisticsCollection.findStatistics) The interfaced object found with socket ID "
+        "(" +
+        socketID + ") is not a socket statistics object.");
   return true;
 }
 

@@ -45,8 +45,12 @@ class TSocketStatistics : public TPostMessageUserData, public virtual ISocketSta
   TSocketStatistics();
   explicit TSocketStatistics(const TClientSocketDeluxeStatisticsRec& statistics);
 
-  void getStatistics(TClientSocketDeluxeStatisticsRec& statistics) override { statistics = statistics_; }
-  void setStatistics(const TClientSocketDeluxeStatisticsRec& statistics) override { statistics_ = statistics; }
+  void getStatistics(TClientSocketDeluxeStatisticsRec& statistics) override {
+    statistics = statistics_;
+  }
+  void setStatistics(const TClientSocketDeluxeStatisticsRec& statistics) override {
+    statistics_ = statistics;
+  }
 
  private:
   TClientSocketDeluxeStatisticsRec statistics_;

@@ -13,8 +13,10 @@ class ITinySocketInterface : public virtual IInterface {
  public:
   RTL_INTERFACE(ITinySocketInterface, "{0772FE34-F920-4DA6-B210-ADAF6FC75367}")
   virtual void disconnectRemoteClient(const TExtendedResourceID& resourceID) = 0;
-  virtual bool sendErrorToRemoteClient(const std::string& pipeMessage, const std::string& errorLogText,
-                                       const TExtendedResourceID& resourceID, bool closeConnection) = 0;
+  virtual bool sendErrorToRemoteClient(const std::string& pipeMessage,
+                                       const std::string& errorLogText,
+                                       const TExtendedResourceID& resourceID,
+                                       bool closeConnection) = 0;
   virtual bool sendPipeMessageToRemoteClient(const TExtendedResourceID& resourceID,
                                              const std::string& pipeMessage) = 0;
   virtual bool sendBroadcastMessageToRemoteClient(const TExtendedResourceID& resourceID,
@@ -37,7 +39,8 @@ class ITinySocketEasyInterface : public virtual IPostMessageUserData {
  public:
   RTL_INTERFACE(ITinySocketEasyInterface, "{B8B2C438-F43A-46B7-873C-6109D17485A4}")
   virtual std::string getRequestStepID() = 0;
-  virtual void sendErrorToRemoteClient(const IPtr<IErrorObject>& errorObject, bool closeConnection) = 0;
+  virtual void sendErrorToRemoteClient(const IPtr<IErrorObject>& errorObject,
+                                       bool closeConnection) = 0;
   virtual void sendMessageToRemoteClient(const std::string& message) = 0;
   virtual void sendSimpleResult(const IPtr<IAssociativeArray>& result) = 0;
   virtual void sendBroadcastResult(const IPtr<IAssociativeArray>& result) = 0;

@@ -67,7 +67,8 @@ TTinySocketEasyInterface::TTinySocketEasyInterface(const IPtr<ITinySocketMemoInt
                                                    const std::string& requestStepID)
     : TPostMessageUserData("TTinySocketEasyInterface") {
   if (!memo)
-    throw Exception("(TTinySocketEasyInterface.Create) The tiny socket memo interface is unassigned.");
+    throw Exception(
+        "(TTinySocketEasyInterface.Create) The tiny socket memo interface is unassigned.");
   if (requestStepID.empty())
     throw Exception("(TTinySocketEasyInterface.Create) The request step ID is empty.");
   memo_ = memo;
@@ -80,7 +81,8 @@ TTinySocketEasyInterface::~TTinySocketEasyInterface() = default;
 void TTinySocketEasyInterface::sendErrorToRemoteClient(const IPtr<IErrorObject>& errorObject,
                                                        bool closeConnection) {
   if (!errorObject)
-    throw Exception("(TTinySocketEasyInterface.sendErrorToRemoteClient) The error object is unassigned.");
+    throw Exception(
+        "(TTinySocketEasyInterface.sendErrorToRemoteClient) The error object is unassigned.");
 
   std::string message, errorType, exceptionClassName, richDocument, richDocumentType;
   errorObject->getErrorMessage(message);
@@ -88,7 +90,8 @@ void TTinySocketEasyInterface::sendErrorToRemoteClient(const IPtr<IErrorObject>&
   errorObject->getExceptionClassName(exceptionClassName);
   errorObject->getRichErrorDocumentType(richDocumentType);
 
-  IPtr<TPipeMessageErrorObject> pipeError(new TPipeMessageErrorObject(message, errorType, closeConnection));
+  IPtr<TPipeMessageErrorObject> pipeError(
+      new TPipeMessageErrorObject(message, errorType, closeConnection));
   pipeError->setIsTimeOut(errorObject->isTimeOut());
   pipeError->addOrReplaceVariable(EO_IS_EXCEPTION, Variant(errorObject->isException()));
   pipeError->addOrReplaceVariable(EO_EXCEPTION_CLASS_NAME, Variant(exceptionClassName));
@@ -105,36 +108,42 @@ void TTinySocketEasyInterface::sendErrorToRemoteClient(const IPtr<IErrorObject>&
 }
 
 void TTinySocketEasyInterface::sendMessageToRemoteClient(const std::string& message) {
-  memo_->sendPipeMessage(encodePipeMessage_ProgNotifyMsgResult(cipher_.get(), requestStepID_, message));
+  memo_->sendPipeMessage(
+      encodePipeMessage_ProgNotifyMsgResult(cipher_.get(), requestStepID_, message));
 }
 
 void TTinySocketEasyInterface::sendSimpleResult(const IPtr<IAssociativeArray>& result) {
   if (!result)
     throw Exception(
-        "(TTinySocketEasyInterface.sendSimpleResult) The associative array interface is not assigned.");
+        "(TTinySocketEasyInterface.sendSimpleResult) The associative array interface is not "
+        "assigned.");
   memo_->sendPipeMessage(encodePipeMessage_simpleResult(cipher_.get(), requestStepID_, result));
 }
 
 void TTinySocketEasyInterface::sendBroadcastResult(const IPtr<IAssociativeArray>& result) {
   if (!result)
     throw Exception(
-        "(TTinySocketEasyInterface.sendBroadcastResult) The associative array interface is not assigned.");
+        "(TTinySocketEasyInterface.sendBroadcastResult) The associative array interface is not "
+        "assigned.");
   memo_->sendBroadcast(cipher_->EncodeString(broadcastResultText(result, requestStepID_)));
 }
 
 void TTinySocketEasyInterface::sendCCJResult(const IPtr<IInterface>& job) {
   if (!job)
     throw Exception(
-        "(TTinySocketEasyInterface.sendCCJResult) The custom command job interface object is not assigned.");
+        "(TTinySocketEasyInterface.sendCCJResult) The custom command job interface object is not "
+        "assigned.");
   IPtr<ICustomCommandJob> ccj;
   if (!Supports<ICustomCommandJob>(job.get(), ccj))
     throw Exception(
-        "(TTinySocketEasyInterface_direct.sendCCJResult) The interfaced object passed is not a custom "
+        "(TTinySocketEasyInterface_direct.sendCCJResult) The interfaced object passed is not a "
+        "custom "
         "command job interface object.");
   memo_->sendPipeMessage(encodePipeMessage_customCommandJobResult(cipher_.get(), ccj));
 }
 
-std::string broadcastResultText(const IPtr<IAssociativeArray>& result, const std::string& requestID) {
+std::string broadcastResultText(const IPtr<IAssociativeArray>& result,
+                                const std::string& requestID) {
   std::string className;
   result->getSelfClassName(className);
   TDynamicNameVariantPairArray pairs, items;
@@ -144,8 +153,8 @@ std::string broadcastResultText(const IPtr<IAssociativeArray>& result, const std
   return Format("%s(%s):%s", {className, requestID, nameVariantPairsToText(items, ',')});
 }
 
-IPtr<ITinySocketEasyInterface> newTinySocketEasyInterface(const IPtr<ITinySocketMemoInterface>& memo,
-                                                          const std::string& requestID) {
+IPtr<ITinySocketEasyInterface> newTinySocketEasyInterface(
+    const IPtr<ITinySocketMemoInterface>& memo, const std::string& requestID) {
   return IPtr<ITinySocketEasyInterface>(new TTinySocketEasyInterface(memo, requestID));
 }
 
@@ -154,22 +163,25 @@ IPtr<ITinySocketEasyInterface> newTinySocketEasyInterface(const IPtr<ITinySocket
 TTinySocketEasyInterface_direct::TTinySocketEasyInterface_direct(
     const std::string& ownerDescription, TFPtr_getRequestStepID getRequestStepID,
     TFPtr_sendErrorToRemoteClient sendErrorToRemoteClient,
-    TFPtr_sendMessageToRemoteClient sendMessageToRemoteClient, TFPtr_sendSimpleResult sendSimpleResult,
-    TFPtr_sendCCJResult sendCCJResult, const std::string& ownerClassName)
+    TFPtr_sendMessageToRemoteClient sendMessageToRemoteClient,
+    TFPtr_sendSimpleResult sendSimpleResult, TFPtr_sendCCJResult sendCCJResult,
+    const std::string& ownerClassName)
     : TPostMessageUserData("TTTinySocketEasyInterface_direct") {
   const std::string where = "(TTTinySocketEasyInterface_direct.Create) ";
   ownerDescription_ = Trim(ownerDescription);
   ownerClassName_ = Trim(ownerClassName);
   if (ownerDescription_.empty()) throw Exception(where + "The owner description is empty.");
   if (ownerClassName_.empty()) throw Exception(where + "The owner class name empty.");
-  if (!getRequestStepID) throw Exception(where + "The getRequestStepID method pointer is unassigned.");
+  if (!getRequestStepID)
+    throw Exception(where + "The getRequestStepID method pointer is unassigned.");
   if (!sendErrorToRemoteClient)
     throw Exception(where + "The sendErrorToRemoteClient method pointer is unassigned.");
   if (!sendMessageToRemoteClient)
     throw Exception(where + "The sendMessageToRemoteClient method pointer is unassigned.");
   if (!sendSimpleResult)
     throw Exception(where + "The theFPtr_sendSimpleResult method pointer is unassigned.");
-  if (!sendCCJResult) throw Exception(where + "The theFPtr_sendCCJResult method pointer is unassigned.");
+  if (!sendCCJResult)
+    throw Exception(where + "The theFPtr_sendCCJResult method pointer is unassigned.");
   getRequestStepID_ = std::move(getRequestStepID);
   sendErrorToRemoteClient_ = std::move(sendErrorToRemoteClient);
   sendMessageToRemoteClient_ = std::move(sendMessageToRemoteClient);
@@ -183,8 +195,8 @@ void TTinySocketEasyInterface_direct::validate() {
         ownerDescription_, ownerClassName_,
         std::string("(TTinySocketEasyInterface_direct.validate) The request step or object we were "
                     "proxying has been deleted.") +
-            kCRLF + " Owner class name: " + ownerClassName_ + kCRLF + " Owner description: " +
-            ownerDescription_);
+            kCRLF + " Owner class name: " + ownerClassName_ + kCRLF +
+            " Owner description: " + ownerDescription_);
 }
 
 std::string TTinySocketEasyInterface_direct::getRequestStepID() {
@@ -220,7 +232,8 @@ void TTinySocketEasyInterface_direct::sendCCJResult(const IPtr<IInterface>& job)
   IPtr<ICustomCommandJob> ccj;
   if (!Supports<ICustomCommandJob>(job.get(), ccj))
     throw Exception(
-        "(TTinySocketEasyInterface_direct.sendCCJResult) The interfaced object passed is not a custom "
+        "(TTinySocketEasyInterface_direct.sendCCJResult) The interfaced object passed is not a "
+        "custom "
         "command job interface object.");
   sendCCJResult_(ccj);
 }
@@ -233,8 +246,8 @@ IPtr<ITinySocketEasyInterface_direct> newTinySocketEasyInterface_direct(
     const std::string& ownerDescription, const std::string& ownerClassName,
     IPtr<ITinySocketEasyInterface_direct>& intf, TFPtr_getRequestStepID getRequestStepID,
     TFPtr_sendErrorToRemoteClient sendErrorToRemoteClient,
-    TFPtr_sendMessageToRemoteClient sendMessageToRemoteClient, TFPtr_sendSimpleResult sendSimpleResult,
-    TFPtr_sendCCJResult sendCCJResult) {
+    TFPtr_sendMessageToRemoteClient sendMessageToRemoteClient,
+    TFPtr_sendSimpleResult sendSimpleResult, TFPtr_sendCCJResult sendCCJResult) {
   intf = IPtr<ITinySocketEasyInterface_direct>(new TTinySocketEasyInterface_direct(
       ownerDescription, std::move(getRequestStepID), std::move(sendErrorToRemoteClient),
       std::move(sendMessageToRemoteClient), std::move(sendSimpleResult), std::move(sendCCJResult),

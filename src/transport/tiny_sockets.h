@@ -11,9 +11,9 @@
 #include "foundation/error_objects.h"
 #include "foundation/identity_records.h"
 #include "foundation/posted_objects.h"
+#include "foundation/vigenere_cipher.h"
 #include "transport/custom_command_job.h"
 #include "transport/tiny_socket_interfaces.h"
-#include "foundation/vigenere_cipher.h"
 
 // The placeholder for the master connection while no real one exists: every operation only
 // logs, nothing is sent, and every send answers true.
@@ -29,7 +29,8 @@ class TTinySocketFake : public TPostMessageUserData, public virtual ITinySocketI
 
   void disconnectRemoteClient(const TExtendedResourceID& resourceID) override;
   bool sendErrorToRemoteClient(const std::string& pipeMessage, const std::string& errorLogText,
-                               const TExtendedResourceID& resourceID, bool closeConnection) override;
+                               const TExtendedResourceID& resourceID,
+                               bool closeConnection) override;
   bool sendPipeMessageToRemoteClient(const TExtendedResourceID& resourceID,
                                      const std::string& pipeMessage) override;
   bool sendBroadcastMessageToRemoteClient(const TExtendedResourceID& resourceID,
@@ -50,15 +51,18 @@ class TTinySocketFake : public TPostMessageUserData, public virtual ITinySocketI
 };
 
 // Everything sent goes to the memo's connection, addressed to the request step ID.
-class TTinySocketEasyInterface : public TPostMessageUserData, public virtual ITinySocketEasyInterface {
+class TTinySocketEasyInterface : public TPostMessageUserData,
+                                 public virtual ITinySocketEasyInterface {
  public:
   RTL_CLASS_NAME(TTinySocketEasyInterface, TPostMessageUserData)
   // Raises without a memo or with an empty step ID.
-  TTinySocketEasyInterface(const IPtr<ITinySocketMemoInterface>& memo, const std::string& requestStepID);
+  TTinySocketEasyInterface(const IPtr<ITinySocketMemoInterface>& memo,
+                           const std::string& requestStepID);
 
   std::string getRequestStepID() override { return requestStepID_; }
   // An error result frame carrying the error; the error message is the carrier's log text.
-  void sendErrorToRemoteClient(const IPtr<IErrorObject>& errorObject, bool closeConnection) override;
+  void sendErrorToRemoteClient(const IPtr<IErrorObject>& errorObject,
+                               bool closeConnection) override;
   // A progress or notification frame; an empty text is refused by the encoder.
   void sendMessageToRemoteClient(const std::string& message) override;
   void sendSimpleResult(const IPtr<IAssociativeArray>& result) override;
@@ -80,10 +84,11 @@ class TTinySocketEasyInterface : public TPostMessageUserData, public virtual ITi
 
 // The broadcast text before it is enciphered: "%s(%s):%s" of the array's SelfClassName, the
 // request ID and its other pairs as name=value items joined by commas.
-std::string broadcastResultText(const IPtr<IAssociativeArray>& result, const std::string& requestID);
+std::string broadcastResultText(const IPtr<IAssociativeArray>& result,
+                                const std::string& requestID);
 
-IPtr<ITinySocketEasyInterface> newTinySocketEasyInterface(const IPtr<ITinySocketMemoInterface>& memo,
-                                                          const std::string& requestID);
+IPtr<ITinySocketEasyInterface> newTinySocketEasyInterface(
+    const IPtr<ITinySocketMemoInterface>& memo, const std::string& requestID);
 
 // The callbacks of a direct easy interface, into the local owner.
 using TFPtr_getRequestStepID = std::function<void(std::string& requestStepID)>;
@@ -109,7 +114,8 @@ class TTinySocketEasyInterface_direct : public TPostMessageUserData,
                                   const std::string& ownerClassName);
 
   std::string getRequestStepID() override;
-  void sendErrorToRemoteClient(const IPtr<IErrorObject>& errorObject, bool closeConnection) override;
+  void sendErrorToRemoteClient(const IPtr<IErrorObject>& errorObject,
+                               bool closeConnection) override;
   void sendMessageToRemoteClient(const std::string& message) override;
   void sendSimpleResult(const IPtr<IAssociativeArray>& result) override;
   // Reaches the owner as a simple result.
@@ -142,5 +148,5 @@ IPtr<ITinySocketEasyInterface_direct> newTinySocketEasyInterface_direct(
     const std::string& ownerDescription, const std::string& ownerClassName,
     IPtr<ITinySocketEasyInterface_direct>& intf, TFPtr_getRequestStepID getRequestStepID,
     TFPtr_sendErrorToRemoteClient sendErrorToRemoteClient,
-    TFPtr_sendMessageToRemoteClient sendMessageToRemoteClient, TFPtr_sendSimpleResult sendSimpleResult,
-    TFPtr_sendCCJResult sendCCJResult);
+    TFPtr_sendMessageToRemoteClient sendMessageToRemoteClient,
+    TFPtr_sendSimpleResult sendSimpleResult, TFPtr_sendCCJResult sendCCJResult);

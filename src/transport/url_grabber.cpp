@@ -8,7 +8,8 @@ namespace {
 
 constexpr UINT kMonitorIntervalMs = 1000;
 
-const std::string kTimeOutText = "Time out occurred while attempting to retrieve URL contents for URL: ";
+const std::string kTimeOutText =
+    "Time out occurred while attempting to retrieve URL contents for URL: ";
 
 }  // namespace
 
@@ -84,7 +85,8 @@ void TJvCustomUrlGrabberThread::StatusChanged(TJvGrabberStatus status) {
 bool TJvCustomUrlGrabberThread::Progress(int64_t position, int64_t totalSize) {
   Synchronize([&] {
     bool go = Continue;
-    if (grabber_->OnProgress) grabber_->OnProgress(grabber_, position, totalSize, grabber_->Url(), go);
+    if (grabber_->OnProgress)
+      grabber_->OnProgress(grabber_, position, totalSize, grabber_->Url(), go);
     Continue = go;
   });
   return Continue;
@@ -174,7 +176,6 @@ void TJvCustomUrlGrabber::timeOutMonitor(TObject*) {
   thread_->Aborted = true;
   thread_->CloseInternetHandle();
   Stop();
-  if (!OnError)
-    throw Exception("(TJvCustomUrlGrabber.timeOutMonitor) " + kTimeOutText + Url());
+  if (!OnError) throw Exception("(TJvCustomUrlGrabber.timeOutMonitor) " + kTimeOutText + Url());
   OnError(this, kTimeOutText + Url());
 }

@@ -25,12 +25,12 @@ enum TJvGrabberStatus { gsStopped = 0, gsConnecting, gsGrabbing };
 
 class TJvCustomUrlGrabber;
 
-using TJvGrabberDoneFileEvent = std::function<void(TJvCustomUrlGrabber* Sender,
-                                                   const std::string& FileName, int64_t FileSize,
-                                                   const std::string& Url)>;
-using TJvGrabberDoneStreamEvent = std::function<void(
-    TJvCustomUrlGrabber* Sender, const std::string& Stream, int64_t StreamSize,
-    const std::string& Url)>;
+using TJvGrabberDoneFileEvent =
+    std::function<void(TJvCustomUrlGrabber* Sender, const std::string& FileName, int64_t FileSize,
+                       const std::string& Url)>;
+using TJvGrabberDoneStreamEvent =
+    std::function<void(TJvCustomUrlGrabber* Sender, const std::string& Stream, int64_t StreamSize,
+                       const std::string& Url)>;
 using TJvGrabberErrorEvent =
     std::function<void(TJvCustomUrlGrabber* Sender, const std::string& ErrorMsg)>;
 // Clearing Continue ends the transfer without completion.

@@ -1,8 +1,8 @@
 #include "vcl/application.h"
 
 #include "plat/errors.h"
-#include "plat/paths.h"
 #include "plat/known_folders.h"
+#include "plat/paths.h"
 #include "rtl/sysutils.h"
 #include "vcl/dialogs.h"
 
@@ -45,11 +45,11 @@ void resetApplication() {
 
 }  // namespace vcl
 
-TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner), title_(vcl::applicationTitle()) {
+TApplication::TApplication(TComponent* AOwner)
+    : TComponent(AOwner), title_(vcl::applicationTitle()) {
   if (!gApplication) gApplication = this;
   plat::SetLoopExceptionHandler([](std::exception_ptr e) {
-    if (TApplication* app = vcl::applicationInstance())
-      app->HandleException(app, e);
+    if (TApplication* app = vcl::applicationInstance()) app->HandleException(app, e);
   });
 }
 
@@ -88,9 +88,8 @@ std::string TApplication::ExeName() const { return plat::exeName(); }
 
 HWND TApplication::Handle() {
   if (!handle_) {
-    handle_ = AllocateHWnd([this](TMessage& m) {
-      m.Result = DefWindowProc(handle_, m.Msg, m.WParam, m.LParam);
-    });
+    handle_ = AllocateHWnd(
+        [this](TMessage& m) { m.Result = DefWindowProc(handle_, m.Msg, m.WParam, m.LParam); });
   }
   return handle_;
 }

@@ -59,7 +59,8 @@ void TButton::DefaultHandler(TMessage& Message) {
       else if (dynamic_cast<TButton*>(focused))
         active = false;
     }
-    if (shift == 0 && ((key == VK_RETURN && active) || (key == VK_ESCAPE && cancel_)) && CanFocus()) {
+    if (shift == 0 && ((key == VK_RETURN && active) || (key == VK_ESCAPE && cancel_)) &&
+        CanFocus()) {
       Click();
       Message.Result = 1;
       return;
@@ -70,7 +71,9 @@ void TButton::DefaultHandler(TMessage& Message) {
 
 // ---- TCustomCheckBox ----
 
-TCustomCheckBox::TCustomCheckBox(TComponent* AOwner) : TButtonControl(AOwner) { SetBounds(0, 0, 97, 17); }
+TCustomCheckBox::TCustomCheckBox(TComponent* AOwner) : TButtonControl(AOwner) {
+  SetBounds(0, 0, 97, 17);
+}
 
 void TCustomCheckBox::SetState(TCheckBoxState v) {
   if (v == state_) return;

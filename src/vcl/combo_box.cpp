@@ -128,7 +128,8 @@ bool TCustomComboBox::selectItem(int Index) {
 
 bool TCustomComboBox::pasteText(const std::string& v) {
   if (!AcceptsInput() || style_ == csDropDownList) return false;
-  std::string t = maxLength_ > 0 && int(v.size()) > maxLength_ ? v.substr(0, size_t(maxLength_)) : v;
+  std::string t =
+      maxLength_ > 0 && int(v.size()) > maxLength_ ? v.substr(0, size_t(maxLength_)) : v;
   if (t == GetText()) return true;
   SetText(t);
   Change();

@@ -3,11 +3,11 @@
 // bars, progress bars, status bars, rich edits, tree views, list views and up-down buttons.
 // Changes report through PropertyChanged as the standard controls do (stdctrls.h). GUI thread
 // only.
+#include "vcl/list_view.h"
+#include "vcl/progress_bar.h"
+#include "vcl/rich_edit.h"
+#include "vcl/status_bar.h"
 #include "vcl/tab_controls.h"
 #include "vcl/track_bar.h"
-#include "vcl/progress_bar.h"
-#include "vcl/status_bar.h"
-#include "vcl/rich_edit.h"
 #include "vcl/tree_view.h"
-#include "vcl/list_view.h"
 #include "vcl/up_down.h"

@@ -16,7 +16,9 @@ void eraseOne(std::vector<TComponent*>& v, TComponent* c) {
 
 bool IsValidIdent(std::string_view s) {
   if (s.empty()) return false;
-  auto alpha = [](char ch) { return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || ch == '_'; };
+  auto alpha = [](char ch) {
+    return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || ch == '_';
+  };
   if (!alpha(s[0])) return false;
   for (char ch : s.substr(1))
     if (!alpha(ch) && !(ch >= '0' && ch <= '9')) return false;
@@ -65,8 +67,7 @@ void TComponent::SetName(const std::string& NewName) {
   if (NewName == name_) return;
   if (!NewName.empty() && !IsValidIdent(NewName))
     throw EComponentError("'" + NewName + "' is not a valid component name");
-  if (owner_)
-    owner_->ValidateRename(this, name_, NewName);
+  if (owner_) owner_->ValidateRename(this, name_, NewName);
   name_ = NewName;
 }
 

@@ -471,17 +471,10 @@ void TControl::DefaultHandler(TMessage& Message) {
     case WM_MOUSEMOVE:
       mouseMove(shiftFromKeys(Message.WParam), loX(Message.LParam), hiY(Message.LParam));
       break;
-    case WM_KEYDOWN:
-      keyDown(WORD(Message.WParam));
-      break;
-    case WM_KEYUP:
-      keyUp(WORD(Message.WParam));
-      break;
-    case WM_CHAR:
-      keyPress(char(Message.WParam));
-      break;
-    default:
-      break;
+    case WM_KEYDOWN: keyDown(WORD(Message.WParam)); break;
+    case WM_KEYUP: keyUp(WORD(Message.WParam)); break;
+    case WM_CHAR: keyPress(char(Message.WParam)); break;
+    default: break;
   }
 }
 
@@ -521,8 +514,7 @@ void TWinControl::DestroyContents() {
 }
 
 TControl* TWinControl::Controls(int Index) const {
-  if (Index < 0 || Index >= int(controls_.size()))
-    RaiseListIndexError(Index);
+  if (Index < 0 || Index >= int(controls_.size())) RaiseListIndexError(Index);
   return controls_[size_t(Index)];
 }
 
@@ -616,12 +608,8 @@ LRESULT TWinControl::MainWndProc(UINT msg, WPARAM wp, LPARAM lp) {
 
 void TWinControl::DefaultHandler(TMessage& Message) {
   switch (Message.Msg) {
-    case CM_RECREATEWND:
-      RecreateWnd();
-      return;
-    case CM_DIALOGKEY:
-      Broadcast(Message);
-      return;
+    case CM_RECREATEWND: RecreateWnd(); return;
+    case CM_DIALOGKEY: Broadcast(Message); return;
     case WM_SETTEXT:
       SetText(Message.LParam ? std::string(reinterpret_cast<const char*>(Message.LParam)) : "");
       Message.Result = 1;
@@ -635,14 +623,10 @@ void TWinControl::DefaultHandler(TMessage& Message) {
     case WM_MOUSEMOVE:
     case WM_KEYDOWN:
     case WM_KEYUP:
-    case WM_CHAR:
-      TControl::DefaultHandler(Message);
-      return;
-    default:
-      break;
+    case WM_CHAR: TControl::DefaultHandler(Message); return;
+    default: break;
   }
-  if (handle_)
-    Message.Result = DefWindowProc(handle_, Message.Msg, Message.WParam, Message.LParam);
+  if (handle_) Message.Result = DefWindowProc(handle_, Message.Msg, Message.WParam, Message.LParam);
 }
 
 void TWinControl::SetText(const std::string& v) {
@@ -747,7 +731,8 @@ void TWinControl::AlignControls(TRect& Rect) {
     for (TControl* c : controls_)
       if (c->visible_ && c->align_ == a) v.push_back(c);
     auto byKey = [&](auto key) {
-      std::stable_sort(v.begin(), v.end(), [&](TControl* x, TControl* y) { return key(x) < key(y); });
+      std::stable_sort(v.begin(), v.end(),
+                       [&](TControl* x, TControl* y) { return key(x) < key(y); });
     };
     switch (a) {
       case alTop: byKey([](TControl* c) { return c->top_; }); break;
@@ -774,7 +759,8 @@ void TWinControl::AlignControls(TRect& Rect) {
     c->SetBoundsQuiet(Rect.Right - c->width_, Rect.Top, c->width_, Rect.Height());
     Rect.Right -= c->width_;
   }
-  for (TControl* c : pick(alClient)) c->SetBoundsQuiet(Rect.Left, Rect.Top, Rect.Width(), Rect.Height());
+  for (TControl* c : pick(alClient))
+    c->SetBoundsQuiet(Rect.Left, Rect.Top, Rect.Width(), Rect.Height());
 }
 
 // ---- Helpers ----

@@ -84,8 +84,8 @@ inline constexpr int WS_EX_NOACTIVATE = 0x08000000;
 
 // The class library's own messages.
 inline constexpr UINT CM_BASE = 0xB000;
-inline constexpr UINT CM_DIALOGKEY = CM_BASE + 5;  // WParam: key; Result != 0 when taken
-inline constexpr UINT CM_RELEASE = CM_BASE + 33;   // frees the form that receives it
+inline constexpr UINT CM_DIALOGKEY = CM_BASE + 5;     // WParam: key; Result != 0 when taken
+inline constexpr UINT CM_RELEASE = CM_BASE + 33;      // frees the form that receives it
 inline constexpr UINT CM_RECREATEWND = CM_BASE + 51;  // 45107
 
 // Virtual keys used by the model.

@@ -12,7 +12,8 @@ TFieldDef& TFieldDefs::Add(const std::string& name, TFieldType type, int size) {
 }
 
 const TFieldDef& TFieldDefs::Items(int index) const {
-  if (index < 0 || index >= Count()) throw EListError(Format("List index out of bounds (%d)", {index}));
+  if (index < 0 || index >= Count())
+    throw EListError(Format("List index out of bounds (%d)", {index}));
   return defs_[size_t(index)];
 }
 
@@ -108,7 +109,8 @@ void TDataSet::Close() {
 }
 
 TField* TDataSet::Fields(int index) const {
-  if (index < 0 || index >= FieldCount()) throw EListError(Format("List index out of bounds (%d)", {index}));
+  if (index < 0 || index >= FieldCount())
+    throw EListError(Format("List index out of bounds (%d)", {index}));
   return fields_[size_t(index)].get();
 }
 
@@ -212,8 +214,10 @@ void TDataSet::Resync() {
     i = after >= 0 ? after : nextShown(std::max(i, 0), -1);
   }
   recIdx_ = i;
-  if (i < 0) bof_ = eof_ = true;
-  else bof_ = eof_ = false;
+  if (i < 0)
+    bof_ = eof_ = true;
+  else
+    bof_ = eof_ = false;
   DataEvent(deDataSetChange, nullptr);
 }
 
@@ -223,7 +227,8 @@ void TDataSet::SetFiltered(bool filtered) {
   if (Active()) First();
 }
 
-bool TDataSet::Locate(const std::string& keyFields, const Variant& keyValues, TLocateOptions options) {
+bool TDataSet::Locate(const std::string& keyFields, const Variant& keyValues,
+                      TLocateOptions options) {
   CheckBrowseMode();
   const char sep = keyFields.find(';') != std::string::npos ? ';' : ',';
   std::vector<TField*> fields;
@@ -352,11 +357,13 @@ void TDataSet::DataEvent(TDataEvent event, TField* field) {
   // A handler may detach a source while we walk the list.
   const std::vector<TDataSource*> sources = sources_;
   for (TDataSource* s : sources)
-    if (std::find(sources_.begin(), sources_.end(), s) != sources_.end()) s->dataEvent(event, field);
+    if (std::find(sources_.begin(), sources_.end(), s) != sources_.end())
+      s->dataEvent(event, field);
 }
 
 void TDataSet::attach(TDataSource* source) {
-  if (std::find(sources_.begin(), sources_.end(), source) == sources_.end()) sources_.push_back(source);
+  if (std::find(sources_.begin(), sources_.end(), source) == sources_.end())
+    sources_.push_back(source);
 }
 
 void TDataSet::detach(TDataSource* source) {

@@ -19,8 +19,14 @@ RTL_DECLARE_EXCEPTION(EDatabaseError, Exception)
 
 enum TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert, dsCalcFields, dsFilter };
 enum TFieldType { ftUnknown, ftString, ftInteger, ftBoolean, ftFloat, ftDate, ftTime, ftDateTime };
-enum TDataEvent { deFieldChange, deRecordChange, deDataSetChange, deDataSetScroll, deUpdateRecord,
-                  deUpdateState };
+enum TDataEvent {
+  deFieldChange,
+  deRecordChange,
+  deDataSetChange,
+  deDataSetScroll,
+  deUpdateRecord,
+  deUpdateState
+};
 
 class TDataSet;
 class TDataSource;
@@ -132,7 +138,8 @@ class TDataSet : public TComponent {
   void SetFiltered(bool filtered);
   // Searches the shown records from the first; fields separated by ";" (or ","), values one
   // Variant or a Variant array. Moves there and answers true, or leaves the cursor.
-  virtual bool Locate(const std::string& keyFields, const Variant& keyValues, TLocateOptions options);
+  virtual bool Locate(const std::string& keyFields, const Variant& keyValues,
+                      TLocateOptions options);
 
   // --- editing ---
   void Edit();    // on an empty dataset: Insert

@@ -53,7 +53,8 @@ DialogScript::Expectation& DialogScript::Expectation::answerFile(std::string fil
   return answerText(std::move(fileName));
 }
 
-DialogScript::Expectation& DialogScript::Expectation::answerFiles(std::vector<std::string> fileNames) {
+DialogScript::Expectation& DialogScript::Expectation::answerFiles(
+    std::vector<std::string> fileNames) {
   return script_->edit(*this, [&](Step& s) {
     s.result = mrOk;
     s.value = fileNames.empty() ? std::string() : fileNames.front();
@@ -112,8 +113,8 @@ DialogAnswer DialogScript::answerOf(const Step& s, const DialogRequest& r, std::
     unfit = std::string("a ") + dialogKindName(r.kind) + " takes no text answer";
     return defaultAnswer(r);
   }
-  if (!s.files.empty() &&
-      (r.kind != DialogKind::OpenFile || (s.files.size() > 1 && !(r.file.options & ofAllowMultiSelect)))) {
+  if (!s.files.empty() && (r.kind != DialogKind::OpenFile ||
+                           (s.files.size() > 1 && !(r.file.options & ofAllowMultiSelect)))) {
     unfit = "the dialog does not take several files";
     return defaultAnswer(r);
   }
@@ -147,8 +148,9 @@ DialogAnswer DialogScript::execute(const DialogRequest& request) {
     } else {
       answer = defaultAnswer(request);
       if (answer.result == mrOk) answer.value = request.value;
-      std::string why = next_ < steps_.size() ? "expected next: " + describeStep(steps_[next_], next_)
-                                              : std::string("no expectation left");
+      std::string why = next_ < steps_.size()
+                            ? "expected next: " + describeStep(steps_[next_], next_)
+                            : std::string("no expectation left");
       failure = "Unexpected dialog (" + why + "), answered " + dialogResultName(answer.result) +
                 ":\n  " + describeDialog(request);
     }

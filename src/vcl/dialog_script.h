@@ -41,17 +41,17 @@ class DialogScript : public DialogService {
   // A handle on one expectation, to complete it; each call takes the script's lock.
   class Expectation {
    public:
-    Expectation& withText(std::string text);       // the text must equal this
-    Expectation& textContains(std::string part);   // the text must contain this
+    Expectation& withText(std::string text);      // the text must equal this
+    Expectation& textContains(std::string part);  // the text must contain this
     Expectation& kind(DialogKind kind);
     // A modal result or a message box ID. mrOk on a prompt, file or folder dialog keeps the
     // value the dialog was shown with.
     Expectation& answer(int result);
-    Expectation& answerText(std::string value);    // a prompt: OK with this text
-    Expectation& answerFile(std::string fileName); // an open or save dialog: OK with this file
+    Expectation& answerText(std::string value);     // a prompt: OK with this text
+    Expectation& answerFile(std::string fileName);  // an open or save dialog: OK with this file
     Expectation& answerFiles(std::vector<std::string> fileNames);  // multi-select open dialog
-    Expectation& answerFolder(std::string folder); // a folder dialog: OK with this folder
-    Expectation& cancel();                         // mrCancel
+    Expectation& answerFolder(std::string folder);  // a folder dialog: OK with this folder
+    Expectation& cancel();                          // mrCancel
     // Runs on the dialog's thread while the dialog is shown, before it answers; outside the
     // script's lock, so it may show dialogs itself.
     Expectation& whileShown(std::function<void(const DialogRequest&)> fn);

@@ -5,9 +5,9 @@
 #include <optional>
 
 #include "plat/debug_output.h"
+#include "plat/known_folders.h"
 #include "plat/messages.h"
 #include "plat/paths.h"
-#include "plat/known_folders.h"
 
 TModalResult ModalResultOfButton(TMsgDlgBtn b) {
   switch (b) {
@@ -231,19 +231,15 @@ DialogAnswer defaultAnswer(const DialogRequest& request) {
     case DialogKind::Prompt:
     case DialogKind::OpenFile:
     case DialogKind::SaveFile:
-    case DialogKind::SelectFolder:
-      a.result = mrCancel;
-      break;
-    default:
-      a.result = request.defaultButton;
-      break;
+    case DialogKind::SelectFolder: a.result = mrCancel; break;
+    default: a.result = request.defaultButton; break;
   }
   return a;
 }
 
 std::string dialogResultName(int result) {
-  static const char* const names[] = {"None", "OK",  "Cancel", "Abort",     "Retry",      "Ignore",
-                                      "Yes",  "No",  "All",    "No to All", "Yes to All", "Close"};
+  static const char* const names[] = {"None", "OK", "Cancel", "Abort",     "Retry",      "Ignore",
+                                      "Yes",  "No", "All",    "No to All", "Yes to All", "Close"};
   if (result >= 0 && result < int(std::size(names))) return names[result];
   return IntToStr(result);
 }
@@ -382,8 +378,8 @@ void DialogService::showException(const Exception& e) {
 DialogAnswer ConsoleDialogService::execute(const DialogRequest& request) {
   DialogAnswer a = defaultAnswer(request);
   if (a.result == mrOk) a.value = request.value;
-  std::string text = "Dialog: " + describeDialog(request) + "\n  Answer: " +
-                     dialogResultName(a.result) + " (no one to ask: the default)";
+  std::string text = "Dialog: " + describeDialog(request) +
+                     "\n  Answer: " + dialogResultName(a.result) + " (no one to ask: the default)";
   // One line group on the terminal; the debug output gets it too unless it is the terminal.
   plat::StderrDebugSink().write(text);
   if (!dynamic_cast<plat::StderrDebugSink*>(plat::debugSink().get())) OutputDebugString(text);
@@ -420,12 +416,13 @@ int MessageBox(HWND owner, const char* text, const char* caption, UINT flags) {
   return vcl::dialogs()->messageBox(owner, text ? text : "", caption ? caption : "Error", flags);
 }
 
-TModalResult MessageDlg(const std::string& msg, TMsgDlgType type, TMsgDlgButtons buttons, int helpCtx) {
+TModalResult MessageDlg(const std::string& msg, TMsgDlgType type, TMsgDlgButtons buttons,
+                        int helpCtx) {
   return vcl::dialogs()->messageDlg(msg, type, buttons, helpCtx);
 }
 
-TModalResult MessageDlg(const std::string& msg, TMsgDlgType type, TMsgDlgButtons buttons, int helpCtx,
-                        TMsgDlgBtn defaultButton) {
+TModalResult MessageDlg(const std::string& msg, TMsgDlgType type, TMsgDlgButtons buttons,
+                        int helpCtx, TMsgDlgBtn defaultButton) {
   return vcl::dialogs()->messageDlg(msg, type, buttons, helpCtx, defaultButton);
 }
 
@@ -439,12 +436,14 @@ bool InputQuery(const std::string& caption, const std::string& prompt, std::stri
   return vcl::dialogs()->inputQuery(caption, prompt, value);
 }
 
-std::string InputBox(const std::string& caption, const std::string& prompt, const std::string& defaultValue) {
+std::string InputBox(const std::string& caption, const std::string& prompt,
+                     const std::string& defaultValue) {
   return vcl::dialogs()->inputBox(caption, prompt, defaultValue);
 }
 
-bool PromptForFileName(std::string& fileName, const std::string& filter, const std::string& defaultExt,
-                       const std::string& title, const std::string& initialDir, bool saveDialog) {
+bool PromptForFileName(std::string& fileName, const std::string& filter,
+                       const std::string& defaultExt, const std::string& title,
+                       const std::string& initialDir, bool saveDialog) {
   vcl::FileDialogRequest r;
   r.title = title;
   r.filter = filter;

@@ -76,8 +76,20 @@ inline constexpr int IDNO = 7;
 enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
 
 // In display order.
-enum TMsgDlgBtn { mbYes, mbNo, mbOK, mbCancel, mbAbort, mbRetry, mbIgnore, mbAll, mbNoToAll,
-                  mbYesToAll, mbHelp, mbClose };
+enum TMsgDlgBtn {
+  mbYes,
+  mbNo,
+  mbOK,
+  mbCancel,
+  mbAbort,
+  mbRetry,
+  mbIgnore,
+  mbAll,
+  mbNoToAll,
+  mbYesToAll,
+  mbHelp,
+  mbClose
+};
 
 // A set of buttons: TMsgDlgButtons{mbYes, mbNo}, mbYes | mbNo, mbYesNo + mbCancel.
 class TMsgDlgButtons {
@@ -99,7 +111,9 @@ class TMsgDlgButtons {
   friend constexpr TMsgDlgButtons operator-(TMsgDlgButtons a, TMsgDlgButtons b) {
     return fromBits(a.bits_ & ~b.bits_);
   }
-  friend constexpr bool operator==(TMsgDlgButtons a, TMsgDlgButtons b) { return a.bits_ == b.bits_; }
+  friend constexpr bool operator==(TMsgDlgButtons a, TMsgDlgButtons b) {
+    return a.bits_ == b.bits_;
+  }
 
  private:
   static constexpr unsigned bit(TMsgDlgBtn b) { return 1u << unsigned(b); }
@@ -162,7 +176,8 @@ enum class DialogKind {
 const char* dialogKindName(DialogKind kind);
 
 enum class DialogIcon { None, Error, Question, Warning, Information };
-const char* dialogIconName(DialogIcon icon);  // "none", "error", "question", "warning", "information"
+const char* dialogIconName(
+    DialogIcon icon);  // "none", "error", "question", "warning", "information"
 
 // What an open or save dialog is asked for. filter: "Text files|*.txt|All|*.*";
 // filterIndex counts the filter's pairs from 1.
@@ -188,19 +203,19 @@ struct FileDialogResult {
 struct DialogRequest {
   DialogKind kind = DialogKind::MessageBox;
   std::string caption;
-  std::string text;                  // the message, or the prompt's label
+  std::string text;  // the message, or the prompt's label
   DialogIcon icon = DialogIcon::None;
-  UINT flags = 0;                    // message box flags (message boxes, the exception dialog)
-  TMsgDlgType dlgType = mtCustom;    // MessageDlg
-  TMsgDlgButtons dlgButtons;         // MessageDlg
-  std::vector<int> buttons;          // results of the offered buttons, in display order
-  int defaultButton = mrNone;        // result of the default button
+  UINT flags = 0;                  // message box flags (message boxes, the exception dialog)
+  TMsgDlgType dlgType = mtCustom;  // MessageDlg
+  TMsgDlgButtons dlgButtons;       // MessageDlg
+  std::vector<int> buttons;        // results of the offered buttons, in display order
+  int defaultButton = mrNone;      // result of the default button
   int helpContext = 0;
   HWND owner = 0;
-  DWORD threadId = 0;                // the thread that asked
-  std::string value;                 // prompt: its text; file dialog: the file name; folder: the start folder
-  FileDialogRequest file;            // open and save dialogs
-  std::string exceptionClass;        // exception dialog: ClassName() of the exception
+  DWORD threadId = 0;      // the thread that asked
+  std::string value;       // prompt: its text; file dialog: the file name; folder: the start folder
+  FileDialogRequest file;  // open and save dialogs
+  std::string exceptionClass;  // exception dialog: ClassName() of the exception
 };
 
 // A service's answer. result: an ID for message boxes, a modal result otherwise (mrOk or
@@ -285,13 +300,15 @@ void showExceptionDialog(const Exception& e);
 int MessageBox(HWND owner, const std::string& text, const std::string& caption, UINT flags);
 // A null text is empty; a null caption is "Error", as Win32 has it.
 int MessageBox(HWND owner, const char* text, const char* caption, UINT flags);
-TModalResult MessageDlg(const std::string& msg, TMsgDlgType type, TMsgDlgButtons buttons, int helpCtx);
-TModalResult MessageDlg(const std::string& msg, TMsgDlgType type, TMsgDlgButtons buttons, int helpCtx,
-                        TMsgDlgBtn defaultButton);
+TModalResult MessageDlg(const std::string& msg, TMsgDlgType type, TMsgDlgButtons buttons,
+                        int helpCtx);
+TModalResult MessageDlg(const std::string& msg, TMsgDlgType type, TMsgDlgButtons buttons,
+                        int helpCtx, TMsgDlgBtn defaultButton);
 void ShowMessage(const std::string& msg);
 void ShowMessageFmt(std::string_view fmt, std::initializer_list<TVarRec> args);
 bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value);
-std::string InputBox(const std::string& caption, const std::string& prompt, const std::string& defaultValue);
+std::string InputBox(const std::string& caption, const std::string& prompt,
+                     const std::string& defaultValue);
 // An open (or save) dialog; on OK fileName becomes the choice and the result is true.
 bool PromptForFileName(std::string& fileName, const std::string& filter = "",
                        const std::string& defaultExt = "", const std::string& title = "",

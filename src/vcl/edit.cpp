@@ -118,7 +118,9 @@ void TCustomEdit::setSelection(int start, int len) {
 void TCustomEdit::SetSelStart(int v) { setSelection(v, 0); }
 void TCustomEdit::SetSelLength(int v) { setSelection(selStart_, v); }
 std::string TCustomEdit::SelText() const { return storedRange(selStart_, selLength_); }
-void TCustomEdit::SetSelText(const std::string& v) { replaceRange(selStart_, selLength_, v, false); }
+void TCustomEdit::SetSelText(const std::string& v) {
+  replaceRange(selStart_, selLength_, v, false);
+}
 void TCustomEdit::SelectAll() { setSelection(0, storedLength()); }
 
 void TCustomEdit::SetMaxLength(int v) {

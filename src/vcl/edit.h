@@ -84,7 +84,9 @@ class TCustomEdit : public TWinControl {
 
   // The stored text (a memo keeps lines; see TCustomMemo).
   virtual int storedLength() const { return int(text_.size()); }
-  virtual std::string storedRange(int start, int len) const { return text_.substr(size_t(start), size_t(len)); }
+  virtual std::string storedRange(int start, int len) const {
+    return text_.substr(size_t(start), size_t(len));
+  }
   virtual void storedReplace(int start, int len, std::string_view s);
   virtual void storedAssign(std::string_view s) { text_ = std::string(s); }
   // Normalizes text being put in (CharCase; a memo also makes its line breaks CR LF).

@@ -128,9 +128,7 @@ void TCustomForm::applyPosition() {
   TCustomForm* ref = nullptr;
   switch (position_) {
     case poScreenCenter:
-    case poDesktopCenter:
-      centreOn(0, 0, Screen->Width(), Screen->Height());
-      break;
+    case poDesktopCenter: centreOn(0, 0, Screen->Width(), Screen->Height()); break;
     case poMainFormCenter:
       if (TApplication* app = vcl::applicationInstance()) ref = app->MainForm();
       [[fallthrough]];
@@ -141,8 +139,7 @@ void TCustomForm::applyPosition() {
       else
         centreOn(0, 0, Screen->Width(), Screen->Height());
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -177,7 +174,8 @@ void TCustomForm::Show() {
 void TCustomForm::Hide() { SetVisible(false); }
 
 void TCustomForm::SetFocus() {
-  if (!visible_ || !enabled_) throw EInvalidOperation("Cannot focus a disabled or invisible window");
+  if (!visible_ || !enabled_)
+    throw EInvalidOperation("Cannot focus a disabled or invisible window");
   if (!parent_) Screen->setActiveForm(this);
 }
 
@@ -270,14 +268,9 @@ void TCustomForm::Release() { PostMessage(Handle(), CM_RELEASE, 0, 0); }
 
 void TCustomForm::DefaultHandler(TMessage& Message) {
   switch (Message.Msg) {
-    case WM_CLOSE:
-      Close();
-      return;
-    case CM_RELEASE:
-      Free();
-      return;
-    default:
-      TScrollingWinControl::DefaultHandler(Message);
+    case WM_CLOSE: Close(); return;
+    case CM_RELEASE: Free(); return;
+    default: TScrollingWinControl::DefaultHandler(Message);
   }
 }
 

@@ -146,7 +146,8 @@ void TCanvas::changed() {
   if (OnChange) OnChange(this);
 }
 
-void TCanvas::record(TCanvasOp::Kind kind, const TRect& r, const std::string& text, TColor fontColor) {
+void TCanvas::record(TCanvasOp::Kind kind, const TRect& r, const std::string& text,
+                     TColor fontColor) {
   if (kind == TCanvasOp::Pixel && target_) return;  // a bitmap's pixels are their own record
   if (kind == TCanvasOp::FillRect && target_ && brush_.Style() != bsClear && r.Left <= 0 &&
       r.Top <= 0 && r.Right >= target_->Width() && r.Bottom >= target_->Height())
@@ -385,7 +386,8 @@ void TBitmap::SetSize(int AWidth, int AHeight) {
 }
 
 void TBitmap::SetPixelFormat(TPixelFormat v) {
-  if (v != pfDevice && v != pf24bit && v != pf32bit) throw EInvalidGraphic("Unsupported pixel format");
+  if (v != pfDevice && v != pf24bit && v != pf32bit)
+    throw EInvalidGraphic("Unsupported pixel format");
   if (v == format_) return;
   bool was24 = format_ == pf24bit, is24 = v == pf24bit;
   if (was24 != is24 && width_ > 0 && height_ > 0) {
@@ -427,7 +429,8 @@ uint32_t* TBitmap::ScanLine32(int Row) {
 
 TColor TBitmap::PixelColor(int X, int Y) const {
   if (X < 0 || Y < 0 || X >= width_ || Y >= height_) return CLR_INVALID;
-  const uint8_t* p = &pixels_[size_t(Y) * size_t(stride_) + size_t(X) * (format_ == pf24bit ? 3 : 4)];
+  const uint8_t* p =
+      &pixels_[size_t(Y) * size_t(stride_) + size_t(X) * (format_ == pf24bit ? 3 : 4)];
   return RGB(p[2], p[1], p[0]);
 }
 
@@ -480,7 +483,8 @@ void TBitmap::SaveToFile(const std::string& FileName) const {
   std::vector<uint8_t> bytes = SaveToMemory();
   if (!plat::writeWholeFile(FileName, std::string(bytes.begin(), bytes.end()))) {
     DWORD err = GetLastError();
-    throw EFCreateError("Cannot create file \"" + FileName + "\". " + SysErrorMessage(err ? err : 5));
+    throw EFCreateError("Cannot create file \"" + FileName + "\". " +
+                        SysErrorMessage(err ? err : 5));
   }
 }
 
@@ -506,7 +510,8 @@ void TBitmap::LoadFromMemory(const void* Data, size_t Size) {
     if (bits != 32) bad();
     const uint8_t* masks = hdrSize >= 52 ? ih + 40 : ih + hdrSize;
     if (masks + 12 > d + Size) bad();
-    if (rd32(masks) != 0x00FF0000 || rd32(masks + 4) != 0x0000FF00 || rd32(masks + 8) != 0x000000FF) bad();
+    if (rd32(masks) != 0x00FF0000 || rd32(masks + 4) != 0x0000FF00 || rd32(masks + 8) != 0x000000FF)
+      bad();
   } else if (compression != BI_RGB) {
     bad();
   }
@@ -516,7 +521,8 @@ void TBitmap::LoadFromMemory(const void* Data, size_t Size) {
     if (clrUsed == 0 || clrUsed > (1u << bits)) clrUsed = 1u << bits;
     const uint8_t* pal = ih + hdrSize;
     if (pal + size_t(clrUsed) * 4 > d + Size) bad();
-    for (uint32_t i = 0; i < clrUsed; ++i) palette.push_back(RGB(pal[i * 4 + 2], pal[i * 4 + 1], pal[i * 4]));
+    for (uint32_t i = 0; i < clrUsed; ++i)
+      palette.push_back(RGB(pal[i * 4 + 2], pal[i * 4 + 1], pal[i * 4]));
   }
   const size_t srcStride = ((size_t(w) * bits + 31) / 32) * 4;
   if (offBits > Size || size_t(Size - offBits) < srcStride * size_t(h)) bad();

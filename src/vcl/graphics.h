@@ -25,9 +25,27 @@
 RTL_DECLARE_EXCEPTION(EInvalidGraphic, Exception)
 RTL_DECLARE_EXCEPTION(EInvalidGraphicOperation, Exception)
 
-enum TPixelFormat { pfDevice, pf1bit, pf4bit, pf8bit, pf15bit, pf16bit, pf24bit, pf32bit, pfCustom };
-enum TBrushStyle { bsSolid, bsClear, bsHorizontal, bsVertical, bsFDiagonal, bsBDiagonal, bsCross,
-                   bsDiagCross };
+enum TPixelFormat {
+  pfDevice,
+  pf1bit,
+  pf4bit,
+  pf8bit,
+  pf15bit,
+  pf16bit,
+  pf24bit,
+  pf32bit,
+  pfCustom
+};
+enum TBrushStyle {
+  bsSolid,
+  bsClear,
+  bsHorizontal,
+  bsVertical,
+  bsFDiagonal,
+  bsBDiagonal,
+  bsCross,
+  bsDiagCross
+};
 enum TPenStyle { psSolid, psDash, psDot, psDashDot, psDashDotDot, psClear, psInsideFrame };
 
 struct TSize {
@@ -36,7 +54,9 @@ struct TSize {
   friend bool operator==(const TSize&, const TSize&) = default;
 };
 
-inline TRect Rect(int ALeft, int ATop, int ARight, int ABottom) { return {ALeft, ATop, ARight, ABottom}; }
+inline TRect Rect(int ALeft, int ATop, int ARight, int ABottom) {
+  return {ALeft, ATop, ARight, ABottom};
+}
 inline TRect Bounds(int ALeft, int ATop, int AWidth, int AHeight) {
   return {ALeft, ATop, ALeft + AWidth, ATop + AHeight};
 }

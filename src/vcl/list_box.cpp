@@ -219,8 +219,9 @@ void TCustomListBox::SetSorted(bool v) {
   const Item* current = itemIndex_ >= 0 ? &data_[size_t(itemIndex_)] : nullptr;
   std::string currentText = current ? current->text : std::string();
   TObject* currentObj = current ? current->obj : nullptr;
-  std::stable_sort(data_.begin(), data_.end(),
-                   [](const Item& a, const Item& b) { return AnsiCompareText(a.text, b.text) < 0; });
+  std::stable_sort(data_.begin(), data_.end(), [](const Item& a, const Item& b) {
+    return AnsiCompareText(a.text, b.text) < 0;
+  });
   if (itemIndex_ >= 0) {
     for (int i = 0; i < Count(); ++i)
       if (data_[size_t(i)].text == currentText && data_[size_t(i)].obj == currentObj) {
@@ -408,7 +409,8 @@ void TCheckListBox::CheckAll(TCheckBoxState AState, bool AllowGrayed, bool Allow
 }
 
 bool TCheckListBox::toggleCheck(int Index) {
-  if (!AcceptsInput() || Index < 0 || Index >= Count() || !data_[size_t(Index)].enabled) return false;
+  if (!AcceptsInput() || Index < 0 || Index >= Count() || !data_[size_t(Index)].enabled)
+    return false;
   TCheckBoxState s = data_[size_t(Index)].state;
   switch (s) {
     case cbUnchecked: s = allowGrayed_ ? cbGrayed : cbChecked; break;

@@ -193,7 +193,9 @@ int TListView::ItemIndex() const {
   return s ? s->Index() : -1;
 }
 
-void TListView::SetItemIndex(int v) { SetSelected(v >= 0 && v < items_.Count() ? items_.Item(v) : nullptr); }
+void TListView::SetItemIndex(int v) {
+  SetSelected(v >= 0 && v < items_.Count() ? items_.Item(v) : nullptr);
+}
 
 TListItem* TListView::ItemFocused() const {
   for (auto& i : items_.items_)

@@ -51,7 +51,8 @@ std::string TMemoStrings::Get(int index) const {
 
 void TMemoStrings::Put(int index, std::string_view s) {
   if (index < 0 || index >= GetCount()) ListIndexError(index);
-  memo_.replaceRange(memo_.lineStart(index), int(memo_.lines_[size_t(index)].text.size()), s, false);
+  memo_.replaceRange(memo_.lineStart(index), int(memo_.lines_[size_t(index)].text.size()), s,
+                     false);
 }
 
 void TMemoStrings::Insert(int index, std::string_view s) {
@@ -313,7 +314,8 @@ int TCustomMemo::LineLength(int Line) const {
 }
 
 int TCustomMemo::VisibleLineCount() const {
-  int h = (formatRect_.Width() > 0 && formatRect_.Height() > 0) ? formatRect_.Height() : ClientHeight();
+  int h =
+      (formatRect_.Width() > 0 && formatRect_.Height() > 0) ? formatRect_.Height() : ClientHeight();
   int lh = TextExtentOf(Font(), "").cy;
   return std::max(1, h / std::max(1, lh));
 }
@@ -374,7 +376,8 @@ void TCustomMemo::DefaultHandler(TMessage& Message) {
       return;
     case EM_GETFIRSTVISIBLELINE: Message.Result = topLine_; return;
     case WM_VSCROLL:
-      if ((Message.WParam & 0xFFFF) == SB_BOTTOM) SetTopLine(std::max(0, LineCount() - VisibleLineCount()));
+      if ((Message.WParam & 0xFFFF) == SB_BOTTOM)
+        SetTopLine(std::max(0, LineCount() - VisibleLineCount()));
       if ((Message.WParam & 0xFFFF) == SB_TOP) SetTopLine(0);
       return;
     case EM_SETRECT:

@@ -13,10 +13,10 @@ struct KeyCap {
 };
 
 constexpr KeyCap kKeyCaps[] = {
-    {VK_BACK, "BkSp"},  {VK_TAB, "Tab"},   {VK_RETURN, "Enter"}, {VK_ESCAPE, "Esc"},
-    {VK_SPACE, "Space"}, {VK_PRIOR, "PgUp"}, {VK_NEXT, "PgDn"},  {VK_END, "End"},
-    {VK_HOME, "Home"},  {VK_LEFT, "Left"}, {VK_UP, "Up"},        {VK_RIGHT, "Right"},
-    {VK_DOWN, "Down"},  {VK_INSERT, "Ins"}, {VK_DELETE, "Del"},
+    {VK_BACK, "BkSp"},   {VK_TAB, "Tab"},    {VK_RETURN, "Enter"}, {VK_ESCAPE, "Esc"},
+    {VK_SPACE, "Space"}, {VK_PRIOR, "PgUp"}, {VK_NEXT, "PgDn"},    {VK_END, "End"},
+    {VK_HOME, "Home"},   {VK_LEFT, "Left"},  {VK_UP, "Up"},        {VK_RIGHT, "Right"},
+    {VK_DOWN, "Down"},   {VK_INSERT, "Ins"}, {VK_DELETE, "Del"},
 };
 
 std::string keyText(WORD key) {
@@ -60,7 +60,9 @@ TShortCut TextToShortCut(std::string_view Text) {
   TShortCut mods = 0;
   for (;;) {
     bool found = false;
-    for (auto [prefix, bit] : {std::pair<const char*, TShortCut>{"Shift+", scShift}, {"Ctrl+", scCtrl}, {"Alt+", scAlt}}) {
+    for (auto [prefix, bit] : {std::pair<const char*, TShortCut>{"Shift+", scShift},
+                               {"Ctrl+", scCtrl},
+                               {"Alt+", scAlt}}) {
       std::string_view p(prefix);
       if (Text.size() > p.size() && SameText(Text.substr(0, p.size()), p)) {
         mods |= bit;
@@ -369,5 +371,6 @@ bool TPopupMenu::popupFor(TControl* Control) {
 
 void TPopupMenu::Notification(TComponent* AComponent, TOperation Operation) {
   TMenu::Notification(AComponent, Operation);
-  if (Operation == opRemove && AComponent && AComponent == popupComponent_) popupComponent_ = nullptr;
+  if (Operation == opRemove && AComponent && AComponent == popupComponent_)
+    popupComponent_ = nullptr;
 }

@@ -33,7 +33,8 @@ std::string StripHotkey(std::string_view Text);
 
 inline constexpr const char* cLineCaption = "-";
 
-using TMenuChangeEvent = std::function<void(TObject* Sender, class TMenuItem* Source, bool Rebuild)>;
+using TMenuChangeEvent =
+    std::function<void(TObject* Sender, class TMenuItem* Source, bool Rebuild)>;
 
 class TMenuItem : public TComponent {
  public:

@@ -61,7 +61,9 @@ TAlignment TParaAttributes::Alignment() const { return owner_.firstPara().alignm
 int TParaAttributes::FirstIndent() const { return owner_.firstPara().firstIndent; }
 int TParaAttributes::LeftIndent() const { return owner_.firstPara().leftIndent; }
 int TParaAttributes::RightIndent() const { return owner_.firstPara().rightIndent; }
-TNumberingStyle TParaAttributes::Numbering() const { return TNumberingStyle(owner_.firstPara().numbering); }
+TNumberingStyle TParaAttributes::Numbering() const {
+  return TNumberingStyle(owner_.firstPara().numbering);
+}
 
 void TParaAttributes::SetAlignment(TAlignment v) {
   owner_.formatParagraphs([v](auto& p) { p.alignment = v; });
@@ -239,8 +241,8 @@ int TCustomRichEdit::FindText(const std::string& SearchStr, int StartPos, int Le
     unsigned char u = static_cast<unsigned char>(c);
     return std::isalnum(u) || c == '_' || u >= 0xC0;
   };
-  for (size_t p = hay.find(needle, size_t(StartPos)); p != std::string::npos && int(p + needle.size()) <= end;
-       p = hay.find(needle, p + 1)) {
+  for (size_t p = hay.find(needle, size_t(StartPos));
+       p != std::string::npos && int(p + needle.size()) <= end; p = hay.find(needle, p + 1)) {
     if (Options & stWholeWord) {
       bool before = p > 0 && isWordChar(hay[p - 1]);
       bool after = p + needle.size() < hay.size() && isWordChar(hay[p + needle.size()]);

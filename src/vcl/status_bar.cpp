@@ -120,7 +120,8 @@ TRect TStatusBar::PanelRect(int Index) const {
   if (Index < 0 || Index >= panels_.Count()) return {};
   int x = 0;
   for (int i = 0; i < Index; ++i) x += panels_.Items(i)->Width();
-  int right = Index == panels_.Count() - 1 ? std::max(x, ClientWidth()) : x + panels_.Items(Index)->Width();
+  int right =
+      Index == panels_.Count() - 1 ? std::max(x, ClientWidth()) : x + panels_.Items(Index)->Width();
   return {x, 0, right, ClientHeight()};
 }
 

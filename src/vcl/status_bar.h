@@ -19,7 +19,8 @@ class TStatusPanels;
 enum TStatusPanelStyle { psText, psOwnerDraw };
 enum TStatusPanelBevel { pbNone, pbLowered, pbRaised };
 
-using TDrawPanelEvent = std::function<void(TStatusBar* StatusBar, class TStatusPanel* Panel, const TRect& Rect)>;
+using TDrawPanelEvent =
+    std::function<void(TStatusBar* StatusBar, class TStatusPanel* Panel, const TRect& Rect)>;
 
 class TStatusPanel : public TObject {
  public:

@@ -7,12 +7,12 @@
 // The lower-case helpers (click, pasteText, check, selectItem...) act as a person would: they do
 // nothing and return false when the control does not accept input (TControl::AcceptsInput).
 // GUI thread only.
-#include "vcl/standard_control_types.h"
-#include "vcl/label.h"
 #include "vcl/button_controls.h"
-#include "vcl/group_box.h"
-#include "vcl/edit.h"
-#include "vcl/memo.h"
-#include "vcl/list_box.h"
 #include "vcl/combo_box.h"
+#include "vcl/edit.h"
+#include "vcl/group_box.h"
+#include "vcl/label.h"
+#include "vcl/list_box.h"
+#include "vcl/memo.h"
 #include "vcl/scroll_bar.h"
+#include "vcl/standard_control_types.h"

@@ -238,7 +238,8 @@ std::vector<TTabSheet*> TPageControl::visibleTabs() const {
 }
 
 int TPageControl::tabCount() const {
-  return int(std::count_if(pages_.begin(), pages_.end(), [](TTabSheet* p) { return p->tabVisible_; }));
+  return int(
+      std::count_if(pages_.begin(), pages_.end(), [](TTabSheet* p) { return p->tabVisible_; }));
 }
 
 std::string TPageControl::tabCaption(int Index) const {
@@ -302,7 +303,8 @@ void TPageControl::changeActivePage(TTabSheet* page) {
   if (page == active_) return;
   TTabSheet* old = active_;
   TCustomForm* form = GetParentForm(this);
-  const bool moveFocus = form && old && form->ActiveControl() && old->ContainsControl(form->ActiveControl());
+  const bool moveFocus =
+      form && old && form->ActiveControl() && old->ContainsControl(form->ActiveControl());
   active_ = page;
   if (page) {
     page->BringToFront();
@@ -341,7 +343,8 @@ void TPageControl::SetTabIndex(int v) {
   if (TTabSheet* p = TabSheet(v)) SetActivePage(p);
 }
 
-TTabSheet* TPageControl::FindNextPage(TTabSheet* CurPage, bool GoForward, bool CheckTabVisible) const {
+TTabSheet* TPageControl::FindNextPage(TTabSheet* CurPage, bool GoForward,
+                                      bool CheckTabVisible) const {
   const int n = PageCount();
   if (n == 0) return nullptr;
   auto it = std::find(pages_.begin(), pages_.end(), CurPage);
@@ -362,7 +365,8 @@ void TPageControl::SelectNextPage(bool GoForward, bool CheckTabVisible) {
 }
 
 bool TPageControl::selectPage(TTabSheet* Page) {
-  if (!AcceptsInput() || !Page || Page->pageControl_ != this || !Page->tabVisible_ || Page == active_)
+  if (!AcceptsInput() || !Page || Page->pageControl_ != this || !Page->tabVisible_ ||
+      Page == active_)
     return false;
   if (!CanChange()) return false;
   changeActivePage(Page);

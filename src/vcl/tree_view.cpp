@@ -10,7 +10,9 @@
 
 TTreeNode::~TTreeNode() = default;
 
-std::vector<std::unique_ptr<TTreeNode>>& TTreeNode::siblings() const { return owner_->listOf(parent_); }
+std::vector<std::unique_ptr<TTreeNode>>& TTreeNode::siblings() const {
+  return owner_->listOf(parent_);
+}
 
 void TTreeNode::SetText(const std::string& v) {
   if (v == text_) return;
@@ -124,7 +126,8 @@ void TTreeNode::Delete() {
   }
   owner->removing(this);
   auto& s = siblings();
-  auto it = std::find_if(s.begin(), s.end(), [this](const std::unique_ptr<TTreeNode>& p) { return p.get() == this; });
+  auto it = std::find_if(s.begin(), s.end(),
+                         [this](const std::unique_ptr<TTreeNode>& p) { return p.get() == this; });
   std::unique_ptr<TTreeNode> doomed = std::move(*it);
   s.erase(it);
   doomed.reset();  // this node is gone from here on
@@ -171,7 +174,9 @@ TTreeNode* TTreeNodes::insertAt(TTreeNode* parent, int index, const std::string&
   return raw;
 }
 
-TTreeNode* TTreeNodes::Add(TTreeNode* Sibling, const std::string& S) { return AddObject(Sibling, S, nullptr); }
+TTreeNode* TTreeNodes::Add(TTreeNode* Sibling, const std::string& S) {
+  return AddObject(Sibling, S, nullptr);
+}
 
 TTreeNode* TTreeNodes::AddObject(TTreeNode* Sibling, const std::string& S, void* Ptr) {
   TTreeNode* parent = Sibling ? Sibling->parent_ : nullptr;
@@ -182,13 +187,17 @@ TTreeNode* TTreeNodes::AddFirst(TTreeNode* Sibling, const std::string& S) {
   return insertAt(Sibling ? Sibling->parent_ : nullptr, 0, S, nullptr);
 }
 
-TTreeNode* TTreeNodes::AddChild(TTreeNode* Parent, const std::string& S) { return AddChildObject(Parent, S, nullptr); }
+TTreeNode* TTreeNodes::AddChild(TTreeNode* Parent, const std::string& S) {
+  return AddChildObject(Parent, S, nullptr);
+}
 
 TTreeNode* TTreeNodes::AddChildObject(TTreeNode* Parent, const std::string& S, void* Ptr) {
   return insertAt(Parent, int(listOf(Parent).size()), S, Ptr);
 }
 
-TTreeNode* TTreeNodes::AddChildFirst(TTreeNode* Parent, const std::string& S) { return insertAt(Parent, 0, S, nullptr); }
+TTreeNode* TTreeNodes::AddChildFirst(TTreeNode* Parent, const std::string& S) {
+  return insertAt(Parent, 0, S, nullptr);
+}
 
 TTreeNode* TTreeNodes::Insert(TTreeNode* Sibling, const std::string& S) {
   if (!Sibling) return Add(nullptr, S);

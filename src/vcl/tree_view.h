@@ -106,7 +106,9 @@ class TTreeNodes : public TObject {
  private:
   friend class TTreeNode;
   TTreeNode* insertAt(TTreeNode* parent, int index, const std::string& S, void* Ptr);
-  std::vector<std::unique_ptr<TTreeNode>>& listOf(TTreeNode* parent) { return parent ? parent->children_ : roots_; }
+  std::vector<std::unique_ptr<TTreeNode>>& listOf(TTreeNode* parent) {
+    return parent ? parent->children_ : roots_;
+  }
   void changed();
   void removing(TTreeNode* node);
 

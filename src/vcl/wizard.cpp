@@ -318,22 +318,14 @@ void TJvWizardCustomPage::SetVisibleButtons(TJvWizardButtonSet v) {
 
 TJvWizardButtonClickEvent& TJvWizardCustomPage::ButtonClickEvent(TJvWizardButtonKind Kind) {
   switch (Kind) {
-    case bkStart:
-      return OnStartButtonClick;
-    case bkLast:
-      return OnLastButtonClick;
-    case bkBack:
-      return OnBackButtonClick;
-    case bkNext:
-      return OnNextButtonClick;
-    case bkFinish:
-      return OnFinishButtonClick;
-    case bkCancel:
-      return OnCancelButtonClick;
-    case bkHelp:
-      return OnHelpButtonClick;
-    case bkRetry:
-      return OnRetryButtonClick;
+    case bkStart: return OnStartButtonClick;
+    case bkLast: return OnLastButtonClick;
+    case bkBack: return OnBackButtonClick;
+    case bkNext: return OnNextButtonClick;
+    case bkFinish: return OnFinishButtonClick;
+    case bkCancel: return OnCancelButtonClick;
+    case bkHelp: return OnHelpButtonClick;
+    case bkRetry: return OnRetryButtonClick;
   }
   return OnHelpButtonClick;
 }
@@ -378,18 +370,10 @@ void TJvWizardWelcomePage::AlignControls(TRect& Rect) {
   if (watermark_.Visible()) {
     const int w = watermark_.Width();
     switch (watermark_.Align()) {
-      case alRight:
-        Rect.Right = std::max(Rect.Left, Rect.Right - w);
-        break;
-      case alTop:
-        Rect.Top = std::min(Rect.Bottom, Rect.Top + w);
-        break;
-      case alBottom:
-        Rect.Bottom = std::max(Rect.Top, Rect.Bottom - w);
-        break;
-      default:
-        Rect.Left = std::min(Rect.Right, Rect.Left + w);
-        break;
+      case alRight: Rect.Right = std::max(Rect.Left, Rect.Right - w); break;
+      case alTop: Rect.Top = std::min(Rect.Bottom, Rect.Top + w); break;
+      case alBottom: Rect.Bottom = std::max(Rect.Top, Rect.Bottom - w); break;
+      default: Rect.Left = std::min(Rect.Right, Rect.Left + w); break;
     }
   }
   TJvWizardCustomPage::AlignControls(Rect);
@@ -432,8 +416,7 @@ TJvWizard::~TJvWizard() {
 }
 
 TJvWizardCustomPage* TJvWizard::Pages(int Index) const {
-  if (Index < 0 || Index >= PageCount())
-    RaiseListIndexError(Index);
+  if (Index < 0 || Index >= PageCount()) RaiseListIndexError(Index);
   return pages_[size_t(Index)];
 }
 
@@ -739,22 +722,14 @@ void TJvWizard::Notification(TComponent* AComponent, TOperation Operation) {
 
 TNotifyEvent& TJvWizard::ButtonClickHandler(TJvWizardButtonKind Kind) {
   switch (Kind) {
-    case bkStart:
-      return OnStartButtonClick;
-    case bkLast:
-      return OnLastButtonClick;
-    case bkBack:
-      return OnBackButtonClick;
-    case bkNext:
-      return OnNextButtonClick;
-    case bkFinish:
-      return OnFinishButtonClick;
-    case bkCancel:
-      return OnCancelButtonClick;
-    case bkHelp:
-      return OnHelpButtonClick;
-    case bkRetry:
-      return OnRetryButtonClick;
+    case bkStart: return OnStartButtonClick;
+    case bkLast: return OnLastButtonClick;
+    case bkBack: return OnBackButtonClick;
+    case bkNext: return OnNextButtonClick;
+    case bkFinish: return OnFinishButtonClick;
+    case bkCancel: return OnCancelButtonClick;
+    case bkHelp: return OnHelpButtonClick;
+    case bkRetry: return OnRetryButtonClick;
   }
   return OnHelpButtonClick;
 }

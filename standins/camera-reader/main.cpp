@@ -48,10 +48,14 @@ bool parse(int argc, char** argv, Options& o) {
   for (int i = 2; i < argc; ++i) {
     const std::string arg = argv[i];
     int64_t v = 0;
-    if (parseNumber(arg, "--until=", v)) o.until = v;
-    else if (parseNumber(arg, "--idle-ms=", v)) o.idleMs = DWORD(v);
-    else if (parseNumber(arg, "--open-wait-ms=", v)) o.openWaitMs = DWORD(v);
-    else return false;
+    if (parseNumber(arg, "--until=", v))
+      o.until = v;
+    else if (parseNumber(arg, "--idle-ms=", v))
+      o.idleMs = DWORD(v);
+    else if (parseNumber(arg, "--open-wait-ms=", v))
+      o.openWaitMs = DWORD(v);
+    else
+      return false;
   }
   return !o.name.empty();
 }
@@ -142,9 +146,10 @@ int main(int argc, char** argv) {
     const bool whole =
         wholeJpeg(reinterpret_cast<const unsigned char*>(picture.data()), h.dataLength);
     if (!whole) ++broken;
-    line("picture writeCount=%lld dataLength=%lld adjust=%d contrast=%d brightnessBoost=%d whole=%s",
-         (long long)h.writeCount, (long long)h.dataLength, int(h.adjust), int(h.contrast),
-         int(h.brightnessBoost), whole ? "yes" : "no");
+    line(
+        "picture writeCount=%lld dataLength=%lld adjust=%d contrast=%d brightnessBoost=%d whole=%s",
+        (long long)h.writeCount, (long long)h.dataLength, int(h.adjust), int(h.contrast),
+        int(h.brightnessBoost), whole ? "yes" : "no");
     if (o.until >= 0 && h.writeCount >= o.until) {
       exitCode = 0;
       break;

@@ -1,5 +1,4 @@
 #include "broker.h"
-#include "rtl/sysutils.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -9,6 +8,8 @@
 #include <cerrno>
 #include <chrono>
 #include <vector>
+
+#include "rtl/sysutils.h"
 
 namespace broker {
 
@@ -26,7 +27,7 @@ using plat::desktop::SendStatus;
 using plat::desktop::WindowEntry;
 
 constexpr size_t kMaxPendingOut = 256u << 20;  // a process that stops reading is dropped
-constexpr size_t kMaxAtomsFile = 16u << 20;     // far more than every number's name
+constexpr size_t kMaxAtomsFile = 16u << 20;    // far more than every number's name
 
 // Writes all of `bytes`; false on an error.
 bool writeAll(int fd, const std::string& bytes) {

@@ -70,9 +70,9 @@ class DesktopBroker {
   // The number of a name (lower case), given now when it has none (`held` when that is free);
   // 0 when none is left.
   uint32_t atomFor(const std::string& key, int64_t held);
-  void loadAtoms(const std::string& path);  // and rewrites a damaged file
+  void loadAtoms(const std::string& path);                 // and rewrites a damaged file
   bool remember(const std::string& key, uint32_t number);  // false when name or number is taken
-  void store(const std::string& key, uint32_t number);      // appends to the file
+  void store(const std::string& key, uint32_t number);     // appends to the file
 
   int listenFd_;
   unsigned lingerMs_;

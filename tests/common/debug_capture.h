@@ -11,7 +11,8 @@ namespace hubtest {
 
 class DebugCapture {
  public:
-  DebugCapture() : sink_(std::make_shared<plat::CapturingDebugSink>()), previous_(plat::setDebugSink(sink_)) {}
+  DebugCapture()
+      : sink_(std::make_shared<plat::CapturingDebugSink>()), previous_(plat::setDebugSink(sink_)) {}
   ~DebugCapture() { plat::setDebugSink(previous_); }
   DebugCapture(const DebugCapture&) = delete;
   DebugCapture& operator=(const DebugCapture&) = delete;

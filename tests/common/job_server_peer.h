@@ -12,7 +12,8 @@
 //   ASSERT_TRUE(peer.connect(port));
 //   ASSERT_TRUE(peer.waitForFrame(PIPE_MESSAGE_ID_SERVER_IS_READY));
 //   peer.sendHeartbeat("H1");
-//   ASSERT_TRUE(peer.waitForFrame(PIPE_MESSAGE_ID_DATA_LINK_RESULT, PIPE_REQUEST_TYPE_HEARTBEAT_CHECK));
+//   ASSERT_TRUE(peer.waitForFrame(PIPE_MESSAGE_ID_DATA_LINK_RESULT,
+//   PIPE_REQUEST_TYPE_HEARTBEAT_CHECK));
 #include <functional>
 #include <memory>
 #include <string>

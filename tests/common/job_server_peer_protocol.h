@@ -27,12 +27,18 @@ struct PeerFrame {
   std::string cipheredBody;  // as received
 
   // Empty when the header lacks the field.
-  std::string messageID() const { return header->hasPipeMessageID() ? header->getPipeMessageID() : ""; }
+  std::string messageID() const {
+    return header->hasPipeMessageID() ? header->getPipeMessageID() : "";
+  }
   std::string requestType() const {
     return header->hasPipeRequestType() ? header->getPipeRequestType() : "";
   }
-  std::string requestID() const { return header->hasPipeRequestID() ? header->getPipeRequestID() : ""; }
-  std::string objectType() const { return header->hasPipeObjectType() ? header->getPipeObjectType() : ""; }
+  std::string requestID() const {
+    return header->hasPipeRequestID() ? header->getPipeRequestID() : "";
+  }
+  std::string objectType() const {
+    return header->hasPipeObjectType() ? header->getPipeObjectType() : "";
+  }
   // The message ID and, when given, the request type match exactly.
   bool is(const std::string& id, const std::string& type = "") const {
     return messageID() == id && (type.empty() || requestType() == type);
@@ -94,7 +100,9 @@ class JobServerPeerProtocol {
     if (!requestID.empty()) header->setPipeRequestID(requestID);
     return encodePipeMessage(cipher_.get(), header, encodeApplicationIdentity(identity_), true);
   }
-  std::string identityRequestFrame() { return encodePipeMessage_applicationIdentityRequest(cipher_.get()); }
+  std::string identityRequestFrame() {
+    return encodePipeMessage_applicationIdentityRequest(cipher_.get());
+  }
   std::string heartbeatFrame(const std::string& requestID) {
     return encodeHeartbeatCheckResult(cipher_.get(), requestID);
   }
@@ -106,7 +114,8 @@ class JobServerPeerProtocol {
     if (!requestID.empty()) header->setPipeRequestID(requestID);
     return encodePipeMessage(cipher_.get(), header, body, true);
   }
-  std::string simpleResultFrame(const std::string& requestID, const IPtr<IAssociativeArray>& result) {
+  std::string simpleResultFrame(const std::string& requestID,
+                                const IPtr<IAssociativeArray>& result) {
     return encodePipeMessage_simpleResult(cipher_.get(), requestID, result);
   }
   // An "ERROR" frame of the type and text for the failed request's header (may be none).
@@ -118,7 +127,9 @@ class JobServerPeerProtocol {
     return encodePipeMessage(cipher_.get(), header, body, true);
   }
 
-  void sendIdentityResult(const std::string& requestID = "") { send(identityResultFrame(requestID)); }
+  void sendIdentityResult(const std::string& requestID = "") {
+    send(identityResultFrame(requestID));
+  }
   void sendHeartbeat(const std::string& requestID) { send(heartbeatFrame(requestID)); }
   void sendRequest(const std::string& requestType, const std::string& requestID,
                    const std::string& body = "") {
@@ -151,7 +162,8 @@ class JobServerPeerProtocol {
     for (auto& r : records) {
       PeerFrame f{r.header, decipherPipeText(cipher_.get(), r.body), r.body};
       received_.push_back(f);
-      if (answerIdentityRequests && f.is(PIPE_MESSAGE_ID_DATA_LINK_REQUEST, PIPE_REQUEST_TYPE_APPLICATION_IDENTITY))
+      if (answerIdentityRequests &&
+          f.is(PIPE_MESSAGE_ID_DATA_LINK_REQUEST, PIPE_REQUEST_TYPE_APPLICATION_IDENTITY))
         sendIdentityResult(f.requestID());
     }
   }

@@ -1,10 +1,10 @@
 // Test entry point: every test gets its own temporary settings root and desktop folder.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
 namespace {
 

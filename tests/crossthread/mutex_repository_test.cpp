@@ -112,7 +112,8 @@ class MutexRepositoryTest : public msgtest::MessagingTest {
 
 TEST_F(MutexRepositoryTest, AWorkersLockIsAnsweredWhileTheMainThreadOwnsTheMutex) {
   bool locked = false;
-  EXPECT_EQ(onWorker([&] { locked = repository->lockMyRepositoryMutex(" worker-7 ", " tsComp "); }), "");
+  EXPECT_EQ(onWorker([&] { locked = repository->lockMyRepositoryMutex(" worker-7 ", " tsComp "); }),
+            "");
   EXPECT_TRUE(locked);
   EXPECT_EQ(repository->getHolderCount(), 1);
   IPtr<IMutexHolderForRepository> holder = holderOf("WORKER-7");
@@ -137,7 +138,8 @@ TEST_F(MutexRepositoryTest, AWorkersLockIsAnsweredWhileTheMainThreadOwnsTheMutex
   EXPECT_EQ(holder->getWaitCount(), 0);  // the worker gave it back completely
   EXPECT_TRUE(workerCanTake(holder));
   EXPECT_EQ(count("(TMutexRepositoryForMainThread.WndProc) Attempting to acquire the mutex with "
-                  "wait-for count(0) from the main thread for component: tsComp"), 1u);
+                  "wait-for count(0) from the main thread for component: tsComp"),
+            1u);
   EXPECT_EQ(count("(TMutexRepositoryForMainThread.WndProc) Mutex acquired with ownership."), 1u);
 }
 
@@ -230,13 +232,15 @@ TEST_F(MutexRepositoryTest, IDsThatDifferOnlyInCaseShareOneHolderAndUnlockReleas
   EXPECT_EQ(holder->getWaitCount(), 2);
   EXPECT_EQ(holderOf("caf\xe9")->getWaitCount(), 2);
   EXPECT_EQ(count("(TMutexRepositoryForMainThread.WndProc) Attempting to acquire the mutex with "
-                  "wait-for count(1) from the main thread for component: tsComp"), 2u);
+                  "wait-for count(1) from the main thread for component: tsComp"),
+            2u);
 
   repository->unlockMyRepositoryMutex("Abc");
   EXPECT_EQ(holder->getWaitCount(), 0);
   for (const char* n : {"2", "1"})
     EXPECT_EQ(count(std::string("(TMutexHolderForRepository.releaseCompletely) Doing the Release() "
-                                "call now with a wait count(") + n + ") for component named: tsComp"),
+                                "call now with a wait count(") +
+                    n + ") for component named: tsComp"),
               1u);
   EXPECT_TRUE(workerCanTake(holder));
   repository->unlockMyRepositoryMutex("nobody");  // unknown: nothing
@@ -266,7 +270,8 @@ TEST_F(MutexRepositoryTest, DeletingLeavesNoHolderBehindAndTheNextLockMakesANewO
   EXPECT_NE(second, first);
   EXPECT_EQ(second->getWaitCount(), 1);
   EXPECT_EQ(count("(TMutexRepositoryForMainThread.WndProc) Attempting to acquire the mutex with "
-                  "wait-for count(0) from the main thread for component: tsComp"), 2u);
+                  "wait-for count(0) from the main thread for component: tsComp"),
+            2u);
   repository->unlockMyRepositoryMutex("abc");
 }
 
@@ -285,7 +290,8 @@ TEST_F(MutexRepositoryTest, EachCallRefusesTheWrongThreadAndEmptyTexts) {
       {false, [&] { repository->lockMyRepositoryMutex("  ", "tsComp"); },
        "(TMutexRepositoryForMainThread.lockMyRepositoryMutex) The resource ID can not be empty."},
       {false, [&] { repository->lockMyRepositoryMutex("abc", " \t"); },
-       "(TMutexRepositoryForMainThread.lockMyRepositoryMutex) The component name can not be empty."},
+       "(TMutexRepositoryForMainThread.lockMyRepositoryMutex) The component name can not be "
+       "empty."},
       {false, [&] { repository->unlockMyRepositoryMutex("abc"); },
        "(TMutexRepositoryForMainThread.unlockMyRepositoryMutex) We are not on the main thread "
        "which is a requirement."},
@@ -304,15 +310,22 @@ TEST_F(MutexRepositoryTest, EachCallRefusesTheWrongThreadAndEmptyTexts) {
        "Main Thread."},
       {true, [] { IPtr<IMutexHolderForRepository> h(new TMutexHolderForRepository("abc", " ")); },
        "(TMutexHolderForRepository.Create) The component name must not be empty."},
-      {true, [] { IPtr<IMutexHolderForRepository> h(new TMutexHolderForRepository(" ", "tsComp")); },
+      {true,
+       [] { IPtr<IMutexHolderForRepository> h(new TMutexHolderForRepository(" ", "tsComp")); },
        "(TMutexHolderForRepository.Create) The resource ID must not be empty."},
       {true, [] { IPtr<ISignalRepositoryMutex> s(new TSignalRepositoryMutex("", "tsComp")); },
        "(TSignalRepositoryMutex.Create) The resource ID can not be empty."},
       {true, [] { IPtr<ISignalRepositoryMutex> s(new TSignalRepositoryMutex("abc", "  ")); },
        "(TSignalRepositoryMutex.Create) The component name can not be empty."},
-      {true, [] { IPtr<ISignalRepositoryMutex>(new TSignalRepositoryMutex("abc", "c"))->setResourceID(" "); },
+      {true,
+       [] {
+         IPtr<ISignalRepositoryMutex>(new TSignalRepositoryMutex("abc", "c"))->setResourceID(" ");
+       },
        "(TSignalRepositoryMutex.setResourceID) The resource ID can not be empty."},
-      {true, [] { IPtr<ISignalRepositoryMutex>(new TSignalRepositoryMutex("abc", "c"))->setComponentName(""); },
+      {true,
+       [] {
+         IPtr<ISignalRepositoryMutex>(new TSignalRepositoryMutex("abc", "c"))->setComponentName("");
+       },
        "(TSignalRepositoryMutex.setComponentName) the component anem can not be empty."},
   };
   for (const Case& c : cases) {
@@ -373,9 +386,9 @@ TEST_F(MutexRepositoryTest, DiagnosticsGoToTheSkypeManagersLogWhenThereIsOne) {
   EXPECT_EQ(log->lines()[0].message, "a line without a Skype manager");
   // The table is dumped to the debug output when a holder is found.
   const Strings dumped = debug.lines();
-  EXPECT_NE(std::find(dumped.begin(), dumped.end(),
-                      "[0] Mutex holder for: tsComp, resource ID: ABC"),
-            dumped.end());
+  EXPECT_NE(
+      std::find(dumped.begin(), dumped.end(), "[0] Mutex holder for: tsComp, resource ID: ABC"),
+      dumped.end());
 }
 
 TEST_F(MutexRepositoryTest, OneRepositoryComponentAtRunTime) {

@@ -1,6 +1,8 @@
 // The telepresence steps as a worker calls them: the handler runs on the GUI thread, reads the
 // named parameters and has the global dataset manager add users or answer access requests;
 // a refused parameter set fails the worker's call with its text.
+#include "crossthread/telepresence_thread_safe_steps.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -12,7 +14,6 @@
 #include "crossthread/pcs_errors.h"
 #include "crossthread/support/procsim_fixture.h"
 #include "crossthread/support/telepresence_datasets.h"
-#include "crossthread/telepresence_thread_safe_steps.h"
 #include "foundation/app_settings.h"
 #include "foundation/telepresence_records.h"
 #include "foundation/telepresence_services.h"
@@ -24,13 +25,15 @@ namespace {
 class FakeSkypeLink : public ITelepresenceSkypeLink {
  public:
   std::string getCurrentUserHandle() override { return "hub.server"; }
-  std::string sendAuthorizationRequestToUser(const std::string& userName, const std::string& message,
+  std::string sendAuthorizationRequestToUser(const std::string& userName,
+                                             const std::string& message,
                                              const std::string&) override {
     commands.push_back("SET USER " + userName + " BUDDYSTATUS 2 " + message);
     threads.push_back(std::this_thread::get_id());
     return "";
   }
-  std::string sendChatMessage(const std::string& userName, const std::string& text, const std::string&) override {
+  std::string sendChatMessage(const std::string& userName, const std::string& text,
+                              const std::string&) override {
     commands.push_back("MESSAGE " + userName + " " + text);
     threads.push_back(std::this_thread::get_id());
     return "";
@@ -68,19 +71,19 @@ class TelepresenceSteps : public ProcSimTest {
                              const std::function<void(ISimulateAProceduralCallParms&)>& fill) {
     std::string error = "<not called>";
     std::atomic<bool> done{false};
-    TProceduralCallSimulator* simulator = newSimulator("pcsTelepresence" + std::to_string(++calls_),
-                                                       [&](TProceduralCallSimulator* self) {
-      self->terminateWorkerThread();
-      IPtr<ISimulateAProceduralCallParms> parms = newParms(self);
-      fill(*parms);
-      try {
-        component->executeRegular(self, parms, 10);
-        error = "";
-      } catch (const Exception& E) {
-        error = E.Message;
-      }
-      done.store(true);
-    });
+    TProceduralCallSimulator* simulator = newSimulator(
+        "pcsTelepresence" + std::to_string(++calls_), [&](TProceduralCallSimulator* self) {
+          self->terminateWorkerThread();
+          IPtr<ISimulateAProceduralCallParms> parms = newParms(self);
+          fill(*parms);
+          try {
+            component->executeRegular(self, parms, 10);
+            error = "";
+          } catch (const Exception& E) {
+            error = E.Message;
+          }
+          done.store(true);
+        });
     simulator->start();
     EXPECT_TRUE(pumpUntil([&] { return done.load(); }));
     pump();
@@ -104,7 +107,8 @@ TEST_F(TelepresenceSteps, TheComponentsAreAsDesigned) {
   };
   const Case cases[] = {
       {steps->thdsafeAddTelepresenceUser, "thdsafeAddTelepresenceUser",
-       "Assists a procedural call simulator in adding a new user to the approved remote telepresence user list"},
+       "Assists a procedural call simulator in adding a new user to the approved remote "
+       "telepresence user list"},
       {steps->thdsafeProcessAuthorizationRequest, "thdsafeProcessAuthorizationRequest",
        "Processes an authorization request"}};
   for (const Case& c : cases) {
@@ -128,13 +132,16 @@ TEST_F(TelepresenceSteps, AWorkersAccessRequestIsAnsweredOnTheGuiThread) {
   EXPECT_TRUE(isTelepresenceUserAdmin(*datasets, "new.pilot"));
   ASSERT_EQ(link->commands.size(), 2u);
   EXPECT_EQ(link->commands[1],
-            "MESSAGE New.Pilot authresponse{You have now have access to this server with administrator status}");
+            "MESSAGE New.Pilot authresponse{You have now have access to this server with "
+            "administrator status}");
   for (std::thread::id id : link->threads) EXPECT_EQ(id, std::this_thread::get_id());
   // The grant, then the request's outcome lines, without the key.
   ASSERT_EQ(alerts.size(), 2u);
-  EXPECT_EQ(alerts[1],
-            "New telepresence user added to the telepresence users list ->  from remote user(New.Pilot)\r\n"
-            "Request for administrator access was received and accepted ->  from remote user(New.Pilot)");
+  EXPECT_EQ(
+      alerts[1],
+      "New telepresence user added to the telepresence users list ->  from remote "
+      "user(New.Pilot)\r\n"
+      "Request for administrator access was received and accepted ->  from remote user(New.Pilot)");
 }
 
 TEST_F(TelepresenceSteps, SeveralRequestsAndUsersTravelAsLists) {
@@ -170,24 +177,37 @@ TEST_F(TelepresenceSteps, MissingOrBlankParametersFailTheCall) {
     const char* text;
   };
   const Case cases[] = {
-      {true, [](ISimulateAProceduralCallParms& p) { p.setNVP2Input(REMOTE_USER_NAME, Variant(" ")); },
-       "(TfrmD.thdsafeAddTelepresenceUservsi_OnExecuteStep_threadsafe) The remote telepresence user name can not be "
+      {true,
+       [](ISimulateAProceduralCallParms& p) { p.setNVP2Input(REMOTE_USER_NAME, Variant(" ")); },
+       "(TfrmD.thdsafeAddTelepresenceUservsi_OnExecuteStep_threadsafe) The remote telepresence "
+       "user name can not be "
        "blank."},
       {true, [](ISimulateAProceduralCallParms&) {},
-       "(TfrmD.thdsafeAddTelepresenceUservsi_OnExecuteStep_threadsafe) You must provide one or more remote "
+       "(TfrmD.thdsafeAddTelepresenceUservsi_OnExecuteStep_threadsafe) You must provide one or "
+       "more remote "
        "telepresence user names."},
       {true,
-       [&](ISimulateAProceduralCallParms& p) { p.setNVP2InputAsPointer(USER_ACCESS_PRIVILEGE_LIST, &noUsers); },
-       "(TfrmD.thdsafeAddTelepresenceUservsi_OnExecuteStep_threadsafe) The remote telepresence user name list is "
+       [&](ISimulateAProceduralCallParms& p) {
+         p.setNVP2InputAsPointer(USER_ACCESS_PRIVILEGE_LIST, &noUsers);
+       },
+       "(TfrmD.thdsafeAddTelepresenceUservsi_OnExecuteStep_threadsafe) The remote telepresence "
+       "user name list is "
        "empty."},
-      {false, [](ISimulateAProceduralCallParms& p) { p.setNVP2Input(REMOTE_USER_NAME, Variant("")); },
-       "(TfrmD.thdsafeProcessAuthorizationRequestvsi_OnExecuteStep_threadsafe) The remote telepresence user name can "
+      {false,
+       [](ISimulateAProceduralCallParms& p) { p.setNVP2Input(REMOTE_USER_NAME, Variant("")); },
+       "(TfrmD.thdsafeProcessAuthorizationRequestvsi_OnExecuteStep_threadsafe) The remote "
+       "telepresence user name can "
        "not be blank."},
       {false, [](ISimulateAProceduralCallParms&) {},
-       "(TfrmD.thdsafeProcessAuthorizationRequestvsi_OnExecuteStep_threadsafe) You must provide one or more remote "
+       "(TfrmD.thdsafeProcessAuthorizationRequestvsi_OnExecuteStep_threadsafe) You must provide "
+       "one or more remote "
        "telepresence \"user names/authorization key\" pairs."},
-      {false, [&](ISimulateAProceduralCallParms& p) { p.setNVP2InputAsPointer(USER_AUTH_REQ_LIST, &noRequests); },
-       "(TfrmD.thdsafeProcessAuthorizationRequestvsi_OnExecuteStep_threadsafe) The remote telepresence user name "
+      {false,
+       [&](ISimulateAProceduralCallParms& p) {
+         p.setNVP2InputAsPointer(USER_AUTH_REQ_LIST, &noRequests);
+       },
+       "(TfrmD.thdsafeProcessAuthorizationRequestvsi_OnExecuteStep_threadsafe) The remote "
+       "telepresence user name "
        "list is empty."},
   };
   for (const Case& c : cases) {

@@ -105,7 +105,8 @@ TEST_F(SettingsTest, FolderTextsOfTheProgram) {
   EXPECT_EQ(getExeFileName(), "A_emotiv.exe");
   EXPECT_EQ(getExeFolder(), "/opt/veltrane/bin/");
   EXPECT_EQ(GetSpecialFolder_appdata(false), appData() + "/");
-  EXPECT_EQ(GetSpecialFolder_appdata(false, false), std::string(std::getenv("PLAT_COMMON_APPDATA")) + "/");
+  EXPECT_EQ(GetSpecialFolder_appdata(false, false),
+            std::string(std::getenv("PLAT_COMMON_APPDATA")) + "/");
 }
 
 TEST(AppSettingsFolders, NoFolderIsMadeButTheTemporaryOne) {
@@ -136,7 +137,9 @@ TEST(AppSettingsFolders, SpecialFolderFailures) {
     GetSpecialFolder_appdata(false);
     ADD_FAILURE() << "a missing folder was accepted";
   } catch (const Exception& e) {
-    EXPECT_EQ(e.Message, "(GetSpecialFolder_appdata) The directory for the special folder requested does not exist.");
+    EXPECT_EQ(e.Message,
+              "(GetSpecialFolder_appdata) The directory for the special folder requested does not "
+              "exist.");
   }
   EXPECT_EQ(GetSpecialFolder_appdata(true), missing + "/");
   EXPECT_TRUE(DirectoryExists(missing));
@@ -159,8 +162,10 @@ TEST_F(SettingsTest, EveryQuickOperationRefusesAnEmptyKeyByItsName) {
       {"quickLoadIniVar", [](const std::string& k) { quickLoadIniVar("S", k, "d"); }},
       {"quickSaveIniVar_integer", [](const std::string& k) { quickSaveIniVar_integer("S", k, 1); }},
       {"quickLoadIniVar_integer", [](const std::string& k) { quickLoadIniVar_integer("S", k, 1); }},
-      {"quickSaveIniVar_boolean", [](const std::string& k) { quickSaveIniVar_boolean("S", k, true); }},
-      {"quickLoadIniVar_boolean", [](const std::string& k) { quickLoadIniVar_boolean("S", k, true); }},
+      {"quickSaveIniVar_boolean",
+       [](const std::string& k) { quickSaveIniVar_boolean("S", k, true); }},
+      {"quickLoadIniVar_boolean",
+       [](const std::string& k) { quickLoadIniVar_boolean("S", k, true); }},
       {"quickSaveIniVar_double", [](const std::string& k) { quickSaveIniVar_double("S", k, 1.5); }},
       {"quickLoadIniVar_double", [](const std::string& k) { quickLoadIniVar_double("S", k, 1.5); }},
   };
@@ -373,12 +378,14 @@ TEST_F(SettingsFormTest, CancelledWizardTellsWhereToRerunIt) {
   answerModally(&answer);
   dialogs.expect("Information")
       .kind(vcl::DialogKind::MessageDlg)
-      .withText("You have chosen to cancel the Skype Account wizard.  You can rerun the wizard at "
-                "any time.  Look for \"Skype Account\" in the main menu bar under \"Help\".")
+      .withText(
+          "You have chosen to cancel the Skype Account wizard.  You can rerun the wizard at "
+          "any time.  Look for \"Skype Account\" in the main menu bar under \"Help\".")
       .answer(mrOk);
   dialogs.expect("Information")
-      .withText("You have chosen to cancel the Rovio Setup wizard.  You can rerun the wizard at "
-                "any time.  Look for \"Rovio Setup\" in the main menu bar under \"Help\".")
+      .withText(
+          "You have chosen to cancel the Rovio Setup wizard.  You can rerun the wizard at "
+          "any time.  Look for \"Rovio Setup\" in the main menu bar under \"Help\".")
       .answer(mrOk);
   EXPECT_EQ(showWizardModal(form, "Skype Account"), mrCancel);
   EXPECT_EQ(form->WindowState(), wsNormal);

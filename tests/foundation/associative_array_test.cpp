@@ -2,13 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "common/raised.h"
-
 #include <clocale>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "common/raised.h"
 #include "foundation/command_line_args.h"
 #include "rtl/sysutils.h"
 
@@ -209,7 +208,8 @@ TEST(AssociativeArray, IteratorNames) {
   std::string name;
   it->getName(name);
   EXPECT_EQ(name, "my walk");
-  EXPECT_EQ(raisedMessage([&] { it->setName("   "); }), "(TIteratorForLists.Create) The name is empty.");
+  EXPECT_EQ(raisedMessage([&] { it->setName("   "); }),
+            "(TIteratorForLists.Create) The name is empty.");
   it->getName(name);
   EXPECT_EQ(name, "my walk");
 }
@@ -233,8 +233,8 @@ TEST(AssociativeArray, MergeAddsAndReplacesInSourceOrder) {
 
 TEST(AssociativeArray, MergeNeedsTheSameClassNameExactly) {
   AA target = makeArray();
-  AA other(new TAssociativeArray(TDynamicNameVariantPairArray{
-      {"SelfClassName", "tassociativearray", ""}, {"x", 1, ""}}));
+  AA other(new TAssociativeArray(
+      TDynamicNameVariantPairArray{{"SelfClassName", "tassociativearray", ""}, {"x", 1, ""}}));
   EXPECT_EQ(raisedMessage([&] { target->merge(other); }),
             "(TAssociativeArray.doMerge) The source associative array's self class "
             "name(tassociativearray) does not match ours: TAssociativeArray");
@@ -493,7 +493,8 @@ TEST(AssociativeArrayJson, UnsignedByteNeedsATranslation) {
 
 class TTranslatingArray : public TAssociativeArray {
  public:
-  TTranslatingArray(std::string extra) : TAssociativeArray(true, 10, false), extra_(std::move(extra)) {}
+  TTranslatingArray(std::string extra)
+      : TAssociativeArray(true, 10, false), extra_(std::move(extra)) {}
 
  protected:
   void translateVarUnknown_json(const TNameVariantPair& pair, std::string& text) override {
@@ -534,7 +535,8 @@ TEST(AssociativeArrayJson, EightBitTextsAreUtf8InTheJsonText) {
   std::string everyHighByte;
   for (int c = 0x80; c <= 0xFF; ++c) everyHighByte += char(c);
   AA all = makeArray();
-  for (int c = 0x80; c <= 0xFF; ++c) all->addOrReplaceVariable("n" + std::string(1, char(c)), everyHighByte);
+  for (int c = 0x80; c <= 0xFF; ++c)
+    all->addOrReplaceVariable("n" + std::string(1, char(c)), everyHighByte);
   all->addOrReplaceVariable("list", VarArrayOf({everyHighByte, "\xE9"}));
   AA child = makeArray();
   child->addOrReplaceVariable(everyHighByte, everyHighByte);
@@ -551,7 +553,8 @@ TEST(AssociativeArrayJson, AdditionalMembersMergeIntoATextWithEightBitBytes) {
   AA a(new TTranslatingArray("{\"extra\":\"gr\xE4n\"}"));
   a->addOrReplaceVariable("user", "Jos\xE9");
   EXPECT_EQ(json(a),
-            "{\"SelfClassName\":\"TAssociativeArray\",\"user\":\"Jos\xC3\xA9\",\"extra\":\"gr\xC3\xA4n\"}");
+            "{\"SelfClassName\":\"TAssociativeArray\",\"user\":\"Jos\xC3\xA9\",\"extra\":"
+            "\"gr\xC3\xA4n\"}");
   AA back = makeArray(false);
   back->setObjectFromJson(json(a));
   EXPECT_EQ(get(back, "user").AsString(), "Jos\xE9");
@@ -577,7 +580,8 @@ TEST(AssociativeArrayJson, ForeignJsonIsReadAsWindows1252) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(raisedMessage([&] { a->setObjectFromJson(c.text); }),
-              std::string("(TAssociativeArray.doSetObjectFromJson) The JSON text holds the character U+") +
+              std::string(
+                  "(TAssociativeArray.doSetObjectFromJson) The JSON text holds the character U+") +
                   c.code + ", which has no Windows-1252 form.")
         << c.text;
     EXPECT_EQ(a->getCount(), 2);
@@ -625,8 +629,9 @@ TEST(AssociativeArrayIndexed, PropertyNamesByTheirIndices) {
   EXPECT_EQ(raisedMessage([&] { t->setVariable("c", 1); }),
             "(TAssociativeArray.doSetVariable) Invalid variable name: c");
 
-  EXPECT_EQ(raisedMessage([&] { TAssociativeArray::findPropertyName({}, 0, name, "X"); }),
-            "(TAssociativeArray.findPropertyName) The property names array is empty or unassigned.");
+  EXPECT_EQ(
+      raisedMessage([&] { TAssociativeArray::findPropertyName({}, 0, name, "X"); }),
+      "(TAssociativeArray.findPropertyName) The property names array is empty or unassigned.");
 }
 
 TEST(AssociativeArrayIndexed, TableChecks) {
@@ -717,8 +722,8 @@ TEST(AssociativeArrayNvp2, RoundTripGivesAnEqualArray) {
 }
 
 TEST(AssociativeArrayNvp2, ClassNameComesFromTheText) {
-  AA a(new TAssociativeArray(TDynamicNameVariantPairArray{{"SelfClassName", "TErrorObject", ""},
-                                                          {"x", 1, ""}}));
+  AA a(new TAssociativeArray(
+      TDynamicNameVariantPairArray{{"SelfClassName", "TErrorObject", ""}, {"x", 1, ""}}));
   std::string text;
   a->getAsNvp2String(text);
   AA b = makeArray();

@@ -20,7 +20,8 @@ std::string messageOf(int64_t channels, int64_t bits, int64_t rate) {
 }
 
 const std::string kChannels = "Exception: (waveFormatExBuilder) The number of channels is 0.";
-const std::string kBitsZero = "Exception: (waveFormatExBuilder) The number of bits per sample is 0.";
+const std::string kBitsZero =
+    "Exception: (waveFormatExBuilder) The number of bits per sample is 0.";
 const std::string kBitsMultiple =
     "Exception: (waveFormatExBuilder) The number of bits per sample is is not an even multiple of "
     "8.";
@@ -31,7 +32,7 @@ TEST(WaveFormatExBuilder, ChecksRunInTheirOrder) {
     int64_t channels, bits, rate;
     const std::string& expected;
   } cases[] = {
-      {0, 0, 0, kChannels},     {0, 12, 44100, kChannels}, {2, 0, 0, kBitsZero},
+      {0, 0, 0, kChannels},      {0, 12, 44100, kChannels},   {2, 0, 0, kBitsZero},
       {2, 12, 0, kBitsMultiple}, {1, 7, 8000, kBitsMultiple}, {2, 16, 0, kRate},
   };
   for (const auto& c : cases)

@@ -35,7 +35,8 @@ TEST(AutoIncDecTest, CountsOnlyWhenTheLastReferenceGoes) {
   int32_t counter = 5;
   int calls = 0;
   IPtr<IAutoIncDecIntegerValue> a;
-  newAutoIncDecIntegerValue(&counter, [&](int32_t) { ++calls; }, a);
+  newAutoIncDecIntegerValue(
+      &counter, [&](int32_t) { ++calls; }, a);
   IPtr<IPostMessageUserData> second(a);
   EXPECT_EQ(a->getName(), "TAutoIncDecIntegerValue");
   a.reset();
@@ -79,7 +80,8 @@ TEST(AutoIncDecTest, NegativeCounterAndRaisingCallbackGoToTheLoopHandler) {
   int calls = 0;
   {
     IPtr<IAutoIncDecIntegerValue> a;
-    newAutoIncDecIntegerValue(&counter, [&](int32_t) { ++calls; }, a);
+    newAutoIncDecIntegerValue(
+        &counter, [&](int32_t) { ++calls; }, a);
     counter = 0;  // someone else took it down
   }
   EXPECT_EQ(counter, -1);
@@ -87,7 +89,8 @@ TEST(AutoIncDecTest, NegativeCounterAndRaisingCallbackGoToTheLoopHandler) {
   {
     int32_t c2 = 0;
     IPtr<IAutoIncDecIntegerValue> b;
-    newAutoIncDecIntegerValue(&c2, [](int32_t) { throw Exception("callback failed"); }, b);
+    newAutoIncDecIntegerValue(
+        &c2, [](int32_t) { throw Exception("callback failed"); }, b);
   }
   plat::SetLoopExceptionHandler(nullptr);
   EXPECT_EQ(reported, (std::vector<std::string>{

@@ -28,7 +28,9 @@ class CommandLineTest : public ::testing::Test {
     args.erase(args.begin());
     setCommandLineArgumentsOverride(args);
   }
-  void arguments(std::vector<std::string> args) { setCommandLineArgumentsOverride(std::move(args)); }
+  void arguments(std::vector<std::string> args) {
+    setCommandLineArgumentsOverride(std::move(args));
+  }
 };
 
 struct ExpectedPair {
@@ -37,7 +39,8 @@ struct ExpectedPair {
   const char* text;
 };
 
-void expectPairs(const TDynamicNameVariantPairArray& pairs, const std::vector<ExpectedPair>& expected) {
+void expectPairs(const TDynamicNameVariantPairArray& pairs,
+                 const std::vector<ExpectedPair>& expected) {
   ASSERT_EQ(pairs.size(), expected.size());
   for (size_t i = 0; i < expected.size(); ++i) {
     SCOPED_TRACE("pair " + std::to_string(i));
@@ -62,9 +65,9 @@ TEST_F(CommandLineTest, FiveArgumentsOfTheDesign) {
 }
 
 TEST_F(CommandLineTest, NamesAndTypedValues) {
-  arguments({" spaced name =  value with blanks  ", "neg=-12", "big=3000000000", "exp=1e5",
-             "dot=.", "eq=a=b", "", "=", "   ", "Flag", "text=12ab", "max=2147483647",
-             "frac=-0.25", "tagged=#1"});
+  arguments({" spaced name =  value with blanks  ", "neg=-12", "big=3000000000", "exp=1e5", "dot=.",
+             "eq=a=b", "", "=", "   ", "Flag", "text=12ab", "max=2147483647", "frac=-0.25",
+             "tagged=#1"});
   TDynamicNameVariantPairArray pairs;
   commandLineToNameVariantPairs(pairs);
   expectPairs(pairs, {{"exeName", varString, kProgram},
@@ -113,14 +116,10 @@ TEST_F(CommandLineTest, RestartIsRecognisedOnlyAsSpelled) {
     std::vector<std::string> args;
     bool restarted;
   } cases[] = {
-      {{"restarted"}, true},
-      {{"skypeInstance=2", " restarted "}, true},
-      {{"restarted=1"}, true},
-      {{"Restarted"}, false},
-      {{"RESTARTED"}, false},
-      {{"restarted2"}, false},
-      {{"=restarted"}, false},
-      {{}, false},
+      {{"restarted"}, true},   {{"skypeInstance=2", " restarted "}, true},
+      {{"restarted=1"}, true}, {{"Restarted"}, false},
+      {{"RESTARTED"}, false},  {{"restarted2"}, false},
+      {{"=restarted"}, false}, {{}, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args.empty() ? "(none)" : c.args.front());
@@ -132,7 +131,8 @@ TEST_F(CommandLineTest, RestartIsRecognisedOnlyAsSpelled) {
 TEST_F(CommandLineTest, RestartKeepsTheOriginalSwitchesAndTerminates) {
   commandLine(R"(skypeInstance=2 email=a@b.example job="C:\My Jobs\x.jbx")");
   std::vector<std::pair<std::string, std::string>> started;
-  setProgramStarter([&](const std::string& path, const std::string& line) { started.emplace_back(path, line); });
+  setProgramStarter(
+      [&](const std::string& path, const std::string& line) { started.emplace_back(path, line); });
   ASSERT_FALSE(Application->Terminated());
 
   restartApplication();

@@ -35,7 +35,8 @@ using Lines = std::vector<std::string>;
 // refuses an empty one).
 class TFakeLogLine : public TPostMessageUserData, public virtual IComponentLogMessage {
  public:
-  explicit TFakeLogLine(std::string name) : TPostMessageUserData("TFakeLogLine"), name_(std::move(name)) {}
+  explicit TFakeLogLine(std::string name)
+      : TPostMessageUserData("TFakeLogLine"), name_(std::move(name)) {}
   std::string getMessage() override { return message_; }
   void setMessage(const std::string& m) override { message_ = m; }
   uint8_t getKind() override { return 0; }
@@ -73,7 +74,8 @@ class ComponentLogTest : public msgtest::MessagingTest {
   }
   HWND logWindow() const { return logs->WinHandleStable1_->winHandle_stable(); }
   void postRaw(IPostMessageUserData* obj) {
-    PostMessageWithUserDataIntf(logWindow(), WM_COMPONENT_LOG_MESSAGE, POSTED_WPARAM_INTERFACE, obj);
+    PostMessageWithUserDataIntf(logWindow(), WM_COMPONENT_LOG_MESSAGE, POSTED_WPARAM_INTERFACE,
+                                obj);
   }
 
   std::shared_ptr<plat::CapturingDebugSink> sink;
@@ -136,7 +138,8 @@ TEST_F(ComponentLogTest, EmptyMessageRaises) {
     postComponentLogMessage("   ", 0, "TSkype");
     ADD_FAILURE() << "no exception";
   } catch (const Exception& e) {
-    EXPECT_EQ(e.Message, "(postComponentLogMessage) Empty log message sent by component named: TSkype");
+    EXPECT_EQ(e.Message,
+              "(postComponentLogMessage) Empty log message sent by component named: TSkype");
   }
 }
 
@@ -166,7 +169,8 @@ TEST_F(ComponentLogTest, LinesFromAWorkerReachTheWindowOnTheGuiThread) {
 
   TComponentLogFrame* combined = logs->frameMessageNormDiagError_combined;
   EXPECT_EQ(linesOf(combined->memoMessages), Lines{"{TSkype}10:00:00:005 - normal line"});
-  EXPECT_EQ(linesOf(combined->memoDiagnosticMessages), Lines{"{TSkype}10:00:00:005 - diagnostic line"});
+  EXPECT_EQ(linesOf(combined->memoDiagnosticMessages),
+            Lines{"{TSkype}10:00:00:005 - diagnostic line"});
   EXPECT_EQ(linesOf(combined->memoErrorMessages), Lines{"{TSkype}10:00:00:005 - error line"});
 
   TComponentLogFrame* skype = logs->findComponentLogFrame("TSkype");
@@ -217,7 +221,8 @@ TEST_F(ComponentLogTest, LaterLinesReuseTheComponentsLogAndErrorsAreListedOnce) 
   logs->chkTimestamp = false;
   for (int i = 0; i < 3; ++i) postComponentErrorMessage("e" + std::to_string(i), "TSkype");
   pump();
-  EXPECT_EQ(linesOf(logs->findComponentLogFrame("TSkype")->memoErrorMessages), (Lines{"e0", "e1", "e2"}));
+  EXPECT_EQ(linesOf(logs->findComponentLogFrame("TSkype")->memoErrorMessages),
+            (Lines{"e0", "e1", "e2"}));
   EXPECT_EQ(linesOf(logs->comboComponentList), Lines{"TSkype"});
   EXPECT_EQ(linesOf(logs->comboComponentList_errors), (Lines{"Combined", "TSkype"}));
 }

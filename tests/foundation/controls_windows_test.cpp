@@ -52,7 +52,6 @@ class TProbeComponent : public TComponent, public IShutdownProbe {
   void probe() override {}
 };
 
-
 // The message an exception carries, or "" when none was raised.
 std::string raised(const std::function<void()>& fn) {
   try {
@@ -119,11 +118,13 @@ TEST_F(ControlsTest, ChildControlsByClassIncludeDerivedAndParentOnce) {
   EXPECT_EQ(findAllChildControls(form, classOf<TEdit>()), objs({edit1, edit2}));
   EXPECT_EQ(findAllChildControls(form, classOf<TMyEdit>()), objs({edit2}));
   // An edit that matches two of the classes is listed once, in the first class's pass.
-  EXPECT_EQ(findAllChildControls(panel, TDynamicClassArray{classOf<TCustomEdit>(), classOf<TEdit>()}),
-            objs({edit1}));
+  EXPECT_EQ(
+      findAllChildControls(panel, TDynamicClassArray{classOf<TCustomEdit>(), classOf<TEdit>()}),
+      objs({edit1}));
   EXPECT_EQ(findAllChildControls(panel, TDynamicClassArray{classOf<TEdit>(), classOf<TFrame>()}),
             objs({edit1, outer, inner}));
-  EXPECT_EQ(findAllChildControls(panel, classOf<TWinControl>()), objs({panel, outer, inner, edit1}));
+  EXPECT_EQ(findAllChildControls(panel, classOf<TWinControl>()),
+            objs({panel, outer, inner, edit1}));
 }
 
 TEST_F(ControlsTest, ChildComponentsAreOwnedNotParented) {
@@ -137,8 +138,9 @@ TEST_F(ControlsTest, ChildControlByClassTypeFirstNoneOrUnique) {
   EXPECT_EQ(findChildControlByClassType(form, classOf<TEdit>(), false), edit1);
   EXPECT_EQ(findChildControlByClassType(form, classOf<TMyEdit>(), true), edit2);
   EXPECT_EQ(findChildControlByClassType(inner, classOf<TCustomMemo>(), true), nullptr);
-  EXPECT_EQ(raised([&] { findChildControlByClassType(form, classOf<TEdit>(), true); }),
-            "(findChildControlByClassType) More than one object of the given class type was found.");
+  EXPECT_EQ(
+      raised([&] { findChildControlByClassType(form, classOf<TEdit>(), true); }),
+      "(findChildControlByClassType) More than one object of the given class type was found.");
 }
 
 TEST_F(ControlsTest, UnassignedArgumentsRaiseTheirTexts) {
@@ -162,7 +164,8 @@ TEST_F(ControlsTest, UnassignedArgumentsRaiseTheirTexts) {
        "(findAllComponentsAndControlsByTypeExtended) No class types provided."},
       {[] { findAllComponentsAndControlsByTypeExtended(TDynamicGUIDArray{}); },
        "(findAllComponentsAndControlsByTypeExtended) No class types provided."},
-      {[] { IsWinControlVisible(nullptr); }, "(IsWinControlVisible) The windowed control is unassigned."},
+      {[] { IsWinControlVisible(nullptr); },
+       "(IsWinControlVisible) The windowed control is unassigned."},
       {[] { isWinControlParentFormShowing(nullptr); },
        "(isWinControlParentFormShowing) The windowed control is unassigned."},
       {[] { getWindowTitle(0); }, "(getWindowTitle) The window handle is 0."},
@@ -173,14 +176,17 @@ TEST_F(ControlsTest, UnassignedArgumentsRaiseTheirTexts) {
        "(findWindowByTitlePrefixAndClassName) The class name is empty."},
       {[] { setMemoMargins_horizontal(nullptr, 4); },
        "(setMemoMargins_horizontal) The memo control is unassigned."},
-      {[] { isListBoxIndexValid(nullptr, 0); }, "(isListBoxIndexValid) The listbox object is unassigned."},
-      {[] { isListBoxSelectionValid(nullptr); }, "(isListBoxIndexValid) The listbox object is unassigned."},
+      {[] { isListBoxIndexValid(nullptr, 0); },
+       "(isListBoxIndexValid) The listbox object is unassigned."},
+      {[] { isListBoxSelectionValid(nullptr); },
+       "(isListBoxIndexValid) The listbox object is unassigned."},
       {[] { timerRestart(nullptr); }, "(timerRestart) The Timer object is unassigned."},
       {[] { isComponentLoadingOrDesigning(nullptr); },
        "(isComponentLoadingOrDesigning) The component is unassigned."},
       {[] { alwaysOnTop(nullptr, true); }, "(alwaysOnTop) The form is not assigned."},
       {[] { disableCloseButton(nullptr); }, "(disableCloseButton) The form is unassigned."},
-      {[] { getAllFieldsHaveValues(nullptr); }, "(getAllFieldsHaveValues) The owner component is not assigned."},
+      {[] { getAllFieldsHaveValues(nullptr); },
+       "(getAllFieldsHaveValues) The owner component is not assigned."},
   };
   for (const Case& c : cases) EXPECT_EQ(raised(c.call), c.message);
 }
@@ -192,7 +198,8 @@ TEST_F(ControlsTest, ApplicationWideSearchCoversFormsTreesAndOwnedComponents) {
   TEdit* edit3 = make<TEdit>(second, second, "Edit3");
   EXPECT_EQ(findAllComponentsAndControlsByType(classOf<TEdit>()), objs({edit1, edit2, edit3}));
   // A form's own components count, even without a parent; the timer has no parent tree.
-  EXPECT_EQ(findAllComponentsAndControlsByTypeExtended(TDynamicClassArray{classOf<TFrame>(), classOf<TTimer>()}),
+  EXPECT_EQ(findAllComponentsAndControlsByTypeExtended(
+                TDynamicClassArray{classOf<TFrame>(), classOf<TTimer>()}),
             objs({outer, inner, timer}));
   EXPECT_EQ(findAllComponentsAndControlsByType(classOf<TCustomForm>()), objs({form, second}));
 }
@@ -202,7 +209,8 @@ TEST_F(ControlsTest, ApplicationWideSearchByInterface) {
   auto* probeComponent = new TProbeComponent(form);
   auto* deepComponent = new TProbeComponent(outer);  // owned by a frame, not by the form
   (void)deepComponent;
-  EXPECT_EQ(findAllComponentsAndControlsByInterface(IShutdownProbe::IID), objs({probeFrame, probeComponent}));
+  EXPECT_EQ(findAllComponentsAndControlsByInterface(IShutdownProbe::IID),
+            objs({probeFrame, probeComponent}));
   EXPECT_TRUE(findAllComponentsAndControlsByInterface(
                   TGUID::Literal("{11111111-2222-3333-4444-555555555555}"))
                   .empty());
@@ -241,10 +249,12 @@ TEST_F(ControlsTest, OwnerAndAncestorChains) {
   TEdit child(&loose);
   child.SetName("Child");
   child.SetParent(&loose);
-  EXPECT_EQ(raised([&] { buildWinControlOwnerChain(&child, true); }),
-            "(buildWinControlOwnerChain) Unable to find the parent form for the TComponent named: Child");
+  EXPECT_EQ(
+      raised([&] { buildWinControlOwnerChain(&child, true); }),
+      "(buildWinControlOwnerChain) Unable to find the parent form for the TComponent named: Child");
   EXPECT_EQ(raised([&] { buildWinControlAncestorChain(&child, true); }),
-            "(buildWinControlAncestorChain) Unable to find the parent form for the TWinControl named: Child");
+            "(buildWinControlAncestorChain) Unable to find the parent form for the TWinControl "
+            "named: Child");
   EXPECT_EQ(buildWinControlOwnerChain(&child, false), "Loose");
   EXPECT_EQ(buildWinControlPath(&child, false), "Loose.Child");
   EXPECT_EQ(buildWinControlPath(&loose, false), "Loose");
@@ -360,21 +370,26 @@ TEST_F(ControlsTest, TrackbarArithmetic) {
     double ratio;
     int position;
   };
-  for (const Case& c : {Case{0.0, 10}, Case{1.0, 20}, Case{0.25, 12}, Case{0.35, 14}, Case{0.26, 13}}) {
+  for (const Case& c :
+       {Case{0.0, 10}, Case{1.0, 20}, Case{0.25, 12}, Case{0.35, 14}, Case{0.26, 13}}) {
     ratioToTrackbarPosition(bar, c.ratio);
     EXPECT_EQ(bar->Position(), c.position) << c.ratio;
   }
-  EXPECT_EQ(raised([&] { ratioToTrackbarPosition(bar, 1.5); }), "(ratioToTrackbarPosition) Invalid ratio: 1.5");
+  EXPECT_EQ(raised([&] { ratioToTrackbarPosition(bar, 1.5); }),
+            "(ratioToTrackbarPosition) Invalid ratio: 1.5");
   EXPECT_EQ(raised([&] { ratioToTrackbarPosition(bar, -0.25); }),
             "(ratioToTrackbarPosition) Invalid ratio: -0.25");
 
   bar->SetMax(10);  // empty range
-  EXPECT_EQ(raised([&] { trackbarPositionToRatio(bar); }),
-            "(trackbarPositionToRatio) The trackbar range is virtually zero (zero divide protection).");
-  EXPECT_EQ(raised([&] { ratioToTrackbarPosition(bar, 0.5); }),
-            "(ratioToTrackbarPosition) The trackbar range is virtually zero (zero divide protection).");
+  EXPECT_EQ(
+      raised([&] { trackbarPositionToRatio(bar); }),
+      "(trackbarPositionToRatio) The trackbar range is virtually zero (zero divide protection).");
+  EXPECT_EQ(
+      raised([&] { ratioToTrackbarPosition(bar, 0.5); }),
+      "(ratioToTrackbarPosition) The trackbar range is virtually zero (zero divide protection).");
   EXPECT_EQ(raised([&] { trackBarToFraction(bar); }),
-            "(trackBarToFraction) The trackbar's minimum value is greater than or equal to it's maximum.");
+            "(trackBarToFraction) The trackbar's minimum value is greater than or equal to it's "
+            "maximum.");
 }
 
 TEST_F(ControlsTest, MemoLogsTrimFromTheTop) {
@@ -398,7 +413,8 @@ TEST_F(ControlsTest, MemoLogsTrimFromTheTop) {
   ASSERT_EQ(rich->Lines()->Count(), 2);
   EXPECT_EQ(rich->Lines()->Get(0), "b");
 
-  EXPECT_EQ(raised([&] { trimMemoLog(memo, 0); }), "(doTrimMemoLog) The maximum number of log lines was less than 1.");
+  EXPECT_EQ(raised([&] { trimMemoLog(memo, 0); }),
+            "(doTrimMemoLog) The maximum number of log lines was less than 1.");
   EXPECT_EQ(raised([&] { addToJvMemoLog(memo, "x", 0); }),
             "(doTrimMemoLog) The maximum number of log lines was less than 1.");
   EXPECT_EQ(raised([&] { trimRichEditLog(rich, 0); }),
@@ -485,8 +501,10 @@ TEST_F(ControlsTest, ResizeControlToOwner) {
   resizeControlToOwner(outer, 10);
   EXPECT_EQ(outer->BoundsRect(), (TRect{10, 10, 290, 190}));
   TPanel loose(nullptr);
-  EXPECT_EQ(raised([&] { resizeControlToOwner(&loose, 1); }), "(resizeControlToOwner) The owner is unassigned.");
-  EXPECT_EQ(raised([&] { resizeControlToOwner(outer, -1); }), "(resizeControlToOwner) The margin value is negative.");
+  EXPECT_EQ(raised([&] { resizeControlToOwner(&loose, 1); }),
+            "(resizeControlToOwner) The owner is unassigned.");
+  EXPECT_EQ(raised([&] { resizeControlToOwner(outer, -1); }),
+            "(resizeControlToOwner) The margin value is negative.");
 }
 
 TEST_F(ControlsTest, LoadingAndDesigningStates) {
@@ -596,14 +614,14 @@ TEST_F(ControlsTest, ControlBannerFramesTheText) {
   const std::string begin = "============================= ~~~BEGIN: ";
   const std::string end = "============================= ~~~END: ";
   const std::string tail = " ========================";
-  EXPECT_EQ(wrapInControlBanner(edit1, "body"),
-            "\r\n" + begin + "InnerFrame-> TEdit::Edit1" + tail + "\r\n\r\nbody\r\n\r\n" + end +
-                "InnerFrame-> TEdit::Edit1" + tail + "\r\n");
+  EXPECT_EQ(wrapInControlBanner(edit1, "body"), "\r\n" + begin + "InnerFrame-> TEdit::Edit1" +
+                                                    tail + "\r\n\r\nbody\r\n\r\n" + end +
+                                                    "InnerFrame-> TEdit::Edit1" + tail + "\r\n");
   TPanel loose(nullptr);
   loose.SetName("P");
-  EXPECT_EQ(wrapInControlBanner(&loose, ""),
-            "\r\n" + begin + "(none)-> TPanel::P" + tail + "\r\n\r\n\r\n\r\n" + end + "(none)-> TPanel::P" + tail +
-                "\r\n");
+  EXPECT_EQ(wrapInControlBanner(&loose, ""), "\r\n" + begin + "(none)-> TPanel::P" + tail +
+                                                 "\r\n\r\n\r\n\r\n" + end + "(none)-> TPanel::P" +
+                                                 tail + "\r\n");
 }
 
 }  // namespace

@@ -60,7 +60,9 @@ struct HelperRun {
       exitThread = GetCurrentThreadId();
     };
   }
-  bool waitEnd() { return pumpUntil([this] { return terminated > 0; }); }
+  bool waitEnd() {
+    return pumpUntil([this] { return terminated > 0; });
+  }
   std::vector<std::string> lineTexts() const {
     std::vector<std::string> out;
     for (auto& l : lines) out.push_back(l.first);
@@ -70,7 +72,8 @@ struct HelperRun {
 
 std::vector<std::string> argLines(const std::vector<std::string>& argv) {
   std::vector<std::string> out = {"argc=" + std::to_string(argv.size())};
-  for (size_t i = 0; i < argv.size(); ++i) out.push_back("argv[" + std::to_string(i) + "]=" + argv[i]);
+  for (size_t i = 0; i < argv.size(); ++i)
+    out.push_back("argv[" + std::to_string(i) + "]=" + argv[i]);
   return out;
 }
 
@@ -281,7 +284,9 @@ struct Event {
 
 std::vector<Event> feedPieces(const std::vector<std::string>& pieces) {
   std::vector<Event> events;
-  TJvConsoleReader reader(nullptr, [&](const std::string& s, bool starts) { events.push_back({s, starts}); });
+  TJvConsoleReader reader(nullptr, [&](const std::string& s, bool starts) {
+    events.push_back({s, starts});
+  });
   for (auto& p : pieces) reader.feed(p);
   return events;
 }
@@ -310,7 +315,9 @@ TEST(ConsoleReader, LongPiecesAreHandledInChunksOf1024Bytes) {
   std::vector<size_t> raw;
   std::vector<Event> events;
   TJvConsoleReader reader([&](const std::string& s) { raw.push_back(s.size()); },
-                          [&](const std::string& s, bool starts) { events.push_back({s, starts}); });
+                          [&](const std::string& s, bool starts) {
+                            events.push_back({s, starts});
+                          });
   reader.feed(std::string(2500, 'a') + "\n");
   EXPECT_EQ(raw, (std::vector<size_t>{1024, 1024, 453}));
   ASSERT_EQ(events.size(), 3u);

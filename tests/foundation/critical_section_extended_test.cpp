@@ -12,10 +12,10 @@
 #include <thread>
 #include <vector>
 
+#include "common/real_time.h"
 #include "plat/clock.h"
 #include "plat/debug_output.h"
 #include "plat/messages.h"
-#include "common/real_time.h"
 #include "plat/support/messaging.h"
 #include "rtl/sysutils.h"
 
@@ -43,7 +43,8 @@ class CriticalSectionExtendedTest : public msgtest::MessagingTest {
 
 TEST_F(CriticalSectionExtendedTest, TimeOutExceptionCarriesNameTimeOutAndTheDesignedText) {
   ECriticalSectionTimeOut e("x", 100);
-  EXPECT_EQ(e.Message, "Critical section held too long by (x).  Time-out value in milliseconds: 100");
+  EXPECT_EQ(e.Message,
+            "Critical section held too long by (x).  Time-out value in milliseconds: 100");
   EXPECT_EQ(e.Name, "x");
   EXPECT_EQ(e.TimeOut, 100);
   EXPECT_EQ(e.ClassName(), "ECriticalSectionTimeOut");
@@ -68,8 +69,9 @@ TEST_F(CriticalSectionExtendedTest, ReportsOnlyHoldsLongerThanTheTimeOut) {
     cs.Release();
     std::vector<std::string> expected;
     if (c.reported)
-      expected.push_back("Critical section held too long by (x).  Time-out value in milliseconds: " +
-                         IntToStr(c.timeOut));
+      expected.push_back(
+          "Critical section held too long by (x).  Time-out value in milliseconds: " +
+          IntToStr(c.timeOut));
     EXPECT_EQ(heldTooLong(), expected);
     // The exception is reported, never raised: the section is free again.
     EXPECT_TRUE(cs.TryEnter());
@@ -150,13 +152,16 @@ const char* const kAttempting =
     "<TCriticalSectionExtended2.Acquire> Thread ID(%x) is ATTEMPTING to acquire the critical "
     "section named(%s).  Lock count: %d.";
 const char* const kAcquired =
-    "<TCriticalSectionExtended2.Acquire> Thread ID(%x) is ACQUIRED the critical section named(%s).  "
+    "<TCriticalSectionExtended2.Acquire> Thread ID(%x) is ACQUIRED the critical section named(%s). "
+    " "
     "Lock count: %d.";
 const char* const kReleasing =
-    "<TCriticalSectionExtended2.Relese> Thread ID(%x) is RELEASING the critical section named(%s).  "
+    "<TCriticalSectionExtended2.Relese> Thread ID(%x) is RELEASING the critical section named(%s). "
+    " "
     "Lock count: %d.";
 const char* const kReleased =
-    "<TCriticalSectionExtended2.Release> Thread ID(%x) HAS RELEASED the critical section named(%s).  "
+    "<TCriticalSectionExtended2.Release> Thread ID(%x) HAS RELEASED the critical section "
+    "named(%s).  "
     "Lock count: %d.";
 
 TEST_F(CriticalSectionExtendedTest, Extended2TracesEveryAcquireAndRelease) {
@@ -169,16 +174,15 @@ TEST_F(CriticalSectionExtendedTest, Extended2TracesEveryAcquireAndRelease) {
   cs.Release();
   const std::string t0 = "10:00:00:000", t1 = "10:00:01:234";
   const std::vector<std::string> expected = {
-      traceLine(t0, kAttempting, "cs", 0),      traceLine(t0, kAcquired, "cs", 1),
-      traceLine(t1, kAttempting, "cs", 1),      traceLine(t1, kAcquired, "cs", 2),
-      traceLine(t1, kReleasing, "cs", 2),       traceLine(t1, kReleased, "cs", 1),
-      traceLine(t1, kReleasing, "renamed", 1),  traceLine(t1, kReleased, "renamed", 0),
+      traceLine(t0, kAttempting, "cs", 0),     traceLine(t0, kAcquired, "cs", 1),
+      traceLine(t1, kAttempting, "cs", 1),     traceLine(t1, kAcquired, "cs", 2),
+      traceLine(t1, kReleasing, "cs", 2),      traceLine(t1, kReleased, "cs", 1),
+      traceLine(t1, kReleasing, "renamed", 1), traceLine(t1, kReleased, "renamed", 0),
   };
   EXPECT_EQ(sink_->lines(), expected);
   EXPECT_EQ(cs.acquisitionCount(), 0);
   EXPECT_EQ(cs.name(), "renamed");
   EXPECT_EQ(cs.tickCountSetFree() - cs.tickCountAcquiredFromFree(), 1234u);
 }
-
 
 }  // namespace

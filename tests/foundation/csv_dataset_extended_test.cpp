@@ -17,7 +17,8 @@ class CsvExtended : public ::testing::Test {
  protected:
   const std::string file = std::string(std::getenv("HUB_TEST_TMP")) + "/devices.csv";
   void SetUp() override {
-    ASSERT_TRUE(plat::writeWholeFile(file, "ALIAS,LEVEL:%,HOST\r\ncam,1,Alpha\r\narm,2,beta\r\nCam,1,gamma\r\n"));
+    ASSERT_TRUE(plat::writeWholeFile(
+        file, "ALIAS,LEVEL:%,HOST\r\ncam,1,Alpha\r\narm,2,beta\r\nCam,1,gamma\r\n"));
     t = std::make_unique<TJvCsvDataSetExtended>(nullptr);
     t->SetName("dsDevices");
     t->SetFileName(file);
@@ -58,7 +59,8 @@ TEST_F(CsvExtended, DirectReadsLeaveTheCursorWhereItIs) {
   EXPECT_FALSE(t->directAccess());
 
   EXPECT_EQ(raisedMessage([&] { t->getAllValuesForField_strings("LEVEL", false, hosts); }),
-            "(TJvCsvDataSetExtended.getAllValuesForField_strings) The field named \"LEVEL\" is not a STRING field");
+            "(TJvCsvDataSetExtended.getAllValuesForField_strings) The field named \"LEVEL\" is not "
+            "a STRING field");
 }
 
 TEST_F(CsvExtended, ConditionFilters) {
@@ -80,7 +82,9 @@ TEST_F(CsvExtended, ConditionFilters) {
   EXPECT_TRUE(hiddenToo->filtered);
   EXPECT_FALSE(t->getRecord_direct("ALIAS", "arm", true));
 
-  EXPECT_EQ(raisedMessage([&] { t->CustomFilter(TDynamicNameValuePairArray{{"NOPE", "1"}}); }),
+  EXPECT_EQ(raisedMessage([&] {
+              t->CustomFilter(TDynamicNameValuePairArray{{"NOPE", "1"}});
+            }),
             "(TJvCustomCsvDataSet.validateField) Invalid field name: NOPE");
   EXPECT_EQ(t->RecordCount(), 1);  // the rows stay as they were
   EXPECT_EQ(raisedMessage([&] { t->CustomFilter(TDynamicNameValuePairArray{}); }),
@@ -117,7 +121,8 @@ TEST_F(CsvExtended, MirrorsKeepTheirRowsWhenTheTableChanges) {
   EXPECT_TRUE(VarIsNull(pairs[0].value));
 
   EXPECT_EQ(raisedMessage([&] { all->getRowMirror(3); }),
-            "(TJvCsvDatasetMirror.validateNdx) Invalid index for dataset(dsDevices) row index requested: 3\r\n");
+            "(TJvCsvDatasetMirror.validateNdx) Invalid index for dataset(dsDevices) row index "
+            "requested: 3\r\n");
   EXPECT_EQ(raisedMessage([&] { all->getRowMirror(0).getFieldValue("PORT"); }),
             "(TJvCsvDatasetRowMirror.getFieldValue) Invalid field name: PORT");
 }

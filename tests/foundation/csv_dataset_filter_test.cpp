@@ -16,7 +16,8 @@ class CsvFilter : public ::testing::Test {
  protected:
   void SetUp() override {
     const std::string file = std::string(std::getenv("HUB_TEST_TMP")) + "/users.csv";
-    ASSERT_TRUE(plat::writeWholeFile(file, "NAME,LEVEL:%\r\nann,1\r\nbob,2\r\ncid,1\r\ndan,2\r\neve,2\r\n"));
+    ASSERT_TRUE(plat::writeWholeFile(
+        file, "NAME,LEVEL:%\r\nann,1\r\nbob,2\r\ncid,1\r\ndan,2\r\neve,2\r\n"));
     t = std::make_unique<TJvCsvDataSet>(nullptr);
     t->SetFileName(file);
     t->SetCsvFieldDef("NAME,LEVEL:%");
@@ -58,7 +59,8 @@ TEST_F(CsvFilter, TheCallbackReadsTheRowItDecidesWhileTheCursorStays) {
 }
 
 TEST_F(CsvFilter, MovingPastTheLastKeptRowEndsTheTable) {
-  t->CustomFilter([](TJvCustomCsvDataSet* ds, int) { return ds->FieldByName("NAME")->AsString() < "d"; });
+  t->CustomFilter(
+      [](TJvCustomCsvDataSet* ds, int) { return ds->FieldByName("NAME")->AsString() < "d"; });
   t->Last();
   EXPECT_EQ(t->FieldByName("NAME")->AsString(), "cid");
   t->First();
@@ -79,7 +81,8 @@ TEST_F(CsvFilter, RejectingEveryRowLeavesNothingToBrowse) {
 }
 
 TEST_F(CsvFilter, ARaisingCallbackLeavesNoRowFlagged) {
-  t->CustomFilter([](TJvCustomCsvDataSet* ds, int) { return ds->FieldByName("LEVEL")->AsInteger() == 1; });
+  t->CustomFilter(
+      [](TJvCustomCsvDataSet* ds, int) { return ds->FieldByName("LEVEL")->AsInteger() == 1; });
   EXPECT_EQ(t->RecordCount(), 2);
   EXPECT_EQ(raisedMessage([&] {
               t->CustomFilter([](TJvCustomCsvDataSet*, int row) {
@@ -101,7 +104,8 @@ TEST_F(CsvFilter, ARaisingCallbackLeavesNoRowFlagged) {
                 return true;
               });
             }),
-            "(TJvCustomCsvDataSet.GetActiveRecordBuffer) Appends and Inserts must not take place during a Direct "
+            "(TJvCustomCsvDataSet.GetActiveRecordBuffer) Appends and Inserts must not take place "
+            "during a Direct "
             "Access operation.");
   EXPECT_EQ(t->State(), dsBrowse);
   EXPECT_EQ(flags(), std::vector<bool>(5, false));
@@ -117,7 +121,8 @@ TEST_F(CsvFilter, AnEmptyTableStaysUnfiltered) {
 }
 
 TEST_F(CsvFilter, FindingAHiddenRow) {
-  t->CustomFilter([](TJvCustomCsvDataSet* ds, int) { return ds->FieldByName("NAME")->AsString() != "cid"; });
+  t->CustomFilter(
+      [](TJvCustomCsvDataSet* ds, int) { return ds->FieldByName("NAME")->AsString() != "cid"; });
   EXPECT_FALSE(t->FindByCsvKey("cid", true));
   EXPECT_EQ(raisedMessage<EJvCsvDataSetError>([&] { t->FindByCsvKey("cid", false); }),
             "(FindByCsvKey.SetRecNo) Record position changed after calling Resync.\r\n"
@@ -136,7 +141,8 @@ TEST_F(CsvFilter, FieldChecks) {
             "(TJvCustomCsvDataSet.validateField) Invalid field name: AGE");
   t->validateField("level");
   t->checkFieldDataType("Caller.method", "NAME", "STRING", ftString);
-  EXPECT_EQ(raisedMessage<EJvCsvDataSetError>([&] { t->checkFieldDataType("Caller.method", "LEVEL", "STRING", ftString); }),
+  EXPECT_EQ(raisedMessage<EJvCsvDataSetError>(
+                [&] { t->checkFieldDataType("Caller.method", "LEVEL", "STRING", ftString); }),
             "(Caller.method) The field named \"LEVEL\" is not a STRING field");
 }
 

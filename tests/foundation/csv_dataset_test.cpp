@@ -2,7 +2,6 @@
 #include "foundation/csv_dataset.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <clocale>
@@ -25,14 +24,17 @@ class CsvTable : public ::testing::Test {
  protected:
   const std::string dir = std::string(std::getenv("HUB_TEST_TMP")) + "/";
 
-  void write(const std::string& name, const std::string& bytes) { ASSERT_TRUE(plat::writeWholeFile(dir + name, bytes)); }
+  void write(const std::string& name, const std::string& bytes) {
+    ASSERT_TRUE(plat::writeWholeFile(dir + name, bytes));
+  }
   std::string read(const std::string& name) {
     std::string bytes;
     plat::readWholeFile(dir + name, bytes);
     return bytes;
   }
   // A table of the file, set the way the data store opens its tables.
-  std::unique_ptr<TJvCsvDataSet> table(const std::string& name, const std::string& defs, const std::string& keys = "") {
+  std::unique_ptr<TJvCsvDataSet> table(const std::string& name, const std::string& defs,
+                                       const std::string& keys = "") {
     auto t = std::make_unique<TJvCsvDataSet>(nullptr);
     t->SetFileName(dir + name);
     t->SetCsvFieldDef(defs);
@@ -42,22 +44,39 @@ class CsvTable : public ::testing::Test {
     t->CaseInsensitive = true;
     return t;
   }
-  std::string openError(const std::string& name, const std::string& defs, const std::string& keys = "") {
+  std::string openError(const std::string& name, const std::string& defs,
+                        const std::string& keys = "") {
     auto t = table(name, defs, keys);
     std::string message = raisedMessage([&] { t->Open(); });
     EXPECT_FALSE(t->Active());
     return message;
   }
-  static std::string str(TDataSet& t, const char* field) { return t.FieldByName(field)->AsString(); }
+  static std::string str(TDataSet& t, const char* field) {
+    return t.FieldByName(field)->AsString();
+  }
 };
 
 TEST_F(CsvTable, EveryValueReadsBackAfterASaveAndAReopen) {
-  const std::vector<std::string> values = {
-      "plain",          "with, comma",         "say \"hi\"",         "two\r\nlines",     "lone\rcr",
-      "lone\nlf",       std::string("\x01\x02\x1f ctl", 7),       "\tlead tab",          "trail tab\t",
-      "  lead blanks",  "trail blanks  ",      "C:\\path\\new",      "\\n not a break",  "\"",
-      "\"quoted\"",     "caf\xe9 \x80\xff",    std::string("nul\0byte", 8),               "",
-      "a\\",            ">>not special"};
+  const std::vector<std::string> values = {"plain",
+                                           "with, comma",
+                                           "say \"hi\"",
+                                           "two\r\nlines",
+                                           "lone\rcr",
+                                           "lone\nlf",
+                                           std::string("\x01\x02\x1f ctl", 7),
+                                           "\tlead tab",
+                                           "trail tab\t",
+                                           "  lead blanks",
+                                           "trail blanks  ",
+                                           "C:\\path\\new",
+                                           "\\n not a break",
+                                           "\"",
+                                           "\"quoted\"",
+                                           "caf\xe9 \x80\xff",
+                                           std::string("nul\0byte", 8),
+                                           "",
+                                           "a\\",
+                                           ">>not special"};
   write("t.csv", "ID,TEXT\r\n");
   {
     auto t = table("t.csv", "ID:%,TEXT:$200", "ID");
@@ -68,7 +87,8 @@ TEST_F(CsvTable, EveryValueReadsBackAfterASaveAndAReopen) {
       t->SetFieldValue("TEXT", Variant(values[i]));
       t->Post();
     }
-    for (t->First(); !t->Eof(); t->Next()) EXPECT_EQ(str(*t, "TEXT"), values[size_t(t->FieldByName("ID")->AsInteger())]);
+    for (t->First(); !t->Eof(); t->Next())
+      EXPECT_EQ(str(*t, "TEXT"), values[size_t(t->FieldByName("ID")->AsInteger())]);
     t->Close();
   }
   const std::string file = read("t.csv");
@@ -162,8 +182,10 @@ TEST_F(CsvTable, AHeaderWithoutADefinedColumn) {
 
   write("data.csv", "A\r\nx\r\n");
   EXPECT_EQ(openError("data.csv", "A,B"),
-            "(TJvCustomCsvDataSet.InternalOpen) Invalid field count for line #: 1.  Expected field count is 1, actual "
-            "count is 2.\r\nInput CSV file: " + dir + "data.csv\r\nLine: x,\r\n");
+            "(TJvCustomCsvDataSet.InternalOpen) Invalid field count for line #: 1.  Expected field "
+            "count is 1, actual "
+            "count is 2.\r\nInput CSV file: " +
+                dir + "data.csv\r\nLine: x,\r\n");
 }
 
 TEST_F(CsvTable, BlankLines) {
@@ -174,8 +196,10 @@ TEST_F(CsvTable, BlankLines) {
 
   write("mid.csv", "A,B\r\n1,2\r\n\r\n3,4\r\n");
   EXPECT_EQ(openError("mid.csv", "A,B"),
-            "(TJvCustomCsvDataSet.InternalOpen) Invalid field count for line #: 2.  Expected field count is 2, actual "
-            "count is 1.\r\nInput CSV file: " + dir + "mid.csv\r\nLine: \r\n");
+            "(TJvCustomCsvDataSet.InternalOpen) Invalid field count for line #: 2.  Expected field "
+            "count is 2, actual "
+            "count is 1.\r\nInput CSV file: " +
+                dir + "mid.csv\r\nLine: \r\n");
 }
 
 TEST_F(CsvTable, UnchangedRowsAreWrittenBackByteForByte) {
@@ -243,8 +267,10 @@ TEST_F(CsvTable, TypedColumnsUseFixedFormsWhateverTheLocale) {
   EXPECT_EQ(t->FieldValue("I").AsInteger(), -42);
   EXPECT_EQ(VarType(t->FieldValue("B")), varBoolean);
   EXPECT_TRUE(t->FieldValue("B").AsBoolean());
-  EXPECT_EQ(double(t->FieldValue("D").AsDateTime()), double(EncodeDateTime(2024, 2, 29, 13, 5, 9, 0)));
-  EXPECT_EQ(double(t->FieldValue("H").AsDateTime()), double(EncodeDateTime(2020, 1, 1, 0, 0, 1, 0)));
+  EXPECT_EQ(double(t->FieldValue("D").AsDateTime()),
+            double(EncodeDateTime(2024, 2, 29, 13, 5, 9, 0)));
+  EXPECT_EQ(double(t->FieldValue("H").AsDateTime()),
+            double(EncodeDateTime(2020, 1, 1, 0, 0, 1, 0)));
   t->Next();
   EXPECT_EQ(t->FieldValue("F").AsDouble(), 0.1 + 0.2);
   EXPECT_TRUE(VarIsNull(t->FieldValue("I")));
@@ -257,7 +283,7 @@ TEST_F(CsvTable, TextsThatDoNotConvertReadAsNull) {
   t->Open();
   for (const char* f : {"I", "B", "D", "DA"}) EXPECT_TRUE(VarIsNull(t->FieldValue(f))) << f;
   EXPECT_EQ(double(t->FieldValue("TI").AsDateTime()), 0.0);  // a bad time is midnight
-  EXPECT_EQ(t->FieldValue("F").AsDouble(), 15.0);             // characters of no number are left out
+  EXPECT_EQ(t->FieldValue("F").AsDouble(), 15.0);            // characters of no number are left out
 }
 
 TEST_F(CsvTable, UniqueKeysHoldOnAppendInsertAndEdit) {
@@ -297,8 +323,8 @@ TEST_F(CsvTable, UniqueKeysHoldOnAppendInsertAndEdit) {
 // are found again; a value a hand-written file holds plain is still found.
 TEST_F(CsvTable, KeysThatMustBeQuotedAreFoundAgain) {
   write("k.csv", "NAME,N:%\r\nC:\\plain,1\r\n");
-  const std::vector<std::string> names = {"say \"hi\"", "a,b", std::string("ctl\x01\x00", 5), "back\\slash",
-                                          "line\nbreak"};
+  const std::vector<std::string> names = {"say \"hi\"", "a,b", std::string("ctl\x01\x00", 5),
+                                          "back\\slash", "line\nbreak"};
   {
     auto t = table("k.csv", "NAME,N:%", "NAME");
     t->Open();
@@ -383,12 +409,14 @@ TEST_F(CsvTable, LineLimits) {
   for (int i = 0; i < 121; ++i) header += (i ? ",C" : "C") + std::to_string(i);
   std::string defs = header;
   write("wide.csv", header + "\r\n" + std::string(120, ',') + "\r\n");
-  EXPECT_EQ(openError("wide.csv", defs),
-            "JvCsvData - Internal Limit of MAXCOLUMNS (120) reached. CSV Data has too many columns");
+  EXPECT_EQ(
+      openError("wide.csv", defs),
+      "JvCsvData - Internal Limit of MAXCOLUMNS (120) reached. CSV Data has too many columns");
 
   const std::string longLine(16383, 'x');
   write("long.csv", "A\r\n" + longLine + "\r\n");
-  EXPECT_EQ(openError("long.csv", "A:$20000"), "CSV string is too long: " + longLine.substr(0, 40) + "...");
+  EXPECT_EQ(openError("long.csv", "A:$20000"),
+            "CSV string is too long: " + longLine.substr(0, 40) + "...");
 
   write("fits.csv", "A,B\r\n" + std::string(16380, 'y') + ",\r\n");
   auto t = table("fits.csv", "A:$20000,B");
@@ -410,19 +438,25 @@ TEST_F(CsvTable, OpeningFailures) {
   EXPECT_EQ(raisedMessage<EJvCsvDataSetError>([&] { unnamed->Open(); }),
             "TableName not specified: LoadFromFile = True, so a TableName is required");
   EXPECT_EQ(openError("missing.csv", "A"),
-            "(TJvCustomCsvDataSet.InternalLoadFileStrings) Missing data file or invalid data file name: " + dir +
-                "missing.csv\r\n");
+            "(TJvCustomCsvDataSet.InternalLoadFileStrings) Missing data file or invalid data file "
+            "name: " +
+                dir + "missing.csv\r\n");
   write("t.csv", "A,B\r\n1,2\r\n");
   const std::string f = dir + "t.csv: ";
   EXPECT_EQ(openError("t.csv", "A:?,B"), f + "Invalid field type character: ?");
   EXPECT_EQ(openError("t.csv", "A,:%"), f + "Unexpected error parsing CSV Field Definitions");
   EXPECT_EQ(openError("t.csv", "A,B", "C"),
             f + "CsvKeyDef contains field 'C' which is not defined. InternalInitFieldDefs failed");
-  EXPECT_EQ(openError("t.csv", "A,B", "A,B,A"), f + "Invalid CsvKeyDef property. InternalInitFieldDefs failed");
-  EXPECT_EQ(openError("t.csv", "A,B", "A,"), f + "Internal Error parsing CsvKeyDef. InternalInitFieldDefs failed");
-  EXPECT_EQ(openError("t.csv", "A"), f + "ProcessCsvHeaderRow: Field B found in file, but not in field definitions");
+  EXPECT_EQ(openError("t.csv", "A,B", "A,B,A"),
+            f + "Invalid CsvKeyDef property. InternalInitFieldDefs failed");
+  EXPECT_EQ(openError("t.csv", "A,B", "A,"),
+            f + "Internal Error parsing CsvKeyDef. InternalInitFieldDefs failed");
+  EXPECT_EQ(openError("t.csv", "A"),
+            f + "ProcessCsvHeaderRow: Field B found in file, but not in field definitions");
   write("e.csv", "");
-  EXPECT_EQ(openError("e.csv", ""), dir + "e.csv: Field Definition Error. CsvFieldDef, FieldDefs, and file contents must match");
+  EXPECT_EQ(
+      openError("e.csv", ""),
+      dir + "e.csv: Field Definition Error. CsvFieldDef, FieldDefs, and file contents must match");
 
   TJvCsvDataSet t(nullptr);
   EXPECT_EQ(raisedMessage([&] { t.SetSeparator('\n'); }), "Invalid separator character (#10)");
@@ -473,8 +507,9 @@ TEST_F(CsvTable, MergeFieldsIntoTheActiveRecord) {
   EXPECT_EQ(str(*t, "A"), "merged");
   EXPECT_EQ(t->FieldValue("B").AsInteger(), 7);
   mergeFieldsIntoDatasetActiveRecord(t.get(), {});
-  EXPECT_EQ(raisedMessage<EAssertionFailed>([] { mergeFieldsIntoDatasetActiveRecord(nullptr, {}); }),
-            "(mergeFieldsIntoDatasetActiveRecord) The Dataset must not be unassigned.");
+  EXPECT_EQ(
+      raisedMessage<EAssertionFailed>([] { mergeFieldsIntoDatasetActiveRecord(nullptr, {}); }),
+      "(mergeFieldsIntoDatasetActiveRecord) The Dataset must not be unassigned.");
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
 // The data folders under the settings folder and the shared folder words.
+#include "foundation/data_folders.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -7,7 +9,6 @@
 #include <vector>
 
 #include "foundation/app_settings.h"
-#include "foundation/data_folders.h"
 #include "plat/files.h"
 #include "rtl/exception.h"
 
@@ -36,9 +37,11 @@ std::vector<FolderCase> folderCases() {
       {"log", getFullLogFilePath, "log/", true},
       {"data", dataPath_common, "data/", true},
       {"jobs", getJobsFolder, "jobs/", false},
-      {"pyscript", [] { return getPyscriptFolder("robot one"); }, "data/robot one/pyscript/", false},
+      {"pyscript", [] { return getPyscriptFolder("robot one"); }, "data/robot one/pyscript/",
+       false},
       {"profiles on", [] { return getEmotivProfilesFolder(true); }, "data/emotiv/profiles/", true},
-      {"profiles off", [] { return getEmotivProfilesFolder(false); }, "data/emotiv/profiles/", true},
+      {"profiles off", [] { return getEmotivProfilesFolder(false); }, "data/emotiv/profiles/",
+       true},
       {"emodll", getEmotivDllFolder, "data/emotiv/emodll/", true},
       {"soundfx", getSoundFXFolder, "SoundFX/", true},
   };
@@ -72,25 +75,29 @@ TEST(DataFoldersTest, DeepFoldersAreMadeWithoutTheSettingsFolder) {
 
 TEST(DataFoldersTest, OneLevelFoldersRaiseWithoutTheSettingsFolder) {
   ASSERT_FALSE(DirectoryExists(settings()));
-  EXPECT_EQ(messageOf([] { getFullLogFilePath(); }),
-            "(getFullLogFilePath) Unable to create the log directory named: " + settings() + "log/");
-  EXPECT_EQ(messageOf([] { dataPath_common(); }),
-            "(dataPath_common) Unable to create the shared data path.\r\n --> " + settings() + "data/");
+  EXPECT_EQ(
+      messageOf([] { getFullLogFilePath(); }),
+      "(getFullLogFilePath) Unable to create the log directory named: " + settings() + "log/");
+  EXPECT_EQ(
+      messageOf([] { dataPath_common(); }),
+      "(dataPath_common) Unable to create the shared data path.\r\n --> " + settings() + "data/");
 }
 
 TEST(DataFoldersTest, BlockedFoldersRaiseTheirOwnTexts) {
   ASSERT_TRUE(ForceDirectories(settings() + "data"));
   ASSERT_TRUE(plat::writeWholeFile(settings() + "data/csv", "a file, not a folder"));
-  EXPECT_EQ(messageOf([] { dataPath_common(); }),
-            "(dataPath_common) Unable to create the shared data path's dataset sub-directory.\r\n --> " +
-                settings() + "data/csv/");
+  EXPECT_EQ(
+      messageOf([] { dataPath_common(); }),
+      "(dataPath_common) Unable to create the shared data path's dataset sub-directory.\r\n --> " +
+          settings() + "data/csv/");
 
   ASSERT_TRUE(plat::writeWholeFile(settings() + "SoundFX", "x"));
   EXPECT_EQ(messageOf([] { getSoundFXFolder(); }),
             "(getSoundFXFolder) Unable to create the directory: " + settings() + "SoundFX/");
   ASSERT_TRUE(plat::writeWholeFile(settings() + "data/emotiv", "x"));
-  EXPECT_EQ(messageOf([] { getEmotivDllFolder(); }),
-            "(getEmotivDllFolder) Unable to create the directory: " + settings() + "data/emotiv/emodll/");
+  EXPECT_EQ(
+      messageOf([] { getEmotivDllFolder(); }),
+      "(getEmotivDllFolder) Unable to create the directory: " + settings() + "data/emotiv/emodll/");
   EXPECT_EQ(messageOf([] { getEmotivProfilesFolder(true); }),
             "(getEmotivProfilesFolder) Unable to create the directory: " + settings() +
                 "data/emotiv/profiles/");

@@ -1,4 +1,6 @@
 // The data logger: switching on and off, appending, the broken state and several writers.
+#include "foundation/data_logger.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -11,12 +13,11 @@
 
 #include "common/virtual_time.h"
 #include "foundation/app_settings.h"
-#include "foundation/data_logger.h"
 #include "foundation/errors_log.h"
 #include "plat/clock.h"
-#include "plat/virtual_clock.h"
 #include "plat/errors.h"
 #include "plat/files.h"
+#include "plat/virtual_clock.h"
 #include "rtl/datetime.h"
 #include "rtl/exception.h"
 #include "vcl/support/scoped_dialog_script.h"
@@ -27,9 +28,7 @@ const std::string kRule(56, '=');
 
 class DataLoggerTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    tmp_ = std::string(std::getenv("HUB_TEST_TMP")) + "/";
-  }
+  void SetUp() override { tmp_ = std::string(std::getenv("HUB_TEST_TMP")) + "/"; }
 
   static std::string read(const std::string& fileName) {
     std::string data;
@@ -159,8 +158,8 @@ TEST_F(DataLoggerTest, FolderThatCannotBeMadeBreaksTheLoggerForGood) {
   EXPECT_FALSE(logger.isLoggingOn());
   EXPECT_EQ(read(errorsLogFileName()),
             kRule + "\r\nError occurred at [03/04/26 05:06:07] Message:\r\n" +
-                "(TDataLogger.dataLoggingOn) Unable to create the directories found in the path: " + folder +
-                "\r\n");
+                "(TDataLogger.dataLoggingOn) Unable to create the directories found in the path: " +
+                folder + "\r\n");
 
   // From now on nothing happens, and nothing raises.
   std::string good = tmp_ + "good.log";
@@ -199,8 +198,10 @@ TEST_F(DataLoggerTest, FileThatCannotBeOpenedBreaksTheLogger) {
     EXPECT_FALSE(logger.isLoggingOn());
     EXPECT_NO_THROW(logger.addLogData("lost"));
     std::string log = read(errorsLogFileName());
-    EXPECT_NE(log.find("Message:\r\n(TDataLogger.dataLoggingOn) Unable to open the data log file: " + c.name),
-              std::string::npos)
+    EXPECT_NE(
+        log.find("Message:\r\n(TDataLogger.dataLoggingOn) Unable to open the data log file: " +
+                 c.name),
+        std::string::npos)
         << log;
   }
 }

@@ -2,7 +2,6 @@
 #include "foundation/dataset_manager_form.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <string>
@@ -21,11 +20,13 @@ namespace {
 // dependency table linking the last two.
 class TTestManager : public TDatasetManagerForm {
  public:
-  explicit TTestManager(bool withDependencies = true) : TDatasetManagerForm(nullptr), withDependencies_(withDependencies) {
+  explicit TTestManager(bool withDependencies = true)
+      : TDatasetManagerForm(nullptr), withDependencies_(withDependencies) {
     users = make("jvdsetUsers", "USER_NAME,IS_ADMIN:!");
     parents = make("jvdsetParents", "NAME:$40,TITLE");
     children = make("jvdsetChildren", "CHILD:$40,PARENT_NAME:$40,NOTE");
-    dependencies = make("jvdsetDependencies", "PARENTDATASETNAME, PARENTKEYFIELD, CHILDDATASETNAME, CHILDKEYFIELD");
+    dependencies = make("jvdsetDependencies",
+                        "PARENTDATASETNAME, PARENTKEYFIELD, CHILDDATASETNAME, CHILDKEYFIELD");
     dependencySource = new TDataSource(this);
     dependencySource->SetDataSet(dependencies);
   }
@@ -41,7 +42,8 @@ class TTestManager : public TDatasetManagerForm {
     openCSVDataset_common(parents, "parents.csv", true, "NAME");
     openCSVDataset_common(children, "children.csv", true, "PARENT_NAME,CHILD");
     if (!withDependencies_) return;
-    openCSVDataset_common(dependencies, "dependencies.csv", true, "PARENTDATASETNAME,CHILDDATASETNAME");
+    openCSVDataset_common(dependencies, "dependencies.csv", true,
+                          "PARENTDATASETNAME,CHILDDATASETNAME");
     source = dependencySource;
     table = dependencies;
   }
@@ -72,7 +74,9 @@ class DatasetManagerForm : public ::testing::Test {
           "jvdsetParents,NAME,jvdsetChildren,PARENT_NAME\r\n");
   }
   void TearDown() override { setProgramFilePathOverride(""); }
-  void write(const std::string& name, const std::string& text) { ASSERT_TRUE(plat::writeWholeFile(csv + name, text)); }
+  void write(const std::string& name, const std::string& text) {
+    ASSERT_TRUE(plat::writeWholeFile(csv + name, text));
+  }
   std::string read(const std::string& name) {
     std::string text;
     plat::readWholeFile(csv + name, text);
@@ -109,16 +113,19 @@ TEST_F(DatasetManagerForm, KeysAreMadeOnceKeptOwnerOnlyAndCheckedWhenRead) {
   const std::string given(FIELD_KEY_LENGTH, 'k');
   setKey(FIELD_KEY_NAME, given);
   EXPECT_EQ(getDatasetFieldKey(), given);
-  for (const std::string& bad : {std::string(61, 'k'), std::string(63, 'k'), std::string(61, 'k') + " ",
-                                 std::string(61, 'k') + "\"", std::string(61, 'k') + "\xe9"}) {
+  for (const std::string& bad :
+       {std::string(61, 'k'), std::string(63, 'k'), std::string(61, 'k') + " ",
+        std::string(61, 'k') + "\"", std::string(61, 'k') + "\xe9"}) {
     setKey(FIELD_KEY_NAME, bad);
     EXPECT_EQ(raisedMessage([] { getDatasetFieldKey(); }),
-              "(getDatasetFieldKey) The field key setting is not 62 letters, digits or punctuation characters.")
+              "(getDatasetFieldKey) The field key setting is not 62 letters, digits or punctuation "
+              "characters.")
         << bad;
   }
   setKey(STORED_PASSWORD_KEY_NAME, std::string(79, 'k'));
   EXPECT_EQ(raisedMessage([] { getStoredPasswordKey(); }),
-            "(getStoredPasswordKey) The stored-password key setting is not 80 letters, digits or punctuation "
+            "(getStoredPasswordKey) The stored-password key setting is not 80 letters, digits or "
+            "punctuation "
             "characters.");
 }
 
@@ -142,17 +149,23 @@ TEST_F(DatasetManagerForm, FieldCipherRoundTripsEveryByteAndIsDeterministic) {
 }
 
 TEST_F(DatasetManagerForm, StoredPasswordsRoundTripThroughTheCipherAndBase64) {
-  for (const std::string& password : {std::string("s3cret"), std::string(""), allBytes(), std::string("a=b")}) {
+  for (const std::string& password :
+       {std::string("s3cret"), std::string(""), allBytes(), std::string("a=b")}) {
     const std::string stored = TDatasetManagerForm::encipherStoredPassword(password);
-    EXPECT_EQ(stored.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/="),
+    EXPECT_EQ(stored.find_first_not_of(
+                  "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/="),
               std::string::npos);
     EXPECT_EQ(TDatasetManagerForm::decipherStoredPassword(stored), password);
   }
   EXPECT_EQ(TDatasetManagerForm::encipherStoredPassword(""), "");
   // "=" anywhere is dropped; decoding stops at the first character outside the alphabet.
   const std::string stored = TDatasetManagerForm::encipherStoredPassword("abcdef");
-  EXPECT_EQ(TDatasetManagerForm::decipherStoredPassword("=" + stored.substr(0, 4) + "=" + stored.substr(4)), "abcdef");
-  EXPECT_EQ(TDatasetManagerForm::decipherStoredPassword(stored.substr(0, 4) + "*" + stored.substr(4)), "abc");
+  EXPECT_EQ(TDatasetManagerForm::decipherStoredPassword("=" + stored.substr(0, 4) + "=" +
+                                                        stored.substr(4)),
+            "abcdef");
+  EXPECT_EQ(
+      TDatasetManagerForm::decipherStoredPassword(stored.substr(0, 4) + "*" + stored.substr(4)),
+      "abc");
   // Under the same key the form is the same; a different key reads another text.
   setKey(STORED_PASSWORD_KEY_NAME, std::string(STORED_PASSWORD_KEY_LENGTH, 'A'));
   EXPECT_EQ(TDatasetManagerForm::encipherStoredPassword("\x01\x02"), "QkM=");
@@ -201,7 +214,8 @@ TEST_F(DatasetManagerForm, InitializingOpensTheTablesAndMirrorsTheDependencies) 
   EXPECT_EQ(m.dependencyMirror()->getRowCount(), 1);
   std::vector<TJvCsvDataSetExtended*> tables;
   m.getAllCsvDatasets(tables);
-  EXPECT_EQ(tables, (std::vector<TJvCsvDataSetExtended*>{m.users, m.parents, m.children, m.dependencies}));
+  EXPECT_EQ(tables,
+            (std::vector<TJvCsvDataSetExtended*>{m.users, m.parents, m.children, m.dependencies}));
   m.disableAllDatasetControls();
   EXPECT_TRUE(m.children->ControlsDisabled());
   m.enableAllDatasetControls();
@@ -211,8 +225,9 @@ TEST_F(DatasetManagerForm, InitializingOpensTheTablesAndMirrorsTheDependencies) 
   ASSERT_TRUE(DeleteFile(csv + "children.csv"));
   TTestManager broken;
   EXPECT_EQ(raisedMessage([&] { broken.initializeDatasets(); }),
-            "(TJvCustomCsvDataSet.InternalLoadFileStrings) Missing data file or invalid data file name: " + csv +
-                "children.csv\r\n");
+            "(TJvCustomCsvDataSet.InternalLoadFileStrings) Missing data file or invalid data file "
+            "name: " +
+                csv + "children.csv\r\n");
   EXPECT_TRUE(broken.parents->Active());
   EXPECT_FALSE(broken.isInitialized());
   EXPECT_FALSE(broken.isLoading());
@@ -224,12 +239,18 @@ TEST_F(DatasetManagerForm, FindingOrDyingNamesTheCaller) {
   m.findByCSVKeyOrDie(m.parents, "Caller", true, "BETA", "parent");
   EXPECT_EQ(m.parents->FieldByName("TITLE")->AsString(), "Second");
   m.parents->CustomFilter(newNameValuePairArray("NAME", "alpha"));
-  const std::string notFound = "(Caller) :Unable to find the *parent* named: beta\r\nPerhaps it is marked as \"filtered\"?";
-  EXPECT_EQ(raisedMessage([&] { m.findByCSVKeyOrDie(m.parents, "Caller", true, "beta", "parent"); }), notFound);
-  EXPECT_EQ(raisedMessage([&] { m.findByCSVKeyOrDie(m.parents, "Caller", false, "gamma", "parent"); }),
-            "(Caller) :Unable to find the *parent* named: gamma\r\nPerhaps it is marked as \"filtered\"?");
+  const std::string notFound =
+      "(Caller) :Unable to find the *parent* named: beta\r\nPerhaps it is marked as \"filtered\"?";
+  EXPECT_EQ(
+      raisedMessage([&] { m.findByCSVKeyOrDie(m.parents, "Caller", true, "beta", "parent"); }),
+      notFound);
+  EXPECT_EQ(
+      raisedMessage([&] { m.findByCSVKeyOrDie(m.parents, "Caller", false, "gamma", "parent"); }),
+      "(Caller) :Unable to find the *parent* named: gamma\r\nPerhaps it is marked as "
+      "\"filtered\"?");
   EXPECT_EQ(raisedMessage([&] { m.findByCSVKeyOrDie(nullptr, "Caller", false, "x", "parent"); }),
-            "(TDatasetManagerForm.findByCSVKeyOrDie) The dataset object is unassigned.  Called by: Caller");
+            "(TDatasetManagerForm.findByCSVKeyOrDie) The dataset object is unassigned.  Called by: "
+            "Caller");
 }
 
 TEST_F(DatasetManagerForm, SynchronizingFiltersTheChildAndAppendsOneBlankRow) {
@@ -249,7 +270,8 @@ TEST_F(DatasetManagerForm, SynchronizingFiltersTheChildAndAppendsOneBlankRow) {
   EXPECT_EQ(m.children->getRowCount(), 3);
   EXPECT_EQ(m.children->FieldByName("PARENT_NAME")->AsString(), "beta");
   EXPECT_EQ(m.children->FieldByName("NOTE")->AsString(), "made");
-  EXPECT_EQ(read("children.csv"), "CHILD,PARENT_NAME,NOTE\r\none,alpha,x\r\ntwo,alpha,y\r\n,beta,made\r\n");
+  EXPECT_EQ(read("children.csv"),
+            "CHILD,PARENT_NAME,NOTE\r\none,alpha,x\r\ntwo,alpha,y\r\n,beta,made\r\n");
   m.synchronizeDatasetsOrDie(m.parents, m.children, count, &fields, true);
   EXPECT_EQ(count, 1);  // not appended twice
   EXPECT_EQ(m.children->getRowCount(), 3);
@@ -257,8 +279,10 @@ TEST_F(DatasetManagerForm, SynchronizingFiltersTheChildAndAppendsOneBlankRow) {
   // No dependency row links the tables.
   EXPECT_FALSE(m.synchronizeDatasets(m.children, m.parents, count, nullptr, false));
   EXPECT_EQ(count, 0);
-  EXPECT_EQ(raisedMessage([&] { m.synchronizeDatasetsOrDie(m.children, m.parents, count, nullptr, false); }),
-            "(TDatasetManagerForm.synchronizeDatasetsOrDie) No dependency record exists for the parent/child "
+  EXPECT_EQ(raisedMessage(
+                [&] { m.synchronizeDatasetsOrDie(m.children, m.parents, count, nullptr, false); }),
+            "(TDatasetManagerForm.synchronizeDatasetsOrDie) No dependency record exists for the "
+            "parent/child "
             "Datasets namedjvdsetChildren/jvdsetParents");
   TTestManager none(false);
   none.initializeDatasets();
@@ -289,9 +313,13 @@ TEST_F(DatasetManagerForm, AStoredPasswordTooLongForItsFieldIsRefused) {
   t->SetCsvFieldDef("ID:%,PASSWORD:$8");
   m.openOrCreateCSVDataset_common(t, "pw.csv");
   t->Append();
-  TDatasetManagerForm::setStoredPasswordField(t, "PASSWORD", "123456", "Caller");  // 8 characters stored
-  EXPECT_EQ(TDatasetManagerForm::decipherStoredPassword(t->FieldByName("PASSWORD")->AsString()), "123456");
-  EXPECT_EQ(raisedMessage([&] { TDatasetManagerForm::setStoredPasswordField(t, "PASSWORD", "1234567", "Caller"); }),
+  TDatasetManagerForm::setStoredPasswordField(t, "PASSWORD", "123456",
+                                              "Caller");  // 8 characters stored
+  EXPECT_EQ(TDatasetManagerForm::decipherStoredPassword(t->FieldByName("PASSWORD")->AsString()),
+            "123456");
+  EXPECT_EQ(raisedMessage([&] {
+              TDatasetManagerForm::setStoredPasswordField(t, "PASSWORD", "1234567", "Caller");
+            }),
             "(Caller) The value of PASSWORD is too long to be stored.");
   t->Cancel();
 }

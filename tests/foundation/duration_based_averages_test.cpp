@@ -38,10 +38,12 @@ TEST(DurationBasedTest, AgingKeepsValuesAtMostTheDurationOld) {
 
 TEST(DurationBasedTest, TimestampRules) {
   TDurationBasedMovAvg avg(1000, 10);
-  EXPECT_EQ(raisedMessage([&] { avg.addValue(1, 0, true); }), "(TDurationBasedMovAvg.addValue) The timestamp is 0.");
+  EXPECT_EQ(raisedMessage([&] { avg.addValue(1, 0, true); }),
+            "(TDurationBasedMovAvg.addValue) The timestamp is 0.");
   avg.addValue(1, at(500), false);
   EXPECT_EQ(raisedMessage([&] { avg.addValue(1, at(400), false); }),
-            "(TDurationBasedMovAvg.addValue) The timestamp of the new value is older than the timestamp of the "
+            "(TDurationBasedMovAvg.addValue) The timestamp of the new value is older than the "
+            "timestamp of the "
             "newest member of the values array.");
   // Adjusted: the newest timestamp plus 1 ms, so it lands in the unit after 500 ms.
   avg.addValue(3, at(100), true);
@@ -50,7 +52,8 @@ TEST(DurationBasedTest, TimestampRules) {
   // and the largest magnitude wins there.
   EXPECT_DOUBLE_EQ(avg.getMovingAverage_pertimeunit(100, at(1300)), 3.0 / 10);
   TDurationBasedSum sum(1000, 10);
-  EXPECT_EQ(raisedMessage([&] { sum.addValue(1, 0, false); }), "(TDurationBasedSum.addValue) The timestamp is 0.");
+  EXPECT_EQ(raisedMessage([&] { sum.addValue(1, 0, false); }),
+            "(TDurationBasedSum.addValue) The timestamp is 0.");
 }
 
 TEST(DurationBasedTest, CapacityDoublesUpToTheLimitAndDroppedRoomIsUsedFirst) {
@@ -70,7 +73,8 @@ TEST(DurationBasedTest, CapacityDoublesUpToTheLimitAndDroppedRoomIsUsedFirst) {
 TEST(DurationBasedTest, PerTimeUnitAverageTakesEachUnitsLargestMagnitude) {
   TDurationBasedMovAvg avg(1000, 10);
   EXPECT_EQ(raisedMessage([&] { avg.getMovingAverage_pertimeunit(0, at(0)); }),
-            "(TDurationBasedMovAvg.getMovingAverage_pertimeunit) The time unit must not be less than or equal to "
+            "(TDurationBasedMovAvg.getMovingAverage_pertimeunit) The time unit must not be less "
+            "than or equal to "
             "zero.");
   EXPECT_EQ(avg.getMovingAverage_pertimeunit(300, at(1000)), 0);
   // Window [0, 1000) in units of 300 ms: 4 units (the last one runs past the end).
@@ -107,9 +111,11 @@ TEST(DurationBasedTest, SumAgeRefusesZeroAndValuesNewerThanTheCutOff) {
   TDurationBasedSum sum(1000, 4);
   sum.addValue(3, at(100), false);
   sum.addValue(5, at(200), false);
-  EXPECT_EQ(raisedMessage([&] { sum.age(0); }), "(TDurationBasedSum.age) The cut-off date/time is 0.");
+  EXPECT_EQ(raisedMessage([&] { sum.age(0); }),
+            "(TDurationBasedSum.age) The cut-off date/time is 0.");
   EXPECT_EQ(raisedMessage<ETimestampInvalid>([&] { sum.age(at(150)); }),
-            "(TDurationBasedSum.age) Timestamp of historical value is newer than the cut-off date/time for aging "
+            "(TDurationBasedSum.age) Timestamp of historical value is newer than the cut-off "
+            "date/time for aging "
             "the queue of values.");
   ASSERT_EQ(sum.getTimestampedValues().size(), 2u);
   EXPECT_EQ(sum.getTimestampedValues()[1].timestamp, at(200));

@@ -14,9 +14,17 @@ TEST(Base64, EncodesAsTheStandardAlphabetWithPadding) {
     std::string plain, encoded;
   };
   const Case cases[] = {
-      {"", ""},           {"f", "Zg=="},         {"fo", "Zm8="},         {"foo", "Zm9v"},
-      {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}, {"abc", "YWJj"},
-      {"ab", "YWI="},     {"a", "YQ=="},         {std::string("\x00\xff\x80\xfb", 4), "AP+A+w=="},
+      {"", ""},
+      {"f", "Zg=="},
+      {"fo", "Zm8="},
+      {"foo", "Zm9v"},
+      {"foob", "Zm9vYg=="},
+      {"fooba", "Zm9vYmE="},
+      {"foobar", "Zm9vYmFy"},
+      {"abc", "YWJj"},
+      {"ab", "YWI="},
+      {"a", "YQ=="},
+      {std::string("\x00\xff\x80\xfb", 4), "AP+A+w=="},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(encodeBase64(c.plain), c.encoded);

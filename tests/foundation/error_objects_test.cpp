@@ -1,4 +1,6 @@
 // Error objects, the operation state, the free functions and the exception tree.
+#include "foundation/error_objects.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,7 +10,6 @@
 #include <vector>
 
 #include "foundation/associative_array.h"
-#include "foundation/error_objects.h"
 #include "foundation/exception_classes.h"
 #include "rtl/variant.h"
 
@@ -34,9 +35,9 @@ std::vector<std::string> namesOf(const AA& a) {
   return names;
 }
 
-const std::vector<std::string> kFieldOrder = {"SelfClassName",        "ERROR_MESSAGE", "ERROR_TYPE",
-                                              "IS_EXCEPTION",         "EXCEPTION_CLASS_NAME",
-                                              "IS_TIMEOUT"};
+const std::vector<std::string> kFieldOrder = {"SelfClassName",        "ERROR_MESSAGE",
+                                              "ERROR_TYPE",           "IS_EXCEPTION",
+                                              "EXCEPTION_CLASS_NAME", "IS_TIMEOUT"};
 
 std::string text(const EO& e, void (IErrorObject::*getter)(std::string&)) {
   std::string t;
@@ -66,7 +67,8 @@ TEST(ErrorObject, SerialisesInFieldOrderAndRebuildsEqual) {
   std::string json;
   e->getObjectAsJson(json);
   EXPECT_EQ(json,
-            "{\"SelfClassName\":\"TErrorObject\",\"ERROR_MESSAGE\":\"x\",\"ERROR_TYPE\":\"GENERAL_ERROR\","
+            "{\"SelfClassName\":\"TErrorObject\",\"ERROR_MESSAGE\":\"x\",\"ERROR_TYPE\":\"GENERAL_"
+            "ERROR\","
             "\"IS_EXCEPTION\":false,\"EXCEPTION_CLASS_NAME\":\"\",\"IS_TIMEOUT\":false}");
 
   std::string nvp2;
@@ -189,12 +191,16 @@ TEST(ErrorObject, SetRichErrorDocumentChecks) {
     const char* type;
     const char* error;
   } cases[] = {
-      {"", "RTF_ERROR_DOCUMENT", "(TErrorObject.setRichErrorDocument) The rich error document is empty."},
-      {" \t\r\n", "RTF_ERROR_DOCUMENT", "(TErrorObject.setRichErrorDocument) The rich error document is empty."},
+      {"", "RTF_ERROR_DOCUMENT",
+       "(TErrorObject.setRichErrorDocument) The rich error document is empty."},
+      {" \t\r\n", "RTF_ERROR_DOCUMENT",
+       "(TErrorObject.setRichErrorDocument) The rich error document is empty."},
       {"", "", "(TErrorObject.setRichErrorDocument) The rich error document is empty."},
       {"doc", "  ", "(TErrorObject.setRichErrorDocument) The rich error document type is empty."},
-      {"doc", "rtf_error_document", "(TErrorObject.setRichErrorDocument) Invalid rich error document type."},
-      {"doc", " RTF_ERROR_DOCUMENT", "(TErrorObject.setRichErrorDocument) Invalid rich error document type."},
+      {"doc", "rtf_error_document",
+       "(TErrorObject.setRichErrorDocument) Invalid rich error document type."},
+      {"doc", " RTF_ERROR_DOCUMENT",
+       "(TErrorObject.setRichErrorDocument) Invalid rich error document type."},
       {"doc", "TEXT", "(TErrorObject.setRichErrorDocument) Invalid rich error document type."},
   };
   for (const auto& c : cases) {
@@ -225,11 +231,8 @@ TEST(ErrorObject, AppendToErrorMessage) {
     bool onNewLine;
     const char* result;
   } cases[] = {
-      {"a", "b", true, "a\r\nb"},
-      {"a", "b", false, "ab"},
-      {"a", "", true, "a"},
-      {"", "b", true, "\r\nb"},
-      {"", "b", false, "b"},
+      {"a", "b", true, "a\r\nb"}, {"a", "b", false, "ab"}, {"a", "", true, "a"},
+      {"", "b", true, "\r\nb"},   {"", "b", false, "b"},
   };
   for (const auto& c : cases) {
     EO e(new TErrorObject(c.message));
@@ -249,20 +252,25 @@ TEST(ErrorObject, ErrorReportText) {
 
 TEST(ErrorObject, ReadingAFieldAReceivedErrorLacksRaisesTheStrictNameError) {
   AA source(new TAssociativeArray(true, 10, false));
-  for (const char* f : {"ERROR_MESSAGE", "ERROR_TYPE", "IS_EXCEPTION", "EXCEPTION_CLASS_NAME", "IS_TIMEOUT"})
+  for (const char* f :
+       {"ERROR_MESSAGE", "ERROR_TYPE", "IS_EXCEPTION", "EXCEPTION_CLASS_NAME", "IS_TIMEOUT"})
     source->addOrReplaceVariable(f, Variant(false));
   EO e(new TErrorObject(source));
   std::string type;
   e->getRichErrorDocumentType(type);
   EXPECT_EQ(type, "");
-  EXPECT_EQ(raisedMessage([&] { Variant v; e->getVariable("RICH_ERROR_DOCUMENT", v); }).substr(0, 20),
+  EXPECT_EQ(raisedMessage([&] {
+              Variant v;
+              e->getVariable("RICH_ERROR_DOCUMENT", v);
+            }).substr(0, 20),
             "EAA_VariableNotFound");
 }
 
 // ---- detail objects ----
 
 TEST(ErrorDetailObjectHolder, OwnsAndFreesItsObject) {
-  EXPECT_EQ(raisedMessage([] { IPtr<IErrorDetailObjectHolder> h(new TErrorDetailObjectHolder(nullptr)); }),
+  EXPECT_EQ(raisedMessage(
+                [] { IPtr<IErrorDetailObjectHolder> h(new TErrorDetailObjectHolder(nullptr)); }),
             "Exception: (TErrorDetailObjectHolder.Create) The error detail object is unassigned.");
 
   bool freed = false;
@@ -325,7 +333,9 @@ TEST(OperationState, StatesAndErrorObject) {
   struct Case {
     uint8_t state;
     bool pending, failed, succeeded;
-  } cases[] = {{0, true, false, false}, {1, false, true, false}, {2, false, false, true},
+  } cases[] = {{0, true, false, false},
+               {1, false, true, false},
+               {2, false, false, true},
                {3, false, false, false}};
   EXPECT_TRUE(s->isPending());
   for (const auto& c : cases) {
@@ -350,7 +360,8 @@ TEST(ErrorObjectFunctions, InstanceAndExceptionClassTests) {
   EXPECT_FALSE(isErrorObjectInstance(nullptr));
   IPtr<IPostMessageUserData> plain(new TAssociativeArray(true, 10, false));
   EXPECT_FALSE(isErrorObjectInstance(plain));
-  IPtr<IPostMessageUserData> err(new TErrorObject("m", GENERAL_ERROR, false, true, "EConnectionDropped", nullptr));
+  IPtr<IPostMessageUserData> err(
+      new TErrorObject("m", GENERAL_ERROR, false, true, "EConnectionDropped", nullptr));
   EXPECT_TRUE(isErrorObjectInstance(err));
 
   std::string name = "junk";
@@ -368,7 +379,8 @@ TEST(ErrorObjectFunctions, InstanceAndExceptionClassTests) {
   EXPECT_FALSE(supportsErrorObject(plain, out));
   EXPECT_FALSE(out);
   EXPECT_TRUE(supportsErrorObject(err, out));
-  EXPECT_EQ(static_cast<void*>(out->getObjectInstance()), static_cast<void*>(err->getObjectInstance()));
+  EXPECT_EQ(static_cast<void*>(out->getObjectInstance()),
+            static_cast<void*>(err->getObjectInstance()));
 }
 
 TEST(ErrorObjectFunctions, ExceptionToErrorObject) {
@@ -425,7 +437,8 @@ TEST(ExceptionClasses, NamesAndAncestryAreData) {
       {[] { return std::make_unique<EConnection>("m"); }, {"EConnection", "Exception"}},
       {[] { return std::make_unique<EConnectionAttemptFailed>("m"); },
        {"EConnectionAttemptFailed", "EConnection", "Exception"}},
-      {[] { return std::make_unique<EConnectionDropped>("m"); }, {"EConnectionDropped", "EConnection", "Exception"}},
+      {[] { return std::make_unique<EConnectionDropped>("m"); },
+       {"EConnectionDropped", "EConnection", "Exception"}},
       {[] { return std::make_unique<EConnectionDropped_video>("m"); },
        {"EConnectionDropped_video", "EConnectionDropped", "EConnection", "Exception"}},
       {[] { return std::make_unique<EConnectionDropped_audio>("m"); },
@@ -440,11 +453,13 @@ TEST(ExceptionClasses, NamesAndAncestryAreData) {
       {[] { return std::make_unique<ETinySockIntfInvalidated_direct>("owner", "TOwner", "m"); },
        {"ETinySockIntfInvalidated_direct", "EAbort", "Exception"}},
   };
-  const char* unrelated[] = {"EConnection", "EConnectionDropped", "EHasErrorObject", "EAbort", "ETimeOut"};
+  const char* unrelated[] = {"EConnection", "EConnectionDropped", "EHasErrorObject", "EAbort",
+                             "ETimeOut"};
   for (const auto& c : cases) {
     std::unique_ptr<Exception> e = c.make();
     EXPECT_EQ(e->ClassName(), c.chain[0]);
-    for (const auto& ancestor : c.chain) EXPECT_TRUE(e->InheritsFromName(ancestor)) << c.chain[0] << " " << ancestor;
+    for (const auto& ancestor : c.chain)
+      EXPECT_TRUE(e->InheritsFromName(ancestor)) << c.chain[0] << " " << ancestor;
     for (const char* other : unrelated) {
       bool inChain = std::find(c.chain.begin(), c.chain.end(), other) != c.chain.end();
       EXPECT_EQ(e->InheritsFromName(other), inChain) << c.chain[0] << " " << other;
@@ -479,7 +494,9 @@ TEST(ExceptionClasses, HasErrorObjectConstruction) {
   std::unique_ptr<Exception> kept;
   {
     EHasErrorObject x(e);
-    EXPECT_EQ(x.Message, "Associative Array\r\nError Message: m\r\nError Type: STATEM_ERROR\r\nException class: \r\n");
+    EXPECT_EQ(x.Message,
+              "Associative Array\r\nError Message: m\r\nError Type: STATEM_ERROR\r\nException "
+              "class: \r\n");
     kept = x.Clone();
   }
   e.reset();

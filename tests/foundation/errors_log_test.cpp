@@ -1,4 +1,6 @@
 // The errors log and posting an error text to the main form.
+#include "foundation/errors_log.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -6,14 +8,13 @@
 
 #include "common/virtual_time.h"
 #include "foundation/app_settings.h"
-#include "foundation/errors_log.h"
 #include "foundation/posted_objects.h"
 #include "foundation/window_messages.h"
 #include "plat/clock.h"
-#include "plat/virtual_clock.h"
 #include "plat/debug_output.h"
 #include "plat/files.h"
 #include "plat/messages.h"
+#include "plat/virtual_clock.h"
 #include "vcl/application.h"
 #include "vcl/dialogs.h"
 #include "vcl/forms.h"
@@ -25,12 +26,8 @@ const std::string kRule(56, '=');
 
 class ErrorsLogTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    vcl::resetApplication();
-  }
-  void TearDown() override {
-    vcl::resetApplication();
-  }
+  void SetUp() override { vcl::resetApplication(); }
+  void TearDown() override { vcl::resetApplication(); }
   static std::string readLog(const std::string& suffix) {
     std::string data;
     EXPECT_TRUE(plat::readWholeFile(errorsLogFileName(suffix), data)) << errorsLogFileName(suffix);
@@ -52,7 +49,8 @@ TEST_F(ErrorsLogTest, SuffixNamesTheLogAndEachCallAppendsOneEntry) {
 
   EXPECT_EQ(readLog("sk"),
             kRule + "\r\nError occurred at [03/04/26 05:06:07] Message:\r\nfirst problem\r\n" +
-            kRule + "\r\nError occurred at [03/04/26 05:07:08] Message:\r\nsecond\r\nproblem\r\n");
+                kRule +
+                "\r\nError occurred at [03/04/26 05:07:08] Message:\r\nsecond\r\nproblem\r\n");
   EXPECT_FALSE(FileExists(errorsLogFileName("")));
 }
 
@@ -61,7 +59,8 @@ TEST_F(ErrorsLogTest, AppendsToAnExistingLogWithoutASuffix) {
   ASSERT_TRUE(ForceDirectories(getSettingsFolder() + "log/"));
   ASSERT_TRUE(plat::writeWholeFile(errorsLogFileName(""), "earlier\r\n"));
   ShowErrorMessage("x", false, "");
-  EXPECT_EQ(readLog(""), "earlier\r\n" + kRule + "\r\nError occurred at [03/04/26 05:06:07] Message:\r\nx\r\n");
+  EXPECT_EQ(readLog(""),
+            "earlier\r\n" + kRule + "\r\nError occurred at [03/04/26 05:06:07] Message:\r\nx\r\n");
 }
 
 TEST_F(ErrorsLogTest, ShowsTheMessageFirstWhenAsked) {
@@ -86,7 +85,8 @@ TEST_F(ErrorsLogTest, ReportsItsOwnFailuresByDialogAndNeverRaises) {
       .answer(mrOk);
   dialogs.expect(vcl::applicationTitle())
       .textContains("(ShowErrorMessage) Unable to create or write to error log file:\r\n" + path +
-                    "\r\nPlease report this error to Veltrane Systems, Inc.\r\nAdditional error information: ")
+                    "\r\nPlease report this error to Veltrane Systems, Inc.\r\nAdditional error "
+                    "information: ")
       .answer(mrOk);
   EXPECT_NO_THROW(ShowErrorMessage("lost", false, "sk"));
   EXPECT_EQ(dialogs.shown().size(), 2u);

@@ -2,14 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "common/raised.h"
-
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "common/raised.h"
 #include "foundation/app_settings.h"
 #include "plat/errors.h"
 #include "plat/files.h"
@@ -107,8 +106,9 @@ TEST_F(FilesTest, GetFileNamesListsFilesAndFolders) {
 
 TEST(FileNames, ExtractFileNameWithoutExtCutsAtTheFirstDot) {
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"C:\\x\\a.b.c", "a"},       {"/tmp/movie.avi", "movie"}, {"noext", "noext"},
-      {"dir.d\\file", "file"},     {"C:\\x\\", ""},             {".hidden", ""},
+      {"C:\\x\\a.b.c", "a"}, {"/tmp/movie.avi", "movie"},
+      {"noext", "noext"},    {"dir.d\\file", "file"},
+      {"C:\\x\\", ""},       {".hidden", ""},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(extractFileNameWithoutExt(in), out) << in;
 }
@@ -178,7 +178,10 @@ TEST_F(FilesTest, MakeUniqueTempFileNameIsInsideTheTempFolderAndWritable) {
 
 TEST(FileNames, ForceFileExtension) {
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"a.TXT", "a.TXT"}, {"a", "a.txt"}, {"C:\\dir.d\\a", "C:\\dir.d\\a.txt"}, {"a.", "a.txt"},
+      {"a.TXT", "a.TXT"},
+      {"a", "a.txt"},
+      {"C:\\dir.d\\a", "C:\\dir.d\\a.txt"},
+      {"a.", "a.txt"},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(forceFileExtension(in, "txt"), out) << in;
   EXPECT_EQ(raisedMessage([] { forceFileExtension("a.doc", "txt"); }),

@@ -39,7 +39,8 @@ TEST(JsonFuzzFindings, NumbersWriteDigitsEnoughToReadBackTheSameValue) {
   // The same in an array, whose elements are written as texts (the fuzzer's U+089E, which no
   // 8-bit text holds and the reader now refuses, became U+00E9).
   const std::string inArray =
-      "{\"n\":0,\"big\":900,\"l\":[900004073709551615.0000000000000000000000000],\"u\":\"\\u00e900\","
+      "{\"n\":0,\"big\":900,\"l\":[900004073709551615.0000000000000000000000000],\"u\":"
+      "\"\\u00e900\","
       "\"e\":1e003}";
   std::string written;
   for (const std::string& text : {input, inArray}) {
@@ -79,8 +80,10 @@ TEST(CsvTableFuzzFindings, AHeaderIsCountedTheWayItIsSplit) {
   t.SetFileName(dir + "finding.csv");
   t.SetCsvFieldDef(file.substr(0, file.find('\n')));
   EXPECT_EQ(raisedMessage([&] { t.Open(); }),
-            "(TJvCustomCsvDataSet.InternalOpen) Invalid field count for line #: 1.  Expected field count is 2, "
-            "actual count is 1.\r\nInput CSV file: " + dir + "finding.csv\r\nLine: ;\r\n");
+            "(TJvCustomCsvDataSet.InternalOpen) Invalid field count for line #: 1.  Expected field "
+            "count is 2, "
+            "actual count is 1.\r\nInput CSV file: " +
+                dir + "finding.csv\r\nLine: ;\r\n");
   EXPECT_FALSE(t.Active());
 
   // Rows that hold every column the header names open, save and open again the same.

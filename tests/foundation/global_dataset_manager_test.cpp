@@ -3,7 +3,6 @@
 #include "foundation/global_dataset_manager.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <map>
@@ -12,10 +11,10 @@
 #include <vector>
 
 #include "common/raised.h"
-#include "foundation/support/csv_header.h"
 #include "foundation/app_settings.h"
 #include "foundation/csv_table_catalogue.h"
 #include "foundation/object_registry.h"
+#include "foundation/support/csv_header.h"
 #include "plat/files.h"
 #include "vcl/forms.h"
 
@@ -31,32 +30,43 @@ struct ExpectedTable {
   const char* defs;
 };
 const ExpectedTable kExpected[] = {
-    {"jvdsetTelepresenceUsers", true, "telepresence-users.csv", "USER_NAME", "USER_NAME,IS_ADMIN:!"},
-    {"jvdsetPendingAuthorizationResponses", true, "pending-authorization-responses.csv", "REMOTE_USER_NAME",
-     "REMOTE_USER_NAME,DATE_AUTHORIZED:@,RESPONSE_MESSAGE:$255"},
-    {"jvdsetDependentDatasets", true, "dependent-datasets.csv", "PARENTDATASETNAME,CHILDDATASETNAME",
+    {"jvdsetTelepresenceUsers", true, "telepresence-users.csv", "USER_NAME",
+     "USER_NAME,IS_ADMIN:!"},
+    {"jvdsetPendingAuthorizationResponses", true, "pending-authorization-responses.csv",
+     "REMOTE_USER_NAME", "REMOTE_USER_NAME,DATE_AUTHORIZED:@,RESPONSE_MESSAGE:$255"},
+    {"jvdsetDependentDatasets", true, "dependent-datasets.csv",
+     "PARENTDATASETNAME,CHILDDATASETNAME",
      "PARENTDATASETNAME, PARENTKEYFIELD, CHILDDATASETNAME, CHILDKEYFIELD"},
     {"jvdsetEmailServerSettings_", true, "email-server-settings.csv", "APPLICATION_NAME,HOST",
-     "APPLICATION_NAME:$60,HOST:$128,PORT_NUMBER:%,USER_NAME:$80,PASSWORD:$80,MODIFIED_DATE_TIME:@,LOGIN_TYPE:$60,"
+     "APPLICATION_NAME:$60,HOST:$128,PORT_NUMBER:%,USER_NAME:$80,PASSWORD:$80,MODIFIED_DATE_TIME:@,"
+     "LOGIN_TYPE:$60,"
      "PRIORITY:%,TESTED:!,TEST_EMAIL_ADDRESS"},
     {"jvdsetRobotParameters", false, "robot-parameters.csv", "NAME", "NAME:$40,VALUE:$255"},
-    {"jvdsetSpecialUsageLabels", false, "special-usage-labels.csv", "NAME", "NAME:$40,TITLE:$40,NOTES:$255"},
+    {"jvdsetSpecialUsageLabels", false, "special-usage-labels.csv", "NAME",
+     "NAME:$40,TITLE:$40,NOTES:$255"},
     {"jvdsetParameterUsages", false, "parameter-usages.csv", "USAGE", "USAGE:$40,DISPLAY_AS:$40"},
-    {"jvdsetGenericCommandTypes", false, "generic-command-types.csv", "TYPE", "TYPE:$40,DISPLAY_AS:$40"},
+    {"jvdsetGenericCommandTypes", false, "generic-command-types.csv", "TYPE",
+     "TYPE:$40,DISPLAY_AS:$40"},
     {"jvdsetVariableStorageTypes", false, "variable-storage-types.csv", "STORAGE_TYPE",
      "STORAGE_TYPE:$40,DISPLAY_AS:$40"},
     {"jvdsetGroups", false, "groups.csv", "NAME",
-     "NAME:$40,TITLE:$40,NUMBER_OF_COLUMNS:%,COLUMN_ONE_HEADER:$40,COLUMN_TWO_HEADER:$40,COLUMN_THREE_HEADER:$40,"
-     "COLOR:$40,VOICE_CONTROL_TAB_TITLE:$40,FILE_VSI_BITMAP_FILE_NAME:$120,VOICE_RECO_PHRASE:$40,NOTES:$255"},
+     "NAME:$40,TITLE:$40,NUMBER_OF_COLUMNS:%,COLUMN_ONE_HEADER:$40,COLUMN_TWO_HEADER:$40,COLUMN_"
+     "THREE_HEADER:$40,"
+     "COLOR:$40,VOICE_CONTROL_TAB_TITLE:$40,FILE_VSI_BITMAP_FILE_NAME:$120,VOICE_RECO_PHRASE:$40,"
+     "NOTES:$255"},
     {"jvdsetCommands", false, "commands.csv", "NAME",
      "NAME:$40,GROUP_NAME:$40,COMMAND_TYPE:$40,DEFAULT_WAIT_TIME:%,TITLE:$40,VOICE_RECO_PHRASE:$40,"
-     "GROUP_COLUMN_NUMBER:$10,INTERRUPTIBLE:!,SPECIAL_USAGE_LABEL:$40,REPEAT_COUNT:%,VOICE_ENABLE:!,NOTES:$255"},
+     "GROUP_COLUMN_NUMBER:$10,INTERRUPTIBLE:!,SPECIAL_USAGE_LABEL:$40,REPEAT_COUNT:%,VOICE_ENABLE:!"
+     ",NOTES:$255"},
     {"jvdsetCommandDefinitions_http", false, "command-definitions-http.csv", "COMMAND_NAME",
-     "COMMAND_NAME:$40,HTTP_REQUEST_TYPE:$40,URL:$255,TIME_OUT_SECONDS:%,LOGIN_USER_NAME,LOGIN_PASSWORD,NOTES:$255"},
+     "COMMAND_NAME:$40,HTTP_REQUEST_TYPE:$40,URL:$255,TIME_OUT_SECONDS:%,LOGIN_USER_NAME,LOGIN_"
+     "PASSWORD,NOTES:$255"},
     {"jvdsetCommandDefinitions_runpgm", false, "command-definitions-runpgm.csv", "COMMAND_NAME",
-     "COMMAND_NAME,APPLICATION_FILE_NAME:$255,TIME_OUT_SECONDS:%,LOGIN_USER_NAME,LOGIN_PASSWORD,NOTES:$255"},
+     "COMMAND_NAME,APPLICATION_FILE_NAME:$255,TIME_OUT_SECONDS:%,LOGIN_USER_NAME,LOGIN_PASSWORD,"
+     "NOTES:$255"},
     {"jvdsetCommandDefinitions_pyscript", false, "command-definitions-pyscript.csv", "COMMAND_NAME",
-     "COMMAND_NAME:$40,SCRIPT_FILE_NAME:$255,TIME_OUT_SECONDS:%,LOGIN_USER_NAME:$40,LOGIN_PASSWORD:$40,NOTES:$255,"
+     "COMMAND_NAME:$40,SCRIPT_FILE_NAME:$255,TIME_OUT_SECONDS:%,LOGIN_USER_NAME:$40,LOGIN_PASSWORD:"
+     "$40,NOTES:$255,"
      "CALLS_OTHER_KINETROVE_COMMANDS:$40"},
     {"jvdsetCommandDefinitions_generic", false, "command-definitions-generic.csv", "COMMAND_NAME",
      "COMMAND_NAME:$40,TYPE,TIME_OUT_SECONDS:%,NOTES:$255"},
@@ -64,7 +74,8 @@ const ExpectedTable kExpected[] = {
      "PARAMETER_NAME:$40,PARAMETER_VALUE:$120,USAGE:$20,NOTES:$255,COMMAND_NAME:$40"},
     {"jvdsetCommandVariables", false, "command-variables.csv", "COMMAND_NAME,VARIABLE_NAME",
      "VARIABLE_NAME:$40,EXTRACTION_MASK:$250,STORAGE_TYPE:$40,COMMAND_NAME:$40,NOTES:$255"},
-    {"jvdsetCommandTags", false, "command-tags.csv", "COMMAND_NAME,NAME", "NAME:$40,COMMAND_NAME:$40"},
+    {"jvdsetCommandTags", false, "command-tags.csv", "COMMAND_NAME,NAME",
+     "NAME:$40,COMMAND_NAME:$40"},
     {"jvdsetInternalVariables", false, "internal-variables.csv", "ROBOT_ID,VARIABLE_NAME",
      "ROBOT_ID:$40,VARIABLE_NAME:$40,VALUE:$255,TYPE:$40,MIN:&,MAX:&,NOTES:$255"},
     {"jvdsetDeviceConfig", false, "device-config.csv", "DEVICE_ALIAS",
@@ -101,18 +112,21 @@ class GlobalDatasetManager : public ::testing::Test {
          "BEEP,NEW_GROUP,GENERIC,0,Beep,,2,0,,1,1,\r\n"
          "WAVE,NEW_GROUP,http,0,Wave,,2,0,,1,1,\r\n"},
         {"command-definitions-http.csv",
-         "FORWARD,GET,http://%IP_ADDRESS%/fwd,5,,,\r\nBACKWARD,GET,http://%IP_ADDRESS%/back,5,,,\r\n"},
-        {"command-parameters.csv", "speed,5,,,FORWARD\r\nangle,0,,,FORWARD\r\nspeed,3,,,BACKWARD\r\n"},
+         "FORWARD,GET,http://%IP_ADDRESS%/fwd,5,,,\r\nBACKWARD,GET,http://%IP_ADDRESS%/"
+         "back,5,,,\r\n"},
+        {"command-parameters.csv",
+         "speed,5,,,FORWARD\r\nangle,0,,,FORWARD\r\nspeed,3,,,BACKWARD\r\n"},
         {"command-variables.csv", "battery,(\\d+),,FORWARD,\r\n"},
         {"command-tags.csv", "move,FORWARD\r\nsound,BEEP\r\n"},
         {"robot-parameters.csv", "IP_ADDRESS,10.0.0.9\r\nSPEED,5\r\n"},
-        {"device-config.csv",
-         "rovio1,192.168.1.5,80," + TDatasetManagerForm::encipherStoredPassword("admin") + "," +
-             TDatasetManagerForm::encipherStoredPassword("s3cret") + "\r\n"},
+        {"device-config.csv", "rovio1,192.168.1.5,80," +
+                                  TDatasetManagerForm::encipherStoredPassword("admin") + "," +
+                                  TDatasetManagerForm::encipherStoredPassword("s3cret") + "\r\n"},
     };
     for (const ExpectedTable& e : kExpected) {
       if (std::string(e.file) == "email-server-settings.csv") continue;
-      ASSERT_TRUE(plat::writeWholeFile((e.common ? common : robot) + e.file, headerOf(e.defs) + "\r\n" + rows[e.file]));
+      ASSERT_TRUE(plat::writeWholeFile((e.common ? common : robot) + e.file,
+                                       headerOf(e.defs) + "\r\n" + rows[e.file]));
     }
   }
   void TearDown() override {
@@ -169,7 +183,8 @@ TEST_F(GlobalDatasetManager, InitializingOpensEveryTableOfTheCatalogue) {
 
   // The missing e-mail settings file was made holding its header alone, readable by its owner.
   EXPECT_EQ(read(common + "email-server-settings.csv"),
-            "APPLICATION_NAME,HOST,PORT_NUMBER,USER_NAME,PASSWORD,MODIFIED_DATE_TIME,LOGIN_TYPE,PRIORITY,TESTED,"
+            "APPLICATION_NAME,HOST,PORT_NUMBER,USER_NAME,PASSWORD,MODIFIED_DATE_TIME,LOGIN_TYPE,"
+            "PRIORITY,TESTED,"
             "TEST_EMAIL_ADDRESS");
   EXPECT_EQ(modeOf(common + "email-server-settings.csv"), 0600u);
   EXPECT_TRUE(d->jvdsetEmailServerSettings_->IsEmpty());
@@ -181,8 +196,9 @@ TEST_F(GlobalDatasetManager, AnyOtherMissingFileStopsTheLoadingThere) {
   ASSERT_TRUE(DeleteFile(robot + "command-tags.csv"));
   TfrmD d(nullptr);
   EXPECT_EQ(raisedMessage([&] { d.initializeDatasets(); }),
-            "(TJvCustomCsvDataSet.InternalLoadFileStrings) Missing data file or invalid data file name: " + robot +
-                "command-tags.csv\r\n");
+            "(TJvCustomCsvDataSet.InternalLoadFileStrings) Missing data file or invalid data file "
+            "name: " +
+                robot + "command-tags.csv\r\n");
   EXPECT_TRUE(d.jvdsetCommandVariables->Active());
   EXPECT_FALSE(d.jvdsetInternalVariables->Active());
   EXPECT_FALSE(d.isInitialized());
@@ -193,7 +209,8 @@ TEST_F(GlobalDatasetManager, SelectingACommandFiltersItsFourChildTables) {
   d->selectCommand("forward");
   EXPECT_EQ(d->jvdsetCommands->FieldByName("TITLE")->AsString(), "Forward");
   EXPECT_EQ(d->jvdsetCommandDefinitions_http->RecordCount(), 1);
-  EXPECT_EQ(d->jvdsetCommandDefinitions_http->FieldByName("URL")->AsString(), "http://%IP_ADDRESS%/fwd");
+  EXPECT_EQ(d->jvdsetCommandDefinitions_http->FieldByName("URL")->AsString(),
+            "http://%IP_ADDRESS%/fwd");
   EXPECT_EQ(d->jvdsetCommandParameters->RecordCount(), 2);
   EXPECT_EQ(d->jvdsetCommandVariables->RecordCount(), 1);
   EXPECT_EQ(d->jvdsetCommandVariables->FieldByName("EXTRACTION_MASK")->AsString(), "(\\d+)");
@@ -216,10 +233,12 @@ TEST_F(GlobalDatasetManager, SelectingACommandFiltersItsFourChildTables) {
   EXPECT_EQ(d->jvdsetCommandDefinitions_generic->getRowCount(), 1);  // once only
 
   EXPECT_EQ(raisedMessage([&] { d->selectCommand("NOPE"); }),
-            "(TfrmD.selectCommand) :Unable to find the *command* named: NOPE\r\nPerhaps it is marked as \"filtered\"?");
+            "(TfrmD.selectCommand) :Unable to find the *command* named: NOPE\r\nPerhaps it is "
+            "marked as \"filtered\"?");
   // The type is matched exactly: "http" is not "HTTP".
-  EXPECT_EQ(raisedMessage([&] { d->selectCommand("WAVE"); }),
-            "(TfrmD.getCommandDefinitionsDataset) Don't know how to handle the given command type: http");
+  EXPECT_EQ(
+      raisedMessage([&] { d->selectCommand("WAVE"); }),
+      "(TfrmD.getCommandDefinitionsDataset) Don't know how to handle the given command type: http");
   EXPECT_EQ(d->getCommandDefinitionsDataset("RUN_PROGRAM"), d->jvdsetCommandDefinitions_runpgm);
   EXPECT_EQ(d->getCommandDefinitionsDataset("PYTHON_SCRIPT"), d->jvdsetCommandDefinitions_pyscript);
 }
@@ -230,9 +249,11 @@ TEST_F(GlobalDatasetManager, SubstitutionVariablesTakeTheDeviceValueAndHideThePa
   d->getSubstitutionVariables("  rovio1 ", pairs);
   std::vector<std::string> names;
   for (const TNameVariantPair& p : pairs) names.push_back(p.name);
-  EXPECT_EQ(names, (std::vector<std::string>{"DEVICE_ALIAS", "IP_ADDRESS", "PORT_NUMBER", "USER_NAME", "PASSWORD",
-                                             "SPEED"}));
-  auto value = [&](const char* name) { return VarToStr(pairs[size_t(findNameVariantPair(name, pairs, false))].value); };
+  EXPECT_EQ(names, (std::vector<std::string>{"DEVICE_ALIAS", "IP_ADDRESS", "PORT_NUMBER",
+                                             "USER_NAME", "PASSWORD", "SPEED"}));
+  auto value = [&](const char* name) {
+    return VarToStr(pairs[size_t(findNameVariantPair(name, pairs, false))].value);
+  };
   EXPECT_EQ(value("IP_ADDRESS"), "192.168.1.5");  // the device wins over the robot parameter
   EXPECT_EQ(value("PORT_NUMBER"), "80");
   EXPECT_EQ(value("USER_NAME"), "admin");
@@ -242,14 +263,16 @@ TEST_F(GlobalDatasetManager, SubstitutionVariablesTakeTheDeviceValueAndHideThePa
 
   // The dump that goes into logs shows the password masked.
   const std::string dump = nameVariantPairsToString(pairs);
-  EXPECT_NE(dump.find("(name: PASSWORD, var: \"********\", xmask: \"\")"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("(name: PASSWORD, var: \"********\", xmask: \"\")"), std::string::npos)
+      << dump;
   EXPECT_EQ(dump.find("s3cret"), std::string::npos);
   EXPECT_EQ(nameVariantPairsToSpacedText(pairs).find("s3cret"), std::string::npos);
 
   EXPECT_EQ(raisedMessage([&] { d->getSubstitutionVariables(" ", pairs); }),
             "(TfrmD.getSubstitutionVariables) The device alias is empty.");
   EXPECT_EQ(raisedMessage([&] { d->getSubstitutionVariables("rovio2", pairs); }),
-            "(TfrmD.getSubstitutionVariables) Unable to find a device configuration record for the device with "
+            "(TfrmD.getSubstitutionVariables) Unable to find a device configuration record for the "
+            "device with "
             "alias: rovio2");
 }
 
@@ -266,16 +289,17 @@ TEST_F(GlobalDatasetManager, DeviceConfigurationsReadTheStoredForms) {
   TDeviceConfiguration_remote current;
   d->getDeviceConfig("", current);
   EXPECT_EQ(current.password, "s3cret");
-  EXPECT_EQ(raisedMessage([&] { d->getDeviceConfig("nobody", c); }), "(TfrmD.getDeviceConfig) Invalid device alias: nobody");
+  EXPECT_EQ(raisedMessage([&] { d->getDeviceConfig("nobody", c); }),
+            "(TfrmD.getDeviceConfig) Invalid device alias: nobody");
   EXPECT_EQ(c.deviceAlias, "");  // cleared first
 }
 
 TEST_F(GlobalDatasetManager, EmailSettingsInAnotherLetterCaseLandInOneRow) {
   auto d = opened();
-  d->addEmailServerSettingsRecord(" ReelwrightMaker ", "smtp.example.com", 25, "Mailer", "first", emlLogin, 1, false,
-                                  "me@example.com");
-  d->addEmailServerSettingsRecord("reelwrightmaker", "SMTP.EXAMPLE.COM", 587, "Mailer\x01\xff", "p\xe4ss, \"word\"",
-                                  emlLogin, 2, true, "you@example.com");
+  d->addEmailServerSettingsRecord(" ReelwrightMaker ", "smtp.example.com", 25, "Mailer", "first",
+                                  emlLogin, 1, false, "me@example.com");
+  d->addEmailServerSettingsRecord("reelwrightmaker", "SMTP.EXAMPLE.COM", 587, "Mailer\x01\xff",
+                                  "p\xe4ss, \"word\"", emlLogin, 2, true, "you@example.com");
   EXPECT_EQ(d->jvdsetEmailServerSettings_->getRowCount(), 1);
   // Stored enciphered: neither the user name nor the password stands in the file.
   const std::string file = read(common + "email-server-settings.csv");
@@ -318,9 +342,13 @@ TEST_F(GlobalDatasetManager, EmailSettingsInAnotherLetterCaseLandInOneRow) {
   ASSERT_TRUE(again->getEmailServerSettingsRecord("other", "mail.example.com", r));
   EXPECT_EQ(fixedText(r.password), std::string(60, 'p'));
 
-  EXPECT_EQ(raisedMessage([&] { again->addEmailServerSettingsRecord(" ", "h", 1, "", "", emlLogin, 0, false, ""); }),
+  EXPECT_EQ(raisedMessage([&] {
+              again->addEmailServerSettingsRecord(" ", "h", 1, "", "", emlLogin, 0, false, "");
+            }),
             "(TfrmD.addEmailServerSettingsRecord) The application name is empty.");
-  EXPECT_EQ(raisedMessage([&] { again->addEmailServerSettingsRecord("a", "", 1, "", "", emlLogin, 0, false, ""); }),
+  EXPECT_EQ(raisedMessage([&] {
+              again->addEmailServerSettingsRecord("a", "", 1, "", "", emlLogin, 0, false, "");
+            }),
             "(TfrmD.addEmailServerSettingsRecord) The host name is empty.");
   EXPECT_EQ(raisedMessage([&] { again->getEmailServerSettingsRecord(" ", "h", r); }),
             "(getEmailServerSettingsRecord) The application name is empty.");
@@ -335,14 +363,17 @@ TEST_F(GlobalDatasetManager, TheFirstTestedSettingsElseTheFirstOnes) {
   TEmailServerSettingsRecord r;
   EXPECT_FALSE(d->getEmailSvrSetRec_firsttested_or_any_("ReelwrightMaker", r));
   EXPECT_FALSE(d->isMovieMakerEmailSettingsTested());
-  d->addEmailServerSettingsRecord("ReelwrightMaker", "one.example.com", 25, "u1", "p1", emlLogin, 1, false, "");
+  d->addEmailServerSettingsRecord("ReelwrightMaker", "one.example.com", 25, "u1", "p1", emlLogin, 1,
+                                  false, "");
   d->addEmailServerSettingsRecord("Other", "x.example.com", 25, "u0", "p0", emlLogin, 1, true, "");
-  d->addEmailServerSettingsRecord("ReelwrightMaker", "two.example.com", 25, "u2", "p2", emlLogin, 1, false, "");
+  d->addEmailServerSettingsRecord("ReelwrightMaker", "two.example.com", 25, "u2", "p2", emlLogin, 1,
+                                  false, "");
   ASSERT_TRUE(d->getEmailSvrSetRec_firsttested_or_any_("reelwrightmaker", r));
   EXPECT_EQ(fixedText(r.host), "one.example.com");  // none tested: the first
   EXPECT_FALSE(d->getMovieMakerEmailSettingsTested(r));
   EXPECT_EQ(fixedText(r.host), "one.example.com");
-  d->addEmailServerSettingsRecord("ReelwrightMaker", "two.example.com", 25, "u2", "p2", emlLogin, 1, true, "");
+  d->addEmailServerSettingsRecord("ReelwrightMaker", "two.example.com", 25, "u2", "p2", emlLogin, 1,
+                                  true, "");
   ASSERT_TRUE(d->getEmailSvrSetRec_firsttested_or_any_("ReelwrightMaker", r));
   EXPECT_EQ(fixedText(r.host), "two.example.com");
   EXPECT_EQ(fixedText(r.password), "p2");
@@ -371,7 +402,8 @@ TEST_F(GlobalDatasetManager, AnUnknownLoginTypeCannotBeRead) {
   EXPECT_FALSE(d->jvdsetEmailServerSettings_->ControlsDisabled());  // enabled again on the way out
   EXPECT_EQ(emailLoginTypeToString(emlLogin), "emlLogin");
   EXPECT_EQ(stringToEmailLoginType("EMLLOGIN"), emlLogin);
-  EXPECT_EQ(raisedMessage([] { emailLoginTypeToString(TEmailLoginType(1)); }), "(emailLoginTypeToString) Invalid login type.");
+  EXPECT_EQ(raisedMessage([] { emailLoginTypeToString(TEmailLoginType(1)); }),
+            "(emailLoginTypeToString) Invalid login type.");
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #include "foundation/identity_records.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -8,8 +9,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <unistd.h>
 
 #include "foundation/app_settings.h"
 #include "foundation/command_line_args.h"
@@ -91,7 +90,8 @@ TEST(TemporaryID, SecondInstanceGetsAnotherAndThreadsAgree) {
   std::vector<std::string> ids;
   for (std::string line; std::getline(f, line);) ids.push_back(line);
   ASSERT_EQ(ids.size(), 8u);
-  EXPECT_EQ(std::set<std::string>(ids.begin(), ids.end()).size(), 1u) << "threads saw different IDs";
+  EXPECT_EQ(std::set<std::string>(ids.begin(), ids.end()).size(), 1u)
+      << "threads saw different IDs";
   EXPECT_TRUE(isBracedGuidText(ids[0])) << ids[0];
   EXPECT_NE(ids[0], getApplicationTemporaryID());
 }
@@ -146,8 +146,10 @@ TEST_F(LocalIdentityTest, LocalAndNewExtendedResourceIDs) {
   TExtendedResourceID a, b;
   newLocalExtendedResourceID(a);
   newLocalExtendedResourceID(b);
-  EXPECT_TRUE(isSameApplicationIdentity(identityOfExtendedResourceID(a), identityOfExtendedResourceID(b)));
-  EXPECT_TRUE(isSameApplicationIdentity(identityOfExtendedResourceID(a), identityOfExtendedResourceID(local)));
+  EXPECT_TRUE(
+      isSameApplicationIdentity(identityOfExtendedResourceID(a), identityOfExtendedResourceID(b)));
+  EXPECT_TRUE(isSameApplicationIdentity(identityOfExtendedResourceID(a),
+                                        identityOfExtendedResourceID(local)));
   EXPECT_TRUE(isBracedGuidText(a.resourceID)) << a.resourceID;
   EXPECT_NE(a.resourceID, b.resourceID);
   EXPECT_NE(a.resourceID, local.resourceID);
@@ -177,7 +179,8 @@ TEST(SkypeStreamID, StreamToIdentityAndText) {
             "(REMOTE APP ID -> tempID:bob, exeName:app, processID:000000000003, "
             "launchRequestStepID:(none)) <=== for Resource ID ====> {app:bob:3}");
 
-  EXPECT_EQ(skypeStreamIDToString(TSkypeApplicationStreamIDRec{"app", "bob", -1, 0, 0}), "{app:bob:-1}");
+  EXPECT_EQ(skypeStreamIDToString(TSkypeApplicationStreamIDRec{"app", "bob", -1, 0, 0}),
+            "{app:bob:-1}");
 }
 
 TEST(SkypeStreamID, InitAndValidity) {
@@ -194,12 +197,9 @@ TEST(SkypeStreamID, InitAndValidity) {
     TSkypeApplicationStreamIDRec s;
     bool invalid;
   } cases[] = {
-      {{"app", "bob", 3, 0, 0}, false},
-      {{"app", "bob", 0, 0, 0}, false},
-      {{"app", "bob", -2, 0, 0}, false},
-      {{"app", "bob", -1, 0, 0}, true},
-      {{"", "bob", 3, 0, 0}, true},
-      {{"app", "", 3, 0, 0}, true},
+      {{"app", "bob", 3, 0, 0}, false},  {{"app", "bob", 0, 0, 0}, false},
+      {{"app", "bob", -2, 0, 0}, false}, {{"app", "bob", -1, 0, 0}, true},
+      {{"", "bob", 3, 0, 0}, true},      {{"app", "", 3, 0, 0}, true},
   };
   for (const Case& c : cases)
     EXPECT_EQ(isSkypeStreamIDInvalid(c.s), c.invalid) << skypeStreamIDToString(c.s);
@@ -232,14 +232,30 @@ TEST(IdentityComparison, ExactOnFourFieldsArgumentsIgnored) {
     bool same;
   } cases[] = {
       {"copy", [](TApplicationIdentityRec&) {}, true},
-      {"arguments", [](TApplicationIdentityRec& r) { r.commandLineArguments.push_back({"x", Variant(1), ""}); }, true},
+      {"arguments",
+       [](TApplicationIdentityRec& r) {
+         r.commandLineArguments.push_back({"x", Variant(1), ""});
+       },
+       true},
       {"no arguments", [](TApplicationIdentityRec& r) { r.commandLineArguments.clear(); }, true},
       {"exe case", [](TApplicationIdentityRec& r) { r.exeFileName = "server.exe"; }, false},
       {"exe name", [](TApplicationIdentityRec& r) { r.exeFileName = "Client.exe"; }, false},
-      {"temp ID case", [](TApplicationIdentityRec& r) { r.applicationTemporaryID = "{1111aaaa-2222-3333-4444-555555555555}"; }, false},
-      {"temp ID", [](TApplicationIdentityRec& r) { r.applicationTemporaryID = "{1111AAAA-2222-3333-4444-555555555556}"; }, false},
+      {"temp ID case",
+       [](TApplicationIdentityRec& r) {
+         r.applicationTemporaryID = "{1111aaaa-2222-3333-4444-555555555555}";
+       },
+       false},
+      {"temp ID",
+       [](TApplicationIdentityRec& r) {
+         r.applicationTemporaryID = "{1111AAAA-2222-3333-4444-555555555556}";
+       },
+       false},
       {"process ID", [](TApplicationIdentityRec& r) { r.processID = 4243; }, false},
-      {"launch ID case", [](TApplicationIdentityRec& r) { r.launchRequestID = "{aaaaaaaa-bbbb-cccc-dddd-eeeeeeeeeeee}"; }, false},
+      {"launch ID case",
+       [](TApplicationIdentityRec& r) {
+         r.launchRequestID = "{aaaaaaaa-bbbb-cccc-dddd-eeeeeeeeeeee}";
+       },
+       false},
       {"launch ID empty", [](TApplicationIdentityRec& r) { r.launchRequestID.clear(); }, false},
   };
   for (const Case& c : cases) {
@@ -275,7 +291,8 @@ TEST(IdentityEmptiness, InitialisedRecordsAreEmpty) {
   TApplicationIdentityRec r = sampleIdentity();
   initApplicationIdentity(r);
   EXPECT_EQ(r.processID, 0);
-  EXPECT_TRUE(r.applicationTemporaryID.empty() && r.exeFileName.empty() && r.launchRequestID.empty());
+  EXPECT_TRUE(r.applicationTemporaryID.empty() && r.exeFileName.empty() &&
+              r.launchRequestID.empty());
   EXPECT_TRUE(r.commandLineArguments.empty());
   EXPECT_TRUE(isApplicationIdentityEmpty(r));
 

@@ -64,12 +64,14 @@ TEST(StringListForInterfaces, BlankKeyRaisesWithTheCallerName) {
   const std::vector<Case> cases = {
       {"TStringListForInterfaces.Add", [&](const std::string& k) { map.Add(k, nullptr); }},
       {"TStringListForInterfaces.Remove", [&](const std::string& k) { map.Remove(k, false); }},
-      {"TStringListForInterfaces.Replace", [&](const std::string& k) { map.Replace(k, nullptr, false); }},
+      {"TStringListForInterfaces.Replace",
+       [&](const std::string& k) { map.Replace(k, nullptr, false); }},
       {"TStringListForInterfaces.find", [&](const std::string& k) { map.find(k, found); }},
   };
   for (const Case& c : cases)
     for (const char* key : {"", "   ", " \t\r\n "})
-      EXPECT_EQ(raisedMessage([&] { c.call(key); }), "(" + std::string(c.caller) + "::prepKey) Key is empty.")
+      EXPECT_EQ(raisedMessage([&] { c.call(key); }),
+                "(" + std::string(c.caller) + "::prepKey) Key is empty.")
           << c.caller << " [" << key << "]";
   EXPECT_EQ(map.getCount(), 0);
 }
@@ -176,8 +178,7 @@ TEST(StringListForInterfaces, KeysKeepTheListOrderWithoutRegardToCase) {
 TEST(StringListForInterfaces, EightBitKeysFollowTheWindows1252Table) {
   TKeyedMap map;
   for (const char* k : {"zoo", "\xE9t\xE9", "f", "\xE4pfel", "e", "b"}) map.Add(k, nullptr);
-  EXPECT_EQ(map.keys(),
-            (std::vector<std::string>{"\xC4PFEL", "B", "E", "\xC9T\xC9", "F", "ZOO"}));
+  EXPECT_EQ(map.keys(), (std::vector<std::string>{"\xC4PFEL", "B", "E", "\xC9T\xC9", "F", "ZOO"}));
   IPtr<IInterface> found;
   EXPECT_TRUE(map.find(" \xC9T\xE9 ", found));
   EXPECT_EQ(raisedMessage([&] { map.Add("\xC9T\xC9", nullptr); }),
@@ -251,8 +252,9 @@ TEST(OperationStateCollection, AddAndFind) {
   found = s;
   EXPECT_FALSE(states.findOpState("other", found));
   EXPECT_FALSE(found);
-  EXPECT_EQ(raisedMessage([&] { states.addOpState("statemprepareskypeenvironment_", newState(0)); }),
-            "(TStringListForInterfaces.Add) Duplicate key: STATEMPREPARESKYPEENVIRONMENT_");
+  EXPECT_EQ(
+      raisedMessage([&] { states.addOpState("statemprepareskypeenvironment_", newState(0)); }),
+      "(TStringListForInterfaces.Add) Duplicate key: STATEMPREPARESKYPEENVIRONMENT_");
 }
 
 TEST(OperationStateCollection, AnEntryThatIsNoOperationStateRaises) {
@@ -260,9 +262,10 @@ TEST(OperationStateCollection, AnEntryThatIsNoOperationStateRaises) {
   TOperationStateCollection states;
   states.Add("stranger", IPtr<IInterface>(new TProbe(live)));
   IPtr<IOperationState> found = newState(0);
-  EXPECT_EQ(raisedMessage([&] { states.findOpState(" stranger", found); }),
-            "(TOperationStateCollection.findOpState) The returned interface object does not support "
-            "IOperationState.  Key:  stranger");
+  EXPECT_EQ(
+      raisedMessage([&] { states.findOpState(" stranger", found); }),
+      "(TOperationStateCollection.findOpState) The returned interface object does not support "
+      "IOperationState.  Key:  stranger");
   EXPECT_FALSE(found);
 }
 
@@ -379,7 +382,8 @@ class TNotes : public TObjectContainer {
 
   std::vector<std::string> keys() const {
     std::vector<std::string> out;
-    for (int i = 0; i < getCount(); ++i) out.push_back(dynamic_cast<TNote*>(getObjectByNdx(i))->name);
+    for (int i = 0; i < getCount(); ++i)
+      out.push_back(dynamic_cast<TNote*>(getObjectByNdx(i))->name);
     return out;
   }
 
@@ -392,7 +396,9 @@ class ObjectContainer : public ::testing::Test {
   void SetUp() override { gLiveNotes = 0; }
   void TearDown() override { EXPECT_EQ(gLiveNotes, 0) << "notes leaked or freed twice"; }
 
-  static std::string tempFile(const std::string& name) { return std::string(std::getenv("HUB_TEST_TMP")) + "/" + name; }
+  static std::string tempFile(const std::string& name) {
+    return std::string(std::getenv("HUB_TEST_TMP")) + "/" + name;
+  }
   static std::string fileText(const std::string& fileName) {
     std::string data;
     EXPECT_TRUE(plat::readWholeFile(fileName, data));
@@ -442,7 +448,8 @@ TEST_F(ObjectContainer, AddRefusesADuplicateKeyAndLeavesTheObjectToTheCaller) {
 TEST_F(ObjectContainer, DeleteCallsOnBeforeDeleteThenFrees) {
   TNotes notes;
   notes.loadFromString("keep\ndrop\n");
-  EXPECT_EQ(raisedMessage([&] { notes.Delete("zz"); }), "(TObjectContainer.delete) There is no object with the ID: zz.");
+  EXPECT_EQ(raisedMessage([&] { notes.Delete("zz"); }),
+            "(TObjectContainer.delete) There is no object with the ID: zz.");
   EXPECT_TRUE(notes.deleted.empty());
 
   notes.Delete("DROP");
@@ -474,7 +481,8 @@ TEST_F(ObjectContainer, LoadingReplacesTheItemsAndKeepsDuplicateLines) {
 
 TEST_F(ObjectContainer, AFailingLineKeepsWhatWasReadAndSortsIt) {
   TNotes notes;
-  EXPECT_EQ(raisedMessage([&] { notes.loadFromString("m\nc\nbad\na\n"); }), "(TNote.loadFromString) Unreadable: bad");
+  EXPECT_EQ(raisedMessage([&] { notes.loadFromString("m\nc\nbad\na\n"); }),
+            "(TNote.loadFromString) Unreadable: bad");
   EXPECT_EQ(notes.keys(), (std::vector<std::string>{"c", "m"}));
   EXPECT_EQ(gLiveNotes, 2);  // the unreadable note was freed
   ASSERT_NE(notes.findObject("M"), nullptr);
@@ -503,8 +511,9 @@ TEST_F(ObjectContainer, MissingFileRaisesAndLeavesTheItems) {
   std::string message = raisedMessage<EFOpenError>([&] { notes.loadFromFile(missing); });
   EXPECT_EQ(message.rfind("Cannot open file \"" + missing + "\". ", 0), 0u) << message;
   EXPECT_EQ(notes.keys(), (std::vector<std::string>{"stays"}));
-  EXPECT_EQ(raisedMessage<EFCreateError>([&] { notes.saveToFile(missing); })
-                .rfind("Cannot create file \"" + missing + "\". ", 0),
+  EXPECT_EQ(raisedMessage<EFCreateError>([&] {
+              notes.saveToFile(missing);
+            }).rfind("Cannot create file \"" + missing + "\". ", 0),
             0u);
 }
 

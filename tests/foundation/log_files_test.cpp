@@ -2,9 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "common/raised.h"
-#include "common/virtual_time.h"
-
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -12,11 +9,13 @@
 #include <thread>
 #include <vector>
 
+#include "common/raised.h"
+#include "common/virtual_time.h"
 #include "plat/clock.h"
-#include "plat/virtual_clock.h"
 #include "plat/debug_output.h"
 #include "plat/files.h"
 #include "plat/paths.h"
+#include "plat/virtual_clock.h"
 #include "rtl/exception.h"
 
 namespace {
@@ -25,9 +24,7 @@ const std::string kSeparator = "-----------------------------------------------\
 
 class LogFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    root_ = std::getenv("HUB_TEST_TMP");
-  }
+  void SetUp() override { root_ = std::getenv("HUB_TEST_TMP"); }
 
   std::string read(const std::string& name) const {
     std::string data;

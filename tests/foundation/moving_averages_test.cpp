@@ -59,11 +59,13 @@ TEST(StdDevSimpleTest, AnswersOnlyWhenFullThenSlides) {
   IPtr<IStdDevSimple> sd = createStdDevSimple(2);
   EXPECT_FALSE(sd->addValue(1));
   EXPECT_FALSE(sd->isFull());
-  const std::string notFilled = "(TStdDevSimple.calcStdDev) The array is not filled with valid values yet.";
+  const std::string notFilled =
+      "(TStdDevSimple.calcStdDev) The array is not filled with valid values yet.";
   EXPECT_EQ(raisedMessage([&] { sd->getStdDev(); }), notFilled);
   EXPECT_EQ(raisedMessage([&] { sd->getMean(); }), notFilled);
-  EXPECT_EQ(raisedMessage([&] { sd->replaceMostRecentValue(5); }),
-            "(TStdDevSimple.replaceMostRecentValue) The array is not filled with valid values yet.");
+  EXPECT_EQ(
+      raisedMessage([&] { sd->replaceMostRecentValue(5); }),
+      "(TStdDevSimple.replaceMostRecentValue) The array is not filled with valid values yet.");
   EXPECT_FALSE(sd->addValue(3));
   EXPECT_TRUE(sd->isFull());
   EXPECT_DOUBLE_EQ(sd->getStdDev(), 1.0);

@@ -2,13 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "common/raised.h"
-
 #include <functional>
 #include <locale>
 #include <string>
 #include <vector>
 
+#include "common/raised.h"
 #include "rtl/exception.h"
 #include "rtl/interfaces.h"
 #include "rtl/strings.h"
@@ -40,7 +39,7 @@ TEST(NameValuePairs, FindIsExactOrIgnoresCaseAndGivesTheFirstMatch) {
     int expected;
   };
   const std::vector<Case> cases{
-      {"Alpha", true, 0}, {"ALPHA", true, 2}, {"alpha", true, -1}, {"alpha", false, 0},
+      {"Alpha", true, 0}, {"ALPHA", true, 2},   {"alpha", true, -1}, {"alpha", false, 0},
       {"BETA", false, 1}, {"gamma", false, -1}, {"", false, -1},
   };
   for (const Case& c : cases) {
@@ -154,14 +153,15 @@ TEST(NameVariantPairs, SameArrayTable) {
       {"other arrays", {nv("x", VarArrayOf({1, "a"}))}, {nv("x", VarArrayOf({1, "b"}))}, false},
       {"xmask is not compared", {nv("x", 1, "m")}, {nv("x", 1, "n")}, true},
   };
-  for (const Case& c : cases) EXPECT_EQ(isSameNameVariantPairArray(c.a, c.b), c.expected) << c.label;
+  for (const Case& c : cases)
+    EXPECT_EQ(isSameNameVariantPairArray(c.a, c.b), c.expected) << c.label;
 }
 
 TEST(NameVariantPairs, DebugText) {
   EXPECT_EQ(nameVariantPairsToString({}), "");
-  const TDynamicNameVariantPairArray pairs{nv("a", 1), nv("q", "say \"hi\"", "m\"x"),
-                                           nv("i", newInterfaceValue()), nv("n", Null()),
-                                           nv("f", 2.5), nv("arr", VarArrayOf({1}))};
+  const TDynamicNameVariantPairArray pairs{
+      nv("a", 1),   nv("q", "say \"hi\"", "m\"x"), nv("i", newInterfaceValue()), nv("n", Null()),
+      nv("f", 2.5), nv("arr", VarArrayOf({1}))};
   EXPECT_EQ(nameVariantPairsToString(pairs),
             "{(name: a, var: \"1\", xmask: \"\"),"
             "(name: q, var: \"say \"\"hi\"\"\", xmask: \"m\"\"x\"),"
@@ -182,14 +182,18 @@ TEST(NameVariantPairs, TextAndSpacedTextTable) {
       {"empty", {}, "", ""},
       {"kinds",
        {nv("i", 7), nv("f", -0.25), nv("b", true), nv("s", "x, y"), nv("e", Variant())},
-       "i=7,f=-0.25,b=True,s=\"x, y\",e=", "i=7 f=-0.25 b=True s=x, y e="},
-      {"Null in the middle", {nv("a", 1), nv("n", Null()), nv("c", 3)}, "a=1,,c=3",
+       "i=7,f=-0.25,b=True,s=\"x, y\",e=",
+       "i=7 f=-0.25 b=True s=x, y e="},
+      {"Null in the middle",
+       {nv("a", 1), nv("n", Null()), nv("c", 3)},
+       "a=1,,c=3",
        "a=1 n=(null_variant) c=3"},
       {"Null first", {nv("n", Null()), nv("c", 3)}, ",c=3", "n=(null_variant) c=3"},
       {"interface", {nv("o", thing)}, "o=(custom_variant)", "o=(custom_variant)"},
-      {"quotes and empty text", {nv("q", "a\"b"), nv("z", "")}, "q=\"a\"\"b\",z=\"\"",
-       "q=a\"b z="},
-      {"whole numbers", {nv("w", int64_t(5000000000)), nv("d", 1e-5)}, "w=5000000000,d=1E-5",
+      {"quotes and empty text", {nv("q", "a\"b"), nv("z", "")}, "q=\"a\"\"b\",z=\"\"", "q=a\"b z="},
+      {"whole numbers",
+       {nv("w", int64_t(5000000000)), nv("d", 1e-5)},
+       "w=5000000000,d=1E-5",
        "w=5000000000 d=1E-5"},
   };
   for (const Case& c : cases) {
@@ -227,7 +231,7 @@ TEST(NameVariantPairs, ValueTypingTable) {
       {"1e-5", varDouble, 1e-5},
       {"FALSE", varBoolean, false},
       {"True", varBoolean, true},
-      {"\"123\"", varString, "123"},          // quoted: stays a text
+      {"\"123\"", varString, "123"},  // quoted: stays a text
       {"\"true\"", varString, "true"},
       {"\"\"", varString, ""},
       {"", varString, ""},
@@ -279,7 +283,7 @@ TEST(NameVariantPairs, TextSplittingEdges) {
 
 TEST(NameVariantPairs, TextRoundTripKeepsNamesTypesAndValues) {
   const TDynamicNameVariantPairArray original{
-      nv("i", -42), nv("f", 0.125), nv("b", false), nv("s", "a, \"quoted\" = text"),
+      nv("i", -42),  nv("f", 0.125),  nv("b", false), nv("s", "a, \"quoted\" = text"),
       nv("n", "17"), nv("t", "TRUE"), nv("e", "")};
   TDynamicNameVariantPairArray back;
   textToNameVariantPairs(nameVariantPairsToText(original, ','), ',', "=", back);
@@ -305,28 +309,32 @@ TEST(NameVariantPairs, UrlArguments) {
       {"one pair", {nv("x", "y")}, true, "?x=y"},
       {"kinds", {nv("f", 2.5), nv("b", true), nv("e", Variant())}, false, "f=2.5&b=True&e="},
       {"unreserved kept", {nv("k-1_.~", "A-z_0.9~")}, false, "k-1_.~=A-z_0.9~"},
-      {"reserved encoded", {nv("a b", "x&y=z#w +/?%")}, false, "a%20b=x%26y%3Dz%23w%20%2B%2F%3F%25"},
+      {"reserved encoded",
+       {nv("a b", "x&y=z#w +/?%")},
+       false,
+       "a%20b=x%26y%3Dz%23w%20%2B%2F%3F%25"},
       {"high bytes", {nv("q", "\xE4")}, false, "q=%E4"},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(nameVariantPairArrayToCommandLineToUrlArguments(c.pairs, c.withQuestionMark), c.expected)
+    EXPECT_EQ(nameVariantPairArrayToCommandLineToUrlArguments(c.pairs, c.withQuestionMark),
+              c.expected)
         << c.label;
 }
 
 TEST(NameVariantPairs, UrlArgumentsRaiseForANullValue) {
   const TDynamicNameVariantPairArray pairs{nv("a", 1), nv("missing", Null())};
-  EXPECT_EQ(raisedMessage([&] { nameVariantPairArrayToCommandLineToUrlArguments(pairs, true); }),
-            "(nameVariantPairArrayToCommandLineToUrlArguments) The following field is a NULL variant: "
-            "missing");
+  EXPECT_EQ(
+      raisedMessage([&] { nameVariantPairArrayToCommandLineToUrlArguments(pairs, true); }),
+      "(nameVariantPairArrayToCommandLineToUrlArguments) The following field is a NULL variant: "
+      "missing");
 }
 
 TEST(NameVariantPairs, UrlArgumentsSurviveTheQueryReader) {
   const TDynamicNameVariantPairArray pairs{nv("name", "Ann & Bob"), nv("expr", "a=b#c"),
                                            nv("odd key?", " 50% "), nv("n", 3)};
   TDynamicNameValuePairArray back;
-  urlQueryToNameValuePairs("http://host/cgi" +
-                               nameVariantPairArrayToCommandLineToUrlArguments(pairs, true),
-                           back);
+  urlQueryToNameValuePairs(
+      "http://host/cgi" + nameVariantPairArrayToCommandLineToUrlArguments(pairs, true), back);
   EXPECT_EQ(describe(back), "[name=Ann & Bob][expr=a=b#c][odd key?= 50% ][n=3]");
 }
 
@@ -336,7 +344,9 @@ class CommaLocale : public ::testing::Test {
   struct CommaPunct : std::numpunct<char> {
     char do_decimal_point() const override { return ','; }
   };
-  void SetUp() override { saved_ = std::locale::global(std::locale(std::locale::classic(), new CommaPunct)); }
+  void SetUp() override {
+    saved_ = std::locale::global(std::locale(std::locale::classic(), new CommaPunct));
+  }
   void TearDown() override { std::locale::global(saved_); }
 
  private:
@@ -373,7 +383,8 @@ TEST(TemplateTexts, Substitution) {
       {"Hi USER, $USER$, [$USER]", "Hi USER, $USER$, [$USER]"},
       {"", ""},
   };
-  for (const Case& c : cases) EXPECT_EQ(substituteTemplateVariables(c.text, vars), c.expected) << c.text;
+  for (const Case& c : cases)
+    EXPECT_EQ(substituteTemplateVariables(c.text, vars), c.expected) << c.text;
   // Pairs apply in order: a value that holds a later reference gets that one replaced as well.
   EXPECT_EQ(substituteTemplateVariables("[$a$]", {nv("a", "[$b$]"), nv("b", "B")}), "B");
   EXPECT_EQ(substituteTemplateVariables("[$b$]", {nv("b", "[$b$]")}), "[$b$]");
@@ -402,15 +413,16 @@ TEST(TemplateTexts, ReplaceTokenCountingTable) {
   };
   for (const Case& c : cases) {
     std::string text = c.text;
-    EXPECT_EQ(replaceTokenCounting(text, c.name, c.replacement, c.prefix, c.suffix), c.count) << c.label;
+    EXPECT_EQ(replaceTokenCounting(text, c.name, c.replacement, c.prefix, c.suffix), c.count)
+        << c.label;
     EXPECT_EQ(text, c.expected) << c.label;
   }
 }
 
 TEST(TemplateTexts, ReplaceInStringListCountsChangedLines) {
   TStringList list;
-  for (const char* line : {"%NAME% and %name%", "nothing here", "only %name% in lower case",
-                           "%NAME%%NAME%", ""})
+  for (const char* line :
+       {"%NAME% and %name%", "nothing here", "only %name% in lower case", "%NAME%%NAME%", ""})
     list.Add(line);
   // Lines are picked by an exact search; within them every occurrence in any case is replaced.
   EXPECT_EQ(replaceTokenInStringList(list, "NAME", "Bo", "%", "%"), 2);

@@ -43,9 +43,9 @@ TEST(DiffSecs, RoundsToNearestWithTiesToEven) {
     int32_t expected;
   };
   const Case cases[] = {
-      {at(10, 0, 0, 0), at(10, 0, 2, 500), 2},     // tie goes down to even
-      {at(10, 0, 0, 0), at(10, 0, 3, 500), 4},     // tie goes up to even
-      {at(10, 0, 0, 250), at(10, 0, 2, 750), 2},   // 2.5 s between odd times of day
+      {at(10, 0, 0, 0), at(10, 0, 2, 500), 2},    // tie goes down to even
+      {at(10, 0, 0, 0), at(10, 0, 3, 500), 4},    // tie goes up to even
+      {at(10, 0, 0, 250), at(10, 0, 2, 750), 2},  // 2.5 s between odd times of day
       {at(10, 0, 0, 250), at(10, 0, 3, 750), 4},
       {at(10, 0, 0, 0), at(10, 0, 0, 500), 0},
       {at(10, 0, 0, 0), at(10, 0, 1, 500), 2},
@@ -56,8 +56,8 @@ TEST(DiffSecs, RoundsToNearestWithTiesToEven) {
       {at(10, 0, 0, 0), at(11, 0, 0, 0), 3600},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(diffSecs(c.past, c.current), c.expected) << formatTimeOfDay(true, c.past) << " -> "
-                                                       << formatTimeOfDay(true, c.current);
+    EXPECT_EQ(diffSecs(c.past, c.current), c.expected)
+        << formatTimeOfDay(true, c.past) << " -> " << formatTimeOfDay(true, c.current);
 }
 
 TEST(DiffSecs, CurrentBeforePastRaises) {
@@ -233,8 +233,8 @@ TEST(RangeLimit, LimitsAndRefusesAnInvertedPair) {
   struct Case {
     double value, minimum, maximum, expected;
   };
-  const Case cases[] = {{5, 1, 10, 5},  {11, 1, 10, 10}, {0, 1, 10, 1},   {1, 1, 10, 1},
-                        {10, 1, 10, 10}, {3, 3, 3, 3},   {-0.5, 0, 1, 0}, {0.75, 0, 1, 0.75}};
+  const Case cases[] = {{5, 1, 10, 5},   {11, 1, 10, 10}, {0, 1, 10, 1},   {1, 1, 10, 1},
+                        {10, 1, 10, 10}, {3, 3, 3, 3},    {-0.5, 0, 1, 0}, {0.75, 0, 1, 0.75}};
   for (const Case& c : cases)
     EXPECT_DOUBLE_EQ(rangeLimit(c.value, c.minimum, c.maximum), c.expected) << c.value;
   EXPECT_EQ(errorOf([] { rangeLimit(5, 10, 1); }),
@@ -279,12 +279,10 @@ TEST(Tolerances, ApproximatelyEqualAndDefinitelyLess) {
     bool equal;
   };
   const Case cases[] = {
-      {1.0, 1.0, 0, true},                // exact, even with no tolerance
-      {0.0, 0.0, 1e-6, true},
-      {1.0, 1.0000001, 1e-6, true},       // relative difference 5e-8
-      {1.0, 1.01, 1e-6, false},
-      {1000.0, 1000.001, 1e-6, true},     // relative, not absolute
-      {0.0, 1e-7, 1e-6, false},           // near zero the tolerance term dominates the divisor
+      {1.0, 1.0, 0, true},                                       // exact, even with no tolerance
+      {0.0, 0.0, 1e-6, true},   {1.0, 1.0000001, 1e-6, true},    // relative difference 5e-8
+      {1.0, 1.01, 1e-6, false}, {1000.0, 1000.001, 1e-6, true},  // relative, not absolute
+      {0.0, 1e-7, 1e-6, false},  // near zero the tolerance term dominates the divisor
       {-1.0, 1.0, 0.5, false},
   };
   for (const Case& c : cases) {
@@ -302,8 +300,8 @@ TEST(Signs, SameSignAndDefault) {
     double a, b;
     bool same;
   };
-  const Case cases[] = {{1, 2, true},  {-1, -2, true}, {-1, 2, false}, {1, -2, false},
-                        {0, 5, true},  {0, -5, true},  {0, 0, true}};
+  const Case cases[] = {{1, 2, true}, {-1, -2, true}, {-1, 2, false}, {1, -2, false},
+                        {0, 5, true}, {0, -5, true},  {0, 0, true}};
   for (const Case& c : cases) {
     EXPECT_EQ(haveSameSign(c.a, c.b), c.same) << c.a << " " << c.b;
     EXPECT_EQ(haveSameSign(c.b, c.a), c.same) << c.b << " " << c.a;
@@ -321,11 +319,11 @@ TEST(Percent, WithinXPercentOrGreater) {
     bool expected;
   };
   const Case cases[] = {
-      {9.5, 10, 10, true},   {8.9, 10, 10, false},  {9.0, 10, 10, true},   {50, 10, 10, true},
-      {-9.5, -10, 10, true}, {-8.5, -10, 10, false}, {-9, -10, 10, true},  {-50, -10, 10, true},
-      {-1, 10, 10, false},   {1, -10, 10, false},    // opposite signs
-      {0, 0, 10, true},      {5, 0, 10, true},       {-1, 0, 10, false},
-      {0.5, 10, 150, true},  {0, 10, 150, true},     {-0.5, -10, 150, true}, // bound limited at 0
+      {9.5, 10, 10, true},   {8.9, 10, 10, false},   {9.0, 10, 10, true}, {50, 10, 10, true},
+      {-9.5, -10, 10, true}, {-8.5, -10, 10, false}, {-9, -10, 10, true}, {-50, -10, 10, true},
+      {-1, 10, 10, false},   {1, -10, 10, false},  // opposite signs
+      {0, 0, 10, true},      {5, 0, 10, true},       {-1, 0, 10, false},  {0.5, 10, 150, true},
+      {0, 10, 150, true},    {-0.5, -10, 150, true},  // bound limited at 0
       {10, 10, 0, true},     {9.99, 10, 0, false},
   };
   for (const Case& c : cases)

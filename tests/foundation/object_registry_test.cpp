@@ -11,8 +11,8 @@
 #include "common/virtual_time.h"
 #include "foundation/allocated_win_handle.h"
 #include "plat/clock.h"
-#include "plat/virtual_clock.h"
 #include "plat/debug_output.h"
+#include "plat/virtual_clock.h"
 #include "rtl/exception.h"
 #include "vcl/application.h"
 #include "vcl/component.h"
@@ -26,7 +26,8 @@ std::vector<std::string> notified;
 class TShutdownObject : public TRegisteredObject, public virtual IShutdownNotification {
  public:
   RTL_CLASS_NAME(TShutdownObject, TRegisteredObject)
-  explicit TShutdownObject(std::string name, bool raises = false) : name_(std::move(name)), raises_(raises) {}
+  explicit TShutdownObject(std::string name, bool raises = false)
+      : name_(std::move(name)), raises_(raises) {}
   void notifyShutdown() override {
     notified.push_back(name_);
     if (raises_) throw Exception("shut-down failed in " + name_);
@@ -76,8 +77,9 @@ class ObjectRegistryTest : public ::testing::Test {
   }
   static size_t liveEntries(TObject* obj) {
     auto all = globalRegisteredObjects();
-    return size_t(std::count_if(all.begin(), all.end(),
-                                [&](const TRegObjHolder& h) { return h.object == obj && !h.unregistered; }));
+    return size_t(std::count_if(all.begin(), all.end(), [&](const TRegObjHolder& h) {
+      return h.object == obj && !h.unregistered;
+    }));
   }
 
   hubtest::VirtualTime clock_;
@@ -97,8 +99,9 @@ TEST_F(ObjectRegistryTest, RegisteredObjectIsInTheRegistryForItsLife) {
   EXPECT_EQ(liveEntries(raw), 0u);
   EXPECT_EQ(globalRegisteredObjects().size(), before + 1) << "entries are flagged, never removed";
   // Registered from the base constructor: the derived class is not there yet to name itself.
-  EXPECT_TRUE(sink_->contains("(GLOBALREGISTEROBJECT) registering object of class name(TRegisteredObject) "
-                              "with address of : "));
+  EXPECT_TRUE(
+      sink_->contains("(GLOBALREGISTEROBJECT) registering object of class name(TRegisteredObject) "
+                      "with address of : "));
 }
 
 TEST_F(ObjectRegistryTest, RegisteringTwiceRaisesAndAfterUnregisteringAddsASecondEntry) {
@@ -110,7 +113,9 @@ TEST_F(ObjectRegistryTest, RegisteringTwiceRaisesAndAfterUnregisteringAddsASecon
     globalRegisterObject(&plain);
     FAIL() << "no exception";
   } catch (const Exception& e) {
-    EXPECT_EQ(e.Message, "(globalRegisterObject) The object of class(TObject) and named((none)) is already registered");
+    EXPECT_EQ(e.Message,
+              "(globalRegisterObject) The object of class(TObject) and named((none)) is already "
+              "registered");
   }
   EXPECT_EQ(globalRegisteredObjects().size(), size) << "nothing added";
   globalUnregisterObject(&plain);
@@ -135,7 +140,9 @@ TEST_F(ObjectRegistryTest, RegisteringAComponentNamesIt) {
     globalRegisterObject(c);
     FAIL() << "no exception";
   } catch (const Exception& e) {
-    EXPECT_EQ(e.Message, "(globalRegisterObject) The object of class(TComponent) and named(cmpTest) is already registered");
+    EXPECT_EQ(e.Message,
+              "(globalRegisterObject) The object of class(TComponent) and named(cmpTest) is "
+              "already registered");
   }
   globalUnregisterObject(c);
   c->Free();
@@ -150,7 +157,9 @@ TEST_F(ObjectRegistryTest, FrameRegistry) {
     globalRegisterFrame(frame);
     FAIL() << "no exception";
   } catch (const Exception& e) {
-    EXPECT_EQ(e.Message, "(globalRegisterFrame) The frame of class(TFrame) and named(frmData) is already registered");
+    EXPECT_EQ(e.Message,
+              "(globalRegisterFrame) The frame of class(TFrame) and named(frmData) is already "
+              "registered");
   }
   auto frames = globalRegisteredFrames();
   ASSERT_EQ(frames.size(), size + 1);
@@ -196,8 +205,8 @@ TEST_F(ObjectRegistryTest, CleanUpNotifiesRegistryThenFormsAndSurvivesARaisingNo
   control<TNotified<TPanel>>("onSecond", second, second);
 
   cleanUpApplication(registry);
-  EXPECT_EQ(notified, (std::vector<std::string>{"first", "raising", "main", "frame", "panel", "nested",
-                                                "inPlainPanel", "owned", "onSecond"}));
+  EXPECT_EQ(notified, (std::vector<std::string>{"first", "raising", "main", "frame", "panel",
+                                                "nested", "inPlainPanel", "owned", "onSecond"}));
   EXPECT_TRUE(sink_->contains("shut-down failed in raising"));
   EXPECT_TRUE(sink_->contains("shut-down failed in panel"));
 }

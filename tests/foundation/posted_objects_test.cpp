@@ -12,9 +12,9 @@
 #include "plat/errors.h"
 #include "plat/guid_create.h"
 #include "plat/messages.h"
+#include "plat/support/messaging.h"
 #include "rtl/exception.h"
 #include "rtl/strings.h"
-#include "plat/support/messaging.h"
 
 namespace {
 
@@ -94,7 +94,7 @@ TEST_F(PostedObjectsTest, ObjectPostedFromWorkerToTwoWindowsIsFreedOnceAfterSeco
   plat::ProcessPendingMessages();
   EXPECT_EQ(first.handled, 1);
   EXPECT_EQ(second.handled, 1);
-  EXPECT_EQ(first.refsInHandler, 2);   // its adopted reference and the second message's
+  EXPECT_EQ(first.refsInHandler, 2);  // its adopted reference and the second message's
   EXPECT_EQ(first.deathsAfterHandler, 0);
   EXPECT_EQ(second.refsInHandler, 1);  // only the adopted one
   EXPECT_EQ(second.deathsAfterHandler, 1);
@@ -144,8 +144,9 @@ TEST_F(PostedObjectsTest, PostingRefusesMissingObjectAndThreadZero) {
   IPtr<IPostMessageUserData> none;
   EXPECT_EQ(messageOf([&] { PostMessageWithUserDataIntf(r.hwnd, kMsg, 3, none); }),
             "(PostMessageWithUserDataIntf) The interface object is unassigned.");
-  EXPECT_EQ(messageOf([&] { PostThreadMessageWithUserDataIntf(GetCurrentThreadId(), kMsg, 3, none); }),
-            "(PostThreadMessageWithUserDataIntf) The interface object is unassigned.");
+  EXPECT_EQ(
+      messageOf([&] { PostThreadMessageWithUserDataIntf(GetCurrentThreadId(), kMsg, 3, none); }),
+      "(PostThreadMessageWithUserDataIntf) The interface object is unassigned.");
   auto* raw = new TTracked(deaths);
   IPtr<IPostMessageUserData> obj(raw);
   EXPECT_EQ(messageOf([&] { PostThreadMessageWithUserDataIntf(0, kMsg, 3, obj); }),
@@ -232,8 +233,8 @@ TEST_F(PostedObjectsTest, ParsePostedMessageDataTable) {
     bool yieldsObject;
   };
   const Case cases[] = {
-      {kMsg, 0, false, "(parsePostedMessageData) Invalid post message user data parameter received.",
-       false},
+      {kMsg, 0, false,
+       "(parsePostedMessageData) Invalid post message user data parameter received.", false},
       {kMsg, 1, false, "(parsePostedMessageData) We do not handle string type PostMessage objects.",
        false},
       {kMsg, 3, true, nullptr, true},
@@ -306,7 +307,11 @@ TEST_F(PostedObjectsTest, BaseFieldsAtCreation) {
 TEST_F(PostedObjectsTest, CreateGUIDFailureRaises) {
   plat::setGuidSource([](TGUID&) { return false; });
   EXPECT_EQ(messageOf([] { createGUID(); }), "(createGUID) Unable to create GUID.");
-  EXPECT_EQ(messageOf([] { TGUID g; createGUID(g); }), "(createGUID) Unable to create GUID.");
+  EXPECT_EQ(messageOf([] {
+              TGUID g;
+              createGUID(g);
+            }),
+            "(createGUID) Unable to create GUID.");
   EXPECT_EQ(messageOf([] { IPtr<IPostMessageUserData> o(new TPostMessageUserData("x")); }),
             "(createGUID) Unable to create GUID.");
   plat::setGuidSource(nullptr);

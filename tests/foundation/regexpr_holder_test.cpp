@@ -147,11 +147,19 @@ TEST(RegExprHolder, CaselessMatchingFollowsTheWindows1252CaseTable) {
 }
 
 TEST(RegExprHolder, LetterClassesKnowTheEightBitLetters) {
-  EXPECT_TRUE(make("^\\w+$")->exec("Jos\xE9_\xDF\x8A" "9"));
-  EXPECT_FALSE(make("^\\w+$")->exec("a\xD7" "b"));
-  EXPECT_TRUE(make("^[[:upper:]]+$")->exec("\xC9\x8A\x9F" "A"));
+  EXPECT_TRUE(
+      make("^\\w+$")->exec("Jos\xE9_\xDF\x8A"
+                           "9"));
+  EXPECT_FALSE(
+      make("^\\w+$")->exec("a\xD7"
+                           "b"));
+  EXPECT_TRUE(make("^[[:upper:]]+$")
+                  ->exec("\xC9\x8A\x9F"
+                         "A"));
   EXPECT_FALSE(make("^[[:upper:]]+$")->exec("\xE9"));
-  EXPECT_TRUE(make("^[[:lower:]]+$")->exec("\xE9\xDF\xFF" "a"));
+  EXPECT_TRUE(make("^[[:lower:]]+$")
+                  ->exec("\xE9\xDF\xFF"
+                         "a"));
   EXPECT_TRUE(make("^\\d+$")->exec("0123456789"));
   EXPECT_FALSE(make("\\d")->exec("\xB2"));  // superscript two is no digit
   EXPECT_TRUE(make("\\bgr\xE4n\\b")->exec("ist gr\xE4n."));
@@ -178,7 +186,8 @@ TEST(RegExprHolder, CharacterTablesMatchTheLibrarysLayoutForAscii) {
   }
   for (size_t map = 0; map < 10; ++map)
     for (size_t byte = 0; byte < 16; ++byte)
-      EXPECT_EQ(ours[512 + map * 32 + byte], reference[512 + map * 32 + byte]) << map << " " << byte;
+      EXPECT_EQ(ours[512 + map * 32 + byte], reference[512 + map * 32 + byte])
+          << map << " " << byte;
   pcre2_maketables_free(nullptr, reference);
 }
 

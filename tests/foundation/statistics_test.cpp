@@ -28,17 +28,24 @@ TEST(SlopeLinRegTest, EqualXValuesRaiseTheSilentErrorInsteadOfDividingByRounding
   const std::string same = "(slopeLinReg) The X values are all the same.";
   long double intercept = 9;
   long double slope = 9;
-  EXPECT_EQ(raisedMessage<ESlopeAllXValuesAreTheSame>([&] { slopeLinReg(A{2, 2, 2}, A{1, 2, 3}, intercept, slope); }),
+  EXPECT_EQ(raisedMessage<ESlopeAllXValuesAreTheSame>([&] {
+              slopeLinReg(A{2, 2, 2}, A{1, 2, 3}, intercept, slope);
+            }),
             same);
   EXPECT_EQ(slope, 0);  // outputs are cleared first
   EXPECT_EQ(intercept, 0);
   // n * sum(x^2) - sum(x)^2 of these does not round to exactly 0: the test is on the values.
   const long double x = 0.1L;
-  EXPECT_EQ(raisedMessage<ESlopeAllXValuesAreTheSame>([&] { slopeLinRegOfArrays(A{x, x, x, x, x, x, x}, A{1, 2, 3, 4, 5, 6, 7}); }),
+  EXPECT_EQ(raisedMessage<ESlopeAllXValuesAreTheSame>([&] {
+              slopeLinRegOfArrays(A{x, x, x, x, x, x, x}, A{1, 2, 3, 4, 5, 6, 7});
+            }),
             same);
-  EXPECT_EQ(raisedMessage<ESlopeAllXValuesAreTheSame>([&] { slopeLinRegOfArrays(A{}, A{}); }), same);
+  EXPECT_EQ(raisedMessage<ESlopeAllXValuesAreTheSame>([&] { slopeLinRegOfArrays(A{}, A{}); }),
+            same);
   EXPECT_TRUE(IsAbortException(ESlopeAllXValuesAreTheSame(same)));
-  EXPECT_EQ(raisedMessage([&] { slopeLinRegOfArrays(A{1, 2}, A{1}); }),
+  EXPECT_EQ(raisedMessage([&] {
+              slopeLinRegOfArrays(A{1, 2}, A{1});
+            }),
             "(slopeLinReg) The X and Y arrays are not the same length.");
 }
 
@@ -86,8 +93,10 @@ TEST(CorrelationTest, PearsonAndItsRefusals) {
       {A{1, 2}, A{1}, "(correlationCoefficent) The length of the two arrays is not equal."},
       {A{}, A{}, "(correlationCoefficent) The arrays are empty."},
       {A{1}, A{2}, "(correlationCoefficent) You must have more than 1 element in the arrays."},
-      {A{4, 4}, A{1, 2}, "(correlationCoefficent) The standard deviation of the first array is zero."},
-      {A{1, 2}, A{4, 4}, "(correlationCoefficent) The standard deviation of the second array is zero."},
+      {A{4, 4}, A{1, 2},
+       "(correlationCoefficent) The standard deviation of the first array is zero."},
+      {A{1, 2}, A{4, 4},
+       "(correlationCoefficent) The standard deviation of the second array is zero."},
   };
   for (const Case& c : cases) {
     ok = true;
@@ -114,18 +123,24 @@ TEST(RescaleTest, ExpRescaleExpandsTheLowerRange) {
   };
   const Case cases[] = {
       {0, 0, 10, 5, 5, p + "The baseExp parameter is negative or 0."},
-      {2, 3, 3, 3, 3, p + "The range resulting from the minimum and maximum values is virtually zero."},
+      {2, 3, 3, 3, 3,
+       p + "The range resulting from the minimum and maximum values is virtually zero."},
       {2, 10, 0, 5, 5, p + "The range resulting from the minimum and maximum values is negative."},
-      {2, 0, 10, 0, 5, p + "The inflection point, minus the minimum value, is too close to zero (zero divide protection)."},
+      {2, 0, 10, 0, 5,
+       p + "The inflection point, minus the minimum value, is too close to zero (zero divide "
+           "protection)."},
       {2, 0, 10, -1, 5, p + "The inflection point is less than the minimum value."},
       {2, 0, 10, 11, 5, p + "The inflection point is greater than the maximum value."},
       {2, 0, 10, 5, -1, p + "The intermediate ratio result is less than 0."},
       {2, 0, 10, 5, 11, p + "The intermediate ratio result is greater than 1."},
       // A base of 1 would give 0 / 0.
-      {1, 0, 10, 5, 5, p + "The baseExp parameter gives a range that is virtually zero (zero divide protection)."},
+      {1, 0, 10, 5, 5,
+       p + "The baseExp parameter gives a range that is virtually zero (zero divide protection)."},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(raisedMessage([&] { expRescale_expand_lower_range(c.b, c.mn, c.mx, c.ip, c.v, ratio); }), c.message);
+    EXPECT_EQ(
+        raisedMessage([&] { expRescale_expand_lower_range(c.b, c.mn, c.mx, c.ip, c.v, ratio); }),
+        c.message);
 }
 
 TEST(RescaleTest, CompressAroundCenterValue) {
@@ -142,7 +157,8 @@ TEST(RescaleTest, CompressAroundCenterValue) {
       {10, 20, 10, 12},                                           // log base 10 of 10 is 1
   };
   for (const Case& c : cases)
-    EXPECT_NEAR(double(compressAroundCenterValue(c.center, c.value, c.base)), double(c.expected), 1e-12)
+    EXPECT_NEAR(double(compressAroundCenterValue(c.center, c.value, c.base)), double(c.expected),
+                1e-12)
         << double(c.center) << " " << double(c.value);
   EXPECT_NEAR(double(compressAroundCenterValue(10, 15, 0)), 12.609, 1e-3);
   EXPECT_NEAR(double(compressAroundCenterValue(10, -5, 0)), -3.556, 1e-3);

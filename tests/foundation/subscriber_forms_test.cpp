@@ -128,7 +128,8 @@ TEST_F(SubscriberFormsTest, NotificationWithoutObjectReachesOnlyExactSubscribers
   EXPECT_EQ(subscribers.doNotifySubscribers(kHeadsetMessage), 1);
   EXPECT_EQ(subscribers.doNotifySubscribers(kSkypeMessage), 0);
   pump();
-  EXPECT_EQ(exact.got, (std::vector<Received>{{UINT(kHeadsetMessage), POSTED_WPARAM_NOTIFICATION, ""}}));
+  EXPECT_EQ(exact.got,
+            (std::vector<Received>{{UINT(kHeadsetMessage), POSTED_WPARAM_NOTIFICATION, ""}}));
   EXPECT_TRUE(allOnly.got.empty());
 }
 
@@ -158,8 +159,9 @@ TEST_F(SubscriberFormsTest, VanishedSubscriberWindowIsDroppedAndTheOthersAreStil
   EXPECT_EQ(subscribers.subscribers()[1].subscriberName, "last");
   EXPECT_EQ(dynamic_cast<TPostMessageUserData*>(obj.get())->RefCount(), 1);
 
-  const std::string prefix = "<<< Unsubscribing (dead) from owner name(TSkypeCommManager) using HWND(" +
-                             hwnd(deadHandle) + ") for message: ";
+  const std::string prefix =
+      "<<< Unsubscribing (dead) from owner name(TSkypeCommManager) using HWND(" + hwnd(deadHandle) +
+      ") for message: ";
   const std::vector<std::string> lines = diagnosticLines();
   ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(lines[lines.size() - 2], prefix + "1183 (the window no longer exists)");
@@ -185,8 +187,9 @@ TEST_F(SubscriberFormsTest, SubscribingTwiceKeepsOneSubscriptionAndLogsBoth) {
   EXPECT_EQ(subscribers.subscribers().size(), 1u);
   EXPECT_EQ(subscribers.findSubscriber(r.handle, kSkypeMessage), 0);
 
-  const std::string line = ">>> Subscribing (frmMain:panel) to owner name(TSkypeCommManager) using HWND(" +
-                           hwnd(r.handle) + ") for message: 1183";
+  const std::string line =
+      ">>> Subscribing (frmMain:panel) to owner name(TSkypeCommManager) using HWND(" +
+      hwnd(r.handle) + ") for message: 1183";
   EXPECT_EQ(diagnosticLines(), (std::vector<std::string>{line, line}));
   // Diagnostic lines also reach the combined log, under the registry's name.
   pump();
@@ -276,7 +279,9 @@ TEST_F(SubscriberFormsTest, FailedPostIsLoggedAndRaisedAndTheRestGetNothing) {
 TEST_F(SubscriberFormsTest, NotifyingWithoutAnObjectRaisesOnlyWhenSomeoneIsSubscribed) {
   Receiver r;
   subscribers.subscribe(r.handle, "r", kSkypeMessage);
-  EXPECT_EQ(subscribers.doNotifySubscribers(kHeadsetMessage, static_cast<IPostMessageUserData*>(nullptr)), 0);
+  EXPECT_EQ(
+      subscribers.doNotifySubscribers(kHeadsetMessage, static_cast<IPostMessageUserData*>(nullptr)),
+      0);
   try {
     subscribers.doNotifySubscribers(kSkypeMessage, static_cast<IPostMessageUserData*>(nullptr));
     ADD_FAILURE() << "no exception";
@@ -377,7 +382,8 @@ TEST_F(SubscriberFormsTest, RefusalsRaiseTheirTextsAndChangeNothing) {
   const std::vector<Case> cases = {
       {"handle 0", [&] { subscribers.subscribe(HWND(0), "x", kSkypeMessage); },
        "(TSubscriberForms.subscribe) The notification window handle is 0."},
-      {"no control", [&] { subscribers.subscribe(static_cast<TWinControl*>(nullptr), kSkypeMessage); },
+      {"no control",
+       [&] { subscribers.subscribe(static_cast<TWinControl*>(nullptr), kSkypeMessage); },
        "(TSubscriberForms.subscribe) The windowed control is unassigned."},
       {"no control, stable", [&] { subscribers.subscribeStable(nullptr, kSkypeMessage); },
        "(TSubscriberForms.subscribeStable) The windowed control is unassigned."},
@@ -402,7 +408,8 @@ TEST_F(SubscriberFormsTest, WorkerThreadNotifiesWhileTheGuiThreadSubscribes) {
   msgtest::Worker worker;
   std::atomic<int> posted{0};
   worker.post([&] {
-    for (int i = 0; i < 200; ++i) posted += subscribers.doNotifySubscribers(kSkypeMessage, makeObject("w"));
+    for (int i = 0; i < 200; ++i)
+      posted += subscribers.doNotifySubscribers(kSkypeMessage, makeObject("w"));
   });
   Receiver other;
   for (int i = 0; i < 50; ++i) {

@@ -92,9 +92,12 @@ TEST(SystemReport, InformationLinesShowTheMachineAndItsOwnAddresses) {
 TEST(SystemReport, DebugReportHeader) {
   std::string text;
   buildDebugReportHeader("Hubrion", "it froze", text);
-  EXPECT_EQ(text.rfind(">>>>>>>>>>>>>>>>>>>>>>>>> DEBUG REPORT TOOL <<<<<<<<<<<<<<<<<<<<<<<<<\r\n\r\nDate/time: ", 0), 0u);
-  EXPECT_NE(text.find("\r\nApplication Title: Hubrion\r\nEXE file path: " + getExeFolder() + "\r\nEXE file name: " +
-                      getApplicationName() + "\r\nEXE file version: "),
+  EXPECT_EQ(text.rfind(">>>>>>>>>>>>>>>>>>>>>>>>> DEBUG REPORT TOOL "
+                       "<<<<<<<<<<<<<<<<<<<<<<<<<\r\n\r\nDate/time: ",
+                       0),
+            0u);
+  EXPECT_NE(text.find("\r\nApplication Title: Hubrion\r\nEXE file path: " + getExeFolder() +
+                      "\r\nEXE file name: " + getApplicationName() + "\r\nEXE file version: "),
             std::string::npos);
   EXPECT_TRUE(text.ends_with("\r\nUSER COMMENTS: it froze\r\n\r\n"));
   discardString("thread name");

@@ -2,7 +2,6 @@
 // cipher, administrator keys of the permissions table, the Skype exchange through a fake link
 // and the authorization log, on the virtual clock.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <memory>
@@ -10,11 +9,11 @@
 #include <vector>
 
 #include "common/raised.h"
-#include "foundation/support/csv_header.h"
 #include "common/virtual_time.h"
 #include "foundation/app_settings.h"
 #include "foundation/data_folders.h"
 #include "foundation/global_dataset_manager.h"
+#include "foundation/support/csv_header.h"
 #include "foundation/telepresence_services.h"
 #include "plat/files.h"
 
@@ -24,7 +23,8 @@ namespace {
 class FakeSkypeLink : public ITelepresenceSkypeLink {
  public:
   std::string getCurrentUserHandle() override { return "hub.server"; }
-  std::string sendAuthorizationRequestToUser(const std::string& userName, const std::string& message,
+  std::string sendAuthorizationRequestToUser(const std::string& userName,
+                                             const std::string& message,
                                              const std::string& requestIdentity) override {
     commands.push_back("SET USER " + userName + " BUDDYSTATUS 2 " + message);
     identities.push_back(requestIdentity);
@@ -50,10 +50,11 @@ class TelepresenceUsers : public ::testing::Test {
     // Keys: a valid one (expires next year), an expired one, one of another type, one without
     // an expiry date.
     ASSERT_TRUE(foundationtest::writeCatalogueTables(
-        {{"permissions.csv", std::string(kKey) + ",ADMINISTRATOR,2026-01-01,,2027-01-01,0\r\n"
-                             "OLD-KEY,ADMINISTRATOR,2025-01-01,,2026-06-15,0\r\n"
-                             "USER-KEY,USER,2026-01-01,,2027-01-01,0\r\n"
-                             "NO-DATE-KEY,ADMINISTRATOR,2026-01-01,,,0\r\n"}}));
+        {{"permissions.csv", std::string(kKey) +
+                                 ",ADMINISTRATOR,2026-01-01,,2027-01-01,0\r\n"
+                                 "OLD-KEY,ADMINISTRATOR,2025-01-01,,2026-06-15,0\r\n"
+                                 "USER-KEY,USER,2026-01-01,,2027-01-01,0\r\n"
+                                 "NO-DATE-KEY,ADMINISTRATOR,2026-01-01,,,0\r\n"}}));
     const std::string common = getSettingsFolder() + "data/csv/";
     const std::string robot = getSettingsFolder() + "data/ROVIO_V1/csv/";
     permissionsFile = robot + "permissions.csv";
@@ -97,16 +98,19 @@ class TelepresenceUsers : public ::testing::Test {
 }  // namespace
 
 TEST_F(TelepresenceUsers, AValidAdministratorKeyMakesANewUserAnAdministrator) {
-  EXPECT_EQ(request("New.Pilot", kKey),
-            "New telepresence user added to the telepresence users list ->  from remote user(New.Pilot)\r\n"
-            "Request for administrator access was received and accepted ->  from remote user(New.Pilot)");
+  EXPECT_EQ(
+      request("New.Pilot", kKey),
+      "New telepresence user added to the telepresence users list ->  from remote "
+      "user(New.Pilot)\r\n"
+      "Request for administrator access was received and accepted ->  from remote user(New.Pilot)");
 
   // The key is activated today; the user is stored as the cipher text of the lower-case name.
   ASSERT_TRUE(d->jvdsetPermissions->FindByCsvKeyValues({kKey}));
   EXPECT_TRUE(d->jvdsetPermissions->FieldByName("ACTIVATED_TF")->AsBoolean());
   EXPECT_EQ(double(d->jvdsetPermissions->FieldByName("DATE_ACTIVATED")->AsDateTime()),
             double(EncodeDate(2026, 6, 15)));
-  EXPECT_NE(read(permissionsFile).find(std::string(kKey) + ",ADMINISTRATOR,2026-01-01,2026-06-15,2027-01-01,1"),
+  EXPECT_NE(read(permissionsFile)
+                .find(std::string(kKey) + ",ADMINISTRATOR,2026-01-01,2026-06-15,2027-01-01,1"),
             std::string::npos);
   // The keys stay as the table holds them, in a file only its owner may read.
   struct stat st {};
@@ -114,21 +118,25 @@ TEST_F(TelepresenceUsers, AValidAdministratorKeyMakesANewUserAnAdministrator) {
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   EXPECT_EQ(d->jvdsetTelepresenceUsers->RecordCount(), 1);
   d->jvdsetTelepresenceUsers->First();
-  EXPECT_EQ(d->jvdsetTelepresenceUsers->FieldByName("USER_NAME")->AsString(), d->encipherFieldValue("new.pilot"));
+  EXPECT_EQ(d->jvdsetTelepresenceUsers->FieldByName("USER_NAME")->AsString(),
+            d->encipherFieldValue("new.pilot"));
   EXPECT_TRUE(d->isTelepresenceUserAdmin("NEW.PILOT"));
   EXPECT_EQ(read(usersFile).find("new.pilot"), std::string::npos);
 
   // The authorization request under a new GUID, then the answer in a chat message.
   ASSERT_EQ(link->commands.size(), 2u);
-  EXPECT_EQ(link->commands[0], "SET USER New.Pilot BUDDYSTATUS 2 hub.server is requesting mutual authorization for "
-                               "Kinetrove.  However, Remlink may have already authorized us");
+  EXPECT_EQ(link->commands[0],
+            "SET USER New.Pilot BUDDYSTATUS 2 hub.server is requesting mutual authorization for "
+            "Kinetrove.  However, Remlink may have already authorized us");
   EXPECT_EQ(link->identities[0].size(), 38u);
   EXPECT_EQ(link->identities[0].front(), '{');
   EXPECT_EQ(link->commands[1],
-            "MESSAGE New.Pilot authresponse{You have now have access to this server with administrator status}");
+            "MESSAGE New.Pilot authresponse{You have now have access to this server with "
+            "administrator status}");
   EXPECT_EQ(link->identities[1], "");
-  EXPECT_EQ(alerts, std::vector<std::string>{"Administrator-level access has been granted to the following "
-                                             "following telepresence user: New.Pilot"});
+  EXPECT_EQ(alerts,
+            std::vector<std::string>{"Administrator-level access has been granted to the following "
+                                     "following telepresence user: New.Pilot"});
 
   // Two outcome lines in the log, and never the key.
   const std::string written = log();
@@ -142,20 +150,24 @@ TEST_F(TelepresenceUsers, AUsedKeyAnswersItsAdministratorAndDeniesEveryoneElse) 
   link->commands.clear();
 
   EXPECT_EQ(request("NEW.PILOT", "k3y-adm1n-7q"),
-            "New telepresence user added to the telepresence users list ->  from remote user(NEW.PILOT)\r\n"
-            "Request for administrator access from a user who is already has administrator rights received ->  "
+            "New telepresence user added to the telepresence users list ->  from remote "
+            "user(NEW.PILOT)\r\n"
+            "Request for administrator access from a user who is already has administrator rights "
+            "received ->  "
             "from remote user(NEW.PILOT)");
   ASSERT_EQ(link->commands.size(), 2u);
   EXPECT_EQ(link->commands[1],
-            "MESSAGE NEW.PILOT authresponse{You are already authorized as an administrator for this server}");
+            "MESSAGE NEW.PILOT authresponse{You are already authorized as an administrator for "
+            "this server}");
 
   // Another user, new or known, gets nothing from a key that was used.
   d->addRemoteTelepresenceUser("guest", false, false);
   link->commands.clear();
   for (const char* other : {"intruder", "guest"}) {
     SCOPED_TRACE(other);
-    EXPECT_EQ(request(other, kKey), "Access request received and denied due to an INVALID key ->  from remote user(" +
-                                        std::string(other) + ")");
+    EXPECT_EQ(request(other, kKey),
+              "Access request received and denied due to an INVALID key ->  from remote user(" +
+                  std::string(other) + ")");
   }
   EXPECT_TRUE(link->commands.empty());
   EXPECT_FALSE(d->isTelepresenceUser("intruder"));
@@ -165,13 +177,16 @@ TEST_F(TelepresenceUsers, AUsedKeyAnswersItsAdministratorAndDeniesEveryoneElse) 
 
 TEST_F(TelepresenceUsers, AFreshKeyUpgradesAKnownUser) {
   d->addRemoteTelepresenceUser("Pilot", false, false);
-  EXPECT_EQ(request("pilot", kKey),
-            "New telepresence user added to the telepresence users list ->  from remote user(pilot)\r\n"
-            "Request for UPGRADE to administrator access was received and accepted ->  from remote user(pilot)");
+  EXPECT_EQ(
+      request("pilot", kKey),
+      "New telepresence user added to the telepresence users list ->  from remote user(pilot)\r\n"
+      "Request for UPGRADE to administrator access was received and accepted ->  from remote "
+      "user(pilot)");
   EXPECT_TRUE(d->isTelepresenceUserAdmin("pilot"));
   ASSERT_EQ(link->commands.size(), 2u);
-  EXPECT_EQ(link->commands[1],
-            "MESSAGE pilot authresponse{You are now upgraded to administrator status for this server}");
+  EXPECT_EQ(
+      link->commands[1],
+      "MESSAGE pilot authresponse{You are now upgraded to administrator status for this server}");
 }
 
 TEST_F(TelepresenceUsers, KeysThatGrantNothingAreDeniedWithTheirWords) {
@@ -179,12 +194,14 @@ TEST_F(TelepresenceUsers, KeysThatGrantNothingAreDeniedWithTheirWords) {
     const char* key;
     const char* word;
   };
-  const Case cases[] = {{"OLD-KEY", "EXPIRED"}, {"USER-KEY", "INVALID"}, {"NO-SUCH-KEY", "INVALID"}, {"", "INVALID"}};
+  const Case cases[] = {
+      {"OLD-KEY", "EXPIRED"}, {"USER-KEY", "INVALID"}, {"NO-SUCH-KEY", "INVALID"}, {"", "INVALID"}};
   const std::string permissionsBefore = read(permissionsFile);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key);
-    EXPECT_EQ(request("new.pilot", c.key), std::string("Access request received and denied due to an ") + c.word +
-                                               " key ->  from remote user(new.pilot)");
+    EXPECT_EQ(request("new.pilot", c.key),
+              std::string("Access request received and denied due to an ") + c.word +
+                  " key ->  from remote user(new.pilot)");
   }
   EXPECT_TRUE(link->commands.empty());
   EXPECT_TRUE(alerts.empty());
@@ -192,7 +209,8 @@ TEST_F(TelepresenceUsers, KeysThatGrantNothingAreDeniedWithTheirWords) {
   EXPECT_EQ(read(permissionsFile), permissionsBefore);
   const std::string written = log();
   EXPECT_EQ(count(written, " from remote user(new.pilot)"), 4);
-  for (const char* key : {"OLD-KEY", "USER-KEY", "NO-SUCH-KEY"}) EXPECT_EQ(written.find(key), std::string::npos);
+  for (const char* key : {"OLD-KEY", "USER-KEY", "NO-SUCH-KEY"})
+    EXPECT_EQ(written.find(key), std::string::npos);
 }
 
 TEST_F(TelepresenceUsers, AKeyExpiresAtTheStartOfItsDay) {
@@ -216,7 +234,8 @@ TEST_F(TelepresenceUsers, AKeyWithoutExpiryDateFailsTheRequest) {
 TEST_F(TelepresenceUsers, WithoutSkypeLinkAGrantChangesNothing) {
   setTelepresenceSkypeLink(nullptr);
   EXPECT_EQ(raisedMessage([&] { request("new.pilot", kKey); }),
-            "(getGlobalSkypeCommManager) The global Skype Communications Manager object is not assigned.  Did you "
+            "(getGlobalSkypeCommManager) The global Skype Communications Manager object is not "
+            "assigned.  Did you "
             "add a Skype frame to the application?");
   ASSERT_TRUE(d->jvdsetPermissions->FindByCsvKeyValues({kKey}));
   EXPECT_FALSE(d->jvdsetPermissions->FieldByName("ACTIVATED_TF")->AsBoolean());
@@ -226,16 +245,19 @@ TEST_F(TelepresenceUsers, WithoutSkypeLinkAGrantChangesNothing) {
 TEST_F(TelepresenceUsers, SeveralRequestsAnswerInOrder) {
   std::string text;
   d->processAuthorizationRequests({{"a.pilot", "USER-KEY"}, {"b.pilot", kKey}}, text);
-  EXPECT_EQ(text,
-            "Access request received and denied due to an INVALID key ->  from remote user(a.pilot)\r\n"
-            "New telepresence user added to the telepresence users list ->  from remote user(b.pilot)\r\n"
-            "Request for administrator access was received and accepted ->  from remote user(b.pilot)\r\n");
+  EXPECT_EQ(
+      text,
+      "Access request received and denied due to an INVALID key ->  from remote user(a.pilot)\r\n"
+      "New telepresence user added to the telepresence users list ->  from remote user(b.pilot)\r\n"
+      "Request for administrator access was received and accepted ->  from remote "
+      "user(b.pilot)\r\n");
 }
 
 TEST_F(TelepresenceUsers, UsersAreFoundInAnyLetterCase) {
   d->addRemoteTelepresenceUser("  Mixed.Case\xC9 ", true, true);
-  EXPECT_EQ(alerts, std::vector<std::string>{"Administrator-level access has been granted to the following "
-                                             "following telepresence user: Mixed.Case\xC9"});
+  EXPECT_EQ(alerts,
+            std::vector<std::string>{"Administrator-level access has been granted to the following "
+                                     "following telepresence user: Mixed.Case\xC9"});
   for (const char* name : {"mixed.case\xE9", "MIXED.CASE\xC9", "Mixed.Case\xC9"})
     EXPECT_TRUE(d->isTelepresenceUser(name)) << name;
   EXPECT_FALSE(d->isTelepresenceUser("mixed"));
@@ -251,8 +273,9 @@ TEST_F(TelepresenceUsers, AdminStatusIsSetOnKnownUsersOnly) {
   d->addRemoteTelepresenceUser("pilot", true, false);
   d->setTelepresenceUserAdminStatus("PILOT", false);
   EXPECT_FALSE(d->isTelepresenceUserAdmin("pilot"));
-  EXPECT_EQ(raisedMessage([&] { d->setTelepresenceUserAdminStatus("nobody", true); }),
-            "(TfrmD.setTelepresenceUserAdminStatus) There is no user in the table with the name: nobody");
+  EXPECT_EQ(
+      raisedMessage([&] { d->setTelepresenceUserAdminStatus("nobody", true); }),
+      "(TfrmD.setTelepresenceUserAdminStatus) There is no user in the table with the name: nobody");
   // Saved: a second manager reads the same.
   TfrmD again(nullptr);
   again.initializeDatasets();
@@ -261,23 +284,30 @@ TEST_F(TelepresenceUsers, AdminStatusIsSetOnKnownUsersOnly) {
 }
 
 TEST_F(TelepresenceUsers, AListOfUsersIsAddedInOrderUpToAnExistingOne) {
-  EXPECT_EQ(raisedMessage([&] { d->addRemoteTelepresenceUser(TDynamicUserAccessPrivilegesArray_simple{}, true); }),
+  EXPECT_EQ(raisedMessage([&] {
+              d->addRemoteTelepresenceUser(TDynamicUserAccessPrivilegesArray_simple{}, true);
+            }),
             "(TfrmD.addRemoteTelepresenceUser) The remote telepresence user name array is empty.");
-  EXPECT_EQ(raisedMessage([&] { d->addRemoteTelepresenceUser({{"one", true}, {" ", false}}, true); }),
-            "(TfrmD.addRemoteTelepresenceUser) A remote telepresence user name in the name array is blank.");
+  EXPECT_EQ(raisedMessage([&] {
+              d->addRemoteTelepresenceUser({{"one", true}, {" ", false}}, true);
+            }),
+            "(TfrmD.addRemoteTelepresenceUser) A remote telepresence user name in the name array "
+            "is blank.");
   EXPECT_FALSE(d->isTelepresenceUser("one"));
   EXPECT_EQ(raisedMessage([&] { d->addRemoteTelepresenceUser(" ", true, true); }),
             "(TfrmD.addRemoteTelepresenceUser) The remote telepresence user name is blank.");
 
   d->addRemoteTelepresenceUser({{" one ", true}, {"Two", false}}, true);
-  EXPECT_EQ(alerts, std::vector<std::string>{
-                        "Administrator-level access has been granted to the following following telepresence user: "
-                        "one\r\nUser-level access has been granted to the following following telepresence user: Two"});
+  EXPECT_EQ(alerts, std::vector<std::string>{"Administrator-level access has been granted to the "
+                                             "following following telepresence user: "
+                                             "one\r\nUser-level access has been granted to the "
+                                             "following following telepresence user: Two"});
   EXPECT_TRUE(d->isTelepresenceUserAdmin("one"));
   EXPECT_FALSE(d->isTelepresenceUserAdmin("two"));
 
   alerts.clear();
-  const TDynamicUserAccessPrivilegesArray_simple users = {{"three", false}, {"TWO", true}, {"four", false}};
+  const TDynamicUserAccessPrivilegesArray_simple users = {
+      {"three", false}, {"TWO", true}, {"four", false}};
   EXPECT_EQ(raisedMessage([&] { d->addRemoteTelepresenceUser(users, true); }),
             "(TfrmD.addRemoteTelepresenceUser) User already exists: two");
   EXPECT_TRUE(d->isTelepresenceUser("three"));

@@ -2,14 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "common/raised.h"
-
 #include <algorithm>
 #include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "common/raised.h"
 #include "rtl/exception.h"
 #include "rtl/variant.h"
 
@@ -29,11 +28,12 @@ TEST(TextFiltersBooleans, BooleanToString) {
 
 TEST(TextFiltersBooleans, IsBooleanString) {
   const std::vector<BoolCase> cases = {
-      {"TRUE", true},  {"true", true},   {"True", true},   {"fAlSe", true}, {"FALSE", true},
-      {" true", false}, {"true ", false}, {"yes", false},  {"1", false},    {"", false},
-      {"tru", false},  {"truee", false},
+      {"TRUE", true},  {"true", true},   {"True", true},   {"fAlSe", true},
+      {"FALSE", true}, {" true", false}, {"true ", false}, {"yes", false},
+      {"1", false},    {"", false},      {"tru", false},   {"truee", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(isBooleanString(c.text), c.expected) << "'" << c.text << "'";
+  for (const auto& c : cases)
+    EXPECT_EQ(isBooleanString(c.text), c.expected) << "'" << c.text << "'";
 }
 
 TEST(TextFiltersBooleans, StringToBoolean) {
@@ -60,35 +60,56 @@ TEST(TextFiltersBooleans, VariantToBoolean) {
 
 TEST(TextFiltersNumbers, IsAllDigits) {
   const std::vector<BoolCase> cases = {
-      {"0", true},   {"0123456789", true}, {"", false},  {"-1", false}, {"+1", false},
-      {"1.0", false}, {" 1", false},       {"1a", false}, {"\xB2", false},
+      {"0", true},    {"0123456789", true}, {"", false},   {"-1", false},   {"+1", false},
+      {"1.0", false}, {" 1", false},        {"1a", false}, {"\xB2", false},
   };
   for (const auto& c : cases) EXPECT_EQ(isAllDigits(c.text), c.expected) << "'" << c.text << "'";
 }
 
 TEST(TextFiltersNumbers, IsIntegerString) {
   const std::vector<BoolCase> cases = {
-      {"0", true},    {"123", true},  {"-123", true}, {"+123", true}, {"-", true},
-      {"+", true},    {"", false},    {"1-2", false}, {"--1", false}, {"+-1", false},
-      {" 1", false},  {"1 ", false},  {"1.5", false}, {"1e5", false},
+      {"0", true},   {"123", true}, {"-123", true}, {"+123", true}, {"-", true},
+      {"+", true},   {"", false},   {"1-2", false}, {"--1", false}, {"+-1", false},
+      {" 1", false}, {"1 ", false}, {"1.5", false}, {"1e5", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(isIntegerString(c.text), c.expected) << "'" << c.text << "'";
+  for (const auto& c : cases)
+    EXPECT_EQ(isIntegerString(c.text), c.expected) << "'" << c.text << "'";
 }
 
 TEST(TextFiltersNumbers, IsNumericString) {
   const std::vector<BoolCase> cases = {
       // the designed examples
-      {"12", true}, {"-3.5", true}, {"1e-5", true}, {".", true},
-      {"+5", false}, {"1e5", false}, {"1E-5", false}, {"1.2.3", false},
+      {"12", true},
+      {"-3.5", true},
+      {"1e-5", true},
+      {".", true},
+      {"+5", false},
+      {"1e5", false},
+      {"1E-5", false},
+      {"1.2.3", false},
       // trimming and the lone signs
-      {"  12  ", true}, {"\t-4\r\n", true}, {"", false}, {"   ", false},
-      {"-", false}, {"+", false}, {" - ", false},
+      {"  12  ", true},
+      {"\t-4\r\n", true},
+      {"", false},
+      {"   ", false},
+      {"-", false},
+      {"+", false},
+      {" - ", false},
       // positions of '-' and 'e'
-      {"-.5", true}, {"5.", true}, {"1-2", false}, {"--1", false}, {"1e", false},
-      {"1e+5", false}, {"1..2", false}, {"1.5e-3", true}, {"12a", false}, {"1 2", false},
+      {"-.5", true},
+      {"5.", true},
+      {"1-2", false},
+      {"--1", false},
+      {"1e", false},
+      {"1e+5", false},
+      {"1..2", false},
+      {"1.5e-3", true},
+      {"12a", false},
+      {"1 2", false},
       {"1,5", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(isNumericString(c.text), c.expected) << "'" << c.text << "'";
+  for (const auto& c : cases)
+    EXPECT_EQ(isNumericString(c.text), c.expected) << "'" << c.text << "'";
 }
 
 TEST(TextFiltersNumbers, DecimalTexts) {
@@ -135,8 +156,9 @@ TEST_F(CharArrayTest, ExactFitHasNoTerminator) {
 }
 
 TEST_F(CharArrayTest, TooLongRaisesAndLeavesArray) {
-  EXPECT_EQ(raisedMessage([&] { stringToCharArray_openarray_("abcde", buf, kHigh); }),
-            "(stringToCharArray_openarray_) The string is too long to fit in the given char array.");
+  EXPECT_EQ(
+      raisedMessage([&] { stringToCharArray_openarray_("abcde", buf, kHigh); }),
+      "(stringToCharArray_openarray_) The string is too long to fit in the given char array.");
   EXPECT_EQ(contents(), "####");
   EXPECT_EQ(buf[kHigh + 1], '#');
 }
@@ -170,7 +192,7 @@ TEST(TextFiltersQuoting, WrapAndEscapeDoubleQuotes) {
 
 TEST(TextFiltersQuoting, StripSurroundingQuotes) {
   const std::vector<TextCase> cases = {
-      {"\"abc\"", "abc"}, {"\"\"", ""}, {"\"", "\""}, {"", ""}, {"abc", "abc"},
+      {"\"abc\"", "abc"}, {"\"\"", ""},       {"\"", "\""},       {"", ""},         {"abc", "abc"},
       {"\"abc", "\"abc"}, {"abc\"", "abc\""}, {"'abc'", "'abc'"}, {"\"\"\"", "\""},
   };
   for (const auto& c : cases) EXPECT_EQ(stripSurroundingQuotes(c.in), c.out) << c.in;
@@ -178,8 +200,8 @@ TEST(TextFiltersQuoting, StripSurroundingQuotes) {
 
 TEST(TextFiltersQuoting, UnescapeDoubleQuotes) {
   const std::vector<TextCase> cases = {
-      {"a\\\"b", "a\"b"}, {"a\\b", "a\\b"}, {"ab\\", "ab\\"}, {"\\", "\\"},
-      {"\\\\\"", "\\\""},  // only the backslash right before the quote goes
+      {"a\\\"b", "a\"b"},   {"a\\b", "a\\b"},   {"ab\\", "ab\\"},
+      {"\\", "\\"},         {"\\\\\"", "\\\""},  // only the backslash right before the quote goes
       {"\\\"\\\"", "\"\""}, {"", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(unescapeDoubleQuotes(c.in, false), c.out) << c.in;
@@ -195,7 +217,7 @@ TEST(TextFiltersQuoting, UnescapeDoubleQuotes) {
 TEST(TextFiltersQuoting, IsQuotedAndDequote) {
   const std::vector<BoolCase> quoted = {
       {"\"x\"", true}, {"\"abc\"", true}, {"\"\"\"", true}, {"\"\"", false}, {"\"", false},
-      {"", false},     {"ab", false},     {"abc", false},    {"\"ab", false}, {"ab\"", false},
+      {"", false},     {"ab", false},     {"abc", false},   {"\"ab", false}, {"ab\"", false},
   };
   for (const auto& c : quoted) EXPECT_EQ(isQuotedString(c.text), c.expected) << c.text;
 
@@ -263,18 +285,15 @@ TEST(TextFiltersReplace, RemoveFirstOccurrence) {
     std::string out;
   };
   const std::vector<Case> cases = {
-      {"ab", "xabyab", true, "xyab"},
-      {"AB", "xabyab", true, "xabyab"},
-      {"AB", "xabyAB", true, "xaby"},
-      {"AB", "xabyab", false, "xyab"},
-      {"ab", "xABy", false, "xy"},
-      {"zz", "abc", false, "abc"},
-      {"", "abc", true, "abc"},
-      {"abcd", "abc", false, "abc"},
+      {"ab", "xabyab", true, "xyab"}, {"AB", "xabyab", true, "xabyab"},
+      {"AB", "xabyAB", true, "xaby"}, {"AB", "xabyab", false, "xyab"},
+      {"ab", "xABy", false, "xy"},    {"zz", "abc", false, "abc"},
+      {"", "abc", true, "abc"},       {"abcd", "abc", false, "abc"},
       {"abc", "abc", true, ""},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(removeFirstOccurrence(c.sub, c.text, c.caseSensitive), c.out) << c.sub << " in " << c.text;
+    EXPECT_EQ(removeFirstOccurrence(c.sub, c.text, c.caseSensitive), c.out)
+        << c.sub << " in " << c.text;
 }
 
 TEST(TextFiltersReplace, StringReplaceAllIgnoreCase) {
@@ -288,8 +307,8 @@ TEST(TextFiltersReplace, StringReplaceAllIgnoreCase) {
 
 TEST(TextFiltersReplace, CollapseDoubleSpaces) {
   const std::vector<TextCase> cases = {
-      {"a  b", "a b"}, {"a     b", "a b"}, {"  a  ", " a "}, {"a b", "a b"}, {"", ""}, {" ", " "},
-      {"a \t b", "a \t b"},  // only blanks count
+      {"a  b", "a b"}, {"a     b", "a b"}, {"  a  ", " a "},     {"a b", "a b"},
+      {"", ""},        {" ", " "},         {"a \t b", "a \t b"},  // only blanks count
   };
   for (const auto& c : cases) EXPECT_EQ(collapseDoubleSpaces(c.in), c.out) << "'" << c.in << "'";
 }
@@ -301,20 +320,15 @@ TEST(TextFiltersReplace, ReplaceLineBreaksWithSpaces) {
     std::string out;
   };
   const std::vector<Case> cases = {
-      {"a\r\nb", false, "a b"},
-      {"a\tb", false, "a b"},
-      {"a\n\n\nb", false, "a b"},
-      {"a \nb", false, "a b"},
-      {"ab\r\n", false, "ab "},
-      {"ab\r\n", true, "ab"},
+      {"a\r\nb", false, "a b"},  {"a\tb", false, "a b"},   {"a\n\n\nb", false, "a b"},
+      {"a \nb", false, "a b"},   {"ab\r\n", false, "ab "}, {"ab\r\n", true, "ab"},
       {"\r\nab", false, "  ab"},  // a one-character output does not count
-      {"\r\nab", true, "ab"},
-      {"x\r\n", false, "x "},
-      {"", true, ""},
+      {"\r\nab", true, "ab"},    {"x\r\n", false, "x "},   {"", true, ""},
       {"plain", false, "plain"},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(replaceLineBreaksWithSpaces(c.in, c.trim), c.out) << "'" << c.in << "' trim " << c.trim;
+    EXPECT_EQ(replaceLineBreaksWithSpaces(c.in, c.trim), c.out)
+        << "'" << c.in << "' trim " << c.trim;
 }
 
 TEST(TextFiltersReplace, CamelCaseToWords) {
@@ -344,12 +358,13 @@ TEST(TextFiltersFilter, IsAlphaNumericOrAllowed) {
     bool expected;
   };
   const std::vector<Case> cases = {
-      {"", "", true},          {"abc123", "", true},     {"ab c", "", false},
-      {"ab c", " ", true},     {"a-b_c", "-_", true},    {"a-b_c", "-", false},
-      {"caf\xE9", "", true},   {"a.b", ".", true},       {"a.b", "", false},
+      {"", "", true},        {"abc123", "", true},  {"ab c", "", false},
+      {"ab c", " ", true},   {"a-b_c", "-_", true}, {"a-b_c", "-", false},
+      {"caf\xE9", "", true}, {"a.b", ".", true},    {"a.b", "", false},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(isAlphaNumericOrAllowed(c.text, c.allowed), c.expected) << c.text << " / " << c.allowed;
+    EXPECT_EQ(isAlphaNumericOrAllowed(c.text, c.allowed), c.expected)
+        << c.text << " / " << c.allowed;
 }
 
 TEST(TextFiltersFilter, FilterCharacters) {
@@ -383,8 +398,8 @@ TEST(TextFiltersFilter, MakeIdentifierFromText) {
 
 TEST(TextFiltersFilter, IsIdentifierText) {
   const std::vector<BoolCase> cases = {
-      {"", true},  {"abc_123", true}, {"_", true},  {"9lives", true}, {"a b", false},
-      {"a-b", false}, {"a.b", false}, {"caf\xE9", true},
+      {"", true},     {"abc_123", true}, {"_", true},    {"9lives", true},
+      {"a b", false}, {"a-b", false},    {"a.b", false}, {"caf\xE9", true},
   };
   for (const auto& c : cases) EXPECT_EQ(isIdentifierText(c.text), c.expected) << c.text;
   EXPECT_TRUE(isIdentifierText(makeIdentifierFromText(" any text, really! ", 0)));
@@ -433,7 +448,8 @@ TEST(TextFiltersChecks, IsValidEmailAddress) {
       {"x.y@b", false},            // the dot before the @ does not count
       {"user @ example . com", true},
   };
-  for (const auto& c : cases) EXPECT_EQ(isValidEmailAddress(c.text), c.expected) << "'" << c.text << "'";
+  for (const auto& c : cases)
+    EXPECT_EQ(isValidEmailAddress(c.text), c.expected) << "'" << c.text << "'";
 }
 
 TEST(TextFiltersChecks, IsSameString) {
@@ -451,16 +467,17 @@ TEST(TextFiltersChecks, IsStringMatchExt) {
     bool expected;
   };
   const std::vector<Case> cases = {
-      {"abc", "ABC", 0, true},   {"abc", "abcd", 0, false},
-      {"abcdef", "ABC", 1, true}, {"abc", "abcdef", 1, false},
-      {"abc", "xabcx", 2, true}, {"xabcx", "abc", 2, false}, {"ABC", "xabcx", 2, true},
-      {"abcdef", "DEF", 3, true}, {"def", "abcdef", 3, false},
-      {"", "", 0, true},         {"abc", "", 1, true},       {"", "abc", 2, true},
+      {"abc", "ABC", 0, true},     {"abc", "abcd", 0, false},  {"abcdef", "ABC", 1, true},
+      {"abc", "abcdef", 1, false}, {"abc", "xabcx", 2, true},  {"xabcx", "abc", 2, false},
+      {"ABC", "xabcx", 2, true},   {"abcdef", "DEF", 3, true}, {"def", "abcdef", 3, false},
+      {"", "", 0, true},           {"abc", "", 1, true},       {"", "abc", 2, true},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(isStringMatchExt(c.a, c.b, c.type), c.expected) << c.a << " / " << c.b << " type " << c.type;
+    EXPECT_EQ(isStringMatchExt(c.a, c.b, c.type), c.expected)
+        << c.a << " / " << c.b << " type " << c.type;
   for (int bad : {-1, 4, 99})
-    EXPECT_EQ(raisedMessage([&] { isStringMatchExt("a", "a", bad); }), "(isStringMatchExt) Invalid match type.");
+    EXPECT_EQ(raisedMessage([&] { isStringMatchExt("a", "a", bad); }),
+              "(isStringMatchExt) Invalid match type.");
 }
 
 TEST(TextFiltersChecks, BuildFileDialogFilter) {

@@ -1,17 +1,15 @@
 #include "foundation/text_splitting.h"
 
-#include "foundation/regexpr_holder.h"
-#include "foundation/text_filters.h"
-
 #include <gtest/gtest.h>
 
-#include "common/raised.h"
+#include <functional>
 
+#include "common/raised.h"
+#include "foundation/regexpr_holder.h"
+#include "foundation/text_filters.h"
 #include "rtl/exception.h"
 #include "rtl/strings.h"
 #include "rtl/sysutils.h"
-
-#include <functional>
 
 using Items = TDynamicStringArray;
 
@@ -193,15 +191,17 @@ struct FindCase {
 TEST(FindStringInArray, Table) {
   const Items items = {"alpha", "Beta", "beta", ""};
   const FindCase cases[] = {
-      {"Beta", true, 1}, {"beta", true, 2}, {"BETA", true, -1}, {"BETA", false, 1},
-      {"ALPHA", false, 0}, {"", true, 3}, {"gamma", false, -1}, {"alph", false, -1},
+      {"Beta", true, 1},   {"beta", true, 2}, {"BETA", true, -1},   {"BETA", false, 1},
+      {"ALPHA", false, 0}, {"", true, 3},     {"gamma", false, -1}, {"alph", false, -1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(findStringInArray(c.text, items, c.caseSensitive), c.index);
     EXPECT_EQ(isStringInArray(c.text, items, c.caseSensitive), c.index >= 0);
-    EXPECT_EQ(findStringInOpenArray(c.text, {"alpha", "Beta", "beta", ""}, c.caseSensitive), c.index);
-    EXPECT_EQ(isStringInOpenArray(c.text, {"alpha", "Beta", "beta", ""}, c.caseSensitive), c.index >= 0);
+    EXPECT_EQ(findStringInOpenArray(c.text, {"alpha", "Beta", "beta", ""}, c.caseSensitive),
+              c.index);
+    EXPECT_EQ(isStringInOpenArray(c.text, {"alpha", "Beta", "beta", ""}, c.caseSensitive),
+              c.index >= 0);
   }
   EXPECT_EQ(findStringInArray("x", {}, false), -1);
 }
@@ -258,18 +258,10 @@ struct ScanCase {
 
 TEST(ScanF, Starts) {
   const ScanCase cases[] = {
-      {"abc", "xABCx", -1, 2},
-      {"abc", "xABCx", 1, 0},
-      {"abc", "abcabc", 3, 4},
-      {"abc", "abcabc", 1, 1},
-      {"abc", "abcabc", 2, 4},
-      {"ABC", "abcabc", -2, 4},
-      {"abc", "abcabc", 5, 0},
-      {"abc", "abcabc", 99, 0},
-      {"abc", "abcabc", -99, 0},
-      {"c", "abc", 3, 3},
-      {"", "abc", 1, 0},
-      {"abc", "", 1, 0},
+      {"abc", "xABCx", -1, 2}, {"abc", "xABCx", 1, 0},   {"abc", "abcabc", 3, 4},
+      {"abc", "abcabc", 1, 1}, {"abc", "abcabc", 2, 4},  {"ABC", "abcabc", -2, 4},
+      {"abc", "abcabc", 5, 0}, {"abc", "abcabc", 99, 0}, {"abc", "abcabc", -99, 0},
+      {"c", "abc", 3, 3},      {"", "abc", 1, 0},        {"abc", "", 1, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.sub) + " in " + c.text + " from " + std::to_string(c.start));
@@ -287,7 +279,7 @@ TEST(ExtractBetween, Table) {
   EXPECT_EQ(extractBetween("<t></t>", "<t>", "</t>"), "");
   EXPECT_EQ(extractBetween("no start]", "[", "]"), "");
   EXPECT_EQ(extractBetween("[no end", "[", "]"), "");
-  EXPECT_EQ(extractBetween("]x[y]", "[", "]"), "y");  // end tag searched after the start tag
+  EXPECT_EQ(extractBetween("]x[y]", "[", "]"), "y");         // end tag searched after the start tag
   EXPECT_EQ(extractBetween("<T>v</T>", "<t>", "</t>"), "");  // case-sensitive
 }
 
@@ -301,18 +293,15 @@ struct CharSearchCase {
 
 TEST(SearchCharArray, Table) {
   const CharSearchCase cases[] = {
-      {"hello", "lo", 0, 3, -1},  // the match would end at index 4
-      {"hello", "lo", 0, 4, 3},
-      {"hello", "lo", 0, 0, 3},  // max 0 means the last index
-      {"hello", "l", 3, -1, 3},
-      {"hello", "l", 4, 0, -1},
-      {"hello", "he", 1, 0, -1},
-      {"hello", "hello", 0, 4, 0},
-      {"hello", "hellox", 0, 4, -1},
-      {"aXa", "x", 0, 0, -1},  // exact comparison
+      {"hello", "lo", 0, 3, -1},                                // the match would end at index 4
+      {"hello", "lo", 0, 4, 3},      {"hello", "lo", 0, 0, 3},  // max 0 means the last index
+      {"hello", "l", 3, -1, 3},      {"hello", "l", 4, 0, -1},
+      {"hello", "he", 1, 0, -1},     {"hello", "hello", 0, 4, 0},
+      {"hello", "hellox", 0, 4, -1}, {"aXa", "x", 0, 0, -1},  // exact comparison
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.search) + " from " + std::to_string(c.start) + " max " + std::to_string(c.max));
+    SCOPED_TRACE(std::string(c.search) + " from " + std::to_string(c.start) + " max " +
+                 std::to_string(c.max));
     EXPECT_EQ(searchCharArray(chars(c.chars), c.search, c.start, c.max), c.index);
   }
 }
@@ -419,14 +408,22 @@ TEST(OneCaseTable, TextHelpersAndRegularExpressionsAgreeOnEveryByte) {
       ASSERT_EQ(ScanF(x, y, -1) == 1, same) << a << " " << b;
       ASSERT_EQ(isStringMatchExt(y, x, 0), same) << a << " " << b;
       ASSERT_EQ(findStringInArray(x, {y}, false) == 0, same) << a << " " << b;
-      if (a != '\\') { ASSERT_EQ(re->exec(y + "z"), same) << a << " " << b; }
+      if (a != '\\') {
+        ASSERT_EQ(re->exec(y + "z"), same) << a << " " << b;
+      }
     }
   }
   EXPECT_TRUE(startsWith("\xC9T\xC9 \xE0 Paris", "\xE9t\xE9", false));
   EXPECT_EQ(ScanF("gr\xC4N", "Das ist gr\xE4n", -1), 9);
   EXPECT_TRUE(isStringMatchExt("GR\xC4N", "ein gr\xE4ner Baum", 2));
-  EXPECT_EQ(sortStringArray({"zoo", "\xC9" "a", "f", "e"}),
-            (TDynamicStringArray{"e", "\xC9" "a", "f", "zoo"}));
+  EXPECT_EQ(sortStringArray({"zoo",
+                             "\xC9"
+                             "a",
+                             "f", "e"}),
+            (TDynamicStringArray{"e",
+                                 "\xC9"
+                                 "a",
+                                 "f", "zoo"}));
 }
 
 }  // namespace

@@ -12,10 +12,10 @@
 #include <thread>
 #include <vector>
 
+#include "common/real_time.h"
 #include "plat/clock.h"
 #include "plat/debug_output.h"
 #include "plat/messages.h"
-#include "common/real_time.h"
 #include "plat/support/messaging.h"
 #include "rtl/exception.h"
 #include "rtl/sysutils.h"
@@ -172,8 +172,9 @@ TEST_F(ThreadExtendedTest, DestructionTraces) {
   sink_->clear();
   delete thread;
   thread = nullptr;
-  EXPECT_EQ(sink_->lines(), (std::vector<std::string>{"Destroying thread of class name: TTestThread",
-                                                      "(ThreadExtended:Destroy) in handler."}));
+  EXPECT_EQ(sink_->lines(),
+            (std::vector<std::string>{"Destroying thread of class name: TTestThread",
+                                      "(ThreadExtended:Destroy) in handler."}));
 }
 
 TEST_F(ThreadExtendedTest, DisplayFailureStillEndsTheThreadInOrder) {

@@ -19,7 +19,9 @@ class TimeOutManagerTest : public msgtest::MessagingTest {
   void SetUp() override {
     MessagingTest::SetUp();
     t0 = plat::clock().ticks();
-    Application->OnException = [this](TObject*, const Exception& e) { log.push_back("raised " + e.Message); };
+    Application->OnException = [this](TObject*, const Exception& e) {
+      log.push_back("raised " + e.Message);
+    };
   }
   void TearDown() override {
     vcl::resetApplication();

@@ -168,8 +168,9 @@ TEST_F(WinHandleStableTest, RefusesToRunOffTheMainThread) {
     stable = nullptr;
     worker.call([&] { SendMessage(h, WM_USER, 0, 0); });
   }
-  EXPECT_EQ(error,
-            "(TWinHandleStable.myWndProc) The current execution context is not the main VCL thread.");
+  EXPECT_EQ(
+      error,
+      "(TWinHandleStable.myWndProc) The current execution context is not the main VCL thread.");
   EXPECT_EQ(calls, 0);
 }
 

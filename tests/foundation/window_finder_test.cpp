@@ -101,9 +101,9 @@ TEST_F(WindowFinderTest, ChildWindowsOfAnotherProcessAreFoundByClassIgnoringCase
   EXPECT_EQ(r.windowHandle, entry);
   EXPECT_EQ(r.title, "Hello \x80 there");
   EXPECT_EQ(r.processID, h.pid());
-  EXPECT_EQ(debug.lines(), (std::vector<std::string>{
-                               "(enumChildWindowsProc) Window class name: TPanel",
-                               "(enumChildWindowsProc) Window class name: TChatEntry"}));
+  EXPECT_EQ(debug.lines(),
+            (std::vector<std::string>{"(enumChildWindowsProc) Window class name: TPanel",
+                                      "(enumChildWindowsProc) Window class name: TChatEntry"}));
   EXPECT_EQ(f->findChildWindowByClassName(panel, "TChatEntry"), 2);
   EXPECT_EQ(f->findChildWindowByClassName(list, "TChatEntry"), 3);
   EXPECT_EQ(handles(*f), (std::vector<HWND>{entry, entry, other}));
@@ -187,11 +187,10 @@ TEST_F(WindowFinderTest, TheDumpWritesOneLinePerRecord) {
   char pid[16];
   std::snprintf(pid, sizeof pid, "%08X", unsigned(GetCurrentProcessId()));
   EXPECT_EQ(debug.lines(),
-            (std::vector<std::string>{
-                "WinRec[0]:windowHandle: " + std::to_string(b) + ", processID: " + pid +
-                    ", title: Dumped",
-                "WinRec[1]:windowHandle: " + std::to_string(a) + ", processID: " + pid +
-                    ", title: Dumped"}));
+            (std::vector<std::string>{"WinRec[0]:windowHandle: " + std::to_string(b) +
+                                          ", processID: " + pid + ", title: Dumped",
+                                      "WinRec[1]:windowHandle: " + std::to_string(a) +
+                                          ", processID: " + pid + ", title: Dumped"}));
   DestroyWindow(a);
   DestroyWindow(b);
 }

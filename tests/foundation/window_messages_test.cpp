@@ -154,10 +154,12 @@ TEST(WindowMessagesBasics, LibraryLockIsOneRecursiveLock) {
 }
 
 TEST(WindowMessagesBasics, FrameStartUpClassNamesAreExact) {
-  for (const char* name : {"TJvWizardExtended", "TWiiMoteEventHandlerComponent", "TVSI_EmotivComponent",
-                           "TVSI_EmoExpressivComponent", "TVSI_StateMachineController"})
+  for (const char* name :
+       {"TJvWizardExtended", "TWiiMoteEventHandlerComponent", "TVSI_EmotivComponent",
+        "TVSI_EmoExpressivComponent", "TVSI_StateMachineController"})
     EXPECT_TRUE(isFrameStartUpClassName(name)) << name;
-  for (const char* name : {"TJvWizardextended", "TJvWizardExtendedDerived", "TFrame", "", "TVSI_Emotiv"})
+  for (const char* name :
+       {"TJvWizardextended", "TJvWizardExtendedDerived", "TFrame", "", "TVSI_Emotiv"})
     EXPECT_FALSE(isFrameStartUpClassName(name)) << name;
 }
 
@@ -181,8 +183,8 @@ TEST_F(WindowMessagesTest, FrameStartUpReachesNestedFramesAndListedClassesInTree
   postFrameStartUpMessage(form, 0, 0);
   EXPECT_TRUE(received.empty()) << "posted, not sent";
   pump();
-  EXPECT_EQ(received, (std::vector<std::string>{"outer", "inner", "wizard", "deepest", "expressiv", "wii",
-                                                "emotiv", "machine"}));
+  EXPECT_EQ(received, (std::vector<std::string>{"outer", "inner", "wizard", "deepest", "expressiv",
+                                                "wii", "emotiv", "machine"}));
   HWND outerHandle = outer->Handle();
   EXPECT_TRUE(sink_->contains("Posting WM_FRAMESTARTUP message to control/handle: outer/" +
                               std::to_string(outerHandle)));
@@ -241,7 +243,8 @@ TEST_F(WindowMessagesTest, FrameStartUpRefusesAHandleObjectWithoutWindow) {
     FAIL() << "no exception";
   } catch (const Exception& e) {
     EXPECT_EQ(e.Message,
-              "(postFrameStartUpMessages) Uninitialized window handle found for the custom allocated window "
+              "(postFrameStartUpMessages) Uninitialized window handle found for the custom "
+              "allocated window "
               "handle object named: TTestHandleObject");
   }
 }
@@ -316,7 +319,8 @@ TEST_F(SafeWaitTest, ConditionAlreadyTrueReturnsAtOnce) {
 
 TEST_F(SafeWaitTest, ConditionNeverTrueReturnsFalseAfterTheRoundedSeconds) {
   DWORD start = GetTickCount();
-  EXPECT_FALSE(waitSafelyFromMainThread(2, 100, false, [](void*) { return false; }, nullptr));
+  EXPECT_FALSE(waitSafelyFromMainThread(
+      2, 100, false, [](void*) { return false; }, nullptr));
   DWORD elapsed = GetTickCount() - start;
   EXPECT_GE(elapsed, 1500u);
   EXPECT_LE(elapsed, 3100u);
@@ -330,7 +334,8 @@ TEST_F(SafeWaitTest, StopsWhenTheApplicationTerminates) {
   });
   SetTimer(quitter, 3, 200);
   DWORD start = GetTickCount();
-  EXPECT_FALSE(waitSafelyFromMainThread(10, 100, true, [](void*) { return false; }, nullptr));
+  EXPECT_FALSE(waitSafelyFromMainThread(
+      10, 100, true, [](void*) { return false; }, nullptr));
   EXPECT_LE(GetTickCount() - start, 400u);
   KillTimer(quitter, 3);
   KillTimer(timerWindow_, 2);
@@ -340,22 +345,26 @@ TEST_F(SafeWaitTest, StopsWhenTheApplicationTerminates) {
 TEST_F(SafeWaitTest, RefusesBadTimeOutsAndOtherThreads) {
   for (int seconds : {0, -1}) {
     try {
-      waitSafelyFromMainThread(seconds, 100, false, [](void*) { return true; }, nullptr);
+      waitSafelyFromMainThread(
+          seconds, 100, false, [](void*) { return true; }, nullptr);
       FAIL() << "no exception";
     } catch (const Exception& e) {
-      EXPECT_EQ(e.Message, "(waitSafelyFromMainThread) Number of seconds to wait must be at least 1.");
+      EXPECT_EQ(e.Message,
+                "(waitSafelyFromMainThread) Number of seconds to wait must be at least 1.");
     }
   }
   std::string message;
   std::thread t([&] {
     try {
-      waitSafelyFromMainThread(1, 100, false, [](void*) { return true; }, nullptr);
+      waitSafelyFromMainThread(
+          1, 100, false, [](void*) { return true; }, nullptr);
     } catch (const Exception& e) {
       message = e.Message;
     }
   });
   t.join();
-  EXPECT_EQ(message, "(waitSafelyFromMainThread) This function should only be called from the Main Thread.");
+  EXPECT_EQ(message,
+            "(waitSafelyFromMainThread) This function should only be called from the Main Thread.");
 }
 
 // A thread that runs until it is terminated, or, when gated, until its gate opens.
@@ -443,7 +452,8 @@ TEST_F(SafeWaitTest, WaitForThreadToTerminateRefusesAnUnassignedThread) {
     IPtr<TWaitForThreadsToTerminate> w(new TWaitForThreadsToTerminate(nullptr));
     FAIL() << "no exception";
   } catch (const Exception& e) {
-    EXPECT_EQ(e.Message, "(TWaitForThreadsToTerminate.Create) The thread given to wait for is unassigned.");
+    EXPECT_EQ(e.Message,
+              "(TWaitForThreadsToTerminate.Create) The thread given to wait for is unassigned.");
   }
 }
 

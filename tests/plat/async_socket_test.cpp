@@ -1,6 +1,8 @@
 // Event-driven sockets over loopback: a server and its clients, transfers both ways, the events
 // of a close and a reset, refused connects, the start step and exceptions in handlers. Every test
 // runs on the virtual clock with both ends on the test thread.
+#include "plat/async_socket.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -10,10 +12,9 @@
 #include <vector>
 
 #include "common/virtual_time.h"
-#include "plat/async_socket.h"
 #include "plat/messages.h"
-#include "plat/support/serve_until.h"
 #include "plat/socket_server.h"
+#include "plat/support/serve_until.h"
 #include "plat/timers.h"
 #include "plat/windows.h"
 
@@ -34,7 +35,9 @@ class AsyncSocketTest : public ::testing::Test {
   }
 
   // Serves the test thread's queue until cond holds (false after 20 s of real time).
-  static bool pumpUntil(const std::function<bool()>& cond) { return sockettest::serveUntil(cond, 100); }
+  static bool pumpUntil(const std::function<bool()>& cond) {
+    return sockettest::serveUntil(cond, 100);
+  }
 
   // A server on 127.0.0.1 with a port the system chose.
   void startServer() {
@@ -172,7 +175,9 @@ TEST_P(PeerEndTest, ServerSideSeesTheDesignedEvents) {
   startServer();
   server.OnClientConnect = [&](TWSocketServer*, TWSocketClient* c, WORD) {
     c->OnDataAvailable = [&](TWSocket* s, WORD) { got += s->ReceiveStr(); };
-    c->OnSessionClosed = [&](TWSocket*, WORD e) { events.push_back("closed " + std::to_string(e)); };
+    c->OnSessionClosed = [&](TWSocket*, WORD e) {
+      events.push_back("closed " + std::to_string(e));
+    };
   };
   server.OnClientDisconnect = [&](TWSocketServer* s, TWSocketClient* c, WORD e) {
     EXPECT_TRUE(s->IsClient(c));

@@ -1,6 +1,8 @@
 // Blocking sockets on worker threads against an event-driven server on the test thread: whole
 // reads and writes, the end of the stream, time-outs on the virtual clock, a close from another
 // thread that unblocks a read, and a refused connect.
+#include "plat/blocking_socket.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -11,10 +13,9 @@
 #include <thread>
 
 #include "common/virtual_time.h"
-#include "plat/blocking_socket.h"
 #include "plat/messages.h"
-#include "plat/support/serve_until.h"
 #include "plat/socket_server.h"
+#include "plat/support/serve_until.h"
 
 namespace {
 
@@ -30,7 +31,9 @@ class BlockingSocketTest : public ::testing::Test {
     while (PeekMessage(&m, 0, 0, 0, PM_REMOVE)) {
     }
   }
-  static bool pumpUntil(const std::function<bool()>& cond) { return sockettest::serveUntil(cond, 10); }
+  static bool pumpUntil(const std::function<bool()>& cond) {
+    return sockettest::serveUntil(cond, 10);
+  }
   // Runs fn on a worker thread and serves the test thread's queue until it ends; returns the
   // code of the ESocketException it raised (0: none).
   int onWorker(const std::function<void()>& fn) {
@@ -132,9 +135,8 @@ TEST_F(BlockingSocketTest, ACloseFromAnotherThreadUnblocksARead) {
   std::this_thread::sleep_for(std::chrono::milliseconds(20));  // let the reader block
   s.Close();
   auto f = code.get_future();
-  ASSERT_TRUE(pumpUntil([&] {
-    return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-  }));
+  ASSERT_TRUE(
+      pumpUntil([&] { return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
   EXPECT_EQ(f.get(), 10004);
   reader.join();
   EXPECT_FALSE(s.Connected());

@@ -1,5 +1,4 @@
 #include "plat/clock.h"
-#include "plat/virtual_clock.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +8,7 @@
 
 #include "common/real_time.h"
 #include "common/virtual_time.h"
+#include "plat/virtual_clock.h"
 #include "rtl/datetime.h"
 
 namespace {

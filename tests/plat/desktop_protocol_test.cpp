@@ -134,8 +134,7 @@ TEST(DesktopProtocol, ABodyDecodesAloneAndRefusesTruncation) {
   Message out;
   ASSERT_TRUE(decodeBody(body.data(), body.size(), out));
   EXPECT_EQ(frameOf(out), frame);
-  for (size_t n = 0; n < body.size(); ++n)
-    EXPECT_FALSE(decodeBody(body.data(), n, out)) << n;
+  for (size_t n = 0; n < body.size(); ++n) EXPECT_FALSE(decodeBody(body.data(), n, out)) << n;
 }
 
 }  // namespace

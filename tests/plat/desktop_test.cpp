@@ -22,16 +22,16 @@
 #include <sstream>
 #include <thread>
 
+#include "common/virtual_time.h"
 #include "plat/clock.h"
 #include "plat/debug_output.h"
 #include "plat/desktop_protocol.h"
 #include "plat/errors.h"
 #include "plat/messages.h"
 #include "plat/support/privileges.h"
-#include "support/messaging.h"
 #include "plat/support_desktop/helper_process.h"
 #include "plat/support_desktop/wire_text.h"
-#include "common/virtual_time.h"
+#include "support/messaging.h"
 
 extern char** environ;
 
@@ -50,9 +50,8 @@ long msSince(RealTime::time_point t0) {
   return long(std::chrono::duration_cast<std::chrono::milliseconds>(RealTime::now() - t0).count());
 }
 
-using msgtest::pumpUntil;
 using desktoptest::Helper;
-
+using msgtest::pumpUntil;
 
 std::string num(uint64_t v) { return std::to_string(v); }
 
@@ -318,7 +317,7 @@ TEST_F(DesktopTest, AFolderThatIsNotThisUsersOwnClosedFolderIsRefused) {
          // Only root can give a folder away.
          const fs::path f = folderWithMode("theirs", 0700);
          return ::geteuid() == 0 && ::chown(f.c_str(), kOtherUser, kOtherUser) == 0 ? f
-                                                                                     : fs::path();
+                                                                                    : fs::path();
        },
        "the desktop folder belongs to user " + num(kOtherUser) + ", not to this user (0)"},
   };
@@ -978,7 +977,8 @@ TEST_F(DesktopTest, AWorkersSendToAnotherProcessNeverTimesOutWhileTheMainLoopIdl
   for (int i = 0; i < 200; ++i) {
     asking.post([theirs, mainTid, i] {
       DWORD_PTR r = 0;
-      const LRESULT ok = SendMessageTimeout(theirs, kPing, WPARAM(i), 0, SMTO_ABORTIFHUNG, 3000, &r);
+      const LRESULT ok =
+          SendMessageTimeout(theirs, kPing, WPARAM(i), 0, SMTO_ABORTIFHUNG, 3000, &r);
       PostThreadMessage(mainTid, kDone, WPARAM(ok), LPARAM(r));
     });
     MSG m;

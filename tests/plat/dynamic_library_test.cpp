@@ -56,8 +56,8 @@ TEST_F(LibraryTest, NameForms) {
   const std::string forms[] = {
       noExt + ".dll",  // .dll stands for .so
       noExt + ".DLL",
-      noExt,           // .so appended
-      backslashed,     // "\" separators
+      noExt,               // .so appended
+      backslashed,         // "\" separators
       "plat_testlib.dll",  // no folder: the program's folder first
       "plat_testlib",
   };
@@ -152,7 +152,7 @@ TEST_F(FpuTest, ControlWordRoundTrips) {
 }
 
 TEST_F(FpuTest, GuardSetsAndRestores) {
-  Set8087CW(0x037B);  // divide-by-zero unmasked, 64-bit precision
+  Set8087CW(0x037B);              // divide-by-zero unmasked, 64-bit precision
   _mm_setcsr(0x1F80 & ~0x0200u);  // likewise
   const unsigned mxcsrBefore = _mm_getcsr();
   {

@@ -16,7 +16,9 @@ namespace {
 // Made at run time: a literal marker with a version would be one in this program's bytes.
 std::string marker() { return std::string(1, '\0') + "HUB-FILE-" + std::string("VERSION:"); }
 
-std::string tmp(const std::string& name) { return std::string(std::getenv("HUB_TEST_TMP")) + "/" + name; }
+std::string tmp(const std::string& name) {
+  return std::string(std::getenv("HUB_TEST_TMP")) + "/" + name;
+}
 
 TEST(FileVersion, OfTheTestProgramItself) {
   WORD a = 0, b = 0, c = 0, d = 0;
@@ -29,7 +31,8 @@ TEST(FileVersion, OfTheTestProgramItself) {
 }
 
 TEST(FileVersion, PlainFileHasNone) {
-  ASSERT_TRUE(plat::writeWholeFile(tmp("readme.txt"), "just text, HUB-FILE-VERSION:1.2.3.4 without the zeros\r\n"));
+  ASSERT_TRUE(plat::writeWholeFile(tmp("readme.txt"),
+                                   "just text, HUB-FILE-VERSION:1.2.3.4 without the zeros\r\n"));
   WORD a = 9, b = 9, c = 9, d = 9;
   SetLastError(0);
   EXPECT_FALSE(plat::GetFileVersion(tmp("readme.txt"), a, b, c, d));

@@ -206,7 +206,8 @@ class FindTest : public FilesTest {
     put("L/noext", "");
     fs::create_directories(os("L/Sub.txt"));
     put("L/ro.txt", "");
-    fs::permissions(os("L/ro.txt"), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+    fs::permissions(os("L/ro.txt"),
+                    fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                     fs::perm_options::remove);
   }
   std::vector<std::string> list(const std::string& mask, int attr, int* first = nullptr) {
@@ -222,7 +223,9 @@ class FindTest : public FilesTest {
     }
     return names;
   }
-  static std::set<std::string> asSet(const std::vector<std::string>& v) { return {v.begin(), v.end()}; }
+  static std::set<std::string> asSet(const std::vector<std::string>& v) {
+    return {v.begin(), v.end()};
+  }
 };
 
 TEST_F(FindTest, MasksAndAttributes) {
@@ -240,11 +243,13 @@ TEST_F(FindTest, MasksAndAttributes) {
       {"B.TXT", 0, S{"b.txt"}},
       {"*", 0, S{"a.TXT", "b.txt", "c.doc", "noext", "ro.txt"}},
       {"*.*", 0, S{"a.TXT", "b.txt", "c.doc", "noext", "ro.txt"}},
-      {"*", faAnyFile, S{".", "..", "a.TXT", "b.txt", "c.doc", "noext", "ro.txt", ".hidden.txt", "Sub.txt"}},
+      {"*", faAnyFile,
+       S{".", "..", "a.TXT", "b.txt", "c.doc", "noext", "ro.txt", ".hidden.txt", "Sub.txt"}},
       {"*", faDirectory, S{".", "..", "a.TXT", "b.txt", "c.doc", "noext", "ro.txt", "Sub.txt"}},
       {"s*", faDirectory, S{"Sub.txt"}},
   };
-  for (const Case& c : cases) EXPECT_EQ(asSet(list(c.mask, c.attr)), c.names) << c.mask << " " << c.attr;
+  for (const Case& c : cases)
+    EXPECT_EQ(asSet(list(c.mask, c.attr)), c.names) << c.mask << " " << c.attr;
 }
 
 TEST_F(FindTest, DotEntriesComeFirst) {
@@ -336,8 +341,9 @@ TEST_F(FilesTest, ShareModesWithinTheProcess) {
       {GENERIC_READ, FILE_SHARE_READ, GENERIC_READ, FILE_SHARE_READ, true},
       {GENERIC_READ, FILE_SHARE_READ, GENERIC_WRITE, FILE_SHARE_READ, false},
       {GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, GENERIC_WRITE, FILE_SHARE_READ, true},
-      {GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, GENERIC_READ, 0, false},  // would deny the reader
-      {GENERIC_WRITE, FILE_SHARE_READ, GENERIC_READ, FILE_SHARE_READ, false},     // must share writing
+      {GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, GENERIC_READ, 0,
+       false},  // would deny the reader
+      {GENERIC_WRITE, FILE_SHARE_READ, GENERIC_READ, FILE_SHARE_READ, false},  // must share writing
       {GENERIC_WRITE, FILE_SHARE_READ, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, true},
       {GENERIC_READ, 0, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, false},
       {0, 0, GENERIC_READ, FILE_SHARE_READ, true},  // attributes only
@@ -347,7 +353,8 @@ TEST_F(FilesTest, ShareModesWithinTheProcess) {
     ASSERT_TRUE(held.open(win("s.txt"), c.heldAccess, c.heldShare, OPEN_EXISTING));
     SetLastError(0);
     bool ok = other.open(win("S.TXT"), c.access, c.share, OPEN_EXISTING);
-    EXPECT_EQ(ok, c.ok) << c.heldAccess << "/" << c.heldShare << " then " << c.access << "/" << c.share;
+    EXPECT_EQ(ok, c.ok) << c.heldAccess << "/" << c.heldShare << " then " << c.access << "/"
+                        << c.share;
     if (!ok) {
       EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
     }
@@ -372,7 +379,8 @@ TEST_F(FilesTest, GetFileSize64FailsWhileHeldOpen) {
   EXPECT_EQ(plat::getFileSize64(win("BIG.bin")), 70000);
   {
     plat::File log;
-    ASSERT_TRUE(log.open(win("big.bin"), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING));
+    ASSERT_TRUE(
+        log.open(win("big.bin"), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING));
     SetLastError(0);
     EXPECT_EQ(plat::getFileSize64(win("big.bin")), -1);
     EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
@@ -385,13 +393,15 @@ TEST_F(FilesTest, GetFileSize64FailsWhileHeldOpen) {
 TEST_F(FilesTest, DeleteAndRenameRespectOpenFiles) {
   put("open.txt", "x");
   plat::File f;
-  ASSERT_TRUE(f.open(win("open.txt"), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING));
+  ASSERT_TRUE(
+      f.open(win("open.txt"), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING));
   EXPECT_FALSE(DeleteFile(win("open.txt")));
   EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
   EXPECT_FALSE(RenameFile(win("open.txt"), win("moved.txt")));
   EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
   f.close();
-  ASSERT_TRUE(f.open(win("open.txt"), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, OPEN_EXISTING));
+  ASSERT_TRUE(
+      f.open(win("open.txt"), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, OPEN_EXISTING));
   EXPECT_TRUE(RenameFile(win("open.txt"), win("moved.txt")));
   EXPECT_TRUE(DeleteFile(win("moved.txt")));
 }

@@ -32,7 +32,8 @@ TEST_F(GuidCreateTest, EveryRandomBitVaries) {
     ASSERT_EQ(CoCreateGuid(&g), S_OK);
     uint8_t b[16];
     for (int k = 0; k < 4; ++k) b[k] = uint8_t(g.D1 >> (8 * k));
-    b[4] = uint8_t(g.D2), b[5] = uint8_t(g.D2 >> 8), b[6] = uint8_t(g.D3), b[7] = uint8_t(g.D3 >> 8);
+    b[4] = uint8_t(g.D2), b[5] = uint8_t(g.D2 >> 8), b[6] = uint8_t(g.D3),
+    b[7] = uint8_t(g.D3 >> 8);
     for (int k = 0; k < 8; ++k) b[8 + k] = g.D4[k];
     for (int k = 0; k < 16; ++k) {
       ones[k] |= b[k];

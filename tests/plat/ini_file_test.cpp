@@ -44,9 +44,10 @@ TEST_F(IniTest, WritesTheFileAtOnceWithCrLf) {
   EXPECT_EQ(fileText(), "[MAIN_CONFIGURATION]\r\nCURRENT_ROBOT=ROVIO_V1\r\n");
   ini.WriteInteger("frmMain", "Top", 120);
   ini.WriteString("MAIN_CONFIGURATION", "USER_SIGNATURE", "45821.6312345718.40567");
-  EXPECT_EQ(fileText(),
-            "[MAIN_CONFIGURATION]\r\nCURRENT_ROBOT=ROVIO_V1\r\nUSER_SIGNATURE=45821.6312345718.40567\r\n"
-            "\r\n[frmMain]\r\nTop=120\r\n");
+  EXPECT_EQ(
+      fileText(),
+      "[MAIN_CONFIGURATION]\r\nCURRENT_ROBOT=ROVIO_V1\r\nUSER_SIGNATURE=45821.6312345718.40567\r\n"
+      "\r\n[frmMain]\r\nTop=120\r\n");
   // Another object on the same file sees every write.
   TIniFile other(root_ + "/settings/app.ini");
   EXPECT_EQ(other.ReadInteger("FRMMAIN", "top", 0), 120);
@@ -60,9 +61,10 @@ TEST_F(IniTest, LookupsIgnoreCaseAndKeepOrderCommentsAndSpelling) {
   ini.WriteString("VIDEO", "WIDTH", "320");
   ini.WriteString("video", "Depth", "24");
   ini.WriteString("Audio", "Channels", "1");
-  EXPECT_EQ(fileText(),
-            "; written by hand\r\n[Video]\r\nWidth=320\r\n; the height\r\nHeight=480\r\nDepth=24\r\n\r\n"
-            "[Audio]\r\nRate=8000\r\nChannels=1\r\n");
+  EXPECT_EQ(
+      fileText(),
+      "; written by hand\r\n[Video]\r\nWidth=320\r\n; the height\r\nHeight=480\r\nDepth=24\r\n\r\n"
+      "[Audio]\r\nRate=8000\r\nChannels=1\r\n");
   Lines keys, sections;
   ini.ReadSection("VIDEO", keys);
   EXPECT_EQ(keys, (Lines{"Width", "Height", "Depth"}));
@@ -71,7 +73,8 @@ TEST_F(IniTest, LookupsIgnoreCaseAndKeepOrderCommentsAndSpelling) {
 }
 
 TEST_F(IniTest, ValuesAreTrimmedAndUnquotedOnRead) {
-  put("[S]\r\na=  padded  \r\nb=\"  quoted  \"\r\nc='single'\r\nd=\"half\r\ne=\"\r\nf=\r\n g h = x y \r\n");
+  put("[S]\r\na=  padded  \r\nb=\"  quoted  \"\r\nc='single'\r\nd=\"half\r\ne=\"\r\nf=\r\n g h = x "
+      "y \r\n");
   TIniFile ini(name_);
   struct Case {
     const char* key;
@@ -103,20 +106,21 @@ TEST_F(IniTest, MissingFileSectionOrKeyGivesTheDefault) {
 }
 
 TEST_F(IniTest, IntegersAndBooleans) {
-  put("[N]\nd=42\nneg=-17\nhex=$1F\nhex0x=0x10\nhexup=0XfF\nhex0x=99\njunk=12ab\nempty=\nbig=99999999999\n"
+  put("[N]\nd=42\nneg=-17\nhex=$1F\nhex0x=0x10\nhexup=0XfF\nhex0x=99\njunk=12ab\nempty=\nbig="
+      "99999999999\n"
       "t=1\nf=0\ntwo=2\nword=yes\n");
   TIniFile ini(name_);
   struct IntCase {
     const char* key;
     int value;
-  } ints[] = {{"d", 42},    {"neg", -17},  {"hex", 31}, {"hex0x", 16}, {"hexup", 255}, {"HEX0X", 16}, {"junk", -1},
-              {"empty", -1}, {"big", -1}, {"none", -1}};
+  } ints[] = {{"d", 42},     {"neg", -17}, {"hex", 31},   {"hex0x", 16}, {"hexup", 255},
+              {"HEX0X", 16}, {"junk", -1}, {"empty", -1}, {"big", -1},   {"none", -1}};
   for (const IntCase& c : ints) EXPECT_EQ(ini.ReadInteger("N", c.key, -1), c.value) << c.key;
   struct BoolCase {
     const char* key;
     bool def;
     bool value;
-  } bools[] = {{"t", false, true},   {"f", true, false},   {"two", false, true},
+  } bools[] = {{"t", false, true},   {"f", true, false},     {"two", false, true},
                {"word", true, true}, {"word", false, false}, {"none", true, true}};
   for (const BoolCase& c : bools) EXPECT_EQ(ini.ReadBool("N", c.key, c.def), c.value) << c.key;
 
@@ -216,7 +220,8 @@ TEST_F(IniTest, ConcurrentWritersLoseNothing) {
   for (int t = 0; t < 4; ++t)
     threads.emplace_back([this, t] {
       TIniFile mine(name_);
-      for (int i = 0; i < 25; ++i) mine.WriteInteger("T" + std::to_string(t), "k" + std::to_string(i), i);
+      for (int i = 0; i < 25; ++i)
+        mine.WriteInteger("T" + std::to_string(t), "k" + std::to_string(i), i);
     });
   for (auto& th : threads) th.join();
   for (int t = 0; t < 4; ++t) {
@@ -264,7 +269,8 @@ TEST_F(IniTest, EntriesThatWouldCorruptTheFileAreRefused) {
               "Unable to write to " + name_ + ": " + c.reason)
         << c.key;
     SetLastError(0);
-    EXPECT_FALSE(WritePrivateProfileString(c.section.c_str(), c.key.c_str(), c.value.c_str(), name_));
+    EXPECT_FALSE(
+        WritePrivateProfileString(c.section.c_str(), c.key.c_str(), c.value.c_str(), name_));
     EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
     EXPECT_EQ(fileText(), before);
   }
@@ -308,7 +314,8 @@ TEST_F(IniTest, EightBitTextsReadBackByteForByte) {
   std::string high;
   for (int c = 0x80; c <= 0xFF; ++c) high += char(c);
   TIniFile ini(name_);
-  for (int c = 0x80; c <= 0xFF; ++c) ini.WriteString("S" + high, "k" + std::string(1, char(c)), high);
+  for (int c = 0x80; c <= 0xFF; ++c)
+    ini.WriteString("S" + high, "k" + std::string(1, char(c)), high);
   for (int c = 0x80; c <= 0xFF; ++c)
     EXPECT_EQ(ini.ReadString("S" + high, "k" + std::string(1, char(c)), ""), high) << c;
   std::vector<std::string> keys;

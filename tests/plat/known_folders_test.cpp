@@ -57,7 +57,8 @@ TEST(SpecialFolders, FallsBackToTheXdgFolders) {
   EnvGuard a("PLAT_APPDATA", nullptr), b("XDG_CONFIG_HOME", cfg.c_str());
   EnvGuard c("PLAT_COMMON_APPDATA", nullptr), d("XDG_DATA_HOME", data.c_str());
   EXPECT_EQ(plat::GetSpecialFolderPath(CSIDL_APPDATA, false), cfg);
-  EXPECT_EQ(plat::GetSpecialFolderPath(CSIDL_COMMON_APPDATA, false), testRoot() + "/xdgdata");  // no trailing "/"
+  EXPECT_EQ(plat::GetSpecialFolderPath(CSIDL_COMMON_APPDATA, false),
+            testRoot() + "/xdgdata");  // no trailing "/"
 }
 
 TEST(SpecialFolders, FallsBackToTheHomeFolder) {

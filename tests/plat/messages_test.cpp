@@ -1,7 +1,6 @@
 #include "plat/messages.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -14,8 +13,8 @@
 #include "rtl/exception.h"
 #include "support/messaging.h"
 
-using msgtest::Counted;
 using hubtest::eventually;
+using msgtest::Counted;
 using msgtest::Log;
 using msgtest::MessagingTest;
 using msgtest::Worker;
@@ -197,8 +196,10 @@ TEST_F(PostTest, FailedPostsSetTheLastError) {
   DWORD endedTid = 0;
   {
     Worker w;
-    w.call([&] { MSG m;
-      PeekMessage(&m, 0, 0, 0, PM_NOREMOVE); });
+    w.call([&] {
+      MSG m;
+      PeekMessage(&m, 0, 0, 0, PM_NOREMOVE);
+    });
     endedTid = w.tid();
   }
   struct Case {
@@ -263,8 +264,10 @@ TEST_P(OrderTest, SentThenPostedThenQuitThenTimers) {
   HWND h = 0;
   owner.call([&] {
     h = makeWindow([&](HWND, UINT msg, WPARAM wp, LPARAM) -> LRESULT {
-      if (msg == WM_TIMER) log.add("timer" + std::to_string(wp));
-      else if (names.count(msg)) log.add(names[msg]);
+      if (msg == WM_TIMER)
+        log.add("timer" + std::to_string(wp));
+      else if (names.count(msg))
+        log.add(names[msg]);
       return 0;
     });
   });
@@ -274,24 +277,19 @@ TEST_P(OrderTest, SentThenPostedThenQuitThenTimers) {
     const UINT msg = next++;
     names[msg] = name;
     switch (step) {
-      case Step::Post:
-        ASSERT_TRUE(PostMessage(h, msg, 0, 0));
-        break;
+      case Step::Post: ASSERT_TRUE(PostMessage(h, msg, 0, 0)); break;
       case Step::PostFromOtherThread:
         std::thread([&] { EXPECT_TRUE(PostMessage(h, msg, 0, 0)); }).join();
         break;
-      case Step::PostThread:
-        ASSERT_TRUE(PostThreadMessage(owner.tid(), msg, 0, 0));
-        break;
+      case Step::PostThread: ASSERT_TRUE(PostThreadMessage(owner.tid(), msg, 0, 0)); break;
       case Step::Send: {
         size_t before = plat::detail::pendingSentCount(owner.tid());
         senders.emplace_back([h, msg] { SendMessage(h, msg, 0, 0); });
-        ASSERT_TRUE(eventually([&] { return plat::detail::pendingSentCount(owner.tid()) > before; }));
+        ASSERT_TRUE(
+            eventually([&] { return plat::detail::pendingSentCount(owner.tid()) > before; }));
         break;
       }
-      case Step::Quit:
-        owner.call([] { PostQuitMessage(3); });
-        break;
+      case Step::Quit: owner.call([] { PostQuitMessage(3); }); break;
       case Step::TimerDue:
         owner.call([&] { SetTimer(h, 9, 50); });
         clock_->advance(50);
@@ -301,9 +299,12 @@ TEST_P(OrderTest, SentThenPostedThenQuitThenTimers) {
   owner.call([&] {
     MSG m;
     while (PeekMessage(&m, 0, 0, 0, PM_REMOVE)) {
-      if (m.message == WM_QUIT) log.add("quit" + std::to_string(m.wParam));
-      else if (m.hwnd == 0) log.add(names[m.message]);  // a thread message
-      else DispatchMessage(&m);
+      if (m.message == WM_QUIT)
+        log.add("quit" + std::to_string(m.wParam));
+      else if (m.hwnd == 0)
+        log.add(names[m.message]);  // a thread message
+      else
+        DispatchMessage(&m);
       if (m.message == WM_TIMER) KillTimer(h, m.wParam);
     }
     DestroyWindow(h);
@@ -319,18 +320,23 @@ INSTANTIATE_TEST_SUITE_P(
                   {{Step::Post, "a"}, {Step::Send, "s"}, {Step::Post, "b"}},
                   {"s", "a", "b"}},
         OrderCase{"PostsOfEveryPosterInPostingOrder",
-                  {{Step::PostFromOtherThread, "a"}, {Step::Post, "b"}, {Step::PostThread, "c"},
+                  {{Step::PostFromOtherThread, "a"},
+                   {Step::Post, "b"},
+                   {Step::PostThread, "c"},
                    {Step::PostFromOtherThread, "d"}},
                   {"a", "b", "c", "d"}},
-        OrderCase{"DueTimerWaitsForPosts",
-                  {{Step::TimerDue, ""}, {Step::Post, "a"}},
-                  {"a", "timer9"}},
+        OrderCase{
+            "DueTimerWaitsForPosts", {{Step::TimerDue, ""}, {Step::Post, "a"}}, {"a", "timer9"}},
         OrderCase{"QuitAfterPostsBeforeTimers",
                   {{Step::TimerDue, ""}, {Step::Quit, ""}, {Step::Post, "a"}, {Step::Send, "s"}},
                   {"s", "a", "quit3", "timer9"}},
         OrderCase{"SendsInArrivalOrder",
-                  {{Step::TimerDue, ""}, {Step::Quit, ""}, {Step::PostThread, "t"},
-                   {Step::Send, "s1"}, {Step::Send, "s2"}, {Step::Post, "a"}},
+                  {{Step::TimerDue, ""},
+                   {Step::Quit, ""},
+                   {Step::PostThread, "t"},
+                   {Step::Send, "s1"},
+                   {Step::Send, "s2"},
+                   {Step::Post, "a"}},
                   {"s1", "s2", "t", "a", "quit3", "timer9"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -706,7 +712,8 @@ TEST_F(MsgWaitTest, ObjectsAndSentMessages) {
   EXPECT_EQ(log.size(), 2u);
 
   PostMessage(h, WM_USER, 3, 0);
-  EXPECT_EQ(MsgWaitForMultipleObjects(1, &ev, 0, 0, QS_POSTMESSAGE), WAIT_OBJECT_0);  // signalled first
+  EXPECT_EQ(MsgWaitForMultipleObjects(1, &ev, 0, 0, QS_POSTMESSAGE),
+            WAIT_OBJECT_0);  // signalled first
   ResetEvent(ev);
   EXPECT_EQ(MsgWaitForMultipleObjects(1, &ev, 0, 0, QS_POSTMESSAGE), WAIT_OBJECT_0 + 1);
   CloseHandle(ev);

@@ -73,7 +73,8 @@ TEST(PathHelpers, SplitTable) {
       {"\\a.txt", "\\", "\\", "a.txt", ".txt", ""},
       {"a.txt", "", "", "a.txt", ".txt", ""},
       {"name.", "", "", "name.", ".", ""},
-      {"\\\\srv\\share\\f.ini", "\\\\srv\\share\\", "\\\\srv\\share", "f.ini", ".ini", "\\\\srv\\share"},
+      {"\\\\srv\\share\\f.ini", "\\\\srv\\share\\", "\\\\srv\\share", "f.ini", ".ini",
+       "\\\\srv\\share"},
       {"", "", "", "", "", ""},
   };
   for (const Split& c : cases) {
@@ -112,21 +113,25 @@ class ResolveExisting : public ::testing::Test {
 };
 
 TEST_F(ResolveExisting, FindsEachComponentIgnoringCase) {
-  EXPECT_EQ(plat::resolveExisting(root_ + "\\DATA\\subdir\\clip.wav"), root_ + "/Data/SubDir/Clip.WAV");
-  EXPECT_EQ(plat::resolveExisting(root_ + "/Data/SubDir/Clip.WAV"), root_ + "/Data/SubDir/Clip.WAV");
+  EXPECT_EQ(plat::resolveExisting(root_ + "\\DATA\\subdir\\clip.wav"),
+            root_ + "/Data/SubDir/Clip.WAV");
+  EXPECT_EQ(plat::resolveExisting(root_ + "/Data/SubDir/Clip.WAV"),
+            root_ + "/Data/SubDir/Clip.WAV");
   EXPECT_EQ(plat::resolveExisting(root_ + "\\data\\SUBDIR\\"), root_ + "/Data/SubDir/");
 }
 
 TEST_F(ResolveExisting, KeepsTheMissingRestAsGiven) {
   EXPECT_EQ(plat::resolveExisting(root_ + "\\data\\New.txt"), root_ + "/Data/New.txt");
-  EXPECT_EQ(plat::resolveExisting(root_ + "\\data\\Nope\\Deeper.txt"), root_ + "/Data/Nope/Deeper.txt");
+  EXPECT_EQ(plat::resolveExisting(root_ + "\\data\\Nope\\Deeper.txt"),
+            root_ + "/Data/Nope/Deeper.txt");
 }
 
 TEST_F(ResolveExisting, PrefersTheExactSpelling) {
   std::ofstream(root_ + "/Data/clip.wav") << "y";
   std::ofstream(root_ + "/Data/CLIP.wav") << "z";
   EXPECT_EQ(plat::resolveExisting(root_ + "/Data/CLIP.wav"), root_ + "/Data/CLIP.wav");
-  EXPECT_EQ(plat::resolveExisting(root_ + "/Data/Clip.Wav"), root_ + "/Data/CLIP.wav");  // first in byte order
+  EXPECT_EQ(plat::resolveExisting(root_ + "/Data/Clip.Wav"),
+            root_ + "/Data/CLIP.wav");  // first in byte order
 }
 
 TEST_F(ResolveExisting, RelativePathsUnderTheCurrentFolder) {

@@ -1,5 +1,7 @@
 // Port tables from a fixture in the /proc/net form and from the machine itself, and the uid at
 // the other end of a loopback connection.
+#include "plat/port_tables.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -12,7 +14,6 @@
 #include "common/virtual_time.h"
 #include "plat/errors.h"
 #include "plat/messages.h"
-#include "plat/port_tables.h"
 #include "plat/socket_server.h"
 
 namespace {
@@ -39,14 +40,13 @@ TEST(PortTablesTest, FixtureRowsAreReadSortedWithWindowsStatesAndBadLinesSkipped
   plat::ProcNetPortTables tables(fixtureDir());
   std::vector<plat::TcpTableRow> tcp;
   ASSERT_TRUE(tables.tcpTable(tcp));
-  EXPECT_EQ(tuples(tcp),
-            (std::vector<TcpTuple>{
-                {plat::MIB_TCP_STATE_LISTEN, 0, 135, 0, 0, 0},
-                {plat::MIB_TCP_STATE_TIME_WAIT, 0x0F02000A, 22, 0x0102000A, 50000, 0},
-                {plat::MIB_TCP_STATE_LISTEN, kLoopback, 10000, 0, 0, 1000},
-                {plat::MIB_TCP_STATE_ESTAB, kLoopback, 10000, kLoopback, 54321, 1000},
-                {plat::MIB_TCP_STATE_ESTAB, kLoopback, 54321, kLoopback, 10000, 1001},
-            }));
+  EXPECT_EQ(tuples(tcp), (std::vector<TcpTuple>{
+                             {plat::MIB_TCP_STATE_LISTEN, 0, 135, 0, 0, 0},
+                             {plat::MIB_TCP_STATE_TIME_WAIT, 0x0F02000A, 22, 0x0102000A, 50000, 0},
+                             {plat::MIB_TCP_STATE_LISTEN, kLoopback, 10000, 0, 0, 1000},
+                             {plat::MIB_TCP_STATE_ESTAB, kLoopback, 10000, kLoopback, 54321, 1000},
+                             {plat::MIB_TCP_STATE_ESTAB, kLoopback, 54321, kLoopback, 10000, 1001},
+                         }));
   std::vector<plat::UdpTableRow> udp;
   ASSERT_TRUE(tables.udpTable(udp));
   ASSERT_EQ(udp.size(), 2u);
@@ -57,9 +57,9 @@ TEST(PortTablesTest, FixtureRowsAreReadSortedWithWindowsStatesAndBadLinesSkipped
 }
 
 TEST(PortTablesTest, LinuxStatesMapToTheWindowsNumbering) {
-  const std::pair<const char*, DWORD> cases[] = {
-      {"01", 5}, {"02", 3}, {"03", 4}, {"04", 6}, {"05", 7}, {"06", 11},
-      {"07", 1}, {"08", 8}, {"09", 10}, {"0A", 2}, {"0B", 9}, {"0C", 4}};
+  const std::pair<const char*, DWORD> cases[] = {{"01", 5},  {"02", 3},  {"03", 4}, {"04", 6},
+                                                 {"05", 7},  {"06", 11}, {"07", 1}, {"08", 8},
+                                                 {"09", 10}, {"0A", 2},  {"0B", 9}, {"0C", 4}};
   for (auto [linux, windows] : cases) {
     const std::string text = std::string("header\n 0: 0100007F:0001 00000000:0000 ") + linux +
                              " 00000000:00000000 00:00000000 00000000 7 0 1\n";

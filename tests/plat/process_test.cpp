@@ -1,21 +1,21 @@
 #include "plat/process.h"
 
 #include <gtest/gtest.h>
-
-#include <chrono>
-#include <csignal>
 #include <sys/resource.h>
-#include <filesystem>
-#include <thread>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <thread>
+
 #include "plat/command_line.h"
 #include "plat/debug_output.h"
-#include "plat/support/messaging.h"
-#include "plat/support/privileges.h"
 #include "plat/errors.h"
 #include "plat/messages.h"
+#include "plat/support/messaging.h"
+#include "plat/support/privileges.h"
 #include "plat/sync.h"
 #include "rtl/exception.h"
 
@@ -48,7 +48,9 @@ struct Started {
   }
   // The bound only keeps a lost exit from hanging the test: a child at idle priority on a busy
   // machine (or under a sanitizer) may wait seconds before it runs at all.
-  bool waitExit() { return pumpUntil([this] { return exited; }, 60000); }
+  bool waitExit() {
+    return pumpUntil([this] { return exited; }, 60000);
+  }
 };
 
 plat::ProcessStartInfo info(const std::string& args, bool redirect = true) {
@@ -63,18 +65,21 @@ TEST(Process, DummyFirstTokenTakesTheProgramNamesPlace) {
   Started r(info(R"(args job="C:\a b\x.jbx" noexit)"));
   ASSERT_TRUE(r.waitExit());
   EXPECT_EQ(r.exitCode, 0u);
-  EXPECT_EQ(r.output, "argv[0]=" + kDummy + "\nargv[1]=args\nargv[2]=job=C:\\a b\\x.jbx\nargv[3]=noexit\n");
+  EXPECT_EQ(r.output,
+            "argv[0]=" + kDummy + "\nargv[1]=args\nargv[2]=job=C:\\a b\\x.jbx\nargv[3]=noexit\n");
   EXPECT_TRUE(r.outputBeforeExit);
 }
 
 TEST(Process, QuotedArgumentsArriveSplitByTheWindowsRules) {
-  std::vector<std::string> args = {kDummy, "args", "", "two words", R"(quote"inside)", R"(C:\trailing\)"};
+  std::vector<std::string> args = {kDummy,           "args", "", "two words", R"(quote"inside)",
+                                   R"(C:\trailing\)"};
   auto i = info("");
   i.commandLine = plat::joinCommandLine(args);
   Started r(i);
   ASSERT_TRUE(r.waitExit());
   std::string expected;
-  for (size_t n = 0; n < args.size(); ++n) expected += "argv[" + std::to_string(n) + "]=" + args[n] + "\n";
+  for (size_t n = 0; n < args.size(); ++n)
+    expected += "argv[" + std::to_string(n) + "]=" + args[n] + "\n";
   EXPECT_EQ(r.output, expected);
 }
 
@@ -271,8 +276,8 @@ TEST(Process, PriorityClassSetsTheNiceValue) {
     DWORD cls;
     int nice;
   };
-  for (Row r : {Row{IDLE_PRIORITY_CLASS, 19}, Row{NORMAL_PRIORITY_CLASS, 0}, Row{HIGH_PRIORITY_CLASS, -10},
-                Row{REALTIME_PRIORITY_CLASS, -20}}) {
+  for (Row r : {Row{IDLE_PRIORITY_CLASS, 19}, Row{NORMAL_PRIORITY_CLASS, 0},
+                Row{HIGH_PRIORITY_CLASS, -10}, Row{REALTIME_PRIORITY_CLASS, -20}}) {
     int nice = 99;
     EXPECT_TRUE(plat::niceForPriorityClass(r.cls, &nice));
     EXPECT_EQ(nice, r.nice);
@@ -280,7 +285,8 @@ TEST(Process, PriorityClassSetsTheNiceValue) {
   int nice = 0;
   EXPECT_FALSE(plat::niceForPriorityClass(0x4000, &nice));
   if (geteuid() != 0) GTEST_SKIP() << "raising priorities needs privileges";
-  for (Row r : {Row{IDLE_PRIORITY_CLASS, 19}, Row{HIGH_PRIORITY_CLASS, -10}, Row{NORMAL_PRIORITY_CLASS, 0}}) {
+  for (Row r : {Row{IDLE_PRIORITY_CLASS, 19}, Row{HIGH_PRIORITY_CLASS, -10},
+                Row{NORMAL_PRIORITY_CLASS, 0}}) {
     auto i = info("nice");
     i.priorityClass = r.cls;
     Started run(i);

@@ -15,7 +15,8 @@ namespace {
 namespace fs = std::filesystem;
 using Names = std::vector<std::string>;
 
-const char* kSkypeCommand = "\"C:\\Program Files\\Skype\\Phone\\Skype.exe\" /nosplash /callto:\"%1\"";
+const char* kSkypeCommand =
+    "\"C:\\Program Files\\Skype\\Phone\\Skype.exe\" /nosplash /callto:\"%1\"";
 
 class RegistryTest : public ::testing::Test {
  protected:
@@ -32,7 +33,8 @@ class RegistryTest : public ::testing::Test {
 
 TEST_F(RegistryTest, ReadsDefaultValuesFromTheBackingFile) {
   put(std::string("[HKEY_CLASSES_ROOT\\callto\\shell\\open\\command]\n@=") + kSkypeCommand +
-      "\nOther=  spaced  \n\n[HKEY_CURRENT_USER\\Software\\Classes\\callto\\shell\\open\\command]\n@=x\n");
+      "\nOther=  spaced  "
+      "\n\n[HKEY_CURRENT_USER\\Software\\Classes\\callto\\shell\\open\\command]\n@=x\n");
   EXPECT_EQ(plat::registryFileName(), file_);
   TRegistry reg;
   EXPECT_EQ(reg.RootKey(), HKEY_CURRENT_USER);
@@ -61,7 +63,8 @@ TEST_F(RegistryTest, ReadsDefaultValuesFromTheBackingFile) {
 }
 
 TEST_F(RegistryTest, KeysExistWhenTheyOrTheirSubKeysHaveASection) {
-  put("[HKEY_LOCAL_MACHINE\\Software\\Maker\\Product]\nVersion=1\n[HKEY_LOCAL_MACHINE\\Software\\Empty]\n");
+  put("[HKEY_LOCAL_MACHINE\\Software\\Maker\\Product]\nVersion=1\n[HKEY_LOCAL_"
+      "MACHINE\\Software\\Empty]\n");
   TRegistry reg;
   reg.SetRootKey(HKEY_LOCAL_MACHINE);
   EXPECT_TRUE(reg.KeyExists("\\Software\\Maker\\Product"));

@@ -263,7 +263,9 @@ TEST_F(SendTest, AbortIfHungFailsAtOnceForAThreadThatStoppedPumping) {
 
   // A thread that waits in its loop is not hung, however long it has been idle.
   LRESULT ok = 0;
-  std::thread([&] { ok = SendMessageTimeout(hp, WM_USER, 4, 0, SMTO_ABORTIFHUNG, 300, &r); }).join();
+  std::thread([&] {
+    ok = SendMessageTimeout(hp, WM_USER, 4, 0, SMTO_ABORTIFHUNG, 300, &r);
+  }).join();
   EXPECT_EQ(ok, 1);
   EXPECT_EQ(r, 8u);
   PostThreadMessage(pumping.tid(), WM_QUIT, 0, 0);

@@ -10,10 +10,10 @@
 #include <string>
 #include <thread>
 
+#include "common/virtual_time.h"
 #include "plat/errors.h"
 #include "plat/process.h"
 #include "plat/sync.h"
-#include "common/virtual_time.h"
 
 namespace {
 
@@ -198,8 +198,7 @@ TEST(SharedMemory, ManyThreadsOpenAndCloseOneName) {
     threads.emplace_back([&] {
       for (int i = 0; i < 100; ++i) {
         plat::SharedMemory m("busy", 16);
-        if (!m.valid() || !m.alreadyExisted() || static_cast<char*>(m.data())[0] != 'k')
-          ++failures;
+        if (!m.valid() || !m.alreadyExisted() || static_cast<char*>(m.data())[0] != 'k') ++failures;
       }
     });
   for (auto& th : threads) th.join();

@@ -1,5 +1,7 @@
 // The in-flight accounting of loopback connections inside the process: virtual time waits for
 // what one end sent until the other end has it, and ignores connections to ends elsewhere.
+#include "plat/detail/socket_flight.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -9,7 +11,6 @@
 
 #include "common/virtual_time.h"
 #include "plat/clock.h"
-#include "plat/detail/socket_flight.h"
 
 namespace {
 

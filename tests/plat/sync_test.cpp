@@ -13,9 +13,9 @@
 #include "common/real_time.h"
 #include "common/virtual_time.h"
 #include "plat/clock.h"
-#include "plat/virtual_clock.h"
 #include "plat/detail/kernel.h"
 #include "plat/errors.h"
+#include "plat/virtual_clock.h"
 #include "rtl/exception.h"
 
 namespace {
@@ -127,12 +127,11 @@ TEST_P(MutexOutcome, WaitOfTheDrivingThread) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, MutexOutcome,
-    ::testing::Values(MutexCase{"Free", OtherThread::None, WAIT_OBJECT_0, 0, true},
-                      MutexCase{"HeldByAnother", OtherThread::Holds, WAIT_TIMEOUT, 10000, false},
-                      MutexCase{"OwnerEndedHoldingIt", OtherThread::EndedHolding,
-                                WAIT_ABANDONED_0, 0, true},
-                      MutexCase{"ReleasedByAnother", OtherThread::TookAndReleased, WAIT_OBJECT_0,
-                                0, true}),
+    ::testing::Values(
+        MutexCase{"Free", OtherThread::None, WAIT_OBJECT_0, 0, true},
+        MutexCase{"HeldByAnother", OtherThread::Holds, WAIT_TIMEOUT, 10000, false},
+        MutexCase{"OwnerEndedHoldingIt", OtherThread::EndedHolding, WAIT_ABANDONED_0, 0, true},
+        MutexCase{"ReleasedByAnother", OtherThread::TookAndReleased, WAIT_OBJECT_0, 0, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SyncTest, AbandonedOnlyOnceThenPlainlySignalled) {
@@ -666,7 +665,8 @@ TEST_F(SyncTest, WhileWaitingOnTheDrivingThreadStillTimesOutOnVirtualTime) {
   int calls = 0;
   const plat::Ticks start = now();
   DWORD r = plat::detail::waitForObjects(
-      nullptr, 0, false, 2000, [] { return false; }, [&] {
+      nullptr, 0, false, 2000, [] { return false; },
+      [&] {
         ++calls;
         return false;
       });

@@ -1,22 +1,22 @@
 #include "plat/thread.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <fstream>
 #include <stdexcept>
-#include <sys/resource.h>
 #include <thread>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 #include "plat/debug_output.h"
-#include "plat/support/privileges.h"
 #include "plat/errors.h"
 #include "plat/messages.h"
-#include "plat/sync.h"
 #include "plat/support/messaging.h"
+#include "plat/support/privileges.h"
+#include "plat/sync.h"
 
 namespace {
 
@@ -162,7 +162,8 @@ TEST(Thread, OnTerminateRunsOnTheMainThreadWhileItWaits) {
 
 TEST(Thread, OnTerminateExceptionGoesToTheLoopHandler) {
   std::vector<std::string> seen;
-  plat::SetLoopExceptionHandler([&](std::exception_ptr p) { seen.push_back(CaptureException(p)->Message); });
+  plat::SetLoopExceptionHandler(
+      [&](std::exception_ptr p) { seen.push_back(CaptureException(p)->Message); });
   FnThread t([](FnThread&) {});
   t.SetOnTerminate([](TThread*) { throw Exception("terminate failed"); });
   t.Start();
@@ -279,14 +280,15 @@ TEST(Thread, QueueAndWindowsAreGoneWhenTheHandleIsSignalled) {
     std::atomic<bool> destroyRan{false};
     std::atomic<int> live{0};
     FnThread t([&](FnThread& self) {
-      window = CreateWindowPlat(WindowParams{"TThreadWindow", "", 0, [&](HWND, UINT msg, WPARAM, LPARAM) {
-                                               if (msg == WM_DESTROY) {
-                                                 // slow teardown: a waiter must not overtake it
-                                                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
-                                                 destroyRan = true;
-                                               }
-                                               return LRESULT(0);
-                                             }});
+      window = CreateWindowPlat(
+          WindowParams{"TThreadWindow", "", 0, [&](HWND, UINT msg, WPARAM, LPARAM) {
+                         if (msg == WM_DESTROY) {
+                           // slow teardown: a waiter must not overtake it
+                           std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                           destroyRan = true;
+                         }
+                         return LRESULT(0);
+                       }});
       IPtr<msgtest::Counted> obj(new msgtest::Counted(live));
       PostThreadMessageWithReference(self.ThreadID(), kWmJob, 0, obj.get());  // never pumped
     });
@@ -351,9 +353,12 @@ TEST(ThreadPriority, MappingTables) {
     int level;
     int nice;
   };
-  const Row rows[] = {{tpIdle, THREAD_PRIORITY_IDLE, 19},           {tpLowest, THREAD_PRIORITY_LOWEST, 10},
-                      {tpLower, THREAD_PRIORITY_BELOW_NORMAL, 5},   {tpNormal, THREAD_PRIORITY_NORMAL, 0},
-                      {tpHigher, THREAD_PRIORITY_ABOVE_NORMAL, -5}, {tpHighest, THREAD_PRIORITY_HIGHEST, -10},
+  const Row rows[] = {{tpIdle, THREAD_PRIORITY_IDLE, 19},
+                      {tpLowest, THREAD_PRIORITY_LOWEST, 10},
+                      {tpLower, THREAD_PRIORITY_BELOW_NORMAL, 5},
+                      {tpNormal, THREAD_PRIORITY_NORMAL, 0},
+                      {tpHigher, THREAD_PRIORITY_ABOVE_NORMAL, -5},
+                      {tpHighest, THREAD_PRIORITY_HIGHEST, -10},
                       {tpTimeCritical, THREAD_PRIORITY_TIME_CRITICAL, -20}};
   for (const Row& r : rows) {
     EXPECT_EQ(plat::niceForThreadPriority(r.priority), r.nice);
@@ -364,7 +369,8 @@ TEST(ThreadPriority, MappingTables) {
     EXPECT_EQ(plat::priorityLevelFromNice(r.nice), r.level);
   }
   int nice = 99;
-  for (int bad : {-16, -3, 3, 14, 16, 7}) EXPECT_FALSE(plat::niceForPriorityLevel(bad, &nice)) << bad;
+  for (int bad : {-16, -3, 3, 14, 16, 7})
+    EXPECT_FALSE(plat::niceForPriorityLevel(bad, &nice)) << bad;
   // Nice values between the steps go to the nearest priority.
   EXPECT_EQ(plat::threadPriorityFromNice(15), tpIdle);
   EXPECT_EQ(plat::threadPriorityFromNice(12), tpLowest);
@@ -402,7 +408,8 @@ TEST(ThreadPriority, Win32FaceRefusesBadArguments) {
   EXPECT_FALSE(SetThreadPriority(0x7777, THREAD_PRIORITY_NORMAL));
   EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
   EXPECT_EQ(GetThreadPriority(0x7777), THREAD_PRIORITY_ERROR_RETURN);
-  EXPECT_EQ(GetThreadPriority(GetCurrentThread()), plat::priorityLevelFromNice(niceOf(GetCurrentThreadId())));
+  EXPECT_EQ(GetThreadPriority(GetCurrentThread()),
+            plat::priorityLevelFromNice(niceOf(GetCurrentThreadId())));
   t.Start();
   t.WaitFor();
   EXPECT_FALSE(SetThreadPriority(t.Handle(), THREAD_PRIORITY_NORMAL));  // ended
@@ -418,10 +425,14 @@ void refusedRaiseKeepsThePriority() {
   {
     FnThread t([](FnThread&) {});
     t.SetPriority(tpTimeCritical);
-    if (t.Priority() != tpNormal || niceOf(t.ThreadID()) != 0) failure = 3;
-    else if (!sink->contains("refused")) failure = 4;
-    else if (!SetThreadPriority(t.Handle(), THREAD_PRIORITY_HIGHEST)) failure = 5;  // no failure
-    else if (niceOf(t.ThreadID()) != 0) failure = 6;
+    if (t.Priority() != tpNormal || niceOf(t.ThreadID()) != 0)
+      failure = 3;
+    else if (!sink->contains("refused"))
+      failure = 4;
+    else if (!SetThreadPriority(t.Handle(), THREAD_PRIORITY_HIGHEST))
+      failure = 5;  // no failure
+    else if (niceOf(t.ThreadID()) != 0)
+      failure = 6;
     t.Start();
     t.WaitFor();
   }

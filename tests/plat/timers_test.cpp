@@ -16,11 +16,11 @@ class TimerTest : public MessagingTest {
   void SetUp() override {
     MessagingTest::SetUp();
     t0 = plat::clock().ticks();
-    h = CreateWindowPlat(WindowParams{"TTimerWindow", "", 0,
-                                    [this](HWND, UINT msg, WPARAM wp, LPARAM) -> LRESULT {
-                                      if (msg == WM_TIMER) ticks.push_back({wp, GetTickCount64()});
-                                      return 0;
-                                    }});
+    h = CreateWindowPlat(
+        WindowParams{"TTimerWindow", "", 0, [this](HWND, UINT msg, WPARAM wp, LPARAM) -> LRESULT {
+                       if (msg == WM_TIMER) ticks.push_back({wp, GetTickCount64()});
+                       return 0;
+                     }});
     ASSERT_NE(h, 0u);
   }
   void TearDown() override {

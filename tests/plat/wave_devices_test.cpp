@@ -77,15 +77,15 @@ TEST_F(WaveDevicesTest, ProductNamesAreCutToTheBuffer) {
 TEST_F(WaveDevicesTest, MapperReportsThePreferredDevice) {
   install({"Mic A", "Line In"}, {}, 1, -1);
   DWORD id = 0, flags = 7;
-  EXPECT_EQ(waveInMessage(WAVE_MAPPER, DRVM_MAPPER_PREFERRED_GET, DWORD_PTR(&id),
-                          DWORD_PTR(&flags)),
-            MMSYSERR_NOERROR);
+  EXPECT_EQ(
+      waveInMessage(WAVE_MAPPER, DRVM_MAPPER_PREFERRED_GET, DWORD_PTR(&id), DWORD_PTR(&flags)),
+      MMSYSERR_NOERROR);
   EXPECT_EQ(id, 1u);
   EXPECT_EQ(flags, 0u);
 
-  EXPECT_EQ(waveOutMessage(WAVE_MAPPER, DRVM_MAPPER_PREFERRED_GET, DWORD_PTR(&id),
-                           DWORD_PTR(&flags)),
-            MMSYSERR_NODRIVER);
+  EXPECT_EQ(
+      waveOutMessage(WAVE_MAPPER, DRVM_MAPPER_PREFERRED_GET, DWORD_PTR(&id), DWORD_PTR(&flags)),
+      MMSYSERR_NODRIVER);
   EXPECT_EQ(id, 0xFFFFFFFFu);
 
   EXPECT_EQ(waveInMessage(0, DRVM_MAPPER_PREFERRED_GET, DWORD_PTR(&id), DWORD_PTR(&flags)),

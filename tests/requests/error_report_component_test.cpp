@@ -23,7 +23,9 @@ class ErrorReportTest : public ::testing::Test {
  protected:
   void SetUp() override {
     vcl::resetApplication();
-    Application->OnException = [this](TObject*, const Exception& e) { caught.push_back(e.Message); };
+    Application->OnException = [this](TObject*, const Exception& e) {
+      caught.push_back(e.Message);
+    };
     component.SetName("errGlobal_");
     component.vsi_Report = [this](TObject* sender, const IPtr<IUnhandledException>& report) {
       EXPECT_EQ(sender, &component);
@@ -101,7 +103,8 @@ TEST_F(ErrorReportTest, PostingToAComponentOfAnotherKindRaisesBeforeAnythingIsPo
   const std::string prefix =
       "(postUnhandledException::1) The component passed to us is not an error reporting and "
       "recovery component.  Name: ";
-  EXPECT_EQ(raisedMessage([&] { postUnhandledException("m", &other, nullptr); }), prefix + "pnlStatus");
+  EXPECT_EQ(raisedMessage([&] { postUnhandledException("m", &other, nullptr); }),
+            prefix + "pnlStatus");
   EXPECT_EQ(raisedMessage([&] { postUnhandledException("m", nullptr, nullptr); }), prefix);
   EXPECT_TRUE(nothingQueued());
   pump();
@@ -110,23 +113,27 @@ TEST_F(ErrorReportTest, PostingToAComponentOfAnotherKindRaisesBeforeAnythingIsPo
 
 TEST_F(ErrorReportTest, APayloadThatIsNoReportRaisesAndNoHandlerRuns) {
   IPtr<TPostMessageUserData> plain(new TPostMessageUserData("plain"));
-  PostMessageWithUserDataIntf(component.Handle(), WM_UNHANDLED_EXCEPTION, POSTED_WPARAM_INTERFACE, plain);
+  PostMessageWithUserDataIntf(component.Handle(), WM_UNHANDLED_EXCEPTION, POSTED_WPARAM_INTERFACE,
+                              plain);
   PostMessage(component.Handle(), WM_UNHANDLED_EXCEPTION, POSTED_WPARAM_NOTIFICATION, 0);
   pump();
   EXPECT_TRUE(calls.empty());
-  EXPECT_EQ(caught, (std::vector<std::string>{
-                        "(TErrorReportRecoverComponent.execute) The interface object is not an "
-                        "unhandled exception object.",
-                        "(TErrorReportRecoverComponent.execute) The interface object is unassigned."}));
+  EXPECT_EQ(caught,
+            (std::vector<std::string>{
+                "(TErrorReportRecoverComponent.execute) The interface object is not an "
+                "unhandled exception object.",
+                "(TErrorReportRecoverComponent.execute) The interface object is unassigned."}));
   EXPECT_EQ(plain->RefCount(), 1);  // the message's reference was adopted and released
 }
 
 TEST_F(ErrorReportTest, AHandlerThatRaisesReachesTheApplicationAndTheRecordIsReleased) {
-  IPtr<IUnhandledException> record(new TUnhandledExcepion("m", IPtr<IInterface>(new parmstest::TCounted)));
+  IPtr<IUnhandledException> record(
+      new TUnhandledExcepion("m", IPtr<IInterface>(new parmstest::TCounted)));
   component.vsi_Report = [](TObject*, const IPtr<IUnhandledException>&) {
     throw Exception("(TfrmMain.errGlobal_Report) no display");
   };
-  PostMessageWithUserDataIntf(component.Handle(), WM_UNHANDLED_EXCEPTION, POSTED_WPARAM_INTERFACE, record);
+  PostMessageWithUserDataIntf(component.Handle(), WM_UNHANDLED_EXCEPTION, POSTED_WPARAM_INTERFACE,
+                              record);
   pump();
   EXPECT_EQ(caught, std::vector<std::string>{"(TfrmMain.errGlobal_Report) no display"});
   EXPECT_TRUE(calls.empty());  // the recover handler did not run either

@@ -39,7 +39,8 @@ class MultiUseComponentTest : public comptest::ComponentTest {
     ComponentTest::TearDown();
   }
   IPtr<ISimulateAProceduralCallParms> newParms() {
-    return IPtr<ISimulateAProceduralCallParms>(new TSimulateAProceduralCallParms(resource, nullptr));
+    return IPtr<ISimulateAProceduralCallParms>(
+        new TSimulateAProceduralCallParms(resource, nullptr));
   }
 
   struct Executed {
@@ -63,13 +64,15 @@ TEST_F(MultiUseComponentTest, TheTimeOutIsTheOverrideOrElseTheComponents) {
     executed.clear();
     component->vsi_TimeOutSeconds = c.componentSeconds;
     auto parms = newParms();
-    std::string raised = raisedMessage([&] { component->executeRegular(manager, parms, c.overrideSeconds); });
+    std::string raised =
+        raisedMessage([&] { component->executeRegular(manager, parms, c.overrideSeconds); });
     pump();
     if (c.expected == 0) {
       EXPECT_EQ(raised,
                 "(TMultiUseRequestStepComponent.executeWithParms) The time-out value found in the "
                 "thread-safe request step component named (muLookUp) was zero and so was the "
-                "override time-out seconds value." + kSuffix);
+                "override time-out seconds value." +
+                    kSuffix);
       EXPECT_TRUE(executed.empty());
       continue;
     }
@@ -87,7 +90,8 @@ TEST_F(MultiUseComponentTest, ANegativeOverrideIsRefusedBeforeTheRecordChanges) 
   parms->setIntfManageRequestSteps(manager);
   EXPECT_EQ(raisedMessage([&] { component->executeWithParms(parms, -1); }),
             "(TMultiUseRequestStepComponent.executeWithParms) The override time-out seconds value "
-            "is out of range: -1" + kSuffix);
+            "is out of range: -1" +
+                kSuffix);
   std::string name;
   parms->getRequestStepComponentName(name);
   EXPECT_EQ(name, "");
@@ -103,7 +107,8 @@ TEST_F(MultiUseComponentTest, TheHandoverFillsTheRecordAndTheStepIsMadeOnTheGuiT
   parms->setExecutionType(PROCSIM_EXECUTION_TYPE_REGULAR);
   DWORD gui = GetCurrentThreadId();
   std::string raised;
-  std::thread worker([&] { raised = raisedMessage([&] { component->executeWithParms(parms, 0); }); });
+  std::thread worker(
+      [&] { raised = raisedMessage([&] { component->executeWithParms(parms, 0); }); });
   worker.join();
   EXPECT_EQ(raised, "<no exception>");
   EXPECT_TRUE(executed.empty());  // posted, not yet run
@@ -148,18 +153,23 @@ TEST_F(MultiUseComponentTest, TwoCallsMakeTwoStepsThatRunSideBySide) {
 
   answer(executed[1].requestID, "second");
   answer(executed[0].requestID, "first");
-  EXPECT_EQ(answered, (Strings{executed[1].requestID + " second", executed[0].requestID + " first"}));
+  EXPECT_EQ(answered,
+            (Strings{executed[1].requestID + " second", executed[0].requestID + " first"}));
 }
 
 TEST_F(MultiUseComponentTest, TheHandoverChecksItsArguments) {
-  EXPECT_EQ(raisedMessage([&] { component->executeRegular(nullptr, newParms(), 0); }),
-            "(TMultiUseRequestStepComponent.executeRegular) The request step manager is unassigned." + kSuffix);
+  EXPECT_EQ(
+      raisedMessage([&] { component->executeRegular(nullptr, newParms(), 0); }),
+      "(TMultiUseRequestStepComponent.executeRegular) The request step manager is unassigned." +
+          kSuffix);
   EXPECT_EQ(raisedMessage([&] { component->executeRegular(manager, nullptr, 0); }),
             "(TMultiUseRequestStepComponent.executeRegular) The procedural call simulator "
-            "parameters object is unassigned." + kSuffix);
+            "parameters object is unassigned." +
+                kSuffix);
   EXPECT_EQ(raisedMessage([&] { component->executeWithParms(nullptr, 0); }),
             "(TMultiUseRequestStepComponent.executeWithParms) The procedural call simulator "
-            "parameter object is unassigned." + kSuffix);
+            "parameter object is unassigned." +
+                kSuffix);
   // Without an execution type the record does not validate, and nothing is posted.
   EXPECT_NE(raisedMessage([&] { component->executeWithParms(newParms(), 0); }), "<no exception>");
   pump();
@@ -182,17 +192,22 @@ TEST_F(MultiUseComponentTest, TheMessageRefusesWhatItCannotRun) {
   post(IPtr<IPostMessageUserData>(new TPostMessageUserData("stranger")));
   post(typed(0));
   post(typed(7));
-  PostMessageChecked(component->Handle(), WM_SIMULATE_PROCEDURE_CALL, POSTED_WPARAM_NOTIFICATION, 0);
+  PostMessageChecked(component->Handle(), WM_SIMULATE_PROCEDURE_CALL, POSTED_WPARAM_NOTIFICATION,
+                     0);
   pump();
   EXPECT_EQ(appErrors,
             (Strings{"(TMultiUseRequestStepComponent.WMProceduralCallSimulator) Received interface "
-                     "object was not a procedural call simulator parameters interface." + kSuffix,
+                     "object was not a procedural call simulator parameters interface." +
+                         kSuffix,
                      "(TMultiUseRequestStepComponent.WMProceduralCallSimulator) The execution type "
-                     "was not set." + kSuffix,
+                     "was not set." +
+                         kSuffix,
                      "(TMultiUseRequestStepComponent.WMProceduralCallSimulator) Invalid execution "
-                     "type." + kSuffix,
+                     "type." +
+                         kSuffix,
                      "(TMultiUseRequestStepComponent.WMProceduralCallSimulator) Received interface "
-                     "object was unassigned." + kSuffix}));
+                     "object was unassigned." +
+                         kSuffix}));
   EXPECT_TRUE(executed.empty());
 }
 
@@ -207,10 +222,12 @@ TEST_F(MultiUseComponentTest, TheExecutionChecksTheRecordTheDescriptionAndTheMan
   auto parms = newParms();
   parms->setExecutionType(PROCSIM_EXECUTION_TYPE_REGULAR);
   EXPECT_EQ(run(parms),
-            "(TMultiUseRequestStepComponent.execute) The Request Result Manager is unassigned." + kSuffix);
+            "(TMultiUseRequestStepComponent.execute) The Request Result Manager is unassigned." +
+                kSuffix);
   parms->setIntfManageRequestSteps(manager);
   component->vsi_Description = "   ";
-  EXPECT_EQ(run(parms), "(TMultiUseRequestStepComponent.execute) Our description field is empty." + kSuffix);
+  EXPECT_EQ(run(parms),
+            "(TMultiUseRequestStepComponent.execute) Our description field is empty." + kSuffix);
   EXPECT_TRUE(executed.empty());
 }
 
@@ -224,7 +241,8 @@ TEST_F(MultiUseComponentTest, TheSkypeExecutionUsesTheGlobalManagerWithKeepAlive
   pump();
   EXPECT_EQ(appErrors,
             Strings{"(TMultiUseRequestStepComponent.validateSkypeRequestStepManager) The global "
-                    "Skype Request Step Manager has not been set." + kSuffix});
+                    "Skype Request Step Manager has not been set." +
+                    kSuffix});
   appErrors.clear();
 
   auto skypeManager = newManager();
@@ -254,7 +272,8 @@ TEST_F(MultiUseComponentTest, TheSkypeExecutionUsesTheGlobalManagerWithKeepAlive
   EXPECT_EQ(appErrors,
             Strings{"(TMultiUseRequestStepComponent.executeSkype_internal) The Skype process "
                     "results handler is assigned for the Request Step component named: muLookUp\r\n"
-                    "Use executeSkype() instead." + kSuffix});
+                    "Use executeSkype() instead." +
+                    kSuffix});
 
   component->notifyShutdown();
   EXPECT_FALSE(component->getSkypeRequestStepManager());

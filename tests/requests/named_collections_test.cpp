@@ -30,7 +30,8 @@ TEST(NamedObjectCollection, AbsentKeyRaisesWithTheUpperCasedKeyAndClearEmpties) 
   c.clear();
   EXPECT_EQ(c.count(), 0);
   EXPECT_EQ(raisedMessage([&] { c.getNamedObject(" a "); }),
-            "(TNamedObjectCollection.getNamedObject) There is no object in the collection with the key: A");
+            "(TNamedObjectCollection.getNamedObject) There is no object in the collection with the "
+            "key: A");
 }
 
 TEST(NamedInterfaceCollection, HoldsAReferenceUntilReplacedOrCleared) {

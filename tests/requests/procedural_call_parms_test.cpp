@@ -32,7 +32,8 @@ class ParmsTest : public ::testing::Test {
 TEST_F(ParmsTest, IsAPostedRecordUnderItsInterfaceAndKeepsTheCallersID) {
   EXPECT_EQ(parms->getName(), "TSimulateAProceduralCallParms");
   EXPECT_EQ(parms->getObjectInstance()->ClassName(), "TSimulateAProceduralCallParms");
-  EXPECT_EQ(GUIDToString(ISimulateAProceduralCallParms::IID), "{A2FE8AC0-59A3-4B18-A663-64DB68A9145D}");
+  EXPECT_EQ(GUIDToString(ISimulateAProceduralCallParms::IID),
+            "{A2FE8AC0-59A3-4B18-A663-64DB68A9145D}");
   IPtr<ISimulateAProceduralCallParms> again;
   EXPECT_TRUE(Supports<ISimulateAProceduralCallParms>(IPtr<IPostMessageUserData>(parms), again));
 
@@ -55,8 +56,11 @@ TEST_F(ParmsTest, IsAPostedRecordUnderItsInterfaceAndKeepsTheCallersID) {
 
 TEST(Parms, AnEmptyExtendedResourceIDIsRefused) {
   TExtendedResourceID empty;
-  EXPECT_EQ(raisedMessage([&] { IPtr<ISimulateAProceduralCallParms> p(new TSimulateAProceduralCallParms(empty, nullptr)); }),
-            "(TSimulateAProceduralCallParms.Create) The extended resource ID is empty.");
+  EXPECT_EQ(
+      raisedMessage([&] {
+        IPtr<ISimulateAProceduralCallParms> p(new TSimulateAProceduralCallParms(empty, nullptr));
+      }),
+      "(TSimulateAProceduralCallParms.Create) The extended resource ID is empty.");
 }
 
 // The three Variant members of the quartet, each through its own operations.
@@ -68,12 +72,17 @@ struct NVP2Member {
   bool (ISimulateAProceduralCallParms::*present)(const std::string&);
 };
 const NVP2Member kMembers[] = {
-    {"input", &ISimulateAProceduralCallParms::getNVP2Input, &ISimulateAProceduralCallParms::setNVP2Input,
-     &ISimulateAProceduralCallParms::appendToNVP2Input, &ISimulateAProceduralCallParms::isNVP2InputPresent},
-    {"output", &ISimulateAProceduralCallParms::getNVP2Output, &ISimulateAProceduralCallParms::setNVP2Output,
-     &ISimulateAProceduralCallParms::appendToNVP2Output, &ISimulateAProceduralCallParms::isNVP2OutputPresent},
-    {"work", &ISimulateAProceduralCallParms::getNVP2Work, &ISimulateAProceduralCallParms::setNVP2Work,
-     &ISimulateAProceduralCallParms::appendToNVP2Work, &ISimulateAProceduralCallParms::isNVP2WorkPresent},
+    {"input", &ISimulateAProceduralCallParms::getNVP2Input,
+     &ISimulateAProceduralCallParms::setNVP2Input,
+     &ISimulateAProceduralCallParms::appendToNVP2Input,
+     &ISimulateAProceduralCallParms::isNVP2InputPresent},
+    {"output", &ISimulateAProceduralCallParms::getNVP2Output,
+     &ISimulateAProceduralCallParms::setNVP2Output,
+     &ISimulateAProceduralCallParms::appendToNVP2Output,
+     &ISimulateAProceduralCallParms::isNVP2OutputPresent},
+    {"work", &ISimulateAProceduralCallParms::getNVP2Work,
+     &ISimulateAProceduralCallParms::setNVP2Work, &ISimulateAProceduralCallParms::appendToNVP2Work,
+     &ISimulateAProceduralCallParms::isNVP2WorkPresent},
 };
 
 TEST_F(ParmsTest, VariantMembersFindNamesTrimmedWithoutRegardToCase) {
@@ -89,9 +98,10 @@ TEST_F(ParmsTest, VariantMembersFindNamesTrimmedWithoutRegardToCase) {
     EXPECT_EQ(v.AsString(), "five");
     EXPECT_TRUE((p.*m.present)(" pass_me"));
     EXPECT_FALSE((p.*m.present)(PARM_PASS_BACK));
-    EXPECT_EQ(raisedMessage([&] { (p.*m.get)(" pass_back ", v); }),
-              "(TNamedObjectCollection.getAryVariant) There is no name-variant pair in the collection "
-              "with the key: PASS_BACK");
+    EXPECT_EQ(
+        raisedMessage([&] { (p.*m.get)(" pass_back ", v); }),
+        "(TNamedObjectCollection.getAryVariant) There is no name-variant pair in the collection "
+        "with the key: PASS_BACK");
   }
   // Each member is its own list.
   parms->setNVP2Input("only_in", 1);
@@ -138,7 +148,8 @@ TEST_F(ParmsTest, ObjectAndInterfaceQuartetsUseTheirCollections) {
   EXPECT_EQ(parms->getObjectWork("Target"), &work);
   EXPECT_EQ(parms->getObjectReturnValue(), &result);
   EXPECT_EQ(raisedMessage([&] { parms->getObjectWork("x"); }),
-            "(TNamedObjectCollection.getNamedObject) There is no object in the collection with the key: X");
+            "(TNamedObjectCollection.getNamedObject) There is no object in the collection with the "
+            "key: X");
 
   IPtr<TCounted> a(new TCounted), b(new TCounted);
   parms->setInterfaceInput("a", a);
@@ -154,9 +165,10 @@ TEST_F(ParmsTest, ObjectAndInterfaceQuartetsUseTheirCollections) {
   EXPECT_EQ(got.get(), static_cast<IInterface*>(b.get()));
   parms->getInterfaceReturnValue(got);
   EXPECT_EQ(got.get(), static_cast<IInterface*>(a.get()));
-  EXPECT_EQ(raisedMessage([&] { parms->getInterfaceWork("a", got); }),
-            "(TNamedObjectCollection.getNamedInterface) There is no interface in the collection with "
-            "the key: A");
+  EXPECT_EQ(
+      raisedMessage([&] { parms->getInterfaceWork("a", got); }),
+      "(TNamedObjectCollection.getNamedInterface) There is no interface in the collection with "
+      "the key: A");
 }
 
 // Pointers and data buffers travel as holders in the Variants of each member.
@@ -176,29 +188,45 @@ const HolderMember kHolderMembers[] = {
      [](ISimulateAProceduralCallParms& p, const Variant& v) { p.setNVP2Input("P", v); },
      [](ISimulateAProceduralCallParms& p, void* q) { p.setNVP2InputAsPointer("P", q); },
      [](ISimulateAProceduralCallParms& p) { return p.getNVP2InputAsPointer("p"); },
-     [](ISimulateAProceduralCallParms& p, void* q, int32_t n) { p.setNVP2InputAsDataBuf("P", q, n); },
-     [](ISimulateAProceduralCallParms& p, IPtr<IDataBufferHolder>& b) { p.getNVP2InputAsDataBuf("p", b); }},
+     [](ISimulateAProceduralCallParms& p, void* q, int32_t n) {
+       p.setNVP2InputAsDataBuf("P", q, n);
+     },
+     [](ISimulateAProceduralCallParms& p, IPtr<IDataBufferHolder>& b) {
+       p.getNVP2InputAsDataBuf("p", b);
+     }},
     {"work", "(TSimulateAProceduralCallParms.getNVP2WorkAsPointer)",
      "(TSimulateAProceduralCallParms.getNVP2WorkAsDataBuf)",
      [](ISimulateAProceduralCallParms& p, const Variant& v) { p.setNVP2Work("P", v); },
      [](ISimulateAProceduralCallParms& p, void* q) { p.setNVP2WorkAsPointer("P", q); },
      [](ISimulateAProceduralCallParms& p) { return p.getNVP2WorkAsPointer("p"); },
-     [](ISimulateAProceduralCallParms& p, void* q, int32_t n) { p.setNVP2WorkAsDataBuf("P", q, n); },
-     [](ISimulateAProceduralCallParms& p, IPtr<IDataBufferHolder>& b) { p.getNVP2WorkAsDataBuf("p", b); }},
+     [](ISimulateAProceduralCallParms& p, void* q, int32_t n) {
+       p.setNVP2WorkAsDataBuf("P", q, n);
+     },
+     [](ISimulateAProceduralCallParms& p, IPtr<IDataBufferHolder>& b) {
+       p.getNVP2WorkAsDataBuf("p", b);
+     }},
     {"output", "(TSimulateAProceduralCallParms.getNVP2OutputAsPointer)",
      "(TSimulateAProceduralCallParms.getNVP2OutputAsDataBuf)",
      [](ISimulateAProceduralCallParms& p, const Variant& v) { p.setNVP2Output("P", v); },
      [](ISimulateAProceduralCallParms& p, void* q) { p.setNVP2OutputAsPointer("P", q); },
      [](ISimulateAProceduralCallParms& p) { return p.getNVP2OutputAsPointer("p"); },
-     [](ISimulateAProceduralCallParms& p, void* q, int32_t n) { p.setNVP2OutputAsDataBuf("P", q, n); },
-     [](ISimulateAProceduralCallParms& p, IPtr<IDataBufferHolder>& b) { p.getNVP2OutputAsDataBuf("p", b); }},
+     [](ISimulateAProceduralCallParms& p, void* q, int32_t n) {
+       p.setNVP2OutputAsDataBuf("P", q, n);
+     },
+     [](ISimulateAProceduralCallParms& p, IPtr<IDataBufferHolder>& b) {
+       p.getNVP2OutputAsDataBuf("p", b);
+     }},
     {"return value", "(TSimulateAProceduralCallParms.getNVP2ReturnValue)",
      "(TSimulateAProceduralCallParms.getNVP2ReturnValueAsDataBuf)",
      [](ISimulateAProceduralCallParms& p, const Variant& v) { p.setNVP2ReturnValue(v); },
      [](ISimulateAProceduralCallParms& p, void* q) { p.setNVP2ReturnValueAsPointer(q); },
      [](ISimulateAProceduralCallParms& p) { return p.getNVP2ReturnValueAsPointer(); },
-     [](ISimulateAProceduralCallParms& p, void* q, int32_t n) { p.setNVP2ReturnValueAsDataBuf(q, n); },
-     [](ISimulateAProceduralCallParms& p, IPtr<IDataBufferHolder>& b) { p.getNVP2ReturnValueAsDataBuf(b); }},
+     [](ISimulateAProceduralCallParms& p, void* q, int32_t n) {
+       p.setNVP2ReturnValueAsDataBuf(q, n);
+     },
+     [](ISimulateAProceduralCallParms& p, IPtr<IDataBufferHolder>& b) {
+       p.getNVP2ReturnValueAsDataBuf(b);
+     }},
 };
 
 TEST_F(ParmsTest, PointersAndDataBuffersRoundTripAndOtherValuesAreRefused) {
@@ -218,7 +246,8 @@ TEST_F(ParmsTest, PointersAndDataBuffersRoundTripAndOtherValuesAreRefused) {
     EXPECT_EQ(held->getLength(), 16);
     EXPECT_EQ(raisedMessage([&] { m.getPointer(*parms); }), m.pointerError);
 
-    for (const Variant& plain : {Variant(7), Variant("text"), Variant(IPtr<TCounted>(new TCounted))}) {
+    for (const Variant& plain :
+         {Variant(7), Variant("text"), Variant(IPtr<TCounted>(new TCounted))}) {
       m.setPlain(*parms, plain);
       EXPECT_EQ(raisedMessage([&] { m.getPointer(*parms); }), m.pointerError);
       EXPECT_EQ(raisedMessage([&] { m.getBuffer(*parms, held); }), m.bufferError);
@@ -296,7 +325,10 @@ TEST_F(ParmsTest, ValidateChecksTheComponentNameFirstThenTheExecutionType) {
     uint8_t executionType;
     std::string expected;
   } cases[] = {
-      {"  ", 1, blank}, {"", 0, blank}, {"rqsCall", 0, none}, {"rqsCall", 1, "<no exception>"},
+      {"  ", 1, blank},
+      {"", 0, blank},
+      {"rqsCall", 0, none},
+      {"rqsCall", 1, "<no exception>"},
       {" rqsCall ", 2, "<no exception>"},
   };
   for (const Case& c : cases) {
@@ -309,7 +341,8 @@ TEST_F(ParmsTest, ValidateChecksTheComponentNameFirstThenTheExecutionType) {
 
 TEST_F(ParmsTest, TheManagerCanNotBeSetToNil) {
   IPtr<IManageRequestSteps> manager(new TNullRequestStepManager);
-  IPtr<ISimulateAProceduralCallParms> withManager(new TSimulateAProceduralCallParms(localID(), manager));
+  IPtr<ISimulateAProceduralCallParms> withManager(
+      new TSimulateAProceduralCallParms(localID(), manager));
   IPtr<IManageRequestSteps> got;
   withManager->getIntfManageRequestSteps(got);
   EXPECT_EQ(got, manager);
@@ -322,12 +355,17 @@ TEST_F(ParmsTest, TheManagerCanNotBeSetToNil) {
 
 TEST(FinishedMySimulatedProceduralCall, NamesItsSenderAndRefusesNone) {
   TObject sender;
-  IPtr<IFinishedMySimulatedProceduralCall> finished(new TFinishedMySimulatedProceduralCall(&sender));
+  IPtr<IFinishedMySimulatedProceduralCall> finished(
+      new TFinishedMySimulatedProceduralCall(&sender));
   EXPECT_EQ(finished->getSender(), &sender);
   EXPECT_EQ(finished->getName(), "TFinishedMySimulatedProceduralCall.Create");
-  EXPECT_EQ(GUIDToString(IFinishedMySimulatedProceduralCall::IID), "{A8F8A7D3-CAA9-4834-B49A-930D1D59CA20}");
-  EXPECT_EQ(raisedMessage([] { IPtr<IFinishedMySimulatedProceduralCall> f(new TFinishedMySimulatedProceduralCall(nullptr)); }),
-            "(TFinishedMySimulatedProceduralCall.Create) The sending object is unassigned.");
+  EXPECT_EQ(GUIDToString(IFinishedMySimulatedProceduralCall::IID),
+            "{A8F8A7D3-CAA9-4834-B49A-930D1D59CA20}");
+  EXPECT_EQ(
+      raisedMessage([] {
+        IPtr<IFinishedMySimulatedProceduralCall> f(new TFinishedMySimulatedProceduralCall(nullptr));
+      }),
+      "(TFinishedMySimulatedProceduralCall.Create) The sending object is unassigned.");
 }
 
 }  // namespace

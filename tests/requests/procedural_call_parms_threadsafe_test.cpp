@@ -79,8 +79,8 @@ TEST(ThreadSafeParms, ANegativeLockTimeOutIsRefusedAndAnEmptyIDToo) {
             "(TSimulateAProceduralCallParms_threadsafe.Create) The time-out value for locking "
             "parameters can not be negative.");
   EXPECT_EQ(raisedMessage([] {
-              IPtr<ISimulateAProceduralCallParms> p(
-                  new TSimulateAProceduralCallParms_threadsafe(TExtendedResourceID{}, 3000, nullptr));
+              IPtr<ISimulateAProceduralCallParms> p(new TSimulateAProceduralCallParms_threadsafe(
+                  TExtendedResourceID{}, 3000, nullptr));
             }),
             "(TSimulateAProceduralCallParms.Create) The extended resource ID is empty.");
 }
@@ -88,7 +88,8 @@ TEST(ThreadSafeParms, ANegativeLockTimeOutIsRefusedAndAnEmptyIDToo) {
 TEST_F(ThreadSafeParmsTest, ARaisingOperationStillReleasesTheLock) {
   Variant v;
   EXPECT_EQ(raisedMessage([&] { parms->getObjectWork("x"); }),
-            "(TNamedObjectCollection.getNamedObject) There is no object in the collection with the key: X");
+            "(TNamedObjectCollection.getNamedObject) There is no object in the collection with the "
+            "key: X");
   EXPECT_EQ(parms->getLockCount(), 0);
   const plat::Ticks before = plat::clock().ticks();
   EXPECT_EQ(onOtherThread([&] { parms->setNVP2Work("w", 1); }), "<no exception>");

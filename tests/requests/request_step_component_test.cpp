@@ -28,7 +28,8 @@ class RequestStepComponentTest : public comptest::ComponentTest {
     component->vsi_OnExecuteStep = [this](const IPtr<IPostMessageUserData>&) {
       events.push_back("execute " + component->getRequestID());
     };
-    component->vsi_OnProcessResults = [this](const IPtr<IPostMessageUserData>& result, bool& finished) {
+    component->vsi_OnProcessResults = [this](const IPtr<IPostMessageUserData>& result,
+                                             bool& finished) {
       events.push_back("result " + result->getName());
       finished = true;
     };
@@ -93,10 +94,12 @@ TEST_F(RequestStepComponentTest, FailCurrentFailsTheLiveStepAndStartsTheNextOne)
   EXPECT_EQ(events[0], "execute " + first);
   EXPECT_EQ(events[1], "execute " + second);
   // The step adds its own lines below the message.
-  EXPECT_EQ(events[2].rfind("failure ERROR_REQUEST_STEP_GENERIC (TRequestStepComponentWithEventHandlers."
-                            "execute) User requested failure notification to make way for a new "
-                            "request.\r\n", 0),
-            0u)
+  EXPECT_EQ(
+      events[2].rfind("failure ERROR_REQUEST_STEP_GENERIC (TRequestStepComponentWithEventHandlers."
+                      "execute) User requested failure notification to make way for a new "
+                      "request.\r\n",
+                      0),
+      0u)
       << events[2];
   EXPECT_FALSE(listed(first));
   EXPECT_TRUE(listed(second));
@@ -105,11 +108,11 @@ TEST_F(RequestStepComponentTest, FailCurrentFailsTheLiveStepAndStartsTheNextOne)
 }
 
 TEST_F(RequestStepComponentTest, ExecutionChecksTheManagerAndTheResourceID) {
-  EXPECT_EQ(raisedMessage([&] { component->executeRegular(nullptr, resource, false, false); }),
-            "(TRequestStepComponentWithEventHandlers.execute) The Request Result Manager is unassigned.");
-  EXPECT_EQ(raisedMessage([&] {
-              component->executeRegular(manager, TExtendedResourceID{}, false, false);
-            }),
+  EXPECT_EQ(
+      raisedMessage([&] { component->executeRegular(nullptr, resource, false, false); }),
+      "(TRequestStepComponentWithEventHandlers.execute) The Request Result Manager is unassigned.");
+  EXPECT_EQ(raisedMessage(
+                [&] { component->executeRegular(manager, TExtendedResourceID{}, false, false); }),
             "(TRequestStepComponentWithEventHandlers.execute) The Extended Resource ID is empty.");
   EXPECT_TRUE(component->getRequestID().empty());
   EXPECT_TRUE(events.empty());
@@ -120,9 +123,10 @@ TEST_F(RequestStepComponentTest, ASkypeComponentRunsOnlyThroughExecuteSkypeWithK
   component->vsi_OnProcessSkypeResults = [&](const IPtr<ISkypeEvent>&, bool&) {
     skypeEvents.push_back("skype");
   };
-  EXPECT_EQ(raisedMessage([&] { executeRegular(); }),
-            "(TRequestStepComponent.executeSkype) The Skype process results handler is assigned for "
-            "the Request Step component named: rqsLookUp\r\nUse executeSkype() instead.");
+  EXPECT_EQ(
+      raisedMessage([&] { executeRegular(); }),
+      "(TRequestStepComponent.executeSkype) The Skype process results handler is assigned for "
+      "the Request Step component named: rqsLookUp\r\nUse executeSkype() instead.");
 
   EXPECT_EQ(raisedMessage([&] { component->executeSkype(resource, false); }),
             "(TRequestStepComponentWithEventHandlers.validateSkypeRequestStepManager) The global "

@@ -58,7 +58,9 @@ class RequestStepKindsTest : public msgtest::MessagingTest {
     resource = rqstest::localResource("worker-7");
     component = new TComponent(nullptr);
     component->SetName("rqsDemo");
-    Application->OnException = [this](TObject*, const Exception& e) { raised.push_back(e.Message); };
+    Application->OnException = [this](TObject*, const Exception& e) {
+      raised.push_back(e.Message);
+    };
   }
   void TearDown() override {
     for (const std::string& id : listedIDs()) table->delete_(id);
@@ -105,8 +107,8 @@ class RequestStepKindsTest : public msgtest::MessagingTest {
 
 // What a kind's creation may get wrong; each case breaks one check and every later one.
 struct Broken {
-  bool parms = false, initiator = false, simulator = false, description = false,
-       component = false, execute = false, repository = false;
+  bool parms = false, initiator = false, simulator = false, description = false, component = false,
+       execute = false, repository = false;
 };
 
 TEST_F(RequestStepKindsTest, CreationChecksRunInOrderAndARefusedStepLeavesTableAndChainletAlone) {
@@ -129,15 +131,16 @@ TEST_F(RequestStepKindsTest, CreationChecksRunInOrderAndARefusedStepLeavesTableA
     const std::string requestID = createGUID();
     if (kind == "generic") {
       TRQS_GenericProc method;
-      if (!b.execute) method = [](const IPtr<IRequestStep>&, const IPtr<IPostMessageUserData>&, bool) {};
+      if (!b.execute)
+        method = [](const IPtr<IRequestStep>&, const IPtr<IPostMessageUserData>&, bool) {};
       newRequestStep<TRQS_Generic>(ext, table, description, requestID, chainlet, 5, "GENERIC",
                                    false, manager, method);
     } else if (kind == "component") {
       TRequestStepExecuteProc execute;
       if (!b.execute) execute = [](const IPtr<IPostMessageUserData>&) {};
-      newRequestStep<TRQS2_Component>(ext, table, description, requestID, chainlet, 0,
-                                      "COMPONENT", false, manager, execute, nullptr, nullptr,
-                                      nullptr, nullptr, nullptr, nullptr, c);
+      newRequestStep<TRQS2_Component>(ext, table, description, requestID, chainlet, 0, "COMPONENT",
+                                      false, manager, execute, nullptr, nullptr, nullptr, nullptr,
+                                      nullptr, nullptr, c);
     } else if (kind == "multiuse") {
       TRequestStepExecuteProc_multiuse execute;
       if (!b.execute)
@@ -148,17 +151,16 @@ TEST_F(RequestStepKindsTest, CreationChecksRunInOrderAndARefusedStepLeavesTableA
     } else if (kind == "threadsafe") {
       TRequestStepExecuteProc_threadsafe execute;
       if (!b.execute)
-        execute = [](const IPtr<IRQS2_ThreadSafeRequestStep>&, const IPtr<IPostMessageUserData>&) {};
+        execute = [](const IPtr<IRQS2_ThreadSafeRequestStep>&, const IPtr<IPostMessageUserData>&) {
+        };
       IPtr<IMutexRepositoryForMainThread> repository;
       if (!b.repository) repository = new TFakeMutexRepository();
-      newRequestStep<TRQS2_ThreadSafeRequestStep>(ext, table, description, requestID, chainlet,
-                                                  "COMPONENT", false, manager, execute, nullptr,
-                                                  nullptr, nullptr, nullptr, nullptr, nullptr,
-                                                  repository, p, c);
+      newRequestStep<TRQS2_ThreadSafeRequestStep>(
+          ext, table, description, requestID, chainlet, "COMPONENT", false, manager, execute,
+          nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, repository, p, c);
     } else {
-      newRequestStep<TRQS2_CallAnonymously>(ext, table, description, requestID, chainlet,
-                                            "PROCSIM", false, manager, p,
-                                            b.simulator ? " \t " : "simRobot");
+      newRequestStep<TRQS2_CallAnonymously>(ext, table, description, requestID, chainlet, "PROCSIM",
+                                            false, manager, p, b.simulator ? " \t " : "simRobot");
     }
   };
 
@@ -169,49 +171,66 @@ TEST_F(RequestStepKindsTest, CreationChecksRunInOrderAndARefusedStepLeavesTableA
   };
   const Broken all{true, true, true, true, true, true, true};
   const Case cases[] = {
-      {"generic", {false, false, false, true, false, true, false},
+      {"generic",
+       {false, false, false, true, false, true, false},
        "(TRequestStep.Create) The request description can not be empty."},
-      {"generic", {false, false, false, false, false, true, false},
+      {"generic",
+       {false, false, false, false, false, true, false},
        "(TRQS_Generic.Create) The event handler procedure must not be unassigned."},
-      {"component", {false, false, false, true, true, true, false},
+      {"component",
+       {false, false, false, true, true, true, false},
        "(TRequestStep.Create) The request description can not be empty."},
-      {"component", {false, false, false, false, true, true, false},
+      {"component",
+       {false, false, false, false, true, true, false},
        "(TRQS2_Component.Create) The component object is unassigned."},
-      {"component", {false, false, false, false, false, true, false},
+      {"component",
+       {false, false, false, false, false, true, false},
        "(TRQS2_Component.Create) The execute method pointer must not be unassigned."},
       {"multiuse", all,
        "(TRQS2_MultiUseRequestStep.Create) The procedural call simulator parameter object can "
        "not be unassigned."},
-      {"multiuse", {false, true, true, true, true, true, true},
+      {"multiuse",
+       {false, true, true, true, true, true, true},
        "(TRQS2_MultiUseRequestStep.Create) The initiator extended resource ID is empty."},
-      {"multiuse", {false, false, true, true, true, true, true},
+      {"multiuse",
+       {false, false, true, true, true, true, true},
        "(TRequestStep.Create) The request description can not be empty."},
-      {"multiuse", {false, false, true, false, true, true, true},
+      {"multiuse",
+       {false, false, true, false, true, true, true},
        "(TRQS2_Component.Create) The component object is unassigned."},
-      {"multiuse", {false, false, true, false, false, true, true},
+      {"multiuse",
+       {false, false, true, false, false, true, true},
        "(TRQS2_Component.Create) The execute method pointer must not be unassigned."},
       {"threadsafe", all,
        "(TRQS2_ThreadSafeRequestStep.Create) The procedural call simulator parameter object can "
        "not be unassigned."},
       // The thread-safe kind leaves the initiator to the base's checks.
-      {"threadsafe", {false, true, true, true, true, true, true},
+      {"threadsafe",
+       {false, true, true, true, true, true, true},
        "(TRequestStep.Create) The request description can not be empty."},
-      {"threadsafe", {false, true, true, false, true, true, true},
+      {"threadsafe",
+       {false, true, true, false, true, true, true},
        "(TRequestStep.Create) Invalid application identity."},
-      {"threadsafe", {false, false, true, false, true, true, true},
+      {"threadsafe",
+       {false, false, true, false, true, true, true},
        "(TRQS2_Component.Create) The component object is unassigned."},
-      {"threadsafe", {false, false, true, false, false, true, true},
+      {"threadsafe",
+       {false, false, true, false, false, true, true},
        "(TRQS2_Component.Create) The execute method pointer must not be unassigned."},
-      {"threadsafe", {false, false, true, false, false, false, true},
+      {"threadsafe",
+       {false, false, true, false, false, false, true},
        "(TRQS2_ThreadSafeRequestStep.Create) The mutex repository is unassigned."},
       {"anonymous", all,
        "(TRQS2_CallAnonymously.Create) The procedural call simulator parameter object can not be "
        "unassigned."},
-      {"anonymous", {false, true, true, true, true, true, true},
+      {"anonymous",
+       {false, true, true, true, true, true, true},
        "(TRQS2_CallAnonymously.Create) The initiator extended resource ID is empty."},
-      {"anonymous", {false, false, true, true, true, true, true},
+      {"anonymous",
+       {false, false, true, true, true, true, true},
        "(TRQS2_CallAnonymously.Create) The procedural call simulator name is empty."},
-      {"anonymous", {false, false, false, true, true, true, true},
+      {"anonymous",
+       {false, false, false, true, true, true, true},
        "(TRequestStep.Create) The request description can not be empty."},
   };
   for (const Case& c : cases) {
@@ -226,7 +245,9 @@ TEST_F(RequestStepKindsTest, CreationChecksRunInOrderAndARefusedStepLeavesTableA
 
   // Refused without a chainlet: no new chainlet either.
   chainlet = nullptr;
-  EXPECT_NE(raisedMessage([&] { makeKind("threadsafe", {false, false, false, false, false, false, true}); }),
+  EXPECT_NE(raisedMessage([&] {
+              makeKind("threadsafe", {false, false, false, false, false, false, true});
+            }),
             "<no exception>");
   EXPECT_EQ(chainletCount(), chainletsBefore);
 }
@@ -258,7 +279,9 @@ TEST_F(RequestStepKindsTest, ResultsGoToTheSkypeOrThePlainHandlerAndFinishedClea
     events.push_back("results " + r->getName());
     finished = finishNext;
   };
-  auto skype = [&](const IPtr<ISkypeEvent>& e, bool&) { events.push_back("skype " + e->getName()); };
+  auto skype = [&](const IPtr<ISkypeEvent>& e, bool&) {
+    events.push_back("skype " + e->getName());
+  };
 
   auto both = componentStep(true, results, skype);
   EXPECT_TRUE(rrm(both.get())->processResults(skypeEvent));
@@ -296,8 +319,8 @@ TEST_F(RequestStepKindsTest, MultiUseAdaptersHandTheStepFirstAndFinalizeLetsGoOf
         events.push_back("results " + r->getName());
       },
       nullptr,
-      [&](const IPtr<IRQS2_MultiUseRequestStep>& s, const IPtr<IRequestStep>& caller, int32_t timeOut,
-          int32_t remaining, IPtr<IPostMessageUserData>&, TRR_NotificationType&) {
+      [&](const IPtr<IRQS2_MultiUseRequestStep>& s, const IPtr<IRequestStep>& caller,
+          int32_t timeOut, int32_t remaining, IPtr<IPostMessageUserData>&, TRR_NotificationType&) {
         EXPECT_EQ(s, seen);
         EXPECT_EQ(caller.get(), static_cast<IRequestStep*>(s.get()));
         events.push_back("tick " + std::to_string(timeOut) + "/" + std::to_string(remaining));
@@ -350,13 +373,19 @@ TEST_F(RequestStepKindsTest, TheTimerAdaptersRefuseACallerThatIsNotTheirStep) {
   IPtr<IPostMessageUserData> object;
   TRR_NotificationType type = rrDoNothing;
   bool defaultHandling = true;
-  EXPECT_EQ(raisedMessage([&] { step->getOnTimerNotify()(IPtr<IRequestStep>(other.get()), 1, 0, object, type); }),
+  EXPECT_EQ(raisedMessage([&] {
+              step->getOnTimerNotify()(IPtr<IRequestStep>(other.get()), 1, 0, object, type);
+            }),
             "(TRQS2_MultiUseRequestStep.requestStepTimerNotifyProc) The object that called should "
             "have been us but is not.");
-  EXPECT_EQ(raisedMessage([&] { step->getOnTimeOutNotify()(IPtr<IRequestStep>(other.get()), defaultHandling); }),
+  EXPECT_EQ(raisedMessage([&] {
+              step->getOnTimeOutNotify()(IPtr<IRequestStep>(other.get()), defaultHandling);
+            }),
             "(TRQS2_MultiUseRequestStep.requestStepTimeOutNotifyProc) The object that called "
             "should have been us but is not.");
-  EXPECT_EQ(raisedMessage([&] { step->getOnTimerNotify()(IPtr<IRequestStep>(step.get()), 1, 0, object, type); }),
+  EXPECT_EQ(raisedMessage([&] {
+              step->getOnTimerNotify()(IPtr<IRequestStep>(step.get()), 1, 0, object, type);
+            }),
             "<no exception>");
 }
 
@@ -365,7 +394,9 @@ TEST_F(RequestStepKindsTest, AThreadSafeStepUnblocksItsInitiatorThroughTheReposi
   IPtr<IRQS2_ThreadSafeRequestStep> seen;
   auto step = newRequestStep<TRQS2_ThreadSafeRequestStep>(
       resource, table, "thread-safe step", createGUID(), nullptr, "COMPONENT", false, manager,
-      [&](const IPtr<IRQS2_ThreadSafeRequestStep>& s, const IPtr<IPostMessageUserData>&) { seen = s; },
+      [&](const IPtr<IRQS2_ThreadSafeRequestStep>& s, const IPtr<IPostMessageUserData>&) {
+        seen = s;
+      },
       nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, repository, parms(), component);
   step->execute(nullptr);
   EXPECT_EQ(seen.get(), static_cast<IRQS2_ThreadSafeRequestStep*>(step.get()));
@@ -406,7 +437,9 @@ TEST_F(RequestStepKindsTest, AnAnonymousCallHasNoHandlingOfItsOwn) {
               "Abstract Error");
     EXPECT_EQ(step->getRemainingSeconds(), 4);  // execute started the record's countdown first
     IPtr<IPostMessageUserData> result(new TPostMessageUserData("answer"));
-    EXPECT_EQ(detailsOf(raisedMessage([&] { rrm(step.get())->processResults(result); }))->getOrgExceptMsg(),
+    EXPECT_EQ(detailsOf(raisedMessage([&] {
+                rrm(step.get())->processResults(result);
+              }))->getOrgExceptMsg(),
               "Abstract Error");
     EXPECT_TRUE(step->getExceptionOccurred());
   }
@@ -414,8 +447,9 @@ TEST_F(RequestStepKindsTest, AnAnonymousCallHasNoHandlingOfItsOwn) {
   auto step = newRequestStep<TRQS2_CallAnonymously>(resource, table, "anonymous call", createGUID(),
                                                     nullptr, "PROCSIM", false, manager, parms(),
                                                     "simRobot");
-  EXPECT_EQ(detailsOf(raisedMessage([&] { rrm(step.get())->processFailure(IPtr<IErrorObject>(new TErrorObject("x"))); }))
-                ->getOrgExceptMsg(),
+  EXPECT_EQ(detailsOf(raisedMessage([&] {
+              rrm(step.get())->processFailure(IPtr<IErrorObject>(new TErrorObject("x")));
+            }))->getOrgExceptMsg(),
             "Abstract Error");
 }
 
@@ -427,15 +461,16 @@ TEST_F(RequestStepKindsTest, AGenericStepCountsFromCreationAndCallsItsMethodForB
   };
   IPtr<IRequestStep> ticking = createGenericRequestStep(resource, table, "five", 5, "GENERIC",
                                                         false, nullptr, manager, method);
-  IPtr<IRequestStep> silent = createGenericRequestStep(resource, table, "zero", NO_TIME_OUT,
-                                                       "GENERIC", false, ticking->getChainlet(),
-                                                       manager, method);
+  IPtr<IRequestStep> silent =
+      createGenericRequestStep(resource, table, "zero", NO_TIME_OUT, "GENERIC", false,
+                               ticking->getChainlet(), manager, method);
   EXPECT_TRUE(ticking->isTimeOutCountingDown());
   EXPECT_EQ(ticking->getRemainingSeconds(), 5);
   EXPECT_EQ(silent->getChainlet(), ticking->getChainlet());
   EXPECT_EQ(ticking->getRequestID().size(), 38u);  // a braced GUID
   int silentTicks = 0;
-  silent->setOnTimerNotify([&](const IPtr<IRequestStep>&, int32_t, int32_t, IPtr<IPostMessageUserData>&,
+  silent->setOnTimerNotify([&](const IPtr<IRequestStep>&, int32_t, int32_t,
+                               IPtr<IPostMessageUserData>&,
                                TRR_NotificationType&) { ++silentTicks; });
   clock_->advance(3000);
   EXPECT_EQ(ticking->getRemainingSeconds(), 2);
@@ -473,7 +508,8 @@ TEST_F(RequestStepKindsTest, SharedNamesAndTheFinishedCallCheck) {
   TObject sender;
   EXPECT_TRUE(isFinishedMySimulatedProceduralCall(
       IPtr<IInterface>(new TFinishedMySimulatedProceduralCall(&sender))));
-  EXPECT_FALSE(isFinishedMySimulatedProceduralCall(IPtr<IInterface>(new TPostMessageUserData("x"))));
+  EXPECT_FALSE(
+      isFinishedMySimulatedProceduralCall(IPtr<IInterface>(new TPostMessageUserData("x"))));
   EXPECT_FALSE(isFinishedMySimulatedProceduralCall(nullptr));
 }
 

@@ -44,7 +44,8 @@ TEST(InternalResultOrError, ChecksRunInTheirOrder) {
        "can not be empty."},
       {"{1}", false, noResource, false,
        "(TInternalResultOrError.preCreate) The extended resource ID can not be empty."},
-      {"{1}", false, good, false, "(TInternalResultOrError.Create) The result object is unassigned."},
+      {"{1}", false, good, false,
+       "(TInternalResultOrError.Create) The result object is unassigned."},
       {"", true, good, true, "<no exception>"},
       {"{1}", false, good, true, "<no exception>"},
   };

@@ -88,13 +88,15 @@ TEST_F(RequestStepSubscribersTest, OneResultReachesEverySubscribedStepThroughIts
 
   // Unsubscribed, a step hears no more.
   subscribers->unsubscribe(stepA->getRequestID());
-  subscribers->notifySubscribers(from, IPtr<IPostMessageUserData>(new TPostMessageUserData("more")));
+  subscribers->notifySubscribers(from,
+                                 IPtr<IPostMessageUserData>(new TPostMessageUserData("more")));
   pump();
   EXPECT_EQ(stepA->events, std::vector<std::string>{"result news"});
   EXPECT_EQ(stepB->events, (std::vector<std::string>{"result news", "result more"}));
 }
 
-TEST_F(RequestStepSubscribersTest, EntriesAreCheckedSortedAndASecondSubscriptionKeepsTheFirstManager) {
+TEST_F(RequestStepSubscribersTest,
+       EntriesAreCheckedSortedAndASecondSubscriptionKeepsTheFirstManager) {
   IPtr<IRequestStepSubscribers> subscribers(new TRequestStepSubscribers());
   auto first = newManager();
   auto second = newManager();

@@ -148,8 +148,8 @@ TEST_F(RequestStepTest, ANewStepIsListedPendingAndInANewChainlet) {
   EXPECT_FALSE(step->isTimeOutCountingDown());  // not started at creation
   EXPECT_EQ(step->getRemainingSeconds(), 0);
   EXPECT_EQ(step->getEasyTinySocketInterface()->getRequestStepID(), a.requestID);
-  for (const char* text : {"{3B2CB1D5-F4D8-4858-B1A0-BD52AC0933A9}",   // IRequestStep
-                           "{7C4FF2D2-17C7-4C96-B00B-6ECB7E57005C}",   // IRRMRequestStep
+  for (const char* text : {"{3B2CB1D5-F4D8-4858-B1A0-BD52AC0933A9}",     // IRequestStep
+                           "{7C4FF2D2-17C7-4C96-B00B-6ECB7E57005C}",     // IRRMRequestStep
                            "{742EACEB-E29F-46AA-A8EE-5BACBD2BCF54}"}) {  // IRequestStep2
     void* p = nullptr;
     ASSERT_EQ(step->QueryInterface(StringToGUID(text), &p), S_OK) << text;
@@ -176,7 +176,9 @@ TEST_F(RequestStepTest, AThreeSecondStepReportsTwoOneZeroAndTimesOutOnTheFourthT
   b.chainlet = step->getChainlet();
   auto requester = make(b);  // waits in the same chainlet
   bool requesterSawTimeOut = false;
-  requester->onProcessFailure = [&](const IPtr<IErrorObject>& e) { requesterSawTimeOut = e->isTimeOut(); };
+  requester->onProcessFailure = [&](const IPtr<IErrorObject>& e) {
+    requesterSawTimeOut = e->isTimeOut();
+  };
   logTicks(step);
 
   step->execute(nullptr);
@@ -317,7 +319,8 @@ TEST_F(RequestStepTest, AStepFailedUnderItsOwnTimerHandlerIsDeletedAfterItWithOn
     EXPECT_TRUE(s->getPendingDeletion());
     EXPECT_FALSE(s->getIsDeleted());
     // A nested handler returning does not post yet.
-    EXPECT_TRUE(rrm(step)->processResults(IPtr<IPostMessageUserData>(new TPostMessageUserData("late"))));
+    EXPECT_TRUE(
+        rrm(step)->processResults(IPtr<IPostMessageUserData>(new TPostMessageUserData("late"))));
     EXPECT_TRUE(manager->finished.empty());
     manager->deleteStep(s->getRequestID());  // asked again: still deferred
   });
@@ -325,7 +328,8 @@ TEST_F(RequestStepTest, AStepFailedUnderItsOwnTimerHandlerIsDeletedAfterItWithOn
   clock_->advance(1000);
   EXPECT_EQ(manager->finished, (Strings{step->getRequestID()}));
   EXPECT_EQ(manager->deleted, (Strings{step->getRequestID()}));
-  EXPECT_EQ(step->events, (Strings{"execute", "failure connection lost", "result late", "finalize 1"}));
+  EXPECT_EQ(step->events,
+            (Strings{"execute", "failure connection lost", "result late", "finalize 1"}));
   EXPECT_TRUE(step->getIsDeleted());
   clock_->advance(5000);
   EXPECT_EQ(tick, 1);  // its time-out manager went with it
@@ -358,9 +362,10 @@ TEST_F(RequestStepTest, TimerCallbackResultsAndFailures) {
   auto details = detailsOf(raised[0]);
   EXPECT_EQ(details->getEventName(), "OnTimer_internal");
   EXPECT_FALSE(details->getIsTimeOut());
-  EXPECT_EQ(details->getOrgExceptMsg(),
-            "(TRequestStep.OnTimer_internal) The event handler signaled a failure but did not return "
-            "an Error Object. Request Step name: test step");
+  EXPECT_EQ(
+      details->getOrgExceptMsg(),
+      "(TRequestStep.OnTimer_internal) The event handler signaled a failure but did not return "
+      "an Error Object. Request Step name: test step");
   EXPECT_TRUE(manager->failures.empty());
 
   IPtr<IErrorObject> error(new TErrorObject("too slow", ERROR_TIME_OUT, true, false, "", nullptr));
@@ -416,8 +421,9 @@ TEST_F(RequestStepTest, AnExceptionInTheResultHandlerCarriesTheDetailsAndEndsRes
 
   bool logged = false;
   for (const std::string& line : debug.lines())
-    logged |= line.find("(Component name: TTestRequestStep) message: A EConvertError exception "
-                        "occurred with the message: bad number\r\nRequest step description: ask") !=
+    logged |= line.find(
+                  "(Component name: TTestRequestStep) message: A EConvertError exception "
+                  "occurred with the message: bad number\r\nRequest step description: ask") !=
               std::string::npos;
   EXPECT_TRUE(logged);
 }
@@ -430,9 +436,8 @@ TEST_F(RequestStepTest, ExceptionsOfExecuteAndFailureHandlingNameTheirEvent) {
   EXPECT_EQ(details->getOrgExceptMsg(), "no route");
 
   step->onProcessFailure = [](const IPtr<IErrorObject>&) { throw Exception("cleanup failed"); };
-  details = detailsOf(raisedMessage([&] {
-    rrm(step)->processFailure(IPtr<IErrorObject>(new TErrorObject("down")));
-  }));
+  details = detailsOf(raisedMessage(
+      [&] { rrm(step)->processFailure(IPtr<IErrorObject>(new TErrorObject("down"))); }));
   EXPECT_EQ(details->getEventName(), "processFailure");
   EXPECT_EQ(details->getOrgExceptMsg(), "cleanup failed");
 }
@@ -477,8 +482,10 @@ TEST_F(RequestStepTest, KeepAliveRules) {
   EXPECT_FALSE(step->getKeepAlive());  // a failed step is deleted with its chainlet
   step->setKeepAlive(true);
   EXPECT_FALSE(step->getKeepAlive());
-  EXPECT_EQ(warnings,
-            (Strings{"Attempt to change the keep alive flag rejected since the Request Step has failed."}));
+  EXPECT_EQ(
+      warnings,
+      (Strings{
+          "Attempt to change the keep alive flag rejected since the Request Step has failed."}));
 }
 
 TEST_F(RequestStepTest, TriggeringSuccessAndFailure) {
@@ -519,7 +526,8 @@ TEST_F(RequestStepTest, ADeletedStepIgnoresCallsWithAnErrorLogLine) {
   step->stopTimeOut();
   step->expireTimeOut();
 
-  EXPECT_FALSE(rrm(step)->processResults(IPtr<IPostMessageUserData>(new TPostMessageUserData("r"))));
+  EXPECT_FALSE(
+      rrm(step)->processResults(IPtr<IPostMessageUserData>(new TPostMessageUserData("r"))));
   rrm(step)->processFailure(IPtr<IErrorObject>(new TErrorObject("late")));
   step->triggerSuccess(nullptr);
   step->triggerFailureNotification(IPtr<IErrorObject>(new TErrorObject("late")));
@@ -532,11 +540,13 @@ TEST_F(RequestStepTest, ADeletedStepIgnoresCallsWithAnErrorLogLine) {
 
   const std::string log = errorLog();
   for (const std::string& line :
-       {std::string("(TRequestStep.processFailure) Call ignored for deleted request step with ID: {D}"),
+       {std::string(
+            "(TRequestStep.processFailure) Call ignored for deleted request step with ID: {D}"),
         std::string("(TRequestStep.triggerSuccess) Call ignored for deleted request step with ID: "
                     "{D}\r\nStep description: gone\r\n"),
-        std::string("(TRequestStep.triggerFailureNotification) Call ignored for deleted request step "
-                    "with ID: {D}\r\nStep description: gone\r\n")})
+        std::string(
+            "(TRequestStep.triggerFailureNotification) Call ignored for deleted request step "
+            "with ID: {D}\r\nStep description: gone\r\n")})
     EXPECT_NE(log.find(line), std::string::npos) << line;
 }
 

@@ -115,10 +115,10 @@ TEST_F(RequestTableTest, LookupsGiveExactlyTheMatchingSteps) {
   EXPECT_EQ(found[1]->getRequestID(), "{3}");
   table->getRequestStepsByExtendedResourceID(rqstest::localResource("conn-z"), found);
   EXPECT_TRUE(found.empty());
-  EXPECT_EQ(raisedMessage([&] {
-              table->getRequestStepsByExtendedResourceID(rqstest::localResource(""), found);
-            }),
-            "(TRequestTable.getRequestStepsByExtendedResourceID) The resource ID provided was empty.");
+  EXPECT_EQ(
+      raisedMessage(
+          [&] { table->getRequestStepsByExtendedResourceID(rqstest::localResource(""), found); }),
+      "(TRequestTable.getRequestStepsByExtendedResourceID) The resource ID provided was empty.");
 
   IPtr<IRequestStep> step;
   table->find("{3}", step);
@@ -160,8 +160,9 @@ TEST_F(RequestTableTest, RefusedAdditionsLeaveTheChainletAndTheTableUntouched) {
   step->setIsDeleted(false);
 
   // The same request ID again, with its chainlet and with none.
-  EXPECT_EQ(raisedMessage([&] { makeStep("{1}", "conn-2", chainlet); }),
-            "(TRequestStep.Create) Our Request ID is already in the specified Request Chainlet: {1}");
+  EXPECT_EQ(
+      raisedMessage([&] { makeStep("{1}", "conn-2", chainlet); }),
+      "(TRequestStep.Create) Our Request ID is already in the specified Request Chainlet: {1}");
   EXPECT_EQ(raisedMessage([&] { makeStep("{1}", "conn-2"); }),
             "(TRequestStep.Create) Our Request ID is already in the Request Table: {1}");
   // Straight to the table, through another chainlet.
@@ -192,9 +193,10 @@ TEST_F(RequestTableTest, ChainletBroadcastReachesEveryMemberButTheOneSkipped) {
   chainlet->broadcast(result, "");
   EXPECT_EQ(manager->results.size(), 3u);
 
-  EXPECT_EQ(raisedMessage([&] { chainlet->broadcast(result, "{Z}"); }),
-            "(TRequestChainlet.broadcast) The following Request ID {ignoreThisRequestStepID} is not "
-            "a member of this chainlet: {Z}");
+  EXPECT_EQ(
+      raisedMessage([&] { chainlet->broadcast(result, "{Z}"); }),
+      "(TRequestChainlet.broadcast) The following Request ID {ignoreThisRequestStepID} is not "
+      "a member of this chainlet: {Z}");
 }
 
 TEST_F(RequestTableTest, ChainletDeleteChecksItsResourceIDs) {
@@ -220,9 +222,10 @@ TEST_F(RequestTableTest, ChainletDeleteChecksItsResourceIDs) {
             "(TRequestChainlet.Create) The request step manager reference is unassigned");
   table->deleteChainlet(chainlet);
   EXPECT_EQ(chainletCount(), 0u);
-  EXPECT_EQ(raisedMessage([&] { table->deleteChainlet(chainlet); }),
-            "(TRequestTable.deleteChainlet) There is no chainlet in the chainlet list with the ID: " +
-                chainlet->getChainletID());
+  EXPECT_EQ(
+      raisedMessage([&] { table->deleteChainlet(chainlet); }),
+      "(TRequestTable.deleteChainlet) There is no chainlet in the chainlet list with the ID: " +
+          chainlet->getChainletID());
 }
 
 TEST_F(RequestTableTest, AChainletOutlivingItsTableHoldsNoReferenceToIt) {

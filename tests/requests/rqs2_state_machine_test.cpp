@@ -57,7 +57,9 @@ class StateMachineStepTest : public msgtest::MessagingTest {
     manager = IPtr<TFakeStepManager>(new TFakeStepManager(table));
     manager->deliverResults = manager->deleteOnFinished = manager->propagateFailures = true;
     resource = rqstest::localResource("robot-link");
-    Application->OnException = [this](TObject*, const Exception& e) { raised.push_back(e.Message); };
+    Application->OnException = [this](TObject*, const Exception& e) {
+      raised.push_back(e.Message);
+    };
   }
   void TearDown() override {
     for (const std::string& id : listedIDs()) table->delete_(id);
@@ -183,8 +185,8 @@ TEST_F(StateMachineStepTest, TheWindowTakesStepChangesAndAnswersEverythingElseBy
   make();
   machine.active = &machine.first;
   const HWND window = step->getWindowHandle();
-  EXPECT_EQ(SendMessageWithUserDataIntf(window, WM_STATE_MACHINE_STEP_EXECUTION, machine.bookmark()),
-            1);
+  EXPECT_EQ(
+      SendMessageWithUserDataIntf(window, WM_STATE_MACHINE_STEP_EXECUTION, machine.bookmark()), 1);
   EXPECT_EQ(machine.events, (Strings{"reset", "execute stepConnect"}));
   char text[] = "abc";
   EXPECT_EQ(SendMessage(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text)), TRUE);
@@ -256,7 +258,8 @@ TEST_F(StateMachineStepTest, AStepResultEndsTheRunOnlyWhenItSucceededOrFailed) {
       ASSERT_EQ(manager->failures.size(), 1u);
       EXPECT_EQ(manager->failures[0].errorObject, error);
       // The chainlet's failure reaches the machine through this step.
-      EXPECT_EQ(eventsAfterStart(), (Strings{"notify (completion queued)", "failure", "finalize 1"}));
+      EXPECT_EQ(eventsAfterStart(),
+                (Strings{"notify (completion queued)", "failure", "finalize 1"}));
       EXPECT_EQ(machine.failures, std::vector<IPtr<IErrorObject>>{error});
     }
     machine.failures.clear();
@@ -334,7 +337,8 @@ TEST_F(StateMachineStepTest, AnExecutionNeedsAnActiveStepAndAStepResult) {
     const char* raised;
   };
   const Case cases[] = {
-      {false, "(TRQS2_StateMachine.execute) The state machine's active step is currently unassigned."},
+      {false,
+       "(TRQS2_StateMachine.execute) The state machine's active step is currently unassigned."},
       {true,
        "(TRQS2_StateMachine.execute) The state machine returned an unassigned step result.\r\n    "
        "State Machine info: smDemo\r\n    Step named: stepConnect\r\n    Step description: connect "
@@ -369,7 +373,8 @@ TEST_F(StateMachineStepTest, StepChangesThatAreNotForThisRunAreDroppedOrRefused)
   start();
   machine.events.clear();
   const std::string id = step->getRequestID();
-  auto bookmark = [&](const std::string& requestID, const std::string& name, const std::string& stepName) {
+  auto bookmark = [&](const std::string& requestID, const std::string& name,
+                      const std::string& stepName) {
     return IPtr<IPostMessageUserData>(new TFakeBookmark(requestID, name, stepName, "d"));
   };
   // Dropped with a diagnostic line of the machine.
@@ -383,11 +388,14 @@ TEST_F(StateMachineStepTest, StepChangesThatAreNotForThisRunAreDroppedOrRefused)
   const Dropped dropped[] = {
       {"another request ID", createGUID(), false, 1,
        "\r\nLATE DELIVERY FROM ZIREDU: \r\n(TRQS2_StateMachine.WndProc) Bookmark request ID does "
-       "not match ours(" + id + ". IGNORING and not triggering a step execution.\r\n[bookmark "
-       "smDemo.stepConnect]\r\n"},
+       "not match ours(" +
+           id +
+           ". IGNORING and not triggering a step execution.\r\n[bookmark "
+           "smDemo.stepConnect]\r\n"},
       {"pending deletion", id, true, 0,
        "Step change received while the request step was deleted(false) or pending "
-       "deletion(true).\r\nState machine name: smDemo\r\nCurrent request step ID: " + id +
+       "deletion(true).\r\nState machine name: smDemo\r\nCurrent request step ID: " +
+           id +
            "\r\nCurrently active step: stepConnect\r\nBookmark details: [bookmark "
            "smDemo.stepConnect]"},
   };
@@ -419,7 +427,8 @@ TEST_F(StateMachineStepTest, StepChangesThatAreNotForThisRunAreDroppedOrRefused)
       {bookmark(id, "smDemo", "stepOld"),
        "(TRQS2_StateMachine.WndProc) The state machine active step's name is now (stepConnect) "
        "which does not match the one received with the state machine bookmark: stepOldCurrent "
-       "request step ID for the state machine is: " + id + "[bookmark smDemo.stepOld]"},
+       "request step ID for the state machine is: " +
+           id + "[bookmark smDemo.stepOld]"},
   };
   for (const Refused& c : refused) {
     raised.clear();
@@ -428,7 +437,8 @@ TEST_F(StateMachineStepTest, StepChangesThatAreNotForThisRunAreDroppedOrRefused)
     EXPECT_EQ(raised, Strings{c.raised});
     const std::vector<LogLine>& lines = log.lines();
     for (uint8_t kind : {COMPONENT_LOG_KIND_DIAGNOSTIC, COMPONENT_LOG_KIND_ERROR})
-      EXPECT_NE(std::find(lines.begin(), lines.end(), LogLine{"smDemo", kind, c.raised}), lines.end());
+      EXPECT_NE(std::find(lines.begin(), lines.end(), LogLine{"smDemo", kind, c.raised}),
+                lines.end());
   }
   EXPECT_EQ(machine.events, Strings{});  // nothing executed
   EXPECT_EQ(step->getWndProcNesting(), 0);
@@ -614,8 +624,10 @@ TEST_F(StateMachineStepTest, TriggersForAStepCheckTheirTextsAndEndTheRun) {
     const char* raised;
   };
   const Case cases[] = {
-      {false, " \t ", "about", "(TRQS2_StateMachine.triggerSuccessForStep) The STEP name is blank."},
-      {false, "stepConnect", "  ", "(TRQS2_StateMachine.triggerSuccessForStep) The STEP about is blank."},
+      {false, " \t ", "about",
+       "(TRQS2_StateMachine.triggerSuccessForStep) The STEP name is blank."},
+      {false, "stepConnect", "  ",
+       "(TRQS2_StateMachine.triggerSuccessForStep) The STEP about is blank."},
       {true, "", "about",
        "(TRQS2_StateMachine.triggerFailureNotificationForStep) The STEP name is blank."},
       {true, "stepConnect", "\r\n",
@@ -629,7 +641,8 @@ TEST_F(StateMachineStepTest, TriggersForAStepCheckTheirTextsAndEndTheRun) {
                   step->triggerSuccessForStep(c.stepName, c.about, nullptr);
               }),
               c.raised);
-  EXPECT_EQ(raisedMessage([&] { step->triggerFailureNotificationForStep("stepConnect", "about", nullptr); }),
+  EXPECT_EQ(raisedMessage(
+                [&] { step->triggerFailureNotificationForStep("stepConnect", "about", nullptr); }),
             "(TStateMachineStepResult.Create - 2) the error object is unassigned.");
   pump();
   EXPECT_TRUE(machine.completions.empty());
@@ -721,31 +734,38 @@ TEST_F(StateMachineStepTest, TheRecordsRefuseWhatTheyCannotCarry) {
     const char* raised;
   };
   const Case cases[] = {
-      {"", 0, "", "", "(TStateMachineStepResult.doCommonConstructorTasks) The state machine name is empty."},
-      {"smDemo", 0, "", "", "(TStateMachineStepResult.doCommonConstructorTasks) The status is set to \"none\"."},
-      {"smDemo", 1, "", "", "(TStateMachineStepResult.doCommonConstructorTasks) The step name is empty."},
+      {"", 0, "", "",
+       "(TStateMachineStepResult.doCommonConstructorTasks) The state machine name is empty."},
+      {"smDemo", 0, "", "",
+       "(TStateMachineStepResult.doCommonConstructorTasks) The status is set to \"none\"."},
+      {"smDemo", 1, "", "",
+       "(TStateMachineStepResult.doCommonConstructorTasks) The step name is empty."},
       {"smDemo", 1, "stepConnect", "",
        "(TStateMachineStepResult.doCommonConstructorTasks) The step \"about\" string is empty."},
   };
   for (const Case& c : cases)
     EXPECT_EQ(raisedMessage([&] {
-                IPtr<IStateMachineStepResult>(
-                    new TStateMachineStepResult(c.machineName, c.status, c.stepName, c.about, nullptr));
+                IPtr<IStateMachineStepResult>(new TStateMachineStepResult(
+                    c.machineName, c.status, c.stepName, c.about, nullptr));
               }),
               c.raised);
-  EXPECT_EQ(raisedMessage([] {
-              IPtr<IStateMachineStepResult>(new TStateMachineStepResult("smDemo", "", "about", nullptr));
-            }),
-            "(TStateMachineStepResult.doCommonConstructorTasks) The step name is empty.");
-  EXPECT_EQ(raisedMessage([] {
-              IPtr<IStateMachineStepResult>(new TStateMachineStepResult("smDemo", "s", "about", nullptr));
-            }),
-            "(TStateMachineStepResult.Create - 2) the error object is unassigned.");
-  IPtr<IStateMachineStepResult> going(new TStateMachineStepResult("smDemo", 4, "s", "about s", nullptr));
+  EXPECT_EQ(
+      raisedMessage([] {
+        IPtr<IStateMachineStepResult>(new TStateMachineStepResult("smDemo", "", "about", nullptr));
+      }),
+      "(TStateMachineStepResult.doCommonConstructorTasks) The step name is empty.");
+  EXPECT_EQ(
+      raisedMessage([] {
+        IPtr<IStateMachineStepResult>(new TStateMachineStepResult("smDemo", "s", "about", nullptr));
+      }),
+      "(TStateMachineStepResult.Create - 2) the error object is unassigned.");
+  IPtr<IStateMachineStepResult> going(
+      new TStateMachineStepResult("smDemo", 4, "s", "about s", nullptr));
   EXPECT_EQ(going->getName(), "about s");
   EXPECT_FALSE(going->getErrorObject());
 
-  EXPECT_EQ(raisedMessage([] { IPtr<IStateMachineCompleted>(new TStateMachineCompleted(" \t", nullptr)); }),
+  EXPECT_EQ(raisedMessage(
+                [] { IPtr<IStateMachineCompleted>(new TStateMachineCompleted(" \t", nullptr)); }),
             "(TStateMachineCompleted.vvalidateAndStoreStateMachineName) The state machine name is "
             "unassigned");
   IPtr<IErrorObject> error(new TErrorObject("x"));
@@ -756,7 +776,9 @@ TEST_F(StateMachineStepTest, TheRecordsRefuseWhatTheyCannotCarry) {
   EXPECT_EQ(failedRun->getErrorObject(), error);
   EXPECT_EQ(failedRun->getResult(), IPtr<IPostMessageUserData>(going));
 
-  EXPECT_EQ(raisedMessage([] { IPtr<TStateMachineErrorDetail>(new TStateMachineErrorDetail(nullptr, false)); }),
+  EXPECT_EQ(raisedMessage([] {
+              IPtr<TStateMachineErrorDetail>(new TStateMachineErrorDetail(nullptr, false));
+            }),
             "(TStateMachineErrorDetail.Create) The state machine object is unassigned");
   IPtr<TStateMachineErrorDetail> detail(new TStateMachineErrorDetail(&machine, false));
   EXPECT_EQ(raisedMessage([&] { throw EStateMachine("  ", detail); }),

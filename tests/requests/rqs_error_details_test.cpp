@@ -11,11 +11,11 @@
 
 #include "common/raised.h"
 #include "common/virtual_time.h"
-#include "foundation/exception_classes.h"
 #include "foundation/component_log.h"
+#include "foundation/exception_classes.h"
+#include "plat/windows.h"
 #include "requests/formatted_error_message.h"
 #include "requests/support/parms_fakes.h"
-#include "plat/windows.h"
 
 namespace {
 
@@ -82,12 +82,14 @@ TEST_F(RqsErrorDetailsTest, ExtractFindsNothingWithoutThePrefixAndRefusesAPrefix
   EXPECT_FALSE(details);
   Exception noDelimiter("RQS_ERROR_DETAILS_PREFIX without its delimiter");
   EXPECT_EQ(raisedMessage([&] { extractErrorDetailsIntf(&noDelimiter, details); }),
-            "(extractErrorDetailsIntf) The Request Step error details prefix delimiter could not be found.");
+            "(extractErrorDetailsIntf) The Request Step error details prefix delimiter could not "
+            "be found.");
   EXPECT_EQ(raisedMessage([&] { extractErrorDetailsIntf(nullptr, details); }),
             "(extractErrorDetailsIntf) The Exception object is unassigned.");
 }
 
-TEST_F(RqsErrorDetailsTest, AComponentErrorIsLoggedUnderItsComponentAndItsErrorObjectGoesToTheMainForm) {
+TEST_F(RqsErrorDetailsTest,
+       AComponentErrorIsLoggedUnderItsComponentAndItsErrorObjectGoesToTheMainForm) {
   EComponentWithErrorObject E("rqsCamera", "(TfrmCamera.x) exception text");
   E.ErrorObject = new TErrorObject("the error object's text");
   IPtr<IRQSErrorDetails> details;
@@ -112,7 +114,8 @@ TEST_F(RqsErrorDetailsTest, OtherExceptionsReachTheMainFormWithTheirOwnMessage) 
   std::vector<Case> cases;
   cases.push_back({"error object", std::make_unique<EHasErrorObject>(carried), "carried error"});
   cases.push_back({"without its error object", std::make_unique<EHasErrorObject>("bare"), "bare"});
-  cases.push_back({"plain", std::make_unique<EConvertError>("(StrToInt) 'x' is not"), "(StrToInt) 'x' is not"});
+  cases.push_back(
+      {"plain", std::make_unique<EConvertError>("(StrToInt) 'x' is not"), "(StrToInt) 'x' is not"});
   cases.push_back({"blank message", std::make_unique<Exception>(""), ""});
   for (Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -134,9 +137,10 @@ TEST_F(RqsErrorDetailsTest, OtherExceptionsReachTheMainFormWithTheirOwnMessage) 
 TEST_F(RqsErrorDetailsTest, TheMainFormHandlerRefusesAnInvalidWindow) {
   IPtr<IErrorObject> error(new TErrorObject("m"));
   for (HWND invalid : {HWND(0), HWND(intptr_t(-5))}) {
-    EXPECT_EQ(raisedMessage([&] { PostMessageToMainFormErrorHandler(invalid, error); }),
-              "(PostMessageToMainFormErrorHandler) The main form window handle is less than or equal "
-              "to 0 (invalid).");
+    EXPECT_EQ(
+        raisedMessage([&] { PostMessageToMainFormErrorHandler(invalid, error); }),
+        "(PostMessageToMainFormErrorHandler) The main form window handle is less than or equal "
+        "to 0 (invalid).");
   }
   Exception E("m");
   EXPECT_NE(raisedMessage([&] { processRequestStepErrorDetails(0, E); }), "<no exception>");
@@ -150,7 +154,8 @@ TEST(FormattedErrorMessage, ShowsTypeFlagsAndDetails) {
             "     -> Type: GENERAL_ERROR, is Exception(false), time out related(false)\r\n"
             "     -> Details: m\r\n");
   buildFormattedErrorMessage(
-      IPtr<IErrorObject>(new TErrorObject("late", ERROR_TIME_OUT, true, true, "ETimeOut", nullptr)), text);
+      IPtr<IErrorObject>(new TErrorObject("late", ERROR_TIME_OUT, true, true, "ETimeOut", nullptr)),
+      text);
   EXPECT_EQ(text,
             "     -> Type: ERROR_TIME_OUT, is Exception(true), time out related(true)\r\n"
             "     -> Details: late\r\n");
@@ -165,7 +170,8 @@ TEST(FormattedErrorMessage, AnyRecordGetsALineOfHyphensAndItsTextOrName) {
             "-----------------------\r\n"
             "     -> Type: GENERAL_ERROR, is Exception(false), time out related(false)\r\n"
             "     -> Details: m\r\n");
-  TbuildFormattedErrorMessage(IPtr<IPostMessageUserData>(new TPostMessageUserData("TSkypeCallStatus")), text);
+  TbuildFormattedErrorMessage(
+      IPtr<IPostMessageUserData>(new TPostMessageUserData("TSkypeCallStatus")), text);
   EXPECT_EQ(text, "-----------------------\r\nTSkypeCallStatus");
   EXPECT_EQ(raisedMessage([&] { TbuildFormattedErrorMessage(nullptr, text); }),
             "(TbuildFormattedErrorMessage) Received interface pointer was unassigned.");

@@ -1,7 +1,5 @@
 // The send side of the result manager: the first carrier that knows a peer gets the call, and
 // a peer no carrier knows is reported once to the "connection-collection" errors log.
-#include "requests/connection_collection_adapter.h"
-
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -12,6 +10,7 @@
 #include "common/raised.h"
 #include "foundation/errors_log.h"
 #include "plat/files.h"
+#include "requests/connection_collection_adapter.h"
 #include "requests/support/rrm_carrier_fake.h"
 #include "requests/support/rrm_skype_fakes.h"
 #include "vcl/application.h"
@@ -49,12 +48,15 @@ class AdapterTest : public ::testing::Test {
 };
 
 TEST_F(AdapterTest, CreationRefusesEachMissingCarrierInTheDesignedOrder) {
-  EXPECT_EQ(raisedMessage([&] { TConnectionCollectionAdapter a(nullptr, nullptr, nullptr, nullptr); }),
-            "(TConnectionCollectionAdapter.Create) The socket server is unassigned.");
-  EXPECT_EQ(raisedMessage([&] { TConnectionCollectionAdapter a(nullptr, &server, nullptr, nullptr); }),
-            "(TConnectionCollectionAdapter.Create) The Skype connection collection is unassigned.");
-  EXPECT_EQ(raisedMessage([&] { TConnectionCollectionAdapter a(nullptr, &server, nullptr, &skype); }),
-            "(TConnectionCollectionAdapter.Create) The Local connection collection is unassigned.");
+  EXPECT_EQ(
+      raisedMessage([&] { TConnectionCollectionAdapter a(nullptr, nullptr, nullptr, nullptr); }),
+      "(TConnectionCollectionAdapter.Create) The socket server is unassigned.");
+  EXPECT_EQ(
+      raisedMessage([&] { TConnectionCollectionAdapter a(nullptr, &server, nullptr, nullptr); }),
+      "(TConnectionCollectionAdapter.Create) The Skype connection collection is unassigned.");
+  EXPECT_EQ(
+      raisedMessage([&] { TConnectionCollectionAdapter a(nullptr, &server, nullptr, &skype); }),
+      "(TConnectionCollectionAdapter.Create) The Local connection collection is unassigned.");
 }
 
 TEST_F(AdapterTest, TheFirstCarrierThatKnowsThePeerIsUsed) {
@@ -73,7 +75,8 @@ TEST_F(AdapterTest, TheFirstCarrierThatKnowsThePeerIsUsed) {
   EXPECT_EQ(server.calls, (std::vector<std::string>{"server pipe SHARED", "server broadcast SRV"}));
   ASSERT_EQ(skype.sent.size(), 1u);
   EXPECT_EQ(skype.sent[0].frame, "f2");
-  EXPECT_EQ(localSocket.calls, (std::vector<std::string>{"local error LOC close", "local disconnect LOC"}));
+  EXPECT_EQ(localSocket.calls,
+            (std::vector<std::string>{"local error LOC close", "local disconnect LOC"}));
   EXPECT_TRUE(adapter.hasConnectionForResourceID(peer("LOC")));
   EXPECT_EQ(adapter.getObjectInstance(), &adapter);
 }
@@ -85,7 +88,10 @@ TEST_F(AdapterTest, AnUnknownPeerWritesOneEntryPerCallAndAnswersFalse) {
   };
   const std::vector<Case> cases = {
       {"TConnectionCollectionAdapter.disconnectRemoteClient",
-       [](auto& a, const auto& id) { a.disconnectRemoteClient(id); return false; }},
+       [](auto& a, const auto& id) {
+         a.disconnectRemoteClient(id);
+         return false;
+       }},
       {"TConnectionCollectionAdapter.sendErrorToRemoteClient",
        [](auto& a, const auto& id) { return a.sendErrorToRemoteClient("f", "t", id, true); }},
       {"TConnectionCollectionAdapter.sendPipeMessageToRemoteClient",
@@ -101,7 +107,8 @@ TEST_F(AdapterTest, AnUnknownPeerWritesOneEntryPerCallAndAnswersFalse) {
     const std::string expected =
         "(" + c.operation +
         ") The following extended resource ID did not existing in any of the connection "
-        "collections: " + extendedResourceIDToString(peer(resource));
+        "collections: " +
+        extendedResourceIDToString(peer(resource));
     EXPECT_EQ(countOf(log, expected), 1) << c.operation;
   }
   EXPECT_FALSE(adapter.hasConnectionForResourceID(peer("NOBODY")));

@@ -1,6 +1,4 @@
 // The Skype datagram reader: the three fields of a good datagram and each designed refusal.
-#include "requests/datagram_summary.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,6 +6,7 @@
 
 #include "common/raised.h"
 #include "foundation/pipe_cipher.h"
+#include "requests/datagram_summary.h"
 #include "requests/support/rrm_skype_fakes.h"
 
 namespace {

@@ -40,7 +40,8 @@ class JobServerTest : public rrmtest::ManagerTest {
     IPtr<IPipeMessageErrorObject> error;
     std::string errorText;
     IPtr<IPipeMessageHeaderHelper> failed;
-    EXPECT_TRUE(decodeNewPipeMessageHeader(cipher.get(), f.header, f.cipheredBody, error, errorText, failed));
+    EXPECT_TRUE(decodeNewPipeMessageHeader(cipher.get(), f.header, f.cipheredBody, error, errorText,
+                                           failed));
     std::string text;
     if (error) error->getErrorMessage(text);
     return text;
@@ -64,12 +65,15 @@ TEST_F(JobServerTest, APeerIdentifiesGetsServerIsReadyAndItsHeartbeatEchoed) {
                            IntToStr(port)));
   JobServerPeer peer;
   ASSERT_TRUE(peer.connect(port));
-  ASSERT_TRUE(peer.waitForFrame(PIPE_MESSAGE_ID_DATA_LINK_REQUEST, PIPE_REQUEST_TYPE_APPLICATION_IDENTITY));
+  ASSERT_TRUE(
+      peer.waitForFrame(PIPE_MESSAGE_ID_DATA_LINK_REQUEST, PIPE_REQUEST_TYPE_APPLICATION_IDENTITY));
   ASSERT_TRUE(peer.waitForFrame(PIPE_MESSAGE_ID_SERVER_IS_READY));
 
   peer.sendHeartbeat("{H1}");
-  ASSERT_TRUE(peer.waitForFrame(PIPE_MESSAGE_ID_DATA_LINK_RESULT, PIPE_REQUEST_TYPE_HEARTBEAT_CHECK));
-  const auto beats = peer.receivedOf(PIPE_MESSAGE_ID_DATA_LINK_RESULT, PIPE_REQUEST_TYPE_HEARTBEAT_CHECK);
+  ASSERT_TRUE(
+      peer.waitForFrame(PIPE_MESSAGE_ID_DATA_LINK_RESULT, PIPE_REQUEST_TYPE_HEARTBEAT_CHECK));
+  const auto beats =
+      peer.receivedOf(PIPE_MESSAGE_ID_DATA_LINK_RESULT, PIPE_REQUEST_TYPE_HEARTBEAT_CHECK);
   EXPECT_EQ(beats[0].requestID(), "{H1}");
   EXPECT_EQ(beats[0].body, "");
 
@@ -97,7 +101,8 @@ TEST_F(JobServerTest, APeerThatNeverIdentifiesIsDroppedAtTheFourthTickAndIsNotAn
   JobServerPeer peer;
   peer.answerIdentityRequests = false;
   ASSERT_TRUE(peer.connect(port));
-  ASSERT_TRUE(peer.waitForFrame(PIPE_MESSAGE_ID_DATA_LINK_REQUEST, PIPE_REQUEST_TYPE_APPLICATION_IDENTITY));
+  ASSERT_TRUE(
+      peer.waitForFrame(PIPE_MESSAGE_ID_DATA_LINK_REQUEST, PIPE_REQUEST_TYPE_APPLICATION_IDENTITY));
   peer.sendRequest("KNOWN", "{EARLY}");
   peer.settle();
   for (int i = 0; i < 3; ++i) {
@@ -107,7 +112,8 @@ TEST_F(JobServerTest, APeerThatNeverIdentifiesIsDroppedAtTheFourthTickAndIsNotAn
   }
   tick();
   EXPECT_TRUE(peer.waitForClose());
-  EXPECT_EQ(peer.received().size(), 1u);  // the identity request only: the early request got nothing
+  EXPECT_EQ(peer.received().size(),
+            1u);  // the identity request only: the early request got nothing
   EXPECT_TRUE(requests.empty());
 }
 

@@ -19,7 +19,8 @@ using rrmtest::ManagerTest;
 
 const std::string CRLF = "\r\n";
 
-IPtr<IPipeMessageHeaderHelper> requestHeader(const std::string& requestID, const std::string& type) {
+IPtr<IPipeMessageHeaderHelper> requestHeader(const std::string& requestID,
+                                             const std::string& type) {
   IPtr<IPipeMessageHeaderHelper> h(new TPipeMessageHeaderHelper(true, 10, false));
   h->setPipeMessageID(PIPE_MESSAGE_ID_DATA_LINK_REQUEST);
   h->setPipeRequestType(type);
@@ -58,8 +59,10 @@ ErrorFrame readError(TJvVigenereCipher* cipher, const std::string& frame) {
 TEST_F(ManagerTest, ARequestGoesOutWithItsIDAndTheAnswerReachesOnlyThatStep) {
   auto a = newStep("{REQ-A}");
   auto b = newStep("{REQ-B}");
-  const std::string request = encodePipeMessage(cipher.get(), requestHeader("{REQ-A}", "GENERIC"), "", false);
-  ASSERT_TRUE(manager->getConnectionCollectionAdapter()->sendPipeMessageToRemoteClient(peerID, request));
+  const std::string request =
+      encodePipeMessage(cipher.get(), requestHeader("{REQ-A}", "GENERIC"), "", false);
+  ASSERT_TRUE(
+      manager->getConnectionCollectionAdapter()->sendPipeMessageToRemoteClient(peerID, request));
   ASSERT_EQ(peerCarrier.frames.size(), 1u);
   EXPECT_EQ(sentHeader(0)->getPipeRequestID(), "{REQ-A}");
 
@@ -75,7 +78,8 @@ TEST_F(ManagerTest, ARequestGoesOutWithItsIDAndTheAnswerReachesOnlyThatStep) {
   receive(simpleResultFrame(cipher.get(), "{REQ-A}", 8));
   EXPECT_TRUE(contains(mainLog(),
                        "Error: (TframeRequestResultManager.processResult) Unable to find a Request "
-                       "Step with the request ID: {REQ-A}" + CRLF + "Extended resource ID: "));
+                       "Step with the request ID: {REQ-A}" +
+                           CRLF + "Extended resource ID: "));
   EXPECT_EQ(a->events.size(), 2u);
   EXPECT_TRUE(loopErrors.empty());
 }
@@ -97,7 +101,8 @@ TEST_F(ManagerTest, AnErrorFrameFailsTheWholeChainletInOrderAndDeletesEveryMembe
     s->onProcessFailure = [&failedInOrder, s](const IPtr<IErrorObject>&) {
       failedInOrder.push_back(s->getRequestID());
     };
-  IPtr<IPipeMessageErrorObject> error(new TPipeMessageErrorObject("the robot is gone", "GENERAL_ERROR", false));
+  IPtr<IPipeMessageErrorObject> error(
+      new TPipeMessageErrorObject("the robot is gone", "GENERAL_ERROR", false));
   receive(encodePipeMessage_error(cipher.get(), error, requestHeader("C-2", "GENERIC")));
   EXPECT_EQ(failedInOrder, (std::vector<std::string>{"c-1", "C-2", "C-3"}));
   for (const char* id : {"c-1", "C-2", "C-3"}) EXPECT_FALSE(listed(id)) << id;
@@ -123,7 +128,9 @@ TEST_F(ManagerTest, OneStepsFailingHandlerDoesNotStopTheOthers) {
 TEST_F(ManagerTest, ADisconnectFailsTheChainletsOfThatConnectionOnly) {
   std::vector<std::string> finished;
   TRRMEvents events(nullptr);
-  events.OnConnectionFinished = [&](const TExtendedResourceID& id) { finished.push_back(id.resourceID); };
+  events.OnConnectionFinished = [&](const TExtendedResourceID& id) {
+    finished.push_back(id.resourceID);
+  };
   manager->setRRMEvents(&events);
   auto onPeer = newStep("{ON-PEER}", true);
   auto a = stepArgs("{ELSEWHERE}", peerID);
@@ -159,7 +166,8 @@ TEST_F(ManagerTest, ShutDownFailsEverythingAndThenIgnoresResultsWithoutALogLine)
   PostMessageWithUserDataIntf(manager->getWindowHandle(), WM_RRM_REQUEST_STEP_IS_FINISHED,
                               POSTED_WPARAM_INTERFACE,
                               IPtr<IPostMessageUserData>(new TRequestStepIsFinished("{S-3}")));
-  manager->failureNotificationByRequestID(false, "{S-3}", IPtr<IErrorObject>(new TErrorObject("x")));
+  manager->failureNotificationByRequestID(false, "{S-3}",
+                                          IPtr<IErrorObject>(new TErrorObject("x")));
   pump();
   EXPECT_TRUE(late->events.empty());
   EXPECT_TRUE(listed("{S-3}"));
@@ -230,20 +238,22 @@ TEST_F(ManagerTest, ProtocolMessagesAreAnsweredByTheManager) {
   IPtr<IPipeMessageHeaderHelper> bare(new TPipeMessageHeaderHelper(true, 10, false));
   bare->setPipeRequestID("{R-2}");
   IPtr<IPostMessageUserData> m(new TNewPipeMessageFromDataLink(
-      IPtr<ITinySocketInterface>(static_cast<ITinySocketInterface*>(&peerCarrier)), peerID, bare, ""));
-  PostMessageWithUserDataIntf(manager->getWindowHandle(), WM_NEW_PIPE_MESSAGE, POSTED_WPARAM_INTERFACE, m);
+      IPtr<ITinySocketInterface>(static_cast<ITinySocketInterface*>(&peerCarrier)), peerID, bare,
+      ""));
+  PostMessageWithUserDataIntf(manager->getWindowHandle(), WM_NEW_PIPE_MESSAGE,
+                              POSTED_WPARAM_INTERFACE, m);
   pump();
   EXPECT_EQ(peerCarrier.calls.back(), "peer pipe PEER");
-  EXPECT_EQ(readError(cipher.get(), peerCarrier.frames.back()).text, "Invalid request: Missing message ID");
+  EXPECT_EQ(readError(cipher.get(), peerCarrier.frames.back()).text,
+            "Invalid request: Missing message ID");
   EXPECT_TRUE(loopErrors.empty());
   manager->setRRMEvents(nullptr);
 }
 
 TEST_F(ManagerTest, AnIdentityRejectedByTheHostIsDeniedAndDisconnected) {
   TRRMEvents events(nullptr);
-  events.OnClientIsReady = [](const TApplicationIdentityRec&, const IPtr<INewPipeMessageFromDataLink>&) {
-    return false;
-  };
+  events.OnClientIsReady = [](const TApplicationIdentityRec&,
+                              const IPtr<INewPipeMessageFromDataLink>&) { return false; };
   manager->setRRMEvents(&events);
   TApplicationIdentityRec id;
   id.processID = 77;
@@ -277,7 +287,8 @@ TEST_F(ManagerTest, PostingOperationsRefuseWhatTheyCannotPost) {
   TExtendedResourceID noResource = peerID;
   noResource.resourceID.clear();
   EXPECT_EQ(raisedMessage([&] { manager->processResults("X", peerID, nullptr); }),
-            "(TframeRequestResultManager.doPostProcessResults) Received interface object was unassigned.");
+            "(TframeRequestResultManager.doPostProcessResults) Received interface object was "
+            "unassigned.");
   EXPECT_EQ(raisedMessage([&] { manager->broadcastResults(noResource, result); }),
             "(TframeRequestResultManager.doPostProcessResults) This is a broadcast request yet a "
             "Resource ID was not given.");
@@ -286,12 +297,15 @@ TEST_F(ManagerTest, PostingOperationsRefuseWhatTheyCannotPost) {
             "a Request ID was not given.");
   EXPECT_EQ(raisedMessage([&] { manager->failureNotification(false, nullptr, nullptr); }),
             "(TframeRequestResultManager.failureNotification:2) The request step is unassigned.");
-  EXPECT_EQ(raisedMessage([&] { manager->failureNotificationForChainlet(false, nullptr, nullptr); }),
-            "(TframeRequestResultManager.failureNotification:2) The request step chainlet is "
-            "unassigned.");
+  EXPECT_EQ(
+      raisedMessage([&] { manager->failureNotificationForChainlet(false, nullptr, nullptr); }),
+      "(TframeRequestResultManager.failureNotification:2) The request step chainlet is "
+      "unassigned.");
   auto s = newStep("{REQ-N}");
-  EXPECT_EQ(raisedMessage([&] { manager->failureNotification(false, IPtr<IRequestStep>(s.get()), nullptr); }),
-            "(TframeRequestResultManager.doPostFailureNotification) The error object is unassigned.");
+  EXPECT_EQ(
+      raisedMessage(
+          [&] { manager->failureNotification(false, IPtr<IRequestStep>(s.get()), nullptr); }),
+      "(TframeRequestResultManager.doPostFailureNotification) The error object is unassigned.");
   TExtendedResourceID own;
   getLocalExtendedResourceID(own);
   EXPECT_EQ(raisedMessage([&] { manager->failChainletsByExtendedResourceID(own.resourceID); }),
@@ -317,9 +331,11 @@ TEST_F(ManagerTest, DeletingAnUnlistedStepRaisesItsOwnClass) {
                               IPtr<IPostMessageUserData>(new TRequestStepIsFinished("{NOBODY}")));
   pump();
   ASSERT_EQ(loopErrors.size(), 1u);
-  EXPECT_EQ(loopErrors[0],
-            "(TframeRequestResultManager.deleteRequestStepWithMaintenance) Unable to find a Request "
-            "Step with the request ID: {NOBODY}" + CRLF);
+  EXPECT_EQ(
+      loopErrors[0],
+      "(TframeRequestResultManager.deleteRequestStepWithMaintenance) Unable to find a Request "
+      "Step with the request ID: {NOBODY}" +
+          CRLF);
 }
 
 TEST_F(ManagerTest, AStepAskedToBeDeletedInsideItsHandlerGoesWhenTheHandlerEnds) {
@@ -328,7 +344,8 @@ TEST_F(ManagerTest, AStepAskedToBeDeletedInsideItsHandlerGoesWhenTheHandlerEnds)
     manager->deleteRequestStepWithMaintenance(s.getRequestID());
     EXPECT_TRUE(listed(s.getRequestID()));
   };
-  manager->processResults("{REQ-H}", peerID, IPtr<IPostMessageUserData>(new TPostMessageUserData("r")));
+  manager->processResults("{REQ-H}", peerID,
+                          IPtr<IPostMessageUserData>(new TPostMessageUserData("r")));
   pump();
   EXPECT_FALSE(listed("{REQ-H}"));
   EXPECT_EQ(std::count(k->events.begin(), k->events.end(), "finalize 0"), 1);
@@ -357,10 +374,12 @@ TEST_F(ManagerTest, LogsKeepTheirLimitsAndReadAsText) {
   pump();
   const std::string focusLine = manager->memoFocusLog->Lines()->Get(0);
   EXPECT_EQ(manager->getLogsAsText(), "    ~~~ MAIN" + CRLF + CRLF + "    one" + CRLF + CRLF +
-                                          "    ~~~ FOCUS" + CRLF + CRLF + "    " + focusLine + CRLF + CRLF);
+                                          "    ~~~ FOCUS" + CRLF + CRLF + "    " + focusLine +
+                                          CRLF + CRLF);
   manager->reportError("bad thing");
   EXPECT_EQ(manager->memoLog->Lines()->Count(), 4);
-  EXPECT_EQ(manager->memoLog->Lines()->Get(1), "------------------------ ERROR REPORT ----------------- ");
+  EXPECT_EQ(manager->memoLog->Lines()->Get(1),
+            "------------------------ ERROR REPORT ----------------- ");
   EXPECT_EQ(manager->memoLog->Lines()->Get(2), "Error: bad thing");
 }
 
@@ -373,7 +392,8 @@ TEST_F(ManagerTest, TheFrameHasItsDesignedComponentsAndTheButtonsWorkOnTheActive
   EXPECT_EQ(manager->pagMain->ActivePage(), manager->tabMainLog);
   EXPECT_EQ(manager->getSocketServerName(), "frameRRM_SocketServer");
   IPtr<ITinySocketInterface> carrier;
-  EXPECT_TRUE(Supports(static_cast<IInterface*>(static_cast<IManageRequestSteps*>(manager)), carrier));
+  EXPECT_TRUE(
+      Supports(static_cast<IInterface*>(static_cast<IManageRequestSteps*>(manager)), carrier));
   EXPECT_EQ(carrier->getObjectInstance(), manager->getConnectionCollectionAdapter());
 
   manager->addMainLogLine("kept?");

@@ -34,7 +34,8 @@ class SkypeIntakeTest : public rrmtest::ManagerTest {
   }
   void postSkype(ISkypeData* data) {
     IPtr<ISkypeData> d(data);
-    PostMessageWithUserDataIntf(manager->getWindowHandle(), WM_RRM_SKYPE_EVENT, POSTED_WPARAM_INTERFACE,
+    PostMessageWithUserDataIntf(manager->getWindowHandle(), WM_RRM_SKYPE_EVENT,
+                                POSTED_WPARAM_INTERFACE,
                                 IPtr<IPostMessageUserData>(new FakeSkypeEvent(d)));
     pump();
   }
@@ -74,8 +75,8 @@ TEST_F(SkypeIntakeTest, AFrameCutOverThreeReadsGivesOneMessageAfterTheThird) {
   // Two frames in one chunk give two messages, in order.
   postSkype(new FakeStreamDataReceived(stream, frame + frame));
   EXPECT_EQ(got.size(), 3u);
-  EXPECT_TRUE(contains(mainLog(),
-                       "(WMSkypeEvent) Received Skype Data object of class: TSKD_NewStreamDataReceived"));
+  EXPECT_TRUE(contains(
+      mainLog(), "(WMSkypeEvent) Received Skype Data object of class: TSKD_NewStreamDataReceived"));
 }
 
 TEST_F(SkypeIntakeTest, ADatagramReachesItsStepAsASimpleResultWithAnIntegerValue) {
@@ -104,7 +105,8 @@ TEST_F(SkypeIntakeTest, AMalformedDatagramIsAnsweredAndTheStreamDisconnected) {
   EXPECT_EQ(sent[0].kind, "error");
   EXPECT_TRUE(sent[0].closeConnection);
   EXPECT_EQ(sent[0].to.resourceID, streamID.resourceID);
-  EXPECT_EQ(sent[0].logText, "(parseDatagramToSummary) Unable to parse incoming data gram from Skype.");
+  EXPECT_EQ(sent[0].logText,
+            "(parseDatagramToSummary) Unable to parse incoming data gram from Skype.");
   IPtr<IPipeMessageHeaderHelper> header;
   std::string body;
   ASSERT_TRUE(decodePipeMessage_headerfields(cipher.get(), sent[0].frame, header, body));
@@ -114,7 +116,8 @@ TEST_F(SkypeIntakeTest, AMalformedDatagramIsAnsweredAndTheStreamDisconnected) {
   ASSERT_TRUE(decodeNewPipeMessageHeader(cipher.get(), header, body, error, errorText, failed));
   std::string text;
   error->getErrorMessage(text);
-  EXPECT_TRUE(contains(text, "(parseDatagramToSummary) Unable to parse incoming data gram from Skype."));
+  EXPECT_TRUE(
+      contains(text, "(parseDatagramToSummary) Unable to parse incoming data gram from Skype."));
   ASSERT_TRUE(failed);
   EXPECT_EQ(failed->getPipeRequestID(), "(not parsed yet)");
   EXPECT_EQ(sent[1].kind, "disconnect");
@@ -124,7 +127,9 @@ TEST_F(SkypeIntakeTest, AMalformedDatagramIsAnsweredAndTheStreamDisconnected) {
 TEST_F(SkypeIntakeTest, AStreamThatLeavesTheListEndsItsConnection) {
   std::vector<std::string> finished;
   TRRMEvents events(nullptr);
-  events.OnConnectionFinished = [&](const TExtendedResourceID& id) { finished.push_back(id.resourceID); };
+  events.OnConnectionFinished = [&](const TExtendedResourceID& id) {
+    finished.push_back(id.resourceID);
+  };
   manager->setRRMEvents(&events);
   auto step = streamStep("{SK-GONE}", true);
   const TSkypeApplicationStreamIDRec other = skypeStream("pilot.two", 1);
@@ -183,7 +188,8 @@ TEST_F(SkypeIntakeTest, ConnectingToAnApplicationNeedsACallAndDefaultsToVoxhub) 
 }
 
 TEST_F(SkypeIntakeTest, AnEventThatIsNoSkypeEventIsRefused) {
-  PostMessageWithUserDataIntf(manager->getWindowHandle(), WM_RRM_SKYPE_EVENT, POSTED_WPARAM_INTERFACE,
+  PostMessageWithUserDataIntf(manager->getWindowHandle(), WM_RRM_SKYPE_EVENT,
+                              POSTED_WPARAM_INTERFACE,
                               IPtr<IPostMessageUserData>(new TPostMessageUserData("not skype")));
   pump();
   EXPECT_EQ(loopErrors, std::vector<std::string>{

@@ -1,12 +1,13 @@
+#include "robot/ccj_package_builder.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "common/raised.h"
-#include "robot/support/frames.h"
-#include "robot/ccj_package_builder.h"
 #include "robot/simple_command_names.h"
+#include "robot/support/frames.h"
 #include "transport/pipe_message_kinds.h"
 #include "transport/support/wire.h"
 
@@ -59,7 +60,8 @@ TEST(CCJPackageBuilder, CommandNamesAndFreshPackages) {
   EXPECT_EQ(raisedMessage([&] { builder->buildCCJPackageNoParms(""); }), empty);
   EXPECT_EQ(raisedMessage([&] { builder->buildCCJPackageFromAssocArray(" ", nullptr); }), empty);
 
-  IPtr<ICustomCommandPackage> a = builder->buildCCJPackageNoParms("  " + std::string(SIMPCMDNAME_CONNECT_ROVIO) + " ");
+  IPtr<ICustomCommandPackage> a =
+      builder->buildCCJPackageNoParms("  " + std::string(SIMPCMDNAME_CONNECT_ROVIO) + " ");
   IPtr<ICustomCommandPackage> b = builder->buildCCJPackageNoParms(SIMPCMDNAME_CONNECT_ROVIO);
   EXPECT_EQ(a->getCmdPkgCommandName(), "CONNECT_ROVIO");
   EXPECT_FALSE(a->getCmdPkgSummaryResults());
@@ -84,7 +86,8 @@ TEST(CCJPackageBuilder, FromAnAssociativeArray) {
   IPtr<IAssociativeArray> fields(new TAssociativeArray(true, 10, false));
   fields->addOrReplaceVariable(CMD_PKG_COMMAND_NAME, Variant("ADJUST_VIDEO"));
   fields->addOrReplaceVariable(SIMPCMDPARM_CONTRAST_AS_INT, Variant(40));
-  IPtr<ICustomCommandPackage> package = builder->buildCCJPackageFromAssocArray("ADJUST_VIDEO", fields);
+  IPtr<ICustomCommandPackage> package =
+      builder->buildCCJPackageFromAssocArray("ADJUST_VIDEO", fields);
   // The caller's array was given the new ID.
   ASSERT_TRUE(fields->variableExists(CMD_PKG_ID));
   Variant id;

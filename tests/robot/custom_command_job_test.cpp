@@ -5,8 +5,6 @@
 #include <vector>
 
 #include "common/raised.h"
-#include "robot/support/frames.h"
-#include "robot/support/golden_job_texts.h"
 #include "foundation/name_value_pairs.h"
 #include "plat/messages.h"
 #include "robot/ccj_generic.h"
@@ -14,6 +12,8 @@
 #include "robot/ccj_pyscript.h"
 #include "robot/ccj_runpgm.h"
 #include "robot/custom_command_job_kinds.h"
+#include "robot/support/frames.h"
+#include "robot/support/golden_job_texts.h"
 #include "rtl/datetime.h"
 #include "transport/ccj_messages.h"
 #include "transport/support/wire.h"
@@ -108,10 +108,11 @@ TSharedNameVariantPairArray pairsArray(TDynamicNameVariantPairArray pairs) {
 // ---------------- the golden jobs ----------------
 
 IPtr<TCustomCommandJob_runpgm> programJob() {
-  IPtr<TCustomCommandJob_runpgm> job(new TCustomCommandJob_runpgm(false, false, "C:\\tools\\run.exe"));
+  IPtr<TCustomCommandJob_runpgm> job(
+      new TCustomCommandJob_runpgm(false, false, "C:\\tools\\run.exe"));
   job->setJobID("{JOB-1}");
-  job->setCustomCommandJobKeyFields(keys(7, "AUTHOR_NAME_NULL", "SCRIPT_NAME_NULL", "runIt",
-                                         "COMMAND_BLOCK_NAME_NULL"));
+  job->setCustomCommandJobKeyFields(
+      keys(7, "AUTHOR_NAME_NULL", "SCRIPT_NAME_NULL", "runIt", "COMMAND_BLOCK_NAME_NULL"));
   job->setResponseOutputCaptured("ok");
   job->setResponseExitCode(3);
   return job;
@@ -128,8 +129,8 @@ IPtr<TCustomCommandJob_http> httpJob() {
   s.setEndTime(EncodeDateTime(2026, 3, 4, 5, 6, 8, 100));
   s.setMasterJobThatSpawnedUsID("{MASTER-1}");
   job->setInputParameters(pairsArray({{"speed", Variant(5), ""}}));
-  job->setSubstitutionVariables(pairsArray({{"IP_ADDRESS", Variant("192.168.1.5"), ""},
-                                            {"PASSWORD", Variant("s3cret"), ""}}));
+  job->setSubstitutionVariables(pairsArray(
+      {{"IP_ADDRESS", Variant("192.168.1.5"), ""}, {"PASSWORD", Variant("s3cret"), ""}}));
   job->markSecretSubstitutionVariable("password");
   job->setCustomCommandJobKeyFields(keys(0xFFFFFFFFu, "AUTHOR_NAME_NULL", "SCRIPT_NAME_NULL",
                                          "forward", "COMMAND_BLOCK_NAME_NULL"));
@@ -158,7 +159,8 @@ IPtr<TCustomCommandJob_pyscript> pythonJob() {
 }
 
 IPtr<TCustomCommandJob_generic> genericJob() {
-  IPtr<TCustomCommandJob_generic> job(new TCustomCommandJob_generic("SET_VARIABLE", nullptr, true, true));
+  IPtr<TCustomCommandJob_generic> job(
+      new TCustomCommandJob_generic("SET_VARIABLE", nullptr, true, true));
   job->setJobID("{JOB-4}");
   job->setTimeOutSeconds(5);
   job->setResponseErrorMessage("No such variable");
@@ -172,7 +174,8 @@ class CustomCommandJobTest : public ::testing::Test {
   static void SetUpTestSuite() { registerCustomCommandJobKinds(); }
 
   static IPtr<ICustomCommandJob> readBack(ICustomCommandJob& job, const std::string& text) {
-    IPtr<ICustomCommandJob> copy = createCustomCommandJobByType("test", job.getCustomCommandJobType());
+    IPtr<ICustomCommandJob> copy =
+        createCustomCommandJobByType("test", job.getCustomCommandJobType());
     copy->setObjectFromString(text);
     return copy;
   }
@@ -227,7 +230,8 @@ TEST_F(CustomCommandJobTest, EveryKindComesBackEqualFieldByField) {
 TEST_F(CustomCommandJobTest, FieldsTheTextDoesNotHoldKeepTheirValues) {
   IPtr<ICustomCommandJob> job = createCustomCommandJobByType("test", "RUN_PROGRAM");
   job->setJobID("{MINE}");
-  job->setObjectFromString(R"(versionStamp:"1.1",TCustomCommandJob_runpgm:"FResponseExitCode:\"9\"")");
+  job->setObjectFromString(
+      R"(versionStamp:"1.1",TCustomCommandJob_runpgm:"FResponseExitCode:\"9\"")");
   IPtr<ICustomCommandJob_runpgm> program;
   ASSERT_TRUE(Supports<ICustomCommandJob_runpgm>(job.get(), program));
   EXPECT_EQ(program->getResponseExitCode(), 9);
@@ -266,7 +270,8 @@ TEST_F(CustomCommandJobTest, BadJobTextsGiveTheirDesignedErrors) {
        "supported yet: furl"},
       {"HTTP", http(R"(FIsMasterScriptJob:\"yes\")"),
        "(stringToBoolean) The provided string does not contain a boolean value: yes"},
-      {"HTTP", http(R"(FRequestType:\"PUT\")"), "(stringToMyHttpRequestType) Unknown HTTP request type."},
+      {"HTTP", http(R"(FRequestType:\"PUT\")"),
+       "(stringToMyHttpRequestType) Unknown HTTP request type."},
       {"HTTP", http(R"(FRunCommandFrameWindowHandle:\"-1\")"), "Range check error"},
       {"HTTP", http(R"(FRepeatCount:\"many\")"), "'many' is not a valid integer value"},
       {"PYTHON_SCRIPT",
@@ -274,7 +279,8 @@ TEST_F(CustomCommandJobTest, BadJobTextsGiveTheirDesignedErrors) {
        "(stringToPyErrorCategory) Invalid error message category: Invalid pyerrValue"},
       {"HTTP", http(R"(FCustomCommandJobKeyFields:\"robot:\\"R\\"\")"),
        "(unserializeCustomCommandJobKeyFields) Invalid field name: robot"},
-      {"HTTP", http(R"(FCustomCommandJobStatistics:\"TCustomCommandJobStatistics:\\"a:\\\"1\\\"\\"\")"),
+      {"HTTP",
+       http(R"(FCustomCommandJobStatistics:\"TCustomCommandJobStatistics:\\"a:\\\"1\\\"\\"\")"),
        "(TCustomCommandJobStatistics.setObjectFromString) Found 1 fields, expected 4."},
       {"HTTP", R"(TCustomCommandJob_http:"FUrl:\"x\"",versionStamp:"1.1")",
        "(decodeVersionStampedClassObject) First field in package was not the Version Stamp, "
@@ -295,7 +301,8 @@ TEST_F(CustomCommandJobTest, BadJobTextsGiveTheirDesignedErrors) {
     EXPECT_EQ(e.FoundVersion, "1");
   }
   // Fields read before a failure stay assigned.
-  raisedMessage([&] { job->setObjectFromString(http(R"(FUrl:\"seen\",FBogus:\"x\",FUserName:\"never\")")); });
+  raisedMessage(
+      [&] { job->setObjectFromString(http(R"(FUrl:\"seen\",FBogus:\"x\",FUserName:\"never\")")); });
   IPtr<ICustomCommandJob_http> h;
   ASSERT_TRUE(Supports<ICustomCommandJob_http>(job.get(), h));
   EXPECT_EQ(h->getUrl(), "seen");
@@ -361,25 +368,27 @@ TEST_F(CustomCommandJobTest, EveryKindReportsWithoutItsSecrets) {
                                       "ResponseExitCode = 3\r\n");
 
   IPtr<TCustomCommandJob_pyscript> python = pythonJob();
-  EXPECT_EQ(python->getReport(),
-            "Custom Command Job report:    Is Master script Job = true\r\n"
-            "    Main Job user message: (Not set yet)\r\n"
-            "    Error Message = \r\n"
-            "    bErrorOccurred = true\r\n"
-            "    bTimeOutOccurred = false\r\n"
-            "    bJobSuccessfullyAborted = false\r\n"
-            " ---------------------------------Python Script = \r\n"
-            "Module Name = drive_square\r\n"
-            "Python Script = (See Module Code)\r\n"
-            "Job Statistics: \r\n"
-            "    ID of Python Run Command Thread that ran or is running this job: (Not set yet.)\r\n"
-            "    Started: false\r\n"
-            "    Completed: false\r\n"
-            "    Duration: -1.00000 seconds\r\n");
+  EXPECT_EQ(
+      python->getReport(),
+      "Custom Command Job report:    Is Master script Job = true\r\n"
+      "    Main Job user message: (Not set yet)\r\n"
+      "    Error Message = \r\n"
+      "    bErrorOccurred = true\r\n"
+      "    bTimeOutOccurred = false\r\n"
+      "    bJobSuccessfullyAborted = false\r\n"
+      " ---------------------------------Python Script = \r\n"
+      "Module Name = drive_square\r\n"
+      "Python Script = (See Module Code)\r\n"
+      "Job Statistics: \r\n"
+      "    ID of Python Run Command Thread that ran or is running this job: (Not set yet.)\r\n"
+      "    Started: false\r\n"
+      "    Completed: false\r\n"
+      "    Duration: -1.00000 seconds\r\n");
 
   IPtr<TCustomCommandJob_generic> generic = genericJob();
   const std::string report = generic->getReport();
-  EXPECT_EQ(report.substr(report.find(" ---")), " ---------------------------------TimeOut Seconds = 5\r\n");
+  EXPECT_EQ(report.substr(report.find(" ---")),
+            " ---------------------------------TimeOut Seconds = 5\r\n");
   EXPECT_NE(report.find("    Error Message = No such variable\r\n"), std::string::npos);
 }
 
@@ -394,15 +403,18 @@ TEST_F(CustomCommandJobTest, TheFactoryMakesEmptyJobsOfExactTypeNames) {
   EXPECT_EQ(http->getVersionStamp(), "1.1");
 
   IPtr<ICustomCommandJob_pyscript> p;
-  ASSERT_TRUE(Supports<ICustomCommandJob_pyscript>(createCustomCommandJobByType("t", "PYTHON_SCRIPT").get(), p));
+  ASSERT_TRUE(Supports<ICustomCommandJob_pyscript>(
+      createCustomCommandJobByType("t", "PYTHON_SCRIPT").get(), p));
   EXPECT_EQ(p->getModuleName(), "not set yet");
   EXPECT_EQ(p->getPythonScript(), "");
   EXPECT_EQ(p->getResponseExceptionTypeExtended(), PY_ERR_UNKNOWN);
   IPtr<ICustomCommandJob_runpgm> r;
-  ASSERT_TRUE(Supports<ICustomCommandJob_runpgm>(createCustomCommandJobByType("t", "RUN_PROGRAM").get(), r));
+  ASSERT_TRUE(Supports<ICustomCommandJob_runpgm>(
+      createCustomCommandJobByType("t", "RUN_PROGRAM").get(), r));
   EXPECT_EQ(r->getApplicationFileName(), "");
   IPtr<ICustomCommandJob_generic> g;
-  ASSERT_TRUE(Supports<ICustomCommandJob_generic>(createCustomCommandJobByType("t", "GENERIC").get(), g));
+  ASSERT_TRUE(
+      Supports<ICustomCommandJob_generic>(createCustomCommandJobByType("t", "GENERIC").get(), g));
   EXPECT_EQ(g->getGenericCommandType(), "not set yet");
   EXPECT_FALSE(g->getRunJobDelegate());
   EXPECT_EQ(g->getVersionStamp(), "1");
@@ -418,8 +430,9 @@ TEST_F(CustomCommandJobTest, TheFactoryMakesEmptyJobsOfExactTypeNames) {
     EXPECT_EQ(job->getJobID().size(), 38u);
     EXPECT_NE(job->getJobID(), createCustomCommandJobByType("t", type)->getJobID());
   }
-  EXPECT_EQ(raisedMessage([] { createCustomCommandJobByType("decodeCCJFromMBE", "http"); }),
-            "(decodeCCJFromMBE:createCustomCommandJobByType) Unknown custom command job type: http");
+  EXPECT_EQ(
+      raisedMessage([] { createCustomCommandJobByType("decodeCCJFromMBE", "http"); }),
+      "(decodeCCJFromMBE:createCustomCommandJobByType) Unknown custom command job type: http");
 }
 
 TEST_F(CustomCommandJobTest, RepeatForeverIsOnlyMinusOne) {
@@ -456,7 +469,8 @@ TEST_F(CustomCommandJobTest, ArraysAreSharedNotCopied) {
 
 namespace {
 
-class RecordingEasyInterface : public TPostMessageUserData, public virtual ITinySocketEasyInterface {
+class RecordingEasyInterface : public TPostMessageUserData,
+                               public virtual ITinySocketEasyInterface {
  public:
   RecordingEasyInterface() : TPostMessageUserData("RecordingEasyInterface") {}
   std::string getRequestStepID() override { return "{STEP}"; }
@@ -538,7 +552,8 @@ TEST_F(CustomCommandJobTest, AJobResultFrameComesBackAsTheSameKind) {
   header->setPipeRequestID("{REQ-1}");
   job->setReturnHeaderFields(header);
   job->setReturnToSender(IPtr<ITinySocketEasyInterface>(new RecordingEasyInterface));
-  const std::string frameText = encodePipeMessage_customCommandJobResult(cipher.get(), IPtr<ICustomCommandJob>(job));
+  const std::string frameText =
+      encodePipeMessage_customCommandJobResult(cipher.get(), IPtr<ICustomCommandJob>(job));
 
   IPtr<INewPipeMessageFromDataLink> frame = receiveFrame(frameText);
   ASSERT_TRUE(frame);

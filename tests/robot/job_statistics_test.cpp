@@ -65,12 +65,13 @@ TEST(JobStatistics, CompletionNeedsBothTimesInOrder) {
   EXPECT_FALSE(fresh.isStarted());
   EXPECT_FALSE(fresh.getIsCompleted());
   EXPECT_EQ(fresh.getDurationSeconds(), -1);
-  EXPECT_EQ(fresh.getReport(),
-            "Job Statistics: \r\n"
-            "    ID of Python Run Command Thread that ran or is running this job: (Not set yet.)\r\n"
-            "    Started: false\r\n"
-            "    Completed: false\r\n"
-            "    Duration: -1.00000 seconds\r\n");
+  EXPECT_EQ(
+      fresh.getReport(),
+      "Job Statistics: \r\n"
+      "    ID of Python Run Command Thread that ran or is running this job: (Not set yet.)\r\n"
+      "    Started: false\r\n"
+      "    Completed: false\r\n"
+      "    Duration: -1.00000 seconds\r\n");
 
   TCustomCommandJobStatistics started;
   started.setStartTime(EncodeDateTime(2026, 3, 4, 5, 6, 7, 89));
@@ -137,7 +138,8 @@ TEST(JobStatistics, BadTextsAreRefused) {
        prefix + "The class name of the encoded object(TJobStatistics) does not match our class "
                 "name: TCustomCommandJobStatistics"},
       {text(a + "," + s + "," + e + R"(,FMaster:\"M\")"),
-       "(TCustomCommandJobStatistics.setObjectFromString:: assignField) Unknown field name: FMaster"},
+       "(TCustomCommandJobStatistics.setObjectFromString:: assignField) Unknown field name: "
+       "FMaster"},
       {text(a + R"(,FStartTime:\"03/04/2026 05:06:07\",)" + e + "," + m),
        "'03/04/2026 05:06:07' is not a valid date and time"},
   };
@@ -147,7 +149,8 @@ TEST(JobStatistics, BadTextsAreRefused) {
   }
   // Fields read before the failure keep their new values.
   TCustomCommandJobStatistics statistics;
-  raisedMessage([&] { statistics.setObjectFromString(text(a + ",FBad:\\\"x\\\"," + e + "," + m)); });
+  raisedMessage(
+      [&] { statistics.setObjectFromString(text(a + ",FBad:\\\"x\\\"," + e + "," + m)); });
   EXPECT_EQ(statistics.getIDOfThreadThatRanTheJob(), "T");
   EXPECT_EQ(statistics.getEndTime(), 0);
 }
@@ -191,7 +194,8 @@ TEST_F(SearchPathsTest, FindsTheFileInEveryFolderThatHoldsIt) {
   touch(a + "move.py");
   touch(b + "move.py");
   TSearchPaths paths({b, c, a});
-  EXPECT_EQ(paths.findFile("move.py", false, false), (std::vector<std::string>{a + "move.py", b + "move.py"}));
+  EXPECT_EQ(paths.findFile("move.py", false, false),
+            (std::vector<std::string>{a + "move.py", b + "move.py"}));
   // The folder part of the name is not looked in unless the name as given is asked for.
   EXPECT_EQ(paths.findFile(c + "move.py", false, false).size(), 2u);
   EXPECT_EQ(paths.findFile(b + "move.py", false, true),

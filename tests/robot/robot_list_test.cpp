@@ -1,3 +1,5 @@
+#include "robot/robot_list.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -9,7 +11,6 @@
 #include "foundation/files_folders.h"
 #include "plat/files.h"
 #include "robot/robot_codes_folder.h"
-#include "robot/robot_list.h"
 
 namespace {
 
@@ -87,7 +88,8 @@ TEST_F(RobotListTest, BadListsAreRefused) {
       {"1,a,false,false,ccj,-1,0\n", prefix + "Invalid number of fields: 1,A,FALSE,FALSE,CCJ,-1,0"},
       {"1,a,false\n", prefix + "Invalid number of fields: 1,A,FALSE"},
       {"1,A,FALSE,FALSE,BLUETOOTH\n", prefix + "Invalid transmission type: BLUETOOTH"},
-      {"1,A,YES,FALSE\n", "(stringToBoolean) The provided string does not contain a boolean value: YES"},
+      {"1,A,YES,FALSE\n",
+       "(stringToBoolean) The provided string does not contain a boolean value: YES"},
       {"1,A,FALSE,FALSE,CCJ,256,0,X\n", "Range check error"},
       {"1,A,FALSE,FALSE,CCJ,-2,0,X\n", "Range check error"},
       {"ID\n , ,\n", prefix + "Robot list file is empty: "},

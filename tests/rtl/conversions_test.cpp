@@ -36,10 +36,20 @@ TEST(IntToStr, DecimalAndHex) {
 
 TEST(StrToInt, AcceptedForms) {
   const std::vector<std::pair<std::string, int32_t>> cases = {
-      {"0", 0},           {"12", 12},          {" 12 ", 12},         {"\t-7", -7},
-      {"+5", 5},          {"$FF", 255},        {"$ff", 255},         {"0x1A", 26},
-      {"0X1a", 26},       {"x10", 16},         {"-$10", -16},        {"2147483647", 2147483647},
-      {"-2147483648", std::numeric_limits<int32_t>::min()},          {"$7FFFFFFF", 2147483647},
+      {"0", 0},
+      {"12", 12},
+      {" 12 ", 12},
+      {"\t-7", -7},
+      {"+5", 5},
+      {"$FF", 255},
+      {"$ff", 255},
+      {"0x1A", 26},
+      {"0X1a", 26},
+      {"x10", 16},
+      {"-$10", -16},
+      {"2147483647", 2147483647},
+      {"-2147483648", std::numeric_limits<int32_t>::min()},
+      {"$7FFFFFFF", 2147483647},
       {"$FFFFFFFF", -1},  // hexadecimal covers all 32 bits
       {"007", 7},
   };
@@ -53,10 +63,12 @@ TEST(StrToInt, AcceptedForms) {
 }
 
 TEST(StrToInt, RejectsJunkAndOverflowWithExactText) {
-  for (const std::string text : {"", " ", "abc", "12a", "1 2", "1.5", "2147483648", "-2147483649",
-                                 "$100000000", "$", "0x", "$G", "--1", "+-1", "99999999999999999999"}) {
+  for (const std::string text :
+       {"", " ", "abc", "12a", "1 2", "1.5", "2147483648", "-2147483649", "$100000000", "$", "0x",
+        "$G", "--1", "+-1", "99999999999999999999"}) {
     SCOPED_TRACE(text);
-    EXPECT_EQ(convertErrorOf([&] { StrToInt(text); }), "'" + text + "' is not a valid integer value");
+    EXPECT_EQ(convertErrorOf([&] { StrToInt(text); }),
+              "'" + text + "' is not a valid integer value");
     int32_t v = 99;
     EXPECT_FALSE(TryStrToInt(text, v));
     EXPECT_EQ(StrToIntDef(text, -3), -3);
@@ -80,9 +92,17 @@ TEST(StrToInt64, RangeAndForms) {
 
 TEST(StrToFloat, AcceptedForms) {
   const std::vector<std::pair<std::string, double>> cases = {
-      {"1.5", 1.5},        {" 1.5 ", 1.5},    {"-0.25", -0.25},      {"+3", 3.0},
-      {".5", 0.5},         {"2.", 2.0},       {"1e3", 1000.0},       {"1.5E-3", 0.0015},
-      {"-2.5e+2", -250.0}, {"0", 0.0},        {"123456.789", 123456.789},
+      {"1.5", 1.5},
+      {" 1.5 ", 1.5},
+      {"-0.25", -0.25},
+      {"+3", 3.0},
+      {".5", 0.5},
+      {"2.", 2.0},
+      {"1e3", 1000.0},
+      {"1.5E-3", 0.0015},
+      {"-2.5e+2", -250.0},
+      {"0", 0.0},
+      {"123456.789", 123456.789},
       {"1e-400", 0.0},  // below the smallest double
       {"0.1", 0.1},
   };
@@ -96,8 +116,8 @@ TEST(StrToFloat, AcceptedForms) {
 }
 
 TEST(StrToFloat, RejectsWithExactText) {
-  for (const std::string text : {"1,5", "", " ", "abc", ".", "-", "1e", "1e+", "1.5.2", "1 5", "$10",
-                                 "0x1A", "1e400", "NAN", "INF", "1.5x"}) {
+  for (const std::string text : {"1,5", "", " ", "abc", ".", "-", "1e", "1e+", "1.5.2", "1 5",
+                                 "$10", "0x1A", "1e400", "NAN", "INF", "1.5x"}) {
     SCOPED_TRACE(text);
     EXPECT_EQ(convertErrorOf([&] { StrToFloat(text); }),
               "'" + text + "' is not a valid floating point value");
@@ -152,7 +172,7 @@ TEST(Comparisons, OrderAndCase) {
   EXPECT_GT(CompareStr("\xE0", "a"), 0);  // unsigned bytes
   EXPECT_EQ(CompareText("HeLLo", "hello"), 0);
   EXPECT_LT(CompareText("a", "B"), 0);
-  EXPECT_LT(CompareText("a", "_"), 0);  // compared in upper case: 'A' < '_' 
+  EXPECT_LT(CompareText("a", "_"), 0);  // compared in upper case: 'A' < '_'
   EXPECT_NE(CompareText("\xE0", "\xC0"), 0);
   EXPECT_TRUE(SameText("Abc", "aBC"));
   EXPECT_FALSE(SameText("Abc", "Abcd"));
@@ -178,8 +198,8 @@ TEST(Quoting, QuoteAndDequote) {
   EXPECT_EQ(QuotedStr(""), "''");
   EXPECT_EQ(AnsiQuotedStr("say \"hi\"", '"'), "\"say \"\"hi\"\"\"");
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"'it''s'", "it's"},  {"'abc'", "abc"},   {"abc", "abc"},  {"'abc", "'abc"},
-      {"'ab'cd", "ab"},     {"''", ""},         {"", ""},        {"'''x'''", "'x'"},
+      {"'it''s'", "it's"}, {"'abc'", "abc"}, {"abc", "abc"}, {"'abc", "'abc"},
+      {"'ab'cd", "ab"},    {"''", ""},       {"", ""},       {"'''x'''", "'x'"},
   };
   for (const auto& [text, expected] : cases) {
     SCOPED_TRACE(text);
@@ -194,7 +214,7 @@ TEST(StringReplace, Flags) {
   EXPECT_EQ(StringReplace("axbXc", "X", "", rfReplaceAll), "axbc");
   EXPECT_EQ(StringReplace("axbXc", "X", "_", rfReplaceAll | rfIgnoreCase), "a_b_c");
   EXPECT_EQ(StringReplace("\xE9t\xC9", "\xC9", "E", rfReplaceAll | rfIgnoreCase), "EtE");
-  EXPECT_EQ(StringReplace("aaa", "aa", "b", rfReplaceAll), "ba");  // no overlap
+  EXPECT_EQ(StringReplace("aaa", "aa", "b", rfReplaceAll), "ba");      // no overlap
   EXPECT_EQ(StringReplace("aaa", "a", "aa", rfReplaceAll), "aaaaaa");  // no rescan
   EXPECT_EQ(StringReplace("abc", "", "x", rfReplaceAll), "abc");
 }

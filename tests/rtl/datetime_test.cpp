@@ -1,4 +1,6 @@
 // TDateTime: encoding and decoding, texts, arithmetic and the clock hook.
+#include "rtl/datetime.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -10,7 +12,6 @@
 #include <thread>
 #include <vector>
 
-#include "rtl/datetime.h"
 #include "rtl/exception.h"
 #include "rtl/sysutils.h"
 
@@ -22,7 +23,8 @@ struct Parts {
 };
 
 std::ostream& operator<<(std::ostream& os, const Parts& p) {
-  return os << p.y << "-" << p.mo << "-" << p.d << " " << p.h << ":" << p.mi << ":" << p.s << "." << p.ms;
+  return os << p.y << "-" << p.mo << "-" << p.d << " " << p.h << ":" << p.mi << ":" << p.s << "."
+            << p.ms;
 }
 
 Parts decode(TDateTime dt) {
@@ -61,8 +63,9 @@ TEST(EncodeDate, KnownDays) {
 }
 
 TEST(EncodeDate, InvalidArguments) {
-  const std::vector<std::array<int, 3>> bad = {{1900, 2, 29}, {2023, 2, 29}, {2024, 13, 1}, {2024, 0, 1},
-                                               {2024, 4, 31}, {2024, 1, 0},  {0, 1, 1},     {10000, 1, 1}};
+  const std::vector<std::array<int, 3>> bad = {{1900, 2, 29}, {2023, 2, 29}, {2024, 13, 1},
+                                               {2024, 0, 1},  {2024, 4, 31}, {2024, 1, 0},
+                                               {0, 1, 1},     {10000, 1, 1}};
   for (const auto& [y, m, d] : bad) {
     SCOPED_TRACE(std::to_string(y) + "-" + std::to_string(m) + "-" + std::to_string(d));
     EXPECT_EQ(convertErrorOf([&] { EncodeDate(y, m, d); }), "Invalid argument to date encode");
@@ -75,7 +78,8 @@ TEST(EncodeDate, InvalidArguments) {
   EXPECT_EQ(convertErrorOf([] { EncodeTime(0, 0, 60, 0); }), "Invalid argument to time encode");
   EXPECT_EQ(convertErrorOf([] { EncodeTime(0, 0, 0, 1000); }), "Invalid argument to time encode");
   EXPECT_EQ(convertErrorOf([] { EncodeTime(-1, 0, 0, 0); }), "Invalid argument to time encode");
-  EXPECT_EQ(convertErrorOf([] { EncodeDateTime(2023, 2, 29, 0, 0, 0, 0); }), "Invalid argument to date encode");
+  EXPECT_EQ(convertErrorOf([] { EncodeDateTime(2023, 2, 29, 0, 0, 0, 0); }),
+            "Invalid argument to date encode");
 }
 
 // Walks the calendar day by day over the whole range and checks every day both ways.
@@ -88,8 +92,10 @@ TEST(EncodeDate, EveryDayOfTheRangeRoundTrips) {
       for (int d = 1; d <= DaysInAMonth(y, m); ++d, ++expected, weekday = weekday % 7 + 1) {
         int yy, mm, dd;
         DecodeDate(expected, yy, mm, dd);
-        if (EncodeDate(y, m, d) != expected || yy != y || mm != m || dd != d || DayOfWeek(expected) != weekday) {
-          ADD_FAILURE() << y << "-" << m << "-" << d << " vs " << expected << " -> " << yy << "-" << mm << "-" << dd;
+        if (EncodeDate(y, m, d) != expected || yy != y || mm != m || dd != d ||
+            DayOfWeek(expected) != weekday) {
+          ADD_FAILURE() << y << "-" << m << "-" << d << " vs " << expected << " -> " << yy << "-"
+                        << mm << "-" << dd;
           ++failures;
         }
       }
@@ -118,9 +124,9 @@ TEST(Calendar, LeapYearsMonthsAndWeekdays) {
 
 TEST(DecodeDateTime, TimesRoundTripToTheMillisecond) {
   const std::vector<Parts> cases = {
-      {2024, 3, 5, 14, 7, 9, 45},   {2000, 2, 29, 23, 59, 59, 999}, {1899, 12, 30, 0, 0, 0, 1},
-      {1899, 12, 29, 6, 0, 0, 0},   {1899, 12, 29, 23, 59, 59, 999}, {1600, 2, 29, 12, 30, 0, 500},
-      {1, 1, 1, 0, 0, 0, 0},        {9999, 12, 31, 23, 59, 59, 999}, {1970, 1, 1, 0, 0, 0, 0},
+      {2024, 3, 5, 14, 7, 9, 45}, {2000, 2, 29, 23, 59, 59, 999},  {1899, 12, 30, 0, 0, 0, 1},
+      {1899, 12, 29, 6, 0, 0, 0}, {1899, 12, 29, 23, 59, 59, 999}, {1600, 2, 29, 12, 30, 0, 500},
+      {1, 1, 1, 0, 0, 0, 0},      {9999, 12, 31, 23, 59, 59, 999}, {1970, 1, 1, 0, 0, 0, 0},
       {2038, 1, 19, 3, 14, 7, 0},
   };
   for (const auto& p : cases) {
@@ -154,7 +160,8 @@ TEST(DecodeDateTime, RoundsToTheMillisecondWithoutHour24) {
   EXPECT_EQ(decode(-1.0 - 0.4 * ms), (Parts{1899, 12, 29, 0, 0, 0, 0}));
   EXPECT_EQ(DayOfWeek(45356.0 - 1e-12), 3);
   // Just below a whole second is that second, not the millisecond before it.
-  EXPECT_EQ(decode(EncodeDateTime(2024, 1, 1, 10, 0, 0, 0) - 1e-11), (Parts{2024, 1, 1, 10, 0, 0, 0}));
+  EXPECT_EQ(decode(EncodeDateTime(2024, 1, 1, 10, 0, 0, 0) - 1e-11),
+            (Parts{2024, 1, 1, 10, 0, 0, 0}));
   EXPECT_EQ(decode(EncodeDate(2024, 1, 1) + 0.1 + 0.2), (Parts{2024, 1, 1, 7, 12, 0, 0}));
 }
 
@@ -203,7 +210,8 @@ TEST(FormatDateTime, TwelveHourClockAndEdges) {
   EXPECT_EQ(FormatDateTime("h:nn am/pm", EncodeTime(12, 0, 0, 0)), "12:00 pm");
   EXPECT_EQ(FormatDateTime("h:nn am/pm", EncodeTime(11, 59, 0, 0)), "11:59 am");
   EXPECT_EQ(FormatDateTime("hh:nn", EncodeTime(0, 30, 0, 0)), "00:30");
-  EXPECT_EQ(FormatDateTime("am/pm h", EncodeTime(15, 0, 0, 0)), "pm 15");  // only a later am/pm counts
+  EXPECT_EQ(FormatDateTime("am/pm h", EncodeTime(15, 0, 0, 0)),
+            "pm 15");  // only a later am/pm counts
   EXPECT_EQ(FormatDateTime("c", EncodeDate(2024, 3, 5)), "03/05/24");
   EXPECT_EQ(FormatDateTime("c", EncodeDateTime(2024, 3, 5, 0, 0, 0, 1)), "03/05/24 00:00:00");
   EXPECT_EQ(FormatDateTime("yy yyyy", EncodeDate(2005, 1, 1)), "05 2005");
@@ -246,14 +254,16 @@ TEST(StrToDateTime, AcceptedTexts) {
 }
 
 TEST(StrToDateTime, RejectsWithExactText) {
-  for (const std::string text : {"02/29/23", "13/01/24", "00/10/24", "abc", "", "03/05/24 25:00",
-                                 "03-05-24", "03/05/24 x", "13:00 PM", "03/05/24 10:61", "03/05/",
-                                 "03/05/24/1"}) {
+  for (const std::string text :
+       {"02/29/23", "13/01/24", "00/10/24", "abc", "", "03/05/24 25:00", "03-05-24", "03/05/24 x",
+        "13:00 PM", "03/05/24 10:61", "03/05/", "03/05/24/1"}) {
     SCOPED_TRACE(text);
-    EXPECT_EQ(convertErrorOf([&] { StrToDateTime(text); }), "'" + text + "' is not a valid date and time");
+    EXPECT_EQ(convertErrorOf([&] { StrToDateTime(text); }),
+              "'" + text + "' is not a valid date and time");
   }
   EXPECT_EQ(StrToDate("03/05/24"), EncodeDate(2024, 3, 5));
-  EXPECT_EQ(convertErrorOf([] { StrToDate("03/05/24 10:00"); }), "'03/05/24 10:00' is not a valid date");
+  EXPECT_EQ(convertErrorOf([] { StrToDate("03/05/24 10:00"); }),
+            "'03/05/24 10:00' is not a valid date");
   EXPECT_EQ(convertErrorOf([] { StrToDate("10:00"); }), "'10:00' is not a valid date");
   TDateTime out = 0;
   EXPECT_FALSE(TryStrToDate("1/32/24", out));
@@ -281,10 +291,13 @@ TEST(IncAndBetween, ArithmeticOnTheMillisecondGrid) {
   EXPECT_EQ(decode(IncDay(EncodeDate(2024, 2, 28), 2)), (Parts{2024, 3, 1, 0, 0, 0, 0}));
   // Across 1899-12-30, where the stored fraction changes its meaning.
   EXPECT_EQ(IncDay(EncodeDateTime(1899, 12, 30, 6, 0, 0, 0), -1), -1.25);
-  EXPECT_EQ(decode(IncHour(EncodeDateTime(1899, 12, 29, 23, 0, 0, 0), 2)), (Parts{1899, 12, 30, 1, 0, 0, 0}));
-  EXPECT_EQ(decode(IncHour(EncodeDateTime(1899, 12, 30, 1, 0, 0, 0), -2)), (Parts{1899, 12, 29, 23, 0, 0, 0}));
+  EXPECT_EQ(decode(IncHour(EncodeDateTime(1899, 12, 29, 23, 0, 0, 0), 2)),
+            (Parts{1899, 12, 30, 1, 0, 0, 0}));
+  EXPECT_EQ(decode(IncHour(EncodeDateTime(1899, 12, 30, 1, 0, 0, 0), -2)),
+            (Parts{1899, 12, 29, 23, 0, 0, 0}));
   EXPECT_EQ(decode(IncMilliSecond(0.0, -1)), (Parts{1899, 12, 29, 23, 59, 59, 999}));
-  EXPECT_EQ(decode(IncDay(EncodeDateTime(1899, 12, 25, 18, 0, 0, 0), 10)), (Parts{1900, 1, 4, 18, 0, 0, 0}));
+  EXPECT_EQ(decode(IncDay(EncodeDateTime(1899, 12, 25, 18, 0, 0, 0), 10)),
+            (Parts{1900, 1, 4, 18, 0, 0, 0}));
 }
 
 TEST(IncAndBetween, WholeUnitsAreExactDespiteBinaryFractions) {
@@ -301,7 +314,8 @@ TEST(IncAndBetween, WholeUnitsAreExactDespiteBinaryFractions) {
   EXPECT_EQ(MinutesBetween(base, IncSecond(base, 119)), 1);
   EXPECT_EQ(MilliSecondsBetween(base, base), 0);
   EXPECT_EQ(SecondsBetween(-1.25, IncSecond(-1.25, 20 * 3600)), 72000);
-  EXPECT_EQ(SecondsBetween(EncodeDateTime(1899, 12, 29, 23, 0, 0, 0), EncodeDateTime(1899, 12, 30, 1, 0, 0, 0)),
+  EXPECT_EQ(SecondsBetween(EncodeDateTime(1899, 12, 29, 23, 0, 0, 0),
+                           EncodeDateTime(1899, 12, 30, 1, 0, 0, 0)),
             7200);
 }
 
@@ -327,8 +341,8 @@ TEST(Now, HookAndSystemClock) {
   std::time_t t = std::time(nullptr);
   std::tm tm{};
   localtime_r(&t, &tm);
-  TDateTime expected = EncodeDateTime(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min,
-                                      std::min(tm.tm_sec, 59), 0);
+  TDateTime expected = EncodeDateTime(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
+                                      tm.tm_min, std::min(tm.tm_sec, 59), 0);
   EXPECT_LE(SecondsBetween(Now(), expected), 2);
   EXPECT_NE(Now(), 45000.75);
 }

@@ -24,7 +24,8 @@ TEST(Exception, ClassNamesAreTheDesignedNames) {
     v.emplace_back(std::make_unique<EStringListError>("x"), "EStringListError");
     v.emplace_back(std::make_unique<EFOpenError>("x"), "EFOpenError");
     v.emplace_back(std::make_unique<EVariantTypeCastError>("x"), "EVariantTypeCastError");
-    v.emplace_back(std::make_unique<EArgumentOutOfRangeException>("x"), "EArgumentOutOfRangeException");
+    v.emplace_back(std::make_unique<EArgumentOutOfRangeException>("x"),
+                   "EArgumentOutOfRangeException");
     v.emplace_back(std::make_unique<EOSError>("x", 5u), "EOSError");
     v.emplace_back(std::make_unique<EInOutError>("x", 2), "EInOutError");
     v.emplace_back(std::make_unique<EMyParseError>("x"), "EMyParseError");

@@ -101,25 +101,67 @@ TEST(Format, StringsPointersAndLiterals) {
       {"%% is a percent sign", [] { return Format("100%% %d", {5}); }, "100% 5"},
       {"no specifiers", [] { return Format("plain text"); }, "plain text"},
       {"empty", [] { return Format(""); }, ""},
-      {"extra arguments are ignored", [] { return Format("%d", {1, 2}); }, "1"},
+      {"extra arguments are ignored",
+       [] {
+         return Format("%d", {1, 2});
+       },
+       "1"},
       {"specifiers in a sentence",
-       [] { return Format("Picking up call ID(%d) for %s", {17, "bob"}); },
+       [] {
+         return Format("Picking up call ID(%d) for %s", {17, "bob"});
+       },
        "Picking up call ID(17) for bob"},
   });
 }
 
 TEST(Format, IndexAndStar) {
   checkCases({
-      {"index", [] { return Format("%1:s %0:s", {"a", "b"}); }, "b a"},
-      {"index moves the sequence", [] { return Format("%1:s %s %0:s", {"a", "b", "c"}); }, "b c a"},
+      {"index",
+       [] {
+         return Format("%1:s %0:s", {"a", "b"});
+       },
+       "b a"},
+      {"index moves the sequence",
+       [] {
+         return Format("%1:s %s %0:s", {"a", "b", "c"});
+       },
+       "b c a"},
       {"index reuses", [] { return Format("%0:s-%0:s", {"x"}); }, "x-x"},
-      {"index with width", [] { return Format("[%1:4d]", {1, 2}); }, "[   2]"},
-      {"star width", [] { return Format("[%*d]", {5, 42}); }, "[   42]"},
-      {"star width left", [] { return Format("[%-*d]", {4, 7}); }, "[7   ]"},
-      {"negative star width left-justifies", [] { return Format("[%*d]", {-4, 7}); }, "[7   ]"},
-      {"star precision", [] { return Format("%.*f", {3, 3.14159}); }, "3.142"},
-      {"star width and precision", [] { return Format("[%*.*f]", {8, 2, 3.14159}); }, "[    3.14]"},
-      {"star index", [] { return Format("%*:s", {1, "a", "b"}); }, "a"},
+      {"index with width",
+       [] {
+         return Format("[%1:4d]", {1, 2});
+       },
+       "[   2]"},
+      {"star width",
+       [] {
+         return Format("[%*d]", {5, 42});
+       },
+       "[   42]"},
+      {"star width left",
+       [] {
+         return Format("[%-*d]", {4, 7});
+       },
+       "[7   ]"},
+      {"negative star width left-justifies",
+       [] {
+         return Format("[%*d]", {-4, 7});
+       },
+       "[7   ]"},
+      {"star precision",
+       [] {
+         return Format("%.*f", {3, 3.14159});
+       },
+       "3.142"},
+      {"star width and precision",
+       [] {
+         return Format("[%*.*f]", {8, 2, 3.14159});
+       },
+       "[    3.14]"},
+      {"star index",
+       [] {
+         return Format("%*:s", {1, "a", "b"});
+       },
+       "a"},
   });
 }
 
@@ -144,8 +186,14 @@ TEST(Format, MismatchesRaiseConvertError) {
       {"%k", [] { return Format("%k", {1}); }},
       {"50%", [] { return Format("50%", {1}); }},
       {"%5.", [] { return Format("%5.", {1}); }},
-      {"%*d", [] { return Format("%*d", {"x", 5}); }},
-      {"%2:d", [] { return Format("%2:d", {1, 2}); }},
+      {"%*d",
+       [] {
+         return Format("%*d", {"x", 5});
+       }},
+      {"%2:d",
+       [] {
+         return Format("%2:d", {1, 2});
+       }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.fmt);

@@ -68,22 +68,23 @@ TEST(Guid, MalformedTextsAreRejected) {
   const std::vector<std::string> bad = {
       "",
       "{}",
-      "BED4DCEA-841D-4EED-97C1-697211166BAB",      // no braces
-      "{BED4DCEA-841D-4EED-97C1-697211166BAB",     // no closing brace
-      "BED4DCEA-841D-4EED-97C1-697211166BAB}",     // no opening brace
-      "(BED4DCEA-841D-4EED-97C1-697211166BAB)",    // other brackets
-      "{BED4DCEA-841D-4EED-97C1-697211166BA}",     // a digit short
-      "{BED4DCEA-841D-4EED-97C1-697211166BABB}",   // a digit more
-      "{BED4DCEA-841D-4EED-97C1-697211166BAB} ",   // trailing blank
-      " {BED4DCEA-841D-4EED-97C1-697211166BAB}",   // leading blank
-      "{BED4DCEA841D-4EED-97C1-697211166BAB0}",    // dash missing
-      "{BED4DCE-A841D-4EED-97C1-697211166BAB}",    // dash moved
-      "{BED4DCEA-841D-4EED-97C1_697211166BAB}",    // other separator
-      "{BED4DCEA-841D-4EED-97C1-697211166BAG}",    // not hex at the end
-      "{GED4DCEA-841D-4EED-97C1-697211166BAB}",    // not hex at the start
-      "{BED4DCEA-841D-4EED-97 1-697211166BAB}",    // blank inside
-      "{+ED4DCEA-841D-4EED-97C1-697211166BAB}",    // sign
-      "{BED4DCEA-841D-4EED-97C1-69721116\xC6" "BAB}",  // 8-bit character
+      "BED4DCEA-841D-4EED-97C1-697211166BAB",     // no braces
+      "{BED4DCEA-841D-4EED-97C1-697211166BAB",    // no closing brace
+      "BED4DCEA-841D-4EED-97C1-697211166BAB}",    // no opening brace
+      "(BED4DCEA-841D-4EED-97C1-697211166BAB)",   // other brackets
+      "{BED4DCEA-841D-4EED-97C1-697211166BA}",    // a digit short
+      "{BED4DCEA-841D-4EED-97C1-697211166BABB}",  // a digit more
+      "{BED4DCEA-841D-4EED-97C1-697211166BAB} ",  // trailing blank
+      " {BED4DCEA-841D-4EED-97C1-697211166BAB}",  // leading blank
+      "{BED4DCEA841D-4EED-97C1-697211166BAB0}",   // dash missing
+      "{BED4DCE-A841D-4EED-97C1-697211166BAB}",   // dash moved
+      "{BED4DCEA-841D-4EED-97C1_697211166BAB}",   // other separator
+      "{BED4DCEA-841D-4EED-97C1-697211166BAG}",   // not hex at the end
+      "{GED4DCEA-841D-4EED-97C1-697211166BAB}",   // not hex at the start
+      "{BED4DCEA-841D-4EED-97 1-697211166BAB}",   // blank inside
+      "{+ED4DCEA-841D-4EED-97C1-697211166BAB}",   // sign
+      "{BED4DCEA-841D-4EED-97C1-69721116\xC6"
+      "BAB}",  // 8-bit character
       std::string("{BED4DCEA-841D-4EED-97C1-69721116\0BAB}", 38),
   };
   for (const auto& text : bad) {
@@ -105,10 +106,14 @@ TEST(Guid, EqualityLooksAtEveryByte) {
   EXPECT_TRUE(IsEqualGUID(base, kLiteral));
   for (int field = 0; field < 11; ++field) {
     TGUID other = base;
-    if (field == 0) other.D1 ^= 0x80000000u;
-    else if (field == 1) other.D2 ^= 1;
-    else if (field == 2) other.D3 ^= 0x8000;
-    else other.D4[size_t(field - 3)] ^= 1;
+    if (field == 0)
+      other.D1 ^= 0x80000000u;
+    else if (field == 1)
+      other.D2 ^= 1;
+    else if (field == 2)
+      other.D3 ^= 0x8000;
+    else
+      other.D4[size_t(field - 3)] ^= 1;
     EXPECT_NE(other, base) << field;
     EXPECT_FALSE(IsEqualGUID(other, base)) << field;
     EXPECT_TRUE(other < base || base < other) << field;

@@ -36,7 +36,6 @@ class IUnregistered : public virtual IInterface {
   virtual void Nothing() = 0;
 };
 
-
 // Records its destruction: how often and on which thread.
 struct Deaths {
   std::atomic<int> count{0};

@@ -1,5 +1,3 @@
-#include "rtl/strings.h"
-
 #include <gtest/gtest.h>
 
 #include <map>
@@ -8,6 +6,7 @@
 #include <vector>
 
 #include "rtl/exception.h"
+#include "rtl/strings.h"
 #include "rtl/sysutils.h"
 
 namespace {
@@ -71,7 +70,11 @@ const std::vector<JoinCase> kCommaJoin = {
     {{"tab\there"}, "\"tab\there\""},
     {{"line\r\nbreak"}, "\"line\r\nbreak\""},
     {{std::string("nul\0in", 6)}, std::string("\"nul\0in\"", 8)},
-    {{"caf\xE9", "\xFC" "ber"}, "caf\xE9,\xFC" "ber"},  // 8-bit letters are not blanks
+    {{"caf\xE9",
+      "\xFC"
+      "ber"},
+     "caf\xE9,\xFC"
+     "ber"},  // 8-bit letters are not blanks
     {{"it's"}, "it's"},
 };
 
@@ -158,12 +161,9 @@ TEST(StringListDelimitedText, StrictDelimiterKeepsBlanks) {
   EXPECT_EQ(list.DelimitedText(), "a b; c ;\"d;e\";\"f\"\"g\";\t");
 
   const std::vector<SplitCase> cases = {
-      {"a b; c ;d", {"a b", " c ", "d"}},
-      {"  lead", {"  lead"}},
-      {"a;;b;", {"a", "", "b", ""}},
-      {"\"x;y\";z", {"x;y", "z"}},
-      {"\"q\"\"q\";", {"q\"q", ""}},
-      {"a,b c", {"a,b c"}},
+      {"a b; c ;d", {"a b", " c ", "d"}}, {"  lead", {"  lead"}},
+      {"a;;b;", {"a", "", "b", ""}},      {"\"x;y\";z", {"x;y", "z"}},
+      {"\"q\"\"q\";", {"q\"q", ""}},      {"a,b c", {"a,b c"}},
   };
   for (const auto& c : cases) {
     list.SetDelimitedText(c.text);
@@ -324,7 +324,7 @@ TEST(StringListSorted, FindGivesPositionOrInsertionPoint) {
     int index;
   };
   const std::vector<Case> cases = {
-      {"apple", true, 0},   {"banana", true, 1},    {"cherry", true, 2}, {"BANANA", true, 1},
+      {"apple", true, 0},     {"banana", true, 1},     {"cherry", true, 2}, {"BANANA", true, 1},
       {"aardvark", false, 0}, {"blueberry", false, 2}, {"zebra", false, 3}, {"", false, 0},
   };
   for (const auto& c : cases) {
@@ -626,13 +626,12 @@ TEST(StringList, EqualsComparesLinesExactly) {
 TEST(StringList, CustomSortComparesByPosition) {
   TStringList list;
   fill(list, {"ccc", "a", "bb", "dddd", "e"});
-  list.CustomSort([](TStringList& l, int i, int j) {
-    return int(l[i].size()) - int(l[j].size());
-  });
+  list.CustomSort([](TStringList& l, int i, int j) { return int(l[i].size()) - int(l[j].size()); });
   EXPECT_EQ(linesOf(list), (Lines{"a", "e", "bb", "ccc", "dddd"}));  // equal ones keep their order
 
   list.SetSorted(true);
-  list.CustomSort([](TStringList&, int i, int j) { return j - i; });  // a sorted list stays as it is
+  list.CustomSort(
+      [](TStringList&, int i, int j) { return j - i; });  // a sorted list stays as it is
   EXPECT_EQ(linesOf(list), (Lines{"a", "bb", "ccc", "dddd", "e"}));
 }
 
@@ -730,7 +729,9 @@ TEST_F(StringListOwns, WithoutOwnershipNothingIsFreed) {
 class StringListEvents : public ::testing::Test {
  protected:
   void SetUp() override {
-    list.OnChanging = [this](TStrings& s) { log.push_back("changing:" + std::to_string(s.Count())); };
+    list.OnChanging = [this](TStrings& s) {
+      log.push_back("changing:" + std::to_string(s.Count()));
+    };
     list.OnChange = [this](TStrings& s) { log.push_back("change:" + std::to_string(s.Count())); };
   }
   TStringList list;

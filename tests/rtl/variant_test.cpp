@@ -81,17 +81,17 @@ TEST(VariantTypes, TagValuesAndNames) {
     const char* name;
   };
   const Case cases[] = {
-      {varEmpty, 0x0000, "Empty"},      {varNull, 0x0001, "Null"},
+      {varEmpty, 0x0000, "Empty"},       {varNull, 0x0001, "Null"},
       {varSmallint, 0x0002, "Smallint"}, {varInteger, 0x0003, "Integer"},
-      {varSingle, 0x0004, "Single"},    {varDouble, 0x0005, "Double"},
+      {varSingle, 0x0004, "Single"},     {varDouble, 0x0005, "Double"},
       {varCurrency, 0x0006, "Currency"}, {varDate, 0x0007, "Date"},
-      {varOleStr, 0x0008, "OleStr"},    {varDispatch, 0x0009, "Dispatch"},
-      {varError, 0x000A, "Error"},      {varBoolean, 0x000B, "Boolean"},
-      {varVariant, 0x000C, "Variant"},  {varUnknown, 0x000D, "Unknown"},
+      {varOleStr, 0x0008, "OleStr"},     {varDispatch, 0x0009, "Dispatch"},
+      {varError, 0x000A, "Error"},       {varBoolean, 0x000B, "Boolean"},
+      {varVariant, 0x000C, "Variant"},   {varUnknown, 0x000D, "Unknown"},
       {varShortInt, 0x0010, "ShortInt"}, {varByte, 0x0011, "Byte"},
-      {varWord, 0x0012, "Word"},        {varLongWord, 0x0013, "LongWord"},
-      {varInt64, 0x0014, "Int64"},      {varUInt64, 0x0015, "UInt64"},
-      {varString, 0x0100, "String"},    {varUString, 0x0102, "UnicodeString"},
+      {varWord, 0x0012, "Word"},         {varLongWord, 0x0013, "LongWord"},
+      {varInt64, 0x0014, "Int64"},       {varUInt64, 0x0015, "UInt64"},
+      {varString, 0x0100, "String"},     {varUString, 0x0102, "UnicodeString"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.constant, c.number) << c.name;
@@ -359,8 +359,7 @@ TEST(VariantFromText, EachNumericTag) {
 
 TEST(VariantFromText, SourceTagNamesTheError) {
   EXPECT_EQ(raised([] { VarFromOleStr("x").AsDouble(); }), cast("OleStr", "Double"));
-  EXPECT_EQ(raised([] { VarFromUnicodeString("x").AsDouble(); }),
-            cast("UnicodeString", "Double"));
+  EXPECT_EQ(raised([] { VarFromUnicodeString("x").AsDouble(); }), cast("UnicodeString", "Double"));
   EXPECT_EQ(raised([] { Variant("abc").AsDouble(); }),
             "EVariantTypeCastError: Could not convert variant of type (String) into type (Double)");
   EXPECT_EQ(VarFromOleStr("2.5").AsDouble(), 2.5);
@@ -403,8 +402,7 @@ TEST(VariantNumeric, WholeNumbersRoundHalfToEven) {
       {Variant(int64_t(1) << 40), varInteger, kOverflow},
       {Variant(std::numeric_limits<uint64_t>::max()), varInt64, kOverflow},
       {Variant(int64_t(-1)), varUInt64, kOverflow},
-      {Variant(std::numeric_limits<uint64_t>::max()), varUInt64,
-       "UInt64:18446744073709551615"},
+      {Variant(std::numeric_limits<uint64_t>::max()), varUInt64, "UInt64:18446744073709551615"},
       {Variant(uint8_t(200)), varShortInt, kOverflow},
       {Variant(int64_t(123)), varShortInt, "ShortInt:123"},
   };
@@ -832,8 +830,10 @@ TEST(Currency, FromDoubleRoundsHalfToEven) {
     int64_t raw;
   };
   const Case cases[] = {
-      {12.5, 125000},     {1.03125, 10312},   {1.09375, 10938}, {-1.03125, -10312},
-      {-1.09375, -10938}, {0.00003125, 0},    {1.23456, 12346}, {-0.0001, -1},
+      {12.5, 125000},     {1.03125, 10312},
+      {1.09375, 10938},   {-1.03125, -10312},
+      {-1.09375, -10938}, {0.00003125, 0},
+      {1.23456, 12346},   {-0.0001, -1},
       {0.0, 0},           {1e14, 1000000000000000000},
   };
   for (const Case& c : cases) EXPECT_EQ(Currency(c.d).Value, c.raw) << c.d;
@@ -872,9 +872,9 @@ TEST(Currency, FromText) {
     int64_t raw;
   };
   const Case good[] = {
-      {" 7 ", 70000}, {"+7", 70000}, {"1E3", 10000000}, {"1.5e-2", 150}, {".5", 5000},
-      {"1.", 10000},  {"0.00005", 0}, {"0.00015", 2},   {"0.000051", 1}, {"-0.00025", -2},
-      {"00012.30000", 123000},        {"1e-30", 0},     {"-0", 0},
+      {" 7 ", 70000},          {"+7", 70000},  {"1E3", 10000000}, {"1.5e-2", 150}, {".5", 5000},
+      {"1.", 10000},           {"0.00005", 0}, {"0.00015", 2},    {"0.000051", 1}, {"-0.00025", -2},
+      {"00012.30000", 123000}, {"1e-30", 0},   {"-0", 0},
   };
   for (const Case& c : good) {
     Currency out;

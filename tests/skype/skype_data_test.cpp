@@ -57,26 +57,57 @@ TEST(SkypeDataParse, CommandIDPrefixesAndFilters) {
       {"prefix", status, "#42 CALL 7 STATUS RINGING", {}, true, "42", "CALL 7 STATUS RINGING"},
       {"no prefix", status, "CALL 7 STATUS RINGING", {}, true, "", "CALL 7 STATUS RINGING"},
       {"id alone", "(.*?)$", "#42", {}, true, "42", ""},
-      {"two spaces after the id", status, "#42  CALL 7 STATUS INPROGRESS", {}, true, "42",
+      {"two spaces after the id",
+       status,
+       "#42  CALL 7 STATUS INPROGRESS",
+       {},
+       true,
+       "42",
        "CALL 7 STATUS INPROGRESS"},
-      {"the end stays as received", status, "#42 CALL 7 STATUS RINGING \r\n", {}, true, "42",
+      {"the end stays as received",
+       status,
+       "#42 CALL 7 STATUS RINGING \r\n",
+       {},
+       true,
+       "42",
        "CALL 7 STATUS RINGING \r\n"},
       {"id and blanks only", "(.*?)$", "#42 \t", {}, true, "42", ""},
-      {"blank after #", status, "# 42 CALL 7 STATUS RINGING", {}, true, "42", "CALL 7 STATUS RINGING"},
+      {"blank after #",
+       status,
+       "# 42 CALL 7 STATUS RINGING",
+       {},
+       true,
+       "42",
+       "CALL 7 STATUS RINGING"},
       {"# not first", status, " #42 CALL 7 STATUS RINGING", {}, false, "", "<not called>"},
       {"no match", status, "CALL x STATUS RINGING", {}, false, "", "<not called>"},
       {"no match keeps the id", status, "#9 HELLO", {}, false, "9", "<not called>"},
       {"filter shorter than groups", twoGroups, "A 1 x", {"1"}, true, "", "A 1 x"},
       {"filter as long as groups + 1", twoGroups, "A 1 x", {"1", "x", ""}, true, "", "A 1 x"},
-      {"missing group 3 meets a non-empty entry", twoGroups, "A 1 x", {"1", "x", "y"}, false, "",
+      {"missing group 3 meets a non-empty entry",
+       twoGroups,
+       "A 1 x",
+       {"1", "x", "y"},
+       false,
+       "",
        "<not called>"},
       {"missing group 3 meets *", twoGroups, "A 1 x", {"1", "x", "*"}, true, "", "A 1 x"},
-      {"filter longer than groups is not applied", twoGroups, "A 1 x", {"9", "9", "9", "9"}, true,
-       "", "A 1 x"},
+      {"filter longer than groups is not applied",
+       twoGroups,
+       "A 1 x",
+       {"9", "9", "9", "9"},
+       true,
+       "",
+       "A 1 x"},
       {"* accepts anything", twoGroups, "A 1 x", {"*", "*"}, true, "", "A 1 x"},
       {"entry differs", twoGroups, "A 1 x", {"2"}, false, "", "<not called>"},
       {"letter case rejects", twoGroups, "A 1 x", {"*", "X"}, false, "", "<not called>"},
-      {"filter after the prefix", status, "#5 CALL 7 STATUS RINGING", {"7", "RINGING"}, true, "5",
+      {"filter after the prefix",
+       status,
+       "#5 CALL 7 STATUS RINGING",
+       {"7", "RINGING"},
+       true,
+       "5",
        "CALL 7 STATUS RINGING"},
   };
   for (const ParseCase& c : cases) {
@@ -105,11 +136,13 @@ TEST(SkypeDataParse, AnExceptionIsWrittenToTheDebugOutputAndRaisedUnchanged) {
   DebugCapture debug;
   IPtr<TSKD_Probe> probe(new TSKD_Probe("(.*?)$"));
   probe->throwOnParse = true;
-  EXPECT_EQ(raisedMessage([&] { probe->parseNewData("#3 x"); }), "(TSKD_Probe.doParseNewData) bad content");
+  EXPECT_EQ(raisedMessage([&] { probe->parseNewData("#3 x"); }),
+            "(TSKD_Probe.doParseNewData) bad content");
   EXPECT_EQ(probe->getCommandID(), "3");
-  EXPECT_EQ(debug.lines(), (std::vector<std::string>{
-                               "In a Skype Data Object of class(TSKD_Probe) the following Exception "
-                               "occurred: (TSKD_Probe.doParseNewData) bad content"}));
+  EXPECT_EQ(debug.lines(),
+            (std::vector<std::string>{
+                "In a Skype Data Object of class(TSKD_Probe) the following Exception "
+                "occurred: (TSKD_Probe.doParseNewData) bad content"}));
 }
 
 TEST(SkypeDataParse, TheTraceIsOffByDefault) {
@@ -133,11 +166,13 @@ TEST(SkypeDataParse, AnEmptyPatternTakesEveryTextWithoutGroups) {
 // ---------------- construction and description ----------------
 
 TEST(SkypeDataCreate, TheAbstractClassNamesAreRefusedWithoutRegardToCase) {
-  for (const char* name : {"TSkypeData", "tskypedata", "TSKD_SkypePropertyValue", "tskd_skypepropertyvalue"})
-    EXPECT_EQ(raisedMessage([&] { IPtr<TSKD_Probe> p(new TSKD_Probe("x", name)); }),
-              std::string("(TSkypeData.Create) Creating the following class type is not allowed since "
-                          "it does not implement the abstract method doParseNewDaata(): ") +
-                  name)
+  for (const char* name :
+       {"TSkypeData", "tskypedata", "TSKD_SkypePropertyValue", "tskd_skypepropertyvalue"})
+    EXPECT_EQ(
+        raisedMessage([&] { IPtr<TSKD_Probe> p(new TSKD_Probe("x", name)); }),
+        std::string("(TSkypeData.Create) Creating the following class type is not allowed since "
+                    "it does not implement the abstract method doParseNewDaata(): ") +
+            name)
         << name;
 }
 
@@ -148,8 +183,9 @@ TEST(SkypeDataCreate, AnObjectIsNamedAfterItsClassAndKeepsItsPattern) {
   EXPECT_EQ(status->getID(), static_cast<IPostMessageUserData&>(*status).getID());
   EXPECT_FALSE(status->getID().empty());
   EXPECT_EQ(status->getSourceString(), "");
-  EXPECT_EQ(raisedMessage([] { IPtr<TSKD_Probe> p(new TSKD_Probe("(unclosed")); }).rfind(
-                "(TRegExprHolder.Create) ", 0),
+  EXPECT_EQ(raisedMessage([] {
+              IPtr<TSKD_Probe> p(new TSKD_Probe("(unclosed"));
+            }).rfind("(TRegExprHolder.Create) ", 0),
             0u);
 }
 
@@ -222,7 +258,8 @@ TEST(SkypeDataMatching, AnAnchoredSearchContinuesExactlyWhereTheLastMatchEnded) 
 
   IPtr<TRegExprHolder> items = newSkypeItemPattern("(\\d+),");
   found.clear();
-  for (bool ok = items->exec("1,22,x3,"); ok; ok = items->execNext()) found.push_back(regExprSubMatch(*items, 1));
+  for (bool ok = items->exec("1,22,x3,"); ok; ok = items->execNext())
+    found.push_back(regExprSubMatch(*items, 1));
   EXPECT_EQ(found, (std::vector<std::string>{"1", "22", "3"}));
   EXPECT_EQ(regExprSubMatch(*items, 7), "");  // a group the pattern does not have
 }

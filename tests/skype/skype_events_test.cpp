@@ -5,8 +5,8 @@
 #include <string>
 
 #include "common/raised.h"
-#include "skype/skype_classlet_gauntlet.h"
 #include "foundation/skype_data_fields.h"
+#include "skype/skype_classlet_gauntlet.h"
 #include "skype/skype_event_accessors.h"
 #include "skype/skype_simple_parsers.h"
 #include "skype/skype_stream_parsers.h"
@@ -27,7 +27,8 @@ template <class T>
 Event replyEvent(const std::string& text) {
   IPtr<T> data(new T());
   EXPECT_TRUE(data->parseNewData(text)) << text;
-  return Event(new TSkypeEvent(IPtr<ISkypeData>(static_cast<ISkypeData*>(data.get())), TSkypeCall{}));
+  return Event(
+      new TSkypeEvent(IPtr<ISkypeData>(static_cast<ISkypeData*>(data.get())), TSkypeCall{}));
 }
 
 // ---------------- posted objects ----------------
@@ -46,17 +47,19 @@ TEST(SkypeEvent, KeepsItsDataAndACopyOfTheCallRecord) {
   EXPECT_EQ(event->getSkypeCall().callID, 5);
   EXPECT_EQ(event->getSkypeCall().partnerHandle, "bob");
   EXPECT_EQ(event->getName(), "TSkypeEvent");
-  EXPECT_EQ(event->getDescription(),
-            "skypeData( sourceString(), objectClass(TSKD_Null), userMessage(TSKD_Null)), "
-            "skypeCall(skypeCall(skypeUser(no fields yet),  callType: OUTGOING_P2P,  callID: 5,  "
-            "partnerHandle: bob, skypeVideoStatus(callerCanSendVideo: false, callerCanReceiveVideo: "
-            "false),  mainAppStreamID: {::-1}))");
+  EXPECT_EQ(
+      event->getDescription(),
+      "skypeData( sourceString(), objectClass(TSKD_Null), userMessage(TSKD_Null)), "
+      "skypeCall(skypeCall(skypeUser(no fields yet),  callType: OUTGOING_P2P,  callID: 5,  "
+      "partnerHandle: bob, skypeVideoStatus(callerCanSendVideo: false, callerCanReceiveVideo: "
+      "false),  mainAppStreamID: {::-1}))");
   Event empty = eventOf("CALL 7 STATUS RINGING");
-  EXPECT_EQ(empty->getDescription(),
-            "skypeData( sourceString(CALL 7 STATUS RINGING), objectClass(TSKD_CallStatus), "
-            "userMessage(TSKD_CallStatus)), skypeCall(skypeCall(skypeUser(no fields yet),  callType: "
-            "(no call),  callID: -1,  partnerHandle: , skypeVideoStatus(callerCanSendVideo: false, "
-            "callerCanReceiveVideo: false),  mainAppStreamID: {::-1}))");
+  EXPECT_EQ(
+      empty->getDescription(),
+      "skypeData( sourceString(CALL 7 STATUS RINGING), objectClass(TSKD_CallStatus), "
+      "userMessage(TSKD_CallStatus)), skypeCall(skypeCall(skypeUser(no fields yet),  callType: "
+      "(no call),  callID: -1,  partnerHandle: , skypeVideoStatus(callerCanSendVideo: false, "
+      "callerCanReceiveVideo: false),  mainAppStreamID: {::-1}))");
 }
 
 TEST(SkypeEvent, TheReadyEventsCarryANullDataObject) {
@@ -74,7 +77,8 @@ TEST(SkypeEvent, TheReadyEventsCarryANullDataObject) {
 }
 
 TEST(SkypeEvent, PostedRecords) {
-  IPtr<ISkypeCommManagerMessage> message(new TSkypeSkypeCommManagerMessage("[10:00:00:000] - up", true));
+  IPtr<ISkypeCommManagerMessage> message(
+      new TSkypeSkypeCommManagerMessage("[10:00:00:000] - up", true));
   EXPECT_EQ(message->getName(), "TSkypeSkypeCommManagerMessage");
   EXPECT_EQ(message->getMessageText(), "[10:00:00:000] - up");
   EXPECT_TRUE(message->getMessageFlag());
@@ -88,7 +92,8 @@ TEST(SkypeEvent, PostedRecords) {
 
   EXPECT_EQ(raisedMessage([] { IPtr<ISkypeData> r(new TSkypeAPISendCommandResult("", true)); }),
             "(TSkypeAPISendCommandResult.Create) The result message is empty.");
-  IPtr<TSkypeAPISendCommandResult> result(new TSkypeAPISendCommandResult("(x) SUCCEEDED: ...", true));
+  IPtr<TSkypeAPISendCommandResult> result(
+      new TSkypeAPISendCommandResult("(x) SUCCEEDED: ...", true));
   EXPECT_EQ(result->getResultText(), "(x) SUCCEEDED: ...");
   EXPECT_TRUE(result->getSucceeded());
   result->setSucceeded(false);
@@ -116,7 +121,8 @@ TEST(SkypeEvent, PostedRecords) {
 TEST(SkypeEventAccessors, CallStatusAccessors) {
   IPtr<ISKD_CallStatus> status;
   EXPECT_TRUE(isSkypeCallStatusRinging(eventOf("CALL 5 STATUS RINGING")->getSkypeData(), status));
-  EXPECT_FALSE(isSkypeCallStatusRinging(eventOf("CALL 5 STATUS INPROGRESS")->getSkypeData(), status));
+  EXPECT_FALSE(
+      isSkypeCallStatusRinging(eventOf("CALL 5 STATUS INPROGRESS")->getSkypeData(), status));
   EXPECT_TRUE(status);  // given whenever the data is a call status
   EXPECT_FALSE(isSkypeCallStatusRinging(eventOf("CALL 5 DURATION 3")->getSkypeData(), status));
   EXPECT_FALSE(status);
@@ -176,7 +182,8 @@ TEST(SkypeEventAccessors, CallPropertyAccessors) {
             "(doGetSkypeCallPropertyValue) The interface object is unassigned.");
   EXPECT_EQ(raisedMessage([&] { doGetSkypeCallPropertyValue(type.get(), "", 5, value, false); }),
             "(doGetSkypeCallPropertyValue) The property name can not be empty.");
-  EXPECT_TRUE(getSkypeCallPropertyValue(eventOf("CALL 9 VIDEO_STATUS VIDEO_NONE"), "VIDEO_STATUS", value));
+  EXPECT_TRUE(
+      getSkypeCallPropertyValue(eventOf("CALL 9 VIDEO_STATUS VIDEO_NONE"), "VIDEO_STATUS", value));
   EXPECT_EQ(value, "VIDEO_NONE");
   EXPECT_FALSE(getSkypeCallPropertyValue(type, "type", value));
 }
@@ -211,7 +218,8 @@ TEST(SkypeEventAccessors, ListAndVideoAccessors) {
   EXPECT_FALSE(isSkypeAudioIn(eventOf("AUDIO_OUT Mic"), audioIn));
   IPtr<ISKD_AudioOut> audioOut;
   EXPECT_TRUE(isSkypeAudioOut(eventOf("AUDIO_OUT Speakers"), audioOut));
-  for (const char* name : {"isSkypeAudioIn", "isSkypeAudioOut", "isSkypeVideoIn", "isSkypeVideoInChanged"}) {
+  for (const char* name :
+       {"isSkypeAudioIn", "isSkypeAudioOut", "isSkypeVideoIn", "isSkypeVideoInChanged"}) {
     const std::string message = raisedMessage([&] {
       const std::string n = name;
       if (n == "isSkypeAudioIn") isSkypeAudioIn(Event(), audioIn);
@@ -219,40 +227,49 @@ TEST(SkypeEventAccessors, ListAndVideoAccessors) {
       if (n == "isSkypeVideoIn") isSkypeVideoIn(Event(), videoIn);
       if (n == "isSkypeVideoInChanged") isSkypeVideoInChanged(Event(), videoIn);
     });
-    EXPECT_EQ(message, "(" + std::string(name) + ") The skype event interface object is unassigned.");
+    EXPECT_EQ(message,
+              "(" + std::string(name) + ") The skype event interface object is unassigned.");
   }
 }
 
 TEST(SkypeEventAccessors, UserAccessors) {
   std::string user;
   Variant value;
-  EXPECT_TRUE(getSkypeUserPropertyValue(eventOf("USER bob ONLINESTATUS AWAY"), "ONLINESTATUS", user, value));
+  EXPECT_TRUE(getSkypeUserPropertyValue(eventOf("USER bob ONLINESTATUS AWAY"), "ONLINESTATUS", user,
+                                        value));
   EXPECT_EQ(user, "bob");
   EXPECT_EQ(value.AsString(), "AWAY");
-  EXPECT_FALSE(isSkypeUserPropertyValue(eventOf("USER bob ONLINESTATUS AWAY"), "ONLINESTATUS", "Bob", value));
+  EXPECT_FALSE(isSkypeUserPropertyValue(eventOf("USER bob ONLINESTATUS AWAY"), "ONLINESTATUS",
+                                        "Bob", value));
   bool authorized = false;
   EXPECT_TRUE(doGetSkypeUserIsAuthorized(eventOf("USER bob ISAUTHORIZED TRUE"), "bob", authorized));
   EXPECT_TRUE(authorized);
   EXPECT_FALSE(doGetSkypeUserIsAuthorized(eventOf("USER bob ISBLOCKED TRUE"), "bob", authorized));
-  EXPECT_THROW(doGetSkypeUserIsAuthorized(eventOf("USER bob ISAUTHORIZED maybe"), "bob", authorized), Exception);
+  EXPECT_THROW(
+      doGetSkypeUserIsAuthorized(eventOf("USER bob ISAUTHORIZED maybe"), "bob", authorized),
+      Exception);
   int32_t buddy = -1;
   EXPECT_TRUE(doGetSkypeUserBuddyStatus(eventOf("USER bob BUDDYSTATUS 3"), "bob", buddy));
   EXPECT_EQ(buddy, 3);
-  EXPECT_THROW(doGetSkypeUserBuddyStatus(eventOf("USER bob BUDDYSTATUS x"), "bob", buddy), Exception);
+  EXPECT_THROW(doGetSkypeUserBuddyStatus(eventOf("USER bob BUDDYSTATUS x"), "bob", buddy),
+               Exception);
   TSkypeUserOnlineStatus online = suosAway;
   EXPECT_TRUE(doGetSkypeUserOnlineStatus(eventOf("USER anna ONLINESTATUS DND"), user, online));
   EXPECT_EQ(user, "anna");
   EXPECT_EQ(online, suosDND);
-  EXPECT_EQ(raisedMessage([&] { doGetSkypeUserOnlineStatus(eventOf("USER anna ONLINESTATUS busy"), user, online); }),
+  EXPECT_EQ(raisedMessage([&] {
+              doGetSkypeUserOnlineStatus(eventOf("USER anna ONLINESTATUS busy"), user, online);
+            }),
             "(stringToSkypeUserOnlineStatus) Invalid Skype user status: busy");
 
   IPtr<ISKD_SkypeUserSearchResults> results;
   EXPECT_TRUE(isSkypeUserSearchResultsMine(eventOf("#21 USERS anna, bob"), "21", results));
   EXPECT_EQ(results->getUserCount(), 2);
   EXPECT_FALSE(isSkypeUserSearchResultsMine(eventOf("#22 USERS anna"), "21", results));
-  EXPECT_EQ(raisedMessage([&] { isSkypeUserSearchResultsMine(eventOf("#21 ERROR 5 x"), "21", results); }),
-            "(isSkypeUserSearchResults) The object returned by the Skype request bearing command ID (21) "
-            "is not a user search results object.");
+  EXPECT_EQ(
+      raisedMessage([&] { isSkypeUserSearchResultsMine(eventOf("#21 ERROR 5 x"), "21", results); }),
+      "(isSkypeUserSearchResults) The object returned by the Skype request bearing command ID (21) "
+      "is not a user search results object.");
   EXPECT_EQ(raisedMessage([&] { isSkypeUserSearchResultsMine(Event(), "21", results); }),
             "(isSkypeUserSearchResultsMine) The skype event interface object is unassigned.");
   EXPECT_EQ(raisedMessage([&] { isSkypeUserSearchResultsMine(eventOf("USERS a"), " ", results); }),
@@ -261,16 +278,22 @@ TEST(SkypeEventAccessors, UserAccessors) {
 
 TEST(SkypeEventAccessors, ChatMessageAccessors) {
   std::string id, name, value;
-  EXPECT_TRUE(getChatMessagePropertyValue(eventOf("CHATMESSAGE 7 BODY hi authkey{1}"), id, name, value));
+  EXPECT_TRUE(
+      getChatMessagePropertyValue(eventOf("CHATMESSAGE 7 BODY hi authkey{1}"), id, name, value));
   EXPECT_EQ(id + "|" + name + "|" + value, "7|BODY|hi authkey{1}");
-  EXPECT_TRUE(isChatMessagePropertyValue("7", eventOf("CHATMESSAGE 7 STATUS SENT"), "STATUS", value));
+  EXPECT_TRUE(
+      isChatMessagePropertyValue("7", eventOf("CHATMESSAGE 7 STATUS SENT"), "STATUS", value));
   EXPECT_EQ(value, "SENT");
-  EXPECT_FALSE(isChatMessagePropertyValue("8", eventOf("CHATMESSAGE 7 STATUS SENT"), "STATUS", value));
+  EXPECT_FALSE(
+      isChatMessagePropertyValue("8", eventOf("CHATMESSAGE 7 STATUS SENT"), "STATUS", value));
   EXPECT_EQ(value, "");
-  EXPECT_TRUE(isChatMessagePropertyReply("3", "7", eventOf("#3 CHATMESSAGE 7 BODY x"), value, "BODY"));
-  EXPECT_FALSE(isChatMessagePropertyReply("4", "7", eventOf("#3 CHATMESSAGE 7 BODY x"), value, "BODY"));
+  EXPECT_TRUE(
+      isChatMessagePropertyReply("3", "7", eventOf("#3 CHATMESSAGE 7 BODY x"), value, "BODY"));
+  EXPECT_FALSE(
+      isChatMessagePropertyReply("4", "7", eventOf("#3 CHATMESSAGE 7 BODY x"), value, "BODY"));
   EXPECT_FALSE(isChatMessagePropertyReply("3", "7", Event(), value, "BODY"));
-  EXPECT_TRUE(isChatMessageProperty(eventOf("CHATMESSAGE 9 FROM_HANDLE bob"), "FROM_HANDLE", id, value));
+  EXPECT_TRUE(
+      isChatMessageProperty(eventOf("CHATMESSAGE 9 FROM_HANDLE bob"), "FROM_HANDLE", id, value));
   EXPECT_EQ(id + "|" + value, "9|bob");
   EXPECT_TRUE(isChatMessageStatusReply(eventOf("CHATMESSAGE 9 STATUS READ"), id, value));
   EXPECT_EQ(value, "READ");
@@ -289,11 +312,13 @@ TEST(SkypeEventAccessors, QueryAndConversion) {
   EXPECT_FALSE(toSkypeEvent(null.get()));
   EXPECT_FALSE(toSkypeEvent(nullptr));
   IPtr<ISKD_NewStreamDataReceived> read;
-  EXPECT_TRUE(querySkypeEventData(replyEvent<TSKD_NewStreamDataReceived>("APPLICATION voxhub READ bob:1 x"), read));
+  EXPECT_TRUE(querySkypeEventData(
+      replyEvent<TSKD_NewStreamDataReceived>("APPLICATION voxhub READ bob:1 x"), read));
   EXPECT_EQ(read->getStreamData(), "x");
   EXPECT_FALSE(querySkypeEventData(Event(), read));
   EXPECT_NO_THROW(checkCommandIDAssigned("x", "f"));
-  EXPECT_EQ(raisedMessage([] { checkCommandIDAssigned("\t", "f"); }), "(f) The desired command ID is empty.");
+  EXPECT_EQ(raisedMessage([] { checkCommandIDAssigned("\t", "f"); }),
+            "(f) The desired command ID is empty.");
 }
 
 // ---------------- chat data fields ----------------
@@ -327,7 +352,8 @@ TEST(SkypeDataFields, MakeAndParse) {
   }
 
   TDynamicNameValuePairArray pairs;
-  parseSkypeDataFields("Please let me in " + makeSkypeDataFieldForSharing("authkey", "s3cr\xE9t"), pairs);
+  parseSkypeDataFields("Please let me in " + makeSkypeDataFieldForSharing("authkey", "s3cr\xE9t"),
+                       pairs);
   ASSERT_EQ(pairs.size(), 1u);
   EXPECT_EQ(pairs[0].name, "authkey");
   EXPECT_EQ(pairs[0].value, "s3cr\xE9t");

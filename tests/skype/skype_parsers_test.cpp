@@ -43,8 +43,10 @@ TEST(SkypeParsers, EachClassOnTextsOfItsKind) {
        "TSKD_SkypeError #2: number=1 description=busy text=FAILUREREASON 1 busy failure"},
       {make<TSKD_SkypeError>(), "CALL 5 STATUS ERROR 3", ""},
       // calls
-      {make<TSKD_CallStatus>(), "CALL 5 STATUS FINISHED", "TSKD_CallStatus: call=5 status=FINISHED"},
-      {make<TSKD_CallStatus>(), "#42 CALL 7 STATUS RINGING", "TSKD_CallStatus #42: call=7 status=RINGING"},
+      {make<TSKD_CallStatus>(), "CALL 5 STATUS FINISHED",
+       "TSKD_CallStatus: call=5 status=FINISHED"},
+      {make<TSKD_CallStatus>(), "#42 CALL 7 STATUS RINGING",
+       "TSKD_CallStatus #42: call=7 status=RINGING"},
       {make<TSKD_CallVideoStatus>(), "CALL 5 VIDEO_SEND_STATUS STARTING",
        "TSKD_CallVideoStatus: call=5 videoSend=STARTING"},
       {make<TSKD_CallPropertyData>(), "CALL 5 PARTNER_HANDLE bob smith",
@@ -52,11 +54,14 @@ TEST(SkypeParsers, EachClassOnTextsOfItsKind) {
       {make<TSKD_CallPropertyData>(), "CALL 5 DURATION 10",
        "TSKD_CallPropertyData: call=5 property=DURATION value=10"},
       {make<TSKD_CallPropertyData>(), "CALL 5 DURATION", ""},
-      {make<TSKD_ActiveCallsListUpdate>(), "CALLS 12, 34", "TSKD_ActiveCallsListUpdate: calls=[12,34]"},
-      {make<TSKD_ActiveCallsListUpdate>(), "ACTIVECALLS 12, 34", "TSKD_ActiveCallsListUpdate: calls=[12,34]"},
+      {make<TSKD_ActiveCallsListUpdate>(), "CALLS 12, 34",
+       "TSKD_ActiveCallsListUpdate: calls=[12,34]"},
+      {make<TSKD_ActiveCallsListUpdate>(), "ACTIVECALLS 12, 34",
+       "TSKD_ActiveCallsListUpdate: calls=[12,34]"},
       {make<TSKD_ActiveCallsListUpdate>(), "CALLS", "TSKD_ActiveCallsListUpdate: calls=[]"},
       {make<TSKD_ActiveCallsListUpdate>(), "CALLS ", "TSKD_ActiveCallsListUpdate: calls=[]"},
-      {make<TSKD_ActiveCallsListUpdate>(), "CALLS 7,,8,", "TSKD_ActiveCallsListUpdate: calls=[7,8]"},
+      {make<TSKD_ActiveCallsListUpdate>(), "CALLS 7,,8,",
+       "TSKD_ActiveCallsListUpdate: calls=[7,8]"},
       // application streams
       {make<TSKD_StreamsListUpdate>(), "APPLICATION voxhub STREAMS bob:1 alice:2",
        "TSKD_StreamsListUpdate: app=voxhub streams=[voxhub:bob:1 voxhub:alice:2] count=2"},
@@ -74,7 +79,8 @@ TEST(SkypeParsers, EachClassOnTextsOfItsKind) {
        "TSKD_NewStreamDataAvailable: app=voxhub streams=[] count=0"},
       {make<TSKD_NewStreamDataReceived>(), "APPLICATION voxhub READ bob:3  hello ",
        "TSKD_NewStreamDataReceived: stream=voxhub:bob:3 data=[ hello ]"},
-      {make<TSKD_NewStreamDataReceived>(), "#9 ALTER APPLICATION voxhub READ bob:3 a\r\nb\xE9\x80\xFF\n",
+      {make<TSKD_NewStreamDataReceived>(),
+       "#9 ALTER APPLICATION voxhub READ bob:3 a\r\nb\xE9\x80\xFF\n",
        "TSKD_NewStreamDataReceived #9: stream=voxhub:bob:3 data=[a\r\nb\xE9\x80\xFF\n]"},
       {make<TSKD_NewStreamDataReceived>(), "ALTER APPLICATION voxhub READ bob:3 x READ eve:4 y",
        "TSKD_NewStreamDataReceived: stream=voxhub:bob:3 data=[x READ eve:4 y]"},
@@ -95,7 +101,8 @@ TEST(SkypeParsers, EachClassOnTextsOfItsKind) {
        "alice;Alice;;;;AWAY;Al;false;",
        "TSKD_SkypeContactsList: contacts=[bob|Bob Smith|1|2|3|ONLINE|Bobby|True|happy "
        "alice|Alice||||AWAY|Al|False|]"},
-      {make<TSKD_SkypeContactsList>(), "AUTH_CONTACTS_PROFILES", "TSKD_SkypeContactsList: contacts=[]"},
+      {make<TSKD_SkypeContactsList>(), "AUTH_CONTACTS_PROFILES",
+       "TSKD_SkypeContactsList: contacts=[]"},
       {make<TSKD_SkypeContactsList>(), "AUTH_CONTACTS_PROFILES no profiles here",
        "TSKD_SkypeContactsList: contacts=[]"},
       {make<TSKD_SkypeUserSearchResults>(), "USERS anna, bob,carl",
@@ -133,7 +140,8 @@ TEST(SkypeParsers, EachClassOnTextsOfItsKind) {
       {make<TSKD_ChatData>(), "CHAT #anna/$bob;4f2a TOPIC a STATUS b", ""},
       {make<TSKD_ChatMsgIDReceivedNotify>(), "CHATMESSAGE 7 STATUS RECEIVED",
        "TSKD_ChatMsgIDReceivedNotify: message=7"},
-      {make<TSKD_ChatMsgIDReceivedNotify>(), "MESSAGE 8 STATUS SENT", "TSKD_ChatMsgIDReceivedNotify: message=8"},
+      {make<TSKD_ChatMsgIDReceivedNotify>(), "MESSAGE 8 STATUS SENT",
+       "TSKD_ChatMsgIDReceivedNotify: message=8"},
       {make<TSKD_ChatMsgIDReceivedNotify>(), "CHATMESSAGE 7 STATUS READ", ""},
       {make<TSKD_ChatMsgIDReceivedNotify>(), "CHATMESSAGE 7 BODY x STATUS SENT", ""},
       // devices, version, anything
@@ -164,18 +172,22 @@ TEST(SkypeParsers, ContentAClassCannotStoreRaises) {
       {make<TSKD_StreamsListUpdate>(), "APPLICATION voxhub STREAMS bob", "'' " + badInt},
       {make<TSKD_StreamsListUpdate>(), "APPLICATION voxhub STREAMS bob:x", "'x' " + badInt},
       {make<TSKD_NewStreamDataAvailable>(), "APPLICATION voxhub RECEIVED bob:1",
-       "(TSKD_NewStreamDataAvailable.doParseNewData) Invalid stream item field found in STREAMS list: bob:1"},
+       "(TSKD_NewStreamDataAvailable.doParseNewData) Invalid stream item field found in STREAMS "
+       "list: bob:1"},
       {make<TSKD_ActiveCallsListUpdate>(), "CALLS 12, x",
-       "(TSKD_ActiveCallsListUpdate.doParseNewData) Sub-string found is not a call ID (numeric): x"},
+       "(TSKD_ActiveCallsListUpdate.doParseNewData) Sub-string found is not a call ID (numeric): "
+       "x"},
       {make<TSKD_ActiveCallsListUpdate>(), "CALLS 12, -3",
-       "(TSKD_ActiveCallsListUpdate.doParseNewData) Sub-string found is not a call ID (numeric): -3"},
+       "(TSKD_ActiveCallsListUpdate.doParseNewData) Sub-string found is not a call ID (numeric): "
+       "-3"},
       {make<TSKD_CallStatus>(), "CALL 99999999999 STATUS RINGING", "'99999999999' " + badInt},
       {make<TSKD_SkypeContactsList>(), "AUTH_CONTACTS_PROFILES bob;B;1;2;3;ONLINE;Bobby;TRUE",
        "(TSKD_SkypeContactsList.doParseNewData) Invalid number of fields found."},
       {make<TSKD_SkypeContactsList>(),
        "AUTH_CONTACTS_PROFILES bob;B;1;2;3;ONLINE;Bobby;TRUE;m,al;A;;;;AWAY;Al;FALSE",
        "(TSKD_SkypeContactsList.doParseNewData) Invalid number of fields found."},
-      {make<TSKD_SkypeContactsList>(), "AUTH_CONTACTS_PROFILES bob;B;1;2;3;ONLINE;Bobby;TRUE;m,rest",
+      {make<TSKD_SkypeContactsList>(),
+       "AUTH_CONTACTS_PROFILES bob;B;1;2;3;ONLINE;Bobby;TRUE;m,rest",
        "(TSKD_SkypeContactsList.doParseNewData) Invalid number of fields found."},
       {make<TSKD_SkypeContactsList>(), "AUTH_CONTACTS_PROFILES bob;B;1;2;3;ONLINE;Bobby;maybe;x",
        "(stringToBoolean) The provided string does not contain a boolean value: maybe"},
@@ -197,7 +209,8 @@ TEST(SkypeParsers, ContentAClassCannotStoreRaises) {
 // n profiles "u<i>;Name;;;;ONLINE;D;TRUE;mood" joined by ",".
 std::string profiles(int n) {
   std::string text = "AUTH_CONTACTS_PROFILES ";
-  for (int i = 0; i < n; ++i) text += (i ? "," : "") + ("u" + std::to_string(i)) + ";Name;;;;ONLINE;D;TRUE;mood";
+  for (int i = 0; i < n; ++i)
+    text += (i ? "," : "") + ("u" + std::to_string(i)) + ";Name;;;;ONLINE;D;TRUE;mood";
   return text;
 }
 
@@ -213,7 +226,8 @@ TEST(SkypeContactsList, HoldsAtMostAThousandContacts) {
 
 TEST(SkypeContactsList, IndexAndMembership) {
   IPtr<TSKD_SkypeContactsList> list(new TSKD_SkypeContactsList());
-  const std::string badIndex = "(TSKD_SkypeContactsList.getSkypeContactByNdx) Invalid contact list array index.";
+  const std::string badIndex =
+      "(TSKD_SkypeContactsList.getSkypeContactByNdx) Invalid contact list array index.";
   EXPECT_EQ(raisedMessage([&] { list->getSkypeContactByNdx(0); }), badIndex);
   ASSERT_TRUE(list->parseNewData(profiles(2)));
   EXPECT_EQ(raisedMessage([&] { list->getSkypeContactByNdx(2); }), badIndex);
@@ -272,7 +286,8 @@ TEST(SkypeCallStatus, AnswersTheCallPropertyInterfaceWithTheStatusProperty) {
   IPtr<TSKD_CallStatus> status(new TSKD_CallStatus());
   ASSERT_TRUE(status->parseNewData("CALL 5 STATUS FINISHED"));
   IPtr<ISKD_CallPropertyData> property;
-  ASSERT_TRUE(Supports<ISKD_CallPropertyData>(static_cast<ISKD_CallStatus*>(status.get()), property));
+  ASSERT_TRUE(
+      Supports<ISKD_CallPropertyData>(static_cast<ISKD_CallStatus*>(status.get()), property));
   const TSKDRec_CallPropertyData record = property->getCallPropertyData();
   EXPECT_EQ(record.callID, 5);
   EXPECT_EQ(record.propertyName, "STATUS");
@@ -281,15 +296,17 @@ TEST(SkypeCallStatus, AnswersTheCallPropertyInterfaceWithTheStatusProperty) {
 
 TEST(SkypeVersion, GreaterThanStoredComparesPositionByPosition) {
   IPtr<TSKD_SkypeVersion> version(new TSKD_SkypeVersion());
-  EXPECT_EQ(raisedMessage([&] { version->greaterThanStored("1.0"); }),
-            "(TSKD_SkypeVersion.greaterThanStored) The Skype Client version numbers array is empty.");
+  EXPECT_EQ(
+      raisedMessage([&] { version->greaterThanStored("1.0"); }),
+      "(TSKD_SkypeVersion.greaterThanStored) The Skype Client version numbers array is empty.");
   ASSERT_TRUE(version->parseNewData("SKYPEVERSION 3.8.0.188"));
   const struct {
     const char* test;
     bool greater;
-  } cases[] = {{"3.8.0.200", true}, {"3.8", false},         {"3.8.0.188.1", true},
-               {"3.8.0.188.0", false}, {"3.8.0.188.0.1", true}, {"3.8.0.188", false},
-               {"3.7.9.999", false}, {"4", true},            {" 3 . 9 ", true}};
+  } cases[] = {
+      {"3.8.0.200", true},     {"3.8", false},       {"3.8.0.188.1", true}, {"3.8.0.188.0", false},
+      {"3.8.0.188.0.1", true}, {"3.8.0.188", false}, {"3.7.9.999", false},  {"4", true},
+      {" 3 . 9 ", true}};
   for (const auto& c : cases) EXPECT_EQ(version->greaterThanStored(c.test), c.greater) << c.test;
   EXPECT_EQ(raisedMessage([&] { version->greaterThanStored(""); }),
             "(TSKD_SkypeVersion.greaterThanStored) The \"test\" version string is empty.");

@@ -9,7 +9,8 @@
 namespace {
 
 TEST(SkypeVocabulary, OnlineStatusWords) {
-  const char* words[] = {"UNKNOWN", "ONLINE", "OFFLINE", "SKYPEME", "AWAY", "NA", "DND", "INVISIBLE", "LOGGEDOUT"};
+  const char* words[] = {"UNKNOWN", "ONLINE", "OFFLINE",   "SKYPEME",  "AWAY",
+                         "NA",      "DND",    "INVISIBLE", "LOGGEDOUT"};
   for (int i = 0; i < 9; ++i) EXPECT_EQ(stringToSkypeUserOnlineStatus(words[i]), i) << words[i];
   for (const char* bad : {"na", " ONLINE", "ONLINE ", "", "BUSY"})
     EXPECT_EQ(raisedMessage([&] { stringToSkypeUserOnlineStatus(bad); }),
@@ -63,7 +64,8 @@ TEST(SkypeVocabulary, BuddyStatusTexts) {
   EXPECT_EQ(buddyStatusToString(2), "Buddy Status:Pending authorization");
   EXPECT_EQ(buddyStatusToString(3), "Buddy Status = Added to contact list");
   for (int bad : {4, -1})
-    EXPECT_EQ(raisedMessage([&] { buddyStatusToString(bad); }), "(buddyStatusToString) Unknown buddy status.");
+    EXPECT_EQ(raisedMessage([&] { buddyStatusToString(bad); }),
+              "(buddyStatusToString) Unknown buddy status.");
 }
 
 TEST(SkypeCallRecord, TheEmptyRecordAndItsText) {
@@ -81,10 +83,12 @@ TEST(SkypeCallRecord, TheEmptyRecordAndItsText) {
   EXPECT_EQ(call.mainAppStreamID.applicationName, "");
   EXPECT_EQ(call.mainAppStreamID.streamNumber, -1);
   EXPECT_EQ(call.mainAppStreamID.pendingCount, 0);
-  EXPECT_EQ(skypeCallToString(call),
-            "skypeCall(skypeUser(no fields yet),  callType: (no call),  callID: -1,  partnerHandle: , "
-            "skypeVideoStatus(callerCanSendVideo: false, callerCanReceiveVideo: false),  mainAppStreamID: "
-            "{::-1})");
+  EXPECT_EQ(
+      skypeCallToString(call),
+      "skypeCall(skypeUser(no fields yet),  callType: (no call),  callID: -1,  partnerHandle: , "
+      "skypeVideoStatus(callerCanSendVideo: false, callerCanReceiveVideo: false),  "
+      "mainAppStreamID: "
+      "{::-1})");
 }
 
 TEST(SkypeCallRecord, TextOfACall) {
@@ -93,7 +97,8 @@ TEST(SkypeCallRecord, TextOfACall) {
   call.callID = 17;
   call.partnerHandle = "bob";
   EXPECT_EQ(skypeCallToString(call).rfind(
-                "skypeCall(skypeUser(no fields yet),  callType: INCOMING_P2P,  callID: 17,  partnerHandle: "
+                "skypeCall(skypeUser(no fields yet),  callType: INCOMING_P2P,  callID: 17,  "
+                "partnerHandle: "
                 "bob, skypeVideoStatus(callerCanSendVideo: false, callerCanReceiveVideo: false),  "
                 "mainAppStreamID: ",
                 0),
@@ -102,10 +107,12 @@ TEST(SkypeCallRecord, TextOfACall) {
   call.mainAppStreamID.partnerHandle = "bob";
   call.mainAppStreamID.streamNumber = 2;
   call.videoStatus.callerCanReceiveVideo = true;
-  EXPECT_EQ(skypeCallToString(call),
-            "skypeCall(skypeUser(no fields yet),  callType: INCOMING_P2P,  callID: 17,  partnerHandle: bob, "
-            "skypeVideoStatus(callerCanSendVideo: false, callerCanReceiveVideo: true),  mainAppStreamID: "
-            "{voxhub:bob:2})");
+  EXPECT_EQ(
+      skypeCallToString(call),
+      "skypeCall(skypeUser(no fields yet),  callType: INCOMING_P2P,  callID: 17,  partnerHandle: "
+      "bob, "
+      "skypeVideoStatus(callerCanSendVideo: false, callerCanReceiveVideo: true),  mainAppStreamID: "
+      "{voxhub:bob:2})");
   call.callType = TSkypeCallType(9);
   EXPECT_EQ(raisedMessage([&] { skypeCallToString(call); }),
             "(skypeCallTypeToString) Unknown Skype call type encountered.");

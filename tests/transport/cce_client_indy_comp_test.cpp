@@ -1,8 +1,6 @@
 // The background-client component bases: replies queued by any thread and sent on the main
 // thread one per message 1174, the hidden window's procedure, the time-out and the connection
 // messages.
-#include "transport/cce_client_indy_comp_extended.h"
-
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -18,6 +16,7 @@
 #include "foundation/exception_classes.h"
 #include "plat/messages.h"
 #include "plat/support/messaging.h"
+#include "transport/cce_client_indy_comp_extended.h"
 #include "transport/cce_client_sock_deluxe_comp.h"
 #include "transport/rovio_msg_dispatcher_indy.h"
 #include "transport/tiny_sockets.h"
@@ -26,11 +25,11 @@ namespace {
 
 class TTestClient : public TTCCEClientIndyCompExtended {
  public:
-  using TTCCEClientIndyCompExtended::TTCCEClientIndyCompExtended;
   using TTCCEClientIndyCompExtended::MyWndProc;
   using TTCCEClientIndyCompExtended::requester;
   using TTCCEClientIndyCompExtended::setRequester;
   using TTCCEClientIndyCompExtended::takeFromWorkQueue;
+  using TTCCEClientIndyCompExtended::TTCCEClientIndyCompExtended;
   void disconnect() override { ++disconnects; }
   std::string getOpStateAsString() override { return opState; }
   int disconnects = 0;
@@ -140,7 +139,8 @@ TEST_F(CCEClientTest, TheQueuedItemCarriesTheOperationState) {
   ASSERT_TRUE(Supports(item, d));
   EXPECT_EQ(d->getOperationState(), "streaming");
   EXPECT_EQ(d->getName(), "TRovioMsgDispatcher_indy");
-  EXPECT_EQ(d->getEasyTinySocketInterface().get(), static_cast<ITinySocketEasyInterface*>(easy.get()));
+  EXPECT_EQ(d->getEasyTinySocketInterface().get(),
+            static_cast<ITinySocketEasyInterface*>(easy.get()));
 }
 
 TEST_F(CCEClientTest, AnEmptyQueueMessageDoesNothing) {
@@ -181,9 +181,13 @@ TEST_F(CCEClientTest, SendOperationsCheckTheirArguments) {
 
 TEST_F(CCEClientTest, DispatcherRefusesMissingParts) {
   IPtr<IInterface> message(result("r"));
-  EXPECT_EQ(raisedMessage([&] { IPtr<IRovioMsgDispatcher_indy>(new TRovioMsgDispatcher_indy(nullptr, "", easy)); }),
+  EXPECT_EQ(raisedMessage([&] {
+              IPtr<IRovioMsgDispatcher_indy>(new TRovioMsgDispatcher_indy(nullptr, "", easy));
+            }),
             "(TRovioMsgDispatcher_indy.Create) The message to send interface is unassigned.");
-  EXPECT_EQ(raisedMessage([&] { IPtr<IRovioMsgDispatcher_indy>(new TRovioMsgDispatcher_indy(message, "", nullptr)); }),
+  EXPECT_EQ(raisedMessage([&] {
+              IPtr<IRovioMsgDispatcher_indy>(new TRovioMsgDispatcher_indy(message, "", nullptr));
+            }),
             "(TRovioMsgDispatcher_indy.Create) The tiny socket eay interface is unassigned.");
 }
 
@@ -195,8 +199,8 @@ TEST_F(CCEClientTest, QueueItemsOfTheWrongKindAreRefused) {
             "support the IRovioMsgDispatcher_indy interface.");
   // A queued message that is none of the three kinds.
   struct TPlain : TInterfacedObject {};
-  client->addToWorkQueue(IPtr<IInterface>(new TRovioMsgDispatcher_indy(
-      IPtr<IInterface>(new TPlain), "", easy)));
+  client->addToWorkQueue(
+      IPtr<IInterface>(new TRovioMsgDispatcher_indy(IPtr<IInterface>(new TPlain), "", easy)));
   PostMessage(client->getMsgWinHandle(), WM_CCE_PROCESS_QUEUE, 0, 0);
   EXPECT_EQ(raisedMessage([&] { dispatchOne(); }),
             "(TIndyRovio_video.WMProcessQueue) The interface object found in the easy tiny socket "
@@ -361,8 +365,8 @@ TEST_F(SockDeluxeCompTest, PostedStatisticsBecomeTheLastStatistics) {
   EXPECT_EQ(comp->lastStatistics().socketID, "{ID-1}");
   EXPECT_EQ(comp->lastStatistics().numSendOperations, 7);
 
-  ASSERT_TRUE(PostMessage(comp->getMsgWinHandle(), WM_SOCKET_STATISTICS,
-                          POSTED_WPARAM_NOTIFICATION, 0));
+  ASSERT_TRUE(
+      PostMessage(comp->getMsgWinHandle(), WM_SOCKET_STATISTICS, POSTED_WPARAM_NOTIFICATION, 0));
   EXPECT_EQ(raisedMessage([&] { dispatchAll(); }),
             "(TCustomControlExtended.WndProc) The socket statistics interface object posted was "
             "unassigned.");

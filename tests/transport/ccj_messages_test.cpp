@@ -2,10 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "transport/support/stub_carrier.h"
-
-#include "transport/support/wire.h"
-
 #include <functional>
 #include <memory>
 #include <string>
@@ -15,6 +11,8 @@
 #include "foundation/pipes_primitives.h"
 #include "transport/pipes.h"
 #include "transport/received_frame.h"
+#include "transport/support/stub_carrier.h"
+#include "transport/support/wire.h"
 
 namespace {
 
@@ -44,24 +42,31 @@ class TestProgramJob : public TPostMessageUserData, public virtual ICustomComman
     return encodeVersionStampedClassObject(this, getVersionStamp(), fields);
   }
   void setObjectFromString(const std::string& text) override {
-    setCustomCommandJobFromString(*this, text, [this](const std::string& name, const std::string& value) {
-      if (name == "FJobID")
-        jobID = value;
-      else if (name == "FApplicationFileName")
-        applicationFileName = value;
-      else if (name == "FResponseExitCode")
-        exitCode = std::stoi(value);
-      else if (name == "FAuthor")
-        keyFields.authorDisplayAsName = value;
-      else
-        throw Exception("(TCustomCommandJob.unserializeField) The following field name is invalid "
-                        "or is not supported yet: " + name);
-    });
+    setCustomCommandJobFromString(
+        *this, text, [this](const std::string& name, const std::string& value) {
+          if (name == "FJobID")
+            jobID = value;
+          else if (name == "FApplicationFileName")
+            applicationFileName = value;
+          else if (name == "FResponseExitCode")
+            exitCode = std::stoi(value);
+          else if (name == "FAuthor")
+            keyFields.authorDisplayAsName = value;
+          else
+            throw Exception(
+                "(TCustomCommandJob.unserializeField) The following field name is invalid "
+                "or is not supported yet: " +
+                name);
+        });
   }
   std::string getVersionStamp() override { return stamp_; }
-  std::string getCustomCommandJobType() override { return customCommandJobTypeOfClass(ClassName()); }
+  std::string getCustomCommandJobType() override {
+    return customCommandJobTypeOfClass(ClassName());
+  }
   IPtr<ITinySocketEasyInterface> getReturnToSender() override { return returnToSender; }
-  void setReturnToSender(const IPtr<ITinySocketEasyInterface>& value) override { returnToSender = value; }
+  void setReturnToSender(const IPtr<ITinySocketEasyInterface>& value) override {
+    returnToSender = value;
+  }
   IPtr<IPipeMessageHeaderHelper> getReturnHeaderFields() override { return returnHeader; }
   void setReturnHeaderFields(const IPtr<IPipeMessageHeaderHelper>& value) override {
     returnHeader = value;
@@ -122,7 +127,8 @@ Header requestHeader(const std::string& requestID) {
 class CcjMessagesTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    registerCustomCommandJobKind("RUN_PROGRAM", [] { return IPtr<ICustomCommandJob>(new TestProgramJob); });
+    registerCustomCommandJobKind("RUN_PROGRAM",
+                                 [] { return IPtr<ICustomCommandJob>(new TestProgramJob); });
     registerCustomCommandJobKind("HTTP", [] { return IPtr<ICustomCommandJob>(new TestHttpJob); });
   }
 
@@ -147,8 +153,9 @@ class CcjMessagesTest : public ::testing::Test {
     TExtendedResourceID peer;
     peer.resourceID = "{PEER}";
     peer.applicationTemporaryID = "{APP}";
-    return IPtr<INewPipeMessageFromDataLink>(new TNewPipeMessageFromDataLink(
-        IPtr<ITinySocketInterface>(new StubCarrier), peer, records.at(0).header, records.at(0).body));
+    return IPtr<INewPipeMessageFromDataLink>(
+        new TNewPipeMessageFromDataLink(IPtr<ITinySocketInterface>(new StubCarrier), peer,
+                                        records.at(0).header, records.at(0).body));
   }
   // A frame with the given header and the job text as its body.
   IPtr<INewPipeMessageFromDataLink> receive(const Header& header, const std::string& body) {
@@ -230,17 +237,20 @@ TEST_F(CcjMessagesTest, MalformedPackagesAreRefused) {
       {stampElement + "," + classElement + ",extra:\"x\"",
        "(decodeVersionStampedClassObject:splitPackage) Invalid pipe message. Expected 2 fields, "
        "found: 3"},
-      {stampElement, "(decodeVersionStampedClassObject:splitPackage) Invalid pipe message. Expected "
-                     "2 fields, found: 1"},
+      {stampElement,
+       "(decodeVersionStampedClassObject:splitPackage) Invalid pipe message. Expected "
+       "2 fields, found: 1"},
       {classElement + "," + stampElement,
-       "(decodeVersionStampedClassObject) First field in package was not the Version Stamp, element "
+       "(decodeVersionStampedClassObject) First field in package was not the Version Stamp, "
+       "element "
        "name found: TCustomCommandJob_runpgm"},
   };
   for (const Case& c : cases) {
     std::string className = "untouched", stamp = "untouched";
     TDynamicNameValuePairArray fields;
-    EXPECT_EQ(raisedMessage([&] { decodeVersionStampedClassObject(c.text, className, stamp, fields); }),
-              c.message);
+    EXPECT_EQ(
+        raisedMessage([&] { decodeVersionStampedClassObject(c.text, className, stamp, fields); }),
+        c.message);
     EXPECT_EQ(className, "untouched");
     EXPECT_EQ(stamp, "untouched");
   }
@@ -299,7 +309,8 @@ TEST_F(CcjMessagesTest, JobTypeOfClass) {
       {"TCustomCommandJob_http", "HTTP"},
       {"TCustomCommandJob_generic", "GENERIC"},
   };
-  for (const auto& [className, type] : known) EXPECT_EQ(customCommandJobTypeOfClass(className), type);
+  for (const auto& [className, type] : known)
+    EXPECT_EQ(customCommandJobTypeOfClass(className), type);
   for (const std::string className : {"TCustomCommandJob", "tcustomcommandjob_http", ""})
     EXPECT_EQ(raisedMessage([&] { customCommandJobTypeOfClass(className); }),
               "(TCustomCommandJob.getCustomCommandJobType) Unknown custom command job type: " +
@@ -310,8 +321,11 @@ TEST_F(CcjMessagesTest, StatisticsCompletion) {
   struct Case {
     TDateTime start, end;
     bool completed;
-  } cases[] = {{0, 0, false}, {46000.5, 0, false}, {0, 46000.5, false},
-               {46000.25, 46000.5, true}, {46000.5, 46000.5, true}};
+  } cases[] = {{0, 0, false},
+               {46000.5, 0, false},
+               {0, 46000.5, false},
+               {46000.25, 46000.5, true},
+               {46000.5, 46000.5, true}};
   for (const Case& c : cases) {
     TCustomCommandJobStatistics s;
     s.setStartTime(c.start);
@@ -334,14 +348,16 @@ TEST_F(CcjMessagesTest, FactoryMakesRegisteredKindsAndRefusesOthers) {
   EXPECT_EQ(job->getObjectInstance()->ClassName(), kProgramClass);
   EXPECT_EQ(createCustomCommandJobByType("caller", "HTTP")->getCustomCommandJobType(), "HTTP");
   for (const std::string type : {"http", "Run_Program", "", "PYTHON_SCRIPT "})
-    EXPECT_EQ(raisedMessage([&] { createCustomCommandJobByType("decodeCCJFromMBE", type); }),
-              "(decodeCCJFromMBE:createCustomCommandJobByType) Unknown custom command job type: " +
-                  type);
+    EXPECT_EQ(
+        raisedMessage([&] { createCustomCommandJobByType("decodeCCJFromMBE", type); }),
+        "(decodeCCJFromMBE:createCustomCommandJobByType) Unknown custom command job type: " + type);
   // A designed kind whose maker is not registered (yet).
   EXPECT_EQ(raisedMessage([] { createCustomCommandJobByType("caller", "GENERIC"); }),
             "(caller:createCustomCommandJobByType) No maker is registered for the custom command "
             "job type: GENERIC");
-  EXPECT_EQ(raisedMessage([] { registerCustomCommandJobKind("SHELL", [] { return IPtr<ICustomCommandJob>(); }); }),
+  EXPECT_EQ(raisedMessage([] {
+              registerCustomCommandJobKind("SHELL", [] { return IPtr<ICustomCommandJob>(); });
+            }),
             "(registerCustomCommandJobKind) Unknown custom command job type: SHELL");
 }
 
@@ -350,7 +366,8 @@ TEST_F(CcjMessagesTest, FactoryKindCanBeReplacedAndRemoved) {
   EXPECT_EQ(raisedMessage([] { createCustomCommandJobByType("c", "PYTHON_SCRIPT"); }),
             "(c:createCustomCommandJobByType) The maker of the custom command job type made no "
             "job: PYTHON_SCRIPT");
-  registerCustomCommandJobKind("PYTHON_SCRIPT", [] { return IPtr<ICustomCommandJob>(new TestProgramJob); });
+  registerCustomCommandJobKind("PYTHON_SCRIPT",
+                               [] { return IPtr<ICustomCommandJob>(new TestProgramJob); });
   EXPECT_TRUE(createCustomCommandJobByType("c", "PYTHON_SCRIPT"));
   registerCustomCommandJobKind("PYTHON_SCRIPT", nullptr);
   EXPECT_EQ(raisedMessage([] { createCustomCommandJobByType("c", "PYTHON_SCRIPT"); }),
@@ -364,17 +381,15 @@ TEST_F(CcjMessagesTest, JobMessageHeaderFieldsInTableOrder) {
   Job job = newJob();
   job->statistics.setStartTime(46000.25);
   job->statistics.setEndTime(46000.5);
-  const std::string frame =
-      doEncodePipeMessage_ccj("{RQ}", "DATA_LINK_REQUEST", "CUSTOM_COMMAND_JOB_REQUEST", nullptr, job,
-                              cipher.get());
+  const std::string frame = doEncodePipeMessage_ccj(
+      "{RQ}", "DATA_LINK_REQUEST", "CUSTOM_COMMAND_JOB_REQUEST", nullptr, job, cipher.get());
   Header header;
   std::string body;
   ASSERT_TRUE(decodePipeMessage_headerfields(cipher.get(), frame, header, body));
-  EXPECT_EQ(namesOf(header),
-            (std::vector<std::string>{"SelfClassName", "pipeObjectType", "ccjJobID", "ccjJobType",
-                                      "ccjAuthorDisplayAsName", "ccjJobIsCompleted", "pipeRequestID",
-                                      "pipeMessageID", "pipeRequestType",
-                                      "pipeMessageBodyIsCiphered"}));
+  EXPECT_EQ(namesOf(header), (std::vector<std::string>{
+                                 "SelfClassName", "pipeObjectType", "ccjJobID", "ccjJobType",
+                                 "ccjAuthorDisplayAsName", "ccjJobIsCompleted", "pipeRequestID",
+                                 "pipeMessageID", "pipeRequestType", "pipeMessageBodyIsCiphered"}));
   IPtr<IPipeMessageHeaderHelper_ccj> ccj(new TPipeMessageHeaderHelper_ccj(header, false));
   EXPECT_EQ(ccj->getPipeObjectType(), "objectType_ccj");
   EXPECT_EQ(ccj->getCcjJobID(), "{JOB-1}");
@@ -484,12 +499,14 @@ TEST_F(CcjMessagesTest, JobResultRefusals) {
   EXPECT_EQ(message(job), prefix + "The return-to-sender interface object is unassigned.");
   job->setReturnToSender(IPtr<ITinySocketEasyInterface>(new StubEasyInterface));
   job->setReturnHeaderFields(nullptr);
-  EXPECT_EQ(message(job), prefix + "The return-to-sender header fields interface object is unassigned.");
+  EXPECT_EQ(message(job),
+            prefix + "The return-to-sender header fields interface object is unassigned.");
   Header noID(new TPipeMessageHeaderHelper(true, 10, false));
   noID->setPipeMessageID("DATA_LINK_REQUEST");
   job->setReturnHeaderFields(noID);
-  EXPECT_EQ(message(job), prefix + "The return-to-sender header fields interface object does not "
-                                   "contain a request step ID.");
+  EXPECT_EQ(message(job), prefix +
+                              "The return-to-sender header fields interface object does not "
+                              "contain a request step ID.");
 }
 
 // ---------------- reading a received job ----------------

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "transport/support/wire.h"
-
 #include <string>
 #include <vector>
 
@@ -12,6 +10,7 @@
 #include "plat/guid_create.h"
 #include "rtl/guid.h"
 #include "rtl/variant.h"
+#include "transport/support/wire.h"
 
 namespace {
 
@@ -89,11 +88,16 @@ TEST(CustomCommandPackage, ReservedFields) {
     const char* name;
     bool reserved;
   } cases[] = {
-      {"SelfClassName", true},        {"cmdPkgCommandName", true},
-      {"cmdPkgID", true},             {"cmdPkgSummaryResults", true},
-      {"selfclassname", false},       {"CMDPKGID", false},
-      {"cmdModWaitTime", false},      {"cmdOverrideRepCount", false},
-      {"", false},                    {"cmdPkgID ", false},
+      {"SelfClassName", true},
+      {"cmdPkgCommandName", true},
+      {"cmdPkgID", true},
+      {"cmdPkgSummaryResults", true},
+      {"selfclassname", false},
+      {"CMDPKGID", false},
+      {"cmdModWaitTime", false},
+      {"cmdOverrideRepCount", false},
+      {"", false},
+      {"cmdPkgID ", false},
       {"speed", false},
   };
   for (const Case& c : cases)
@@ -126,8 +130,9 @@ TEST(CustomCommandPackage, RoundTripsWithItsParameters) {
 }
 
 TEST(CustomCommandPackage, ReceivedWithoutSummaryFlagReadsFalse) {
-  Package received(new TCustomCommandPackage(pairsOf(
-      {{"SelfClassName", "TCustomCommandPackage"}, {"cmdPkgCommandName", "dock"}, {"cmdPkgID", "{X}"}})));
+  Package received(new TCustomCommandPackage(pairsOf({{"SelfClassName", "TCustomCommandPackage"},
+                                                      {"cmdPkgCommandName", "dock"},
+                                                      {"cmdPkgID", "{X}"}})));
   EXPECT_FALSE(received->getCmdPkgSummaryResults());
   EXPECT_EQ(namesOf(*received), (std::vector<std::string>{"SelfClassName", "cmdPkgCommandName",
                                                           "cmdPkgID", "cmdPkgSummaryResults"}));
@@ -188,7 +193,8 @@ TEST(CCJAcknowledged, ReadsBackAfterTravellingAsASimpleResult) {
 }
 
 TEST(CCJAcknowledged, AdoptedWithoutTheFieldRefusesSetAndGet) {
-  IPtr<ICCJAcknowledged> ack(new TCCJAcknowledged(pairsOf({{"SelfClassName", "TCCJAcknowledged"}})));
+  IPtr<ICCJAcknowledged> ack(
+      new TCCJAcknowledged(pairsOf({{"SelfClassName", "TCCJAcknowledged"}})));
   EXPECT_EQ(raisedMessage<EAA_VariableNotFound>([&] { ack->setCmdPkgCommandName("x"); }),
             "(TAssociativeArray.doSetVariable) Invalid variable name: cmdPkgCommandName");
   EXPECT_EQ(raisedMessage<EAA_VariableNotFound>([&] { ack->getCmdPkgCommandName(); }),

@@ -17,7 +17,11 @@ namespace {
 std::vector<std::string> eightBitTexts() {
   std::string all;
   for (int c = 0x80; c <= 0xFF; ++c) all += char(c);
-  std::vector<std::string> texts = {all, "Jos\xE9", "M\xFCnchen caf\xE9", "\x80 100,- \x9F", "\xFF\xFF",
+  std::vector<std::string> texts = {all,
+                                    "Jos\xE9",
+                                    "M\xFCnchen caf\xE9",
+                                    "\x80 100,- \x9F",
+                                    "\xFF\xFF",
                                     "gr\xC4N \"quoted\" <b> a:b"};
   for (int c = 0x80; c <= 0xFF; ++c) texts.push_back("n" + std::string(1, char(c)));
   return texts;
@@ -58,7 +62,8 @@ TEST(EightBitTexts, ComeBackEqualThroughIniFiles) {
   TIniFile ini(std::string(std::getenv("HUB_TEST_TMP")) + "/eight_bit.ini");
   const std::vector<std::string> texts = eightBitTexts();
   // Names equal but for letter case are one name in an ini file: the number keeps them apart.
-  for (size_t i = 0; i < texts.size(); ++i) ini.WriteString("S" + texts[i], std::to_string(i) + texts[i], texts[i]);
+  for (size_t i = 0; i < texts.size(); ++i)
+    ini.WriteString("S" + texts[i], std::to_string(i) + texts[i], texts[i]);
   for (size_t i = 0; i < texts.size(); ++i)
     EXPECT_EQ(ini.ReadString("S" + texts[i], std::to_string(i) + texts[i], "missing"), texts[i]);
   std::vector<std::string> keys;

@@ -29,11 +29,13 @@ TEST(HttpRtspResponseHead, StatusLinesAndFields) {
     std::vector<std::pair<std::string, std::string>> fields;  // "<none>": absent
   } cases[] = {
       {"HTTP/1.1 200 OK\r\n\r\n", 200, {{"Content-Length", "<none>"}}},
-      {"RTSP/1.0 404 Not Found\r\nCSeq: 2\r\nSession:  12345678 \r\n\r\n", 404,
+      {"RTSP/1.0 404 Not Found\r\nCSeq: 2\r\nSession:  12345678 \r\n\r\n",
+       404,
        {{"CSeq", "2"}, {"Session", "12345678"}}},
       {"http/1.0 301 Moved\r\nLocation: http://h/a:b\r\n\r\n", 301, {{"Location", "http://h/a:b"}}},
       // A line without a colon ends the fields; empty lines are skipped.
-      {"HTTP/1.1 200 OK\r\nA: 1\r\n\r\nB: 2\r\nno colon here\r\nC: 3\r\n\r\n", 200,
+      {"HTTP/1.1 200 OK\r\nA: 1\r\n\r\nB: 2\r\nno colon here\r\nC: 3\r\n\r\n",
+       200,
        {{"A", "1"}, {"B", "2"}, {"C", "<none>"}}},
       // A later field of a name replaces an earlier one; 8-bit values stay as they are.
       {"HTTP/1.1 200 OK\r\nX: first\r\nX: \xe9t\xe9\r\n\r\n", 200, {{"X", "\xe9t\xe9"}}},
@@ -90,7 +92,9 @@ class HttpRtspResponseTest : public sockettest::LoopbackTest {
   ReadOutcome read(const std::string& reply, int64_t maxContentLength = DEFAULT_MAX_CONTENT_LENGTH,
                    size_t restBytes = 0) {
     startServer();
-    server.OnClientConnect = [reply](TWSocketServer*, TWSocketClient* c, WORD) { c->SendStr(reply); };
+    server.OnClientConnect = [reply](TWSocketServer*, TWSocketClient* c, WORD) {
+      c->SendStr(reply);
+    };
     ReadOutcome out;
     std::atomic<bool> done{false};
     streamtest::TFnThread reader([&] {
@@ -98,7 +102,8 @@ class HttpRtspResponseTest : public sockettest::LoopbackTest {
       try {
         s.Connect("127.0.0.1", server.GetXPort(), 5000);
         IPtr<IAssociativeArray> fields;
-        getHttpRtspResponseAsString(&s, out.response, out.status, out.body, fields, maxContentLength);
+        getHttpRtspResponseAsString(&s, out.response, out.status, out.body, fields,
+                                    maxContentLength);
         if (restBytes) out.rest = s.ReadExactly(restBytes);
       } catch (const Exception& e) {
         out.error = e.Message;
@@ -152,8 +157,8 @@ TEST_F(HttpRtspResponseTest, BoundsBreakingResponsesAreRefusedAndTheConnectionCl
       {"HTTP/1.1 200 OK\r\nContent-Length: 101\r\n\r\nabc", 100, "EHttpReplyRefused",
        "(getHttpRtspResponse_indyclient) The header content length field 101 exceeds the maximum "
        "of 100 bytes."},
-      {"HTTP/1.1 200 OK\r\nContent-Length: 99999999999999999999\r\n\r\n", DEFAULT_MAX_CONTENT_LENGTH,
-       "EHttpReplyRefused",
+      {"HTTP/1.1 200 OK\r\nContent-Length: 99999999999999999999\r\n\r\n",
+       DEFAULT_MAX_CONTENT_LENGTH, "EHttpReplyRefused",
        "(getHttpRtspResponse_indyclient) The header content length field 99999999999999999999 "
        "exceeds the maximum of 16777216 bytes."},
       {"HTTP/1.1 200 OK\r\nContent-Length: 12abc\r\n\r\n", DEFAULT_MAX_CONTENT_LENGTH,
@@ -175,9 +180,8 @@ TEST(HttpRtspResponse, AMissingConnectionRaises) {
   int32_t status = 0;
   std::vector<uint8_t> body;
   IPtr<IAssociativeArray> fields;
-  EXPECT_EQ(raisedMessage([&] {
-              getHttpRtspResponse_indyclient(nullptr, response, status, body, fields);
-            }),
+  EXPECT_EQ(raisedMessage(
+                [&] { getHttpRtspResponse_indyclient(nullptr, response, status, body, fields); }),
             "(getHttpRtspResponse_indyclient) The TCP client is unassigned.");
   EXPECT_EQ(status, -1);
 }

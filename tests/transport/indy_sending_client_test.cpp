@@ -24,8 +24,8 @@ const std::string kPostHead =
 
 class TTestSendingClient : public TIndySendingClient {
  public:
-  using TIndySendingClient::TIndySendingClient;
   using TIndySendingClient::sendQueue;
+  using TIndySendingClient::TIndySendingClient;
 };
 
 class SendingClientTest : public streamtest::StreamingTest {
@@ -34,7 +34,8 @@ class SendingClientTest : public streamtest::StreamingTest {
     StreamingTest::SetUp();
     client = new TTestSendingClient(nullptr);
     client->SetName("speaker");
-    client->OnBgStreamSetup = [this](TObject* sender, const std::shared_ptr<TBlockingSocket>& http) {
+    client->OnBgStreamSetup = [this](TObject* sender,
+                                     const std::shared_ptr<TBlockingSocket>& http) {
       EXPECT_EQ(sender, client);
       if (setupGate) setupGate->WaitFor(INFINITE);
       http->Connect("127.0.0.1", port, 5000);
@@ -72,8 +73,8 @@ TEST_F(SendingClientTest, SendsFromThreeThreadsArriveInOrderPerThread) {
   for (int t = 0; t < 3; ++t) {
     senders.push_back(std::make_unique<streamtest::TFnThread>([this, t, &refused] {
       for (int i = 0; i < kChunks; ++i) {
-        const std::string chunk = std::string(1, char('A' + t)) + char('0' + i / 10) +
-                                  char('0' + i % 10) + ";";
+        const std::string chunk =
+            std::string(1, char('A' + t)) + char('0' + i / 10) + char('0' + i % 10) + ";";
         if (!send(chunk)) ++refused[t];
       }
     }));
@@ -108,7 +109,8 @@ TEST_F(SendingClientTest, ASendThatDoesNotFitAnswersFalseAndLosesNothingQueued) 
   EXPECT_FALSE(send("x"));
   EXPECT_FALSE(send(chunk));
   EXPECT_TRUE(sockettest::debugHas(
-      debug, "(TIndySendingClient.Send) The data did not fit in the send queue and was not queued"));
+      debug,
+      "(TIndySendingClient.Send) The data did not fit in the send queue and was not queued"));
   EXPECT_EQ(client->sendQueue().getDataLength(), INDY_SEND_CHUNK_SIZE);
 
   setupGate->SetEvent();

@@ -62,7 +62,8 @@ class StreamingClientTest : public streamtest::StreamingTest {
     frames = IPtr<ISharedMemoryWithMutex>(new TSharedMemoryWithMutex(100000, kFrames));
     client = new TIndyStreamingClient(nullptr);
     client->SetName("camera");
-    client->OnBgStreamSetup = [this](TObject* sender, const std::shared_ptr<TBlockingSocket>& http) {
+    client->OnBgStreamSetup = [this](TObject* sender,
+                                     const std::shared_ptr<TBlockingSocket>& http) {
       {
         std::lock_guard lk(m);
         setupTicks.push_back(plat::clock().ticks());
@@ -148,7 +149,8 @@ TEST_F(StreamingClientTest, TheNewestPictureGoesToTheFrameBuffer) {
   client->setVideoAdjustments_contrastAsInt(-3);
   client->setVideoAdjustments_brightnessBoost(25);
 
-  camera(0, partHead() + picture(1) + partHead() + picture(2) + partHead() + picture(3) + partHead());
+  camera(0,
+         partHead() + picture(1) + partHead() + picture(2) + partHead() + picture(3) + partHead());
   readGate->SetEvent();
   ASSERT_TRUE(pumpUntil([&] { return pictureCount() == 1; }));
   EXPECT_TRUE(pictures[0] == picture(3));
@@ -181,9 +183,11 @@ TEST_F(StreamingClientTest, ADropGivesAQuietReconnect) {
   cameras[0]->Close();
   ASSERT_TRUE(pumpUntil([&] { return cameras.size() == 2 && client->isStreaming(); }));
   EXPECT_EQ(setupCount(), 2u);
-  EXPECT_TRUE(sockettest::debugHas(debug, "EIdConnClosedGracefully occurred for component: camera"));
+  EXPECT_TRUE(
+      sockettest::debugHas(debug, "EIdConnClosedGracefully occurred for component: camera"));
   EXPECT_FALSE(sockettest::debugHas(debug, "Background Exception"));
-  EXPECT_EQ(replies, std::vector<std::string>{"Streaming has begun for the component named: camera"});
+  EXPECT_EQ(replies,
+            std::vector<std::string>{"Streaming has begun for the component named: camera"});
 
   camera(1, partHead() + picture(7) + partHead());
   ASSERT_TRUE(pumpUntil([&] { return pictureCount() == 1; }));
@@ -210,11 +214,13 @@ TEST_F(StreamingClientTest, StopEndsTheThreadAndTellsTheRequester) {
   client->stopStreaming(requester);
   EXPECT_FALSE(client->isStreaming());
   EXPECT_EQ(client->getOpStateAsString(), "(none)");
-  ASSERT_TRUE(pumpUntil([&] { return hasReply("Streaming has ended for the component named: camera"); }));
+  ASSERT_TRUE(
+      pumpUntil([&] { return hasReply("Streaming has ended for the component named: camera"); }));
   EXPECT_EQ(setupCount(), 1u);  // no reconnect after a stop
-  EXPECT_EQ(raisedMessage([&] { client->getVideoAdjustments_adjust(); }),
-            "(TIndyStreamingClient.getVideoAdjustments_adjust) The client thread is not assigned or "
-            "is terminated.");
+  EXPECT_EQ(
+      raisedMessage([&] { client->getVideoAdjustments_adjust(); }),
+      "(TIndyStreamingClient.getVideoAdjustments_adjust) The client thread is not assigned or "
+      "is terminated.");
 }
 
 TEST_F(StreamingClientTest, RefusalsWithoutHandlersRequestersOrThread) {
@@ -292,7 +298,8 @@ TEST_F(StreamingClientTest, AFailedConnectionAttemptGoesToTheBackgroundHandler) 
             "EConnectionAttemptFailed: (TIndyStreamingClientThread.Execute) Connection attempt "
             "failed for component: camera");
   EXPECT_TRUE(seen[0].background);
-  EXPECT_TRUE(sockettest::debugHas(debug, "(TCCEClientIndyComp.doBgException) Background Exception"));
+  EXPECT_TRUE(
+      sockettest::debugHas(debug, "(TCCEClientIndyComp.doBgException) Background Exception"));
   EXPECT_FALSE(hasReply("Streaming has begun for the component named: camera"));
 }
 
@@ -305,7 +312,8 @@ TEST_F(StreamingClientTest, NoStreamWithinTheTimeOutDisconnects) {
   plat::Ticks timedOutAt = 0;
   client->OnBgException = [&](TObject*, bool background, Exception* e, bool& raiseIt) {
     std::lock_guard lk(seenLock);
-    (background ? fromThread : fromMain).push_back({e->ClassName() + ": " + e->Message, background});
+    (background ? fromThread : fromMain)
+        .push_back({e->ClassName() + ": " + e->Message, background});
     if (!background) timedOutAt = plat::clock().ticks();
     raiseIt = false;
   };

@@ -92,14 +92,16 @@ TEST(IdentificationRule, FramesLetThroughBeforeIdentification) {
     JobServerPeerProtocol peer;
     const PeerFrame f = cut(c.frame(peer));
     for (TConnectionType type : {ctIncoming, ctOutgoing, ctNone}) {
-      const bool expected = type == ctIncoming ? c.incoming : type == ctOutgoing ? c.outgoing : false;
+      const bool expected = type == ctIncoming   ? c.incoming
+                            : type == ctOutgoing ? c.outgoing
+                                                 : false;
       TApplicationIdentityRec remote;
-      EXPECT_EQ(acceptFrameBeforeIdentification(cipher.get(), type, f.header, f.cipheredBody, remote),
-                expected)
+      EXPECT_EQ(
+          acceptFrameBeforeIdentification(cipher.get(), type, f.header, f.cipheredBody, remote),
+          expected)
           << c.name << " on " << connectionTypeToString(type);
       const bool filled = expected && c.identifies;
-      EXPECT_EQ(remote.applicationTemporaryID,
-                filled ? peer.identity().applicationTemporaryID : "")
+      EXPECT_EQ(remote.applicationTemporaryID, filled ? peer.identity().applicationTemporaryID : "")
           << c.name << " on " << connectionTypeToString(type);
       if (filled) {
         EXPECT_EQ(remote.processID, peer.identity().processID);
@@ -116,8 +118,9 @@ TEST(IdentificationRule, IdentityBodyThatIsNoRecordRaises) {
   const PeerFrame f = cut(peer.frame(header, "not a record"));
   auto cipher = newPipeMessageCipher();
   TApplicationIdentityRec remote;
-  EXPECT_THROW(acceptFrameBeforeIdentification(cipher.get(), ctIncoming, f.header, f.cipheredBody, remote),
-               Exception);
+  EXPECT_THROW(
+      acceptFrameBeforeIdentification(cipher.get(), ctIncoming, f.header, f.cipheredBody, remote),
+      Exception);
   EXPECT_TRUE(remote.applicationTemporaryID.empty());
 }
 
@@ -147,8 +150,8 @@ TEST(JobServerPeerProtocol, AnswersIdentityRequestsAndRecordsFrames) {
   const PeerFrame answer = cut(sent[0]);
   EXPECT_TRUE(answer.is(PIPE_MESSAGE_ID_DATA_LINK_RESULT, PIPE_REQUEST_TYPE_APPLICATION_IDENTITY));
   TApplicationIdentityRec remote;
-  EXPECT_TRUE(
-      acceptFrameBeforeIdentification(cipher.get(), ctIncoming, answer.header, answer.cipheredBody, remote));
+  EXPECT_TRUE(acceptFrameBeforeIdentification(cipher.get(), ctIncoming, answer.header,
+                                              answer.cipheredBody, remote));
   EXPECT_EQ(remote.exeFileName, "jobserver-peer");
 
   // Garbage is recorded as an error, and the next frame is read afresh.
@@ -157,7 +160,9 @@ TEST(JobServerPeerProtocol, AnswersIdentityRequestsAndRecordsFrames) {
   peer.onBytes(encodeHeartbeatCheckResult(cipher.get(), "H1"));
   ASSERT_EQ(peer.received().size(), 3u);
   EXPECT_EQ(peer.received()[2].requestID(), "H1");
-  EXPECT_EQ(peer.receivedOf(PIPE_MESSAGE_ID_DATA_LINK_RESULT, PIPE_REQUEST_TYPE_HEARTBEAT_CHECK).size(), 1u);
+  EXPECT_EQ(
+      peer.receivedOf(PIPE_MESSAGE_ID_DATA_LINK_RESULT, PIPE_REQUEST_TYPE_HEARTBEAT_CHECK).size(),
+      1u);
 }
 
 }  // namespace

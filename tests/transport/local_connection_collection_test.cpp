@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "transport/support/stub_carrier.h"
-
 #include <atomic>
 #include <string>
 #include <thread>
@@ -12,6 +10,7 @@
 #include "common/raised.h"
 #include "foundation/posted_objects.h"
 #include "rtl/sysutils.h"
+#include "transport/support/stub_carrier.h"
 
 namespace {
 
@@ -53,7 +52,8 @@ TEST_F(LocalConnectionCollectionTest, KeysIgnoreLetterCaseAndSurroundingBlanks) 
 }
 
 TEST_F(LocalConnectionCollectionTest, AnUnknownResourceIDHasNoConnectionAndClearsTheOutValue) {
-  for (const std::string& resourceID : {std::string("{NEVER-ADDED}"), std::string(""), std::string("  ")}) {
+  for (const std::string& resourceID :
+       {std::string("{NEVER-ADDED}"), std::string(""), std::string("  ")}) {
     SCOPED_TRACE(resourceID);
     IPtr<ITinySocketInterface> found = socket_;
     collection_.findConnectionByResourceID(resourceIDOf(resourceID), found);
@@ -69,13 +69,16 @@ TEST_F(LocalConnectionCollectionTest, AnEntryThatIsNoTinySocketRaises) {
   IPtr<IPostMessageUserData> other(new TOnTimerIntfMessage("not a socket"));
   collection_.Add("{NOT-A-SOCKET}", IPtr<IInterface>(static_cast<IInterface*>(other.get())));
   IPtr<ITinySocketInterface> found = socket_;
-  EXPECT_EQ(raisedMessage([&] { collection_.findConnection("{NOT-A-SOCKET}", found); }),
-            "(TLocalConnectionCollection.findConnection) The interface object found does not support "
-            "ITinySocketInterface.");
+  EXPECT_EQ(
+      raisedMessage([&] { collection_.findConnection("{NOT-A-SOCKET}", found); }),
+      "(TLocalConnectionCollection.findConnection) The interface object found does not support "
+      "ITinySocketInterface.");
   EXPECT_FALSE(found);
-  EXPECT_EQ(raisedMessage([&] { collection_.hasConnectionForResourceID(resourceIDOf("{not-a-socket}")); }),
-            "(TLocalConnectionCollection.findConnection) The interface object found does not support "
-            "ITinySocketInterface.");
+  EXPECT_EQ(
+      raisedMessage(
+          [&] { collection_.hasConnectionForResourceID(resourceIDOf("{not-a-socket}")); }),
+      "(TLocalConnectionCollection.findConnection) The interface object found does not support "
+      "ITinySocketInterface.");
 }
 
 TEST_F(LocalConnectionCollectionTest, ARemovedSocketIsNoLongerFound) {

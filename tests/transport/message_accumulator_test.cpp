@@ -1,5 +1,7 @@
 // The message accumulator: bounds, cutting at a delimiter (first message and newest message),
 // the camera's multipart pictures cut at every split of the stream, and its mutex.
+#include "transport/message_accumulator.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,7 +13,6 @@
 #include "plat/clock.h"
 #include "plat/sync.h"
 #include "plat/thread.h"
-#include "transport/message_accumulator.h"
 
 namespace {
 
@@ -231,9 +232,11 @@ TEST(MessageAccumulatorTest, LockBelongsToOneThreadAndCounts) {
   EXPECT_TRUE(acc.lock(0));
   acc.unlock();
   acc.unlock();
-  EXPECT_EQ(raisedMessage([&] { acc.unlock(); }).rfind(
-                "(TMessageAccumulator.unlock) The release of the mutex failed with error code: ", 0),
-            0u);
+  EXPECT_EQ(
+      raisedMessage([&] {
+        acc.unlock();
+      }).rfind("(TMessageAccumulator.unlock) The release of the mutex failed with error code: ", 0),
+      0u);
 
   MutexHolder holder(acc);
   holder.Start();

@@ -55,7 +55,8 @@ Header fullCcjSource() {
 
 class FakeRequestStep : public TPostMessageUserData, public virtual IRequestStepID {
  public:
-  explicit FakeRequestStep(std::string id) : TPostMessageUserData("FakeRequestStep"), id_(std::move(id)) {}
+  explicit FakeRequestStep(std::string id)
+      : TPostMessageUserData("FakeRequestStep"), id_(std::move(id)) {}
   std::string getRequestID() override { return id_; }
 
  private:
@@ -153,7 +154,7 @@ TEST(PipeMessageHeader, ReceivedHeaderKeepsThePeersClassNameAndFields) {
 // ---------------- tests of the kind of message ----------------
 
 struct KindCase {
-  const char* messageID;   // nullptr: absent
+  const char* messageID;  // nullptr: absent
   const char* requestType;
   const char* objectType;
   bool ccjProgNotify, progNotify, ccjResult, simpleResult, errorObjAsResult;
@@ -167,12 +168,14 @@ TEST(PipeMessageHeader, KindTestsCompareExactlyAndAnswerFalseForAbsentFields) {
       {"data_link_result", nullptr, "objectTypeSimpleResult", false, false, false, false, false},
       {"DATA_LINK_REQUEST", nullptr, "objectTypeSimpleResult", false, false, false, false, false},
       {"DATA_LINK_RESULT", nullptr, "objectTypeErrorObjAsResult", false, false, false, false, true},
-      {"DATA_LINK_RESULT", nullptr, "objectType_ProgressOrNotify", false, true, false, false, false},
+      {"DATA_LINK_RESULT", nullptr, "objectType_ProgressOrNotify", false, true, false, false,
+       false},
       {"DATA_LINK_RESULT", nullptr, "objectType_ProgressOrNotify_ccj", true, false, false, false,
        false},
-      {"DATA_LINK_RESULT", "CUSTOM_COMMAND_JOB_REQUEST", "objectType_ccj", false, false, true, false,
+      {"DATA_LINK_RESULT", "CUSTOM_COMMAND_JOB_REQUEST", "objectType_ccj", false, false, true,
+       false, false},
+      {"DATA_LINK_REQUEST", "CUSTOM_COMMAND_JOB_REQUEST", nullptr, false, false, false, false,
        false},
-      {"DATA_LINK_REQUEST", "CUSTOM_COMMAND_JOB_REQUEST", nullptr, false, false, false, false, false},
       {nullptr, "CUSTOM_COMMAND_JOB_REQUEST", "objectTypeSimpleResult", false, false, false, false,
        false},
   };
@@ -296,9 +299,8 @@ TEST(PipeMessageHeader, AdoptedHeadersNeverShareChanges) {
 
 TEST(PipeMessageHeader, CopyPairsClearsTheExtractionMasks) {
   IPtr<IAssociativeArray> source(new TAssociativeArray(true, 10, false));
-  source->setNameVariantPairs(
-      {{"SelfClassName", Variant("TPipeMessageHeaderHelper"), ""},
-       {"pipeMessageID", Variant("ERROR"), "mask"}});
+  source->setNameVariantPairs({{"SelfClassName", Variant("TPipeMessageHeaderHelper"), ""},
+                               {"pipeMessageID", Variant("ERROR"), "mask"}});
   TNameVariantPair pair;
   Header kept(new TPipeMessageHeaderHelper(source, false));
   kept->getPairByIndex(1, pair);
@@ -348,8 +350,8 @@ TEST(PipeMessageHeaderCcj, ChecksInTheDesignedOrder) {
             prefix + "The pipe message header type is not of type CCJ.");
   // The type is read with the getter.
   Header untyped = fullCcjSource();
-  untyped->setNameVariantPairs({{"SelfClassName", Variant("TPipeMessageHeaderHelper"), ""},
-                                {"ccjJobID", Variant("j"), ""}});
+  untyped->setNameVariantPairs(
+      {{"SelfClassName", Variant("TPipeMessageHeaderHelper"), ""}, {"ccjJobID", Variant("j"), ""}});
   EXPECT_EQ(raisedMessage<EAA_VariableNotFound>(
                 [&] { HeaderCcj h(new TPipeMessageHeaderHelper_ccj(untyped, true)); }),
             "(TAssociativeArray.doGetVariable) Invalid variable name: pipeObjectType");
@@ -423,9 +425,9 @@ TEST(PipeMessageHeaderCcj, LocalRequestStepHeader) {
 
 TEST(PipeMessageHeader, InterfacesAnswerToTheirDesignedGuids) {
   HeaderCcj h(new TPipeMessageHeaderHelper_ccj(true, 10, false));
-  for (const char* text : {"{E3726754-66C8-4B52-9090-1719E677806E}",
-                           "{4210988B-859B-4C69-9CB6-8F4752C489F0}",
-                           "{7B72CC49-DA75-44EE-8350-CB70F6CBB271}"}) {
+  for (const char* text :
+       {"{E3726754-66C8-4B52-9090-1719E677806E}", "{4210988B-859B-4C69-9CB6-8F4752C489F0}",
+        "{7B72CC49-DA75-44EE-8350-CB70F6CBB271}"}) {
     SCOPED_TRACE(text);
     void* p = nullptr;
     ASSERT_EQ(h->QueryInterface(StringToGUID(text), &p), S_OK);

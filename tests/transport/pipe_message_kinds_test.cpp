@@ -2,10 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "transport/support/stub_carrier.h"
-
-#include "transport/support/wire.h"
-
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -13,6 +9,8 @@
 #include "common/raised.h"
 #include "foundation/pipes_primitives.h"
 #include "transport/simple_result_factory.h"
+#include "transport/support/stub_carrier.h"
+#include "transport/support/wire.h"
 
 namespace {
 
@@ -56,7 +54,8 @@ class PipeMessageKindsTest : public ::testing::Test {
   // from an identified peer.
   Frame receive(const std::string& frameText) {
     TDynamicPipeMessageRecordArray records;
-    accumulator.accumulateData("PipeMessageKindsTest", int32_t(frameText.size()), frameText, records);
+    accumulator.accumulateData("PipeMessageKindsTest", int32_t(frameText.size()), frameText,
+                               records);
     EXPECT_EQ(records.size(), 1u);
     if (records.empty()) return nullptr;
     TExtendedResourceID peer;
@@ -64,7 +63,8 @@ class PipeMessageKindsTest : public ::testing::Test {
     peer.applicationTemporaryID = "{PEER-TEMP}";
     peer.exeFileName = "peer";
     peer.resourceID = "{CONN-1}";
-    return Frame(new TNewPipeMessageFromDataLink(carrier, peer, records[0].header, records[0].body));
+    return Frame(
+        new TNewPipeMessageFromDataLink(carrier, peer, records[0].header, records[0].body));
   }
 };
 
@@ -105,12 +105,12 @@ TEST_F(PipeMessageKindsTest, GoldenFrameOfASimpleResult) {
   // Header: a new header (SelfClassName first), then the fields in the order the writer sets
   // them, then pipeMessageBodyIsCiphered = True added by the frame builder.
   const std::string plainHeader =
-      tuple("SelfClassName", 12, "TPipeMessageHeaderHelper") + "," +
-      tuple(code(53), 12, code(27)) + "," +   // pipeMessageID = DATA_LINK_RESULT
-      tuple(code(55), 12, "{RQ-7}") + "," +   // pipeRequestID
-      tuple(code(57), 12, code(52)) + "," +   // pipeObjectType = objectTypeSimpleResult
-      tuple(code(54), 12, code(40)) + "," +   // pipeRequestType = GENERIC
-      tuple(code(61), 3, "True");             // pipeMessageBodyIsCiphered
+      tuple("SelfClassName", 12, "TPipeMessageHeaderHelper") + "," + tuple(code(53), 12, code(27)) +
+      "," +                                  // pipeMessageID = DATA_LINK_RESULT
+      tuple(code(55), 12, "{RQ-7}") + "," +  // pipeRequestID
+      tuple(code(57), 12, code(52)) + "," +  // pipeObjectType = objectTypeSimpleResult
+      tuple(code(54), 12, code(40)) + "," +  // pipeRequestType = GENERIC
+      tuple(code(61), 3, "True");            // pipeMessageBodyIsCiphered
   // Body: the result's pairs, SelfClassName first.
   const std::string plainBody = tuple("SelfClassName", 12, "TSimpleResult_basic") + "," +
                                 tuple("SIMPLE_RESULT_USER_MESSAGE", 12, "Ready");
@@ -122,8 +122,8 @@ TEST_F(PipeMessageKindsTest, GoldenFrameOfASimpleResult) {
   // Header block: "pipeMetaField_MessageHeader(" (28) + n + ")" + text + "|".
   const size_t h = 28 + n.size() + 1 + cipheredHeader.size() + 1;
   const size_t L = 101 + h + cipheredBody.size();
-  const std::string expected = kStartTag + lengthField(L) + "pipeMetaField_MessageHeader(" + n + ")" +
-                               cipheredHeader + "|" + cipheredBody + kEndTag;
+  const std::string expected = kStartTag + lengthField(L) + "pipeMetaField_MessageHeader(" + n +
+                               ")" + cipheredHeader + "|" + cipheredBody + kEndTag;
 
   ASSERT_EQ(frame.size(), L);
   EXPECT_EQ(frame, expected);
@@ -147,8 +147,8 @@ TEST_F(PipeMessageKindsTest, CustomCommandPackageRoundTrip) {
   IPtr<ICustomCommandPackage> package(new TCustomCommandPackage("driveForward"));
   package->setCmdModWaitTime(250);
   package->addOrReplaceVariable("speed", Variant(7));
-  Frame received = receive(encodePipeMessage_ccjPackage("{STEP-3}", cipher.get(),
-                                                        IPtr<IAssociativeArray>(package)));
+  Frame received = receive(
+      encodePipeMessage_ccjPackage("{STEP-3}", cipher.get(), IPtr<IAssociativeArray>(package)));
   ASSERT_TRUE(received);
   Header header = received->getHeaderFields();
   EXPECT_EQ(header->getPipeMessageID(), "DATA_LINK_REQUEST");
@@ -171,8 +171,10 @@ TEST_F(PipeMessageKindsTest, CustomCommandPackageRoundTrip) {
 }
 
 TEST_F(PipeMessageKindsTest, PackageReaderRefusals) {
-  EXPECT_EQ(raisedMessage([&] { encodePipeMessage_ccjPackage("", cipher.get(),
-                                                             IPtr<IAssociativeArray>(new TCustomCommandPackage("x"))); }),
+  EXPECT_EQ(raisedMessage([&] {
+              encodePipeMessage_ccjPackage("", cipher.get(),
+                                           IPtr<IAssociativeArray>(new TCustomCommandPackage("x")));
+            }),
             "(encodePipeMessage_ccjPackage) The Request ID is empty.");
   // A simple result is no package.
   Frame received = receive(encodePipeMessage_simpleResult(
@@ -190,8 +192,9 @@ TEST_F(PipeMessageKindsTest, ApplicationIdentityRoundTrip) {
   // The five fields as text, after SelfClassName, in order.
   const TDynamicNameVariantPairArray pairs = decode_nvp2(text);
   ASSERT_EQ(pairs.size(), 6u);
-  const std::vector<std::string> names = {"SelfClassName", "Process ID", "Application Temporary ID",
-                                          "Exe File Name", "Launch Request ID", "Command Line Arguments"};
+  const std::vector<std::string> names = {
+      "SelfClassName", "Process ID",        "Application Temporary ID",
+      "Exe File Name", "Launch Request ID", "Command Line Arguments"};
   for (size_t i = 0; i < names.size(); ++i) {
     EXPECT_EQ(pairs[i].name, names[i]);
     EXPECT_EQ(VarType(pairs[i].value), varString) << names[i];
@@ -221,7 +224,8 @@ TEST_F(PipeMessageKindsTest, IdentityNeedsAPositiveProcessIDATemporaryIDAndAFile
     TApplicationIdentityRec identity = sampleIdentity();
     c.spoil(identity);
     TApplicationIdentityRec back = sampleIdentity();
-    EXPECT_FALSE(decodeApplicationIdentityResult(encodeApplicationIdentity(identity), back)) << c.what;
+    EXPECT_FALSE(decodeApplicationIdentityResult(encodeApplicationIdentity(identity), back))
+        << c.what;
     EXPECT_TRUE(isApplicationIdentityEmpty(back)) << c.what;
     EXPECT_TRUE(back.commandLineArguments.empty()) << c.what;
   }
@@ -261,7 +265,8 @@ TEST_F(PipeMessageKindsTest, IdentityTextsThatDoNotDecode) {
     EXPECT_TRUE(isApplicationIdentityEmpty(back));
   }
   // A text that is no name/variant text still raises.
-  EXPECT_NE(raisedMessage([&] { decodeApplicationIdentityResult("garbage", back); }), "<no exception>");
+  EXPECT_NE(raisedMessage([&] { decodeApplicationIdentityResult("garbage", back); }),
+            "<no exception>");
 }
 
 TEST_F(PipeMessageKindsTest, IdentityRequestAndResultThroughFrames) {
@@ -281,7 +286,8 @@ TEST_F(PipeMessageKindsTest, IdentityRequestAndResultThroughFrames) {
   EXPECT_EQ(header->getPipeRequestType(), "APPLICATION_IDENTITY_REQUEST");
   EXPECT_EQ(header->getPipeRequestID(), "{ID-REQ}");
   TApplicationIdentityRec back;
-  ASSERT_TRUE(decodeApplicationIdentityResultMessage(cipher.get(), header, result->getBody(), back));
+  ASSERT_TRUE(
+      decodeApplicationIdentityResultMessage(cipher.get(), header, result->getBody(), back));
   expectSameIdentity(local, back);
   // The wrong expected message ID: false and cleared.
   EXPECT_FALSE(decodeServerIsReadyMessage(cipher.get(), header, result->getBody(), back));
@@ -319,7 +325,8 @@ TEST_F(PipeMessageKindsTest, ServerIsReadyCarriesTheLocalIdentity) {
   getLocalApplicationIdentity(local);
   ASSERT_TRUE(decodeServerIsReadyMessage(cipher.get(), header, ready->getBody(), back));
   expectSameIdentity(local, back);
-  EXPECT_FALSE(decodeApplicationIdentityResultMessage(cipher.get(), header, ready->getBody(), back));
+  EXPECT_FALSE(
+      decodeApplicationIdentityResultMessage(cipher.get(), header, ready->getBody(), back));
 }
 
 TEST_F(PipeMessageKindsTest, HeartbeatResult) {
@@ -335,7 +342,8 @@ TEST_F(PipeMessageKindsTest, HeartbeatResult) {
 }
 
 TEST_F(PipeMessageKindsTest, ProgressMessageRoundTrip) {
-  Frame progress = receive(encodePipeMessage_ProgNotifyMsgResult(cipher.get(), "{RQ-P}", "Working..."));
+  Frame progress =
+      receive(encodePipeMessage_ProgNotifyMsgResult(cipher.get(), "{RQ-P}", "Working..."));
   ASSERT_TRUE(progress);
   Header header = progress->getHeaderFields();
   EXPECT_EQ(header->getPipeObjectType(), "objectType_ProgressOrNotify");
@@ -404,13 +412,15 @@ TEST_F(PipeMessageKindsTest, ErrorMessageCarriesTheFailedRequestsHeader) {
 
 TEST_F(PipeMessageKindsTest, ErrorWritersTypesAndTexts) {
   struct Case {
-    std::string (*write)(TJvVigenereCipher*, const std::string&, const IPtr<IPipeMessageHeaderHelper>&);
+    std::string (*write)(TJvVigenereCipher*, const std::string&,
+                         const IPtr<IPipeMessageHeaderHelper>&);
     const char* type;
     const char* text;
   };
   const Case cases[] = {
       {encodePipeMessage_invalidRequest, "INVALID_PIPE_MESSAGE", "Invalid request: why"},
-      {encodePipeMessage_invalidPipeMessage, "INVALID_PIPE_MESSAGE_ERROR", "Invalid pipe message error: why"},
+      {encodePipeMessage_invalidPipeMessage, "INVALID_PIPE_MESSAGE_ERROR",
+       "Invalid pipe message error: why"},
       {encodePipeMessage_connectionDenied, "CONNECTION_DENIED", "Connection denied: why"},
   };
   for (const Case& c : cases) {
@@ -423,7 +433,8 @@ TEST_F(PipeMessageKindsTest, ErrorWritersTypesAndTexts) {
     IPtr<IPipeMessageErrorObject> errorObject;
     std::string errorText, text;
     Header failedBack;
-    ASSERT_TRUE(decodeNewPipeMessageHeader(cipher.get(), error, errorObject, errorText, failedBack));
+    ASSERT_TRUE(
+        decodeNewPipeMessageHeader(cipher.get(), error, errorObject, errorText, failedBack));
     errorObject->getErrorType(text);
     EXPECT_EQ(text, c.type);
     errorObject->getErrorMessage(text);
@@ -432,7 +443,8 @@ TEST_F(PipeMessageKindsTest, ErrorWritersTypesAndTexts) {
 }
 
 TEST_F(PipeMessageKindsTest, ErrorWithoutAFailedHeaderHasAnEmptyBody) {
-  IPtr<IPipeMessageErrorObject> sent(new TPipeMessageErrorObject("gone", "CONNECTION_DENIED", true));
+  IPtr<IPipeMessageErrorObject> sent(
+      new TPipeMessageErrorObject("gone", "CONNECTION_DENIED", true));
   Frame error = receive(encodePipeMessage_error(cipher.get(), sent));
   ASSERT_TRUE(error);
   EXPECT_EQ(error->getBody(), "");
@@ -448,13 +460,15 @@ TEST_F(PipeMessageKindsTest, ErrorWithoutAFailedHeaderHasAnEmptyBody) {
 TEST_F(PipeMessageKindsTest, ErrorHeaderWithoutAnErrorObjectReportsFalse) {
   Header h(new TPipeMessageHeaderHelper("pipeMessageID", Variant("ERROR")));
   // An object left from an earlier message must not come back as this one's.
-  IPtr<IPipeMessageErrorObject> errorObject(new TPipeMessageErrorObject("old", "GENERAL_ERROR", false));
+  IPtr<IPipeMessageErrorObject> errorObject(
+      new TPipeMessageErrorObject("old", "GENERAL_ERROR", false));
   std::string errorText;
   Header failedBack;
   EXPECT_FALSE(decodeNewPipeMessageHeader(cipher.get(), h, "", errorObject, errorText, failedBack));
-  EXPECT_EQ(errorText,
-            "(EClass:Exception) (TPipeMessageHeaderHelper.getErrorObject) The error object in string "
-            "form could not be found.");
+  EXPECT_EQ(
+      errorText,
+      "(EClass:Exception) (TPipeMessageHeaderHelper.getErrorObject) The error object in string "
+      "form could not be found.");
   EXPECT_FALSE(errorObject);
 }
 
@@ -505,8 +519,10 @@ TEST_F(PipeMessageKindsTest, SimpleResultReplacesTheRequestType) {
 }
 
 TEST_F(PipeMessageKindsTest, SimpleResultWriterRefusals) {
-  EXPECT_EQ(raisedMessage([&] { encodePipeMessage_simpleResult(
-                              cipher.get(), "", IPtr<IAssociativeArray>(new TSimpleResult_basic("x"))); }),
+  EXPECT_EQ(raisedMessage([&] {
+              encodePipeMessage_simpleResult(cipher.get(), "",
+                                             IPtr<IAssociativeArray>(new TSimpleResult_basic("x")));
+            }),
             "(encodePipeMessage_simpleResult) The request ID is unassigned.");
   EXPECT_EQ(raisedMessage([&] { encodePipeMessage_simpleResult(cipher.get(), "{R}", nullptr); }),
             "(encodePipeMessage_simpleResult) The associative array interface is unassigned.");
@@ -530,7 +546,8 @@ TEST_F(PipeMessageKindsTest, SimpleResultReaderUsesTheClassFactory) {
   Frame unknown = frameOf({{"SelfClassName", Variant("TNoSuchResult"), ""},
                            {"SIMPLE_RESULT_USER_MESSAGE", Variant("hello"), ""}});
   ASSERT_TRUE(unknown);
-  EXPECT_NE(raisedMessage<ESelfClassNameUnknown>([&] { decodePipeMessage_simpleResult(cipher.get(), unknown); }),
+  EXPECT_NE(raisedMessage<ESelfClassNameUnknown>(
+                [&] { decodePipeMessage_simpleResult(cipher.get(), unknown); }),
             "<no exception>");
 
   Frame nameless = frameOf({{"SIMPLE_RESULT_USER_MESSAGE", Variant("hello"), ""}});
@@ -545,7 +562,8 @@ TEST_F(PipeMessageKindsTest, SimpleResultReaderUsesTheClassFactory) {
 }
 
 TEST_F(PipeMessageKindsTest, IdOnlyMessage) {
-  Frame plain = receive(encodePipeMessage_idOnly(cipher.get(), "SERVER_IS_READY", "open text", false));
+  Frame plain =
+      receive(encodePipeMessage_idOnly(cipher.get(), "SERVER_IS_READY", "open text", false));
   ASSERT_TRUE(plain);
   Header header = plain->getHeaderFields();
   EXPECT_EQ(header->getPipeMessageID(), "SERVER_IS_READY");

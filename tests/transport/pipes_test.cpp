@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "transport/support/wire.h"
-
 #include <cctype>
 #include <cstdint>
 #include <string>
@@ -12,6 +10,7 @@
 #include "common/raised.h"
 #include "foundation/app_settings.h"
 #include "plat/files.h"
+#include "transport/support/wire.h"
 
 namespace {
 
@@ -65,7 +64,9 @@ std::string frameOfLength(TJvVigenereCipher* cipher, size_t length) {
   return frame;
 }
 
-std::string requestIDOf(const TPipeMessageRecord& record) { return record.header->getPipeRequestID(); }
+std::string requestIDOf(const TPipeMessageRecord& record) {
+  return record.header->getPipeRequestID();
+}
 
 class PipesTest : public ::testing::Test {
  protected:
@@ -246,12 +247,12 @@ TEST_F(PipesTest, SplitRefusesContentThatIsNoHeaderBlock) {
   const char* cases[] = {"", "pipeMetaField_MessageHeader(1)", "x"};
   std::vector<std::string> bad(std::begin(cases), std::end(cases));
   bad.push_back("pipemetafield_messageheader(" + n + ")" + text + "|");  // marker case
-  bad.push_back(kMarker + n + text + "|");                                // no ")"
-  bad.push_back(kMarker + "1x)" + text + "|");                            // n not an integer
+  bad.push_back(kMarker + n + text + "|");                               // no ")"
+  bad.push_back(kMarker + "1x)" + text + "|");                           // n not an integer
   bad.push_back(kMarker + "-5)" + text + "|");
-  bad.push_back(kMarker + "0)|" + text);                                  // n of 0
-  bad.push_back(kMarker + n + ")" + text);                                // text reaches the end
-  bad.push_back(kMarker + n + ")" + text + "#body");                      // no "|" after it
+  bad.push_back(kMarker + "0)|" + text);              // n of 0
+  bad.push_back(kMarker + n + ")" + text);            // text reaches the end
+  bad.push_back(kMarker + n + ")" + text + "#body");  // no "|" after it
   bad.push_back(kMarker + std::to_string(text.size() + 5) + ")" + text + "|");  // n too long
   for (const std::string& content : bad) {
     Header header = resultHeader();
@@ -417,7 +418,8 @@ TEST_F(PipesTest, TooSmallALengthFailsWhenItHasArrivedAndTheNextFrameIsDelivered
   const std::string good = frameFor(cipher.get(), "{NEXT}", "n");
   for (long long declared : {61LL, 80LL, 81LL, 100LL}) {
     SCOPED_TRACE(declared);
-    const std::string bad = kStartTag + lengthField(declared) + std::string(size_t(declared) - 60, 'z');
+    const std::string bad =
+        kStartTag + lengthField(declared) + std::string(size_t(declared) - 60, 'z');
     feed(bad.substr(0, 60));
     EXPECT_TRUE(records.empty());
     EXPECT_TRUE(accumulator.lengthKnown());
@@ -437,8 +439,7 @@ TEST_F(PipesTest, TooSmallALengthFailsWhenItHasArrivedAndTheNextFrameIsDelivered
 
 TEST_F(PipesTest, HeaderTextThatIsNoNameVariantTextRaisesAndResets) {
   const std::string text = cipher->EncodeString("arrayElement:\"broken");
-  const std::string frame =
-      handFrame(kMarker + std::to_string(text.size()) + ")" + text + "|body");
+  const std::string frame = handFrame(kMarker + std::to_string(text.size()) + ")" + text + "|body");
   EXPECT_NE(feedFails(frame), "<no exception>");
   expectEmpty();
 }

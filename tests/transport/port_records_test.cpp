@@ -1,5 +1,7 @@
 // Port records over a fake port table, the free-port search (its designed edge cases and the
 // try-bind form that goes on past a port taken meanwhile) and the failure texts.
+#include "transport/port_records.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -9,7 +11,6 @@
 #include "plat/async_socket.h"
 #include "plat/errors.h"
 #include "plat/port_tables.h"
-#include "transport/port_records.h"
 
 namespace {
 
@@ -70,9 +71,9 @@ TEST_F(PortRecordsTest, TcpAndUdpRecordsInTheDesignedTextForm) {
 }
 
 TEST_F(PortRecordsTest, StateNamesByNumber) {
-  const char* names[] = {"",         "closed",    "listening", "syn_sent",  "syn_rcvd",
-                         "established", "fin_wait1", "fin_wait2", "close_wait", "closing",
-                         "last_ack", "time_wait", "delete_tcb", ""};
+  const char* names[] = {
+      "",          "closed",     "listening", "syn_sent", "syn_rcvd",  "established", "fin_wait1",
+      "fin_wait2", "close_wait", "closing",   "last_ack", "time_wait", "delete_tcb",  ""};
   for (DWORD s = 0; s <= 13; ++s) EXPECT_EQ(tcpStateName(s), names[s]) << s;
 }
 
@@ -156,7 +157,8 @@ TEST_F(PortRecordsTest, AServerBindsThePortItFindsAndPassesOverATakenOne) {
   TWSocket blocker, server;
   int blocked = 10000;
   while (!listenOn(blocker, blocked)) ++blocked;  // the table (empty here) does not know it
-  const int port = findOpenPortForServerSocket([&](int p) { return p >= blocked && listenOn(server, p); });
+  const int port =
+      findOpenPortForServerSocket([&](int p) { return p >= blocked && listenOn(server, p); });
   EXPECT_GT(port, blocked);
   EXPECT_EQ(server.State(), wsListening);
   EXPECT_EQ(server.GetXPort(), port);

@@ -1,5 +1,7 @@
 // The receive buffer: its byte operations, the whole-reply test for HTTP and RTSP, the audio
 // duration of its bytes; the socket event result and the HTTP status-line parser.
+#include "transport/receive_buffer.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,7 +11,6 @@
 #include "foundation/exception_classes.h"
 #include "plat/blocking_socket.h"
 #include "transport/http_reply_parser.h"
-#include "transport/receive_buffer.h"
 #include "transport/socket_event_result.h"
 
 namespace {
@@ -35,8 +36,9 @@ TEST(ReceiveBufferTest, CapacityBelowAThousandIsRefused) {
 TEST(ReceiveBufferTest, AddIsAllOrNothing) {
   auto buffer = newReceiveBufferForClientSocket(1000);
   EXPECT_EQ(buffer->addBuffer(std::string(990, 'a').data(), 990), 990);
-  EXPECT_EQ(raisedMessage<EBufferOverflow>([&] { buffer->addBuffer(std::vector<uint8_t>(11, 'b')); }),
-            "(TReceiveBufferForClientSocket.addBuffer) Buffer overflow.");
+  EXPECT_EQ(
+      raisedMessage<EBufferOverflow>([&] { buffer->addBuffer(std::vector<uint8_t>(11, 'b')); }),
+      "(TReceiveBufferForClientSocket.addBuffer) Buffer overflow.");
   EXPECT_EQ(buffer->getByteCount(), 990);
   EXPECT_EQ(buffer->addBuffer(TDynamicCharArray(10, 'c')), 1000);
   EXPECT_EQ(buffer->addBuffer("x", 0), 1000);
@@ -107,8 +109,9 @@ TEST(ReceiveBufferTest, BlockingReadThatDoesNotFitReadsNothing) {
             "(TReceiveBufferForClientSocket.getBytesFromSocket) Not enough storage area available "
             "to satisfy the requested number of bytes to retrieve.");
   EXPECT_EQ(buffer->getByteCount(), 990);
-  EXPECT_EQ(raisedMessage([&] { buffer->getBytesFromSocket(static_cast<TBlockingSocket*>(nullptr), 1); }),
-            "(TReceiveBufferForClientSocket.getBytesFromSocket) The TCP client is unassigned.");
+  EXPECT_EQ(
+      raisedMessage([&] { buffer->getBytesFromSocket(static_cast<TBlockingSocket*>(nullptr), 1); }),
+      "(TReceiveBufferForClientSocket.getBytesFromSocket) The TCP client is unassigned.");
   EXPECT_EQ(raisedMessage([&] { buffer->getBytesFromSocket(static_cast<TWSocket*>(nullptr)); }),
             "(TReceiveBufferForClientSocket.getBytesFromSocket) The ICS socket is unassigned.");
   buffer->assignString(std::string(1000, 'a'));
@@ -180,9 +183,12 @@ TEST(ReceiveBufferTest, WholeReplyTable) {
        false,
        {"HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n0123456789"},
        "tail"},
-      {"a lower-case length field", Protocol::http,
-       {"HTTP/1.1 200 OK\r\ncontent-length:   2 \r\n\r\nokX"}, false,
-       {"HTTP/1.1 200 OK\r\ncontent-length:   2 \r\n\r\nok"}, "X"},
+      {"a lower-case length field",
+       Protocol::http,
+       {"HTTP/1.1 200 OK\r\ncontent-length:   2 \r\n\r\nokX"},
+       false,
+       {"HTTP/1.1 200 OK\r\ncontent-length:   2 \r\n\r\nok"},
+       "X"},
       {"two replies in one read", Protocol::http, {OK5 + OK5}, false, {OK5, OK5}, ""},
       {"no length: the body runs to the close",
        Protocol::http,
@@ -190,8 +196,12 @@ TEST(ReceiveBufferTest, WholeReplyTable) {
        true,
        {NO_LENGTH_HEAD + "<html></html>"},
        ""},
-      {"no length and still open: not whole", Protocol::http, {NO_LENGTH_HEAD, "<html>"}, false,
-       {}, NO_LENGTH_HEAD + "<html>"},
+      {"no length and still open: not whole",
+       Protocol::http,
+       {NO_LENGTH_HEAD, "<html>"},
+       false,
+       {},
+       NO_LENGTH_HEAD + "<html>"},
       {"a length field inside a body without one is body",
        Protocol::http,
        {NO_LENGTH_HEAD, "Content-Length: 1\r\n\r\nx"},
@@ -210,42 +220,95 @@ TEST(ReceiveBufferTest, WholeReplyTable) {
        false,
        {"HTTP/1.1 204 No Content\r\n\r\n", OK5},
        ""},
-      {"304 and 100 are whole with their heads", Protocol::http,
-       {"HTTP/1.1 304 Not Modified\r\nETag: x\r\n\r\nHTTP/1.1 100 Continue\r\n\r\n"}, false,
-       {"HTTP/1.1 304 Not Modified\r\nETag: x\r\n\r\n", "HTTP/1.1 100 Continue\r\n\r\n"}, ""},
-      {"no blank line yet", Protocol::http, {"HTTP/1.1 200 OK\r\nContent-Length: 0\r\n"}, false,
-       {}, "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n"},
-      {"a negative length", Protocol::http, {"HTTP/1.1 200 OK\r\nContent-Length: -5\r\n\r\n"},
-       false, {}, "", "The Content-Length value is negative: -5"},
-      {"a huge length", Protocol::http,
-       {"HTTP/1.1 200 OK\r\nContent-Length: 99999999999999999999999999\r\n\r\n"}, false, {}, "",
-       "The Content-Length value 99999999999999999999999999 exceeds the maximum of 16777216 bytes."},
-      {"a length beyond the buffer", Protocol::http,
-       {"HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n"}, false, {}, "",
-       "The reply of Content-Length 1000 does not fit in the receive buffer.", 1000},
-      {"a length that is no number", Protocol::http,
-       {"HTTP/1.1 200 OK\r\nContent-Length: 12abc\r\n\r\n"}, false, {}, "",
-       "The Content-Length value is not a number: 12abc"},
-      {"two lengths that differ", Protocol::http,
-       {"HTTP/1.1 200 OK\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\nab"}, false, {}, "",
-       "The reply has conflicting Content-Length fields."},
-      {"a head just within the limit", Protocol::http, {bigHead + "\r\nContent-Length: 0\r\n\r\n"},
-       false, {}, "", "The reply head is larger than 10000 bytes."},
-      {"a head of 9999 bytes", Protocol::http, {bigHead + "\r\n\r\n"}, true, {bigHead + "\r\n\r\n"},
+      {"304 and 100 are whole with their heads",
+       Protocol::http,
+       {"HTTP/1.1 304 Not Modified\r\nETag: x\r\n\r\nHTTP/1.1 100 Continue\r\n\r\n"},
+       false,
+       {"HTTP/1.1 304 Not Modified\r\nETag: x\r\n\r\n", "HTTP/1.1 100 Continue\r\n\r\n"},
        ""},
-      {"a head over the limit without its blank line", Protocol::http,
-       {bigHead, std::string(20, 'h')}, false, {}, "", "The reply head is larger than 10000 bytes."},
-      {"an RTSP reply with CSeq and a length", Protocol::rtsp,
+      {"no blank line yet",
+       Protocol::http,
+       {"HTTP/1.1 200 OK\r\nContent-Length: 0\r\n"},
+       false,
+       {},
+       "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n"},
+      {"a negative length",
+       Protocol::http,
+       {"HTTP/1.1 200 OK\r\nContent-Length: -5\r\n\r\n"},
+       false,
+       {},
+       "",
+       "The Content-Length value is negative: -5"},
+      {"a huge length",
+       Protocol::http,
+       {"HTTP/1.1 200 OK\r\nContent-Length: 99999999999999999999999999\r\n\r\n"},
+       false,
+       {},
+       "",
+       "The Content-Length value 99999999999999999999999999 exceeds the maximum of 16777216 "
+       "bytes."},
+      {"a length beyond the buffer",
+       Protocol::http,
+       {"HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n"},
+       false,
+       {},
+       "",
+       "The reply of Content-Length 1000 does not fit in the receive buffer.",
+       1000},
+      {"a length that is no number",
+       Protocol::http,
+       {"HTTP/1.1 200 OK\r\nContent-Length: 12abc\r\n\r\n"},
+       false,
+       {},
+       "",
+       "The Content-Length value is not a number: 12abc"},
+      {"two lengths that differ",
+       Protocol::http,
+       {"HTTP/1.1 200 OK\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\nab"},
+       false,
+       {},
+       "",
+       "The reply has conflicting Content-Length fields."},
+      {"a head just within the limit",
+       Protocol::http,
+       {bigHead + "\r\nContent-Length: 0\r\n\r\n"},
+       false,
+       {},
+       "",
+       "The reply head is larger than 10000 bytes."},
+      {"a head of 9999 bytes",
+       Protocol::http,
+       {bigHead + "\r\n\r\n"},
+       true,
+       {bigHead + "\r\n\r\n"},
+       ""},
+      {"a head over the limit without its blank line",
+       Protocol::http,
+       {bigHead, std::string(20, 'h')},
+       false,
+       {},
+       "",
+       "The reply head is larger than 10000 bytes."},
+      {"an RTSP reply with CSeq and a length",
+       Protocol::rtsp,
        {"RTSP/1.0 200 OK\r\nCSeq: 2\r\nContent-Type: application/sdp\r\nContent-Length: 4\r\n\r\n",
         "v=0\nRTSP/1.0 200 OK\r\nCSeq: 3\r\n"},
        false,
-       {"RTSP/1.0 200 OK\r\nCSeq: 2\r\nContent-Type: application/sdp\r\nContent-Length: 4\r\n\r\nv=0\n"},
+       {"RTSP/1.0 200 OK\r\nCSeq: 2\r\nContent-Type: application/sdp\r\nContent-Length: "
+        "4\r\n\r\nv=0\n"},
        "RTSP/1.0 200 OK\r\nCSeq: 3\r\n"},
-      {"an RTSP reply without a length has no body", Protocol::rtsp,
-       {"RTSP/1.0 200 OK\r\nCSeq: 3\r\nSession: 12345678\r\n\r\n$\x01"}, false,
-       {"RTSP/1.0 200 OK\r\nCSeq: 3\r\nSession: 12345678\r\n\r\n"}, "$\x01"},
-      {"an RTSP reply is no HTTP reply", Protocol::http, {"RTSP/1.0 200 OK\r\nCSeq: 3\r\n\r\n"},
-       true, {}, "RTSP/1.0 200 OK\r\nCSeq: 3\r\n\r\n"},
+      {"an RTSP reply without a length has no body",
+       Protocol::rtsp,
+       {"RTSP/1.0 200 OK\r\nCSeq: 3\r\nSession: 12345678\r\n\r\n$\x01"},
+       false,
+       {"RTSP/1.0 200 OK\r\nCSeq: 3\r\nSession: 12345678\r\n\r\n"},
+       "$\x01"},
+      {"an RTSP reply is no HTTP reply",
+       Protocol::http,
+       {"RTSP/1.0 200 OK\r\nCSeq: 3\r\n\r\n"},
+       true,
+       {},
+       "RTSP/1.0 200 OK\r\nCSeq: 3\r\n\r\n"},
   };
   for (const ReplyCase& c : cases) runReplyCase(c);
 }
@@ -281,12 +344,17 @@ TEST(ReceiveBufferTest, DurationTable) {
     TAudioFormatSimple format;
     int32_t ms;
   } cases[] = {
-      {0, mono8k, 0},          {-4, mono8k, 0},         {16000, mono8k, 1000},
-      {2, mono8k, 0},          {8, mono8k, 0},  // 0.5 ms: halves go to even
+      {0, mono8k, 0},
+      {-4, mono8k, 0},
+      {16000, mono8k, 1000},
+      {2, mono8k, 0},
+      {8, mono8k, 0},   // 0.5 ms: halves go to even
       {24, mono8k, 2},  // 1.5
       {40, mono8k, 2},  // 2.5
       {10, mono8k, 1},  // 0.625
-      {176400, stereo44k, 1000}, {4, stereo44k, 0},     {1764, stereo44k, 10},
+      {176400, stereo44k, 1000},
+      {4, stereo44k, 0},
+      {1764, stereo44k, 10},
       {7, bytes8k, 1},  // 0.875
   };
   for (const auto& c : cases)
@@ -300,12 +368,17 @@ TEST(ReceiveBufferTest, DurationTable) {
             "(calculateNumberOfSamplesInCharBuffer) Audio data \"char\" array length(6) is not an "
             "integral multiple of the given audio format: (sampleRate: 44100, bitsPerSample: 16, "
             "numChannels: 2)");
-  EXPECT_NE(raisedMessage([&] { calculateBufferDurationMS(4, TAudioFormatSimple{0, 16, 1}); }),
+  EXPECT_NE(raisedMessage([&] {
+              calculateBufferDurationMS(4, TAudioFormatSimple{0, 16, 1});
+            }),
             "<no exception>");
-  EXPECT_NE(raisedMessage([&] { calculateBufferDurationMS(4, TAudioFormatSimple{8000, 12, 1}); }),
+  EXPECT_NE(raisedMessage([&] {
+              calculateBufferDurationMS(4, TAudioFormatSimple{8000, 12, 1});
+            }),
             "<no exception>");
-  EXPECT_NE(raisedMessage<ERangeError>(
-                [&] { calculateBufferDurationMS(2147483647, TAudioFormatSimple{1, 8, 1}); }),
+  EXPECT_NE(raisedMessage<ERangeError>([&] {
+              calculateBufferDurationMS(2147483647, TAudioFormatSimple{1, 8, 1});
+            }),
             "<no exception>");
 
   auto buffer = newReceiveBufferForClientSocket(20000);
@@ -331,11 +404,16 @@ TEST(SocketEventResultTest, CreationChecksInTheirOrder) {
 
 TEST(SocketEventResultTest, KindTexts) {
   const std::pair<int, const char*> cases[] = {
-      {0, "(none)"},          {1, "Session Connected"},
-      {2, "Unknown socket event result type"}, {3, "Session Closed"},
-      {4, "Data Available"},  {5, "Data Sent"},
-      {6, "DNS Lookup Done"}, {7, "Change State"},
-      {8, "Error"},           {9, "Unknown socket event result type"},
+      {0, "(none)"},
+      {1, "Session Connected"},
+      {2, "Unknown socket event result type"},
+      {3, "Session Closed"},
+      {4, "Data Available"},
+      {5, "Data Sent"},
+      {6, "DNS Lookup Done"},
+      {7, "Change State"},
+      {8, "Error"},
+      {9, "Unknown socket event result type"},
   };
   for (auto [kind, text] : cases) EXPECT_EQ(socketEventResultTypeToString(uint8_t(kind)), text);
 }
@@ -383,7 +461,8 @@ TEST(ParseHttpReplyTest, StatusCodeAndReason) {
   EXPECT_EQ(parser->getStatus(), "Not Found");
 
   // Only a status line: the trimming takes its line end, so it does not parse.
-  for (const char* reply : {"HTTP/1.1 200 OK", "HTTP/1.1 200 OK\r\n", "HTTP/1.1 99999999999 Big\r\nX: y"}) {
+  for (const char* reply :
+       {"HTTP/1.1 200 OK", "HTTP/1.1 200 OK\r\n", "HTTP/1.1 99999999999 Big\r\nX: y"}) {
     EXPECT_FALSE(parser->parse(reply)) << reply;
     EXPECT_FALSE(parser->isValid());
     EXPECT_EQ(parser->getStatusCode(), 404);  // the last good parse stays

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "plat/messages.h"
-#include "rtl/exception.h"
 #include "plat/support/messaging.h"
+#include "rtl/exception.h"
 
 namespace {
 
@@ -25,7 +25,9 @@ struct Call {
 };
 
 // A carrier that records what it is asked to send and answers `result`.
-class RecordingCarrier : public TInterfacedObject, public virtual ITinySocketInterface, public TObject {
+class RecordingCarrier : public TInterfacedObject,
+                         public virtual ITinySocketInterface,
+                         public TObject {
  public:
   RTL_CLASS_NAME(RecordingCarrier, TObject)
   explicit RecordingCarrier(std::atomic<int>* deaths = nullptr) : deaths_(deaths) {}
@@ -35,7 +37,8 @@ class RecordingCarrier : public TInterfacedObject, public virtual ITinySocketInt
   }
   bool sendErrorToRemoteClient(const std::string& pipeMessage, const std::string& errorLogText,
                                const TExtendedResourceID& id, bool closeConnection) override {
-    calls.push_back({"error", extendedResourceIDToString(id), pipeMessage, errorLogText, closeConnection});
+    calls.push_back(
+        {"error", extendedResourceIDToString(id), pipeMessage, errorLogText, closeConnection});
     return result;
   }
   bool sendPipeMessageToRemoteClient(const TExtendedResourceID& id,
@@ -101,7 +104,8 @@ Header requestHeader(const std::string& requestType) {
 IPtr<INewPipeMessageFromDataLink> newFrame(const IPtr<ITinySocketInterface>& carrier,
                                            const TExtendedResourceID& id, const Header& header,
                                            const std::string& body = "ENCIPHERED-BODY") {
-  return IPtr<INewPipeMessageFromDataLink>(new TNewPipeMessageFromDataLink(carrier, id, header, body));
+  return IPtr<INewPipeMessageFromDataLink>(
+      new TNewPipeMessageFromDataLink(carrier, id, header, body));
 }
 
 TEST(ReceivedFrame, ConstructionChecksInDesignedOrder) {
@@ -122,7 +126,8 @@ TEST(ReceivedFrame, ConstructionChecksInDesignedOrder) {
       {"no connection before the header", true, noConnection, nullptr, "The resource ID is empty."},
       {"no header", true, peer(), nullptr, "The header fields array is uanssigned."},
       {"unidentified peer asking for something else", true, unidentifiedPeer(),
-       requestHeader("CUSTOM_COMMAND_JOB_REQUEST"), "The resource's application temporary ID is empty."},
+       requestHeader("CUSTOM_COMMAND_JOB_REQUEST"),
+       "The resource's application temporary ID is empty."},
       {"unidentified peer without any request type", true, unidentifiedPeer(), requestHeader(""),
        "The resource's application temporary ID is empty."},
       {"request type compared exactly", true, unidentifiedPeer(),
@@ -130,7 +135,8 @@ TEST(ReceivedFrame, ConstructionChecksInDesignedOrder) {
        "The resource's application temporary ID is empty."},
       {"unidentified peer asking for an identity", true, unidentifiedPeer(),
        requestHeader("APPLICATION_IDENTITY_REQUEST"), ""},
-      {"identified peer, any request", true, peer(), requestHeader("CUSTOM_COMMAND_JOB_REQUEST"), ""},
+      {"identified peer, any request", true, peer(), requestHeader("CUSTOM_COMMAND_JOB_REQUEST"),
+       ""},
       {"identified peer, no request type", true, peer(), requestHeader(""), ""},
   };
   for (const auto& c : cases) {
@@ -145,9 +151,13 @@ TEST(ReceivedFrame, ConstructionChecksInDesignedOrder) {
 TEST(ReceivedFrame, HoldsWhatTheCarrierGave) {
   IPtr<RecordingCarrier> carrier(new RecordingCarrier);
   Header header = requestHeader("CUSTOM_COMMAND_JOB_REQUEST");
-  auto frame = newFrame(carrier, peer(), header, "\x01\x7F" "ciphered \r\n text");
+  auto frame = newFrame(carrier, peer(), header,
+                        "\x01\x7F"
+                        "ciphered \r\n text");
   EXPECT_EQ(frame->getName(), "TNewPipeMessageFromDataLink");
-  EXPECT_EQ(frame->getBody(), "\x01\x7F" "ciphered \r\n text");
+  EXPECT_EQ(frame->getBody(),
+            "\x01\x7F"
+            "ciphered \r\n text");
   EXPECT_EQ(frame->getHeaderFields().get(), header.get());
 
   TExtendedResourceID copy;
@@ -160,7 +170,8 @@ TEST(ReceivedFrame, HoldsWhatTheCarrierGave) {
 
   // The designed GUID, reached by value.
   void* p = nullptr;
-  EXPECT_EQ(frame->QueryInterface(TGUID::Literal("{6CB5A24C-417D-4B89-B02C-2995E19024EA}"), &p), S_OK);
+  EXPECT_EQ(frame->QueryInterface(TGUID::Literal("{6CB5A24C-417D-4B89-B02C-2995E19024EA}"), &p),
+            S_OK);
   ASSERT_NE(p, nullptr);
   static_cast<INewPipeMessageFromDataLink*>(p)->_Release();
 }

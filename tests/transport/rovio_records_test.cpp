@@ -47,10 +47,9 @@ TEST(RovioReport, ExampleReplyParsesFieldByField) {
 
   EXPECT_EQ(VarType(field(*report, "Cmd")), varString);
   EXPECT_EQ(field(*report, "Cmd").AsString(), "nav");
-  for (auto [index, name, expected] : {std::tuple{ROVIO_NDX_RESPONSES, "responses", 0},
-                                       std::tuple{ROVIO_NDX_X, "x", 12},
-                                       std::tuple{ROVIO_NDX_FLAGS, "flags", 6},
-                                       std::tuple{ROVIO_NDX_BATTERY, "battery", 127}}) {
+  for (auto [index, name, expected] :
+       {std::tuple{ROVIO_NDX_RESPONSES, "responses", 0}, std::tuple{ROVIO_NDX_X, "x", 12},
+        std::tuple{ROVIO_NDX_FLAGS, "flags", 6}, std::tuple{ROVIO_NDX_BATTERY, "battery", 127}}) {
     SCOPED_TRACE(name);
     EXPECT_EQ(VarType(field(*report, name)), varInteger);
     EXPECT_EQ(obj->getIntegerByPropertyNdx(index), expected);
@@ -95,9 +94,9 @@ TEST(RovioReport, FlagsBitsAndChargingAndPrivilege) {
     int flags;
     bool home, obstacle, ir;
   };
-  for (const Case& c : {Case{0, false, false, false}, Case{1, true, false, false},
-                        Case{2, false, true, false}, Case{4, false, false, true},
-                        Case{7, true, true, true}}) {
+  for (const Case& c :
+       {Case{0, false, false, false}, Case{1, true, false, false}, Case{2, false, true, false},
+        Case{4, false, false, true}, Case{7, true, true, true}}) {
     SCOPED_TRACE(c.flags);
     IPtr<IRovioReport> r = parseReport("Cmd = nav\nflags = " + IntToStr(c.flags));
     EXPECT_EQ(rovioReportIsHomePositionSet(*r), c.home);
@@ -110,11 +109,10 @@ TEST(RovioReport, FlagsBitsAndChargingAndPrivilege) {
     bool docked;
     const char* text;
   };
-  for (const Charging& c : {Charging{0, false, "Roaming"},
-                            Charging{64, true, "Docked but not charging"},
-                            Charging{72, true, "Charging (completed)"},
-                            Charging{80, true, "Charging"},
-                            Charging{73, false, "Unknown charging/docked status code: 73"}}) {
+  for (const Charging& c :
+       {Charging{0, false, "Roaming"}, Charging{64, true, "Docked but not charging"},
+        Charging{72, true, "Charging (completed)"}, Charging{80, true, "Charging"},
+        Charging{73, false, "Unknown charging/docked status code: 73"}}) {
     SCOPED_TRACE(c.code);
     IPtr<IRovioReport> r = parseReport("Cmd = nav\ncharging = " + IntToStr(c.code));
     EXPECT_EQ(rovioReportIsDocked(*r), c.docked);
@@ -178,12 +176,12 @@ TEST(RovioReport, ValueTyping) {
            Case{"-42", varInteger, "-42"},
            Case{"-1.5", varDouble, "-1.5"},
            Case{"2.5e-3", varDouble, "0.0025"},
-           Case{"1e5", varString, "1e5"},      // exponent without minus stays text
-           Case{"+1.5", varString, "+1.5"},    // a float takes only a leading minus
+           Case{"1e5", varString, "1e5"},    // exponent without minus stays text
+           Case{"+1.5", varString, "+1.5"},  // a float takes only a leading minus
            Case{"True", varBoolean, "True"},
            Case{"fAlSe", varBoolean, "False"},
            Case{"nav", varString, "nav"},
-           Case{"-", varString, "-"},          // a sign alone is no number
+           Case{"-", varString, "-"},  // a sign alone is no number
            Case{"Charging.", varString, "Charging"},
            Case{"", varString, ""},
        }) {
@@ -274,11 +272,12 @@ TEST(RovioReport, CopyConstructionRefusals) {
   const std::string notAReport =
       "(TRovioReport.Create) The input associative array is not a \"TRovioReport\" class "
       "instance.";
-  EXPECT_EQ(messageOf([] {
-              IPtr<IRovioReport> r(new TRovioReport(TDynamicNameVariantPairArray{
-                  pairOf("SelfClassName", Variant("TSimpleResult")), pairOf("battery", Variant(1))}));
-            }),
-            notAReport);
+  EXPECT_EQ(
+      messageOf([] {
+        IPtr<IRovioReport> r(new TRovioReport(TDynamicNameVariantPairArray{
+            pairOf("SelfClassName", Variant("TSimpleResult")), pairOf("battery", Variant(1))}));
+      }),
+      notAReport);
   EXPECT_EQ(messageOf([] {
               IPtr<IRovioReport> r(
                   new TRovioReport(TDynamicNameVariantPairArray{pairOf("battery", Variant(1))}));
@@ -322,8 +321,8 @@ TEST(RovioCodes, ResponseCodeDescriptions) {
       ++known;
     } catch (const Exception& e) {
       EXPECT_TRUE(code == -1 || code == 4 || code == 24) << code;
-      EXPECT_EQ(e.Message, "(rovioErrorCodeToDescription) Invalid Rovio response code:" +
-                               IntToStr(code));
+      EXPECT_EQ(e.Message,
+                "(rovioErrorCodeToDescription) Invalid Rovio response code:" + IntToStr(code));
     }
   }
   EXPECT_EQ(known, 23);
@@ -333,8 +332,8 @@ TEST(RovioCodes, VideoResolutions) {
   struct Case {
     int code, width, height;
   };
-  for (const Case& c : {Case{0, 176, 144}, Case{1, 320, 240}, Case{2, 352, 240},
-                        Case{3, 640, 480}}) {
+  for (const Case& c :
+       {Case{0, 176, 144}, Case{1, 320, 240}, Case{2, 352, 240}, Case{3, 640, 480}}) {
     EXPECT_EQ(rovioVideoResolutionToWidth(c.code), c.width);
     EXPECT_EQ(rovioVideoResolutionToHeight(c.code), c.height);
     EXPECT_EQ(videoWidthHeightToRovioResolution(c.width, c.height), c.code);

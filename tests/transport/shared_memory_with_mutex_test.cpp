@@ -59,8 +59,10 @@ TEST(SharedMemoryWithMutex, CreationRefusals) {
     std::string name;
     std::string error;
   } cases[] = {
-      {0, "cam", "(TSharedMemoryWithMutex.Create) Initial size can not be less than or equal to 0."},
-      {-1, "cam", "(TSharedMemoryWithMutex.Create) Initial size can not be less than or equal to 0."},
+      {0, "cam",
+       "(TSharedMemoryWithMutex.Create) Initial size can not be less than or equal to 0."},
+      {-1, "cam",
+       "(TSharedMemoryWithMutex.Create) Initial size can not be less than or equal to 0."},
       {100, "   ", "(TSharedMemoryWithMutex.Create) The mutex name can not be empty."},
       {100, "", "(TSharedMemoryWithMutex.Create) The mutex name can not be empty."},
   };
@@ -231,11 +233,13 @@ TEST(SharedMemoryWithMutex, RefusesADataLengthBeyondTheSection) {
     std::string s;
     EXPECT_EQ(raisedMessage([&] { w->loadStream(&s, true); }),
               "(TSharedMemoryWithMutex.loadStream) The data length in the shared header is out of "
-              "range: " + std::to_string(bad));
+              "range: " +
+                  std::to_string(bad));
     std::vector<char> b(64);
     EXPECT_EQ(raisedMessage([&] { w->loadBuffer(b.data(), int64_t(1) << 41, true); }),
               "(TSharedMemoryWithMutex.loadBuffer) The data length in the shared header is out of "
-              "range: " + std::to_string(bad));
+              "range: " +
+                  std::to_string(bad));
   }
 }
 
@@ -407,9 +411,9 @@ class CameraReader {
 
 std::string pictureLine(int64_t writeCount, size_t length, int adjust = 0, int contrast = 0,
                         int boost = 0, bool whole = true) {
-  return "picture writeCount=" + std::to_string(writeCount) + " dataLength=" +
-         std::to_string(length) + " adjust=" + std::to_string(adjust) + " contrast=" +
-         std::to_string(contrast) + " brightnessBoost=" + std::to_string(boost) +
+  return "picture writeCount=" + std::to_string(writeCount) +
+         " dataLength=" + std::to_string(length) + " adjust=" + std::to_string(adjust) +
+         " contrast=" + std::to_string(contrast) + " brightnessBoost=" + std::to_string(boost) +
          " whole=" + (whole ? "yes" : "no");
 }
 

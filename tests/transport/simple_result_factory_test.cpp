@@ -31,8 +31,8 @@ IPtr<ISimpleResult> rebuild(IAssociativeArray& sent) {
 TEST(SimpleResultFactory, RebuildsEachKnownClassFromItsWireText) {
   IPtr<ISimpleResult_basic> basic(new TSimpleResult_basic("Moved \"forward\", 3 steps"));
   IPtr<ICCJAcknowledged> ack(new TCCJAcknowledged("drive_forward"));
-  IPtr<IRovioReport> report(
-      new TRovioReport(std::string_view("Cmd = nav\nresponses = 0|x = 12|flags = 6|battery = 127")));
+  IPtr<IRovioReport> report(new TRovioReport(
+      std::string_view("Cmd = nav\nresponses = 0|x = 12|flags = 6|battery = 127")));
 
   IPtr<ISimpleResult> got = rebuild(*basic);
   IPtr<ISimpleResult_basic> gotBasic;
@@ -86,7 +86,8 @@ TEST(SimpleResultFactory, RefusesUnknownClassNames) {
       newSimpleResult_classfactory(name, pairs);
       ADD_FAILURE() << "no exception";
     } catch (const ESelfClassNameUnknown& e) {
-      EXPECT_EQ(e.Message, std::string("(newSimpleResult_classfactory) Invalid class name: ") + name);
+      EXPECT_EQ(e.Message,
+                std::string("(newSimpleResult_classfactory) Invalid class name: ") + name);
       EXPECT_EQ(e.selfClassName, name);
       EXPECT_EQ(e.ClassName(), "ESelfClassNameUnknown");
       EXPECT_TRUE(e.InheritsFromName("Exception"));

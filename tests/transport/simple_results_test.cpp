@@ -2,14 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "transport/support/wire.h"
-
 #include <string>
 #include <vector>
 
 #include "common/raised.h"
 #include "foundation/pipes_primitives.h"
 #include "rtl/variant.h"
+#include "transport/support/wire.h"
 
 namespace {
 
@@ -210,7 +209,8 @@ TEST(ProgressMessage, FactoryRefusesAnEmptyMessage) {
 
 TEST(ProgressMessage, RoundTripsAndIsNotASimpleResult) {
   IPtr<IProgressOrNotificationMessage> sent = newProgressOrNotificationMessage_basic("step 2 of 5");
-  IPtr<IProgressOrNotificationMessage> received(new TProgressOrNotificationMessage(throughWire(*sent)));
+  IPtr<IProgressOrNotificationMessage> received(
+      new TProgressOrNotificationMessage(throughWire(*sent)));
   EXPECT_EQ(received->getUserMessage(), "step 2 of 5");
   EXPECT_TRUE(received->isEqual(IPtr<IAssociativeArray>(sent)));
   received->setUserMessage("step 3 of 5");

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "transport/support/wire.h"
-
 #include <functional>
 #include <string>
 #include <vector>
@@ -11,6 +9,7 @@
 #include "common/raised.h"
 #include "foundation/pipes_primitives.h"
 #include "rtl/variant.h"
+#include "transport/support/wire.h"
 
 namespace {
 

@@ -11,8 +11,6 @@
 #include <vector>
 
 #include "common/debug_capture.h"
-#include "transport/support/debug_lines.h"
-#include "transport/support/loopback_fixture.h"
 #include "common/raised.h"
 #include "common/virtual_time.h"
 #include "plat/clock.h"
@@ -21,6 +19,8 @@
 #include "plat/sync.h"
 #include "plat/thread.h"
 #include "transport/sock_srv_one_conn_per_listen.h"
+#include "transport/support/debug_lines.h"
+#include "transport/support/loopback_fixture.h"
 
 namespace {
 
@@ -53,7 +53,8 @@ TEST_F(DeluxeTest, SendOffLineReturnsZeroWhateverTheArguments) {
   EXPECT_EQ(socket.Send("abc", 3), 0);
   EXPECT_EQ(socket.Send("abc", 0), 0);
   EXPECT_EQ(socket.sendOperations(), 0);
-  EXPECT_EQ(raisedMessage([&] { socket.SendStr(""); }), "(TWSocketClientDeluxe.SendStr) The string to send is empty.");
+  EXPECT_EQ(raisedMessage([&] { socket.SendStr(""); }),
+            "(TWSocketClientDeluxe.SendStr) The string to send is empty.");
   // SendStr has no off-line answer of its own: the layer's refusal is an error.
   EXPECT_EQ(raisedMessage([&] { socket.SendStr("x"); }),
             "(TWSocketClientDeluxe.SendStr) Send attempt failed with an error.");
@@ -65,8 +66,10 @@ TEST_F(DeluxeTest, ConnectedSendsAreCheckedAndCounted) {
   connect(socket);
   EXPECT_EQ(socket.connectionType(), sdctOutgoing);
   EXPECT_EQ(connected, std::vector<WORD>{0});
-  EXPECT_EQ(raisedMessage([&] { socket.Send(nullptr, 3); }), "(TWSocketClientDeluxe.Send) Pointer is unassigned.");
-  EXPECT_EQ(raisedMessage([&] { socket.Send("abc", 0); }), "(TWSocketClientDeluxe.Send) Length is zero or less.");
+  EXPECT_EQ(raisedMessage([&] { socket.Send(nullptr, 3); }),
+            "(TWSocketClientDeluxe.Send) Pointer is unassigned.");
+  EXPECT_EQ(raisedMessage([&] { socket.Send("abc", 0); }),
+            "(TWSocketClientDeluxe.Send) Length is zero or less.");
   const TDateTime sentAt = Now();
   EXPECT_EQ(socket.Send("hello ", 6), 6);
   time_->advance(200);
@@ -94,7 +97,9 @@ TEST_F(DeluxeTest, ReceivesAreCounted) {
   startServer();
   TWSocketClientDeluxe socket;
   std::string got;
-  socket.OnDataAvailable = [&](TWSocket* s, WORD) { got += static_cast<TWSocketClientDeluxe*>(s)->ReceiveStr(); };
+  socket.OnDataAvailable = [&](TWSocket* s, WORD) {
+    got += static_cast<TWSocketClientDeluxe*>(s)->ReceiveStr();
+  };
   connect(socket);
   server.Client(0)->SendStr("0123456789");
   ASSERT_TRUE(pumpUntil([&] { return got == "0123456789"; }));
@@ -117,16 +122,23 @@ TEST_F(DeluxeTest, SessionClosedPostsItsDiagnosticLinesFirst) {
   };
   server.Client(0)->Close();
   ASSERT_TRUE(pumpUntil([&] { return closed; }));
-  EXPECT_TRUE(debugHas(debug, "(Component name: diag) message: Triggering a session closed event: ErrCode(0), "
-                              "Addr(127.0.0.1), Port(" + port() + "), Proto(tcp) from thread("));
-  EXPECT_TRUE(debugHas(debug, "(Component name: diag) message: (TWSocketClientDeluxe.TriggerSessionClosed) STACK "
-                              "LIST: <stacklist>*Stack list is not available*</stacklist>."));
+  EXPECT_TRUE(
+      debugHas(debug,
+               "(Component name: diag) message: Triggering a session closed event: ErrCode(0), "
+               "Addr(127.0.0.1), Port(" +
+                   port() + "), Proto(tcp) from thread("));
+  EXPECT_TRUE(
+      debugHas(debug,
+               "(Component name: diag) message: (TWSocketClientDeluxe.TriggerSessionClosed) STACK "
+               "LIST: <stacklist>*Stack list is not available*</stacklist>."));
 }
 
 TEST_F(DeluxeTest, ListeningSocketTakesItsConnectionAndFiresSessionConnectedOnce) {
   TWSocketClientDeluxe listener;
   std::vector<std::pair<TSocketState, TSocketState>> changes;
-  listener.OnChangeState = [&](TWSocket*, TSocketState o, TSocketState n) { changes.emplace_back(o, n); };
+  listener.OnChangeState = [&](TWSocket*, TSocketState o, TSocketState n) {
+    changes.emplace_back(o, n);
+  };
   listener.OnSessionConnected = [&](TWSocket*, WORD e) { connected.push_back(e); };
   std::string got;
   listener.OnDataAvailable = [&](TWSocket* s, WORD) { got += s->ReceiveStr(); };
@@ -166,7 +178,9 @@ TEST_F(DeluxeTest, ConnectionWithoutTypeIsRefusedAtTheFirstChange) {
   std::vector<std::string> errors;
   server.ClientFactory = [&](TWSocketServer*) {
     auto client = std::make_unique<TWSocketClientDeluxe>();
-    client->OnBgException = [&](TWSocket*, const Exception& e, bool&) { errors.push_back(e.Message); };
+    client->OnBgException = [&](TWSocket*, const Exception& e, bool&) {
+      errors.push_back(e.Message);
+    };
     return client;
   };
   server.OnClientConnect = nullptr;
@@ -177,7 +191,9 @@ TEST_F(DeluxeTest, ConnectionWithoutTypeIsRefusedAtTheFirstChange) {
   ASSERT_TRUE(pumpUntil([&] { return peer.State() == wsConnected && server.ClientCount() == 1; }));
   peer.SendStr("x");
   ASSERT_TRUE(pumpUntil([&] { return !errors.empty(); }));
-  EXPECT_EQ(errors[0], "(TWSocketClientDeluxe.TriggerChangeState) The socket connection type has not been set yet.");
+  EXPECT_EQ(
+      errors[0],
+      "(TWSocketClientDeluxe.TriggerChangeState) The socket connection type has not been set yet.");
 }
 
 TEST_F(DeluxeTest, StateChangedObjectsAreInvalidatedWithTheirSocket) {
@@ -200,7 +216,8 @@ TEST_F(DeluxeTest, StateChangedObjectsAreInvalidatedWithTheirSocket) {
   }
   EXPECT_FALSE(changed->isSocketReferenceValid());
   EXPECT_EQ(raisedMessage([&] { changed->getSocket(); }),
-            "(TSocketStateChanged.getSocket) The socket reference is no longer valid.  Remember to check the "
+            "(TSocketStateChanged.getSocket) The socket reference is no longer valid.  Remember to "
+            "check the "
             "isSocketReferenceValid property first before accessing this property.");
   // Any other socket: no ID.
   TWSocket plain;
@@ -208,8 +225,9 @@ TEST_F(DeluxeTest, StateChangedObjectsAreInvalidatedWithTheirSocket) {
 }
 
 TEST(DeluxeFunctionsTest, StateNamesAndSenderChecks) {
-  const char* names[] = {"Invalid state", "Opened",    "Bound",    "Connecting", "(SOCKS) Connected",
-                         "Connected",     "Accepting", "Listening", "Closed"};
+  const char* names[] = {
+      "Invalid state", "Opened",    "Bound",     "Connecting", "(SOCKS) Connected",
+      "Connected",     "Accepting", "Listening", "Closed"};
   for (int i = 0; i <= 8; ++i) EXPECT_EQ(socketStateToString(i), names[i]);
   EXPECT_EQ(socketStateToString(9), "(Socket state could not be translated");
   EXPECT_EQ(socketStateToString(-1), "(Socket state could not be translated");
@@ -284,9 +302,10 @@ TEST_F(DeluxeTest, MultiThreadedSendsGoToTheWorkerWhichIsStoppedOnDestroy) {
   }
   worker.WaitFor();
   EXPECT_EQ(worker.requests, std::vector<std::string>{"abc"});
-  EXPECT_TRUE(debugHas(debug,
-                       "(TWSocketClientDeluxe.Destroy) The worker thread exited successfully for socket component "
-                       "named: mt"));
+  EXPECT_TRUE(debugHas(
+      debug,
+      "(TWSocketClientDeluxe.Destroy) The worker thread exited successfully for socket component "
+      "named: mt"));
 }
 
 TEST_F(DeluxeTest, WorkerThatDoesNotStopIsReportedAfterThreeSeconds) {
@@ -300,7 +319,8 @@ TEST_F(DeluxeTest, WorkerThatDoesNotStopIsReportedAfterThreeSeconds) {
   }
   EXPECT_EQ(GetTickCount64() - before, 3000u);
   EXPECT_TRUE(debugHas(debug,
-                       "(TWSocketClientDeluxe.Destroy) The worker thread did not exit propertly for socket component "
+                       "(TWSocketClientDeluxe.Destroy) The worker thread did not exit propertly "
+                       "for socket component "
                        "named: stuck"));
 }
 

@@ -9,15 +9,15 @@
 #include <vector>
 
 #include "common/debug_capture.h"
-#include "transport/support/debug_lines.h"
 #include "common/raised.h"
 #include "common/virtual_time.h"
 #include "plat/messages.h"
-#include "transport/support/loopback_fixture.h"
 #include "transport/sock_srv_one_conn_per_listen.h"
 #include "transport/socket_collection.h"
 #include "transport/socket_extended_control.h"
 #include "transport/socket_statistics.h"
+#include "transport/support/debug_lines.h"
+#include "transport/support/loopback_fixture.h"
 
 namespace {
 
@@ -37,11 +37,13 @@ TEST(SocketCollectionTest, AddFindAndRemove) {
   TSocketCollection list(false);
   TWSocketComponent a, b;
   a.Name = "alpha";
-  EXPECT_EQ(raisedMessage([&] { list.add(nullptr); }), "(TSocketCollection.add) The socket is unassigned.");
+  EXPECT_EQ(raisedMessage([&] { list.add(nullptr); }),
+            "(TSocketCollection.add) The socket is unassigned.");
   list.add(&a);
   list.add(&b);
   EXPECT_EQ(raisedMessage([&] { list.add(&a); }),
-            "(TSocketCollection.add) Duplicate sockets are not allowed.  Attempt to re-add the socket named: alpha");
+            "(TSocketCollection.add) Duplicate sockets are not allowed.  Attempt to re-add the "
+            "socket named: alpha");
   EXPECT_TRUE(list.contains(&b));
   std::vector<TWSocketComponent*> found;
   list.findByID(b.uniqueID(), found);
@@ -106,7 +108,8 @@ TEST(SocketStatisticsCollectionTest, AddFindReplaceRemove) {
   // An entry of another kind.
   stats.Add("OTHER", IPtr<IInterface>(new TPostMessageUserData("x")));
   EXPECT_EQ(raisedMessage([&] { stats.findStatistics("OTHER", found); }),
-            "(TSocketStatisticsCollection.findStatistics) The interfaced object found with socket ID (OTHER) is not a "
+            "(TSocketStatisticsCollection.findStatistics) The interfaced object found with socket "
+            "ID (OTHER) is not a "
             "socket statistics object.");
   EXPECT_TRUE(stats.removeStatistics("S1"));
   EXPECT_FALSE(stats.removeStatistics("S1"));
@@ -128,7 +131,8 @@ class OneConnPerListenTest : public sockettest::LoopbackTest {
 
 TEST_F(OneConnPerListenTest, OwnedSocketsAreSortedAndFoundByID) {
   auto* oneShot = srv.insertSocket(std::make_unique<TOneShotServerSocket>());
-  auto* client = static_cast<TWSocketClientDeluxe*>(srv.insertSocket(std::make_unique<TWSocketClientDeluxe>()));
+  auto* client = static_cast<TWSocketClientDeluxe*>(
+      srv.insertSocket(std::make_unique<TWSocketClientDeluxe>()));
   auto* other = srv.insertSocket(std::make_unique<TWSocketExtendedControl>());
   EXPECT_TRUE(srv.oneShotServers().contains(oneShot));
   EXPECT_TRUE(srv.persistentClients().contains(client));
@@ -139,8 +143,8 @@ TEST_F(OneConnPerListenTest, OwnedSocketsAreSortedAndFoundByID) {
   EXPECT_EQ(raisedMessage([&] { srv.getSocketWithUniqueID(""); }),
             "(TSockSrvOneConnPerListen.getSocketWithUniqueID) The ID is empty.");
   EXPECT_EQ(raisedMessage([&] { srv.getSocketWithUniqueID(other->uniqueID()); }),
-            "(TSockSrvOneConnPerListen.getSocketWithUniqueID) The client socket with the ID(" + other->uniqueID() +
-                ") is not a TWSocketClientDeluxe object or descendant.");
+            "(TSockSrvOneConnPerListen.getSocketWithUniqueID) The client socket with the ID(" +
+                other->uniqueID() + ") is not a TWSocketClientDeluxe object or descendant.");
 }
 
 TEST_F(OneConnPerListenTest, PostedStatisticsFillTheCollectionAndLeaveWithTheirSocket) {
@@ -153,7 +157,8 @@ TEST_F(OneConnPerListenTest, PostedStatisticsFillTheCollectionAndLeaveWithTheirS
   EXPECT_EQ(rec.socketID, "");  // none yet: a cleared record
   postStatistics(id, 3);
   ASSERT_TRUE(pumpUntil([&] { return srv.statistics().getCount() == 1; }));
-  EXPECT_TRUE(debugHas(debug, "(srv) Adding the following client socket to the Statistics collection: " + id));
+  EXPECT_TRUE(debugHas(
+      debug, "(srv) Adding the following client socket to the Statistics collection: " + id));
   postStatistics(id, 9);
   ASSERT_TRUE(pumpUntil([&] {
     srv.getSocketStatistics(id, rec);
@@ -163,25 +168,33 @@ TEST_F(OneConnPerListenTest, PostedStatisticsFillTheCollectionAndLeaveWithTheirS
   EXPECT_TRUE(srv.removeSocket(client));
   EXPECT_FALSE(srv.removeSocket(client));
   EXPECT_EQ(srv.statistics().getCount(), 0);
-  EXPECT_TRUE(debugHas(debug, "Removing the following client socket from the Statistics collection: " + id));
+  EXPECT_TRUE(debugHas(
+      debug, "Removing the following client socket from the Statistics collection: " + id));
 }
 
-TEST_F(OneConnPerListenTest, WrongObjectsGoToTheBackgroundHandlingAndReleaseMessagesDropTheirReference) {
+TEST_F(OneConnPerListenTest,
+       WrongObjectsGoToTheBackgroundHandlingAndReleaseMessagesDropTheirReference) {
   std::vector<std::string> errors;
   srv.OnBgException = [&](TWSocket*, const Exception& e, bool& canClose) {
     errors.push_back(e.Message);
     canClose = false;
   };
-  PostMessageWithUserDataIntf(srv.winHandle(), WM_SOCKET_STATISTICS, POSTED_WPARAM_INTERFACE,
-                              IPtr<IPostMessageUserData>(new TPostMessageUserData("not statistics")));
+  PostMessageWithUserDataIntf(
+      srv.winHandle(), WM_SOCKET_STATISTICS, POSTED_WPARAM_INTERFACE,
+      IPtr<IPostMessageUserData>(new TPostMessageUserData("not statistics")));
   PostMessage(srv.winHandle(), WM_SOCKET_STATISTICS, POSTED_WPARAM_NOTIFICATION, 0);
   ASSERT_TRUE(pumpUntil([&] { return errors.size() == 2; }));
-  EXPECT_EQ(errors[0], "(TCustomControlExtended.doWndProc) The interface object posted was not a socket statistics object.");
-  EXPECT_EQ(errors[1], "(TCustomControlExtended.doWndProc) The socket statistics interface object posted was unassigned.");
+  EXPECT_EQ(errors[0],
+            "(TCustomControlExtended.doWndProc) The interface object posted was not a socket "
+            "statistics object.");
+  EXPECT_EQ(errors[1],
+            "(TCustomControlExtended.doWndProc) The socket statistics interface object posted was "
+            "unassigned.");
   // 1231: the window takes over the message's reference and releases it.
   auto* raw = new TPostMessageUserData("released");
   IPtr<IPostMessageUserData> held(raw);
-  PostMessageWithUserDataIntf(srv.winHandle(), WM_RELEASE_POSTED_OBJECT, POSTED_WPARAM_INTERFACE, held);
+  PostMessageWithUserDataIntf(srv.winHandle(), WM_RELEASE_POSTED_OBJECT, POSTED_WPARAM_INTERFACE,
+                              held);
   EXPECT_EQ(raw->RefCount(), 2);
   ASSERT_TRUE(pumpUntil([&] { return raw->RefCount() == 1; }));
   EXPECT_EQ(errors.size(), 2u);

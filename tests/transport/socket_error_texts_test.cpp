@@ -1,7 +1,7 @@
 // Socket error texts and the socket report exception.
-#include <gtest/gtest.h>
-
 #include "transport/socket_error_texts.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 

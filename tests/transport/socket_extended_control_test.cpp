@@ -15,9 +15,9 @@
 #include "plat/files.h"
 #include "plat/messages.h"
 #include "plat/socket_server.h"
-#include "transport/support/loopback_fixture.h"
 #include "rtl/strings.h"
 #include "transport/socket_error_texts.h"
+#include "transport/support/loopback_fixture.h"
 
 namespace {
 
@@ -70,8 +70,10 @@ TEST_F(ExtendedControlTest, LogLineKeepsAtMostTheLimitOfOldLinesPlusTheNewOne) {
 TEST_F(ExtendedControlTest, ReportLayoutByConnectionType) {
   control.Addr = "10.0.0.9";
   control.Port = "81";
-  const std::string tail = "\r\n Socket error.  Details below.\r\n\r\nException class name (if any): EX\r\nError Code: " +
-                           socketErrorToString(10061) + "\r\nError Message: msg\r\n";
+  const std::string tail =
+      "\r\n Socket error.  Details below.\r\n\r\nException class name (if any): EX\r\nError "
+      "Code: " +
+      socketErrorToString(10061) + "\r\nError Message: msg\r\n";
   EXPECT_EQ(control.socketErrorReport("msg", "EX", 10061), "\r\nConnection Type: Incoming" + tail);
   control.connectionType = tsecOutgoing;
   EXPECT_EQ(control.socketErrorReport("msg", "EX", 10061),
@@ -79,7 +81,8 @@ TEST_F(ExtendedControlTest, ReportLayoutByConnectionType) {
   control.connectionType = tsecNone;
   // 10049 (address not available) shows the address whatever the connection type.
   EXPECT_EQ(control.socketErrorReport("msg", "EX", 10049),
-            "\r\nConnection Type: None\r\n    --> Addr:Port = 10.0.0.9:81\r\n Socket error.  Details below.\r\n\r\n"
+            "\r\nConnection Type: None\r\n    --> Addr:Port = 10.0.0.9:81\r\n Socket error.  "
+            "Details below.\r\n\r\n"
             "Exception class name (if any): EX\r\nError Code: " +
                 socketErrorToString(10049) + "\r\nError Message: msg\r\n");
 }
@@ -107,7 +110,8 @@ TEST_F(ExtendedControlTest, WithoutHandlersSuccessIsLoggedAndErrorsAreReported) 
   control.Port = port();
   control.Connect();
   EXPECT_EQ(control.connectionType, tsecOutgoing);
-  ASSERT_TRUE(pumpUntil([&] { return server.ClientCount() == 1 && memoHas("OUTGOING session connected"); }));
+  ASSERT_TRUE(pumpUntil(
+      [&] { return server.ClientCount() == 1 && memoHas("OUTGOING session connected"); }));
   EXPECT_TRUE(control.sendText("abc"));
   server.Client(0)->Close();
   ASSERT_TRUE(pumpUntil([&] { return memoHas("Session closed"); }));
@@ -143,7 +147,8 @@ TEST_F(ExtendedControlTest, HandlerExceptionClosesLogsAndReachesTheBackgroundHan
   control.Addr = "127.0.0.1";
   control.Port = port();
   control.Connect();
-  ASSERT_TRUE(pumpUntil([&] { return server.ClientCount() == 1 && control.State() == wsConnected; }));
+  ASSERT_TRUE(
+      pumpUntil([&] { return server.ClientCount() == 1 && control.State() == wsConnected; }));
   server.Client(0)->SendStr("data");
   ASSERT_TRUE(pumpUntil([&] { return !background.empty() && sessionClosed; }));
   EXPECT_EQ(background, std::vector<std::string>{"boom"});
@@ -167,7 +172,9 @@ TEST_F(ExtendedControlTest, BackgroundExceptionReportsAbortsAndRaisesWhenAsked) 
   EXPECT_TRUE(memoHas("Exception class name (if any): EConvertError"));
   EXPECT_TRUE(memoHas("Error Message: bad value"));
   control.isRaisingExceptions = true;
-  EXPECT_EQ(raisedMessage<EConvertError>([&] { control.HandleBackgroundException(EConvertError("again")); }), "again");
+  EXPECT_EQ(raisedMessage<EConvertError>(
+                [&] { control.HandleBackgroundException(EConvertError("again")); }),
+            "again");
   // While the application closes nothing happens.
   applicationClosing = true;
   memo.Clear();

@@ -17,8 +17,8 @@
 #include "plat/windows.h"
 #include "transport/pipe_message_kinds.h"
 #include "transport/pipe_vocabulary.h"
-#include "transport/socket_error_texts.h"
 #include "transport/received_frame.h"
+#include "transport/socket_error_texts.h"
 #include "vcl/application.h"
 
 namespace {
@@ -61,9 +61,11 @@ std::string readLog(const std::string& suffix = "") {
   return data;
 }
 
-constexpr const char* kPortLog = "Port number chosen for receiving incoming connections from Remote Job Servers is: ";
+constexpr const char* kPortLog =
+    "Port number chosen for receiving incoming connections from Remote Job Servers is: ";
 constexpr const char* kAllotedText =
-    "(TSocketClientExtended.onTimer) Remote Application failed to identify itself in the alloted time.";
+    "(TSocketClientExtended.onTimer) Remote Application failed to identify itself in the alloted "
+    "time.";
 
 class SocketServerExtendedTest : public ::testing::Test {
  protected:
@@ -101,7 +103,8 @@ class SocketServerExtendedTest : public ::testing::Test {
   // The one connection of the server.
   TSocketClientExtended* client() {
     EXPECT_EQ(server_->ClientCount(), 1);
-    return server_->ClientCount() == 1 ? static_cast<TSocketClientExtended*>(server_->Client(0)) : nullptr;
+    return server_->ClientCount() == 1 ? static_cast<TSocketClientExtended*>(server_->Client(0))
+                                       : nullptr;
   }
   TExtendedResourceID clientResourceID() {
     TExtendedResourceID id;
@@ -153,7 +156,8 @@ TEST_F(SocketServerExtendedTest, IdentityWithinTheCountdownIsPostedAs1201) {
   JobServerPeer peer;
   peer.answerIdentityRequests = false;
   ASSERT_TRUE(peer.connect(listen()));
-  ASSERT_TRUE(peer.waitForFrame(PIPE_MESSAGE_ID_DATA_LINK_REQUEST, PIPE_REQUEST_TYPE_APPLICATION_IDENTITY));
+  ASSERT_TRUE(
+      peer.waitForFrame(PIPE_MESSAGE_ID_DATA_LINK_REQUEST, PIPE_REQUEST_TYPE_APPLICATION_IDENTITY));
   EXPECT_EQ(client()->connectionType(), ctIncoming);
   EXPECT_FALSE(client()->isIdentified());
 
@@ -193,7 +197,8 @@ TEST_F(SocketServerExtendedTest, FramesBeforeIdentificationAreDropped) {
   JobServerPeer peer;
   peer.answerIdentityRequests = false;
   ASSERT_TRUE(peer.connect(listen()));
-  ASSERT_TRUE(peer.waitForFrame(PIPE_MESSAGE_ID_DATA_LINK_REQUEST, PIPE_REQUEST_TYPE_APPLICATION_IDENTITY));
+  ASSERT_TRUE(
+      peer.waitForFrame(PIPE_MESSAGE_ID_DATA_LINK_REQUEST, PIPE_REQUEST_TYPE_APPLICATION_IDENTITY));
 
   peer.sendRequest(PIPE_REQUEST_TYPE_GENERIC, "{REQ-1}");
   peer.sendHeartbeat("{H-1}");
@@ -217,7 +222,8 @@ TEST_F(SocketServerExtendedTest, PeerThatNeverIdentifiesIsDroppedAtTheFourthTick
   JobServerPeer peer;
   peer.answerIdentityRequests = false;
   ASSERT_TRUE(peer.connect(listen()));
-  ASSERT_TRUE(peer.waitForFrame(PIPE_MESSAGE_ID_DATA_LINK_REQUEST, PIPE_REQUEST_TYPE_APPLICATION_IDENTITY));
+  ASSERT_TRUE(
+      peer.waitForFrame(PIPE_MESSAGE_ID_DATA_LINK_REQUEST, PIPE_REQUEST_TYPE_APPLICATION_IDENTITY));
 
   clock_->advance(3999);
   peer.settle();
@@ -230,7 +236,8 @@ TEST_F(SocketServerExtendedTest, PeerThatNeverIdentifiesIsDroppedAtTheFourthTick
 
   const std::string report =
       "\r\nConnection Type: Incoming"
-      "\r\nRemote Application ID: (ExeName not set yet:Temp ID not set yet) Socket error.  Details below."
+      "\r\nRemote Application ID: (ExeName not set yet:Temp ID not set yet) Socket error.  Details "
+      "below."
       "\r\n\r\nException class name (if any): "
       "\r\nError Code: No socket error occurred (ErrCode = 0)"
       "\r\nError Message: " +
@@ -253,12 +260,13 @@ TEST_F(SocketServerExtendedTest, SendingToAClosedConnectionFailsAndLogsIt) {
   // Closed here, still in the list until its close event: not connected.
   client()->Close();
   EXPECT_FALSE(server_->sendPipeMessageToRemoteClient(id, "frame"));
-  EXPECT_NE(readLog(SOCKET_SERVER_EXTENDED_ERRORS_LOG)
-                .find("(TSocketServerExtended.sendPipeMessageToRemoteClient) the Socket handling the "
-                      "application with the following Exe name, application ID, and resource ID is not "
-                      "currently connected: " +
-                      values),
-            std::string::npos)
+  EXPECT_NE(
+      readLog(SOCKET_SERVER_EXTENDED_ERRORS_LOG)
+          .find("(TSocketServerExtended.sendPipeMessageToRemoteClient) the Socket handling the "
+                "application with the following Exe name, application ID, and resource ID is not "
+                "currently connected: " +
+                values),
+      std::string::npos)
       << readLog(SOCKET_SERVER_EXTENDED_ERRORS_LOG);
 
   // Gone from the list: no socket.
@@ -266,11 +274,13 @@ TEST_F(SocketServerExtendedTest, SendingToAClosedConnectionFailsAndLogsIt) {
   EXPECT_TRUE(peer.waitForClose());
   EXPECT_FALSE(server_->hasConnectionForResourceID(id));
   EXPECT_FALSE(server_->sendPipeMessageToRemoteClient(id, "frame"));
-  EXPECT_NE(readLog(SOCKET_SERVER_EXTENDED_ERRORS_LOG)
-                .find("(TSocketServerExtended.sendPipeMessageToRemoteClient) no Socket was found for the "
-                      "application with the following Exe name, applicaiton ID, and resource ID (closed?): " +
-                      values),
-            std::string::npos)
+  EXPECT_NE(
+      readLog(SOCKET_SERVER_EXTENDED_ERRORS_LOG)
+          .find("(TSocketServerExtended.sendPipeMessageToRemoteClient) no Socket was found for the "
+                "application with the following Exe name, applicaiton ID, and resource ID "
+                "(closed?): " +
+                values),
+      std::string::npos)
       << readLog(SOCKET_SERVER_EXTENDED_ERRORS_LOG);
   EXPECT_TRUE(logged("client: Session closed"));
 }
@@ -284,17 +294,20 @@ TEST_F(SocketServerExtendedTest, LookupIsByResourceIDOnlyAndBroadcastIsRefused) 
   EXPECT_EQ(server_->findClientByResourceID(id), client());
   id.resourceID = "{NO-SUCH-CONNECTION}";
   EXPECT_EQ(server_->findClientByResourceID(id), nullptr);
-  EXPECT_EQ(raisedMessage([&] { server_->sendBroadcastMessageToRemoteClient(clientResourceID(), "x"); }),
-            "(TSocketServerExtended.sendBroadcastMessageToRemoteClient) Not implemented yet.");
+  EXPECT_EQ(
+      raisedMessage([&] { server_->sendBroadcastMessageToRemoteClient(clientResourceID(), "x"); }),
+      "(TSocketServerExtended.sendBroadcastMessageToRemoteClient) Not implemented yet.");
 
   // The server answers as a carrier, and the frames' carrier sends through it.
   IPtr<ITinySocketInterface> asCarrier;
-  ASSERT_TRUE(Supports<ITinySocketInterface>(static_cast<ITinySocketInterface*>(server_.get()), asCarrier));
+  ASSERT_TRUE(
+      Supports<ITinySocketInterface>(static_cast<ITinySocketInterface*>(server_.get()), asCarrier));
   EXPECT_EQ(asCarrier->getObjectInstance(), server_.get());
   ASSERT_FALSE(posted_.empty());
   auto memo = posted_[0].frame->getTinySocketMemoInterface();
   EXPECT_TRUE(memo->sendPipeMessage(peer.heartbeatFrame("{ECHO}")));
-  ASSERT_TRUE(peer.waitForFrame(PIPE_MESSAGE_ID_DATA_LINK_RESULT, PIPE_REQUEST_TYPE_HEARTBEAT_CHECK));
+  ASSERT_TRUE(
+      peer.waitForFrame(PIPE_MESSAGE_ID_DATA_LINK_RESULT, PIPE_REQUEST_TYPE_HEARTBEAT_CHECK));
 
   // A frame kept past the server's life finds no connection and sends nothing.
   asCarrier.reset();
@@ -307,13 +320,15 @@ TEST_F(SocketServerExtendedTest, SendErrorWithCloseSendsLogsThenCloses) {
   connectIdentified(peer);
   const TExtendedResourceID id = clientResourceID();
   auto cipher = newPipeMessageCipher();
-  const std::string frame = encodePipeMessage_connectionDenied(cipher.get(), "You are not authorized.", nullptr);
+  const std::string frame =
+      encodePipeMessage_connectionDenied(cipher.get(), "You are not authorized.", nullptr);
 
   EXPECT_TRUE(server_->sendErrorToRemoteClient(frame, "Denied \xE9 for the test.", id, true));
   ASSERT_TRUE(peer.waitForClose());
   ASSERT_EQ(peer.receivedOf(PIPE_MESSAGE_ID_ERROR).size(), 1u);
   EXPECT_TRUE(peer.received().back().is(PIPE_MESSAGE_ID_ERROR));
-  EXPECT_NE(readLog(SOCKET_SERVER_EXTENDED_ERRORS_LOG).find("Denied \xE9 for the test."), std::string::npos);
+  EXPECT_NE(readLog(SOCKET_SERVER_EXTENDED_ERRORS_LOG).find("Denied \xE9 for the test."),
+            std::string::npos);
   EXPECT_TRUE(pumpUntil([&] { return server_->ClientCount() == 0; }));
 
   // Without closeConnection the connection stays.
@@ -332,18 +347,21 @@ TEST_F(SocketServerExtendedTest, TheUserOfTheConnectingProcessIsChecked) {
     bool same;
   };
   const uint32_t me = plat::currentUid();
-  for (const Case& c : {Case{"same user", std::nullopt, true}, Case{"another user", me + 1, false}}) {
+  for (const Case& c :
+       {Case{"same user", std::nullopt, true}, Case{"another user", me + 1, false}}) {
     tables_->uid = c.uid;
     logLines_.clear();
     JobServerPeer peer;
-    ASSERT_TRUE(peer.connect(server_->State() == wsListening ? server_->GetXPort() : listen())) << c.name;
+    ASSERT_TRUE(peer.connect(server_->State() == wsListening ? server_->GetXPort() : listen()))
+        << c.name;
     ASSERT_TRUE(pumpUntil([&] { return client() && client()->isIdentified(); })) << c.name;
     EXPECT_EQ(client()->isSameUserAsThisProgram(), c.same) << c.name;
     EXPECT_TRUE(client()->remoteUidKnown()) << c.name;
     EXPECT_EQ(client()->remoteUid(), c.uid.value_or(me)) << c.name;
     const std::string line = "runs as another user (uid " + IntToStr(int64_t(me + 1)) + ")";
     EXPECT_EQ(logged(line), !c.same) << c.name;
-    EXPECT_EQ(readLog(SOCKET_SERVER_EXTENDED_ERRORS_LOG).find(line) != std::string::npos, !c.same) << c.name;
+    EXPECT_EQ(readLog(SOCKET_SERVER_EXTENDED_ERRORS_LOG).find(line) != std::string::npos, !c.same)
+        << c.name;
     peer.close();
     ASSERT_TRUE(pumpUntil([&] { return server_->ClientCount() == 0; })) << c.name;
   }
@@ -359,10 +377,13 @@ TEST_F(SocketServerExtendedTest, BadStreamIsReportedAndClosed) {
                      peer.identity().applicationTemporaryID + ") Socket error."),
             std::string::npos)
       << log;
-  EXPECT_NE(log.find("Exception class name (if any): EPipeMessageBadFormat\r\n"), std::string::npos);
-  EXPECT_NE(log.find("Error Message: (TSocketClientExtended.fpSocketDataAvailable) (peekPipeMessageLength) "
-                     "The message does not begin with the proper Start Tag.\r\n"),
-            std::string::npos)
+  EXPECT_NE(log.find("Exception class name (if any): EPipeMessageBadFormat\r\n"),
+            std::string::npos);
+  EXPECT_NE(
+      log.find(
+          "Error Message: (TSocketClientExtended.fpSocketDataAvailable) (peekPipeMessageLength) "
+          "The message does not begin with the proper Start Tag.\r\n"),
+      std::string::npos)
       << log;
   // Reported once: the report raised from the handler is not reported again.
   EXPECT_EQ(log.find("Exception class name (if any): ESocketExtendedError"), std::string::npos);
@@ -382,10 +403,11 @@ TEST(SocketErrorReport, AddressLineForOutgoingAndAddressNotAvailable) {
     const std::string report =
         socketErrorReportText(c.type, "127.0.0.1", "10000", identity, "boom", "(none)", c.code);
     const std::string address = c.addressLine ? "\r\n    --> Addr:Port = 127.0.0.1:10000" : "";
-    EXPECT_EQ(report, "\r\nConnection Type: " + connectionTypeToString(c.type) + address +
-                          "\r\nRemote Application ID: (jobs.exe:{T}) Socket error.  Details below.\r\n\r\n"
-                          "Exception class name (if any): (none)\r\nError Code: " +
-                          socketErrorToString(c.code) + "\r\nError Message: boom\r\n");
+    EXPECT_EQ(report,
+              "\r\nConnection Type: " + connectionTypeToString(c.type) + address +
+                  "\r\nRemote Application ID: (jobs.exe:{T}) Socket error.  Details below.\r\n\r\n"
+                  "Exception class name (if any): (none)\r\nError Code: " +
+                  socketErrorToString(c.code) + "\r\nError Message: boom\r\n");
   }
 }
 

@@ -2,15 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "common/debug_capture.h"
-#include "transport/support/wire.h"
-
 #include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "common/debug_capture.h"
 #include "common/raised.h"
 #include "foundation/app_settings.h"
 #include "foundation/exception_classes.h"
@@ -23,6 +21,7 @@
 #include "transport/received_frame.h"
 #include "transport/simple_results.h"
 #include "transport/skype_interfaces.h"
+#include "transport/support/wire.h"
 
 namespace {
 
@@ -39,7 +38,9 @@ struct Call {
   bool closeConnection = false;
 };
 
-class RecordingCarrier : public TInterfacedObject, public virtual ITinySocketInterface, public TObject {
+class RecordingCarrier : public TInterfacedObject,
+                         public virtual ITinySocketInterface,
+                         public TObject {
  public:
   RTL_CLASS_NAME(RecordingCarrier, TObject)
   void disconnectRemoteClient(const TExtendedResourceID& id) override {
@@ -47,14 +48,17 @@ class RecordingCarrier : public TInterfacedObject, public virtual ITinySocketInt
   }
   bool sendErrorToRemoteClient(const std::string& pipeMessage, const std::string& errorLogText,
                                const TExtendedResourceID& id, bool closeConnection) override {
-    calls.push_back({"error", extendedResourceIDToString(id), pipeMessage, errorLogText, closeConnection});
+    calls.push_back(
+        {"error", extendedResourceIDToString(id), pipeMessage, errorLogText, closeConnection});
     return false;  // the easy interface does not look at it
   }
-  bool sendPipeMessageToRemoteClient(const TExtendedResourceID& id, const std::string& pipeMessage) override {
+  bool sendPipeMessageToRemoteClient(const TExtendedResourceID& id,
+                                     const std::string& pipeMessage) override {
     calls.push_back({"pipe", extendedResourceIDToString(id), pipeMessage, "", false});
     return false;
   }
-  bool sendBroadcastMessageToRemoteClient(const TExtendedResourceID& id, const std::string& message) override {
+  bool sendBroadcastMessageToRemoteClient(const TExtendedResourceID& id,
+                                          const std::string& message) override {
     calls.push_back({"broadcast", extendedResourceIDToString(id), message, "", false});
     return false;
   }
@@ -89,17 +93,25 @@ class TestJob : public TPostMessageUserData, public virtual ICustomCommandJob {
   std::string getJobID() override { return "{JOB-1}"; }
   TCustomCommandJobStatistics* getCustomCommandJobStatistics() override { return &statistics; }
   TCustomCommandJobKeyFields getCustomCommandJobKeyFields() override { return keyFields; }
-  void setCustomCommandJobKeyFields(const TCustomCommandJobKeyFields& value) override { keyFields = value; }
+  void setCustomCommandJobKeyFields(const TCustomCommandJobKeyFields& value) override {
+    keyFields = value;
+  }
   std::string getObjectAsString() override {
     return encodeVersionStampedClassObject(this, getVersionStamp(), {{"FJobID", "{JOB-1}"}});
   }
   void setObjectFromString(const std::string&) override {}
   std::string getVersionStamp() override { return "1.1"; }
-  std::string getCustomCommandJobType() override { return customCommandJobTypeOfClass(ClassName()); }
+  std::string getCustomCommandJobType() override {
+    return customCommandJobTypeOfClass(ClassName());
+  }
   IPtr<ITinySocketEasyInterface> getReturnToSender() override { return returnToSender; }
-  void setReturnToSender(const IPtr<ITinySocketEasyInterface>& value) override { returnToSender = value; }
+  void setReturnToSender(const IPtr<ITinySocketEasyInterface>& value) override {
+    returnToSender = value;
+  }
   IPtr<IPipeMessageHeaderHelper> getReturnHeaderFields() override { return returnHeader; }
-  void setReturnHeaderFields(const IPtr<IPipeMessageHeaderHelper>& value) override { returnHeader = value; }
+  void setReturnHeaderFields(const IPtr<IPipeMessageHeaderHelper>& value) override {
+    returnHeader = value;
+  }
 
   TCustomCommandJobKeyFields keyFields;
   TCustomCommandJobStatistics statistics;
@@ -137,14 +149,16 @@ TEST(TinySocketFakeTest, EverySendOnlyLogsAndAnswersTrue) {
     EXPECT_TRUE(carrier->hasConnectionForResourceID(TExtendedResourceID{}));
     EXPECT_EQ(carrier->getObjectInstance(), static_cast<TObject*>(fake));
   }
-  const std::string errorLine = "(TTinySocketFake.sendErrorToRemoteClient) called with error log message: it failed";
+  const std::string errorLine =
+      "(TTinySocketFake.sendErrorToRemoteClient) called with error log message: it failed";
   const std::vector<std::string> expected = {
       "(TTinySocketFake.sendPipeMessageToRemoteClient) called with pipeMessage: frame-1",
       "(TTinySocketFake.sendPipeMessageToRemoteClient) called with pipeMessage: frame-2",
       errorLine,
       // Without a component-log window the error line reaches the debug output.
       "(postComponentLogMessage - II) The global component log form reference is unassigned.  "
-      "Attempting to post the log message: (Component name: TTinySocketFake) message: " + errorLine,
+      "Attempting to post the log message: (Component name: TTinySocketFake) message: " +
+          errorLine,
       "(TTinySocketFake.disconnectRemoteClient) called.",
   };
   EXPECT_EQ(capture.lines(), expected);
@@ -308,7 +322,8 @@ TEST_F(EasyInterfaceTest, TheDatagramTextReadsBackIntoItsParts) {
   IPtr<IAssociativeArray> result(new TFooRecord());
   result->addOrReplaceVariable("count", Variant(12));
   result->addOrReplaceVariable("robot", Variant(std::string("rovio-1")));
-  const std::string text = cipher_.DecodeString(vigenere(broadcastResultText(result, "{RQ-9}"), kTestKey));
+  const std::string text =
+      cipher_.DecodeString(vigenere(broadcastResultText(result, "{RQ-9}"), kTestKey));
 
   const size_t open = text.find('('), close = text.find("):");
   ASSERT_NE(open, std::string::npos);
@@ -331,7 +346,8 @@ TEST_F(EasyInterfaceTest, AJobResultCarriesTheJobsOwnRequestID) {
   requestHeader->setPipeMessageID("DATA_LINK_REQUEST");
   requestHeader->setPipeRequestID("{REQUESTER-3}");
   job->returnHeader = requestHeader;
-  easy_->sendCCJResult(IPtr<IInterface>(static_cast<IInterface*>(static_cast<ICustomCommandJob*>(job.get()))));
+  easy_->sendCCJResult(
+      IPtr<IInterface>(static_cast<IInterface*>(static_cast<ICustomCommandJob*>(job.get()))));
 
   const Call& call = onlyCall();
   EXPECT_EQ(call.kind, "pipe");
@@ -349,13 +365,17 @@ TEST_F(EasyInterfaceTest, UnassignedOrWrongArgumentsRaiseBeforeAnythingIsSent) {
       {[&] { easy_->sendErrorToRemoteClient(nullptr, false); },
        "(TTinySocketEasyInterface.sendErrorToRemoteClient) The error object is unassigned."},
       {[&] { easy_->sendSimpleResult(nullptr); },
-       "(TTinySocketEasyInterface.sendSimpleResult) The associative array interface is not assigned."},
+       "(TTinySocketEasyInterface.sendSimpleResult) The associative array interface is not "
+       "assigned."},
       {[&] { easy_->sendBroadcastResult(nullptr); },
-       "(TTinySocketEasyInterface.sendBroadcastResult) The associative array interface is not assigned."},
+       "(TTinySocketEasyInterface.sendBroadcastResult) The associative array interface is not "
+       "assigned."},
       {[&] { easy_->sendCCJResult(nullptr); },
-       "(TTinySocketEasyInterface.sendCCJResult) The custom command job interface object is not assigned."},
+       "(TTinySocketEasyInterface.sendCCJResult) The custom command job interface object is not "
+       "assigned."},
       {[&] { easy_->sendCCJResult(notAJob); },
-       "(TTinySocketEasyInterface_direct.sendCCJResult) The interfaced object passed is not a custom "
+       "(TTinySocketEasyInterface_direct.sendCCJResult) The interfaced object passed is not a "
+       "custom "
        "command job interface object."},
       {[&] { easy_->sendMessageToRemoteClient(""); },
        "(encodePipeMessage_ProgNotifyMsgResult) The message can not be empty."},
@@ -375,7 +395,10 @@ struct Owner {
   IPtr<ICustomCommandJob> lastJob;
 
   TFPtr_getRequestStepID getID() {
-    return [this](std::string& id) { calls.push_back("getRequestStepID"); id = "{OWNER-STEP}"; };
+    return [this](std::string& id) {
+      calls.push_back("getRequestStepID");
+      id = "{OWNER-STEP}";
+    };
   }
   TFPtr_sendErrorToRemoteClient error() {
     return [this](const IPtr<IErrorObject>&, bool close) {
@@ -386,15 +409,21 @@ struct Owner {
     return [this](const std::string& text) { calls.push_back("sendMessage:" + text); };
   }
   TFPtr_sendSimpleResult simple() {
-    return [this](const IPtr<IAssociativeArray>& r) { calls.push_back("sendSimpleResult"); lastResult = r; };
+    return [this](const IPtr<IAssociativeArray>& r) {
+      calls.push_back("sendSimpleResult");
+      lastResult = r;
+    };
   }
   TFPtr_sendCCJResult ccj() {
-    return [this](const IPtr<ICustomCommandJob>& j) { calls.push_back("sendCCJResult"); lastJob = j; };
+    return [this](const IPtr<ICustomCommandJob>& j) {
+      calls.push_back("sendCCJResult");
+      lastJob = j;
+    };
   }
   IPtr<ITinySocketEasyInterface_direct> make() {
     IPtr<ITinySocketEasyInterface_direct> intf;
-    newTinySocketEasyInterface_direct("  step 12 of the patrol ", " TRequestStep_patrol ", intf, getID(),
-                                      error(), message(), simple(), ccj());
+    newTinySocketEasyInterface_direct("  step 12 of the patrol ", " TRequestStep_patrol ", intf,
+                                      getID(), error(), message(), simple(), ccj());
     return intf;
   }
 };
@@ -410,7 +439,8 @@ TEST(TinySocketEasyInterfaceDirectTest, CreateChecksEveryArgumentInOrder) {
   const std::vector<Case> cases = {
       {" ", "TOwner", false, false, false, false, false, where + "The owner description is empty."},
       {"owner", "  ", false, false, false, false, false, where + "The owner class name empty."},
-      {"owner", "TOwner", false, true, true, true, true, where + "The getRequestStepID method pointer is unassigned."},
+      {"owner", "TOwner", false, true, true, true, true,
+       where + "The getRequestStepID method pointer is unassigned."},
       {"owner", "TOwner", true, false, false, false, false,
        where + "The sendErrorToRemoteClient method pointer is unassigned."},
       {"owner", "TOwner", true, true, false, false, false,
@@ -424,10 +454,10 @@ TEST(TinySocketEasyInterfaceDirectTest, CreateChecksEveryArgumentInOrder) {
     SCOPED_TRACE(c.expected);
     IPtr<ITinySocketEasyInterface_direct> intf;
     EXPECT_EQ(raisedMessage([&] {
-                newTinySocketEasyInterface_direct(c.description, c.className, intf,
-                                                  c.id ? o.getID() : nullptr, c.error ? o.error() : nullptr,
-                                                  c.message ? o.message() : nullptr,
-                                                  c.simple ? o.simple() : nullptr, c.ccj ? o.ccj() : nullptr);
+                newTinySocketEasyInterface_direct(
+                    c.description, c.className, intf, c.id ? o.getID() : nullptr,
+                    c.error ? o.error() : nullptr, c.message ? o.message() : nullptr,
+                    c.simple ? o.simple() : nullptr, c.ccj ? o.ccj() : nullptr);
               }),
               c.expected);
     EXPECT_FALSE(intf);
@@ -450,9 +480,11 @@ TEST(TinySocketEasyInterfaceDirectTest, OperationsCallTheOwnersCallbacks) {
   intf->sendMessageToRemoteClient("halfway");
   intf->sendSimpleResult(result);
   intf->sendBroadcastResult(result);  // reaches the owner as a simple result
-  intf->sendCCJResult(IPtr<IInterface>(static_cast<IInterface*>(static_cast<ICustomCommandJob*>(job.get()))));
-  const std::vector<std::string> expected = {"getRequestStepID", "sendError:close", "sendMessage:halfway",
-                                             "sendSimpleResult", "sendSimpleResult", "sendCCJResult"};
+  intf->sendCCJResult(
+      IPtr<IInterface>(static_cast<IInterface*>(static_cast<ICustomCommandJob*>(job.get()))));
+  const std::vector<std::string> expected = {"getRequestStepID",    "sendError:close",
+                                             "sendMessage:halfway", "sendSimpleResult",
+                                             "sendSimpleResult",    "sendCCJResult"};
   EXPECT_EQ(o.calls, expected);
   EXPECT_EQ(o.lastResult.get(), result.get());
   EXPECT_EQ(o.lastJob.get(), static_cast<ICustomCommandJob*>(job.get()));
@@ -460,7 +492,8 @@ TEST(TinySocketEasyInterfaceDirectTest, OperationsCallTheOwnersCallbacks) {
   IPtr<IInterface> notAJob(static_cast<IInterface*>(new TOnTimerIntfMessage("x")));
   for (const IPtr<IInterface>& wrong : {notAJob, IPtr<IInterface>()}) {
     EXPECT_EQ(raisedMessage([&] { intf->sendCCJResult(wrong); }),
-              "(TTinySocketEasyInterface_direct.sendCCJResult) The interfaced object passed is not a custom "
+              "(TTinySocketEasyInterface_direct.sendCCJResult) The interfaced object passed is not "
+              "a custom "
               "command job interface object.");
   }
   EXPECT_EQ(o.calls.size(), expected.size());
@@ -481,7 +514,10 @@ TEST(TinySocketEasyInterfaceDirectTest, AfterTheOwnerIsDeletedEveryOperationRais
       [&] { intf->sendMessageToRemoteClient("text"); },
       [&] { intf->sendSimpleResult(result); },
       [&] { intf->sendBroadcastResult(result); },
-      [&] { intf->sendCCJResult(IPtr<IInterface>(static_cast<IInterface*>(static_cast<ICustomCommandJob*>(job.get())))); },
+      [&] {
+        intf->sendCCJResult(
+            IPtr<IInterface>(static_cast<IInterface*>(static_cast<ICustomCommandJob*>(job.get()))));
+      },
   };
   for (size_t i = 0; i < operations.size(); ++i) {
     SCOPED_TRACE(i);
@@ -490,8 +526,10 @@ TEST(TinySocketEasyInterfaceDirectTest, AfterTheOwnerIsDeletedEveryOperationRais
       ADD_FAILURE() << "no exception";
     } catch (const ETinySockIntfInvalidated_direct& e) {
       EXPECT_EQ(e.Message,
-                "(TTinySocketEasyInterface_direct.validate) The request step or object we were proxying has "
-                "been deleted.\r\n Owner class name: TRequestStep_patrol\r\n Owner description: step 12 of "
+                "(TTinySocketEasyInterface_direct.validate) The request step or object we were "
+                "proxying has "
+                "been deleted.\r\n Owner class name: TRequestStep_patrol\r\n Owner description: "
+                "step 12 of "
                 "the patrol");
       EXPECT_EQ(e.OwnerClassName, "TRequestStep_patrol");
       EXPECT_EQ(e.OwnerDescription, "step 12 of the patrol");
@@ -512,7 +550,8 @@ class TestSkypeCollection : public TSkypeConnectionCollection, public TInterface
                                bool) override {
     return false;
   }
-  bool sendPipeMessageToRemoteClient(const TExtendedResourceID& id, const std::string& pipeMessage) override {
+  bool sendPipeMessageToRemoteClient(const TExtendedResourceID& id,
+                                     const std::string& pipeMessage) override {
     if (!hasConnectionForResourceID(id)) return false;
     written.push_back(streamOf(id) + " " + pipeMessage);
     return true;
@@ -528,7 +567,8 @@ class TestSkypeCollection : public TSkypeConnectionCollection, public TInterface
                        TDynamicPipeMessageRecordArray&) override {}
   void synchronizeWithStreamsList(const TDynamicSkypeAppStreamIDRecArray&,
                                   TDynamicExtendedResourceIDArray&) override {}
-  void getAppStreamIDsForPartnerHandle(const std::string&, TDynamicSkypeAppStreamIDRecArray&) override {}
+  void getAppStreamIDsForPartnerHandle(const std::string&,
+                                       TDynamicSkypeAppStreamIDRecArray&) override {}
 
   explicit TestSkypeCollection(const TSkypeApplicationStreamIDRec& stream) {
     skypeStreamIDToExtendedResourceID(stream, stream_);
@@ -550,7 +590,8 @@ TEST(SkypeCarrierTest, AResultForAStreamPeerGoesOutOnItsStream) {
   skypeStreamIDToExtendedResourceID(stream, peerID);
   EXPECT_EQ(carrier->getObjectInstance()->ClassName(), "TSkypeConnectionCollection");
 
-  IPtr<ITinySocketEasyInterface> easy = newTinySocketEasyInterface(newTinySocketMemo(carrier, peerID), kStepID);
+  IPtr<ITinySocketEasyInterface> easy =
+      newTinySocketEasyInterface(newTinySocketMemo(carrier, peerID), kStepID);
   easy->sendMessageToRemoteClient("ringing");
   ASSERT_EQ(collection->written.size(), 1u);
   EXPECT_EQ(collection->written[0].rfind(peerID.resourceID + " <{CB19FAA3-", 0), 0u);

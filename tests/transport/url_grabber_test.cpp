@@ -20,7 +20,8 @@ namespace {
 using httptest::LoopbackHttpServer;
 using msgtest::pumpUntil;
 
-const std::string kTimeOut = "Time out occurred while attempting to retrieve URL contents for URL: ";
+const std::string kTimeOut =
+    "Time out occurred while attempting to retrieve URL contents for URL: ";
 
 // Every event of a grabber, in order, as text.
 struct EventLog {
@@ -94,8 +95,8 @@ TEST_F(UrlGrabberTest, AGrabIntoAStreamReportsStatusProgressAndTheBytes) {
 }
 
 TEST_F(UrlGrabberTest, AGrabIntoAFileSavesItBeforeOnDoneFile) {
-  const auto dir = std::filesystem::temp_directory_path() /
-                   ("grabber-" + std::to_string(GetCurrentProcessId()));
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("grabber-" + std::to_string(GetCurrentProcessId()));
   std::filesystem::create_directories(dir);
   const std::string file = (dir / "page.bin").string();
   server_.reply(200, "OK", std::string("a\0b", 3));
@@ -140,8 +141,7 @@ TEST_F(UrlGrabberTest, ProgressMayEndTheTransferWithoutCompletion) {
   grabber_->SetUrl(server_.url("/big"));
   grabber_->OutputMode = omStream;
   log_.attach(*grabber_);
-  grabber_->OnProgress = [&](TJvCustomUrlGrabber*, int64_t, int64_t, const std::string&,
-                             bool& go) {
+  grabber_->OnProgress = [&](TJvCustomUrlGrabber*, int64_t, int64_t, const std::string&, bool& go) {
     log_.lines.push_back("progress");
     go = false;
   };

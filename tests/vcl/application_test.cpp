@@ -1,5 +1,7 @@
 // The application object: forms made through CreateForm, the main form, Run and its end, the
 // message pumps, and every exception of a dispatched handler reaching OnException.
+#include "vcl/application.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -9,10 +11,9 @@
 
 #include "common/virtual_time.h"
 #include "plat/clock.h"
-#include "plat/virtual_clock.h"
-#include "plat/messages.h"
 #include "plat/known_folders.h"
-#include "vcl/application.h"
+#include "plat/messages.h"
+#include "plat/virtual_clock.h"
 #include "vcl/dialogs.h"
 #include "vcl/forms.h"
 #include "vcl/support/scoped_dialog_script.h"
@@ -61,9 +62,7 @@ struct Caught {
 
 class ApplicationTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    vcl::resetApplication();
-  }
+  void SetUp() override { vcl::resetApplication(); }
   void TearDown() override {
     vcl::resetApplication();
     frmFirst = nullptr;
@@ -150,7 +149,8 @@ TEST_F(ApplicationTest, RunShowsTheMainFormAndEndsWhenItCloses) {
   EXPECT_EQ(shown, 1);
   EXPECT_TRUE(closed);
   EXPECT_TRUE(Application->Terminated());
-  EXPECT_NE(vcl::applicationInstance()->MainForm(), nullptr);  // closing the main form ends, not frees
+  EXPECT_NE(vcl::applicationInstance()->MainForm(),
+            nullptr);  // closing the main form ends, not frees
 }
 
 TEST_F(ApplicationTest, RunReturnsTheExitCodeOfTheQuitMessage) {

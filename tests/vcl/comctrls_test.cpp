@@ -113,7 +113,7 @@ TEST_F(PageControlTest, HiddenTabsAreNotSelectableButTheirPagesCanBeShownByCode)
   pc->SetActivePage(sheet(3));
   EXPECT_TRUE(sheet(3)->Visible());
   EXPECT_EQ(pc->DisplayRect(), pc->ClientRect());  // no tab strip
-  sheet(0)->SetTabVisible(true);  // the only tab, but a page is active: no change
+  sheet(0)->SetTabVisible(true);                   // the only tab, but a page is active: no change
   EXPECT_EQ(pc->ActivePage(), sheet(3));
 }
 
@@ -526,7 +526,9 @@ TEST_F(ComCtrlsTest, TreeSelectionAsksOnChangingAndReportsOnChange) {
     log += "changing " + node->Text() + ";";
     ok = allow;
   };
-  tv->OnChange = [&](TObject*, TTreeNode* node) { log += "change " + (node ? node->Text() : std::string("-")) + ";"; };
+  tv->OnChange = [&](TObject*, TTreeNode* node) {
+    log += "change " + (node ? node->Text() : std::string("-")) + ";";
+  };
   tv->SetSelected(b);  // by code too
   EXPECT_TRUE(b->Selected());
   allow = false;
@@ -588,7 +590,9 @@ TEST_F(ComCtrlsTest, ListViewSelectionEvents) {
   }
   std::vector<std::pair<int, bool>> selects;
   std::vector<TItemChange> changes;
-  lv->OnSelectItem = [&](TObject*, TListItem* item, bool sel) { selects.emplace_back(item->Index(), sel); };
+  lv->OnSelectItem = [&](TObject*, TListItem* item, bool sel) {
+    selects.emplace_back(item->Index(), sel);
+  };
   lv->OnChange = [&](TObject*, TListItem*, TItemChange c) { changes.push_back(c); };
   int clicks = 0;
   lv->OnClick = [&](TObject*) { ++clicks; };

@@ -1,4 +1,6 @@
 // The owner tree: owned lists, names, notifications, loading, class names and interfaces.
+#include "vcl/component.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -6,7 +8,6 @@
 
 #include "rtl/interfaces.h"
 #include "vcl/application.h"
-#include "vcl/component.h"
 #include "vcl/forms.h"
 
 namespace {
@@ -210,7 +211,8 @@ TEST_F(ComponentTest, ClassNameIsExactWhileInheritsFromNameFollowsTheChain) {
 
   TForm form(nullptr);
   EXPECT_TRUE(form.ClassNameIs("TForm"));
-  for (const char* base : {"TCustomForm", "TScrollingWinControl", "TWinControl", "TControl", "TComponent"})
+  for (const char* base :
+       {"TCustomForm", "TScrollingWinControl", "TWinControl", "TControl", "TComponent"})
     EXPECT_TRUE(form.InheritsFromName(base)) << base;
   TFrame frame(nullptr);
   EXPECT_FALSE(frame.InheritsFromName("TCustomForm"));

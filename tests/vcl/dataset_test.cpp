@@ -13,7 +13,8 @@ namespace {
 // Records of one string column "NAME"; a record whose name starts with "-" is hidden.
 class TMemoryDataSet : public TDataSet {
  public:
-  explicit TMemoryDataSet(std::vector<std::string> rows) : TDataSet(nullptr), rows_(std::move(rows)) {}
+  explicit TMemoryDataSet(std::vector<std::string> rows)
+      : TDataSet(nullptr), rows_(std::move(rows)) {}
   ~TMemoryDataSet() override { Close(); }
 
   std::vector<std::string> rows_;
@@ -77,7 +78,8 @@ TEST(DataSet, CursorWalksBothWaysAndStopsAtTheEnds) {
   ds.SetRecNo(9);  // ignored
   EXPECT_EQ(ds.RecNo(), 1);
   EXPECT_EQ(ds.RecordCount(), 3);
-  EXPECT_EQ(raisedMessage<EDatabaseError>([&] { ds.FieldByName("nope"); }), "Field 'nope' not found");
+  EXPECT_EQ(raisedMessage<EDatabaseError>([&] { ds.FieldByName("nope"); }),
+            "Field 'nope' not found");
 }
 
 TEST(DataSet, HiddenRecordsAreSteppedOverWhileFiltered) {
@@ -153,7 +155,9 @@ TEST(DataSet, DataSourceHearsChangesAndControlsCanBeHeldBack) {
   TMemoryDataSet ds({"a", "b"});
   TDataSource src(nullptr);
   std::vector<std::string> heard;
-  src.OnDataChange = [&](TObject*, TField* f) { heard.push_back(f ? "field:" + f->FieldName() : "data"); };
+  src.OnDataChange = [&](TObject*, TField* f) {
+    heard.push_back(f ? "field:" + f->FieldName() : "data");
+  };
   src.OnStateChange = [&](TObject*) { heard.push_back("state"); };
   src.OnUpdateData = [&](TObject*) {
     heard.push_back("update");
@@ -168,8 +172,8 @@ TEST(DataSet, DataSourceHearsChangesAndControlsCanBeHeldBack) {
   ds.SetFieldValue("NAME", Variant("x"));
   ds.Post();
   EXPECT_EQ(ds.rows_[0], "from editor");
-  EXPECT_EQ(heard, (std::vector<std::string>{"state", "data", "field:NAME", "update", "field:NAME", "state",
-                                             "data"}));
+  EXPECT_EQ(heard, (std::vector<std::string>{"state", "data", "field:NAME", "update", "field:NAME",
+                                             "state", "data"}));
   heard.clear();
   ds.DisableControls();
   ds.DisableControls();

@@ -1,7 +1,7 @@
 #include "vcl/dialogs.h"
 
-#include <gtest/gtest.h>
 #include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
 
 #include <atomic>
 #include <future>
@@ -60,14 +60,16 @@ TEST_F(DialogsTest, ScriptedAnswersComeInOrderAcrossKinds) {
   script->expect("Prompt For Input").answerText("bob");
   script->expect("Emotiv User Profiles").answerFile("/tmp/profiles/bob.emu");
 
-  EXPECT_EQ(IDRETRY, MessageBox(0, std::string("Connect first."), std::string("Rovio Is Not Connected"),
-                                MB_RETRYCANCEL | MB_ICONWARNING));
+  EXPECT_EQ(IDRETRY,
+            MessageBox(0, std::string("Connect first."), std::string("Rovio Is Not Connected"),
+                       MB_RETRYCANCEL | MB_ICONWARNING));
   EXPECT_EQ(mrNo, MessageDlg("Delete the user?", mtConfirmation, mbYesNo, 0));
   std::string name = "default";
   EXPECT_TRUE(InputQuery("Prompt For Input", "User name:", name));
   EXPECT_EQ("bob", name);
   std::string file;
-  EXPECT_TRUE(PromptForFileName(file, "Emotiv Profile files (*.emu)|*.EMU", "emu", "Emotiv User Profiles"));
+  EXPECT_TRUE(
+      PromptForFileName(file, "Emotiv Profile files (*.emu)|*.EMU", "emu", "Emotiv User Profiles"));
   EXPECT_EQ("/tmp/profiles/bob.emu", file);
 
   EXPECT_TRUE(vcl::DialogsAsScripted(*script));
@@ -78,8 +80,8 @@ TEST_F(DialogsTest, ScriptedAnswersComeInOrderAcrossKinds) {
     EXPECT_TRUE(s.expected);
     kinds.push_back(s.request.kind);
   }
-  EXPECT_EQ((std::vector<DialogKind>{DialogKind::MessageBox, DialogKind::MessageDlg, DialogKind::Prompt,
-                                     DialogKind::OpenFile}),
+  EXPECT_EQ((std::vector<DialogKind>{DialogKind::MessageBox, DialogKind::MessageDlg,
+                                     DialogKind::Prompt, DialogKind::OpenFile}),
             kinds);
   EXPECT_EQ("Connect first.", shown[0].request.text);
   EXPECT_EQ(DialogIcon::Warning, shown[0].request.icon);
@@ -121,7 +123,8 @@ TEST_F(DialogsTest, TextAndKindMatching) {
       {"text part", [](auto& e) { e.textContains("192.168.1.20"); }, true},
       {"kind matches", [](auto& e) { e.kind(DialogKind::MessageBox); }, true},
       {"kind differs", [](auto& e) { e.kind(DialogKind::MessageDlg); }, false},
-      {"text part and kind", [](auto& e) { e.textContains("answer").kind(DialogKind::MessageBox); }, true},
+      {"text part and kind", [](auto& e) { e.textContains("answer").kind(DialogKind::MessageBox); },
+       true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -147,14 +150,15 @@ TEST_F(DialogsTest, CaptionMustMatchExactly) {
 }
 
 TEST_F(DialogsTest, UnexpectedDialogIsRecordedInFullAndAnsweredByDefault) {
-  int r = MessageBox(HWND(0x2A), "Line one\r\nLine two", "Surprise", MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2);
+  int r = MessageBox(HWND(0x2A), "Line one\r\nLine two", "Surprise",
+                     MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2);
   EXPECT_EQ(IDNO, r);  // the default button
   auto failures = script->failures();
   ASSERT_EQ(1u, failures.size());
   const std::string& f = failures[0];
-  for (const char* part : {"Unexpected dialog (no expectation left), answered No", "message box \"Surprise\"",
-                           "Line one", "Line two", "Icon: question", "Buttons: Yes [No] Cancel", "Owner: $0000002A",
-                           "Thread: "})
+  for (const char* part : {"Unexpected dialog (no expectation left), answered No",
+                           "message box \"Surprise\"", "Line one", "Line two", "Icon: question",
+                           "Buttons: Yes [No] Cancel", "Owner: $0000002A", "Thread: "})
     EXPECT_NE(std::string::npos, f.find(part)) << part << "\nin: " << f;
   EXPECT_EQ(failures, script->verify());
   ASSERT_EQ(1u, script->shown().size());
@@ -277,8 +281,10 @@ TEST_F(DialogsTest, MessageDlgStandardCaptionsAndIcons) {
       {mtConfirmation, "Confirm", DialogIcon::Question},
       {mtCustom, "Hubrion Test", DialogIcon::None},
   };
-  for (const auto& c : cases) script->expect(c.caption).withText("All fields must contain valid values.");
-  for (const auto& c : cases) MessageDlg("All fields must contain valid values.", c.type, {mbOK}, 0);
+  for (const auto& c : cases)
+    script->expect(c.caption).withText("All fields must contain valid values.");
+  for (const auto& c : cases)
+    MessageDlg("All fields must contain valid values.", c.type, {mbOK}, 0);
   EXPECT_TRUE(vcl::DialogsAsScripted(*script));
   auto shown = script->shown();
   ASSERT_EQ(std::size(cases), shown.size());
@@ -293,7 +299,8 @@ TEST_F(DialogsTest, ShowMessageAndApplicationMessageBox) {
   script->expect("Test").withText("Test.").kind(DialogKind::MessageBox).answer(IDOK);
   script->expect("").withText("Blank").answer(IDNO);
   ShowMessageFmt("Saved %d files", {3});
-  EXPECT_EQ(IDOK, vcl::applicationMessageBox("Test.", "Test", MB_OK | MB_ICONWARNING | MB_TASKMODAL));
+  EXPECT_EQ(IDOK,
+            vcl::applicationMessageBox("Test.", "Test", MB_OK | MB_ICONWARNING | MB_TASKMODAL));
   EXPECT_EQ(IDNO, MessageBox(0, "Blank", "", MB_YESNO));
   EXPECT_TRUE(script->ok());
   auto shown = script->shown();
@@ -384,9 +391,8 @@ TEST_F(DialogsTest, ConcurrentWorkersAreEachAnsweredOnce) {
 }
 
 TEST_F(DialogsTest, DialogShownWhileAnotherIsShownIsMatchedInTurn) {
-  script->expect("Outer").answer(IDOK).whileShown([](const vcl::DialogRequest&) {
-    EXPECT_EQ(IDYES, MessageBox(0, "", "Inner", MB_YESNO));
-  });
+  script->expect("Outer").answer(IDOK).whileShown(
+      [](const vcl::DialogRequest&) { EXPECT_EQ(IDYES, MessageBox(0, "", "Inner", MB_YESNO)); });
   script->expect("Inner").answer(IDYES);
   EXPECT_EQ(IDOK, MessageBox(0, "", "Outer", MB_OK));
   EXPECT_TRUE(vcl::DialogsAsScripted(*script));
@@ -500,7 +506,8 @@ TEST_F(ConsoleDialogsTest, MessageBoxAnswersTheDefaultButton) {
       {MB_RETRYCANCEL | MB_DEFBUTTON4, IDRETRY},
       {MB_RETRYCANCEL | MB_DEFBUTTON2 | MB_SYSTEMMODAL | MB_TOPMOST, IDCANCEL},
   };
-  for (const auto& c : cases) EXPECT_EQ(c.expected, MessageBox(0, "t", "c", c.flags)) << std::hex << c.flags;
+  for (const auto& c : cases)
+    EXPECT_EQ(c.expected, MessageBox(0, "t", "c", c.flags)) << std::hex << c.flags;
 }
 
 TEST_F(ConsoleDialogsTest, PromptsAndFileDialogsAnswerCancel) {

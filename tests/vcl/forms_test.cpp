@@ -1,6 +1,8 @@
 // Controls, windowed controls, frames and forms: the parent tree beside the owner tree, windows
 // made on request, showing, layout, user actions, focus, start-up on first show, closing and
 // modal showing.
+#include "vcl/forms.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -9,11 +11,10 @@
 
 #include "common/virtual_time.h"
 #include "plat/clock.h"
-#include "plat/virtual_clock.h"
 #include "plat/messages.h"
+#include "plat/virtual_clock.h"
 #include "vcl/application.h"
 #include "vcl/controls.h"
-#include "vcl/forms.h"
 
 namespace {
 
@@ -35,7 +36,9 @@ class TProbeControl : public TGraphicControl {
     OnMouseUp = [this](TObject*, TMouseButton b, TShiftState s, int, int) {
       log_->push_back("up " + std::to_string(b) + " " + std::to_string(s));
     };
-    OnKeyDown = [this](TObject*, WORD& key, TShiftState) { log_->push_back("key " + std::to_string(key)); };
+    OnKeyDown = [this](TObject*, WORD& key, TShiftState) {
+      log_->push_back("key " + std::to_string(key));
+    };
     OnKeyPress = [this](TObject*, char& key) { log_->push_back(std::string("press ") + key); };
   }
   RTL_CLASS_NAME(TProbeControl, TGraphicControl)
@@ -55,7 +58,9 @@ class TframeSettings : public TFrame {
     SetMessageHandler(WM_FRAMESTARTUP, &TframeSettings::WMFrameStartUp);
   }
   RTL_CLASS_NAME(TframeSettings, TFrame)
-  void WMFrameStartUp(TMessage& m) { log_->push_back("frame " + Name() + " " + std::to_string(m.WParam)); }
+  void WMFrameStartUp(TMessage& m) {
+    log_->push_back("frame " + Name() + " " + std::to_string(m.WParam));
+  }
   Log* log_;
 };
 
@@ -127,9 +132,7 @@ class TCountedForm : public TForm {
 
 class FormsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    vcl::resetApplication();
-  }
+  void SetUp() override { vcl::resetApplication(); }
   void TearDown() override {
     vcl::resetApplication();
     TControl::PropertyObserver() = nullptr;

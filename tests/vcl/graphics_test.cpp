@@ -19,9 +19,12 @@ std::string tempPath(const std::string& name) {
 }
 
 uint32_t rd32(const std::vector<uint8_t>& v, size_t at) {
-  return uint32_t(v[at]) | (uint32_t(v[at + 1]) << 8) | (uint32_t(v[at + 2]) << 16) | (uint32_t(v[at + 3]) << 24);
+  return uint32_t(v[at]) | (uint32_t(v[at + 1]) << 8) | (uint32_t(v[at + 2]) << 16) |
+         (uint32_t(v[at + 3]) << 24);
 }
-uint16_t rd16(const std::vector<uint8_t>& v, size_t at) { return uint16_t(v[at] | (v[at + 1] << 8)); }
+uint16_t rd16(const std::vector<uint8_t>& v, size_t at) {
+  return uint16_t(v[at] | (v[at + 1] << 8));
+}
 
 // A bitmap file written by hand: headers, optional masks or colour table, then the rows as given.
 std::vector<uint8_t> bmpFile(int32_t width, int32_t height, uint16_t bits, uint32_t compression,
@@ -57,7 +60,9 @@ std::vector<uint8_t> bmpFile(int32_t width, int32_t height, uint16_t bits, uint3
   return v;
 }
 
-TColor pattern(int x, int y) { return RGB(uint8_t(x * 40), uint8_t(y * 60 + 5), uint8_t((x + y) * 17)); }
+TColor pattern(int x, int y) {
+  return RGB(uint8_t(x * 40), uint8_t(y * 60 + 5), uint8_t((x + y) * 17));
+}
 
 // ---- Pixels ----
 
@@ -177,7 +182,8 @@ TEST(BitmapTest, SavedFilesAreBottomUpBitmapsThatLoadBack) {
       EXPECT_EQ(back.Height(), h);
       EXPECT_EQ(back.PixelFormat(), f);
       for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) EXPECT_EQ(back.PixelColor(x, y), pattern(x, y)) << x << "," << y;
+        for (int x = 0; x < w; ++x)
+          EXPECT_EQ(back.PixelColor(x, y), pattern(x, y)) << x << "," << y;
     }
   }
 }
@@ -298,7 +304,7 @@ TEST(CanvasTest, DrawingOnABitmapChangesItsPixelsAndIsRecorded) {
   EXPECT_EQ(ops[5].text, "Hi");
   EXPECT_EQ(ops[5].fontColor, clMaroon);
   EXPECT_EQ(ops[5].rect, (TRect{1, 1, 11, 14}));  // model metrics: 5 x 13 per character
-  EXPECT_EQ(b.PixelColor(1, 1), clWhite);  // text is not rasterized
+  EXPECT_EQ(b.PixelColor(1, 1), clWhite);         // text is not rasterized
 
   c->Brush()->SetStyle(bsSolid);
   c->FillRect(Rect(-5, -5, 20, 20));  // painting it all over drops the old record
@@ -430,11 +436,12 @@ TEST(ImageTest, DestRectFollowsStretchProportionalAndCenter) {
       {true, false, false, 40, 20, {0, 0, 100, 50}},
       {true, true, false, 40, 40, {0, 0, 50, 50}},
       {true, true, true, 40, 40, {25, 0, 75, 50}},
-      {false, true, false, 40, 20, {0, 0, 40, 20}},   // small enough: kept
+      {false, true, false, 40, 20, {0, 0, 40, 20}},     // small enough: kept
       {false, true, false, 400, 100, {0, 0, 100, 25}},  // too big: shrunk
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.stretch << c.proportional << c.center << " " << c.pw << "x" << c.ph);
+    SCOPED_TRACE(testing::Message()
+                 << c.stretch << c.proportional << c.center << " " << c.pw << "x" << c.ph);
     TImage img(nullptr);
     img.SetBounds(0, 0, 100, 50);
     img.SetStretch(c.stretch);

@@ -162,9 +162,12 @@ TEST_F(MenusTest, ShortCutsReadWriteAndClick) {
     const char* text;
   };
   const Case cases[] = {
-      {'S', ssCtrl, "Ctrl+S"},       {VK_F1 + 1, ssShift | ssCtrl, "Shift+Ctrl+F2"},
-      {VK_DELETE, ssAlt, "Alt+Del"}, {VK_RETURN, 0, "Enter"},
-      {'7', 0, "7"},                 {VK_PRIOR, ssCtrl, "Ctrl+PgUp"},
+      {'S', ssCtrl, "Ctrl+S"},
+      {VK_F1 + 1, ssShift | ssCtrl, "Shift+Ctrl+F2"},
+      {VK_DELETE, ssAlt, "Alt+Del"},
+      {VK_RETURN, 0, "Enter"},
+      {'7', 0, "7"},
+      {VK_PRIOR, ssCtrl, "Ctrl+PgUp"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -191,7 +194,9 @@ TEST_F(MenusTest, ShortCutsReadWriteAndClick) {
 
 TEST_F(MenusTest, ChangesAreReportedToTheMenuAndTheObserver) {
   std::vector<std::string> seen;
-  TMenuItem::PropertyObserver() = [&](TMenuItem& i, const char* p) { seen.push_back(i.Caption() + " " + p); };
+  TMenuItem::PropertyObserver() = [&](TMenuItem& i, const char* p) {
+    seen.push_back(i.Caption() + " " + p);
+  };
   std::vector<bool> rebuilds;
   menu->OnChange = [&](TObject* s, TMenuItem* src, bool rebuild) {
     EXPECT_EQ(s, menu);
@@ -202,7 +207,8 @@ TEST_F(MenusTest, ChangesAreReportedToTheMenuAndTheObserver) {
   open->SetEnabled(false);
   exitItem->SetVisible(false);
   exitItem->SetVisible(false);
-  EXPECT_EQ(seen, (std::vector<std::string>{"&Open file... Caption", "&Open file... Enabled", "E&xit Visible"}));
+  EXPECT_EQ(seen, (std::vector<std::string>{"&Open file... Caption", "&Open file... Enabled",
+                                            "E&xit Visible"}));
   EXPECT_EQ(rebuilds, (std::vector<bool>{false, false, true}));
 }
 

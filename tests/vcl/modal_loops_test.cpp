@@ -52,9 +52,8 @@ TEST_F(ModalLoopsTest, ShowModalEndsWhenASentMessageSetsTheResult) {
        }},
       {"Synchronize",
        [](TForm& dialog, FnThread*& t) {
-         t = new FnThread([&dialog](FnThread& self) {
-           self.Synchronize([&] { dialog.SetModalResult(mrOk); });
-         });
+         t = new FnThread(
+             [&dialog](FnThread& self) { self.Synchronize([&] { dialog.SetModalResult(mrOk); }); });
        }},
       {"OnTerminate",
        [](TForm& dialog, FnThread*& t) {

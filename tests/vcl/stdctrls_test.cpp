@@ -13,9 +13,9 @@
 #include "vcl/buttons.h"
 #include "vcl/extctrls.h"
 #include "vcl/forms.h"
-#include "vcl/support/form_fixture.h"
 #include "vcl/mask.h"
 #include "vcl/scrollbox.h"
+#include "vcl/support/form_fixture.h"
 
 namespace {
 
@@ -115,10 +115,10 @@ TEST_F(StdCtrlsTest, ReturnAndEscapeClickTheDefaultAndCancelButtons) {
     const char* expected;
   };
   const Case cases[] = {
-      {edit, VK_RETURN, 0, "default;"},   {edit, VK_ESCAPE, 0, "cancel;"},
-      {other, VK_RETURN, 0, "other;"},    {other, VK_ESCAPE, 0, "cancel;"},
-      {def, VK_RETURN, 0, "default;"},    {memo, VK_RETURN, 0, ""},  // a memo wants Return
-      {memo, VK_ESCAPE, 0, "cancel;"},    {edit, VK_RETURN, ssShift, ""},
+      {edit, VK_RETURN, 0, "default;"}, {edit, VK_ESCAPE, 0, "cancel;"},
+      {other, VK_RETURN, 0, "other;"},  {other, VK_ESCAPE, 0, "cancel;"},
+      {def, VK_RETURN, 0, "default;"},  {memo, VK_RETURN, 0, ""},  // a memo wants Return
+      {memo, VK_ESCAPE, 0, "cancel;"},  {edit, VK_RETURN, ssShift, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.focus->ClassName() + " key " + std::to_string(c.key));
@@ -153,11 +153,16 @@ TEST_F(StdCtrlsTest, BitBtnKindsSetCaptionResultAndKeys) {
     bool isDefault, isCancel;
   };
   const Case cases[] = {
-      {bkOK, "OK", mrOk, true, false},          {bkCancel, "Cancel", mrCancel, false, true},
-      {bkYes, "&Yes", mrYes, true, false},      {bkNo, "&No", mrNo, false, true},
-      {bkAbort, "Abort", mrAbort, false, false}, {bkRetry, "&Retry", mrRetry, false, false},
-      {bkIgnore, "&Ignore", mrIgnore, false, false}, {bkAll, "&All", mrAll, false, false},
-      {bkHelp, "&Help", mrNone, false, false},  {bkClose, "&Close", mrNone, false, false},
+      {bkOK, "OK", mrOk, true, false},
+      {bkCancel, "Cancel", mrCancel, false, true},
+      {bkYes, "&Yes", mrYes, true, false},
+      {bkNo, "&No", mrNo, false, true},
+      {bkAbort, "Abort", mrAbort, false, false},
+      {bkRetry, "&Retry", mrRetry, false, false},
+      {bkIgnore, "&Ignore", mrIgnore, false, false},
+      {bkAll, "&All", mrAll, false, false},
+      {bkHelp, "&Help", mrNone, false, false},
+      {bkClose, "&Close", mrNone, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.caption);
@@ -361,9 +366,21 @@ TEST_F(StdCtrlsTest, EditMaxLengthCutsWhatIsPutIn) {
       {"SetText", [](TEdit* e) { e->SetText("abcdefgh"); }, "abcde"},
       {"pasteText", [](TEdit* e) { e->pasteText("abcdefgh"); }, "abcde"},
       {"typeText", [](TEdit* e) { e->typeText("abcdefgh"); }, "abcde"},
-      {"SelText", [](TEdit* e) { e->SetText("abc"); e->SetSelStart(1); e->SetSelText("WXYZ"); }, "aWXbc"},
+      {"SelText",
+       [](TEdit* e) {
+         e->SetText("abc");
+         e->SetSelStart(1);
+         e->SetSelText("WXYZ");
+       },
+       "aWXbc"},
       {"SelText over a selection",
-       [](TEdit* e) { e->SetText("abcde"); e->SetSelStart(1); e->SetSelLength(3); e->SetSelText("1234"); }, "a123e"},
+       [](TEdit* e) {
+         e->SetText("abcde");
+         e->SetSelStart(1);
+         e->SetSelLength(3);
+         e->SetSelText("1234");
+       },
+       "a123e"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -750,7 +767,7 @@ TEST_F(StdCtrlsTest, CheckListBoxTogglesByTheUserOnly) {
   cl->SetItemEnabled(0, false);
   EXPECT_FALSE(cl->toggleCheck(0));
   cl->CheckAll(cbUnchecked, false, false);
-  EXPECT_TRUE(cl->Checked(0));   // disabled: kept
+  EXPECT_TRUE(cl->Checked(0));  // disabled: kept
   EXPECT_FALSE(cl->Checked(1));
   EXPECT_EQ(cl->State(2), cbGrayed);  // grayed: kept
   cl->Items()->Insert(0, "new");
@@ -888,7 +905,7 @@ TEST_F(StdCtrlsTest, ScrollBoxScrollsItsChildrenIntoView) {
   EXPECT_EQ(b->Top(), 30);
   EXPECT_EQ(a->Top(), -80);
   EXPECT_EQ(vert->Range(), 140);  // scrolling does not change the content
-  box->ScrollInView(a);  // just far enough: its top at the top
+  box->ScrollInView(a);           // just far enough: its top at the top
   EXPECT_EQ(vert->Position(), 10);
   EXPECT_EQ(a->Top(), 0);
   vert->SetPosition(500);

@@ -6,8 +6,8 @@
 
 #include "common/virtual_time.h"
 #include "plat/clock.h"
-#include "plat/virtual_clock.h"
 #include "plat/messages.h"
+#include "plat/virtual_clock.h"
 #include "vcl/application.h"
 #include "vcl/extctrls.h"
 #include "vcl/forms.h"
@@ -17,12 +17,8 @@ namespace {
 // Timers on the virtual clock: tick times are kept relative to the start.
 class TimerTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    t0 = plat::clock().ticks();
-  }
-  void TearDown() override {
-    vcl::resetApplication();
-  }
+  void SetUp() override { t0 = plat::clock().ticks(); }
+  void TearDown() override { vcl::resetApplication(); }
   plat::Ticks now() const { return plat::clock().ticks() - t0; }
   TNotifyEvent recorder(TTimer* expectedSender) {
     return [this, expectedSender](TObject* s) {

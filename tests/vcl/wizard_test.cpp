@@ -11,8 +11,8 @@
 
 #include "common/virtual_time.h"
 #include "plat/clock.h"
-#include "plat/virtual_clock.h"
 #include "plat/messages.h"
+#include "plat/virtual_clock.h"
 #include "vcl/application.h"
 #include "vcl/extctrls.h"
 #include "vcl/forms.h"
@@ -110,9 +110,7 @@ class WizardTest : public ::testing::Test {
     form = new TfrmProbeWizard(Application);
     wiz = form->wiz;
   }
-  void TearDown() override {
-    vcl::resetApplication();
-  }
+  void TearDown() override { vcl::resetApplication(); }
 
   std::string active() const { return nameOf(wiz->ActivePage()); }
 

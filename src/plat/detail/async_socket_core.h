@@ -38,10 +38,10 @@ struct AsyncSocketCore final : PollSink {
   void onPoll(uint32_t events) override;
 
   // Owner thread.
-  void attach(HWND owner);         // starts watching; events go to owner
-  void post(SocketEvent e);        // posts once while one of its kind is pending
-  void posted(SocketEvent e);      // the event is being handled: the next one may be posted
-  void detach();                   // no more events; stops watching
+  void attach(HWND owner);     // starts watching; events go to owner
+  void post(SocketEvent e);    // posts once while one of its kind is pending
+  void posted(SocketEvent e);  // the event is being handled: the next one may be posted
+  void detach();               // no more events; stops watching
   void closeDescriptor(bool reset);
   // Writes what the buffer holds; false on a hard error (error set).
   bool flush();
@@ -50,27 +50,27 @@ struct AsyncSocketCore final : PollSink {
 
   AsyncSocketCore();
   const uint64_t generation;  // posted with every event: a reused TWSocket drops stale ones
-  std::mutex mutex;  // hwnd, phase for the poller
+  std::mutex mutex;           // hwnd, phase for the poller
   int fd = -1;
   uint64_t watch = 0;
   HWND hwnd = 0;
   std::atomic<int> phase{kNone};
   std::atomic<uint32_t> pending{0};  // bit per SocketEvent posted and not yet handled
 
-  Endpoint local, peer;            // set before the watch starts
-  std::atomic<bool> counted{false};  // known to the in-flight accounting
+  Endpoint local, peer;               // set before the watch starts
+  std::atomic<bool> counted{false};   // known to the in-flight accounting
   std::atomic<uint64_t> received{0};  // bytes read so far
-  std::string out;           // bytes taken by Send, not yet written
+  std::string out;                    // bytes taken by Send, not yet written
   size_t outOffset = 0;
-  int hardError = 0;         // a failed receive or send (Winsock number)
+  int hardError = 0;  // a failed receive or send (Winsock number)
   bool eof = false;
 
   // Listening: the poller accepts as connections come (so a connect here is settled on its
   // thread) and queues them for the owner, at most kAcceptQueue; under mutex.
   static constexpr size_t kAcceptQueue = 256;
   std::deque<int> accepted;
-  int acceptError = 0;       // a failed accept (Winsock), told once
-  bool acceptFull = false;   // accepting stopped at a full queue: rearmed as the owner takes
+  int acceptError = 0;      // a failed accept (Winsock), told once
+  bool acceptFull = false;  // accepting stopped at a full queue: rearmed as the owner takes
 
  private:
   void acceptPending();  // poller, under mutex

@@ -9,5 +9,6 @@ DWORD WinErrorFromErrno(int err);
 DWORD SetLastErrorFromErrno(int err);
 // errno -> Winsock number (ECONNRESET -> 10054, ECONNREFUSED -> 10061 ...), unmapped -> 10022.
 int WinsockErrorFromErrno(int err);
-// getaddrinfo result -> Winsock number (EAI_NONAME -> 11001, EAI_AGAIN -> 11002 ...), unmapped -> 11003.
+// getaddrinfo result -> Winsock number (EAI_NONAME -> 11001, EAI_AGAIN -> 11002 ...), unmapped ->
+// 11003.
 int WinsockErrorFromGai(int gaiError);

@@ -1,11 +1,12 @@
 #include "plat/detail/kernel.h"
 
+#include <pthread.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <map>
-#include <sys/syscall.h>
-#include <pthread.h>
-#include <unistd.h>
 
 namespace plat::detail {
 

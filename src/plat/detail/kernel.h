@@ -28,7 +28,7 @@ struct ThreadData {
   std::condition_variable_any cv;  // wakes the thread: posts, sends, signalled objects
   MessageQueue* queue = nullptr;   // owned by the messaging code
   bool exiting = false;
-  uint64_t wakeups = 0;  // bumped by wakeThread (under kernelMutex)
+  uint64_t wakeups = 0;     // bumped by wakeThread (under kernelMutex)
   ThreadActivity activity;  // whether it works or waits (under activityMutex)
 };
 
@@ -53,7 +53,10 @@ class KernelObject {
   virtual bool isSignaled(DWORD tid) const = 0;
   // Takes the object for `tid` after isSignaled: an auto-reset event resets, a mutex gets its
   // owner. Returns WAIT_OBJECT_0, or WAIT_ABANDONED_0 for an abandoned mutex.
-  virtual DWORD acquire(DWORD tid) { (void)tid; return WAIT_OBJECT_0; }
+  virtual DWORD acquire(DWORD tid) {
+    (void)tid;
+    return WAIT_OBJECT_0;
+  }
   // Wakes every thread that waits on this object (under kernelMutex).
   void signalWaiters();
 
@@ -64,7 +67,9 @@ class KernelObject {
 HANDLE addHandle(std::shared_ptr<KernelObject> obj);
 std::shared_ptr<KernelObject> findHandle(HANDLE h);
 template <class T>
-std::shared_ptr<T> findHandleAs(HANDLE h) { return std::dynamic_pointer_cast<T>(findHandle(h)); }
+std::shared_ptr<T> findHandleAs(HANDLE h) {
+  return std::dynamic_pointer_cast<T>(findHandle(h));
+}
 bool removeHandle(HANDLE h);
 // Names within the process for named objects (case-sensitive, like Windows kernel names).
 std::shared_ptr<KernelObject> findNamedObject(const std::string& name);

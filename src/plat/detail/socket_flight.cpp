@@ -146,7 +146,8 @@ void flightUnlisten(Endpoint local) {
   std::vector<Endpoint> waiting;
   for (const auto& [from, c] : f.connecting)
     if (c.awaitsAccept && c.listener == local) waiting.push_back(from);
-  for (Endpoint from : waiting) changeConnect(f, from, [](Connecting& c) { c.awaitsAccept = false; });
+  for (Endpoint from : waiting)
+    changeConnect(f, from, [](Connecting& c) { c.awaitsAccept = false; });
 }
 
 void flightConnect(Endpoint peer, const std::function<Endpoint()>& connect) {

@@ -2,10 +2,11 @@
 // What is in flight between two sockets of this process: bytes written on a loopback connection
 // whose other end is also a watched socket here, and a close or reset, until the poller has seen
 // them arrive at that end (and posted or woken its reader); and a connect to a loopback address,
-// until the poller has seen its outcome and, when a listener here is its target, has accepted it. While anything is in flight the
-// virtual clock stands still (addLocalInFlight). Only the poller ends what is in flight, so the
-// count never waits for a thread that may itself wait for time. Connections to and from other
-// processes are not counted. Internal to plat; any thread; never calls user code.
+// until the poller has seen its outcome and, when a listener here is its target, has accepted it.
+// While anything is in flight the virtual clock stands still (addLocalInFlight). Only the poller
+// ends what is in flight, so the count never waits for a thread that may itself wait for time.
+// Connections to and from other processes are not counted. Internal to plat; any thread; never
+// calls user code.
 #include <compare>
 #include <cstdint>
 #include <functional>

@@ -62,8 +62,7 @@ class Poller {
     std::unique_lock lk(mutex_);
     sinks_.erase(id);
     // The poller may be inside this sink's onPoll: wait for it to leave (unless we are it).
-    if (std::this_thread::get_id() != pollerThread_)
-      idle_.wait(lk, [&] { return running_ != id; });
+    if (std::this_thread::get_id() != pollerThread_) idle_.wait(lk, [&] { return running_ != id; });
   }
 
  private:

@@ -75,8 +75,7 @@ bool TimerSet::takeDue(const MessageFilter& filter, Ticks now, bool remove, MSG*
 }
 
 void TimerSet::publishNextDue() {
-  nextDue_.store(byDue_.empty() ? kNever : std::get<0>(*byDue_.begin()),
-                 std::memory_order_relaxed);
+  nextDue_.store(byDue_.empty() ? kNever : std::get<0>(*byDue_.begin()), std::memory_order_relaxed);
 }
 
 }  // namespace plat::detail

@@ -17,7 +17,9 @@ TelepresenceDatasets openTelepresenceDatasets() {
   return datasets;
 }
 
-bool isTelepresenceUser(TfrmD& datasets, const std::string& name) { return datasets.isTelepresenceUser(name); }
+bool isTelepresenceUser(TfrmD& datasets, const std::string& name) {
+  return datasets.isTelepresenceUser(name);
+}
 bool isTelepresenceUserAdmin(TfrmD& datasets, const std::string& name) {
   return datasets.isTelepresenceUserAdmin(name);
 }

@@ -5,11 +5,12 @@
 //   env=<name>   print "<name>=<value>" or "<name> unset"
 //   raw=<text>   write text with \b \t \r \n \0 \a \\ decoded, and no line feed of its own
 // It exits with the value of HELPER_EXIT (0 when unset).
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -49,8 +50,10 @@ int main(int argc, char** argv) {
     } else if (std::strncmp(argv[i], "env=", 4) == 0) {
       const char* name = argv[i] + 4;
       const char* v = std::getenv(name);
-      if (v) std::printf("%s=%s\n", name, v);
-      else std::printf("%s unset\n", name);
+      if (v)
+        std::printf("%s=%s\n", name, v);
+      else
+        std::printf("%s unset\n", name);
     } else if (std::strncmp(argv[i], "raw=", 4) == 0) {
       std::string text = decode(argv[i] + 4);
       std::fwrite(text.data(), 1, text.size(), stdout);

@@ -11,8 +11,8 @@
 #include <deque>
 #include <string>
 
-#include "plat/support/messaging.h"
 #include "plat/messages.h"
+#include "plat/support/messaging.h"
 #include "plat/types.h"
 
 extern char** environ;

@@ -8,13 +8,14 @@
 //   cwd               print the current folder
 //   env <name>...     print "<name>=<value>" or "<name> unset" for each name
 //   nice              print the nice value
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <sys/resource.h>
-#include <unistd.h>
 
 int main(int argc, char** argv) {
   if (argc < 2) return 100;
@@ -52,8 +53,10 @@ int main(int argc, char** argv) {
   if (cmd == "env") {
     for (int i = 2; i < argc; ++i) {
       const char* v = std::getenv(argv[i]);
-      if (v) std::printf("%s=%s\n", argv[i], v);
-      else std::printf("%s unset\n", argv[i]);
+      if (v)
+        std::printf("%s=%s\n", argv[i], v);
+      else
+        std::printf("%s unset\n", argv[i]);
     }
     return 0;
   }

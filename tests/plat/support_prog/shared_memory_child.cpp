@@ -8,10 +8,11 @@
 //   exclude         holds "mx", sets "held", waits for "let_go", releases
 //   go-back         waits for the auto-reset event "go", then sets "back"
 //   wait-forever    sets "waiting", then waits for "killed_waiter" until killed
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 
 #include "plat/shared_memory.h"
 #include "plat/sync.h"

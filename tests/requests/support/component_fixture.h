@@ -33,7 +33,9 @@ class ComponentTest : public ::testing::Test {
  protected:
   void SetUp() override {
     vcl::resetApplication();
-    Application->OnException = [this](TObject*, const Exception& e) { appErrors.push_back(e.Message); };
+    Application->OnException = [this](TObject*, const Exception& e) {
+      appErrors.push_back(e.Message);
+    };
     table = getGlobalRequestTable();
     manager = newManager();
     resource = rqstest::localResource("server");
@@ -70,7 +72,8 @@ class ComponentTest : public ::testing::Test {
   }
   // A result for the step, as its peer answers.
   void answer(const std::string& requestID, const std::string& name = "answer") {
-    manager->processResults(requestID, resource, IPtr<IPostMessageUserData>(new TPostMessageUserData(name)));
+    manager->processResults(requestID, resource,
+                            IPtr<IPostMessageUserData>(new TPostMessageUserData(name)));
     pump();
   }
 

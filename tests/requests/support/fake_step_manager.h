@@ -38,18 +38,18 @@ class TFakeStepManager : public TInterfacedObject, public virtual IManageRequest
   }
 
   // --- what was seen ---
-  std::vector<std::string> finished;        // request IDs of the 1204 messages, in order
-  std::vector<FailureCall> failures;        // failureNotification calls
-  std::vector<ResultCall> results;          // processResults calls
-  std::vector<std::string> deleted;         // request IDs deleted by this manager
-  std::vector<std::string> failedInOrder;   // request IDs given processFailure by this manager
-  std::vector<std::string> notFound;        // request IDs of posts for steps no longer listed
-  std::vector<std::string> otherCalls;      // names of the remaining operations called
+  std::vector<std::string> finished;       // request IDs of the 1204 messages, in order
+  std::vector<FailureCall> failures;       // failureNotification calls
+  std::vector<ResultCall> results;         // processResults calls
+  std::vector<std::string> deleted;        // request IDs deleted by this manager
+  std::vector<std::string> failedInOrder;  // request IDs given processFailure by this manager
+  std::vector<std::string> notFound;       // request IDs of posts for steps no longer listed
+  std::vector<std::string> otherCalls;     // names of the remaining operations called
 
   // --- behaviour (all off: only record) ---
-  bool deliverResults = false;      // processResults posts 1203 and hands the result to the step
-  bool deleteOnFinished = false;    // 1204 deletes the step
-  bool propagateFailures = false;   // failureNotification posts 1202 and fails the chainlet
+  bool deliverResults = false;     // processResults posts 1203 and hands the result to the step
+  bool deleteOnFinished = false;   // 1204 deletes the step
+  bool propagateFailures = false;  // failureNotification posts 1202 and fails the chainlet
 
   // As the request result manager deletes a step: deferred under a running handler.
   void deleteStep(const std::string& requestID) {
@@ -110,7 +110,8 @@ class TFakeStepManager : public TInterfacedObject, public virtual IManageRequest
       PostMessage(window_, WM_RRM_NOTIFY_MYSELF_OF_FAILURE, POSTED_WPARAM_NOTIFICATION, 0);
     }
   }
-  void failureNotificationByRequestID(bool, const std::string&, const IPtr<IErrorObject>&) override {
+  void failureNotificationByRequestID(bool, const std::string&,
+                                      const IPtr<IErrorObject>&) override {
     otherCalls.push_back("failureNotificationByRequestID");
   }
   void failureNotificationForChainlet(bool, const IPtr<IRequestChainlet>&,
@@ -121,9 +122,9 @@ class TFakeStepManager : public TInterfacedObject, public virtual IManageRequest
                       const IPtr<IPostMessageUserData>& result) override {
     results.push_back({requestID, resourceID, result});
     if (deliverResults)
-      PostMessageWithUserDataIntf(
-          window_, WM_RRM_INTERNAL_RESULT_OR_ERROR, POSTED_WPARAM_INTERFACE,
-          IPtr<IInternalResultOrError>(new TInternalResultOrError(requestID, false, result, resourceID)));
+      PostMessageWithUserDataIntf(window_, WM_RRM_INTERNAL_RESULT_OR_ERROR, POSTED_WPARAM_INTERFACE,
+                                  IPtr<IInternalResultOrError>(new TInternalResultOrError(
+                                      requestID, false, result, resourceID)));
   }
   void broadcastResults(const TExtendedResourceID&, const IPtr<IPostMessageUserData>&) override {
     otherCalls.push_back("broadcastResults");
@@ -134,7 +135,9 @@ class TFakeStepManager : public TInterfacedObject, public virtual IManageRequest
   void failChainletsByExtendedResourceID(const std::string&) override {
     otherCalls.push_back("failChainletsByExtendedResourceID");
   }
-  void subscribeToSkypeEvents(const std::string&) override { otherCalls.push_back("subscribeToSkypeEvents"); }
+  void subscribeToSkypeEvents(const std::string&) override {
+    otherCalls.push_back("subscribeToSkypeEvents");
+  }
   void unsubscribeFromSkypeEvents(const std::string&) override {
     otherCalls.push_back("unsubscribeFromSkypeEvents");
   }
@@ -186,8 +189,7 @@ class TFakeStepManager : public TInterfacedObject, public virtual IManageRequest
         }
         return;
       }
-      default:
-        m.Result = DefWindowProc(window_, m.Msg, m.WParam, m.LParam);
+      default: m.Result = DefWindowProc(window_, m.Msg, m.WParam, m.LParam);
     }
   }
 

@@ -18,11 +18,15 @@ namespace parmstest {
 class TNullRequestStepManager : public TInterfacedObject, public virtual IManageRequestSteps {
  public:
   HWND getWindowHandle() override { return 0; }
-  void getAppStreamIDsForPartnerHandle(const std::string&, std::vector<TSkypeApplicationStreamIDRec>&) override {}
+  void getAppStreamIDsForPartnerHandle(const std::string&,
+                                       std::vector<TSkypeApplicationStreamIDRec>&) override {}
   void failureNotification(bool, const IPtr<IRequestStep>&, const IPtr<IErrorObject>&) override {}
-  void failureNotificationByRequestID(bool, const std::string&, const IPtr<IErrorObject>&) override {}
-  void failureNotificationForChainlet(bool, const IPtr<IRequestChainlet>&, const IPtr<IErrorObject>&) override {}
-  void processResults(const std::string&, const TExtendedResourceID&, const IPtr<IPostMessageUserData>&) override {}
+  void failureNotificationByRequestID(bool, const std::string&,
+                                      const IPtr<IErrorObject>&) override {}
+  void failureNotificationForChainlet(bool, const IPtr<IRequestChainlet>&,
+                                      const IPtr<IErrorObject>&) override {}
+  void processResults(const std::string&, const TExtendedResourceID&,
+                      const IPtr<IPostMessageUserData>&) override {}
   void broadcastResults(const TExtendedResourceID&, const IPtr<IPostMessageUserData>&) override {}
   void connectToSkypeApplication(const std::string&, const std::string&) override {}
   void failChainletsByExtendedResourceID(const std::string&) override {}

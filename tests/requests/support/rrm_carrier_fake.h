@@ -36,12 +36,14 @@ class FakeCarrier : public TObject, public virtual ITinySocketInterface {
     logTexts.push_back(errorLogText);
     return true;
   }
-  bool sendPipeMessageToRemoteClient(const TExtendedResourceID& id, const std::string& pipeMessage) override {
+  bool sendPipeMessageToRemoteClient(const TExtendedResourceID& id,
+                                     const std::string& pipeMessage) override {
     calls.push_back(name + " pipe " + id.resourceID);
     frames.push_back(pipeMessage);
     return true;
   }
-  bool sendBroadcastMessageToRemoteClient(const TExtendedResourceID& id, const std::string& message) override {
+  bool sendBroadcastMessageToRemoteClient(const TExtendedResourceID& id,
+                                          const std::string& message) override {
     calls.push_back(name + " broadcast " + id.resourceID);
     frames.push_back(message);
     return true;

@@ -95,7 +95,8 @@ class ManagerTest : public ::testing::Test {
     std::string body;
     ASSERT_TRUE(decodePipeMessage_headerfields(cipher.get(), frame, header, body));
     IPtr<IPostMessageUserData> message(new TNewPipeMessageFromDataLink(
-        IPtr<ITinySocketInterface>(static_cast<ITinySocketInterface*>(&peerCarrier)), from, header, body));
+        IPtr<ITinySocketInterface>(static_cast<ITinySocketInterface*>(&peerCarrier)), from, header,
+        body));
     PostMessageWithUserDataIntf(manager->getWindowHandle(), WM_NEW_PIPE_MESSAGE,
                                 POSTED_WPARAM_INTERFACE, message);
     pump();

@@ -30,8 +30,9 @@ class FakeSkypeCommManager : public TInterfacedObject, public virtual ISkypeComm
   bool getIsMemberPartnerHandle(const std::string& partnerHandle) override {
     return activeCalls.count(partnerHandle) > 0;
   }
-  void connectToRemoteApplication(const std::string& applicationName, const std::string& partnerHandle,
-                                  std::string& commandID, const std::string& requestID) override {
+  void connectToRemoteApplication(const std::string& applicationName,
+                                  const std::string& partnerHandle, std::string& commandID,
+                                  const std::string& requestID) override {
     commands.push_back("ALTER APPLICATION " + applicationName + " CONNECT " + partnerHandle);
     commandRequestIDs.push_back(requestID);
     commandID = "1";
@@ -89,12 +90,14 @@ class FakeSkypeConnectionCollection : public TSkypeConnectionCollection {
     if (closeConnection) disconnectRemoteClient(id);
     return true;
   }
-  bool sendPipeMessageToRemoteClient(const TExtendedResourceID& id, const std::string& pipeMessage) override {
+  bool sendPipeMessageToRemoteClient(const TExtendedResourceID& id,
+                                     const std::string& pipeMessage) override {
     if (!hasConnectionForResourceID(id)) return false;
     sent.push_back({"pipe", id, pipeMessage, "", false});
     return true;
   }
-  bool sendBroadcastMessageToRemoteClient(const TExtendedResourceID& id, const std::string& message) override {
+  bool sendBroadcastMessageToRemoteClient(const TExtendedResourceID& id,
+                                          const std::string& message) override {
     if (!hasConnectionForResourceID(id)) return false;
     sent.push_back({"broadcast", id, message, "", false});
     return true;
@@ -198,7 +201,9 @@ class FakeSkypeData : public TPostMessageUserData, public virtual Intf {
 class FakeStreamDataReceived : public FakeSkypeData<ISKD_NewStreamDataReceived> {
  public:
   FakeStreamDataReceived(TSkypeApplicationStreamIDRec stream, std::string data)
-      : FakeSkypeData("TSKD_NewStreamDataReceived"), stream_(std::move(stream)), data_(std::move(data)) {}
+      : FakeSkypeData("TSKD_NewStreamDataReceived"),
+        stream_(std::move(stream)),
+        data_(std::move(data)) {}
   TSkypeApplicationStreamIDRec getStreamID() override { return stream_; }
   std::string getStreamData() override { return data_; }
 
@@ -210,7 +215,9 @@ class FakeStreamDataReceived : public FakeSkypeData<ISKD_NewStreamDataReceived> 
 class FakeDatagramReceived : public FakeSkypeData<ISKD_NewDatagramReceived> {
  public:
   FakeDatagramReceived(TSkypeApplicationStreamIDRec stream, std::string text)
-      : FakeSkypeData("TSKD_NewDatagramReceived"), stream_(std::move(stream)), text_(std::move(text)) {}
+      : FakeSkypeData("TSKD_NewDatagramReceived"),
+        stream_(std::move(stream)),
+        text_(std::move(text)) {}
   TSkypeApplicationStreamIDRec getStreamID() override { return stream_; }
   std::string getDatagramText() override { return text_; }
 
@@ -245,7 +252,8 @@ class FakeStreamDataAvailable : public FakeSkypeData<ISKD_NewStreamDataAvailable
 
 class FakeSkypeEvent : public TPostMessageUserData, public virtual ISkypeEvent {
  public:
-  explicit FakeSkypeEvent(IPtr<ISkypeData> data) : TPostMessageUserData("TSkypeEvent"), data_(std::move(data)) {}
+  explicit FakeSkypeEvent(IPtr<ISkypeData> data)
+      : TPostMessageUserData("TSkypeEvent"), data_(std::move(data)) {}
   IPtr<ISkypeData> getSkypeData() override { return data_; }
   TSkypeCall getSkypeCall() override { return {}; }
   std::string getDescription() override { return "fake"; }

@@ -82,8 +82,8 @@ class TFakeStateMachine : public TStateMachineForRequestStep {
   }
   // A bookmark of the machine as it is now, posted to its run's request step.
   IPtr<TFakeBookmark> bookmark() {
-    return IPtr<TFakeBookmark>(
-        new TFakeBookmark(requestID, name, active ? active->name : "", active ? active->description : ""));
+    return IPtr<TFakeBookmark>(new TFakeBookmark(requestID, name, active ? active->name : "",
+                                                 active ? active->description : ""));
   }
   void postBookmark(const IPtr<IPostMessageUserData>& object) {
     PostMessageWithUserDataIntf(requestStepWindow, WM_STATE_MACHINE_STEP_EXECUTION,
@@ -133,10 +133,10 @@ class TFakeStateMachine : public TStateMachineForRequestStep {
   }
   void notifyThreadSafeRequestStep() override {
     MSG m;
-    events.push_back(PeekMessage(&m, window, WM_STATE_MACHINE_COMPLETED, WM_STATE_MACHINE_COMPLETED,
-                                 PM_NOREMOVE)
-                         ? "notify (completion queued)"
-                         : "notify");
+    events.push_back(
+        PeekMessage(&m, window, WM_STATE_MACHINE_COMPLETED, WM_STATE_MACHINE_COMPLETED, PM_NOREMOVE)
+            ? "notify (completion queued)"
+            : "notify");
   }
 
   std::string name = "smDemo";

@@ -42,7 +42,8 @@ class TTestRequestStep : public TRequestStep2 {
   std::string getComponentName() override { return componentName; }
 
   std::string componentName = "rqsTest";
-  std::vector<std::string> events;  // "execute", "result <name>", "failure <message>", "finalize 0|1"
+  std::vector<std::string>
+      events;  // "execute", "result <name>", "failure <message>", "finalize 0|1"
   std::function<void(const IPtr<IPostMessageUserData>&)> onExecute;
   std::function<void(TTestRequestStep&, const IPtr<IPostMessageUserData>&)> onProcessResults;
   std::function<void(const IPtr<IErrorObject>&)> onProcessFailure;

@@ -1,10 +1,10 @@
 #pragma once
 // A frame as a peer receives it: cut from the stream by an accumulator with the test cipher,
 // then carried as a received frame of an identified peer.
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "transport/pipes.h"
 #include "transport/received_frame.h"

@@ -65,28 +65,33 @@ std::string fieldsOf(ISkypeData& data) {
     }
     return "contacts=[" + text + "]";
   }
-  if (IPtr<ISKD_SkypeUserSearchResults> u; Supports(d, u)) return "users=" + listText(u->getUserNames());
+  if (IPtr<ISKD_SkypeUserSearchResults> u; Supports(d, u))
+    return "users=" + listText(u->getUserNames());
   if (IPtr<ISKD_SkypeUserPropertyValue> p; Supports(d, p))
     return "user=" + p->getUserName() + " property=" + p->getPropertyName() +
            " value=" + VarToStr(p->getPropertyValue());
   if (IPtr<ISKD_ChatMessagePropertyValue> p; Supports(d, p))
     return "message=" + p->getMessageID() + " property=" + p->getPropertyName() +
            " value=" + VarToStr(p->getPropertyValue());
-  if (IPtr<ISKD_ChatMsgsSearchResultsByAuthor> r; Supports(d, r)) return "ids=" + listText(r->getChatIDs());
+  if (IPtr<ISKD_ChatMsgsSearchResultsByAuthor> r; Supports(d, r))
+    return "ids=" + listText(r->getChatIDs());
   if (IPtr<ISKD_ChatMessageNotify> n; Supports(d, n)) {
     const TSKDRec_ChatMessageNotify r = n->getChatMessageNotify();
-    return "creator=" + r.creatorHandle + " partner=" + r.partnerHandle + " chat=" + r.chatIdentifier +
-           " name=" + r.friendlyName + " detail=" + r.friendlyNameDetail;
+    return "creator=" + r.creatorHandle + " partner=" + r.partnerHandle +
+           " chat=" + r.chatIdentifier + " name=" + r.friendlyName +
+           " detail=" + r.friendlyNameDetail;
   }
   if (IPtr<ISKD_AudioIn> a; Supports(d, a)) return "device=" + a->getDeviceName();
   if (IPtr<ISKD_AudioOut> a; Supports(d, a)) return "device=" + a->getDeviceName();
   if (IPtr<ISKD_VideoIn> v; Supports(d, v)) return "device=" + v->getDeviceName();
   if (IPtr<ISKD_VideoInChanged> v; Supports(d, v)) return "device=" + v->getDeviceName();
-  if (IPtr<ISKD_ActiveCallsListUpdate> a; Supports(d, a)) return "calls=" + listText(a->getCallIDs());
+  if (IPtr<ISKD_ActiveCallsListUpdate> a; Supports(d, a))
+    return "calls=" + listText(a->getCallIDs());
   if (IPtr<ISKD_SimpleCommand> s; Supports(d, s)) return "text=" + s->getText();
   if (IPtr<ISKD_ChatData> c; Supports(d, c))
     return "chat=" + c->getChatData().chatName + " status=" + c->getChatData().status;
-  if (IPtr<ISKD_ChatMsgIDReceivedNotify> n; Supports(d, n)) return "message=" + n->getChatMessageID();
+  if (IPtr<ISKD_ChatMsgIDReceivedNotify> n; Supports(d, n))
+    return "message=" + n->getChatMessageID();
   if (IPtr<ISKD_IsVideoCapable> v; Supports(d, v))
     return "user=" + v->getIsVideoCapable().userName +
            " videoCapable=" + BoolToStr(v->getIsVideoCapable().isVideoCapable, true);
@@ -100,5 +105,6 @@ std::string fieldsOf(ISkypeData& data) {
 
 std::string parsedText(ISkypeData& data) {
   const std::string id = data.getCommandID();
-  return data.getObjectInstance()->ClassName() + (id.empty() ? "" : " #" + id) + ": " + fieldsOf(data);
+  return data.getObjectInstance()->ClassName() + (id.empty() ? "" : " #" + id) + ": " +
+         fieldsOf(data);
 }

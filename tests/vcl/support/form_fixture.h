@@ -16,9 +16,7 @@ namespace vcltest {
 
 class FormTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    form = Construct<TForm>(nullptr);
-  }
+  void SetUp() override { form = Construct<TForm>(nullptr); }
   void TearDown() override {
     TControl::PropertyObserver() = nullptr;
     FreeAndNil(form);

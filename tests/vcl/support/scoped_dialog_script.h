@@ -35,7 +35,9 @@ class ScopedDialogScript {
   ScopedDialogScript(const ScopedDialogScript&) = delete;
   ScopedDialogScript& operator=(const ScopedDialogScript&) = delete;
 
-  DialogScript::Expectation expect(std::string caption) { return script_->expect(std::move(caption)); }
+  DialogScript::Expectation expect(std::string caption) {
+    return script_->expect(std::move(caption));
+  }
   std::vector<ShownDialog> shown() const { return script_->shown(); }
   DialogScript& script() { return *script_; }
   DialogScript* operator->() { return script_.get(); }
