@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/epoll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -96,6 +97,18 @@ void AsyncSocketCore::onPoll(uint32_t events) {
   }
 }
 
+void AsyncSocketCore::postWhatCameWithTheConnection() {
+  pollfd p{fd, POLLIN | POLLRDHUP, 0};
+  while (::poll(&p, 1, 0) < 0 && errno == EINTR) {
+  }
+  uint32_t events = 0;
+  if (p.revents & POLLIN) events |= EPOLLIN;
+  if (p.revents & POLLRDHUP) events |= EPOLLRDHUP;
+  if (p.revents & POLLHUP) events |= EPOLLHUP;
+  if (p.revents & POLLERR) events |= EPOLLERR;
+  if (events) onPoll(events);
+}
+
 void AsyncSocketCore::attach(HWND owner) {
   {
     std::lock_guard lk(mutex);
@@ -133,17 +146,16 @@ void AsyncSocketCore::closeDescriptor(bool reset) {
     while (::recv(fd, buf, sizeof buf, MSG_DONTWAIT) > 0) {
     }
   }
+  const int was = phase.exchange(kClosed);
+  // Before the close: the other end's poller may see it at once, and must find it counted.
+  if (counted && was != kListening) flightFinSent(local, peer);
   ::close(fd);
   fd = -1;
-  const int was = phase.exchange(kClosed);
   if (was == kListening) {
     closeAccepted();  // the poller is done with the queue (detached)
     flightUnlisten(local);
   }
-  if (counted && was != kListening) {
-    flightFinSent(local, peer);
-    flightGone(local, peer);
-  }
+  if (counted && was != kListening) flightGone(local, peer);
   counted = false;
 }
 
@@ -458,7 +470,8 @@ void TWSocket::dispatch(unsigned event, LPARAM generation) {
       }
       core->phase = AsyncSocketCore::kConnected;
       state_ = wsConnected;
-      pollRearm(core->fd, core->watch);  // what came with the connection gets its events
+      pollRearm(core->fd, core->watch);
+      core->postWhatCameWithTheConnection();
       runHandler([&] { TriggerSessionConnected(0); });
       break;
     }

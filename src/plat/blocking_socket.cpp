@@ -208,8 +208,8 @@ void TBlockingSocket::Close() {
   if (c.closed) return;
   c.closed = true;
   c.connected = false;
+  c.goneLocked();  // before the shutdown: the other end's poller may see it at once
   if (c.fd >= 0) ::shutdown(c.fd, SHUT_RDWR);
-  c.goneLocked();
   plat::wakeWaiters(c.cv);
 }
 

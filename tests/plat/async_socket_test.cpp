@@ -158,6 +158,44 @@ TEST_F(AsyncSocketTest, AConnectHereAndItsBytesSettleInOneAdvanceEach) {
   }
 }
 
+// A server that speaks first, and may close at once: what it sends reaches the connector
+// within the one advance(0) that makes the connection, though it may arrive before the
+// connector has seen its connect succeed.
+TEST_F(AsyncSocketTest, WhatComesWithTheConnectionSettlesInTheSameAdvance) {
+  startServer();
+  for (const bool closeAtOnce : {false, true}) {
+    bool closeServerSide = closeAtOnce;
+    server.OnClientConnect = [&](TWSocketServer*, TWSocketClient* c, WORD) {
+      c->SendStr("hello");
+      if (closeServerSide) c->Close();
+    };
+    for (int i = 0; i < 200; ++i) {
+      SCOPED_TRACE(std::to_string(i) + (closeAtOnce ? " closing" : ""));
+      TWSocket peer;
+      std::string got;
+      std::vector<WORD> closed;
+      bool up = false;
+      peer.Addr = "127.0.0.1";
+      peer.Port = std::to_string(server.GetXPort());
+      peer.OnSessionConnected = [&](TWSocket*, WORD e) { up = e == 0; };
+      peer.OnDataAvailable = [&](TWSocket* s, WORD) { got += s->ReceiveStr(); };
+      peer.OnSessionClosed = [&](TWSocket*, WORD e) { closed.push_back(e); };
+      peer.Connect();
+      time_->advance(0);
+      ASSERT_TRUE(up);
+      ASSERT_EQ(got, "hello");
+      if (closeAtOnce) {
+        ASSERT_EQ(closed, std::vector<WORD>{0});
+        ASSERT_EQ(server.ClientCount(), 0);
+      } else {
+        peer.Close();
+        time_->advance(0);
+        ASSERT_EQ(server.ClientCount(), 0);
+      }
+    }
+  }
+}
+
 struct CloseCase {
   const char* name;
   bool abort;

@@ -45,6 +45,9 @@ struct AsyncSocketCore final : PollSink {
   void closeDescriptor(bool reset);
   // Writes what the buffer holds; false on a hard error (error set).
   bool flush();
+  // Connected now: posts what came with the connection (input, the peer's close) before the
+  // owner's handler ends, because the poller marked it delivered while it only posted the connect.
+  void postWhatCameWithTheConnection();
   // Listening: the next connection the poller accepted (-1 none; then *error may give why).
   int takeAccepted(int* error);
 
