@@ -6,15 +6,11 @@
 
 #include <gtest/gtest.h>
 
-#include <exception>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "common/debug_capture.h"
 #include "common/raised.h"
-#include "common/virtual_time.h"
 #include "crossthread/global_initialization_component.h"
 #include "foundation/global_initialization_poll.h"
 #include "foundation/needs_global_initialization.h"
@@ -22,7 +18,7 @@
 #include "plat/windows.h"
 #include "requests/request_result_manager.h"
 #include "requests/request_table.h"
-#include "requests/support/rrm_skype_fakes.h"
+#include "requests/support/rrm_manager_fixture.h"
 #include "rtl/exception.h"
 #include "vcl/application.h"
 #include "vcl/controls.h"
@@ -59,25 +55,15 @@ Names namesOf(const TDynamicWinControlsArray& controls) {
   return names;
 }
 
-class GlobalInitializationTest : public ::testing::Test {
+// The manager's fixture (virtual clock, request result manager, loop errors collected) with the
+// application's exception hook collecting too, a window for 1216 and a showing and a hidden form.
+class GlobalInitializationTest : public rrmtest::ManagerTest {
  protected:
   void SetUp() override {
-    vcl::resetApplication();
-    plat::SetLoopExceptionHandler([this](std::exception_ptr e) {
-      try {
-        std::rethrow_exception(e);
-      } catch (const Exception& x) {
-        loopErrors.push_back(x.Message);
-      } catch (...) {
-        loopErrors.push_back("(foreign exception)");
-      }
-    });
+    ManagerTest::SetUp();
     Application->OnException = [this](TObject*, const Exception& E) {
       loopErrors.push_back(E.Message);
     };
-    skype = std::make_unique<rrmtest::SkypeLinkFakes>();
-    manager = new TframeRequestResultManager(nullptr, "frameRRM");
-    table = getGlobalRequestTable();
     window = AllocateHWnd([this](TMessage& m) {
       if (m.Msg == WM_GLOBAL_INITIALIZATION_COMPLETE)
         events.push_back("1216(" + std::to_string(m.WParam) + "," + std::to_string(m.LParam) + ")");
@@ -90,14 +76,10 @@ class GlobalInitializationTest : public ::testing::Test {
   }
   void TearDown() override {
     pump();
-    finalizeGlobalInitializationObject();
-    for (const auto& id : barrierSteps()) table->delete_(id);
+    finalizeGlobalInitializationObject();  // before the manager it may hold goes
     DeallocateHWnd(window);
-    manager->Free();
-    skype.reset();
     Application->OnException = nullptr;
-    plat::SetLoopExceptionHandler(nullptr);
-    vcl::resetApplication();
+    ManagerTest::TearDown();
   }
 
   TFakeParticipant* participant(TComponent* owner, TWinControl* parent, const std::string& name) {
@@ -121,9 +103,6 @@ class GlobalInitializationTest : public ::testing::Test {
     };
   }
 
-  void pump() {
-    for (int i = 0; i < 10; ++i) plat::ProcessPendingMessages();
-  }
   void advanceSeconds(int seconds) {
     clock_->advance(plat::Ticks(seconds) * 1000);
     pump();
@@ -152,16 +131,10 @@ class GlobalInitializationTest : public ::testing::Test {
     return step;
   }
 
-  hubtest::VirtualTime clock_{EncodeDateTime(2026, 12, 17, 10, 0, 0, 0)};
-  hubtest::DebugCapture debug_;
-  std::unique_ptr<rrmtest::SkypeLinkFakes> skype;
-  TframeRequestResultManager* manager = nullptr;
-  IPtr<IRequestTable> table;
   HWND window = 0;
   TForm* shown = nullptr;
   TForm* hidden = nullptr;
   Names events;
-  std::vector<std::string> loopErrors;
 };
 
 // ---- the poll ----
