@@ -142,8 +142,8 @@ void TVSI_ParallelExecutionMachine::startTasks() {
     task->getWaitingForConditionMsgsMgr(waiting);
     if (waiting) waiting->clear();
     taskRequestSteps_[size_t(i)] = newRequestStep<TRQS2_PEM_Task>(
-        extendedResourceID_, getGlobalRequestTable(), task->vsi_Description, createGUID(),
-        chainlet, "PEM_TASK", true, requestStepManager_, parms_, task,
+        extendedResourceID_, getGlobalRequestTable(), task->vsi_Description, createGUID(), chainlet,
+        "PEM_TASK", true, requestStepManager_, parms_, task,
         task->vsi_TimeoutSeconds > 0 ? task->vsi_TimeoutSeconds : machineSeconds);
   }
   for (const IPtr<IRQS2_PEMTask_RequestStep>& step : taskRequestSteps_) step->execute(nullptr);
@@ -185,7 +185,8 @@ void TVSI_ParallelExecutionMachine::requestStepFinalized(const IPtr<IRQS2_PEM_Re
                                                       "requestStepFinalized) The parallel "
                                                       "execution machine's request step failed."));
       } else {
-        caller->sendResult(IPtr<IPostMessageUserData>(new TFinishedMySimulatedProceduralCall(this)));
+        caller->sendResult(
+            IPtr<IPostMessageUserData>(new TFinishedMySimulatedProceduralCall(this)));
       }
     }
   }
@@ -199,7 +200,8 @@ void TVSI_ParallelExecutionMachine::requestStepFinalized(const IPtr<IRQS2_PEM_Re
       for (const std::string& requestID : requestIDs) {
         IPtr<IRequestStep> listed;
         table->find(requestID, listed);
-        if (auto* taskStep = dynamic_cast<TRQS2_PEM_Task*>(listed.get())) taskStep->endWithMachine();
+        if (auto* taskStep = dynamic_cast<TRQS2_PEM_Task*>(listed.get()))
+          taskStep->endWithMachine();
       }
     }
   }
@@ -245,8 +247,8 @@ void TVSI_ParallelExecutionMachine::setIntfThreadSafeRequestStep(
   requestStepToNotify_ = step;
 }
 
-void TVSI_ParallelExecutionMachine::failThreadSafeStep(const IPtr<IRQS2_ThreadSafeRequestStep>& step,
-                                                       const IPtr<IErrorObject>& errorObject) {
+void TVSI_ParallelExecutionMachine::failThreadSafeStep(
+    const IPtr<IRQS2_ThreadSafeRequestStep>& step, const IPtr<IErrorObject>& errorObject) {
   // A copy: the step extends the message of the error it is failed with.
   step->triggerFailureNotification(
       IPtr<IErrorObject>(new TErrorObject(IPtr<IAssociativeArray>(errorObject))));
@@ -302,8 +304,8 @@ void TVSI_ParallelExecutionMachine::getTaskStatusReport(std::string& text) {
   text.clear();
   for (int i = 0; i < tasks_->count(); ++i) {
     TVSI_PEM_Task* task = tasks_->get(i);
-    text += "Task (" + task->Name() + ") status: " + pemTaskStatusToString(task->getStatus()) +
-            CRLF;
+    text +=
+        "Task (" + task->Name() + ") status: " + pemTaskStatusToString(task->getStatus()) + CRLF;
   }
 }
 

@@ -8,7 +8,6 @@ std::string pemTaskStatusToString(TPEMTaskStatus status) {
     case PEM_TASK_STATUS_IN_PROGRESS: return "in progress";
     case PEM_TASK_STATUS_SUCCEEDED: return "succeeded";
     case PEM_TASK_STATUS_FAILED: return "failed";
-    default:
-      throw Exception("(pemTaskStatusToString) Invalid parallel execution machine status.");
+    default: throw Exception("(pemTaskStatusToString) Invalid parallel execution machine status.");
   }
 }

@@ -62,17 +62,15 @@ class IRQS2_PEMTask_RequestStep : public virtual IRQS2_IHaveAProceduralCallParms
 using TDynamicPEMTaskIntfArray = std::vector<IPtr<IRQS2_PEMTask_RequestStep>>;
 
 // --- the handlers of a task ---
-using TRequestStepExecuteProc_pemtask =
-    std::function<void(TVSI_PEM_Task* thePEMTask,
-                       const IPtr<IRQS2_PEMTask_RequestStep>& intfPEMTaskRequestStep,
-                       const IPtr<IPostMessageUserData>& intf)>;
+using TRequestStepExecuteProc_pemtask = std::function<void(
+    TVSI_PEM_Task* thePEMTask, const IPtr<IRQS2_PEMTask_RequestStep>& intfPEMTaskRequestStep,
+    const IPtr<IPostMessageUserData>& intf)>;
 using TRequestStepProcessResultsProc_pemtask = std::function<void(
     TVSI_PEM_Task* thePEMTask, const IPtr<IRQS2_PEMTask_RequestStep>& intfPEMTaskRequestStep,
     const IPtr<IPostMessageUserData>& intf, bool& bRequestStepIsFinished)>;
-using TRequestStepProcessFailureProc_pemtask =
-    std::function<void(TVSI_PEM_Task* thePEMTask,
-                       const IPtr<IRQS2_PEMTask_RequestStep>& intfPEMTaskRequestStep,
-                       const IPtr<IErrorObject>& intfErrorObject)>;
+using TRequestStepProcessFailureProc_pemtask = std::function<void(
+    TVSI_PEM_Task* thePEMTask, const IPtr<IRQS2_PEMTask_RequestStep>& intfPEMTaskRequestStep,
+    const IPtr<IErrorObject>& intfErrorObject)>;
 using TRequestStepTimerNotifyProc_pemtask = std::function<void(
     TVSI_PEM_Task* thePEMTask, const IPtr<IRQS2_PEMTask_RequestStep>& intfPEMTaskRequestStep,
     int32_t timeOutSeconds, int32_t remainingSeconds, IPtr<IPostMessageUserData>& intf,
@@ -88,17 +86,15 @@ using TRequestStepFinalizeProc_pemtask = std::function<void(
     bool bFailureNotification)>;
 
 // --- the handlers of a machine ---
-using TRequestStepExecuteProc_pem =
-    std::function<void(TVSI_ParallelExecutionMachine* thePEM,
-                       const IPtr<IRQS2_PEM_RequestStep>& intfPEMRequestStep,
-                       const IPtr<IPostMessageUserData>& intf)>;
+using TRequestStepExecuteProc_pem = std::function<void(
+    TVSI_ParallelExecutionMachine* thePEM, const IPtr<IRQS2_PEM_RequestStep>& intfPEMRequestStep,
+    const IPtr<IPostMessageUserData>& intf)>;
 using TRequestStepProcessResultsProc_pem = std::function<void(
     TVSI_ParallelExecutionMachine* thePEM, const IPtr<IRQS2_PEM_RequestStep>& intfPEMRequestStep,
     const IPtr<IPostMessageUserData>& intf, bool& bRequestStepIsFinished)>;
-using TRequestStepProcessFailureProc_pem =
-    std::function<void(TVSI_ParallelExecutionMachine* thePEM,
-                       const IPtr<IRQS2_PEM_RequestStep>& intfPEMRequestStep,
-                       const IPtr<IErrorObject>& intfErrorObject)>;
+using TRequestStepProcessFailureProc_pem = std::function<void(
+    TVSI_ParallelExecutionMachine* thePEM, const IPtr<IRQS2_PEM_RequestStep>& intfPEMRequestStep,
+    const IPtr<IErrorObject>& intfErrorObject)>;
 using TRequestStepTimerNotifyProc_pem = std::function<void(
     TVSI_ParallelExecutionMachine* thePEM, const IPtr<IRQS2_PEM_RequestStep>& intfPEMRequestStep,
     int32_t timeOutSeconds, int32_t remainingSeconds, IPtr<IPostMessageUserData>& intf,

@@ -17,17 +17,17 @@ struct TRQS2_OwnerBoundFamily {
       std::function<void(const IPtr<StepIntf>& step, const IPtr<IPostMessageUserData>& intf)>;
   using ProcessFailure =
       std::function<void(const IPtr<StepIntf>& step, const IPtr<IErrorObject>& intfErrorObject)>;
-  using ProcessResults = std::function<void(const IPtr<StepIntf>& step,
-                                            const IPtr<IPostMessageUserData>& intf, bool& finished)>;
+  using ProcessResults = std::function<void(
+      const IPtr<StepIntf>& step, const IPtr<IPostMessageUserData>& intf, bool& finished)>;
   using ProcessSkypeResults = std::function<void(
       const IPtr<StepIntf>& step, const IPtr<ISkypeEvent>& intfSkypeEvent, bool& finished)>;
   using TimerNotify = std::function<void(
-      const IPtr<StepIntf>& step, const IPtr<IRequestStep>& intfRequestStep,
-      int32_t timeOutSeconds, int32_t remainingSeconds, IPtr<IPostMessageUserData>& intf,
+      const IPtr<StepIntf>& step, const IPtr<IRequestStep>& intfRequestStep, int32_t timeOutSeconds,
+      int32_t remainingSeconds, IPtr<IPostMessageUserData>& intf,
       TRR_NotificationType& rrNotificationType)>;
-  using TimeOutNotify = std::function<void(
-      const IPtr<StepIntf>& step, const IPtr<IRequestStep>& intfRequestStep,
-      bool& bDefaultErrorHandling)>;
+  using TimeOutNotify =
+      std::function<void(const IPtr<StepIntf>& step, const IPtr<IRequestStep>& intfRequestStep,
+                         bool& bDefaultErrorHandling)>;
   using Finalize = std::function<void(const IPtr<StepIntf>& step, bool bFailureNotification)>;
 
   // The owner's handler with the owner put first; unassigned stays unassigned.

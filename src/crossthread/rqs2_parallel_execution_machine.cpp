@@ -18,17 +18,17 @@ TVSI_ParallelExecutionMachine* checkedMachine(TVSI_ParallelExecutionMachine* mac
 
 TRQS2_ProceduralCallStep<Family>::Handlers handlersOf(TVSI_ParallelExecutionMachine* machine) {
   checkedMachine(machine);
-  return {Family::bindOwner<Family::Execute>(machine, machine->vsi_OnExecuteStep),
-          Family::bindOwner<Family::ProcessFailure>(machine, machine->vsi_OnProcessFailure),
-          Family::bindOwner<Family::ProcessResults>(machine, machine->vsi_OnProcessResults),
-          Family::bindOwner<Family::ProcessSkypeResults>(machine,
-                                                         machine->vsi_OnProcessSkypeResults),
-          Family::bindOwnerTimer(machine, machine->vsi_OnTimerExtended),
-          Family::bindOwnerTimeOut(machine, machine->vsi_OnTimeOutExtended),
-          // Always bound: the machine hears of every end of its step.
-          [machine](const IPtr<IRQS2_PEM_RequestStep>& step, bool bFailureNotification) {
-            machine->requestStepFinalized(step, bFailureNotification);
-          }};
+  return {
+      Family::bindOwner<Family::Execute>(machine, machine->vsi_OnExecuteStep),
+      Family::bindOwner<Family::ProcessFailure>(machine, machine->vsi_OnProcessFailure),
+      Family::bindOwner<Family::ProcessResults>(machine, machine->vsi_OnProcessResults),
+      Family::bindOwner<Family::ProcessSkypeResults>(machine, machine->vsi_OnProcessSkypeResults),
+      Family::bindOwnerTimer(machine, machine->vsi_OnTimerExtended),
+      Family::bindOwnerTimeOut(machine, machine->vsi_OnTimeOutExtended),
+      // Always bound: the machine hears of every end of its step.
+      [machine](const IPtr<IRQS2_PEM_RequestStep>& step, bool bFailureNotification) {
+        machine->requestStepFinalized(step, bFailureNotification);
+      }};
 }
 
 }  // namespace

@@ -121,7 +121,8 @@ void TRQS2_PEM_Task::endWithMachine() {
   if (getIsDeleted() || getFinishedPosted() || endPosted_) return;
   endPosted_ = true;
   stopTimeOut();
-  PostMessageWithUserDataIntf(getRequestStepManager()->getWindowHandle(),
-                              WM_RRM_REQUEST_STEP_IS_FINISHED, POSTED_WPARAM_INTERFACE,
-                              IPtr<IRequestStepIsFinished>(new TRequestStepIsFinished(getRequestID())));
+  PostMessageWithUserDataIntf(
+      getRequestStepManager()->getWindowHandle(), WM_RRM_REQUEST_STEP_IS_FINISHED,
+      POSTED_WPARAM_INTERFACE,
+      IPtr<IRequestStepIsFinished>(new TRequestStepIsFinished(getRequestID())));
 }

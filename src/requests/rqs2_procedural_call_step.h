@@ -1,9 +1,10 @@
 #pragma once
 // TRQS2_ProceduralCallStep<Family>: what the multi-use and the thread-safe step kinds share. A
 // component step that carries a procedural-call parameter record (its time-out seconds are the
-// step's, unless the kind gives its own) and binds the component handlers to adapters, which call the family's handlers with
-// this step's family interface first. The finalize adapter lets go of the record. GUI thread
-// only; the record may be shared with a worker thread, which reaches it through its own lock.
+// step's, unless the kind gives its own) and binds the component handlers to adapters, which call
+// the family's handlers with this step's family interface first. The finalize adapter lets go of
+// the record. GUI thread only; the record may be shared with a worker thread, which reaches it
+// through its own lock.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -49,12 +50,12 @@ class TRQS2_ProceduralCallStep : public TRQS2_Component,
                            const IPtr<IManageRequestSteps>& requestStepManager,
                            const Handlers& handlers,
                            const IPtr<ISimulateAProceduralCallParms>& parms, TComponent* component,
-                           bool checkInitiator, std::optional<int32_t> timeOutSeconds = std::nullopt)
+                           bool checkInitiator,
+                           std::optional<int32_t> timeOutSeconds = std::nullopt)
       : TRQS2_Component(
             extendedResourceID, requestTable, description, requestID, chainlet,
             checkedTimeOutSeconds(parms, extendedResourceID, checkInitiator, timeOutSeconds),
-            requestType,
-            keepAlive, requestStepManager,
+            requestType, keepAlive, requestStepManager,
             handlers.execute
                 ? TRequestStepExecuteProc([this](const IPtr<IPostMessageUserData>& intf) {
                     requestStepExecuteProc(intf);

@@ -3,6 +3,8 @@
 // task that never reports fails the run at its time-out; a worker thread's call waits for the
 // end of the run; nothing stays behind. Also the task result record, the status names, the task
 // list and the subscriber list.
+#include "crossthread/parallel_execution_machine.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -11,7 +13,6 @@
 #include <vector>
 
 #include "common/raised.h"
-#include "crossthread/parallel_execution_machine.h"
 #include "crossthread/parallel_execution_task_result.h"
 #include "crossthread/pcs_errors.h"
 #include "crossthread/pem_task.h"
@@ -65,16 +66,15 @@ class ParallelExecutionMachineTest : public ProcSimTest {
     machine->BeginLoading();
     machine->EndLoading();
     machine->vsi_Description = "Run the tasks of " + name;
-    machine->vsi_OnProcessTaskResults = [this](TVSI_ParallelExecutionMachine* pem,
-                                               const IPtr<IRQS2_PEM_RequestStep>& step,
-                                               const IPtr<IParallelExecutionTaskResult>& result,
-                                               bool& finished) {
-      std::string message;
-      if (IPtr<IErrorObject> error = result->getErrorObject()) error->getErrorMessage(message);
-      reports.push_back({result->getStatus(), result->getTaskName(), result->getAbout(), message,
-                         step->getIsDeleted()});
-      finished = pem->areAllTasksSucceeded();
-    };
+    machine->vsi_OnProcessTaskResults =
+        [this](TVSI_ParallelExecutionMachine* pem, const IPtr<IRQS2_PEM_RequestStep>& step,
+               const IPtr<IParallelExecutionTaskResult>& result, bool& finished) {
+          std::string message;
+          if (IPtr<IErrorObject> error = result->getErrorObject()) error->getErrorMessage(message);
+          reports.push_back({result->getStatus(), result->getTaskName(), result->getAbout(),
+                             message, step->getIsDeleted()});
+          finished = pem->areAllTasksSucceeded();
+        };
     machine->vsi_OnProcessFailure = [this](TVSI_ParallelExecutionMachine*,
                                            const IPtr<IRQS2_PEM_RequestStep>&,
                                            const IPtr<IErrorObject>& error) {
@@ -106,9 +106,8 @@ class ParallelExecutionMachineTest : public ProcSimTest {
                   [keep] { stepOf(keep.get())->sendSimpleResult(simpleResult("answer", "done")); });
     };
     task->vsi_OnProcessResults = [](TVSI_PEM_Task*, const IPtr<IRQS2_PEMTask_RequestStep>&,
-                                    const IPtr<IPostMessageUserData>&, bool& finished) {
-      finished = true;
-    };
+                                    const IPtr<IPostMessageUserData>&,
+                                    bool& finished) { finished = true; };
     task->setParallelExecutionMachine(machine);
     return task;
   }
@@ -273,13 +272,12 @@ TEST_F(ParallelExecutionMachineTest, AFailingTaskReportsFailedWithTheStepTextAnd
     };
   // The handler ends the run once both have reported, whatever they report.
   auto keepReport = machine->vsi_OnProcessTaskResults;
-  machine->vsi_OnProcessTaskResults = [&](TVSI_ParallelExecutionMachine* pem,
-                                          const IPtr<IRQS2_PEM_RequestStep>& step,
-                                          const IPtr<IParallelExecutionTaskResult>& result,
-                                          bool& finished) {
-    keepReport(pem, step, result, finished);
-    finished = reports.size() == 2;
-  };
+  machine->vsi_OnProcessTaskResults =
+      [&](TVSI_ParallelExecutionMachine* pem, const IPtr<IRQS2_PEM_RequestStep>& step,
+          const IPtr<IParallelExecutionTaskResult>& result, bool& finished) {
+        keepReport(pem, step, result, finished);
+        finished = reports.size() == 2;
+      };
   run(machine);
 
   ASSERT_TRUE(pumpUntil([&] { return finalized.load() > 0; }));
@@ -439,9 +437,10 @@ TEST_F(ParallelExecutionMachineTest, TheCallIsForWorkerThreadsOnly) {
   TVSI_ParallelExecutionMachine* machine = newMachine("pemGui");
   addTask(machine, "tskA", 100);
   TProceduralCallSimulator* simulator = newSimulator("pcsGui", nullptr);
-  EXPECT_EQ(raisedMessage([&] { machine->callFromForeignThread(simulator, newParms(simulator), 5); }),
-            "(TVSI_ParallelExecutionMachine.callFromForeignThread) This method must only be called "
-            "from threads that are not the main thread.");
+  EXPECT_EQ(
+      raisedMessage([&] { machine->callFromForeignThread(simulator, newParms(simulator), 5); }),
+      "(TVSI_ParallelExecutionMachine.callFromForeignThread) This method must only be called "
+      "from threads that are not the main thread.");
   EXPECT_EQ(listedSteps(), 0);
 }
 
@@ -488,8 +487,8 @@ TEST_F(ParallelExecutionMachineTest, ASkypeEventThatIsATaskResultRaisesOnlyWithA
 
 TEST_F(ParallelExecutionMachineTest, TheStepsRefuseToBeMadeWithoutTheirOwner) {
   TVSI_ParallelExecutionMachine* machine = newMachine("pemSteps");
-  IPtr<ISimulateAProceduralCallParms> parms(
-      new TSimulateAProceduralCallParms_threadsafe(resource, 3000, IPtr<IManageRequestSteps>(manager)));
+  IPtr<ISimulateAProceduralCallParms> parms(new TSimulateAProceduralCallParms_threadsafe(
+      resource, 3000, IPtr<IManageRequestSteps>(manager)));
   auto machineStep = [&](TVSI_ParallelExecutionMachine* owner,
                          const IPtr<ISimulateAProceduralCallParms>& p) {
     newRequestStep<TRQS2_ParallelExecutionMachine>(resource, table, "d", createGUID(), nullptr,
@@ -547,8 +546,8 @@ TEST(ParallelExecutionTaskResult, ConstructionRefusesInvalidInputInOrder) {
 
 TEST(ParallelExecutionTaskResult, TheTwoFormsCarryTheirNamesAndStatus) {
   IPtr<IPostMessageUserData> extra(new TPostMessageUserData("extra"));
-  IPtr<IParallelExecutionTaskResult> done(
-      new TParallelExecutionTaskResult("pem", PEM_TASK_STATUS_SUCCEEDED, "tsk", "pem.tsk: w", extra));
+  IPtr<IParallelExecutionTaskResult> done(new TParallelExecutionTaskResult(
+      "pem", PEM_TASK_STATUS_SUCCEEDED, "tsk", "pem.tsk: w", extra));
   EXPECT_EQ(done->getName(), "pem.tsk: w");
   EXPECT_EQ(done->getStatus(), PEM_TASK_STATUS_SUCCEEDED);
   EXPECT_EQ(done->getExtraResultInformation().get(), extra.get());
