@@ -20,6 +20,22 @@ TVSI_PEM_Task* checkedTask(TVSI_PEM_Task* task) {
   return task;
 }
 
+// The task's own time-out handler runs outside the step's default time-out handling: what it
+// declares is the task's, like any other failure it reports.
+Family::TimeOutNotify timeOutHandlerOf(TVSI_PEM_Task* task) {
+  Family::TimeOutNotify bound = Family::bindOwnerTimeOut(task, task->vsi_OnTimeOut);
+  if (!bound) return bound;
+  return [bound](const IPtr<IRQS2_PEMTask_RequestStep>& step, const IPtr<IRequestStep>& caller,
+                 bool& bDefaultErrorHandling) {
+    auto* own = dynamic_cast<TRQS2_PEM_Task*>(step.get());
+    if (!own) {
+      bound(step, caller, bDefaultErrorHandling);
+      return;
+    }
+    own->runOwnTimeOutHandler([&] { bound(step, caller, bDefaultErrorHandling); });
+  };
+}
+
 TRQS2_ProceduralCallStep<Family>::Handlers handlersOf(TVSI_PEM_Task* task) {
   checkedTask(task);
   return {Family::bindOwner<Family::Execute>(task, task->vsi_OnExecute),
@@ -27,7 +43,7 @@ TRQS2_ProceduralCallStep<Family>::Handlers handlersOf(TVSI_PEM_Task* task) {
           Family::bindOwner<Family::ProcessResults>(task, task->vsi_OnProcessResults),
           Family::bindOwner<Family::ProcessSkypeResults>(task, task->vsi_OnProcessSkypeResults),
           Family::bindOwnerTimer(task, task->vsi_OnTimer),
-          Family::bindOwnerTimeOut(task, task->vsi_OnTimeOut),
+          timeOutHandlerOf(task),
           Family::bindOwner<Family::Finalize>(task, task->vsi_OnFinalize)};
 }
 
@@ -108,13 +124,29 @@ void TRQS2_PEM_Task::triggerFailureNotification(const IPtr<IErrorObject>& errorO
       machineName_, task_->Name(), task_->getAbout(), errorObject)));
 }
 
+namespace {
+// Sets a flag to a value for as long as it lives, then puts the old value back.
+class TFlagValue {
+ public:
+  TFlagValue(bool& flag, bool value) : flag_(flag), old_(flag) { flag_ = value; }
+  ~TFlagValue() { flag_ = old_; }
+  TFlagValue(const TFlagValue&) = delete;
+  TFlagValue& operator=(const TFlagValue&) = delete;
+
+ private:
+  bool& flag_;
+  bool old_;
+};
+}  // namespace
+
 void TRQS2_PEM_Task::OnTimeOut(TObject* Sender) {
-  struct Flag {
-    bool& flag;
-    explicit Flag(bool& f) : flag(f) { flag = true; }
-    ~Flag() { flag = false; }
-  } timingOut(timingOut_);
+  TFlagValue timingOut(timingOut_, true);
   TRQS2_ProceduralCallStep::OnTimeOut(Sender);
+}
+
+void TRQS2_PEM_Task::runOwnTimeOutHandler(const std::function<void()>& handler) {
+  TFlagValue timingOut(timingOut_, false);
+  handler();
 }
 
 void TRQS2_PEM_Task::endWithMachine() {

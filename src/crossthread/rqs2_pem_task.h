@@ -5,6 +5,7 @@
 // when it declares a failure (which fails neither the chainlet nor the step: the machine's
 // handler decides). A time-out of the step fails the whole execution through the chainlet. GUI
 // thread only; the task must outlive the step's handling.
+#include <functional>
 #include <string>
 
 #include "crossthread/pem_step_families.h"
@@ -37,6 +38,8 @@ class TRQS2_PEM_Task : public TRQS2_ProceduralCallStep<TRQS2_PEMTaskFamily>,
   void triggerFailureNotification(const IPtr<IErrorObject>& errorObject) override;
   // Deletes the step through its manager when it still lives (its machine's step has ended).
   void endWithMachine();
+  // Runs the task's time-out handler, whose failures are reported like any other.
+  void runOwnTimeOutHandler(const std::function<void()>& handler);
 
  protected:
   ~TRQS2_PEM_Task() override = default;

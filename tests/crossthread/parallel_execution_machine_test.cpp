@@ -300,6 +300,67 @@ TEST_F(ParallelExecutionMachineTest, AFailingTaskReportsFailedWithTheStepTextAnd
   EXPECT_TRUE(loopErrors().empty()) << loopErrors().front();
 }
 
+TEST_F(ParallelExecutionMachineTest, TasksStillRunningEndWithTheMachinesStep) {
+  TVSI_ParallelExecutionMachine* machine = newMachine("pemEarly");
+  addTask(machine, "tskQuick", 100);
+  TVSI_PEM_Task* slow = addTask(machine, "tskSlow", -1, 5);
+  std::vector<bool> slowFinalized;
+  slow->vsi_OnFinalize = [&](TVSI_PEM_Task*, const IPtr<IRQS2_PEMTask_RequestStep>&,
+                             bool bFailure) { slowFinalized.push_back(bFailure); };
+  // The first report ends the run.
+  machine->vsi_OnProcessTaskResults =
+      [&](TVSI_ParallelExecutionMachine*, const IPtr<IRQS2_PEM_RequestStep>&,
+          const IPtr<IParallelExecutionTaskResult>& result, bool& finished) {
+        reports.push_back({result->getStatus(), result->getTaskName(), "", "", false});
+        finished = true;
+      };
+  run(machine);
+
+  ASSERT_TRUE(pumpUntil([&] { return finalized.load() > 0; }));
+  pump();
+  EXPECT_EQ(slowFinalized, std::vector<bool>{false});
+  EXPECT_EQ(slow->getStatus(), PEM_TASK_STATUS_IN_PROGRESS);
+  expectNothingLeft(machine);
+  EXPECT_TRUE(failureMessage.empty()) << "the ended task's countdown fails nothing";
+  EXPECT_TRUE(loopErrors().empty()) << loopErrors().front();
+}
+
+TEST_F(ParallelExecutionMachineTest, ATasksTimerAndTimeOutHandlersGovernItsStep) {
+  TVSI_ParallelExecutionMachine* machine = newMachine("pemHandled");
+  TVSI_PEM_Task* task = addTask(machine, "tskPatient", -1, 3);
+  std::vector<int32_t> remaining;
+  task->vsi_OnTimer = [&](TVSI_PEM_Task* self, const IPtr<IRQS2_PEMTask_RequestStep>&,
+                          int32_t timeOutSeconds, int32_t remainingSeconds,
+                          IPtr<IPostMessageUserData>&, TRR_NotificationType&) {
+    EXPECT_EQ(self, task);
+    EXPECT_EQ(timeOutSeconds, 3);
+    remaining.push_back(remainingSeconds);
+  };
+  // The task takes its time-out over and reports a failure of its own: the run goes on.
+  task->vsi_OnTimeOut = [&](TVSI_PEM_Task*, const IPtr<IRQS2_PEMTask_RequestStep>& step,
+                            bool& bDefaultErrorHandling) {
+    bDefaultErrorHandling = false;
+    step->triggerFailureNotification(IPtr<IErrorObject>(new TErrorObject("(tskPatient) Gave up.")));
+  };
+  auto keepReport = machine->vsi_OnProcessTaskResults;
+  machine->vsi_OnProcessTaskResults =
+      [&](TVSI_ParallelExecutionMachine* pem, const IPtr<IRQS2_PEM_RequestStep>& step,
+          const IPtr<IParallelExecutionTaskResult>& result, bool& finished) {
+        keepReport(pem, step, result, finished);
+        finished = true;
+      };
+  run(machine);
+
+  ASSERT_TRUE(pumpUntil([&] { return finalized.load() > 0; }));
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].status, PEM_TASK_STATUS_FAILED);
+  EXPECT_EQ(reports[0].errorMessage.rfind("(tskPatient) Gave up.\r\nStep description: ", 0), 0u);
+  EXPECT_FALSE(remaining.empty());
+  EXPECT_FALSE(finalizedWithFailure);
+  EXPECT_TRUE(failureMessage.empty()) << failureMessage;
+  expectNothingLeft(machine);
+}
+
 struct RefusalCase {
   const char* label;
   std::function<void(TVSI_PEM_Task*)> spoil;  // nullptr: no tasks at all
