@@ -2,7 +2,8 @@
 // The interfaces of the parallel execution machine: the task status and its names, the report a
 // task's step sends to the machine's step, the marks of the two request-step kinds and the
 // handler types that a form binds to a machine and its tasks (the machine or task and its step
-// first). GUI thread only, like the steps; a task result may be made on any thread.
+// first). GUI thread only, like the steps; a task result may be made on any thread. A handler
+// type never carries ownership: the machine or task it names is a plain pointer.
 #include <cstdint>
 #include <functional>
 #include <string>
