@@ -1,10 +1,12 @@
 #pragma once
 // TRQS2_ProceduralCallStep<Family>: what the multi-use and the thread-safe step kinds share. A
 // component step that carries a procedural-call parameter record (its time-out seconds are the
-// step's) and binds the component handlers to adapters, which call the family's handlers with
-// this step's family interface first. The finalize adapter lets go of the record. GUI thread
-// only; the record may be shared with a worker thread, which reaches it through its own lock.
+// step's, unless the kind gives its own) and binds the component handlers to adapters, which call
+// the family's handlers with this step's family interface first. The finalize adapter lets go of
+// the record. GUI thread only; the record may be shared with a worker thread, which reaches it
+// through its own lock.
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "requests/procedural_call_parms.h"
@@ -39,7 +41,8 @@ class TRQS2_ProceduralCallStep : public TRQS2_Component,
  protected:
   // Checks first the record ("(<class>.Create) The procedural call simulator parameter object
   // can not be unassigned.") and, with checkInitiator, the extended resource ID ("(<class>.Create)
-  // The initiator extended resource ID is empty."); then those of TRQS2_Component.
+  // The initiator extended resource ID is empty."); then those of TRQS2_Component. Without
+  // timeOutSeconds the step counts the record's seconds.
   TRQS2_ProceduralCallStep(const TExtendedResourceID& extendedResourceID,
                            const IPtr<IRequestTable>& requestTable, const std::string& description,
                            const std::string& requestID, const IPtr<IRequestChainlet>& chainlet,
@@ -47,11 +50,12 @@ class TRQS2_ProceduralCallStep : public TRQS2_Component,
                            const IPtr<IManageRequestSteps>& requestStepManager,
                            const Handlers& handlers,
                            const IPtr<ISimulateAProceduralCallParms>& parms, TComponent* component,
-                           bool checkInitiator)
+                           bool checkInitiator,
+                           std::optional<int32_t> timeOutSeconds = std::nullopt)
       : TRQS2_Component(
             extendedResourceID, requestTable, description, requestID, chainlet,
-            checkedTimeOutSeconds(parms, extendedResourceID, checkInitiator), requestType,
-            keepAlive, requestStepManager,
+            checkedTimeOutSeconds(parms, extendedResourceID, checkInitiator, timeOutSeconds),
+            requestType, keepAlive, requestStepManager,
             handlers.execute
                 ? TRequestStepExecuteProc([this](const IPtr<IPostMessageUserData>& intf) {
                     requestStepExecuteProc(intf);
@@ -102,13 +106,13 @@ class TRQS2_ProceduralCallStep : public TRQS2_Component,
   }
   static int32_t checkedTimeOutSeconds(const IPtr<ISimulateAProceduralCallParms>& parms,
                                        const TExtendedResourceID& extendedResourceID,
-                                       bool checkInitiator) {
+                                       bool checkInitiator, std::optional<int32_t> timeOutSeconds) {
     if (!parms)
       throw Exception(
           text("Create", "The procedural call simulator parameter object can not be unassigned."));
     if (checkInitiator && isExtendedResourceIDEmpty(extendedResourceID))
       throw Exception(text("Create", "The initiator extended resource ID is empty."));
-    return parms->getTimeOutSeconds();
+    return timeOutSeconds ? *timeOutSeconds : parms->getTimeOutSeconds();
   }
   IPtr<StepIntf> self() { return IPtr<StepIntf>(static_cast<StepIntf*>(this)); }
   static void unassigned(const char* method) {
