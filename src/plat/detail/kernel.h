@@ -20,7 +20,7 @@ std::mutex& kernelMutex();
 
 DWORD currentThreadId();  // gettid()
 
-struct MessageQueue;  // messaging
+class MessageQueue;  // messaging
 
 // One per thread that has used the layer.
 struct ThreadData {
