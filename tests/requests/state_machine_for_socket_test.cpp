@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/raised.h"
+#include "foundation/object_registry.h"
 #include "foundation/window_messages.h"
 #include "plat/socket_server.h"
 #include "plat/support/serve_until.h"
@@ -206,10 +207,13 @@ TEST_F(SocketMachineTest, SocketEventsReachTheActiveStepAsResultsOfTheirKind) {
   ASSERT_TRUE(pumpUntil([&] { return seen(SOCKET_EVENT_DATA_AVAILABLE); }));
   peer->Close();
   ASSERT_TRUE(pumpUntil([&] { return seen(SOCKET_EVENT_SESSION_CLOSED); }));
+  machine->getSocket()->DnsLookup("127.0.0.1");
+  ASSERT_TRUE(pumpUntil([&] { return seen(SOCKET_EVENT_DNS_LOOKUP_DONE); }));
 
   EXPECT_EQ(kindsWithoutStateChanges(),
             (std::vector<uint8_t>{SOCKET_EVENT_SESSION_CONNECTED, SOCKET_EVENT_DATA_SENT,
-                                  SOCKET_EVENT_DATA_AVAILABLE, SOCKET_EVENT_SESSION_CLOSED}));
+                                  SOCKET_EVENT_DATA_AVAILABLE, SOCKET_EVENT_SESSION_CLOSED,
+                                  SOCKET_EVENT_DNS_LOOKUP_DONE}));
   for (const SeenEvent& e : events) {
     EXPECT_TRUE(e.fromMachineSocket) << int(e.kind);
     EXPECT_EQ(e.code, 0) << int(e.kind);
@@ -435,7 +439,7 @@ class StatusFrameTest : public comptest::ComponentTest {
     ComponentTest::SetUp();
     script = std::make_shared<vcl::DialogScript>();
     vcl::setDialogService(script);
-    form = Construct<TForm>(nullptr);
+    form = Construct<TForm>(Application);
     form->SetName("frmServer");
     frame = new TframeStateMachineStatus(form);
     frame->SetName("frameStateMachineStatus1");
@@ -530,8 +534,8 @@ TEST_F(StatusFrameTest, DumpsEveryMachineOfTheFormOnceASecond) {
   pump();
   socketMachine->Free();
   EXPECT_EQ(frame->monitoredStateMachines(), (std::vector<TVSI_StateMachine*>{plain}));
-  frame->notifyShutdown();
-  EXPECT_FALSE(frame->timUpdateOnceASecond->Enabled());
+  cleanUpApplication(TDynamicRegObjHolderArray{});
+  EXPECT_FALSE(frame->timUpdateOnceASecond->Enabled()) << "the shut-down notification stops it";
 }
 
 TEST_F(StatusFrameTest, FormWithoutMachinesWarnsAndNeverStartsTheTimer) {
