@@ -319,7 +319,7 @@ void TRQS2_StateMachine::doFinalize(bool bFailureNotification) {
     IPtr<ISimulateAProceduralCallParms>& parms;
     ~Release() { parms.reset(); }
   } release{parms_};
-  machine_->finalize(bFailureNotification);
+  machine_->finalizeRequestStep(getRequestID(), bFailureNotification);
 }
 
 // --- timer and time-outs ---

@@ -61,6 +61,12 @@ class TStateMachineForRequestStep {
   virtual IPtr<IStateMachineStepResult> TimeOut() = 0;
   // The run's request step is being deleted.
   virtual void finalize(bool bFailureNotification) = 0;
+  // What the step calls when it is deleted: a machine that has moved on to a newer run's step
+  // leaves that run alone.
+  virtual void finalizeRequestStep(const std::string& requestID, bool bFailureNotification) {
+    (void)requestID;
+    finalize(bFailureNotification);
+  }
   // An exception of the run, offered before it is raised on; bRaise starts True.
   virtual void OnBgException(const Exception& E, bool& bRaise) = 0;
   // The completion has been posted: a thread-safe request step that waits for this run hears

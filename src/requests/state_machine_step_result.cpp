@@ -44,3 +44,11 @@ void TStateMachineStepResult::doCommonConstructorTasks() {
     throw Exception(
         "(TStateMachineStepResult.doCommonConstructorTasks) The step \"about\" string is empty.");
 }
+
+std::string stateMachineStepStatusToString(TStateMachineStepStatus status) {
+  static const char* const names[] = {"(none)",      "Succeeded",      "Failed",
+                                      "In Progress", "Error Accepted", "Discard Result"};
+  if (status > STEP_STATUS_DISCARD_RESULT)
+    throw Exception("(stateMachineStepStatusToString) Invalid status.");
+  return names[status];
+}

@@ -10,14 +10,18 @@
 #include "foundation/posted_objects.h"
 #include "rtl/interfaces.h"
 
-// One byte. 4 has no name of its own: the run goes on and an error object that reached the step
-// counts as accepted.
+// One byte. 4: the run goes on and an error object that reached the step counts as accepted.
 using TStateMachineStepStatus = uint8_t;
 inline constexpr TStateMachineStepStatus STEP_STATUS_NONE = 0;
 inline constexpr TStateMachineStepStatus STEP_STATUS_SUCCEEDED = 1;
 inline constexpr TStateMachineStepStatus STEP_STATUS_FAILED = 2;
 inline constexpr TStateMachineStepStatus STEP_STATUS_IN_PROGRESS = 3;
+inline constexpr TStateMachineStepStatus STEP_STATUS_ERROR_ACCEPTED = 4;
 inline constexpr TStateMachineStepStatus STEP_STATUS_DISCARD_RESULT = 5;
+
+// "(none)", "Succeeded", "Failed", "In Progress", "Error Accepted", "Discard Result"; a value
+// above 5 raises "(stateMachineStepStatusToString) Invalid status.".
+std::string stateMachineStepStatusToString(TStateMachineStepStatus status);
 
 class IStateMachineStepResult : public virtual IPostMessageUserData {
  public:
