@@ -246,7 +246,7 @@ void TRQS2_StateMachine::postCompletion(const IPtr<IPostMessageUserData>& object
   PostMessageWithUserDataIntf(machine_->getStateMachineWindow(), WM_STATE_MACHINE_COMPLETED,
                               POSTED_WPARAM_INTERFACE, payload);
   completionPosted_ = true;
-  machine_->notifyThreadSafeRequestStep();
+  machine_->notifyThreadSafeRequestStep(payload);
 }
 
 void TRQS2_StateMachine::triggerSuccess(const IPtr<IPostMessageUserData>& result) {

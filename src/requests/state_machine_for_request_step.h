@@ -69,7 +69,7 @@ class TStateMachineForRequestStep {
   }
   // An exception of the run, offered before it is raised on; bRaise starts True.
   virtual void OnBgException(const Exception& E, bool& bRaise) = 0;
-  // The completion has been posted: a thread-safe request step that waits for this run hears
-  // that the call has finished.
-  virtual void notifyThreadSafeRequestStep() = 0;
+  // The completion (its payload) has been posted: a thread-safe request step that waits for this
+  // run hears that the call has finished, or failed when the completion says so.
+  virtual void notifyThreadSafeRequestStep(const IPtr<IPostMessageUserData>& completion) = 0;
 };

@@ -268,7 +268,7 @@ class TVSI_StateMachine : public TCustomControl,
   IPtr<IStateMachineStepResult> OnTimer() override;
   IPtr<IStateMachineStepResult> TimeOut() override;
   void OnBgException(const Exception& E, bool& bRaise) override;
-  void notifyThreadSafeRequestStep() override;
+  void notifyThreadSafeRequestStep(const IPtr<IPostMessageUserData>& completion) override;
 
   // Called by the steps while they run.
   void setLastExecutedStep(TVSI_StateMachineStep* step) { lastExecutedStep_ = step; }

@@ -155,10 +155,49 @@ void TVSI_StateMachine::OnProcessResults_threadsafe(const IPtr<IRQS2_ThreadSafeR
   bRequestStepIsFinished = true;
 }
 
-void TVSI_StateMachine::notifyThreadSafeRequestStep() {
+namespace {
+
+// The error of a completion that reports a failed run: a Failed final step result, an error
+// object (a failure notification, a time-out, a disabled machine) or a completion record that
+// says so; none for a successful run.
+IPtr<IErrorObject> failureOfCompletion(const IPtr<IPostMessageUserData>& completion,
+                                       const std::string& machineName) {
+  IPtr<IErrorObject> errorObject;
+  IPtr<IStateMachineStepResult> stepResult;
+  IPtr<IStateMachineCompleted> completed;
+  if (Supports(completion, stepResult)) {
+    if (stepResult->getStatus() != STEP_STATUS_FAILED) return nullptr;
+    errorObject = stepResult->getErrorObject();
+    if (!errorObject)
+      errorObject = IPtr<IErrorObject>(
+          new TErrorObject("An error occurred running the (" + machineName +
+                           ") State Machine during step: " + stepResult->getAbout()));
+    return errorObject;
+  }
+  if (Supports(completion, completed)) {
+    if (!completed->isErrorOccurred()) return nullptr;
+    errorObject = completed->getErrorObject();
+    if (!errorObject)
+      errorObject = IPtr<IErrorObject>(
+          new TErrorObject("An error occurred running the (" + machineName + ") State Machine."));
+    return errorObject;
+  }
+  supportsErrorObject(completion, errorObject);
+  return errorObject;
+}
+
+}  // namespace
+
+void TVSI_StateMachine::notifyThreadSafeRequestStep(const IPtr<IPostMessageUserData>& completion) {
   IPtr<IRQS2_ThreadSafeRequestStep> step = std::move(threadSafeRequestStep_);
   threadSafeRequestStep_.reset();
-  if (step && !step->getIsDeleted())
+  if (!step || step->getIsDeleted()) return;
+  // A failed run is no finished call: the worker wakes with its error (a copy, which the step
+  // extends).
+  if (IPtr<IErrorObject> failure = failureOfCompletion(completion, Name()))
+    step->triggerFailureNotification(
+        IPtr<IErrorObject>(new TErrorObject(IPtr<IAssociativeArray>(failure))));
+  else
     step->sendResult(IPtr<IPostMessageUserData>(new TFinishedMySimulatedProceduralCall(this)));
 }
 
@@ -196,7 +235,7 @@ void TVSI_StateMachine::doExecute(const IPtr<IManageRequestSteps>& requestResult
         STATEM_ERROR, false, false, "", nullptr));
     PostMessageWithUserDataIntf(Handle(), WM_STATE_MACHINE_COMPLETED, POSTED_WPARAM_INTERFACE,
                                 errorObject);
-    notifyThreadSafeRequestStep();
+    notifyThreadSafeRequestStep(errorObject);
     return;
   }
   if (stateMachineController_ && notifyHandle != controllerWindow_)
@@ -558,11 +597,7 @@ void TVSI_StateMachine::WMStateMachineCompleted(TMessage& Message) {
               stateMachineStepStatusToString(status),
           Name());
       if (status == STEP_STATUS_FAILED) {
-        errorObject = stepResult->getErrorObject();
-        if (!errorObject)
-          errorObject = IPtr<IErrorObject>(
-              new TErrorObject("An error occurred running the (" + Name() +
-                               ") State Machine during step: " + stepResult->getAbout()));
+        errorObject = failureOfCompletion(payload, Name());
       } else if (status != STEP_STATUS_SUCCEEDED) {
         throw Exception(
             "(TStateMachineStepStatus.WMStateMachineCompleted) Result status of final step is "

@@ -10,6 +10,7 @@
 #include "common/raised.h"
 #include "crossthread/state_machine_thread_safe_component.h"
 #include "crossthread/support/procsim_fixture.h"
+#include "foundation/error_objects.h"
 #include "requests/vsi_state_machine.h"
 
 namespace pcstest {
@@ -92,11 +93,36 @@ TEST_F(StateMachineForeignCallTest, TheWorkerWakesWhenTheRunOnTheGuiThreadHasCom
   EXPECT_EQ(completedWithError, (std::vector<bool>{false, false}));
 }
 
-TEST_F(StateMachineForeignCallTest, ADisabledMachineReleasesTheWorker) {
+TEST_F(StateMachineForeignCallTest, ADisabledMachineReleasesTheWorkerWithItsFailure) {
   machine->SetEnabled(false);
-  callFromWorker();
+  EXPECT_NE(callFromWorker().find("(TVSI_StateMachine.doExecute) The state machine is DISABLED."),
+            std::string::npos);
   EXPECT_EQ(completedWithError, std::vector<bool>{true});
   EXPECT_FALSE(ranOnMainThread);
+}
+
+// A run that fails, by its final step or by a failure notification, wakes the worker with the
+// run's error; the next call works again.
+TEST_F(StateMachineForeignCallTest, AFailedRunWakesTheWorkerWithTheRunsError) {
+  for (const bool byStep : {true, false}) {
+    SCOPED_TRACE(byStep ? "final step Failed" : "failure notification");
+    machine->getStep(1)->OnExecute = [&](TObject* sender) -> Result {
+      auto* step = static_cast<TVSI_StateMachineStep*>(sender);
+      IPtr<IErrorObject> error(new TErrorObject("the robot said no"));
+      if (byStep) return step->buildStepResult(error);
+      machine->triggerFailureNotification(error);
+      return nullptr;
+    };
+    const std::string failure = callFromWorker();
+    EXPECT_NE(failure.find("the robot said no"), std::string::npos) << failure;
+    EXPECT_FALSE(machine->isBusy());
+    EXPECT_EQ(machine->getIntfThreadSafeRequestStep(), nullptr);
+  }
+  machine->getStep(1)->OnExecute = [](TObject* sender) -> Result {
+    return static_cast<TVSI_StateMachineStep*>(sender)->buildStepResult(
+        IPtr<IPostMessageUserData>(nullptr));
+  };
+  EXPECT_EQ(callFromWorker(), "");
 }
 
 TEST_F(StateMachineForeignCallTest, TheGuiThreadMayNotCall) {

@@ -131,7 +131,7 @@ class TFakeStateMachine : public TStateMachineForRequestStep {
     bgMessages.push_back(E.Message);
     if (onBgException) onBgException(E, bRaise);
   }
-  void notifyThreadSafeRequestStep() override {
+  void notifyThreadSafeRequestStep(const IPtr<IPostMessageUserData>&) override {
     MSG m;
     events.push_back(
         PeekMessage(&m, window, WM_STATE_MACHINE_COMPLETED, WM_STATE_MACHINE_COMPLETED, PM_NOREMOVE)
