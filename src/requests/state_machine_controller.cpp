@@ -350,22 +350,28 @@ void TVSI_StateMachineController::WMStateMachineCompleted(TMessage& message) {
     errorObject = record->getErrorObject();
   }
 
-  // An unrescued failure raises once the queue has gone on.
-  std::exception_ptr failure;
+  // An unrescued failure, or an exception of vsi_OnAfterTodo, raises once the queue has gone
+  // on: the completed todo leaves the active collection and the next one starts first.
+  std::exception_ptr raised;
   bool bRescuedFromError = false;
   if (failed) {
     bool bRaiseException = true;
     if (vsi_OnStateMachFailure) vsi_OnStateMachFailure(this, errorObject, bRaiseException);
     if (bRaiseException)
-      failure = failureOf(errorObject);
+      raised = failureOf(errorObject);
     else
       bRescuedFromError = true;
   }
-
-  try {
-    if (!failure && vsi_OnAfterTodo)
+  if (!raised && vsi_OnAfterTodo) {
+    try {
       vsi_OnAfterTodo(this, vsi_StateMachine, completed, record,
                       bRescuedFromError ? errorObject : nullptr, bRescuedFromError);
+    } catch (...) {
+      raised = std::current_exception();
+    }
+  }
+
+  try {
     IPtr<IStateMachineTodo> removed;
     activeTodos_->removeOldestTodo(removed);
     if (removed != completed)
@@ -374,10 +380,10 @@ void TVSI_StateMachineController::WMStateMachineCompleted(TMessage& message) {
           "oldest todo item from the collection failed.");
     runNextWaitingTodo();
   } catch (...) {
-    if (failure) Application->HandleException(this, failure);
+    if (raised) Application->HandleException(this, raised);
     throw;
   }
-  if (failure) std::rethrow_exception(failure);
+  if (raised) std::rethrow_exception(raised);
 }
 
 // --- batch time-out ---

@@ -456,6 +456,24 @@ TEST_F(ControllerTest, AFailedRunIsRescuedOrRaisedAndTheQueueGoesOnEitherWay) {
   }
 }
 
+TEST_F(ControllerTest, AnExceptionOfTheAfterTodoHandlerIsRaisedAndTheQueueGoesOn) {
+  startUp();
+  controller->vsi_OnAfterTodo =
+      [](TVSI_StateMachineController*, TVSI_StateMachine*, const IPtr<IStateMachineTodo>& todo,
+         const IPtr<IStateMachineCompleted>&, const IPtr<IErrorObject>&, bool) {
+        if (todo->getTodoObject()->getName() == "a") throw Exception("(form) after a went wrong");
+      };
+  controller->addTodoRegular(manager, named("a"));
+  pump();
+  controller->addTodoRegular(manager, named("b"));
+  endRun();
+  EXPECT_EQ(appErrors, Strings{"(form) after a went wrong"});
+  EXPECT_EQ(ran, (Strings{"a", "b"}));
+  endRun();
+  EXPECT_EQ(finished, std::vector<size_t>{2});
+  EXPECT_EQ(controller->getActiveTodos()->count(), 0);
+}
+
 TEST_F(ControllerTest, AFailureWithoutErrorObjectRaisesItsOwnText) {
   startUp();
   controller->addTodoRegular(manager, named("a"));
