@@ -28,7 +28,7 @@ TStateMachineBookmark::TStateMachineBookmark(const std::string& requestID,
 
 namespace {
 
-TVSI_StateMachine* checkedMachine(TVSI_StateMachine* machine) {
+void checkMachine(TVSI_StateMachine* machine) {
   if (!machine)
     throw Exception("(TStateMachineBookmark.Create)  The state machine name is unassigned.");
   if (!machine->getIntfRequestStep())
@@ -39,14 +39,18 @@ TVSI_StateMachine* checkedMachine(TVSI_StateMachine* machine) {
     throw Exception(
         "(TStateMachineBookmark.Create) The state machine currently does not have an active "
         "step..");
-  return machine;
 }
 
 }  // namespace
 
 TStateMachineBookmark::TStateMachineBookmark(TVSI_StateMachine* machine)
-    : TStateMachineBookmark(checkedMachine(machine)->getCurrentRequestID(), machine->Name(),
-                            machine->activeStep()->Name(), machine->activeStep()->description) {}
+    : TAssociativeArray("TStateMachineBookmark"), created_(Now()) {
+  checkMachine(machine);
+  addOrReplaceVariable(kRequestID, Variant(machine->getCurrentRequestID()));
+  addOrReplaceVariable(kMachineName, Variant(machine->Name()));
+  addOrReplaceVariable(kStepName, Variant(machine->activeStep()->Name()));
+  addOrReplaceVariable(kStepDescription, Variant(machine->activeStep()->description));
+}
 
 std::string TStateMachineBookmark::text(const char* name) {
   Variant value;

@@ -11,6 +11,7 @@
 #include "foundation/vocabulary.h"
 #include "plat/debug_output.h"
 #include "requests/global_skype_rrm.h"
+#include "requests/request_table.h"
 #include "requests/state_machine_error.h"
 #include "rtl/sysutils.h"
 #include "transport/custom_command_job.h"
@@ -46,8 +47,26 @@ TVSI_StateMachine::TVSI_StateMachine(TComponent* AOwner)
 }
 
 TVSI_StateMachine::~TVSI_StateMachine() {
+  endLiveRunForDestruction();
   steps_.clear();
   if (traceLogger_) traceLogger_->dataLoggingOff();
+}
+
+void TVSI_StateMachine::endLiveRunForDestruction() noexcept {
+  // The run's request step holds a plain pointer to its machine: a run still alive when the
+  // machine goes is deleted now, as its manager would delete it, so that nothing reaches the
+  // machine afterwards.
+  if (!liveRequestStep()) return;
+  IPtr<IRQS2_StateMachine> step = std::move(currentRequestStep_);
+  currentRequestStep_.reset();
+  try {
+    const std::string requestID = step->getRequestID();
+    IPtr<IRRMRequestStep> rrm;
+    if (Supports(step, rrm)) rrm->doDelete(true);
+    getGlobalRequestTable()->delete_(requestID);
+  } catch (...) {
+    // Destruction goes on; the step is out of the table or broken either way.
+  }
 }
 
 void TVSI_StateMachine::Loaded() {

@@ -300,6 +300,7 @@ class TVSI_StateMachine : public TCustomControl,
   void traceLine(const std::string& text);
   void sendErrorToRequester(const IPtr<IErrorObject>& errorObject);
   void openTraceFile();
+  void endLiveRunForDestruction() noexcept;
 
   TVSI_StateMachineStepList steps_;
   TVSI_StateMachineStep* activeStep_ = nullptr;

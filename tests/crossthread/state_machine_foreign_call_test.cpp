@@ -1,0 +1,109 @@
+// A worker thread calls a state machine: the machine runs on the GUI thread under the request
+// result manager and the worker wakes when the run has completed; a disabled machine and a call
+// from the GUI thread do not hang anyone.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "common/raised.h"
+#include "crossthread/state_machine_thread_safe_component.h"
+#include "crossthread/support/procsim_fixture.h"
+#include "requests/vsi_state_machine.h"
+
+namespace pcstest {
+namespace {
+
+using Result = IPtr<IStateMachineStepResult>;
+
+class StateMachineForeignCallTest : public ProcSimTest {
+ protected:
+  void SetUp() override {
+    ProcSimTest::SetUp();
+    installStateMachineThreadSafeComponents();
+    machine = new TVSI_StateMachine(nullptr);
+    machine->BeginLoading();
+    machine->SetName("smWorker");
+    machine->vsi_Description = "called from a worker";
+    for (const char* name : {"stepAsk", "stepAnswer"}) {
+      auto* step = new TVSI_StateMachineStep(nullptr);
+      step->SetName(name);
+      step->SetParent(machine);
+    }
+    machine->getStep(0)->OnExecute = [this](TObject*) -> Result {
+      ranOnMainThread = IsMainThread();
+      machine->nextStep();
+      return nullptr;
+    };
+    machine->getStep(1)->OnExecute = [](TObject* sender) -> Result {
+      return static_cast<TVSI_StateMachineStep*>(sender)->buildStepResult(
+          IPtr<IPostMessageUserData>(nullptr));
+    };
+    machine->vsi_OnCompleted = [this](TObject*, bool bErrorOccurred, TStateMachineStepStatus,
+                                      const IPtr<IPostMessageUserData>&,
+                                      const IPtr<IErrorObject>&) {
+      completedWithError.push_back(bErrorOccurred);
+    };
+    machine->EndLoading();
+  }
+  void TearDown() override {
+    pump();
+    machine->Free();
+    setStateMachineThreadSafeComponentFactory(nullptr);
+    ProcSimTest::TearDown();
+  }
+
+  // One call from a worker; its error message, "" when none.
+  std::string callFromWorker() {
+    std::string failure = "<not called>";
+    std::atomic<bool> done{false};
+    TProceduralCallSimulator* simulator =
+        newSimulator("pcsSmCaller", [&](TProceduralCallSimulator* self) {
+          self->terminateWorkerThread();
+          try {
+            machine->callFromForeignThread(self, newParms(self), 30);
+            failure = "";
+          } catch (const Exception& E) {
+            failure = E.Message;
+          }
+          done.store(true);
+        });
+    simulator->start();
+    EXPECT_TRUE(pumpUntil([&] { return done.load(); }));
+    pump();
+    return failure;
+  }
+
+  TVSI_StateMachine* machine = nullptr;
+  bool ranOnMainThread = false;
+  std::vector<bool> completedWithError;
+};
+
+TEST_F(StateMachineForeignCallTest, TheWorkerWakesWhenTheRunOnTheGuiThreadHasCompleted) {
+  EXPECT_EQ(callFromWorker(), "");
+  EXPECT_TRUE(ranOnMainThread);
+  EXPECT_EQ(completedWithError, std::vector<bool>{false});
+  EXPECT_FALSE(machine->isBusy());
+  EXPECT_EQ(machine->getIntfThreadSafeRequestStep(), nullptr);
+  EXPECT_EQ(machine->FindComponent("smWorker_tsreqstep") != nullptr, true);
+  // A second call works the same way.
+  EXPECT_EQ(callFromWorker(), "");
+  EXPECT_EQ(completedWithError, (std::vector<bool>{false, false}));
+}
+
+TEST_F(StateMachineForeignCallTest, ADisabledMachineReleasesTheWorker) {
+  machine->SetEnabled(false);
+  callFromWorker();
+  EXPECT_EQ(completedWithError, std::vector<bool>{true});
+  EXPECT_FALSE(ranOnMainThread);
+}
+
+TEST_F(StateMachineForeignCallTest, TheGuiThreadMayNotCall) {
+  EXPECT_EQ(raisedMessage([&] { machine->callFromForeignThread(nullptr, nullptr); }),
+            "(TVSI_StateMachine.callFromForeignThread) This method must only be called from "
+            "threads that are not the main thread.");
+}
+
+}  // namespace
+}  // namespace pcstest
