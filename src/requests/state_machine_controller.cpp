@@ -49,8 +49,9 @@ TVSI_StateMachineController::TVSI_StateMachineController(TComponent* AOwner)
 }
 
 TVSI_StateMachineController::~TVSI_StateMachineController() {
-  // The machine must not notify a window that is gone.
-  if (vsi_StateMachine && vsi_StateMachine->stateMachineController() == this)
+  // The machine must not notify a window that is gone. Only a claimed machine is known to be
+  // alive here: claiming asked it to tell us when it goes.
+  if (initialized_ && vsi_StateMachine && vsi_StateMachine->stateMachineController() == this)
     vsi_StateMachine->setStateMachineController(nullptr, 0);
 }
 
