@@ -6,10 +6,12 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 
 #include "foundation/identity_records.h"
 #include "foundation/posted_objects.h"
+#include "plat/debug_output.h"
 #include "plat/messages.h"
 #include "plat/windows.h"
 #include "requests/request_result_manager.h"
@@ -62,8 +64,15 @@ TVSI_StateMachine* newMachine(int stepCount) {
   return machine;
 }
 
+// The component log has no window here: its lines would go to stderr. A program's log window
+// takes them as posted messages instead; the bench drops them.
+class TDiscardingDebugSink final : public plat::DebugSink {
+ public:
+  void write(const std::string&) override {}
+};
+
 struct World {
-  World() {
+  World() : previousSink(plat::setDebugSink(std::make_shared<TDiscardingDebugSink>())) {
     vcl::resetApplication();
     manager = new TframeRequestResultManager(nullptr, "frameBenchRRM");
     getLocalExtendedResourceID(resource);
@@ -71,7 +80,9 @@ struct World {
   ~World() {
     manager->Free();
     vcl::resetApplication();
+    plat::setDebugSink(previousSink);
   }
+  std::shared_ptr<plat::DebugSink> previousSink;
   rrmtest::SkypeLinkFakes skype;
   TframeRequestResultManager* manager = nullptr;
   TExtendedResourceID resource;

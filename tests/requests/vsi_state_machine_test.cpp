@@ -243,6 +243,28 @@ TEST_F(StateMachineTest, AStepTimeOutOfTwoGivesTwoTicksThenETimeOut) {
   EXPECT_FALSE(machine->isBusy());
 }
 
+TEST_F(StateMachineTest, AStepWithOnTimerAndNoTimeOutTicksEverySecondForever) {
+  makeMachine({"stepPoll"});
+  int ticks = 0;
+  steps[0]->OnTimer = [&](TObject*) -> Result {
+    ++ticks;
+    return nullptr;
+  };
+  std::vector<int32_t> remaining;
+  machine->vsi_OnVanityTimer = [&](TObject*, bool countingDown, int32_t seconds) {
+    EXPECT_TRUE(countingDown);
+    remaining.push_back(seconds);
+  };
+  machine->vsi_TimeOutSeconds = 100;
+  run();
+  advanceSeconds(5);
+  EXPECT_EQ(ticks, 5);
+  EXPECT_EQ(remaining.size(), 5u);
+  EXPECT_TRUE(completions.empty());
+  EXPECT_TRUE(appErrors.empty());
+  EXPECT_TRUE(machine->isBusy());
+}
+
 TEST_F(StateMachineTest, AStepTimeOutHandlerMayTakeOverWithAResult) {
   makeMachine({"stepWait"});
   steps[0]->timeoutSeconds = 1;
@@ -623,6 +645,24 @@ TEST_F(StateMachineTest, TraceLinesNamingAStepGetItsWords) {
     machine->traceOutput(c.line);
     EXPECT_NE(traceText().find(c.written), std::string::npos) << c.line;
   }
+}
+
+TEST_F(StateMachineTest, FilteredTracingTracesOnlyTheFirstResultAfterEachExecution) {
+  makeMachine({"stepConnect"}, true);
+  machine->vsi_TraceFiltered = true;
+  steps[0]->OnProcessResults = [](TObject*, const IPtr<IPostMessageUserData>&,
+                                  TStateMachineStepStatus&, IPtr<IPostMessageUserData>&,
+                                  IPtr<IErrorObject>&) {};
+  run();
+  answer("first");
+  answer("second");
+  const std::string text = traceText();
+  const std::string filtered =
+      ">>> Filtered trace.  No further processResults() trace messages will be shown.";
+  EXPECT_NE(text.find(filtered), std::string::npos);
+  EXPECT_EQ(text.find(filtered, text.find(filtered) + 1), std::string::npos);
+  EXPECT_EQ(text.find("TYPE         : PROCESS_RESULTS"),
+            text.rfind("TYPE         : PROCESS_RESULTS"));
 }
 
 TEST_F(StateMachineTest, TracingSwitchedOffIsSilentAndAMachineLoadedWithoutItWritesNone) {
