@@ -28,7 +28,9 @@
 
 #include "frame_buffer_reader.h"
 #include "plat/messages.h"
+#include "transport/http_rtsp_response.h"
 #include "transport/indy_streaming_client.h"
+#include "transport/message_accumulator.h"
 #include "transport/shared_memory_with_mutex.h"
 #include "transport/support/camera_video_handler.h"
 #include "transport/support/loopback_camera_server.h"
@@ -123,7 +125,8 @@ class Session {
 
   const std::string& unit() const { return unit_; }
 
-  void fullSpeed(const std::function<int64_t()>& pictures, int target, Figures& f) {
+  // False when the pictures did not all arrive within 20 s.
+  bool fullSpeed(const std::function<int64_t()>& pictures, int target, Figures& f) {
     camera_.onDrained = [&](size_t stream) {
       for (int i = 0; i < kBatch; ++i) {
         stamp(unit_);
@@ -132,12 +135,14 @@ class Session {
     };
     begin();
     camera_.onDrained(0);
-    pumpUntil([&] { return pictures() >= target; });
+    const bool done = pumpUntil([&] { return pictures() >= target; });
     end(pictures(), f);
     camera_.onDrained = nullptr;
+    return done;
   }
 
-  void paced(const std::function<int64_t()>& pictures, Figures& f) {
+  // done(): every picture sent has come through.
+  bool paced(const std::function<bool()>& done, Figures& f) {
     begin();
     const auto start = Clock::now();
     for (int i = 0; i < kPacedPictures; ++i) {
@@ -151,8 +156,9 @@ class Session {
       stamp(unit_);
       camera_.send(0, unit_);
     }
-    pumpUntil([&] { return pictures() >= kPacedPictures; });
-    end(pictures(), f);
+    const bool through = pumpUntil(done);
+    end(kPacedPictures, f);
+    return through;
   }
 
  private:
@@ -197,6 +203,39 @@ void BM_MemcpyPicture(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(picture.size()));
 }
 BENCHMARK(BM_MemcpyPicture);
+
+// The path's own work on a picture without sockets or threads: the stream in 64 KB reads through
+// the accumulator, each newest complete picture saved to the frame buffer by the writer's
+// protocol and copied out by the reader.
+void BM_PathWorkPerPicture(benchmark::State& state) {
+  const std::string head = buildMultipartJpegPartHeader("myboundary");
+  const std::string unit = makePicture() + head;
+  std::string stream = head;
+  for (int i = 0; i < 64; ++i) stream += unit;
+  TMessageAccumulator accumulator(head, 1000000);
+  IPtr<ISharedMemoryWithMutex> frames(new TSharedMemoryWithMutex(1000000, kFrames));
+  std::string out(unit.size(), '\0');
+  int64_t pictures = 0;
+  for (auto _ : state) {
+    accumulator.clear();
+    for (size_t at = 0; at < stream.size(); at += 65536) {
+      const int32_t n = int32_t(std::min<size_t>(65536, stream.size() - at));
+      int32_t skipped = 0;
+      if (!accumulator.isLastMessage(stream.data() + at, n, true, skipped)) continue;
+      pictures += 1 + skipped;
+      frames->lock(1000);
+      frames->saveBuffer_jpeg(accumulator.getBuffer(), accumulator.getDataLength(), false, 0, 0);
+      frames->unlock();
+      frames->lock(1000);
+      frames->loadBuffer(out.data(), int64_t(out.size()), true);
+      frames->unlock();
+      accumulator.moveRemainderToFront();
+    }
+  }
+  state.counters["cpu_per_picture"] = benchmark::Counter(
+      double(pictures), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_PathWorkPerPicture);
 
 // What a reader thread has had: how many pictures, and how long after its send each was in.
 class PictureLog {
@@ -294,9 +333,11 @@ void bareRead(benchmark::State& state, bool atFullSpeed, Figures& f) {
     }
     const auto pictures = [&] { return reader.log.pictures(); };
     if (atFullSpeed) {
-      session.fullSpeed(pictures, kFullSpeedPictures, f);
+      if (!session.fullSpeed(pictures, kFullSpeedPictures, f))
+        state.SkipWithError("the pictures did not all arrive");
     } else {
-      session.paced(pictures, f);
+      if (!session.paced([&] { return pictures() >= kPacedPictures; }, f))
+        state.SkipWithError("the pictures did not all arrive");
       percentiles(reader.log.latenciesUs(), f);
     }
   }
@@ -320,6 +361,7 @@ class FrameReaderThread {
     thread_.join();
   }
   int64_t broken() const { return broken_.load(); }
+  int64_t lastWriteCount() const { return lastWriteCount_.load(); }
   PictureLog log;
 
  private:
@@ -331,6 +373,7 @@ class FrameReaderThread {
     while (!stop_) {
       if (reader_.next(50, last, h, picture) != camerareader::ReadOutcome::picture) continue;
       last = h.writeCount;
+      lastWriteCount_ = last;
       if (!camerareader::wholeJpeg(picture)) ++broken_;
       log.arrived(stampOf(picture.data()));
     }
@@ -338,9 +381,19 @@ class FrameReaderThread {
 
   camerareader::FrameBufferReader reader_;
   std::atomic<bool> stop_{false};
-  std::atomic<int64_t> broken_{0};
+  std::atomic<int64_t> broken_{0}, lastWriteCount_{0};
   std::thread thread_;
 };
+
+void lost(benchmark::State& state, const cameratest::CameraVideoHandler& handler,
+          const FrameReaderThread& reader) {
+  const std::string text =
+      "the pictures did not all arrive: " + std::to_string(handler.bytesRead.load()) +
+      " bytes read, " + std::to_string(handler.saved.load()) + " saved, " +
+      std::to_string(handler.skipped.load()) + " skipped, " +
+      std::to_string(reader.log.pictures()) + " read from the frame buffer";
+  state.SkipWithError(text.c_str());
+}
 
 void cameraPath(benchmark::State& state, bool atFullSpeed, Figures& f) {
   IPtr<ITinySocketEasyInterface_direct> requester;
@@ -351,8 +404,7 @@ void cameraPath(benchmark::State& state, bool atFullSpeed, Figures& f) {
   for (auto _ : state) {
     cameratest::LoopbackCameraServer camera;
     Session session(camera);
-    IPtr<ISharedMemoryWithMutex> frames(
-        new TSharedMemoryWithMutex(1000000, kFrames));
+    IPtr<ISharedMemoryWithMutex> frames(new TSharedMemoryWithMutex(1000000, kFrames));
     cameratest::CameraVideoHandler handler(camera.port(), frames, camera.boundary());
     FrameReaderThread reader;
     auto client = std::make_unique<TIndyStreamingClient>(nullptr);
@@ -365,14 +417,21 @@ void cameraPath(benchmark::State& state, bool atFullSpeed, Figures& f) {
     }
     if (atFullSpeed) {
       // Pictures through the path: those written and those the accumulator dropped for newer.
-      session.fullSpeed([&] { return handler.saved.load() + handler.skipped.load(); },
-                        kFullSpeedPictures, f);
+      if (!session.fullSpeed([&] { return handler.saved.load() + handler.skipped.load(); },
+                             kFullSpeedPictures, f))
+        lost(state, handler, reader);
       state.counters["written_per_s"] =
           double(handler.saved.load()) * f.picturesPerSecond /
           double(std::max<int64_t>(handler.saved.load() + handler.skipped.load(), 1));
       state.counters["reader_pictures"] = double(reader.log.pictures());
     } else {
-      session.paced([&] { return reader.log.pictures(); }, f);
+      // Done when every picture has gone through the path and the reader has had the last one
+      // written (two that arrive together give one picture, the newest).
+      const auto through = [&] {
+        const int64_t saved = handler.saved.load();
+        return saved + handler.skipped.load() >= kPacedPictures && reader.lastWriteCount() == saved;
+      };
+      if (!session.paced(through, f)) lost(state, handler, reader);
       percentiles(reader.log.latenciesUs(), f);
       state.counters["skipped"] = double(handler.skipped.load());
     }
@@ -386,31 +445,41 @@ void cameraPath(benchmark::State& state, bool atFullSpeed, Figures& f) {
 void BM_CameraPath_FullSpeed(benchmark::State& state) { cameraPath(state, true, gPathFull); }
 void BM_CameraPath_30PerSecond(benchmark::State& state) { cameraPath(state, false, gPathPaced); }
 
-BENCHMARK(BM_BareLoopbackRead_FullSpeed)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareLoopbackRead_FullSpeed)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CameraPath_FullSpeed)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BareLoopbackRead_30PerSecond)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareLoopbackRead_30PerSecond)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CameraPath_30PerSecond)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void summary() {
   if (gBareFull.picturesPerSecond <= 0 || gPathFull.picturesPerSecond <= 0) return;
   std::printf("\ncamera path against the bare read of the same bytes (same run):\n");
-  std::printf("  full speed: %.0f pictures/s against %.0f: %.2fx the bare read's time per picture\n",
-              gPathFull.picturesPerSecond, gBareFull.picturesPerSecond,
-              gBareFull.picturesPerSecond / gPathFull.picturesPerSecond);
-  std::printf("  full speed CPU: %.1f us per picture against %.1f (%.2fx); memcpy of the picture: "
-              "%.2f us\n",
-              gPathFull.cpuUsPerPicture, gBareFull.cpuUsPerPicture,
-              gPathFull.cpuUsPerPicture / std::max(gBareFull.cpuUsPerPicture, 1e-9), gMemcpyUs);
+  std::printf(
+      "  full speed: %.0f pictures/s against %.0f: %.2fx the bare read's time per picture\n",
+      gPathFull.picturesPerSecond, gBareFull.picturesPerSecond,
+      gBareFull.picturesPerSecond / gPathFull.picturesPerSecond);
+  std::printf(
+      "  full speed CPU: %.1f us per picture against %.1f (%.2fx); memcpy of the picture: "
+      "%.2f us\n",
+      gPathFull.cpuUsPerPicture, gBareFull.cpuUsPerPicture,
+      gPathFull.cpuUsPerPicture / std::max(gBareFull.cpuUsPerPicture, 1e-9), gMemcpyUs);
   if (gPathPaced.p50Us <= 0 || gBarePaced.p50Us <= 0) return;
-  std::printf("  30 a second: %.2f %% of one core (bare %.2f %%), %.1f us CPU per picture "
-              "(bare %.1f)\n",
-              gPathPaced.coreShare * 100, gBarePaced.coreShare * 100, gPathPaced.cpuUsPerPicture,
-              gBarePaced.cpuUsPerPicture);
-  std::printf("  30 a second latency: p50 %.0f us, p99 %.0f us, mean %.0f us (bare p50 %.0f, p99 "
-              "%.0f, mean %.0f): added %.0f us at p50, %.0f us on the mean\n",
-              gPathPaced.p50Us, gPathPaced.p99Us, gPathPaced.meanUs, gBarePaced.p50Us,
-              gBarePaced.p99Us, gBarePaced.meanUs, gPathPaced.p50Us - gBarePaced.p50Us,
-              gPathPaced.meanUs - gBarePaced.meanUs);
+  std::printf(
+      "  30 a second: %.2f %% of one core (bare %.2f %%), %.1f us CPU per picture "
+      "(bare %.1f)\n",
+      gPathPaced.coreShare * 100, gBarePaced.coreShare * 100, gPathPaced.cpuUsPerPicture,
+      gBarePaced.cpuUsPerPicture);
+  std::printf(
+      "  30 a second latency: p50 %.0f us, p99 %.0f us, mean %.0f us (bare p50 %.0f, p99 "
+      "%.0f, mean %.0f): added %.0f us at p50, %.0f us on the mean\n",
+      gPathPaced.p50Us, gPathPaced.p99Us, gPathPaced.meanUs, gBarePaced.p50Us, gBarePaced.p99Us,
+      gBarePaced.meanUs, gPathPaced.p50Us - gBarePaced.p50Us,
+      gPathPaced.meanUs - gBarePaced.meanUs);
 }
 
 // The memcpy figure for the summary, measured once more outside the framework's loop.

@@ -46,8 +46,8 @@ class CameraPathTest : public streamtest::RequesterTest {
   void SetUp() override {
     RequesterTest::SetUp();
     frames = IPtr<ISharedMemoryWithMutex>(new TSharedMemoryWithMutex(100000, kFrames));
-    handler = std::make_unique<cameratest::CameraVideoHandler>(camera.port(), frames,
-                                                               camera.boundary());
+    handler =
+        std::make_unique<cameratest::CameraVideoHandler>(camera.port(), frames, camera.boundary());
     client = std::make_unique<TIndyStreamingClient>(nullptr);
     client->SetName("camera");
     handler->readGate = &readGate;
@@ -151,9 +151,9 @@ TEST_F(CameraPathTest, ABurstWritesTheNewestPictureAndCountsTheSkipped) {
   camera.send(0, camera.unit(picture(700, 4)));
   ASSERT_TRUE(reader.waitForLine(pictureLine(2, 700)));
   EXPECT_EQ(reader.waitExit(), 0);
-  EXPECT_EQ(reader.lines(), (std::vector<std::string>{kOpened, pictureLine(1, 600),
-                                                      pictureLine(2, 700),
-                                                      "read=2 skipped=0 broken=0"}));
+  EXPECT_EQ(reader.lines(),
+            (std::vector<std::string>{kOpened, pictureLine(1, 600), pictureLine(2, 700),
+                                      "read=2 skipped=0 broken=0"}));
   EXPECT_EQ(handler->saved.load(), 2);
   EXPECT_EQ(handler->skipped.load(), 2);
 }
@@ -183,9 +183,9 @@ TEST_F(CameraPathTest, TheCameraClosingTheStreamGivesAQuietReconnect) {
   sendInPieces(1, camera.unit(picture(1100, 3)), {550});
   ASSERT_TRUE(reader.waitForLine(pictureLine(2, 1100)));
   EXPECT_EQ(reader.waitExit(), 0);
-  EXPECT_EQ(reader.lines(), (std::vector<std::string>{kOpened, pictureLine(1, 900),
-                                                      pictureLine(2, 1100),
-                                                      "read=2 skipped=0 broken=0"}));
+  EXPECT_EQ(reader.lines(),
+            (std::vector<std::string>{kOpened, pictureLine(1, 900), pictureLine(2, 1100),
+                                      "read=2 skipped=0 broken=0"}));
 
   time_->advance(2 * INDY_DEFAULT_TIME_OUT_SECONDS * 1000);
   EXPECT_TRUE(client->isStreaming());

@@ -32,15 +32,15 @@ class CameraVideoHandler {
  public:
   CameraVideoHandler(WORD port, IPtr<ISharedMemoryWithMutex> frames, const std::string& boundary,
                      int32_t maxLength = 1000000)
-      : port_(port), frames_(std::move(frames)),
+      : port_(port),
+        frames_(std::move(frames)),
         accumulator_(buildMultipartJpegPartHeader(boundary), maxLength) {}
 
   void attach(TIndyStreamingClient& client) {
     client.OnBgStreamSetup = [this](TObject*, const std::shared_ptr<TBlockingSocket>& http) {
       setup(*http);
     };
-    client.OnBgStreaming = [this, &client](TObject*,
-                                           const std::shared_ptr<TBlockingSocket>& http) {
+    client.OnBgStreaming = [this, &client](TObject*, const std::shared_ptr<TBlockingSocket>& http) {
       streaming(client, *http);
     };
   }

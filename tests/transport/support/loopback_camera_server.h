@@ -64,8 +64,8 @@ class LoopbackCameraServer {
  private:
   void received(TWSocket* s) {
     const std::string bytes = s->ReceiveStr();
-    auto it = std::find_if(pending_.begin(), pending_.end(),
-                           [&](const auto& p) { return p.first == s; });
+    auto it =
+        std::find_if(pending_.begin(), pending_.end(), [&](const auto& p) { return p.first == s; });
     if (it == pending_.end()) return;  // a stream: nothing more is asked on it
     it->second += bytes;
     const size_t end = it->second.find("\r\n\r\n");
