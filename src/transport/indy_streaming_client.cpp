@@ -276,17 +276,24 @@ void TIndyStreamingClient::retireRunningThread() {
 
 void TIndyStreamingClient::stopAllThreads() {
   wakeThread();
-  std::vector<std::unique_ptr<TIndyStreamingClientThread>> all;
+  // The threads stay among the retired until they have ended: a handler still at work on one
+  // finds its own thread there (callingThread).
+  std::vector<TIndyStreamingClientThread*> all;
   {
     std::lock_guard lk(threadLock_);
     if (thread_) retired_.push_back(std::move(thread_));
-    all.swap(retired_);
+    for (const auto& thread : retired_) all.push_back(thread.get());
   }
-  for (auto& thread : all) {
+  for (TIndyStreamingClientThread* thread : all) {
     thread->Terminate();
     thread->Close();
   }
-  for (auto& thread : all) thread->WaitFor();
+  for (TIndyStreamingClientThread* thread : all) thread->WaitFor();
+  std::vector<std::unique_ptr<TIndyStreamingClientThread>> ended;
+  {
+    std::lock_guard lk(threadLock_);
+    ended.swap(retired_);
+  }
 }
 
 void TIndyStreamingClient::startStreaming(const IPtr<ITinySocketEasyInterface>& requester) {

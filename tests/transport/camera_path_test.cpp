@@ -4,11 +4,14 @@
 // process. The camera closing its stream gives a quiet reconnect.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/debug_capture.h"
+#include "common/real_time.h"
 #include "plat/sync.h"
 #include "support/camera_reader_process.h"
 #include "support/camera_video_handler.h"
@@ -51,7 +54,6 @@ class CameraPathTest : public streamtest::RequesterTest {
     client = std::make_unique<TIndyStreamingClient>(nullptr);
     client->SetName("camera");
     handler->readGate = &readGate;
-    handler->saveGate = &saveGate;
     handler->attach(*client);
   }
   void TearDown() override {
@@ -89,7 +91,7 @@ class CameraPathTest : public streamtest::RequesterTest {
   cameratest::LoopbackCameraServer camera;
   IPtr<ISharedMemoryWithMutex> frames;
   TEvent readGate{nullptr, true, true, ""};  // open unless a test closes it
-  TEvent saveGate{nullptr, true, true, ""};
+  TEvent saveGate;
   std::unique_ptr<cameratest::CameraVideoHandler> handler;
   std::unique_ptr<TIndyStreamingClient> client;
   size_t expectedRead = 0;
@@ -195,27 +197,54 @@ TEST_F(CameraPathTest, TheCameraClosingTheStreamGivesAQuietReconnect) {
   EXPECT_EQ(replies, std::vector<std::string>{kBegun});
 }
 
-// A stop that comes while the thread is saving a picture: the handler still reads the client's
-// adjustments on its own thread, the picture is saved, and the thread ends without an error.
-TEST_F(CameraPathTest, AStopDuringASaveEndsQuietly) {
-  hubtest::DebugCapture debug;
-  saveGate.ResetEvent();
-  startStreaming();
-  setAdjustments();
-  sendInPieces(0, camera.unit(picture(300, 1)), {});  // the thread now waits before its save
-  client->stopStreaming(requester);
-  saveGate.SetEvent();
-  ASSERT_TRUE(
-      pumpUntil([&] { return hasReply("Streaming has ended for the component named: camera"); }));
-  EXPECT_EQ(handler->saved.load(), 1);
-  TSharedMemoryHeaderRec h;
-  EXPECT_EQ(frames->getWriteCount(), 1);
-  frames->getHeader(h);
-  EXPECT_EQ(int(h.adjust), 1);
-  EXPECT_EQ(int32_t{h.contrast}, -3);
-  EXPECT_EQ(int32_t{h.brightnessBoost}, 25);
-  EXPECT_FALSE(sockettest::debugHas(debug, "Background Exception"));
-  EXPECT_FALSE(sockettest::debugHas(debug, "not assigned or is terminated"));
+// A stop that comes while the thread is about to save a picture: the handler still reads the
+// client's adjustments on its own thread, the picture is saved, and the thread ends without an
+// error; hold() keeps the thread before its save until stop() has begun.
+class StopDuringASaveTest : public CameraPathTest {
+ protected:
+  void stopDuringASave(const std::function<void()>& hold, const std::function<void()>& stop) {
+    hubtest::DebugCapture debug;
+    handler->beforeSave = hold;
+    startStreaming();
+    setAdjustments();
+    sendInPieces(0, camera.unit(picture(300, 1)), {});  // the thread now holds before its save
+    stop();
+    EXPECT_EQ(handler->saved.load(), 1);
+    TSharedMemoryHeaderRec h;
+    EXPECT_EQ(frames->getWriteCount(), 1);
+    frames->getHeader(h);
+    EXPECT_EQ(int(h.adjust), 1);
+    EXPECT_EQ(int32_t{h.contrast}, -3);
+    EXPECT_EQ(int32_t{h.brightnessBoost}, 25);
+    EXPECT_FALSE(sockettest::debugHas(debug, "Background Exception"));
+    EXPECT_FALSE(sockettest::debugHas(debug, "not assigned or is terminated"));
+  }
+};
+
+TEST_F(StopDuringASaveTest, ByStopStreaming) {
+  stopDuringASave([&] { saveGate.WaitFor(INFINITE); },
+                  [&] {
+                    client->stopStreaming(requester);
+                    saveGate.SetEvent();
+                    ASSERT_TRUE(pumpUntil([&] {
+                      return hasReply("Streaming has ended for the component named: camera");
+                    }));
+                  });
+}
+
+// The component's end waits for its thread, which goes on once the component has let it go (seen
+// from a thread outside plat's clock: the clock stands still while the component waits).
+TEST_F(StopDuringASaveTest, ByTheComponentsEnd) {
+  TIndyStreamingClient* going = client.get();
+  stopDuringASave([&] { saveGate.WaitFor(INFINITE); },
+                  [&] {
+                    std::thread opener([&] {
+                      hubtest::eventually([&] { return !going->isStreaming(); }, 20000);
+                      saveGate.SetEvent();
+                    });
+                    client.reset();
+                    opener.join();
+                  });
 }
 
 }  // namespace

@@ -45,10 +45,11 @@ class CameraVideoHandler {
     };
   }
 
-  // When set, each streaming call waits for the first before its read, and for the second after
-  // a read that completed a picture, before it is saved.
+  // When set, each streaming call waits for it before its read.
   TEvent* readGate = nullptr;
-  TEvent* saveGate = nullptr;
+  // When set, runs on the client's thread after a read that completed a picture, before the
+  // picture is saved.
+  std::function<void()> beforeSave;
   // When set, runs on the client's thread after each saved picture.
   std::function<void(const char* picture, int32_t length)> onSaved;
 
@@ -81,7 +82,7 @@ class CameraVideoHandler {
     bytesRead += int64_t(chunk.size());
     if (!complete) return;
     skipped += dropped;
-    if (saveGate) saveGate->WaitFor(INFINITE);
+    if (beforeSave) beforeSave();
     const char* picture = accumulator_.getBuffer();
     const int32_t length = accumulator_.getDataLength();
     if (!frames_->lock(5000)) throw Exception("(CameraVideoHandler) The frame buffer is locked.");
