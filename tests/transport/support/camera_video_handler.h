@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "plat/blocking_socket.h"
 #include "plat/socket_errors.h"
