@@ -7,6 +7,7 @@
 #include "foundation/posted_objects.h"
 #include "plat/clock.h"
 #include "plat/debug_output.h"
+#include "plat/messages.h"
 #include "plat/socket_errors.h"
 #include "plat/windows.h"
 #include "rtl/exception.h"
@@ -225,12 +226,23 @@ TIndyStreamingClientThread* TIndyStreamingClient::runningThread() {
   return thread_.get();
 }
 
+TIndyStreamingClientThread* TIndyStreamingClient::callingThread() {
+  const DWORD me = GetCurrentThreadId();
+  std::lock_guard lk(threadLock_);
+  if (thread_ && thread_->ThreadID() == me) return thread_.get();
+  for (const auto& thread : retired_)
+    if (thread->ThreadID() == me) return thread.get();
+  return nullptr;
+}
+
 TIndyStreamingClientThread* TIndyStreamingClient::requireThread(const char* operation) {
   TIndyStreamingClientThread* thread = runningThread();
-  if (!thread || thread->Terminated())
-    throw Exception(std::string("(TIndyStreamingClient.") + operation +
-                    ") The client thread is not assigned or is terminated.");
-  return thread;
+  if (thread && !thread->Terminated()) return thread;
+  // The streaming handler asks on the thread itself, which a stop may have told to end while
+  // the handler was at work: it still answers for its own thread.
+  if (TIndyStreamingClientThread* own = callingThread()) return own;
+  throw Exception(std::string("(TIndyStreamingClient.") + operation +
+                  ") The client thread is not assigned or is terminated.");
 }
 
 void TIndyStreamingClient::threadEnded(TIndyStreamingClientThread* thread) {
@@ -264,17 +276,24 @@ void TIndyStreamingClient::retireRunningThread() {
 
 void TIndyStreamingClient::stopAllThreads() {
   wakeThread();
-  std::vector<std::unique_ptr<TIndyStreamingClientThread>> all;
+  // The threads stay among the retired until they have ended: a handler still at work on one
+  // finds its own thread there (callingThread).
+  std::vector<TIndyStreamingClientThread*> all;
   {
     std::lock_guard lk(threadLock_);
     if (thread_) retired_.push_back(std::move(thread_));
-    all.swap(retired_);
+    for (const auto& thread : retired_) all.push_back(thread.get());
   }
-  for (auto& thread : all) {
+  for (TIndyStreamingClientThread* thread : all) {
     thread->Terminate();
     thread->Close();
   }
-  for (auto& thread : all) thread->WaitFor();
+  for (TIndyStreamingClientThread* thread : all) thread->WaitFor();
+  std::vector<std::unique_ptr<TIndyStreamingClientThread>> ended;
+  {
+    std::lock_guard lk(threadLock_);
+    ended.swap(retired_);
+  }
 }
 
 void TIndyStreamingClient::startStreaming(const IPtr<ITinySocketEasyInterface>& requester) {

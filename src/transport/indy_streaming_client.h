@@ -111,6 +111,8 @@ class TIndyStreamingClient : public TTCCEClientIndyCompExtended {
   bool isStreaming();
   int32_t reconnectDelayMs() const { return reconnectDelayMs_.load(); }
 
+  // The running thread's adjustments; without one they raise, except on a thread of this
+  // component that a stop has told to end (its streaming handler may still be saving).
   bool getVideoAdjustments_adjust();
   void setVideoAdjustments_adjust(bool value);
   int32_t getVideoAdjustments_contrastAsInt();
@@ -134,7 +136,10 @@ class TIndyStreamingClient : public TTCCEClientIndyCompExtended {
 
  private:
   friend class TIndyStreamingClientThread;
+  // The running thread; on a thread of this component that is ending, that thread.
   TIndyStreamingClientThread* requireThread(const char* operation);
+  // The component's thread (running or ending) that is the calling thread, or nullptr.
+  TIndyStreamingClientThread* callingThread();
   // Moves the running thread out and asks it to end.
   void retireRunningThread();
   // The thread at its end: the component forgets it (it is freed on the main thread).

@@ -37,7 +37,8 @@ void TMessageAccumulator::moveRemainderToFront() {
     clear();
     return;
   }
-  std::memcpy(data_.data(), remainder_.data(), size_t(remainderNextWrite_ - 1));
+  // Both buffers hold maxLength bytes: the remainder's becomes the data's, nothing is copied.
+  data_.swap(remainder_);
   nextWrite_ = remainderNextWrite_;
   remainderNextWrite_ = 1;
   searchStart_ = 1;

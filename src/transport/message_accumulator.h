@@ -22,6 +22,7 @@ class TMessageAccumulator {
   TMessageAccumulator(const TMessageAccumulator&) = delete;
   TMessageAccumulator& operator=(const TMessageAccumulator&) = delete;
 
+  // The data from position 1; the pointer holds until the next moveRemainderToFront.
   char* getBuffer() { return data_.data(); }
   int32_t getDataLength() const { return nextWrite_ - 1; }
   int32_t getRemainderLength() const { return remainderNextWrite_ - 1; }
@@ -32,7 +33,8 @@ class TMessageAccumulator {
   void setDelimiter(const std::string& text);
 
   void clear();
-  // After a found message has been used: the bytes that followed it become the data.
+  // After a found message has been used: the bytes that followed it become the data (the two
+  // buffers change places; nothing is copied).
   void moveRemainderToFront();
   // Appends without parsing; bytes that do not fit raise EBufferOverflow and nothing is added.
   void addData(const void* data, int32_t count);

@@ -18,12 +18,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <string>
 
-#include "plat/clock.h"
-#include "plat/shared_memory.h"
-#include "transport/frame_buffer_records.h"
+#include "frame_buffer_reader.h"
 
 namespace {
 
@@ -66,30 +63,6 @@ void line(const char* format, auto... args) {
   std::fflush(stdout);
 }
 
-bool wholeJpeg(const unsigned char* p, int64_t n) {
-  return n >= 4 && p[0] == 0xFF && p[1] == 0xD8 && p[n - 2] == 0xFF && p[n - 1] == 0xD9;
-}
-
-struct FrameBuffer {
-  std::unique_ptr<plat::SharedMemory> header;
-  std::unique_ptr<plat::SharedMemory> data;
-};
-
-// Opens both sections once the writer has made them, looking every 10 ms up to waitMs.
-bool openSections(const std::string& name, DWORD waitMs, FrameBuffer& fb) {
-  const uint64_t deadline = GetTickCount64() + waitMs;
-  for (;;) {
-    fb.header = std::make_unique<plat::SharedMemory>(sharedMemoryHeaderSectionName(name));
-    fb.data = std::make_unique<plat::SharedMemory>(sharedMemoryDataSectionName(name));
-    // A writer publishes its header last: a capacity of 0 is one still being made.
-    if (fb.header->valid() && fb.data->valid() && fb.header->size() >= SHARED_MEMORY_HEADER_SIZE &&
-        static_cast<const TSharedMemoryHeaderRec*>(fb.header->data())->capacity > 0)
-      return true;
-    if (GetTickCount64() >= deadline) return false;
-    Sleep(10);
-  }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -100,38 +73,22 @@ int main(int argc, char** argv) {
                  "[--open-wait-ms=<ms>]\n");
     return 1;
   }
-  plat::SharedMutex mutex(o.name);
-  plat::SharedEvent event(sharedMemoryEventName(o.name), true, false);
-  FrameBuffer fb;
-  if (!mutex.valid() || !event.valid() || !openSections(o.name, o.openWaitMs, fb)) {
+  camerareader::FrameBufferReader reader(o.name);
+  if (!reader.open(o.openWaitMs)) {
     std::fprintf(stderr, "camera-reader: no frame buffer named \"%s\"\n", o.name.c_str());
     return 2;
   }
-  TSharedMemoryHeaderRec h;
-  std::memcpy(&h, fb.header->data(), SHARED_MEMORY_HEADER_SIZE);
+  TSharedMemoryHeaderRec h = reader.sharedHeader();
   line("opened %s capacity=%lld", o.name.c_str(), (long long)h.capacity);
 
   int64_t lastWriteCount = 0, read = 0, skipped = 0, broken = 0;
   std::string picture;
   int exitCode = 4;
   for (;;) {
-    if (event.wait(o.idleMs) != WAIT_OBJECT_0) break;
-    const DWORD locked = mutex.wait(5000);
-    if (locked != WAIT_OBJECT_0 && locked != WAIT_ABANDONED_0) {
-      exitCode = 5;
-      break;
-    }
-    std::memcpy(&h, fb.header->data(), SHARED_MEMORY_HEADER_SIZE);
-    const bool fresh = h.writeCount > 0 && h.writeCount != lastWriteCount;
-    bool inRange = true;
-    if (fresh) {
-      if (h.dataLength > 0 && uint64_t(h.dataLength) > fb.data->size()) fb.data->remap();
-      inRange = h.dataLength >= 0 && uint64_t(h.dataLength) <= fb.data->size();
-      if (inRange) picture.assign(static_cast<const char*>(fb.data->data()), size_t(h.dataLength));
-    }
-    event.reset();
-    mutex.release();
-    if (!inRange) {
+    const camerareader::ReadOutcome outcome = reader.next(o.idleMs, lastWriteCount, h, picture);
+    if (outcome == camerareader::ReadOutcome::idle) break;
+    if (outcome == camerareader::ReadOutcome::lockFailed ||
+        outcome == camerareader::ReadOutcome::outOfRange) {
       exitCode = 5;
       break;
     }
@@ -139,12 +96,11 @@ int main(int argc, char** argv) {
       line("restarted");
       lastWriteCount = 0;
     }
-    if (!fresh) continue;  // set without a new picture (a writer that went, or a fresh header)
+    if (outcome != camerareader::ReadOutcome::picture) continue;
     skipped += h.writeCount - lastWriteCount - 1;
     lastWriteCount = h.writeCount;
     ++read;
-    const bool whole =
-        wholeJpeg(reinterpret_cast<const unsigned char*>(picture.data()), h.dataLength);
+    const bool whole = camerareader::wholeJpeg(picture);
     if (!whole) ++broken;
     line(
         "picture writeCount=%lld dataLength=%lld adjust=%d contrast=%d brightnessBoost=%d whole=%s",

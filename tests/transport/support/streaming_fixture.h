@@ -22,21 +22,10 @@ namespace streamtest {
 
 using hubtest::TFnThread;
 
-class StreamingTest : public ::testing::Test {
+// The virtual clock, and a requester that records the replies it is given (on the main thread).
+class RequesterTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    server.Addr = "127.0.0.1";
-    server.Port = "0";
-    server.OnClientConnect = [this](TWSocketServer*, TWSocketClient* c, WORD) {
-      const size_t index = received.size();
-      received.emplace_back();
-      c->OnDataAvailable = [this, index](TWSocket* s, WORD) {
-        received[index] += s->ReceiveStr();
-        if (onReceived) onReceived(s, index);
-      };
-    };
-    server.Listen();
-    port = server.GetXPort();
     newTinySocketEasyInterface_direct(
         "requester", "TTestRequester", requester, [](std::string& id) { id = "step-1"; },
         [this](const IPtr<IErrorObject>& e, bool) {
@@ -68,13 +57,34 @@ class StreamingTest : public ::testing::Test {
   }
 
   hubtest::VirtualTime time_{46000.0};
+  IPtr<ITinySocketEasyInterface_direct> requester;
+  std::vector<std::string> replies;
+};
+
+// Adds a loopback server on 127.0.0.1 that keeps what each connection sent.
+class StreamingTest : public RequesterTest {
+ protected:
+  void SetUp() override {
+    RequesterTest::SetUp();
+    server.Addr = "127.0.0.1";
+    server.Port = "0";
+    server.OnClientConnect = [this](TWSocketServer*, TWSocketClient* c, WORD) {
+      const size_t index = received.size();
+      received.emplace_back();
+      c->OnDataAvailable = [this, index](TWSocket* s, WORD) {
+        received[index] += s->ReceiveStr();
+        if (onReceived) onReceived(s, index);
+      };
+    };
+    server.Listen();
+    port = server.GetXPort();
+  }
+
   TWSocketServer server;
   WORD port = 0;
   // What each accepted connection sent, in accept order.
   std::vector<std::string> received;
   std::function<void(TWSocket*, size_t)> onReceived;
-  IPtr<ITinySocketEasyInterface_direct> requester;
-  std::vector<std::string> replies;
 };
 
 }  // namespace streamtest
