@@ -35,7 +35,13 @@ struct BlockingSocketCore final : PollSink {
     }
     if (counted && fd >= 0 && (events & (EPOLLRDHUP | EPOLLHUP | EPOLLERR)))
       flightFinSeen(local, peer);
-    if (events & (EPOLLOUT | EPOLLHUP | EPOLLERR)) ++outputs;
+    if (events & (EPOLLOUT | EPOLLHUP | EPOLLERR)) {
+      ++outputs;
+      if (counted && fd >= 0 && !connectSeen) {
+        connectSeen = true;
+        flightConnectSeen(local, (events & (EPOLLHUP | EPOLLERR)) != 0);
+      }
+    }
     plat::wakeWaiters(cv);
   }
 
@@ -70,6 +76,7 @@ struct BlockingSocketCore final : PollSink {
   bool closed = false;
   bool connected = false;
   bool counted = false;
+  bool connectSeen = false;  // the poller has reported the connect's outcome
   Endpoint local, peer;
   uint64_t received = 0;
 };
@@ -100,10 +107,17 @@ void TBlockingSocket::Connect(const std::string& host, WORD port, DWORD timeoutM
     if (c.fd >= 0) plat::raiseSocketError(WSAEISCONN, "connect");
     c.fd = newTcpSocket();
     if (c.fd < 0) plat::raiseSocketError(WinsockErrorFromErrno(errno), "socket");
-    if (::connect(c.fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0 && errno != EINPROGRESS)
-      plat::raiseSocketError(WinsockErrorFromErrno(errno), "connect");
-    c.local = localEndpoint(c.fd);
     c.peer = Endpoint{ntohl(to.sin_addr.s_addr), ntohs(to.sin_port)};
+    int error = 0;
+    // Counted until the poller has seen the outcome and a listener here the accept.
+    flightConnect(c.peer, [&] {
+      if (::connect(c.fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0 &&
+          errno != EINPROGRESS)
+        error = WinsockErrorFromErrno(errno);
+      c.local = localEndpoint(c.fd);
+      return error ? Endpoint{} : c.local;
+    });
+    if (error) plat::raiseSocketError(error, "connect");
     flightAttach(c.local, c.peer);
     c.counted = true;
   }

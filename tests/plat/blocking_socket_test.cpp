@@ -1,9 +1,14 @@
 // Blocking sockets on worker threads against an event-driven server on the test thread: whole
 // reads and writes, the end of the stream, time-outs on the virtual clock, a close from another
-// thread that unblocks a read, and a refused connect.
+// thread that unblocks a read, a refused connect, and a connect to a listener here that holds
+// virtual time until its accept is seen.
 #include "plat/blocking_socket.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -13,6 +18,7 @@
 #include <thread>
 
 #include "common/virtual_time.h"
+#include "plat/detail/socket_flight.h"
 #include "plat/messages.h"
 #include "plat/socket_server.h"
 #include "plat/support/serve_until.h"
@@ -149,6 +155,45 @@ TEST_F(BlockingSocketTest, AConnectToAClosedPortIsRefusedWith10061) {
               s.Connect("127.0.0.1", port, 5000);
             }),
             10061);
+}
+
+// The handshake of a loopback connect may finish at the connector before the listener here has
+// the connection to accept; the connect holds time until the accept is reported, so a wait
+// that follows cannot run out meanwhile. The listener is a bare one that the poller does not
+// watch: the test reports its accept itself, after a real pause, from a thread the clock does
+// not see.
+TEST_F(BlockingSocketTest, AConnectToAListenerHereHoldsTimeUntilItsAcceptIsSeen) {
+  using plat::detail::Endpoint;
+  const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof at;
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+  ASSERT_EQ(::listen(listener, 4), 0);
+  ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&at), &len), 0);
+  const Endpoint listening{INADDR_LOOPBACK, ntohs(at.sin_port)};
+  plat::detail::flightListen(listening);
+
+  TBlockingSocket s;
+  s.Connect("127.0.0.1", listening.port, 5000);
+  ASSERT_TRUE(s.Connected());
+  std::atomic<bool> accepted{false};
+  std::thread acceptor([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    const int a = ::accept(listener, nullptr, nullptr);
+    accepted = a >= 0;
+    plat::detail::flightAccepted(Endpoint{INADDR_LOOPBACK, s.LocalPort()});
+    if (a >= 0) ::close(a);
+  });
+  const plat::Ticks t0 = plat::clock().ticks();
+  Sleep(1000);
+  EXPECT_TRUE(accepted.load());
+  EXPECT_EQ(plat::clock().ticks() - t0, 1000u);
+  acceptor.join();
+  plat::detail::flightUnlisten(listening);
+  ::close(listener);
 }
 
 }  // namespace
