@@ -13,10 +13,9 @@
 #include "common/raised.h"
 #include "common/real_time.h"
 #include "common/virtual_time.h"
-#include "plat/process.h"
 #include "plat/shared_memory.h"
-#include "plat/support/messaging.h"
 #include "plat/sync.h"
+#include "support/camera_reader_process.h"
 
 namespace {
 
@@ -364,58 +363,8 @@ TEST(SharedMemoryWithMutex, OneGlobalInstanceFromTwoThreads) {
 
 // ---- With the camera-reader stand-in in another process ----
 
-// The stand-in, its output collected on this thread.
-class CameraReader {
- public:
-  explicit CameraReader(const std::string& args) {
-    plat::ProcessStartInfo info;
-    info.applicationPath = CAMERA_READER;
-    info.commandLine = "camera-reader " + args;
-    info.redirectOutput = true;
-    process_ = plat::Process::start(info);
-    process_->onOutput([this](const std::string& chunk) { output_ += chunk; });
-    process_->onExit([this](DWORD code) {
-      exited_ = true;
-      code_ = code;
-    });
-  }
-  ~CameraReader() {
-    if (!exited_) process_->terminate(99);
-  }
-  bool waitForLine(const std::string& line) {
-    return msgtest::pumpUntil([&] { return hasLine(line); }, 30000);
-  }
-  // The exit code, -1 when it has not ended (bounded only so a lost reader cannot hang).
-  int waitExit() {
-    return msgtest::pumpUntil([&] { return exited_; }, 30000) ? int(code_) : -1;
-  }
-  std::vector<std::string> lines() const {
-    std::vector<std::string> out;
-    size_t start = 0;
-    for (size_t nl; (nl = output_.find('\n', start)) != std::string::npos; start = nl + 1)
-      out.push_back(output_.substr(start, nl - start));
-    return out;
-  }
-
- private:
-  bool hasLine(const std::string& line) const {
-    for (const auto& l : lines())
-      if (l == line) return true;
-    return false;
-  }
-  std::unique_ptr<plat::Process> process_;
-  std::string output_;
-  bool exited_ = false;
-  DWORD code_ = 0;
-};
-
-std::string pictureLine(int64_t writeCount, size_t length, int adjust = 0, int contrast = 0,
-                        int boost = 0, bool whole = true) {
-  return "picture writeCount=" + std::to_string(writeCount) +
-         " dataLength=" + std::to_string(length) + " adjust=" + std::to_string(adjust) +
-         " contrast=" + std::to_string(contrast) + " brightnessBoost=" + std::to_string(boost) +
-         " whole=" + (whole ? "yes" : "no");
-}
+using CameraReader = cameratest::CameraReaderProcess;
+using cameratest::pictureLine;
 
 // The reader sees every header and every picture whole when it keeps up; a picture cut short is
 // reported as such.
