@@ -111,8 +111,7 @@ void TBlockingSocket::Connect(const std::string& host, WORD port, DWORD timeoutM
     int error = 0;
     // Counted until the poller has seen the outcome and a listener here the accept.
     flightConnect(c.peer, [&] {
-      if (::connect(c.fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0 &&
-          errno != EINPROGRESS)
+      if (::connect(c.fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0 && errno != EINPROGRESS)
         error = WinsockErrorFromErrno(errno);
       c.local = localEndpoint(c.fd);
       return error ? Endpoint{} : c.local;
