@@ -180,7 +180,7 @@ void TVSI_ParallelExecutionMachine::requestStepFinalized(const IPtr<IRQS2_PEM_Re
         IPtr<IErrorObject> failure;
         if (auto* own = dynamic_cast<TRQS2_ParallelExecutionMachine*>(ending))
           failure = own->getFailureErrorObject();
-        failThreadSafeStep(caller, failure ? failure
+        failThreadSafeCall(caller, failure ? failure
                                            : newError("(TVSI_ParallelExecutionMachine."
                                                       "requestStepFinalized) The parallel "
                                                       "execution machine's request step failed."));
@@ -247,13 +247,6 @@ void TVSI_ParallelExecutionMachine::setIntfThreadSafeRequestStep(
   requestStepToNotify_ = step;
 }
 
-void TVSI_ParallelExecutionMachine::failThreadSafeStep(
-    const IPtr<IRQS2_ThreadSafeRequestStep>& step, const IPtr<IErrorObject>& errorObject) {
-  // A copy: the step extends the message of the error it is failed with.
-  step->triggerFailureNotification(
-      IPtr<IErrorObject>(new TErrorObject(IPtr<IAssociativeArray>(errorObject))));
-}
-
 void TVSI_ParallelExecutionMachine::OnExecuteStep_threadsafe(
     const IPtr<IRQS2_ThreadSafeRequestStep>& step, const IPtr<IPostMessageUserData>&) {
   try {
@@ -279,7 +272,7 @@ void TVSI_ParallelExecutionMachine::OnExecuteStep_threadsafe(
     }
   } catch (const Exception& E) {
     // The waiting worker hears of a refused call at once, not at its time-out.
-    failThreadSafeStep(step, newError(E.Message));
+    failThreadSafeCall(step, newError(E.Message));
     throw;
   }
 }

@@ -116,9 +116,6 @@ class TVSI_ParallelExecutionMachine : public TRequestStepComponentWithEventHandl
   void startTasks();
   // Fails the machine's current step, which takes the chainlet with it.
   void failCurrentStep(const std::string& message);
-  // The thread-safe caller wakes with this error.
-  static void failThreadSafeStep(const IPtr<IRQS2_ThreadSafeRequestStep>& step,
-                                 const IPtr<IErrorObject>& errorObject);
 
   std::unique_ptr<TVSI_PEM_TaskList> tasks_;
   TVSI_PEM_Task* activeTask_ = nullptr;

@@ -1,5 +1,7 @@
 #include "requests/rqs2_thread_safe_request_step.h"
 
+#include "foundation/error_objects.h"
+
 TRQS2_ThreadSafeRequestStep::TRQS2_ThreadSafeRequestStep(
     const TExtendedResourceID& extendedResourceID, const IPtr<IRequestTable>& requestTable,
     const std::string& description, const std::string& requestID,
@@ -26,4 +28,10 @@ TRQS2_ThreadSafeRequestStep::TRQS2_ThreadSafeRequestStep(
 
 void TRQS2_ThreadSafeRequestStep::unblock() {
   mutexRepository_->unlockMyRepositoryMutex(getInitiatorResourceID());
+}
+
+void failThreadSafeCall(const IPtr<IRQS2_ThreadSafeRequestStep>& step,
+                        const IPtr<IErrorObject>& errorObject) {
+  step->triggerFailureNotification(
+      IPtr<IErrorObject>(new TErrorObject(IPtr<IAssociativeArray>(errorObject))));
 }

@@ -18,6 +18,11 @@ class IRQS2_ThreadSafeRequestStep : public virtual IRQS2_IHaveAProceduralCallPar
   virtual void unblock() = 0;
 };
 
+// Fails the step with a copy of the error (the step extends the message of the error it is failed
+// with), so that its waiting worker wakes with that error. GUI thread.
+void failThreadSafeCall(const IPtr<IRQS2_ThreadSafeRequestStep>& step,
+                        const IPtr<IErrorObject>& errorObject);
+
 struct TRQS2_ThreadSafeFamily {
   using StepIntf = IRQS2_ThreadSafeRequestStep;
   using Execute = TRequestStepExecuteProc_threadsafe;

@@ -11,6 +11,7 @@
 #include "requests/procedural_call_parms_threadsafe.h"
 #include "requests/request_step.h"
 #include "requests/request_table.h"
+#include "requests/rqs2_thread_safe_request_step.h"
 #include "requests/state_machine_completed.h"
 #include "requests/vsi_state_machine.h"
 #include "rtl/sysutils.h"
@@ -192,11 +193,9 @@ void TVSI_StateMachine::notifyThreadSafeRequestStep(const IPtr<IPostMessageUserD
   IPtr<IRQS2_ThreadSafeRequestStep> step = std::move(threadSafeRequestStep_);
   threadSafeRequestStep_.reset();
   if (!step || step->getIsDeleted()) return;
-  // A failed run is no finished call: the worker wakes with its error (a copy, which the step
-  // extends).
+  // A failed run is no finished call: the worker wakes with its error.
   if (IPtr<IErrorObject> failure = failureOfCompletion(completion, Name()))
-    step->triggerFailureNotification(
-        IPtr<IErrorObject>(new TErrorObject(IPtr<IAssociativeArray>(failure))));
+    failThreadSafeCall(step, failure);
   else
     step->sendResult(IPtr<IPostMessageUserData>(new TFinishedMySimulatedProceduralCall(this)));
 }
