@@ -25,8 +25,9 @@ class MessageQueue;  // messaging
 // One per thread that has used the layer.
 struct ThreadData {
   DWORD tid = 0;
-  std::condition_variable_any cv;  // wakes the thread: posts, sends, signalled objects
-  MessageQueue* queue = nullptr;   // owned by the messaging code
+  // Wakes the thread: posts, sends, signalled objects. Only the thread itself waits on it.
+  std::condition_variable_any cv;
+  MessageQueue* queue = nullptr;  // owned by the messaging code
   bool exiting = false;
   uint64_t wakeups = 0;     // bumped by wakeThread (under kernelMutex)
   ThreadActivity activity;  // whether it works or waits (under activityMutex)
@@ -38,7 +39,7 @@ ThreadData& currentThread();
 ThreadData* findThread(DWORD tid);
 // Wakes `t` for work that its wait's `whileWaiting` does (a sent message, a queued call): bumps
 // t.wakeups and wakes t.cv. Call under kernelMutex. notifyThread only makes a wait re-check its
-// objects and `extraReady`.
+// objects and `extraReady`. Called on `t` itself, neither wakes anyone: it is not in a wait.
 void wakeThread(ThreadData& t);
 void notifyThread(ThreadData& t);
 // Called (without kernelMutex held) on every thread's exit, newest registration first.

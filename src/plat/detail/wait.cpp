@@ -7,12 +7,15 @@
 
 namespace plat::detail {
 
-void wakeThread(ThreadData& t) {
-  ++t.wakeups;
-  wakeWaiters(t.cv);
+void notifyThread(ThreadData& t) {
+  // Only t waits on t.cv; a thread that runs here is in no wait, so there is none to wake.
+  if (t.tid != currentThreadId()) wakeWaiters(t.cv);
 }
 
-void notifyThread(ThreadData& t) { wakeWaiters(t.cv); }
+void wakeThread(ThreadData& t) {
+  ++t.wakeups;
+  notifyThread(t);
+}
 
 namespace {
 
