@@ -1,8 +1,6 @@
 // The loops of the message layer: ProcessPendingMessages, the loop exception handler, calls run
 // on the main thread, thread identities, and the hooks that let the virtual clock see and pump
 // the driving thread's queue.
-#include <unistd.h>
-
 #include <mutex>
 
 #include "plat/debug_output.h"
@@ -107,7 +105,7 @@ HWND mainThreadWindow() {
 }  // namespace
 
 DWORD GetCurrentThreadId() { return currentThreadId(); }
-DWORD GetCurrentProcessId() { return DWORD(::getpid()); }
+DWORD GetCurrentProcessId() { return currentProcessId(); }
 // Before this file's static initialisation (another file's initialiser) we are on that thread.
 DWORD MainThreadID() { return gMainThread.tid ? gMainThread.tid : currentThreadId(); }
 bool IsMainThread() { return currentThreadId() == MainThreadID(); }

@@ -1,8 +1,6 @@
 // Window records: creation, destruction, procedures, texts, registered messages and the records
 // of windows of other processes. Any thread may look a window up; only its owner destroys it,
 // and its procedure runs on the owner only.
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -41,7 +39,7 @@ WindowPtr findWindow(HWND h) {
 WindowPtr createWindowLocked(MessageQueue& q, const WindowParams& params) {
   auto& t = table();
   auto w = std::make_shared<WindowRecord>();
-  w->pid = DWORD(::getpid());
+  w->pid = currentProcessId();
   w->handle = (HWND(w->pid) << 32) | t.next;  // unique on the desktop
   t.next += 2;
   w->tid = q.tid();
@@ -158,7 +156,7 @@ bool addRemoteWindow(HWND h, DWORD threadId, DWORD processId, const std::string&
 
 void catchUpOnWindow(HWND h) {
   const HWND owner = h >> 32;  // the process of the handle
-  if (!owner || owner == HWND(::getpid())) return;
+  if (!owner || owner == HWND(currentProcessId())) return;
   RemoteWindowRouter* r = nullptr;
   {
     std::lock_guard lk(kernelMutex());

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <map>
@@ -174,6 +175,17 @@ TEST_F(WindowTest, ThreadIdentities) {
   EXPECT_EQ(GetCurrentProcessId(), DWORD(::getpid()));
   EXPECT_EQ(MainThreadID(), GetCurrentThreadId());  // the tests run on the main thread
   EXPECT_TRUE(IsMainThread());
+  // A forked child has ids of its own.
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0)
+    ::_exit(GetCurrentProcessId() == DWORD(::getpid()) &&
+                    GetCurrentThreadId() == DWORD(::syscall(SYS_gettid))
+                ? 0
+                : 1);
+  int status = -1;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   Worker w;
   bool main = true;
   DWORD id = 0;

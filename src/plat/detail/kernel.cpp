@@ -17,14 +17,28 @@ std::mutex& kernelMutex() {
 
 namespace {
 thread_local DWORD cachedTid = 0;
-// A forked child's thread has a new id.
-const int kAtForkRegistered = ::pthread_atfork(nullptr, nullptr, [] { cachedTid = 0; });
+std::atomic<DWORD> cachedPid{0};
+// A forked child and its thread have new ids.
+const int kAtForkRegistered = ::pthread_atfork(nullptr, nullptr, [] {
+  cachedTid = 0;
+  cachedPid.store(0, std::memory_order_relaxed);
+});
 }  // namespace
 
 DWORD currentThreadId() {
   (void)kAtForkRegistered;
   if (cachedTid == 0) cachedTid = DWORD(::syscall(SYS_gettid));
   return cachedTid;
+}
+
+DWORD currentProcessId() {
+  (void)kAtForkRegistered;
+  DWORD pid = cachedPid.load(std::memory_order_relaxed);
+  if (pid == 0) {
+    pid = DWORD(::getpid());
+    cachedPid.store(pid, std::memory_order_relaxed);
+  }
+  return pid;
 }
 
 namespace {

@@ -18,7 +18,8 @@ namespace plat::detail {
 // runs. Lock order: kernelMutex before the clock's own lock.
 std::mutex& kernelMutex();
 
-DWORD currentThreadId();  // gettid()
+DWORD currentThreadId();   // gettid()
+DWORD currentProcessId();  // getpid(), kept until a fork
 
 class MessageQueue;  // messaging
 
