@@ -95,8 +95,8 @@ class CameraVideoHandler {
       frames_->unlock();
       throw;
     }
+    ++saved;  // before the reader can take the mutex and see the picture
     frames_->unlock();
-    ++saved;
     if (onSaved) onSaved(picture, length);
     accumulator_.moveRemainderToFront();
   }
