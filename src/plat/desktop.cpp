@@ -254,7 +254,7 @@ class DesktopClient final : public RemoteWindowRouter {
   bool atExitSet_ = false;   // under joinMutex_
   std::thread ipc_;          // under joinMutex_
   int wakeFd_ = -1;          // under joinMutex_; the IPC thread has a copy
-  const DWORD pid_ = DWORD(::getpid());
+  const DWORD pid_ = currentProcessId();
 
   // Under m_.
   std::mutex m_;
@@ -914,7 +914,7 @@ bool childrenOf(HWND parent, std::vector<proto::WindowEntry>& out) {
 // Whether the window is known here; for another process's window, after hearing everything the
 // desktop told before (the word about its newest children).
 bool knownParent(HWND parent) {
-  if (DWORD(parent >> 32) != DWORD(::getpid())) DesktopClient::get().join();  // another's
+  if (DWORD(parent >> 32) != currentProcessId()) DesktopClient::get().join();  // another's
   if (!IsWindow(parent)) return false;  // catches up on a handle that came by another path
   bool remote;
   {
