@@ -69,6 +69,15 @@ class CheckLayersTest(unittest.TestCase):
          ["src/foundation/wrong.cpp:1: #include <sys/socket.h>", "not POSIX/Linux system headers"]),
         ("src/foundation/wrong.cpp", '#include "transport/pipes.h"\n',
          ['src/foundation/wrong.cpp:1: #include "transport/pipes.h"', "not transport"]),
+        # A room of foundation is foundation: it is held to foundation's rule.
+        ("src/foundation/csv/wrong.cpp", '#include "transport/pipes.h"\n',
+         ['src/foundation/csv/wrong.cpp:1: #include "transport/pipes.h"', "foundation may use",
+          "not transport"]),
+        ("src/foundation/text/wrong.cpp", '#include "../../requests/request_step.h"\n',
+         ['src/foundation/text/wrong.cpp:1: #include "../../requests/request_step.h"',
+          "not requests"]),
+        ("src/foundation/logs/wrong.cpp", "#include <chrono>\n",
+         ["src/foundation/logs/wrong.cpp:1: #include <chrono>", "time only from plat's clock"]),
         ("src/transport/wrong.cpp", '#include "plat/detail/kernel.h"\n',
          ['src/transport/wrong.cpp:1: #include "plat/detail/kernel.h"', "plat/detail is plat's own"]),
         ("src/vcl/wrong.cpp", '#include "plat/detail/message_queue.h"\n',
@@ -115,6 +124,7 @@ class CheckLayersTest(unittest.TestCase):
             ("standins/desktop/ok.cpp", "#include <sys/socket.h>\n"),
             ("apps/hubrion/ok.cpp", '#include "transport/pipes.h"\n#include <unistd.h>\n'),
             ("src/foundation/ok.cpp", "// a comment may say sleep(1) or std::chrono\n"),
+            ("src/foundation/csv/ok.cpp", '#include "foundation/text/any.h"\n#include "vcl/forms.h"\n'),
             ("src/plat/ok.cpp", '#include "hub_version.h"\n#include <sys/socket.h>\n'),
         ]
         for rel, text in allowed:
