@@ -17,8 +17,6 @@ namespace {
 
 TDynamicCharArray chars(std::string_view s) { return TDynamicCharArray(s.begin(), s.end()); }
 
-}  // namespace
-
 // --- splitAtSeparator / splitNameValuePair ---
 
 struct SplitAtCase {
@@ -391,8 +389,6 @@ TEST(ExtractHtmlTagContent, ContentFormAndWalkingWithNextPosition) {
   EXPECT_EQ(values, (Items{"a", "b"}));
   EXPECT_EQ(attributes, Items{"class=\"k\""});
 }
-
-namespace {
 
 // The text helpers, the regular expressions and the comparisons share one idea of letter case.
 TEST(OneCaseTable, TextHelpersAndRegularExpressionsAgreeOnEveryByte) {
