@@ -503,27 +503,6 @@ bool SharedMemory::remap() {
   return true;
 }
 
-namespace {
-
-// A wait whose time-out runs on plat's clock; tryFor(ms) is the object's real-time wait.
-template <class TryFor>
-DWORD waitTimedOnClock(DWORD ms, TryFor tryFor) {
-  constexpr Ticks kRealLookMs = 1;
-  constexpr Ticks kVirtualStepMs = 20;
-  Clock& c = clock();
-  if (ms == 0 || ms == INFINITE || !c.isVirtual()) return tryFor(ms);
-  const Ticks deadline = deadlineAfter(ms);
-  for (;;) {
-    const DWORD r = tryFor(DWORD(kRealLookMs));
-    if (r != WAIT_TIMEOUT) return r;
-    const Ticks now = c.ticks();
-    if (now >= deadline) return WAIT_TIMEOUT;
-    c.sleep(std::min(kVirtualStepMs, deadline - now));
-  }
-}
-
-}  // namespace
-
 // ---- SharedMutex ----
 
 SharedMutex::SharedMutex(const std::string& name, bool initialOwner) : name_(name) {
@@ -582,7 +561,7 @@ DWORD SharedMutex::wait(DWORD ms) {
 }
 
 DWORD SharedMutex::waitOnClock(DWORD ms) {
-  return waitTimedOnClock(ms, [this](DWORD real) { return wait(real); });
+  return clock().waitOutside(ms, [this](DWORD real) { return wait(real); });
 }
 
 BOOL SharedMutex::release() {
@@ -666,7 +645,7 @@ DWORD SharedEvent::wait(DWORD ms) {
 }
 
 DWORD SharedEvent::waitOnClock(DWORD ms) {
-  return waitTimedOnClock(ms, [this](DWORD real) { return wait(real); });
+  return clock().waitOutside(ms, [this](DWORD real) { return wait(real); });
 }
 
 }  // namespace plat

@@ -15,11 +15,11 @@
 // A process made by fork() must not close what it inherited: it ends with _exit or exec.
 //
 // Time-outs of SharedMutex::wait and SharedEvent::wait run on real time (CLOCK_MONOTONIC), not
-// on plat's clock: the other side is another process that the virtual clock does not drive. Keep
-// them short in tests. waitOnClock times the same wait on plat's clock instead: on the real
-// clock it is the real wait; on a virtual clock it looks at the object every real millisecond and
-// between looks lets virtual time move on (up to 20 ms a look, when the process is quiet), so a
-// time-out costs little real time while a signal from another process is still seen at once.
+// on plat's clock: the other side is another process that a test's clock does not drive. Keep
+// them short in tests. waitOnClock times the same wait on plat's clock instead
+// (Clock::waitOutside): on the real clock it is the real wait; a test's clock looks at the object
+// now and then in real time and lets its own time move between looks, so a time-out costs little
+// real time while a signal from another process is still seen at once.
 #include <atomic>
 #include <cstddef>
 #include <memory>

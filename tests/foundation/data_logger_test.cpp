@@ -17,7 +17,7 @@
 #include "plat/clock.h"
 #include "plat/errors.h"
 #include "plat/files.h"
-#include "plat/virtual_clock.h"
+#include "common/virtual_clock.h"
 #include "rtl/datetime.h"
 #include "rtl/exception.h"
 #include "vcl/support/scoped_dialog_script.h"

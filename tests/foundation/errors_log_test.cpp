@@ -14,7 +14,7 @@
 #include "plat/debug_output.h"
 #include "plat/files.h"
 #include "plat/messages.h"
-#include "plat/virtual_clock.h"
+#include "common/virtual_clock.h"
 #include "vcl/application.h"
 #include "vcl/dialogs.h"
 #include "vcl/forms.h"

@@ -15,7 +15,7 @@
 #include "plat/debug_output.h"
 #include "plat/files.h"
 #include "plat/paths.h"
-#include "plat/virtual_clock.h"
+#include "common/virtual_clock.h"
 #include "rtl/exception.h"
 
 namespace {

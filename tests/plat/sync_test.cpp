@@ -15,7 +15,7 @@
 #include "plat/clock.h"
 #include "plat/detail/kernel.h"
 #include "plat/errors.h"
-#include "plat/virtual_clock.h"
+#include "common/virtual_clock.h"
 #include "rtl/exception.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "plat/clock.h"
 #include "plat/known_folders.h"
 #include "plat/messages.h"
-#include "plat/virtual_clock.h"
+#include "common/virtual_clock.h"
 #include "vcl/dialogs.h"
 #include "vcl/forms.h"
 #include "vcl/support/scoped_dialog_script.h"

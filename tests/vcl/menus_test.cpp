@@ -8,7 +8,7 @@
 
 #include "common/virtual_time.h"
 #include "plat/clock.h"
-#include "plat/virtual_clock.h"
+#include "common/virtual_clock.h"
 #include "vcl/application.h"
 #include "vcl/forms.h"
 #include "vcl/stdctrls.h"
