@@ -12,7 +12,10 @@
 
 #include "common/virtual_time.h"
 #include "plat/errors.h"
+#include "plat/file_mapping.h"
 #include "plat/process.h"
+#include "plat/shared_event.h"
+#include "plat/shared_mutex.h"
 #include "plat/sync.h"
 
 namespace {

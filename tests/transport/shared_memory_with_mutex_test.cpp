@@ -13,7 +13,9 @@
 #include "common/raised.h"
 #include "common/real_time.h"
 #include "common/virtual_time.h"
+#include "plat/shared_event.h"
 #include "plat/shared_memory.h"
+#include "plat/shared_mutex.h"
 #include "plat/sync.h"
 #include "support/camera_reader_process.h"
 

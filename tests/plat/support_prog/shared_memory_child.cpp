@@ -14,7 +14,9 @@
 #include <cstring>
 #include <string>
 
+#include "plat/shared_event.h"
 #include "plat/shared_memory.h"
+#include "plat/shared_mutex.h"
 #include "plat/sync.h"
 
 namespace {
