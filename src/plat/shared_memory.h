@@ -3,9 +3,12 @@
 // event are in shared_mutex.h and shared_event.h, the Win32 mapping handles in file_mapping.h).
 // Any thread may use a section object; growing it is ordered by its holders (a shared mutex).
 //
-// Names: every object is a POSIX shared-memory object whose name starts with a hash of the
-// desktop (env PLAT_DESKTOP, read when the object is opened), so suites running side by side
-// never meet. Sections, mutexes and events are separate name spaces. "Global\" and "Local\"
+// Names: every object is a POSIX shared-memory object whose name starts with the user's id and a
+// hash of the desktop (env PLAT_DESKTOP, read when the object is opened), so two users of one
+// machine, and suites running side by side, never meet. Objects are made owner-only (0600). An
+// object under the name that is not the user's alone (another user's, or one whose mode lets
+// anyone else in) is taken: opening it fails with ERROR_ACCESS_DENIED, and it is never read or
+// written. Sections, mutexes and events are separate name spaces. "Global\" and "Local\"
 // prefixes are dropped. An empty name makes an unnamed object, private to the process (and to
 // children it forks).
 //

@@ -44,11 +44,12 @@ std::string stripNamespace(const std::string& name) {
   return name;
 }
 
-// "/hubplat.<desktop hash>.<kind>.<escaped name>"; characters other than letters, digits, '-',
-// '_' and '.' become %XX, so '~' marks the creators' temporary names only.
+// "/hubplat.<user id>.<desktop hash>.<kind>.<escaped name>"; characters other than letters,
+// digits, '-', '_' and '.' become %XX, so '~' marks the creators' temporary names only.
 std::string prefixFor(char kind) {
   const char* desktop = std::getenv("PLAT_DESKTOP");
-  return "/hubplat." + hex64(fnv1a(desktop ? desktop : "")) + "." + kind + ".";
+  return "/hubplat." + std::to_string(geteuid()) + "." + hex64(fnv1a(desktop ? desktop : "")) +
+         "." + kind + ".";
 }
 
 std::string shmNameFor(char kind, const std::string& name) {
@@ -78,6 +79,14 @@ bool isNamedObject(int fd, const std::string& shmName) {
   }, b{};
   if (fstat(fd, &a) != 0 || stat(pathOf(shmName).c_str(), &b) != 0) return false;
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Is the object a file of this process's user that nobody else may open? Anything else under our
+// name (another user's object, or one whose mode lets others in) is taken: never read or written.
+bool ownedByUsAlone(int fd) {
+  struct stat st {};
+  return fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
+         (st.st_mode & 077) == 0;
 }
 
 int flockRetry(int fd, int op) {
@@ -193,6 +202,11 @@ std::shared_ptr<SharedSegment> acquireSegment(char kind, const std::string& rawN
       auto seg = createSegment(kind, shmName, size, init, arg, error);
       if (seg || error) return seg;
       continue;  // another process gave the name first: open that one
+    }
+    if (!ownedByUsAlone(fd)) {
+      error = ERROR_ACCESS_DENIED;
+      close(fd);
+      return nullptr;
     }
     if (flockRetry(fd, LOCK_EX | LOCK_NB) == 0) {
       // Nobody holds it: its holders died. Remove it and make a new one.
