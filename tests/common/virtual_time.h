@@ -11,19 +11,19 @@ namespace hubtest {
 
 class VirtualTime {
  public:
-  explicit VirtualTime(TDateTime start = 0) : clock_(std::make_shared<hubtest::VirtualClock>(start)) {
+  explicit VirtualTime(TDateTime start = 0) : clock_(std::make_shared<VirtualClock>(start)) {
     plat::setClock(clock_);
   }
   ~VirtualTime() { plat::setClock(nullptr); }
   VirtualTime(const VirtualTime&) = delete;
   VirtualTime& operator=(const VirtualTime&) = delete;
 
-  hubtest::VirtualClock* operator->() const { return clock_.get(); }
-  hubtest::VirtualClock& operator*() const { return *clock_; }
-  const std::shared_ptr<hubtest::VirtualClock>& shared() const { return clock_; }
+  VirtualClock* operator->() const { return clock_.get(); }
+  VirtualClock& operator*() const { return *clock_; }
+  const std::shared_ptr<VirtualClock>& shared() const { return clock_; }
 
  private:
-  std::shared_ptr<hubtest::VirtualClock> clock_;
+  std::shared_ptr<VirtualClock> clock_;
 };
 
 }  // namespace hubtest

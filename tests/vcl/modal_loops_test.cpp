@@ -7,10 +7,10 @@
 #include <memory>
 #include <string>
 
+#include "common/virtual_clock.h"
 #include "plat/clock.h"
 #include "plat/messages.h"
 #include "plat/thread.h"
-#include "common/virtual_clock.h"
 #include "vcl/application.h"
 #include "vcl/forms.h"
 
