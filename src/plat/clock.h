@@ -1,10 +1,10 @@
 #pragma once
 // The one clock of the system: now, tick counts, sleeps, timer deadlines and every wait of the
-// layer go through plat::clock(). Programs run on RealClock; tests install a VirtualClock
-// (plat/virtual_clock.h) and move time with it, so time-outs cost nothing and fire exactly when
+// layer go through plat::clock(). Programs run on RealClock (plat/real_clock.h); tests install
+// a clock of their own and move time with it, so time-outs cost nothing and fire exactly when
 // designed. Any thread may call in. A condition variable waited through the clock is notified
 // with wakeWaiters, never with a bare notify, so the waiter counts as at work until it blocks
-// again.
+// again. Nothing here asks which clock is installed: a clock differs only in what it overrides.
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -25,8 +25,14 @@ class Clock {
   // lk is locked on entry and on return; whoever changes what pred reads calls wakeWaiters(cv).
   virtual bool waitUntil(std::unique_lock<std::mutex>& lk, std::condition_variable_any& cv,
                          Ticks deadline, const std::function<bool()>& pred) = 0;
-  virtual void sleep(Ticks ms) = 0;  // kNever: for ever
-  virtual bool isVirtual() const { return false; }
+  // Waits on an object of the system whose own wait knows only real time (a cross-process mutex
+  // or event): waitFor(real ms) is that wait, ms the time-out on this clock (INFINITE: for
+  // ever). Returns what waitFor returned, WAIT_TIMEOUT when this clock's time-out passed. This
+  // one hands waitFor the whole time-out; a clock whose time is not real overrides it.
+  virtual DWORD waitOutside(DWORD ms, const std::function<DWORD(DWORD)>& waitFor);
+  // Blocks for ms on this clock (kNever: for ever; 0 yields): a wait through waitUntil that
+  // nothing wakes.
+  void sleep(Ticks ms);
 };
 
 // The current clock (RealClock until one is installed).
@@ -42,15 +48,6 @@ constexpr Ticks timeoutTicks(DWORD ms) { return ms == INFINITE ? kNever : Ticks(
 // Wakes every thread waiting through the clock on cv (they re-check their conditions). Call
 // after changing what their conditions read; any lock may be held.
 void wakeWaiters(std::condition_variable_any& cv);
-
-class RealClock final : public Clock {
- public:
-  TDateTime now() override;
-  Ticks ticks() override;
-  bool waitUntil(std::unique_lock<std::mutex>& lk, std::condition_variable_any& cv, Ticks deadline,
-                 const std::function<bool()>& pred) override;
-  void sleep(Ticks ms) override;
-};
 
 }  // namespace plat
 

@@ -1,27 +1,16 @@
 // The loops of the message layer: ProcessPendingMessages, the loop exception handler, calls run
-// on the main thread, thread identities, and the hooks that let the virtual clock see and pump
-// the driving thread's queue.
+// on the main thread and thread identities.
 #include <mutex>
 
 #include "plat/debug_output.h"
 #include "plat/detail/message_queue.h"
-#include "plat/virtual_clock.h"
 #include "rtl/exception.h"
 
 namespace plat::detail {
 
 void ensureMessagingInit() {
   static std::once_flag once;
-  std::call_once(once, [] {
-    addThreadExitHandler(&endThreadQueue);
-    setDrivingHooks(DrivingHooks{
-        [] {
-          MessageQueue* q = currentQueueIfAny();
-          return q ? q->timers.nextDue() : kNever;
-        },
-        [] { ProcessPendingMessages(); },
-    });
-  });
+  std::call_once(once, [] { addThreadExitHandler(&endThreadQueue); });
 }
 
 }  // namespace plat::detail

@@ -1,9 +1,14 @@
 #pragma once
-// Named shared memory, and a named mutex and event, shared between the processes of a desktop.
+// Named shared memory: a section shared between the processes of a desktop (the shared mutex and
+// event are in shared_mutex.h and shared_event.h, the Win32 mapping handles in file_mapping.h).
+// Any thread may use a section object; growing it is ordered by its holders (a shared mutex).
 //
-// Names: every object is a POSIX shared-memory object whose name starts with a hash of the
-// desktop (env PLAT_DESKTOP, read when the object is opened), so suites running side by side
-// never meet. Sections, mutexes and events are separate name spaces. "Global\" and "Local\"
+// Names: every object is a POSIX shared-memory object whose name starts with the user's id and a
+// hash of the desktop (env PLAT_DESKTOP, read when the object is opened), so two users of one
+// machine, and suites running side by side, never meet. Objects are made owner-only (0600). An
+// object under the name that is not the user's alone (another user's, or one whose mode lets
+// anyone else in) is taken: opening it fails with ERROR_ACCESS_DENIED, and it is never read or
+// written. Sections, mutexes and events are separate name spaces. "Global\" and "Local\"
 // prefixes are dropped. An empty name makes an unnamed object, private to the process (and to
 // children it forks).
 //
@@ -13,14 +18,6 @@
 // anyone holds it. (Each holder keeps a shared file lock on the object; a closer that finds no
 // other holder removes the name, an opener that finds a name nobody holds replaces it.)
 // A process made by fork() must not close what it inherited: it ends with _exit or exec.
-//
-// Time-outs of SharedMutex::wait and SharedEvent::wait run on real time (CLOCK_MONOTONIC), not
-// on plat's clock: the other side is another process that the virtual clock does not drive. Keep
-// them short in tests. waitOnClock times the same wait on plat's clock instead: on the real
-// clock it is the real wait; on a virtual clock it looks at the object every real millisecond and
-// between looks lets virtual time move on (up to 20 ms a look, when the process is quiet), so a
-// time-out costs little real time while a signal from another process is still seen at once.
-#include <atomic>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -71,97 +68,4 @@ class SharedMemory {
   bool existed_ = false;
 };
 
-// A mutex across processes. Owned by a thread and recursive: the owner may take it again and
-// releases it as often. An owner that ends (thread or process) without releasing abandons it:
-// the next wait gets it with WAIT_ABANDONED_0. Any thread.
-class SharedMutex {
- public:
-  // Opens the mutex, creating it when there is none: then owned by the calling thread when
-  // initialOwner, else free. alreadyExisted() and the last error as for SharedMemory.
-  explicit SharedMutex(const std::string& name, bool initialOwner = false);
-  // Destroying it while a thread owns it through this object keeps the mutex open until the
-  // process ends, so that the owner's end still abandons it.
-  ~SharedMutex();
-  SharedMutex(const SharedMutex&) = delete;
-  SharedMutex& operator=(const SharedMutex&) = delete;
-
-  bool valid() const { return block_ != nullptr; }
-  DWORD error() const { return error_; }
-  bool alreadyExisted() const { return existed_; }
-  const std::string& name() const { return name_; }
-
-  // WAIT_OBJECT_0 when taken, WAIT_ABANDONED_0 when taken from an owner that ended (it is owned
-  // and usable then), WAIT_TIMEOUT after `ms` real milliseconds (INFINITE: never), WAIT_FAILED
-  // with the last error set.
-  DWORD wait(DWORD ms);
-  // The same, the time-out on plat's clock (see the top of this file).
-  DWORD waitOnClock(DWORD ms);
-  // FALSE with ERROR_NOT_OWNER when the calling thread does not own it.
-  BOOL release();
-
- private:
-  std::string name_;
-  std::shared_ptr<detail::SharedSegment> segment_;
-  void* block_ = nullptr;
-  DWORD error_ = 0;
-  bool existed_ = false;
-  std::atomic<int> held_{0};  // times taken through this object and not yet released
-};
-
-// An event across processes: manual reset (stays set until reset; wakes every waiter) or auto
-// reset (one waiter takes it and resets it). Any thread.
-class SharedEvent {
- public:
-  // Opens the event, creating it when there is none with these settings (an existing one keeps
-  // its own). alreadyExisted() and the last error as for SharedMemory.
-  SharedEvent(const std::string& name, bool manualReset, bool initialState);
-  ~SharedEvent();
-  SharedEvent(const SharedEvent&) = delete;
-  SharedEvent& operator=(const SharedEvent&) = delete;
-
-  bool valid() const { return block_ != nullptr; }
-  DWORD error() const { return error_; }
-  bool alreadyExisted() const { return existed_; }
-  const std::string& name() const { return name_; }
-
-  BOOL set();
-  BOOL reset();
-  // WAIT_OBJECT_0 when set (an auto-reset event is reset by it), WAIT_TIMEOUT after `ms` real
-  // milliseconds (INFINITE: never), WAIT_FAILED with the last error set.
-  DWORD wait(DWORD ms);
-  // The same, the time-out on plat's clock (see the top of this file).
-  DWORD waitOnClock(DWORD ms);
-  bool isSet() const;
-
- private:
-  std::string name_;
-  std::shared_ptr<detail::SharedSegment> segment_;
-  void* block_ = nullptr;
-  DWORD error_ = 0;
-  bool existed_ = false;
-};
-
 }  // namespace plat
-
-// The Win32 shape of sections. Only paging-file backed sections (file INVALID_HANDLE_VALUE);
-// a mapping handle is a kernel handle and is closed with CloseHandle. A view keeps its section
-// open after the handle is closed, until UnmapViewOfFile.
-inline constexpr DWORD PAGE_READONLY = 0x02;
-inline constexpr DWORD PAGE_READWRITE = 0x04;
-inline constexpr DWORD FILE_MAP_WRITE = 0x0002;
-inline constexpr DWORD FILE_MAP_READ = 0x0004;
-inline constexpr DWORD FILE_MAP_ALL_ACCESS = 0x000F001F;
-
-// A handle to the new section, or to the existing one with the last error ERROR_ALREADY_EXISTS
-// (it keeps its own size); 0 on failure (size 0: ERROR_INVALID_PARAMETER; a file other than
-// INVALID_HANDLE_VALUE: ERROR_NOT_SUPPORTED). attributes are ignored.
-HANDLE CreateFileMapping(HANDLE file, const void* attributes, DWORD protect, DWORD maximumSizeHigh,
-                         DWORD maximumSizeLow, const std::string& name);
-// A handle to an existing section, or 0 with ERROR_FILE_NOT_FOUND.
-HANDLE OpenFileMapping(DWORD desiredAccess, BOOL inheritHandle, const std::string& name);
-// Maps `bytes` (0: to the end) from the offset (a multiple of 65536); each call gives its own
-// address. nullptr on failure with the last error set.
-void* MapViewOfFile(HANDLE mapping, DWORD desiredAccess, DWORD offsetHigh, DWORD offsetLow,
-                    size_t bytes);
-// FALSE with ERROR_INVALID_ADDRESS for an address MapViewOfFile did not give.
-BOOL UnmapViewOfFile(const void* baseAddress);

@@ -17,10 +17,19 @@ namespace {
   throw Exception(message);
 }
 
+// Raises for an object of the frame buffer that could not be had: one that another user holds
+// under the name (never used), or the system's error.
+[[noreturn]] void raiseRefused(const std::string& name, DWORD error) {
+  if (error == ERROR_ACCESS_DENIED)
+    throw Exception("(TSharedMemoryWithMutex.Create) The name " + name +
+                    " is taken by another user.");
+  RaiseLastOSError(error);
+}
+
 // A section of at least `size` bytes under the name; the system's error when it is refused.
 std::unique_ptr<plat::SharedMemory> openSection(const std::string& name, size_t size) {
   auto section = std::make_unique<plat::SharedMemory>(name, size);
-  if (!section->valid()) RaiseLastOSError(section->error());
+  if (!section->valid()) raiseRefused(name, section->error());
   // An existing section keeps its size: one made smaller by another holder grows here.
   if (section->size() < size && !section->grow(size)) RaiseLastOSError(section->error());
   return section;
@@ -39,9 +48,9 @@ TSharedMemoryWithMutex::TSharedMemoryWithMutex(int64_t capacity, const std::stri
   header_.capacity = capacity;
 
   mutex_ = std::make_unique<plat::SharedMutex>(mutexName_, false);
-  if (!mutex_->valid()) RaiseLastOSError(mutex_->error());
+  if (!mutex_->valid()) raiseRefused(mutexName_, mutex_->error());
   event_ = std::make_unique<plat::SharedEvent>(sharedMemoryEventName(mutexName_), true, false);
-  if (!event_->valid()) RaiseLastOSError(event_->error());
+  if (!event_->valid()) raiseRefused(event_->name(), event_->error());
   dataSection_ = openSection(sharedMemoryDataSectionName(mutexName_), size_t(capacity));
   headerSection_ =
       openSection(sharedMemoryHeaderSectionName(mutexName_), SHARED_MEMORY_HEADER_SIZE);

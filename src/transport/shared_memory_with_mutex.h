@@ -23,7 +23,9 @@
 
 #include "foundation/posted_objects.h"
 #include "plat/critical_section.h"
+#include "plat/shared_event.h"
 #include "plat/shared_memory.h"
+#include "plat/shared_mutex.h"
 #include "plat/types.h"
 #include "rtl/interfaces.h"
 #include "transport/frame_buffer_records.h"

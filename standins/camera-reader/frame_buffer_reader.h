@@ -12,7 +12,9 @@
 #include <string>
 
 #include "plat/clock.h"
+#include "plat/shared_event.h"
 #include "plat/shared_memory.h"
+#include "plat/shared_mutex.h"
 #include "transport/frame_buffer_records.h"
 
 namespace camerareader {

@@ -4,26 +4,26 @@
 // member or a local; clock_->advance(ms) reads as it does on the clock itself.
 #include <memory>
 
-#include "plat/virtual_clock.h"
+#include "common/virtual_clock.h"
 #include "rtl/datetime.h"
 
 namespace hubtest {
 
 class VirtualTime {
  public:
-  explicit VirtualTime(TDateTime start = 0) : clock_(std::make_shared<plat::VirtualClock>(start)) {
+  explicit VirtualTime(TDateTime start = 0) : clock_(std::make_shared<VirtualClock>(start)) {
     plat::setClock(clock_);
   }
   ~VirtualTime() { plat::setClock(nullptr); }
   VirtualTime(const VirtualTime&) = delete;
   VirtualTime& operator=(const VirtualTime&) = delete;
 
-  plat::VirtualClock* operator->() const { return clock_.get(); }
-  plat::VirtualClock& operator*() const { return *clock_; }
-  const std::shared_ptr<plat::VirtualClock>& shared() const { return clock_; }
+  VirtualClock* operator->() const { return clock_.get(); }
+  VirtualClock& operator*() const { return *clock_; }
+  const std::shared_ptr<VirtualClock>& shared() const { return clock_; }
 
  private:
-  std::shared_ptr<plat::VirtualClock> clock_;
+  std::shared_ptr<VirtualClock> clock_;
 };
 
 }  // namespace hubtest

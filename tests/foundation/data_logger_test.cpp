@@ -11,13 +11,13 @@
 #include <thread>
 #include <vector>
 
+#include "common/virtual_clock.h"
 #include "common/virtual_time.h"
 #include "foundation/app_settings.h"
 #include "foundation/errors_log.h"
 #include "plat/clock.h"
 #include "plat/errors.h"
 #include "plat/files.h"
-#include "plat/virtual_clock.h"
 #include "rtl/datetime.h"
 #include "rtl/exception.h"
 #include "vcl/support/scoped_dialog_script.h"

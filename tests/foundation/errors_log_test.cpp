@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "common/virtual_clock.h"
 #include "common/virtual_time.h"
 #include "foundation/app_settings.h"
 #include "foundation/posted_objects.h"
@@ -14,7 +15,6 @@
 #include "plat/debug_output.h"
 #include "plat/files.h"
 #include "plat/messages.h"
-#include "plat/virtual_clock.h"
 #include "vcl/application.h"
 #include "vcl/dialogs.h"
 #include "vcl/forms.h"

@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "common/raised.h"
+#include "common/virtual_clock.h"
 #include "common/virtual_time.h"
 #include "plat/clock.h"
 #include "plat/debug_output.h"
 #include "plat/files.h"
 #include "plat/paths.h"
-#include "plat/virtual_clock.h"
 #include "rtl/exception.h"
 
 namespace {

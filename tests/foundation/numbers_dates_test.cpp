@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "common/virtual_clock.h"
 #include "common/virtual_time.h"
 #include "plat/clock.h"
-#include "plat/virtual_clock.h"
 #include "rtl/datetime.h"
 #include "rtl/exception.h"
 

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "common/virtual_clock.h"
 #include "common/virtual_time.h"
 #include "foundation/allocated_win_handle.h"
 #include "plat/clock.h"
 #include "plat/debug_output.h"
-#include "plat/virtual_clock.h"
 #include "rtl/exception.h"
 #include "vcl/application.h"
 #include "vcl/component.h"

@@ -7,8 +7,9 @@
 #include <thread>
 
 #include "common/real_time.h"
+#include "common/virtual_clock.h"
 #include "common/virtual_time.h"
-#include "plat/virtual_clock.h"
+#include "plat/real_clock.h"
 #include "rtl/datetime.h"
 
 namespace {

@@ -1,6 +1,10 @@
 #include "plat/shared_memory.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -10,9 +14,14 @@
 #include <string>
 #include <thread>
 
+#include "common/other_user.h"
+#include "common/shared_object_files.h"
 #include "common/virtual_time.h"
 #include "plat/errors.h"
+#include "plat/file_mapping.h"
 #include "plat/process.h"
+#include "plat/shared_event.h"
+#include "plat/shared_mutex.h"
 #include "plat/sync.h"
 
 namespace {
@@ -164,6 +173,111 @@ TEST(SharedMemory, UnnamedSectionsArePrivate) {
   EXPECT_FALSE(b.alreadyExisted());
   std::strcpy(static_cast<char*>(a.data()), "a");
   EXPECT_TRUE(allZero(b.data(), b.size()));
+}
+
+// ---- Another user's objects ----
+
+// Opens the object of `kind` under `name` as the frame buffer does; false with `error` when
+// refused.
+bool openAs(char kind, const std::string& name, DWORD& error) {
+  switch (kind) {
+    case 's': {
+      plat::SharedMemory o(name, 64);
+      error = o.error();
+      return o.valid();
+    }
+    case 'm': {
+      plat::SharedMutex o(name);
+      error = o.error();
+      return o.valid();
+    }
+    default: {
+      plat::SharedEvent o(name, true, false);
+      error = o.error();
+      return o.valid();
+    }
+  }
+}
+
+struct ForeignCase {
+  const char* what;
+  char kind;
+  mode_t mode;
+};
+
+// An object already under our name that belongs to someone else, or that someone else may open,
+// is refused as taken (ERROR_ACCESS_DENIED), never opened, read or written.
+TEST(SharedMemoryOwner, AnotherUsersObjectUnderOurNameIsRefused) {
+  if (!hubtest::OtherUserChild::available()) GTEST_SKIP() << hubtest::kOtherUserSkip;
+  const ForeignCase cases[] = {
+      {"section, owner-only", 's', 0600}, {"section, open to all", 's', 0666},
+      {"mutex, owner-only", 'm', 0600},   {"mutex, open to all", 'm', 0666},
+      {"event, owner-only", 'e', 0600},   {"event, open to all", 'e', 0666},
+  };
+  for (const ForeignCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = hubtest::sharedObjectFile(c.kind, "taken");
+    ASSERT_FALSE(path.empty());
+    auto other = hubtest::OtherUserChild::holdFile(path, c.mode, 4096);
+    ASSERT_TRUE(other.ready());
+    DWORD error = 0;
+    EXPECT_FALSE(openAs(c.kind, "taken", error));
+    EXPECT_EQ(error, DWORD(ERROR_ACCESS_DENIED));
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);  // still there, still theirs
+    EXPECT_EQ(st.st_uid, hubtest::OtherUserChild::kUid);
+  }
+  // The Win32 face follows the same rule.
+  const std::string path = hubtest::sharedObjectFile('s', "taken");
+  auto other = hubtest::OtherUserChild::holdFile(path, 0666, 4096);
+  ASSERT_TRUE(other.ready());
+  EXPECT_EQ(CreateFileMapping(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 64, "taken"),
+            HANDLE(0));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
+  EXPECT_EQ(OpenFileMapping(FILE_MAP_ALL_ACCESS, FALSE, "taken"), HANDLE(0));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
+}
+
+// Our own object whose mode lets anyone else in is not used either.
+TEST(SharedMemoryOwner, OurObjectOpenToOthersIsRefused) {
+  const ForeignCase cases[] = {
+      {"section readable by the group", 's', 0640},
+      {"mutex readable by all", 'm', 0604},
+      {"event writable by the group", 'e', 0620},
+  };
+  for (const ForeignCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = hubtest::sharedObjectFile(c.kind, "loose");
+    ASSERT_FALSE(path.empty());
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, c.mode);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(fchmod(fd, c.mode), 0);
+    ASSERT_EQ(ftruncate(fd, 4096), 0);
+    ASSERT_EQ(flock(fd, LOCK_SH), 0);  // held, as a living holder holds it
+    DWORD error = 0;
+    EXPECT_FALSE(openAs(c.kind, "loose", error));
+    EXPECT_EQ(error, DWORD(ERROR_ACCESS_DENIED));
+    close(fd);
+    unlink(path.c_str());
+  }
+}
+
+// Two users on one machine each get their own objects under the same names.
+TEST(SharedMemoryOwner, TwoUsersEachGetTheirOwnObjects) {
+  if (!hubtest::OtherUserChild::available()) GTEST_SKIP() << hubtest::kOtherUserSkip;
+  auto other = hubtest::OtherUserChild::exec(PLAT_SHARED_MEMORY_CHILD, {"own-objects"});
+  ASSERT_TRUE(other.ready());
+  plat::SharedMemory section("own", 64);
+  plat::SharedMutex mutex("own");
+  plat::SharedEvent event("own_event", true, false);
+  ASSERT_TRUE(section.valid()) << section.error();
+  ASSERT_TRUE(mutex.valid()) << mutex.error();
+  ASSERT_TRUE(event.valid()) << event.error();
+  EXPECT_FALSE(section.alreadyExisted());
+  EXPECT_FALSE(mutex.alreadyExisted());
+  EXPECT_FALSE(event.alreadyExisted());
+  EXPECT_TRUE(allZero(section.data(), section.size()));
+  EXPECT_EQ(other.end(), 0);
 }
 
 TEST(SharedMemory, AnotherProcessSeesTheDataAndTheEvent) {

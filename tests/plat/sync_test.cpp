@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "common/real_time.h"
+#include "common/virtual_clock.h"
 #include "common/virtual_time.h"
 #include "plat/clock.h"
 #include "plat/detail/kernel.h"
 #include "plat/errors.h"
-#include "plat/virtual_clock.h"
 #include "rtl/exception.h"
 
 namespace {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -10,10 +12,14 @@
 #include <vector>
 
 #include "common/debug_capture.h"
+#include "common/other_user.h"
 #include "common/raised.h"
 #include "common/real_time.h"
+#include "common/shared_object_files.h"
 #include "common/virtual_time.h"
+#include "plat/shared_event.h"
 #include "plat/shared_memory.h"
+#include "plat/shared_mutex.h"
 #include "plat/sync.h"
 #include "support/camera_reader_process.h"
 
@@ -67,6 +73,39 @@ TEST(SharedMemoryWithMutex, CreationRefusals) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(raisedMessage([&] { makeBuffer(c.capacity, c.name); }), c.error) << c.name;
+}
+
+// An object of the frame buffer that another user holds under our name (made owner-only, or
+// open to all) is reported as taken, and nothing is published into any of them.
+TEST(SharedMemoryWithMutex, AnObjectOfAnotherUserIsReportedAsTakenAndNotPublished) {
+  if (!hubtest::OtherUserChild::available()) GTEST_SKIP() << hubtest::kOtherUserSkip;
+  const std::string n = "cam_taken";
+  const struct {
+    char kind;
+    std::string name;
+    mode_t mode;
+  } cases[] = {
+      {'m', n, 0600},
+      {'e', sharedMemoryEventName(n), 0666},
+      {'s', sharedMemoryDataSectionName(n), 0600},
+      {'s', sharedMemoryHeaderSectionName(n), 0666},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = hubtest::sharedObjectFile(c.kind, c.name);
+    ASSERT_FALSE(path.empty());
+    auto other = hubtest::OtherUserChild::holdFile(path, c.mode, 4096);
+    ASSERT_TRUE(other.ready());
+    EXPECT_EQ(raisedMessage([&] { makeBuffer(4096, n); }),
+              "(TSharedMemoryWithMutex.Create) The name " + c.name + " is taken by another user.");
+    std::string bytes(4096, 'x');
+    FILE* f = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(std::fread(bytes.data(), 1, bytes.size(), f), bytes.size());
+    std::fclose(f);
+    // Not written: nothing published into it, no event set in it.
+    EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\0'), 4096);
+  }
 }
 
 // The names and the header layout are the contract with readers outside the system.

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "common/virtual_clock.h"
 #include "common/virtual_time.h"
 #include "plat/clock.h"
 #include "plat/known_folders.h"
 #include "plat/messages.h"
-#include "plat/virtual_clock.h"
 #include "vcl/dialogs.h"
 #include "vcl/forms.h"
 #include "vcl/support/scoped_dialog_script.h"

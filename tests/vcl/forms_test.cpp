@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "common/virtual_clock.h"
 #include "common/virtual_time.h"
 #include "plat/clock.h"
 #include "plat/messages.h"
-#include "plat/virtual_clock.h"
 #include "vcl/application.h"
 #include "vcl/controls.h"
 

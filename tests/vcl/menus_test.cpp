@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "common/virtual_clock.h"
 #include "common/virtual_time.h"
 #include "plat/clock.h"
-#include "plat/virtual_clock.h"
 #include "vcl/application.h"
 #include "vcl/forms.h"
 #include "vcl/stdctrls.h"

@@ -7,10 +7,10 @@
 #include <memory>
 #include <string>
 
+#include "common/virtual_clock.h"
 #include "plat/clock.h"
 #include "plat/messages.h"
 #include "plat/thread.h"
-#include "plat/virtual_clock.h"
 #include "vcl/application.h"
 #include "vcl/forms.h"
 
@@ -32,14 +32,14 @@ class FnThread : public TThread {
 class ModalLoopsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    clock_ = std::make_shared<plat::VirtualClock>();
+    clock_ = std::make_shared<hubtest::VirtualClock>();
     plat::setClock(clock_);
   }
   void TearDown() override {
     vcl::resetApplication();
     plat::setClock(nullptr);
   }
-  std::shared_ptr<plat::VirtualClock> clock_;
+  std::shared_ptr<hubtest::VirtualClock> clock_;
 };
 
 TEST_F(ModalLoopsTest, ShowModalEndsWhenASentMessageSetsTheResult) {

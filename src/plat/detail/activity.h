@@ -57,6 +57,21 @@ void wakeDueWaiters(const Clock* clock, Ticks now);
 // The earliest deadline after `now` of the waiters of `clock` (under activityMutex).
 Ticks nextWaiterDeadline(const Clock* clock, Ticks now);
 
+// The caller's lock and activityMutex together, for a clock's condition wait: it releases both
+// atomically with respect to the clock's notifications (lock order: the caller's first).
+struct WaitLocks {
+  std::unique_lock<std::mutex>& outer;
+  std::mutex& inner;
+  void lock() {
+    outer.lock();
+    inner.lock();
+  }
+  void unlock() {
+    inner.unlock();
+    outer.unlock();
+  }
+};
+
 // The calling thread is in a clock wait on cv from construction to destruction.
 class ClockWaitScope {
  public:

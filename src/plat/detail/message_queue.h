@@ -23,7 +23,7 @@ inline constexpr Ticks kHungAfterMs = 5000;
 inline constexpr UINT kUserTimerMinimum = 10;
 inline constexpr UINT kUserTimerMaximum = 0x7FFFFFFF;
 
-// Registers the thread-exit handler and the virtual clock's hooks (once). Call without the lock.
+// Registers the thread-exit handler (once). Call without the lock.
 void ensureMessagingInit();
 // The thread-exit handler's work: releases waiting senders, destroys the thread's windows, drops
 // its posted messages (giving their references back) and frees the queue. Without the lock.

@@ -38,7 +38,7 @@ class MessagingTest : public ::testing::Test {
     time_.reset();
   }
   std::optional<hubtest::VirtualTime> time_;
-  std::shared_ptr<plat::VirtualClock> clock_;
+  std::shared_ptr<hubtest::VirtualClock> clock_;
 };
 
 // Real-time wait (at most ms) for a condition another process or thread makes true, pumping the

@@ -42,6 +42,7 @@
 #include "plat/desktop.h"
 #include "plat/errors.h"
 #include "plat/messages.h"
+#include "plat/real_clock.h"
 #include "wire_text.h"
 
 namespace {
@@ -59,7 +60,6 @@ class JumpingClock final : public plat::Clock {
                                                       : 0;
     return real_.waitUntil(lk, cv, real, pred);
   }
-  void sleep(plat::Ticks ms) override { real_.sleep(ms); }
   void jump(plat::Ticks ms) { skew_ += ms; }
 
  private:

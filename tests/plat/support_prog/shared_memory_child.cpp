@@ -8,13 +8,18 @@
 //   exclude         holds "mx", sets "held", waits for "let_go", releases
 //   go-back         waits for the auto-reset event "go", then sets "back"
 //   wait-forever    sets "waiting", then waits for "killed_waiter" until killed
+//   own-objects     makes the section "own" (64 bytes, "other user's" at its start), the mutex
+//                   "own" and the event "own_event", none of them there before; writes one byte
+//                   to stdout and holds them until stdin ends
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "plat/shared_event.h"
 #include "plat/shared_memory.h"
+#include "plat/shared_mutex.h"
 #include "plat/sync.h"
 
 namespace {
@@ -71,6 +76,20 @@ int waitForever() {
   return 0;
 }
 
+int ownObjects() {
+  plat::SharedMemory section("own", 64);
+  plat::SharedMutex mutex("own");
+  plat::SharedEvent event("own_event", true, false);
+  if (!section.valid() || !mutex.valid() || !event.valid()) return 2;
+  if (section.alreadyExisted() || mutex.alreadyExisted() || event.alreadyExisted()) return 3;
+  std::strcpy(static_cast<char*>(section.data()), "other user's");
+  if (::write(1, "1", 1) != 1) return 4;
+  char byte;
+  while (::read(0, &byte, 1) > 0) {
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -83,5 +102,6 @@ int main(int argc, char** argv) {
   if (part == "exclude") return exclude();
   if (part == "go-back") return goBack();
   if (part == "wait-forever") return waitForever();
+  if (part == "own-objects") return ownObjects();
   return 101;
 }

@@ -5,9 +5,9 @@
 
 #include <memory>
 
+#include "common/virtual_clock.h"
 #include "common/virtual_time.h"
 #include "plat/clock.h"
-#include "plat/virtual_clock.h"
 #include "vcl/application.h"
 #include "vcl/controls.h"
 #include "vcl/forms.h"

@@ -1,6 +1,8 @@
 #pragma once
-// The test clock: time stands still until the process has nothing left to do, then jumps to the
-// next deadline. Tests install it with plat::setClock; programs never do.
+// The tests' clock: time stands still until the process has nothing left to do, then jumps to the
+// next deadline. Tests install it with plat::setClock (VirtualTime in common/virtual_time.h does
+// it for a test's life); programs never do. It lives in the test-support library plat_testing,
+// beside the tests, and reads plat's own record of which threads are at work.
 //
 // Rules:
 //  - Its "driving thread" (the thread that made it, normally the main thread) moves time; other
@@ -20,31 +22,31 @@
 //    deadline, as soon as the process is quiet: Sleep(2000) on the GUI thread costs 2 s of
 //    virtual time and no real time, and a nested loop waiting for a timer gets its ticks.
 //  - Waits on other threads block until virtual time reaches their deadline (or their condition
-//    holds).
+//    holds). A wait on a cross-process object (waitOutside) looks at it in real time now and
+//    then and sleeps on this clock between looks.
 #include <memory>
 
 #include "plat/clock.h"
 
-namespace plat {
+namespace hubtest {
 
-class VirtualClock final : public Clock {
+class VirtualClock final : public plat::Clock {
  public:
   // Starts at 2026-01-05 10:00:00.000 local time unless told otherwise.
-  explicit VirtualClock(TDateTime start = 0, Ticks startTicks = 1000000);
+  explicit VirtualClock(TDateTime start = 0, plat::Ticks startTicks = 1000000);
   ~VirtualClock() override;
 
   TDateTime now() override;
-  Ticks ticks() override;
-  bool waitUntil(std::unique_lock<std::mutex>& lk, std::condition_variable_any& cv, Ticks deadline,
-                 const std::function<bool()>& pred) override;
-  void sleep(Ticks ms) override;
-  bool isVirtual() const override { return true; }
+  plat::Ticks ticks() override;
+  bool waitUntil(std::unique_lock<std::mutex>& lk, std::condition_variable_any& cv,
+                 plat::Ticks deadline, const std::function<bool()>& pred) override;
+  DWORD waitOutside(DWORD ms, const std::function<DWORD(DWORD)>& waitFor) override;
 
   // From the driving thread only.
-  void advance(Ticks ms);
-  void advanceTo(Ticks target);
+  void advance(plat::Ticks ms);
+  void advanceTo(plat::Ticks target);
   // Moves to the next deadline not after `limit` (timer or waiter) and handles it; false if none.
-  bool advanceToNextDeadline(Ticks limit = kNever);
+  bool advanceToNextDeadline(plat::Ticks limit = plat::kNever);
   // Pumps the driving thread's queue until idle without moving time.
   void settle();
 
@@ -57,11 +59,4 @@ class VirtualClock final : public Clock {
   DWORD driver_;
 };
 
-// Set by the message layer so the virtual clock can see and pump the driving thread's queue.
-struct DrivingHooks {
-  std::function<Ticks()> nextTimerDeadline;  // earliest timer due on the calling thread's queue
-  std::function<void()> pumpUntilIdle;       // dispatch everything pending on the calling thread
-};
-void setDrivingHooks(DrivingHooks hooks);
-
-}  // namespace plat
+}  // namespace hubtest

@@ -1,0 +1,150 @@
+#include "common/virtual_clock.h"
+
+#include <algorithm>
+#include <atomic>
+
+#include "plat/detail/activity.h"
+#include "plat/detail/kernel.h"
+#include "plat/detail/message_queue.h"
+#include "plat/messages.h"
+
+namespace hubtest {
+
+namespace detail = plat::detail;
+using plat::kNever;
+using plat::Ticks;
+
+namespace {
+
+// 2026-01-05 10:00 local time.
+const TDateTime kDefaultStart = EncodeDate(2026, 1, 5) + 10.0 / 24.0;
+
+// The earliest timer due on the calling thread's queue.
+Ticks nextTimerHere() {
+  detail::MessageQueue* q = detail::currentQueueIfAny();
+  return q ? q->timers.nextDue() : kNever;
+}
+
+// Lets every thread but the driver fall quiet.
+void settleOthers(DWORD driver) {
+  std::unique_lock lk(detail::activityMutex());
+  detail::waitUntilQuiet(lk, driver);
+}
+
+}  // namespace
+
+struct VirtualClock::Impl {
+  std::atomic<Ticks> now;  // moved under activityMutex
+  Ticks startTicks;
+  TDateTime startDate;
+
+  // Moves time forward to t and wakes the waiters that are due (under activityMutex).
+  void stepTo(const plat::Clock* self, Ticks t) {
+    if (t > now.load()) now.store(t);
+    detail::wakeDueWaiters(self, now.load());
+  }
+};
+
+VirtualClock::VirtualClock(TDateTime start, Ticks startTicks)
+    : impl_(std::make_unique<Impl>()), driver_(detail::currentThreadId()) {
+  impl_->now = startTicks;
+  impl_->startTicks = startTicks;
+  impl_->startDate = start == 0 ? kDefaultStart : start;
+  detail::currentThread();  // the driving thread's record exists before any waiter
+  detail::setTimeDriver(driver_);
+}
+
+VirtualClock::~VirtualClock() { detail::clearTimeDriver(driver_); }
+
+TDateTime VirtualClock::now() {
+  return impl_->startDate + double(impl_->now.load() - impl_->startTicks) / MSecsPerDay;
+}
+
+Ticks VirtualClock::ticks() { return impl_->now.load(); }
+
+bool VirtualClock::waitUntil(std::unique_lock<std::mutex>& lk, std::condition_variable_any& cv,
+                             Ticks deadline, const std::function<bool()>& pred) {
+  Impl& d = *impl_;
+  detail::ThreadActivity& self = detail::currentThread().activity;
+  const bool driving = self.tid == driver_;
+  detail::ClockWaitScope scope(self, cv, this, deadline);
+  std::mutex& am = detail::activityMutex();
+  for (;;) {
+    if (pred()) return true;
+    am.lock();
+    if (d.now.load() >= deadline) {
+      am.unlock();
+      return pred();
+    }
+    if (self.woken) {
+      self.woken = false;
+      am.unlock();
+      continue;
+    }
+    if (driving && !detail::peerRequestsInFlight() && detail::othersQuiet(self.tid)) {
+      // Nothing else can happen before the next deadline: go there.
+      const Ticks next = std::min(deadline, detail::nextWaiterDeadline(this, d.now.load()));
+      if (next != kNever) {
+        d.stepTo(this, next);
+        am.unlock();
+        continue;
+      }
+    }
+    self.blocked = true;
+    if (!driving) detail::activityChanged();
+    detail::WaitLocks both{lk, am};
+    cv.wait(both);
+    self.blocked = self.woken = false;
+    am.unlock();
+  }
+}
+
+DWORD VirtualClock::waitOutside(DWORD ms, const std::function<DWORD(DWORD)>& waitFor) {
+  // The object is signalled in real time by another process: look briefly, then let this
+  // clock's time move a step, until its time-out has passed here.
+  constexpr DWORD kRealLookMs = 1;
+  constexpr Ticks kVirtualStepMs = 20;
+  if (ms == 0 || ms == INFINITE) return waitFor(ms);
+  const Ticks deadline = ticks() + ms;
+  for (;;) {
+    const DWORD r = waitFor(kRealLookMs);
+    if (r != WAIT_TIMEOUT) return r;
+    const Ticks now = ticks();
+    if (now >= deadline) return WAIT_TIMEOUT;
+    sleep(std::min(kVirtualStepMs, deadline - now));
+  }
+}
+
+void VirtualClock::settle() { plat::ProcessPendingMessages(); }
+
+bool VirtualClock::advanceToNextDeadline(Ticks limit) {
+  Impl& d = *impl_;
+  settle();
+  settleOthers(driver_);
+  const Ticks timer = nextTimerHere();
+  {
+    std::lock_guard lk(detail::activityMutex());
+    Ticks next = detail::nextWaiterDeadline(this, d.now.load());
+    if (timer > d.now.load()) next = std::min(next, timer);
+    if (next == kNever || next > limit) return false;
+    d.stepTo(this, next);
+  }
+  settleOthers(driver_);
+  settle();
+  return true;
+}
+
+void VirtualClock::advanceTo(Ticks target) {
+  while (advanceToNextDeadline(target)) {
+  }
+  {
+    std::lock_guard lk(detail::activityMutex());
+    impl_->stepTo(this, target);
+  }
+  settleOthers(driver_);
+  settle();
+}
+
+void VirtualClock::advance(Ticks ms) { advanceTo(ticks() + ms); }
+
+}  // namespace hubtest
