@@ -12,11 +12,10 @@
 TMutexRepositoryForMainThread::TMutexRepositoryForMainThread()
     : TPostMessageUserData("TMutexRepositoryForMainThread") {
   window_ = AllocateHWnd([this](TMessage& message) { WndProc(message); });
-  windowThread_ = GetCurrentThreadId();
 }
 
 TMutexRepositoryForMainThread::~TMutexRepositoryForMainThread() {
-  if (GetCurrentThreadId() == windowThread_) {
+  if (windowThread_.calledOnValidThread()) {
     DeallocateHWnd(window_);
   } else {
     // The last reference went on another thread: the window can only be destroyed on its own,

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "foundation/posted_objects.h"
+#include "plat/thread_checker.h"
 #include "plat/types.h"
 #include "plat/windows.h"
 #include "requests/mutex_repository_interfaces.h"
@@ -51,5 +52,5 @@ class TMutexRepositoryForMainThread : public TPostMessageUserData,
   std::map<std::string, IPtr<IMutexHolderForRepository>> holders_;
   std::recursive_mutex lock_;
   HWND window_ = 0;
-  DWORD windowThread_ = 0;
+  plat::ThreadChecker windowThread_;  // the window's: the creating thread
 };

@@ -40,7 +40,7 @@ TPCSWorkerThread::TPCSWorkerThread(
 
 TPCSWorkerThread::~TPCSWorkerThread() {
   // A running worker must not outlive the fields its passes use.
-  if (!Suspended() && !Finished() && GetCurrentThreadId() != ThreadID()) {
+  if (!Suspended() && !Finished() && !ownThread().calledOnValidThread()) {
     Terminate();
     wake();
     WaitFor();
@@ -66,6 +66,7 @@ void TPCSWorkerThread::Execute() {
 }
 
 void TPCSWorkerThread::destroyWindow() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownThread());
   if (!window_) return;
   HWND window = window_;
   window_ = 0;
@@ -73,6 +74,7 @@ void TPCSWorkerThread::destroyWindow() {
 }
 
 void TPCSWorkerThread::doExecute() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownThread());
   if (!window_) window_ = AllocateHWnd([](TMessage& message) { message.Result = 0; });
   if (!threadExecuteProc_)
     throw Exception("(TPCSWorkerThread.doExecute) The thread execute handler is unassigned.");

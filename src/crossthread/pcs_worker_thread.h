@@ -6,7 +6,8 @@
 // abort-class errors of one call (EAsyncTaskError, the mutex-wait errors) end only that pass.
 //
 // Created suspended on the GUI thread by the simulator; the work procedure runs on the worker
-// only. The hidden window belongs to the worker and is never touched by another thread.
+// only. The hidden window belongs to the worker and is never touched by another thread (the
+// worker's passes and its window check it: on another thread the program ends).
 #include <functional>
 #include <string>
 

@@ -13,13 +13,13 @@ THaveAllocatedWinHandle::~THaveAllocatedWinHandle() {
   SetWindowProc(windowHandle_, nullptr);
   // Windows belong to their thread; freed elsewhere (the last release of a posted object), the
   // window stays with the default procedure until its thread ends.
-  if (GetCurrentThreadId() == windowThread_) DestroyWindow(windowHandle_);
+  if (windowThread_.calledOnValidThread()) DestroyWindow(windowHandle_);
 }
 
 void THaveAllocatedWinHandle::allocateWindowHandle() {
   if (windowHandle_ != 0) return;
   windowHandle_ = AllocateHWnd([this](TMessage& m) { myWndProc(m); });
-  windowThread_ = GetCurrentThreadId();
+  windowThread_.rebind(GetCurrentThreadId());
 }
 
 void THaveAllocatedWinHandle::onFrameStartUp(TMessage&) {}

@@ -6,6 +6,7 @@
 
 #include "foundation/posted_objects.h"
 #include "foundation/window_messages.h"
+#include "plat/thread_checker.h"
 #include "plat/types.h"
 
 class THaveAllocatedWinHandle : public TPostMessageUserData, public virtual IShutdownNotification {
@@ -32,5 +33,5 @@ class THaveAllocatedWinHandle : public TPostMessageUserData, public virtual IShu
 
  private:
   HWND windowHandle_ = 0;
-  DWORD windowThread_ = 0;
+  plat::ThreadChecker windowThread_;  // bound when the window is made
 };

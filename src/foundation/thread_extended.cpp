@@ -18,7 +18,7 @@ TThreadExtended::~TThreadExtended() {
   OutputDebugString("Destroying thread of class name: " + className_);
   OutputDebugString("(ThreadExtended:Destroy) in handler.");
   // A thread still running would use the lock and this object's fields after they are gone.
-  if (!Suspended() && !Finished() && !FreeOnTerminate() && GetCurrentThreadId() != ThreadID()) {
+  if (!Suspended() && !Finished() && !FreeOnTerminate() && !ownThread_.calledOnValidThread()) {
     Terminate();
     WaitFor();
   }

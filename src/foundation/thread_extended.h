@@ -13,6 +13,7 @@
 
 #include "plat/critical_section.h"
 #include "plat/thread.h"
+#include "plat/thread_checker.h"
 #include "rtl/exception.h"
 
 class TThreadExtended : public TThread {
@@ -38,11 +39,14 @@ class TThreadExtended : public TThread {
   Exception* fatalException() const { return fatalException_.get(); }
   TCriticalSection& lock() { return *lock_; }
   const std::string& traceClassName() const { return className_; }
+  // Bound to the thread itself: what only the thread may do checks it.
+  const plat::ThreadChecker& ownThread() const { return ownThread_; }
 
  private:
   std::string threadIdText() const;
 
   const std::string className_;
+  const plat::ThreadChecker ownThread_{ThreadID()};
   mutable std::mutex nameMutex_;
   std::string name_;
   std::atomic<bool> exited_{false};

@@ -8,7 +8,7 @@ TWinHandleStable::~TWinHandleStable() {
   if (windowHandle_ == 0) return;
   HWND h = windowHandle_;
   windowHandle_ = 0;
-  if (GetCurrentThreadId() == windowThread_) {
+  if (windowThread_.calledOnValidThread()) {
     DeallocateHWnd(h);
   } else {
     // A window made on another thread can only be destroyed there: detach the procedure, so
@@ -30,7 +30,7 @@ HWND TWinHandleStable::GetwinHandle_stable() {
 
 void TWinHandleStable::allocateWindow() {
   windowHandle_ = AllocateHWnd([this](TMessage& m) { myWndProc(m); });
-  windowThread_ = GetCurrentThreadId();
+  windowThread_.rebind(GetCurrentThreadId());
 }
 
 void TWinHandleStable::cleanUp() { cleanedUp_ = true; }

@@ -5,6 +5,7 @@
 // shut-down notification; it refuses to run off the main thread. GUI thread only.
 #include "foundation/window_messages.h"
 #include "plat/messages.h"
+#include "plat/thread_checker.h"
 #include "plat/types.h"
 #include "vcl/component.h"
 
@@ -37,6 +38,6 @@ class TWinHandleStable : public TComponent, public virtual IShutdownNotification
   void allocateWindow();
 
   HWND windowHandle_ = 0;
-  DWORD windowThread_ = 0;
+  plat::ThreadChecker windowThread_;  // bound when the window is made
   bool cleanedUp_ = false;
 };

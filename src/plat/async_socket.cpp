@@ -193,6 +193,7 @@ TWSocket::TWSocket()
 }
 
 TWSocket::~TWSocket() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(owner_);
   *alive_ = false;
   if (hwnd_) DeallocateHWnd(hwnd_);
   hwnd_ = 0;
@@ -221,6 +222,7 @@ namespace {
 }  // namespace
 
 void TWSocket::Connect() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(owner_);
   if (state_ != wsClosed && state_ != wsInvalidState) fail(lastError_, WSAEISCONN, "Connect");
   sockaddr_in to;
   if (Addr.empty()) fail(lastError_, WSAEDESTADDRREQ, "Connect");
@@ -250,6 +252,7 @@ void TWSocket::Connect() {
 }
 
 void TWSocket::Listen() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(owner_);
   if (state_ != wsClosed && state_ != wsInvalidState) fail(lastError_, WSAEISCONN, "Listen");
   sockaddr_in at;
   if (int e = resolveIPv4(Addr, Port, &at)) fail(lastError_, e, "Listen");
@@ -276,6 +279,7 @@ void TWSocket::Listen() {
 }
 
 std::shared_ptr<AsyncSocketCore> TWSocket::acceptCore() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(owner_);
   if (state_ != wsListening) return nullptr;
   int error = 0;
   const int fd = core_->takeAccepted(&error);
@@ -292,6 +296,7 @@ std::shared_ptr<AsyncSocketCore> TWSocket::acceptCore() {
 }
 
 void TWSocket::adoptAccepted(std::shared_ptr<AsyncSocketCore> core) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(owner_);
   if (core_) core_->closeDescriptor(false);
   core_ = std::move(core);
   flightAttach(core_->local, core_->peer);
@@ -304,6 +309,7 @@ void TWSocket::adoptAccepted(std::shared_ptr<AsyncSocketCore> core) {
 }
 
 int TWSocket::Send(const void* data, int len) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(owner_);
   if (state_ != wsConnected || !core_ || core_->fd < 0) {
     lastError_ = WSAENOTCONN;
     return -1;
@@ -326,6 +332,7 @@ size_t TWSocket::BufferedByteCount() const {
 }
 
 int TWSocket::Receive(void* buf, int len) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(owner_);
   if (!core_ || core_->fd < 0 || core_->phase.load() != AsyncSocketCore::kConnected) {
     lastError_ = WSAENOTCONN;
     return -1;
@@ -367,6 +374,7 @@ int TWSocket::RcvdCount() const {
 }
 
 void TWSocket::Close() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(owner_);
   if (!core_ || core_->fd < 0) return;
   if (core_->phase.load() == AsyncSocketCore::kConnected) {
     core_->flush();
@@ -386,9 +394,13 @@ void TWSocket::Close() {
   }
 }
 
-void TWSocket::CloseDelayed() { PostMessage(hwnd_, kSocketEventMessage, seCloseDelayed, 0); }
+void TWSocket::CloseDelayed() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(owner_);
+  PostMessage(hwnd_, kSocketEventMessage, seCloseDelayed, 0);
+}
 
 void TWSocket::Abort() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(owner_);
   if (!core_ || core_->fd < 0) return;
   const bool wasConnection = state_ == wsConnected || state_ == wsConnecting;
   core_->closeDescriptor(true);
@@ -401,6 +413,7 @@ void TWSocket::Abort() {
 }
 
 void TWSocket::DnsLookup(const std::string& hostName) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(owner_);
   sockaddr_in a;
   const int e = resolveIPv4(hostName, "0", &a, "");
   dnsError_ = e;
@@ -445,6 +458,7 @@ void TWSocket::HandleBackgroundException(const Exception& e) {
 }
 
 void TWSocket::dispatch(unsigned event, LPARAM generation) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(owner_);
   const std::shared_ptr<bool> alive = alive_;
   const std::shared_ptr<AsyncSocketCore> core = core_;
   if (event >= seAccept && event <= seSent) {  // posted by the core

@@ -4,7 +4,9 @@
 //
 // Threads: the object belongs to the thread that created it (its owner thread, which must pump
 // messages); every method and property is for that thread only, and every event runs there, as
-// a handler of a message posted to the socket's own hidden window. The process's one poller
+// a handler of a message posted to the socket's own hidden window. The operations (connect,
+// listen, send, receive, close, abort, look-up, accept, the events and the destructor) check it:
+// on another thread the program ends (plat/thread_checker.h). The process's one poller
 // thread (plat/detail/socket_poller.h) watches the descriptor and only posts; a handler never
 // runs on it. Never block in a handler waiting for the socket's own events.
 //
@@ -26,6 +28,7 @@
 
 #include "plat/socket_errors.h"
 #include "plat/socket_state.h"
+#include "plat/thread_checker.h"
 #include "plat/types.h"
 #include "rtl/object.h"
 
@@ -135,6 +138,7 @@ class TWSocket : public TObject {
   void deliverInput(bool draining);
   void handleClose(WORD error);
 
+  plat::ThreadChecker owner_;  // the creating thread: its window and events are there
   std::shared_ptr<plat::detail::AsyncSocketCore> core_;
   HWND hwnd_ = 0;
   TSocketState state_ = wsClosed;

@@ -40,6 +40,7 @@ TRequestStep::TRequestStep(const TExtendedResourceID& extendedResourceID,
                            const IPtr<IManageRequestSteps>& requestStepManager,
                            bool startTimeOutNow)
     : TPostMessageUserData("TRequestStep") {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(guiThread_);
   if (description.empty())
     throw Exception("(TRequestStep.Create) The request description can not be empty.");
   if (requestID.empty()) throw Exception("(TRequestStep.Create) The request ID can not be empty.");
@@ -84,6 +85,7 @@ TRequestStep::~TRequestStep() {
 }
 
 void TRequestStep::registerInTable() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(guiThread_);
   if (registered_)
     throw Exception("(TRequestStep.registerInTable) The step is already registered.");
   newTinySocketEasyInterface_direct(
@@ -122,6 +124,7 @@ void TRequestStep::registerInTable() {
 // --- accessors ---
 
 void TRequestStep::setKeepAlive(bool value) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(guiThread_);
   if (hasFailed_) {
     notifyWarning(
         "Attempt to change the keep alive flag rejected since the Request Step has failed.");
@@ -131,6 +134,7 @@ void TRequestStep::setKeepAlive(bool value) {
 }
 
 void TRequestStep::setIsDeleted(bool value) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(guiThread_);
   isDeleted_ = value;
   if (easyTinySocketInterface_) easyTinySocketInterface_->setIsDeleted(value);
 }
@@ -145,24 +149,29 @@ bool TRequestStep::isTimeOutCountingDown() {
 }
 
 void TRequestStep::notifyWarning(const std::string& text) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(guiThread_);
   TRequestStepWarningProc handler = onWarning_;
   if (handler) handler(text);
 }
 
 void TRequestStep::expireTimeOut() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(guiThread_);
   if (timeOutManager_) timeOutManager_->expire();
 }
 
 void TRequestStep::stopTimeOut() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(guiThread_);
   if (isDeleted_) return;
   if (timeOutManager_) timeOutManager_->stop();
 }
 
 void TRequestStep::startTimeOut() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(guiThread_);
   if (timeOutManager_) timeOutManager_->start();
 }
 
 void TRequestStep::clearKeepAliveFlag() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(guiThread_);
   if (!isProcessingResults_)
     throw Exception(
         "(TRequestStep.clearKeepAliveFlag) This call must only be called during a process results "
@@ -173,6 +182,7 @@ void TRequestStep::clearKeepAliveFlag() {
 // --- finishing and failing ---
 
 void TRequestStep::triggerSuccess(const IPtr<IPostMessageUserData>&) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(guiThread_);
   if (isDeleted_) {
     writeErrorLog("(TRequestStep.triggerSuccess) Call ignored for deleted request step with ID: " +
                   requestID_ + CRLF + "Step description: " + description_ + CRLF);
@@ -184,6 +194,7 @@ void TRequestStep::triggerSuccess(const IPtr<IPostMessageUserData>&) {
 }
 
 void TRequestStep::triggerFailureNotification(const IPtr<IErrorObject>& errorObject) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(guiThread_);
   if (!errorObject)
     throw Exception("(TRequestStep.triggerFailureNotification) The error object is unassigned.");
   if (isDeleted_) {
@@ -238,6 +249,7 @@ void TRequestStep::sendCCJResult(const IPtr<IInterface>& job) {
 // --- the handlers the manager calls ---
 
 bool TRequestStep::processResults(const IPtr<IPostMessageUserData>& result) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(guiThread_);
   IPtr<IAutoIncDecIntegerValue> scope;
   enterEventHandler(scope);
   TFlagScope processing(isProcessingResults_);
@@ -267,6 +279,7 @@ bool TRequestStep::processResults(const IPtr<IPostMessageUserData>& result) {
 }
 
 void TRequestStep::processFailure(const IPtr<IErrorObject>& errorObject) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(guiThread_);
   IPtr<IAutoIncDecIntegerValue> scope;
   enterEventHandler(scope);
   try {
@@ -296,6 +309,7 @@ void TRequestStep::processFailure(const IPtr<IErrorObject>& errorObject) {
 }
 
 void TRequestStep::doDelete(bool bFailureNotification) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(guiThread_);
   IPtr<IAutoIncDecIntegerValue> scope;
   enterEventHandler(scope);
   try {
@@ -317,6 +331,7 @@ void TRequestStep::doAddErrorDetails(const Exception&, const IPtr<IRQSErrorDetai
 // --- timer ---
 
 void TRequestStep::OnTimer_internal(TObject*) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(guiThread_);
   IPtr<IAutoIncDecIntegerValue> scope;
   enterEventHandler(scope);
   TRequestStepTimerNotifyProc handler = onTimerNotify_;
@@ -360,6 +375,7 @@ void TRequestStep::OnTimer_internal(TObject*) {
 }
 
 void TRequestStep::OnTimeOut(TObject*) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(guiThread_);
   IPtr<IAutoIncDecIntegerValue> scope;
   enterEventHandler(scope);
   try {
@@ -431,6 +447,7 @@ void TRequestStep::enterEventHandler(IPtr<IAutoIncDecIntegerValue>& scope) {
 }
 
 void TRequestStep::leaveEventHandler(int32_t newCount) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(guiThread_);
   if (newCount != 0 || !pendingDeletion_ || finishedPosted_) return;
   postFinished();
   finishedPosted_ = true;
@@ -443,6 +460,7 @@ void TRequestStep::writeErrorLog(const std::string& text) {
 // --- TRequestStep2 ---
 
 void TRequestStep2::execute(const IPtr<IPostMessageUserData>& intf) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(guiThread_);
   IPtr<IAutoIncDecIntegerValue> scope;
   enterEventHandler(scope);
   try {

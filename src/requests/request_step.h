@@ -4,7 +4,10 @@
 // down once a second and receives results and failures only from its request step manager,
 // which delivers them by posted message. TRequestStep2 adds execute.
 //
-// GUI thread only: a step is made, ticks and is called there; it takes no locks. It is never
+// GUI thread only: a step is made, ticks and is called there; it takes no locks. Its operations
+// (all but the plain getters) check it: on another thread the program ends. The one exception is
+// sending (sendResult, sendSimpleResult, sendCCJResult): it only hands the result to the request
+// step manager, which posts it, so a worker that did the step's work sends from its own thread. It is never
 // deleted under one of its own handlers: a deletion asked for meanwhile is posted (1204) once
 // the last handler returns.
 //
@@ -19,6 +22,7 @@
 #include <string>
 #include <utility>
 
+#include "plat/thread_checker.h"
 #include "requests/request_step_interfaces.h"
 #include "transport/simple_results.h"
 
@@ -132,6 +136,9 @@ class TRequestStep : public TPostMessageUserData,
   void startTimeOut();
 
   static void writeErrorLog(const std::string& text);
+
+  // The GUI thread: the step's operations, and a kind's own, check it.
+  plat::ThreadChecker guiThread_{MainThreadID()};
 
  private:
   void leaveEventHandler(int32_t newCount);

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/virtual_time.h"
@@ -418,6 +419,43 @@ TEST_F(AsyncSocketTest, DnsLookupOfTheLoopbackNameAndOfANumber) {
   client.DnsLookup("127.0.0.1");
   ASSERT_TRUE(pumpUntil([&] { return results.size() == 1; }));
   EXPECT_EQ(results[0], "0 127.0.0.1");
+}
+
+// A socket belongs to the thread that made it: its operations on another thread end the
+// program, naming the operation; the poller thread only posts, so the connection above works.
+using AsyncSocketDeathTest = AsyncSocketTest;
+
+TEST_F(AsyncSocketDeathTest, OperationsOnAnotherThreadEndTheProgram) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  startServer();
+  connectClient();
+  struct Case {
+    const char* operation;
+    std::function<void(TWSocket&)> call;
+  };
+  const std::vector<Case> cases = {
+      {"Send", [](TWSocket& s) { s.SendStr("x"); }},
+      {"Receive", [](TWSocket& s) { s.ReceiveStr(); }},
+      {"Close", [](TWSocket& s) { s.Close(); }},
+      {"CloseDelayed", [](TWSocket& s) { s.CloseDelayed(); }},
+      {"Abort", [](TWSocket& s) { s.Abort(); }},
+      {"DnsLookup", [](TWSocket& s) { s.DnsLookup("127.0.0.1"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.operation);
+    EXPECT_DEATH(
+        std::thread([&] { c.call(client); }).join(),
+        std::string(": ") + c.operation + " called on thread [0-9]+, not on its owner thread");
+  }
+  EXPECT_EQ(client.State(), wsConnected);  // nothing of it happened here
+
+  TWSocket fresh;
+  fresh.Addr = "127.0.0.1";
+  fresh.Port = std::to_string(server.GetXPort());
+  EXPECT_DEATH(std::thread([&] { fresh.Connect(); }).join(), ": Connect called on thread");
+  auto* doomed = new TWSocket;
+  EXPECT_DEATH(std::thread([&] { delete doomed; }).join(), ": ~TWSocket called on thread");
+  delete doomed;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <map>
+#include <thread>
 
 #include "plat/debug_output.h"
 #include "plat/detail/message_queue.h"
@@ -730,6 +731,47 @@ TEST_F(MsgWaitTest, ObjectsAndSentMessages) {
   EXPECT_EQ(MsgWaitForMultipleObjects(1, &ev, 0, 0, QS_POSTMESSAGE), WAIT_OBJECT_0 + 1);
   CloseHandle(ev);
   DestroyWindow(h);
+}
+
+// Any thread posts to a queue; only its owner takes from it, serves it and purges it: on another
+// thread that ends the program, naming the operation.
+using MessageQueueDeathTest = MessagingTest;
+
+TEST_F(MessageQueueDeathTest, OwnerOperationsOnAnotherThreadEndTheProgram) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const DWORD self = GetCurrentThreadId();
+  GetQueueStatus(QS_ALLINPUT);  // the test thread's queue exists
+  plat::detail::MessageQueue* q = plat::detail::currentQueueIfAny();
+  ASSERT_NE(q, nullptr);
+  BOOL posted = FALSE;
+  std::thread([&] { posted = PostThreadMessage(self, WM_USER, 7, 0); }).join();
+  EXPECT_TRUE(posted);
+  MSG m{};
+  ASSERT_TRUE(PeekMessage(&m, 0, 0, 0, PM_REMOVE));
+  EXPECT_EQ(m.wParam, 7u);
+
+  struct Case {
+    const char* operation;
+    std::function<void()> call;
+  };
+  const std::vector<Case> cases = {
+      {"take", [&] { q->take(plat::detail::MessageFilter{}, true, 0, &m); }},
+      {"inputKinds", [&] { q->inputKinds(); }},
+      {"purgePostedFor",
+       [&] {
+         std::vector<IInterface*> refs;
+         q->purgePostedFor(0, refs);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.operation);
+    EXPECT_DEATH(std::thread([&] {
+                   plat::detail::Lock lk(plat::detail::kernelMutex());
+                   c.call();
+                 }).join(),
+                 std::string(": ") + c.operation +
+                     " called on thread [0-9]+, not on its owner thread [0-9]+");
+  }
 }
 
 }  // namespace

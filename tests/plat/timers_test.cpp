@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
 
+#include "plat/detail/message_queue.h"
 #include "plat/errors.h"
 #include "plat/messages.h"
 #include "support/messaging.h"
@@ -215,6 +220,44 @@ TEST_F(TimerTest, TimersBelongToTheirWindowAndThread) {
   });
   EXPECT_EQ(r, 0u);
   EXPECT_EQ(err, ERROR_ACCESS_DENIED);
+}
+
+// A thread's timers are its own: SetTimer from another thread is refused (above); reaching the
+// timer set itself from another thread ends the program, naming the operation.
+using TimerSetDeathTest = TimerTest;
+
+TEST_F(TimerSetDeathTest, ChangingOrTakingAnotherThreadsTimersEndsTheProgram) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  ASSERT_NE(SetTimer(h, 1, 100), 0u);
+  plat::detail::MessageQueue* q = plat::detail::currentQueueIfAny();
+  ASSERT_NE(q, nullptr);
+  struct Case {
+    const char* operation;
+    std::function<void(plat::detail::TimerSet&)> call;
+  };
+  const std::vector<Case> cases = {
+      {"set", [&](plat::detail::TimerSet& t) { t.set(h, 2, 100, nullptr, 0); }},
+      {"kill", [&](plat::detail::TimerSet& t) { t.kill(h, 1); }},
+      {"killWindow", [&](plat::detail::TimerSet& t) { t.killWindow(h); }},
+      {"takeDue",
+       [&](plat::detail::TimerSet& t) {
+         MSG m;
+         t.takeDue(plat::detail::MessageFilter{}, plat::kNever - 1, true, &m);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.operation);
+    EXPECT_DEATH(
+        std::thread([&] {
+          plat::detail::Lock lk(plat::detail::kernelMutex());
+          c.call(q->timers);
+        }).join(),
+        std::string(": ") + c.operation + " called on thread [0-9]+, not on its owner thread");
+  }
+  bool nextDueElsewhere = false;  // any thread may read when the next one is due
+  std::thread([&] { nextDueElsewhere = q->timers.nextDue() != plat::kNever; }).join();
+  EXPECT_TRUE(nextDueElsewhere);
+  KillTimer(h, 1);
 }
 
 }  // namespace

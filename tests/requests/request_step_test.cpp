@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/debug_capture.h"
@@ -591,6 +593,44 @@ TEST_F(RequestStepTest, TheReplyChannelAnswersThroughTheStepsManager) {
   EXPECT_EQ(raisedMessage([&] { step->sendCCJResult(plain); }),
             "(TRequestStep.sendCCJResult) The interface object passed is not a custom command job "
             "interfaced object");
+}
+
+// A step is made, ticks and is called on the GUI thread: its operations on another thread end
+// the program, naming the operation.
+using RequestStepDeathTest = RequestStepTest;
+
+TEST_F(RequestStepDeathTest, OperationsOnAnotherThreadEndTheProgram) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  ASSERT_TRUE(IsMainThread());
+  IPtr<TTestRequestStep> step = make(args(5));
+  struct Case {
+    const char* operation;
+    std::function<void()> call;
+  };
+  const std::vector<Case> cases = {
+      {"processResults",
+       [&] {
+         rrm(step)->processResults(IPtr<IPostMessageUserData>(new TPostMessageUserData("r")));
+       }},
+      {"processFailure",
+       [&] { rrm(step)->processFailure(IPtr<IErrorObject>(new TErrorObject("down"))); }},
+      {"doDelete", [&] { rrm(step)->doDelete(false); }},
+      {"triggerSuccess", [&] { step->triggerSuccess(nullptr); }},
+      {"setKeepAlive", [&] { step->setKeepAlive(true); }},
+      {"stopTimeOut", [&] { step->stopTimeOut(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.operation);
+    EXPECT_DEATH(std::thread(c.call).join(),
+                 std::string(": ") + c.operation +
+                     " called on thread [0-9]+, not on its owner thread [0-9]+");
+  }
+  // Nothing of it happened here.
+  EXPECT_FALSE(step->getKeepAlive());
+  EXPECT_FALSE(step->getHasFailed());
+  EXPECT_TRUE(listed(step->getRequestID()));
+  EXPECT_DEATH(std::thread([&] { rqstest::newTestStep(args()); }).join(),
+               ": TRequestStep called on thread");
 }
 
 }  // namespace

@@ -6,7 +6,8 @@
 
 namespace plat::detail {
 
-MessageQueue::MessageQueue(ThreadData& owner, Ticks now) : lastPump(now), owner_(&owner) {}
+MessageQueue::MessageQueue(ThreadData& owner, Ticks now)
+    : timers(owner.tid), lastPump(now), owner_(&owner), ownerThread_(owner.tid) {}
 
 MessageQueue::PostStatus MessageQueue::post(const MSG& m, bool carriesRef) {
   if (closed_) return PostStatus::Closed;
@@ -29,6 +30,7 @@ bool MessageQueue::queueSent(SentPtr send) {
 }
 
 bool MessageQueue::take(const MessageFilter& filter, bool remove, Ticks now, MSG* out) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   if (remove) takenWithRef_.reset();
   for (auto it = posted_.begin(); it != posted_.end(); ++it) {
     if (!filter.admits(it->msg.hwnd, it->msg.message)) continue;
@@ -48,12 +50,14 @@ bool MessageQueue::take(const MessageFilter& filter, bool remove, Ticks now, MSG
 }
 
 bool MessageQueue::hasPosted(const MessageFilter& filter) const {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   return quit_ || std::any_of(posted_.begin(), posted_.end(), [&](const PostedMessage& p) {
            return filter.admits(p.msg.hwnd, p.msg.message);
          });
 }
 
 DWORD MessageQueue::inputKinds(Ticks now) const {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   DWORD kinds = 0;
   if (!posted_.empty() || quit_) kinds |= kPostedKinds;
   if (!sent_.empty()) kinds |= QS_SENDMESSAGE;
@@ -62,6 +66,7 @@ DWORD MessageQueue::inputKinds(Ticks now) const {
 }
 
 std::exception_ptr MessageQueue::serveOneSent(Lock& lk) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   SentPtr rec = std::move(sent_.front());
   sent_.pop_front();
   const MSG m = rec->msg;
@@ -88,6 +93,7 @@ void MessageQueue::serveAllSent(Lock& lk) {
 }
 
 void MessageQueue::purgePostedFor(HWND h, std::vector<IInterface*>& refs) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   std::erase_if(posted_, [&](const PostedMessage& p) {
     if (p.msg.hwnd != h) return false;
     if (p.carriesRef && p.msg.lParam) refs.push_back(reinterpret_cast<IInterface*>(p.msg.lParam));
@@ -96,6 +102,7 @@ void MessageQueue::purgePostedFor(HWND h, std::vector<IInterface*>& refs) {
 }
 
 void MessageQueue::close() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   closed_ = true;
   for (auto& s : sent_) {
     s->done = s->failed = true;
@@ -107,6 +114,7 @@ void MessageQueue::close() {
 }
 
 void MessageQueue::drop(std::vector<IInterface*>& refs) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   for (auto& p : posted_)
     if (p.carriesRef && p.msg.lParam) refs.push_back(reinterpret_cast<IInterface*>(p.msg.lParam));
   posted_.clear();
@@ -114,6 +122,7 @@ void MessageQueue::drop(std::vector<IInterface*>& refs) {
 }
 
 bool MessageQueue::tookWithReference(const MSG& m) const {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   const auto& t = takenWithRef_;
   return t && t->hwnd == m.hwnd && t->message == m.message && t->wParam == m.wParam &&
          t->lParam == m.lParam && t->time == m.time;

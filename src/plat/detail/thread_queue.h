@@ -1,8 +1,10 @@
 #pragma once
 // MessageQueue: one thread's queue of the message layer: messages posted to it, sends waiting to
 // be served on it, its quit request and its timers. Posts and sends come from any thread; only
-// the owner takes, serves and closes. Everything here runs under kernelMutex(); serveOneSent
-// releases it while the window procedure runs and never calls out otherwise. Internal to plat.
+// the owner takes, serves, purges, closes and drops (checked: on another thread the program ends);
+// any thread may ask closed(), hasSent() and sentCount(). Everything here runs under kernelMutex();
+// serveOneSent releases it while the window procedure runs and never calls out otherwise. Internal
+// to plat.
 #include <deque>
 #include <exception>
 #include <functional>
@@ -15,6 +17,7 @@
 #include "plat/detail/message_filter.h"
 #include "plat/detail/timer_set.h"
 #include "plat/messages.h"
+#include "plat/thread_checker.h"
 
 namespace plat::detail {
 
@@ -99,6 +102,7 @@ class MessageQueue {
   };
 
   ThreadData* owner_;
+  ThreadChecker ownerThread_;  // owner_->tid: the queue may be made by a thread posting to it
   std::deque<SentPtr> sent_;
   std::deque<PostedMessage> posted_;
   bool quit_ = false;

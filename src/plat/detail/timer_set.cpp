@@ -3,6 +3,7 @@
 namespace plat::detail {
 
 void TimerSet::set(HWND h, UINT_PTR id, UINT interval, TIMERPROC proc, Ticks now) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(owner_);
   const Key key{h, id};
   auto [it, added] = timers_.try_emplace(key);
   Timer& t = it->second;
@@ -19,6 +20,7 @@ void TimerSet::set(HWND h, UINT_PTR id, UINT interval, TIMERPROC proc, Ticks now
 }
 
 bool TimerSet::kill(HWND h, UINT_PTR id) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(owner_);
   auto it = timers_.find({h, id});
   if (it == timers_.end()) return false;
   byDue_.erase(dueKey(it->first, it->second));
@@ -28,6 +30,7 @@ bool TimerSet::kill(HWND h, UINT_PTR id) {
 }
 
 void TimerSet::killWindow(HWND h) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(owner_);
   auto it = timers_.lower_bound({h, 0});
   while (it != timers_.end() && it->first.first == h) {
     byDue_.erase(dueKey(it->first, it->second));
@@ -37,6 +40,7 @@ void TimerSet::killWindow(HWND h) {
 }
 
 void TimerSet::clear() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(owner_);
   timers_.clear();
   byDue_.clear();
   publishNextDue();
@@ -50,11 +54,13 @@ const TimerSet::DueKey* TimerSet::firstAdmitted(const MessageFilter& filter) con
 }
 
 Ticks TimerSet::earliestDue(const MessageFilter& filter) const {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(owner_);
   const DueKey* k = firstAdmitted(filter);
   return k ? std::get<0>(*k) : kNever;
 }
 
 bool TimerSet::takeDue(const MessageFilter& filter, Ticks now, bool remove, MSG* out) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(owner_);
   if (nextDue() > now) return false;  // none is due
   const DueKey* k = firstAdmitted(filter);
   if (!k || std::get<0>(*k) > now) return false;

@@ -5,8 +5,9 @@
 // did not pump for a while gets one tick, not a burst (coalescing). Among timers due at the same
 // moment the one set first comes first.
 //
-// Changed by the owner thread only, under the kernel lock; nextDue() may be read by any thread
-// without it (the clock asks when the thread's next timer comes due). Never calls out.
+// Changed and taken by the owner thread only (checked: on another thread the program ends), under
+// the kernel lock; nextDue(), contains() and empty() may be read by any thread (nextDue() without
+// the lock: the clock asks when the thread's next timer comes due). Never calls out.
 #include <atomic>
 #include <cstdint>
 #include <map>
@@ -15,6 +16,7 @@
 #include <utility>
 
 #include "plat/detail/message_filter.h"
+#include "plat/thread_checker.h"
 #include "plat/ticks.h"
 #include "plat/timers.h"
 
@@ -22,7 +24,9 @@ namespace plat::detail {
 
 class TimerSet {
  public:
+  // The timers of the calling thread, or of thread `owner`.
   TimerSet() = default;
+  explicit TimerSet(DWORD owner) : owner_(owner) {}
   TimerSet(const TimerSet&) = delete;
   TimerSet& operator=(const TimerSet&) = delete;
 
@@ -59,6 +63,7 @@ class TimerSet {
   const DueKey* firstAdmitted(const MessageFilter& filter) const;
   void publishNextDue();
 
+  ThreadChecker owner_;
   std::map<Key, Timer> timers_;
   std::set<DueKey> byDue_;
   uint64_t nextOrder_ = 0;
