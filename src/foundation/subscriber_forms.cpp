@@ -175,58 +175,52 @@ void TSubscriberForms::dropVanishedWindows(const std::vector<HWND>& windows) {
 
 int32_t TSubscriberForms::doNotifySubscribers(int32_t messageNumber, IPostMessageUserData* obj) {
   IPtr<IPostMessageUserData> held(obj);  // alive for the whole call
+  return notify(messageNumber, true, held.get());
+}
+
+int32_t TSubscriberForms::doNotifySubscribers(int32_t messageNumber) {
+  return notify(messageNumber, false, nullptr);
+}
+
+int32_t TSubscriberForms::notify(int32_t messageNumber, bool withObject,
+                                 IPostMessageUserData* obj) {
   TCriticalSectionGuard guard(lock_);
   int32_t count = 0;
   std::vector<HWND> vanished;
   for (const TSubscriberWinControl& s : subscriptions_) {
     if (s.windowHandle == 0)
-      throw Exception(
-          "(TSubscriberForms.doNotifySubscribers::3) A window handle with an invalid value was "
-          "found.");
-    if (s.messageNumber != int32_t(WM_SUBSCRIBE_ALL_MESSAGES) && s.messageNumber != messageNumber)
-      continue;
+      throw Exception(withObject ? "(TSubscriberForms.doNotifySubscribers::3) A window handle with "
+                                   "an invalid value was found."
+                                 : "(TSubscriberForms.doNotifySubscribers::1) A window handle with "
+                                   "an invalid value was found.");
+    const bool wanted = s.messageNumber == messageNumber ||
+                        (withObject && s.messageNumber == int32_t(WM_SUBSCRIBE_ALL_MESSAGES));
+    if (!wanted) continue;
     if (std::find(vanished.begin(), vanished.end(), s.windowHandle) != vanished.end()) continue;
-    if (!held || !held->getObjectInstance())
+    if (withObject && (!obj || !obj->getObjectInstance()))
       throw Exception(
           "(TSubscriberForms.doNotifySubscribers::3) The object contained in the post message "
           "user data interface is unassigned.");
     try {
-      PostMessageWithUserDataIntf(s.windowHandle, UINT(messageNumber), POSTED_WPARAM_INTERFACE,
-                                  held.get());
+      if (withObject)
+        PostMessageWithUserDataIntf(s.windowHandle, UINT(messageNumber), POSTED_WPARAM_INTERFACE,
+                                    obj);
+      else
+        PostMessageChecked(s.windowHandle, UINT(messageNumber), POSTED_WPARAM_NOTIFICATION, 0);
       ++count;
     } catch (const Exception& e) {
       if (isVanishedWindowError(e)) {
         vanished.push_back(s.windowHandle);
         continue;
       }
-      const std::string text = Format("EXCEPTION OCCURRED(%s): %s", {e.ClassName(), e.Message}) +
-                               " >>> " + "\r\n" + describeSubscriber(s, held.get(), messageNumber);
-      postComponentDiagnosticMessage(text, kLogName);
-      postComponentErrorMessage(text, kLogName);
+      if (withObject) {
+        const std::string text = Format("EXCEPTION OCCURRED(%s): %s", {e.ClassName(), e.Message}) +
+                                 " >>> " + "\r\n" + describeSubscriber(s, obj, messageNumber);
+        postComponentDiagnosticMessage(text, kLogName);
+        postComponentErrorMessage(text, kLogName);
+      }
       dropVanishedWindows(vanished);
       throw;
-    }
-  }
-  dropVanishedWindows(vanished);
-  return count;
-}
-
-int32_t TSubscriberForms::doNotifySubscribers(int32_t messageNumber) {
-  TCriticalSectionGuard guard(lock_);
-  int32_t count = 0;
-  std::vector<HWND> vanished;
-  for (const TSubscriberWinControl& s : subscriptions_) {
-    if (s.windowHandle == 0)
-      throw Exception(
-          "(TSubscriberForms.doNotifySubscribers::1) A window handle with an invalid value was "
-          "found.");
-    if (s.messageNumber != messageNumber) continue;
-    try {
-      PostMessageChecked(s.windowHandle, UINT(messageNumber), POSTED_WPARAM_NOTIFICATION, 0);
-      ++count;
-    } catch (const Exception& e) {
-      if (!isVanishedWindowError(e)) throw;
-      vanished.push_back(s.windowHandle);
     }
   }
   dropVanishedWindows(vanished);
