@@ -96,16 +96,11 @@ bool TMutexRepositoryForMainThread::addMutexToRepository(TMessage& message) {
     throw Exception(
         "(TMutexRepositoryForMainThread.WndProc) We are not on the main thread which is a "
         "requirement.");
-  IPtr<IPostMessageUserData> received;
-  parsePostedMessageData(message, WM_ADD_MUTEX_TO_MAIN_THREAD_REPOSITORY, received);
-  if (!received)
-    throw Exception(
-        "(TMutexRepositoryForMainThread.WndProc) Received interface object was unassigned.");
-  IPtr<ISignalRepositoryMutex> signal;
-  if (!Supports<ISignalRepositoryMutex>(received.get(), signal))
-    throw Exception(
-        "(TMutexRepositoryForMainThread.WndProc) Received interface object was not a mutex "
-        "repository addition interface.");
+  const IPtr<ISignalRepositoryMutex> signal = takePostedInterface<ISignalRepositoryMutex>(
+      message, WM_ADD_MUTEX_TO_MAIN_THREAD_REPOSITORY,
+      "(TMutexRepositoryForMainThread.WndProc) Received interface object was unassigned.",
+      "(TMutexRepositoryForMainThread.WndProc) Received interface object was not a mutex "
+      "repository addition interface.");
   std::string resourceID, componentName;
   signal->getResourceID(resourceID);
   signal->getComponentName(componentName);

@@ -6,6 +6,7 @@
 #include "foundation/vocabulary.h"
 #include "plat/messages.h"
 #include "requests/request_step_records.h"
+#include "rtl/auto_reset.h"
 #include "rtl/exception.h"
 
 namespace {
@@ -124,28 +125,13 @@ void TRQS2_PEM_Task::triggerFailureNotification(const IPtr<IErrorObject>& errorO
       machineName_, task_->Name(), task_->getAbout(), errorObject)));
 }
 
-namespace {
-// Sets a flag to a value for as long as it lives, then puts the old value back.
-class TFlagValue {
- public:
-  TFlagValue(bool& flag, bool value) : flag_(flag), old_(flag) { flag_ = value; }
-  ~TFlagValue() { flag_ = old_; }
-  TFlagValue(const TFlagValue&) = delete;
-  TFlagValue& operator=(const TFlagValue&) = delete;
-
- private:
-  bool& flag_;
-  bool old_;
-};
-}  // namespace
-
 void TRQS2_PEM_Task::OnTimeOut(TObject* Sender) {
-  TFlagValue timingOut(timingOut_, true);
+  TAutoReset<bool> timingOut(timingOut_, true);
   TRQS2_ProceduralCallStep::OnTimeOut(Sender);
 }
 
 void TRQS2_PEM_Task::runOwnTimeOutHandler(const std::function<void()>& handler) {
-  TFlagValue timingOut(timingOut_, false);
+  TAutoReset<bool> timingOut(timingOut_, false);
   handler();
 }
 

@@ -207,18 +207,14 @@ void TThreadSafeRequestStepComponent::executeWithParms(
 // ---------------- the GUI thread's side ----------------
 
 void TThreadSafeRequestStepComponent::WMProceduralCallSimulator(TMessage& message) {
-  IPtr<IPostMessageUserData> posted;
-  parsePostedMessageData(message, WM_SIMULATE_PROCEDURE_CALL, posted);
+  const IPtr<ISimulateAProceduralCallParms> parms =
+      takePostedInterface<ISimulateAProceduralCallParms>(
+          message, WM_SIMULATE_PROCEDURE_CALL,
+          "(TThreadSafeRequestStepComponent.WMProceduralCallSimulator) Received interface object "
+          "was unassigned.",
+          "(TThreadSafeRequestStepComponent.WMProceduralCallSimulator) Received interface object "
+          "was not a procedural call simulator parameters interface.");
   message.Result = 1;
-  if (!posted)
-    throw Exception(
-        "(TThreadSafeRequestStepComponent.WMProceduralCallSimulator) Received interface object was "
-        "unassigned.");
-  IPtr<ISimulateAProceduralCallParms> parms;
-  if (!Supports<ISimulateAProceduralCallParms>(posted.get(), parms))
-    throw Exception(
-        "(TThreadSafeRequestStepComponent.WMProceduralCallSimulator) Received interface object was "
-        "not a procedural call simulator parameters interface.");
   TObject* object = parms->getProceduralCallSimulator();
   if (!object)
     throw Exception(

@@ -9,6 +9,7 @@
 #include "foundation/command_line_args.h"
 #include "foundation/pipes_primitives.h"
 #include "foundation/variant_conversion.h"
+#include "plat/critical_section.h"
 #include "plat/debug_output.h"
 #include "plat/sync.h"
 #include "rtl/sysutils.h"
@@ -92,19 +93,9 @@ bool sameValue(const Variant& a, const Variant& b) {
 bool isSelfClassNameField(std::string_view name) { return SameText(name, "selfclassname"); }
 
 // Takes the array's lock for a scope (nothing for arrays that are not thread-safe).
-class TAssociativeArray::Guard {
+class TAssociativeArray::Guard : public TCriticalSectionGuard {
  public:
-  explicit Guard(TAssociativeArray& a) : cs_(a.lock_.get()) {
-    if (cs_) cs_->Enter();
-  }
-  ~Guard() {
-    if (cs_) cs_->Leave();
-  }
-  Guard(const Guard&) = delete;
-  Guard& operator=(const Guard&) = delete;
-
- private:
-  TCriticalSection* cs_;
+  explicit Guard(TAssociativeArray& a) : TCriticalSectionGuard(a.lock_.get()) {}
 };
 
 // A JSON (UTF-8) text as the 8-bit text it stands for.

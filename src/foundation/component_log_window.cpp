@@ -96,17 +96,12 @@ void TfrmComponentLogs::WinHandleStable1_WndProc(TMessage& message) {
     }
     return;
   }
-  IPtr<IPostMessageUserData> obj;
-  parsePostedMessageData(message, WM_COMPONENT_LOG_MESSAGE, obj);
-  if (!obj)
-    throw Exception(
-        "(TfrmComponentLogs.WinHandleStable1_WndProc) Received an unassigned post message user "
-        "data object.");
-  IPtr<IComponentLogMessage> line;
-  if (!Supports<IComponentLogMessage>(obj, line))
-    throw Exception(
-        "(TfrmComponentLogs.WinHandleStable1_WndProc) Received a post message user data object "
-        "that was not a component log message object.");
+  const IPtr<IComponentLogMessage> line = takePostedInterface<IComponentLogMessage>(
+      message, WM_COMPONENT_LOG_MESSAGE,
+      "(TfrmComponentLogs.WinHandleStable1_WndProc) Received an unassigned post message user "
+      "data object.",
+      "(TfrmComponentLogs.WinHandleStable1_WndProc) Received a post message user data object "
+      "that was not a component log message object.");
 
   const std::string name = Trim(line->getComponentName());
   const std::string marker = COMBINED_LOG_MARKER;

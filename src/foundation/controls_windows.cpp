@@ -6,6 +6,7 @@
 #include <set>
 
 #include "foundation/numbers_dates.h"
+#include "foundation/vocabulary.h"
 #include "plat/desktop.h"
 #include "plat/errors.h"
 #include "plat/messages.h"
@@ -24,7 +25,6 @@
 namespace {
 
 constexpr size_t kMaxWindowText = 1023;
-const std::string kCRLF = "\r\n";
 
 [[noreturn]] void raiseError(const std::string& message) { throw Exception(message); }
 
@@ -560,7 +560,7 @@ std::string wrapInControlBanner(const TComponent* control, const std::string& te
   if (!control) raiseError("(wrapInControlBanner) The control is unassigned.");
   const std::string owner = control->Owner() ? control->Owner()->Name() : std::string("(none)");
   const std::string banner = owner + "-> " + control->ClassName() + "::" + control->Name();
-  return kCRLF + "============================= ~~~BEGIN: " + banner +
-         " ========================" + kCRLF + kCRLF + text + kCRLF + kCRLF +
-         "============================= ~~~END: " + banner + " ========================" + kCRLF;
+  return std::string(CRLF) + "============================= ~~~BEGIN: " + banner +
+         " ========================" + CRLF + CRLF + text + CRLF + CRLF +
+         "============================= ~~~END: " + banner + " ========================" + CRLF;
 }

@@ -8,7 +8,7 @@ TJvCsvDataSetExtended::~TJvCsvDataSetExtended() = default;
 
 template <class F>
 int TJvCsvDataSetExtended::forEachRowDirect(bool onlyUnfiltered, F&& fn) {
-  lock().Acquire();
+  TCriticalSectionGuard hold(lock());
   // A direct operation may run inside another (a filter callback): the outer one's state
   // comes back afterwards.
   struct Restore {
@@ -20,7 +20,6 @@ int TJvCsvDataSetExtended::forEachRowDirect(bool onlyUnfiltered, F&& fn) {
         ds->setDirectRow(row);
       else
         ds->endDirectAccess();
-      ds->lock().Release();
     }
   } restore{this, directAccess(), directRow()};
   if (!restore.wasDirect) beginDirectAccess();
@@ -118,11 +117,7 @@ void TJvCsvDataSetExtended::CustomFilter(const TDynamicNameValuePairArray& condi
   if (conditions.empty())
     throw EAssertionFailed(
         "(TJvCsvDataSetExtended.CustomFilter) the filter conditions array can not be empty.");
-  lock().Acquire();
-  struct Unlock {
-    TCriticalSection& lock;
-    ~Unlock() { lock.Release(); }
-  } unlock{lock()};
+  TCriticalSectionGuard hold(lock());
   for (const TNameValuePair& c : conditions) validateField(c.name);
   conditions_ = conditions;
   TJvCustomCsvDataSet::CustomFilter([this](TJvCustomCsvDataSet*, int) { return conditionsHold(); });

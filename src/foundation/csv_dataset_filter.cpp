@@ -71,14 +71,11 @@ void TJvCustomCsvDataSet::CustomFilter(const TJvCsvFilterCallback& callback) {
   if (!callback)
     throw EAssertionFailed(
         "(TJvCustomCsvDataSet.CustomFilter) Filter Callback function is unassigned.");
-  lock_.Acquire();
-  struct Unlock {
+  TCriticalSectionGuard hold(lock_);
+  struct EndDirect {
     TJvCustomCsvDataSet* ds;
-    ~Unlock() {
-      ds->endDirectAccess();
-      ds->lock_.Release();
-    }
-  } unlock{this};
+    ~EndDirect() { ds->endDirectAccess(); }
+  } endDirect{this};
   resetFilter();
   beginDirectAccess();
   if (rows_.empty()) return;

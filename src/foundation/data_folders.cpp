@@ -1,12 +1,11 @@
 #include "foundation/data_folders.h"
 
 #include "foundation/app_settings.h"
+#include "foundation/vocabulary.h"
 #include "plat/files.h"
 #include "rtl/exception.h"
 
 namespace {
-
-const char* const kCrLf = "\r\n";
 
 // Makes the folder with every missing level; raises "(<caller>) Unable to create the
 // directory: <folder>" when that fails.
@@ -28,14 +27,14 @@ std::string getFullLogFilePath() {
 std::string dataPath_common() {
   std::string folder = getSettingsFolder() + "data/";
   if (!DirectoryExists(folder) && !CreateDir(folder))
-    throw Exception(std::string("(dataPath_common) Unable to create the shared data path.") +
-                    kCrLf + " --> " + folder);
+    throw Exception(std::string("(dataPath_common) Unable to create the shared data path.") + CRLF +
+                    " --> " + folder);
   std::string csv = folder + "csv/";
   if (!DirectoryExists(csv) && !CreateDir(csv))
     throw Exception(
         std::string(
             "(dataPath_common) Unable to create the shared data path's dataset sub-directory.") +
-        kCrLf + " --> " + csv);
+        CRLF + " --> " + csv);
   return folder;
 }
 

@@ -9,18 +9,6 @@
 
 namespace {
 
-// Holds a TCriticalSection for a scope.
-class SectionLock {
- public:
-  explicit SectionLock(TCriticalSection& section) : section_(section) { section_.Enter(); }
-  ~SectionLock() { section_.Leave(); }
-  SectionLock(const SectionLock&) = delete;
-  SectionLock& operator=(const SectionLock&) = delete;
-
- private:
-  TCriticalSection& section_;
-};
-
 // The full path a name given to dataLoggingOn stands for.
 std::string logFilePathFor(const std::string& fileName) {
   if (!ExtractFilePath(fileName).empty()) return fileName;
@@ -32,14 +20,14 @@ std::string logFilePathFor(const std::string& fileName) {
 TDataLogger::TDataLogger() = default;
 
 TDataLogger::~TDataLogger() {
-  SectionLock lock(lock_);
+  TCriticalSectionGuard lock(lock_);
   closeFile();
 }
 
 void TDataLogger::closeFile() { stream_.reset(); }
 
 void TDataLogger::dataLoggingOn(const std::string& fileName) {
-  SectionLock lock(lock_);
+  TCriticalSectionGuard lock(lock_);
   if (broken_) return;
 
   std::string path = logFilePathFor(fileName);
@@ -76,7 +64,7 @@ void TDataLogger::dataLoggingOn(const std::string& fileName) {
 }
 
 void TDataLogger::addLogData(std::string_view text) {
-  SectionLock lock(lock_);
+  TCriticalSectionGuard lock(lock_);
   if (broken_ || !loggingOn_) return;
   if (!stream_) throw Exception("(TDataLogger.addLogData) Data log file not open.");
   if (text.empty()) return;
@@ -89,23 +77,23 @@ void TDataLogger::addLogData(std::string_view text) {
 }
 
 void TDataLogger::dataLoggingOff() {
-  SectionLock lock(lock_);
+  TCriticalSectionGuard lock(lock_);
   if (broken_) return;
   closeFile();
   loggingOn_ = false;
 }
 
 bool TDataLogger::isLoggingOn() {
-  SectionLock lock(lock_);
+  TCriticalSectionGuard lock(lock_);
   return loggingOn_;
 }
 
 bool TDataLogger::isBroken() {
-  SectionLock lock(lock_);
+  TCriticalSectionGuard lock(lock_);
   return broken_;
 }
 
 std::string TDataLogger::fileName() {
-  SectionLock lock(lock_);
+  TCriticalSectionGuard lock(lock_);
   return fileName_;
 }

@@ -2,6 +2,7 @@
 
 #include "foundation/dataset_keys.h"
 #include "foundation/encodings.h"
+#include "foundation/vocabulary.h"
 #include "plat/files.h"
 #include "plat/owner_only_files.h"
 #include "plat/paths.h"
@@ -9,8 +10,6 @@
 #include "rtl/sysutils.h"
 
 namespace {
-
-const char* const kCrLf = "\r\n";
 
 std::string componentName(const TComponent* c) { return c ? c->Name() : std::string(); }
 
@@ -116,7 +115,7 @@ void TDatasetManagerForm::findByCSVKeyOrDie(TJvCsvDataSetExtended* table,
         callerName);
   if (!table->FindByCsvKey(key, skipFiltered))
     throw Exception("(" + callerName + ") :" + "Unable to find the *" + label + "* named: " + key +
-                    kCrLf + "Perhaps it is marked as \"filtered\"?");
+                    CRLF + "Perhaps it is marked as \"filtered\"?");
 }
 
 bool TDatasetManagerForm::synchronizeDatasets(TJvCsvDataSetExtended* parent,

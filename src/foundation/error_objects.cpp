@@ -1,12 +1,12 @@
 #include "foundation/error_objects.h"
 
 #include "foundation/exception_classes.h"
+#include "foundation/vocabulary.h"
 #include "rtl/sysutils.h"
 #include "rtl/variant.h"
 
 namespace {
 constexpr int32_t kErrorObjectCapacity = 10;
-const char* const kCrLf = "\r\n";
 }  // namespace
 
 // --- TErrorDetailObjectHolder ---
@@ -128,14 +128,14 @@ void TErrorObject::setRichErrorDocument(const std::string& document,
 void TErrorObject::appendToErrorMessage(const std::string& text, bool onNewLine) {
   if (text.empty()) return;
   std::string message = textOf(EO_ERROR_MESSAGE);
-  if (onNewLine) message += kCrLf;
+  if (onNewLine) message += CRLF;
   setErrorMessage(message + text);
 }
 
 void TErrorObject::getErrorReportText(std::string& text) {
-  text = getName() + kCrLf + "Error Message: " + textOf(EO_ERROR_MESSAGE) + kCrLf +
-         "Error Type: " + textOf(EO_ERROR_TYPE) + kCrLf +
-         "Exception class: " + textOf(EO_EXCEPTION_CLASS_NAME) + kCrLf;
+  text = getName() + CRLF + "Error Message: " + textOf(EO_ERROR_MESSAGE) + CRLF +
+         "Error Type: " + textOf(EO_ERROR_TYPE) + CRLF +
+         "Exception class: " + textOf(EO_EXCEPTION_CLASS_NAME) + CRLF;
 }
 
 TObject* TErrorObject::getErrorDetailObject() {

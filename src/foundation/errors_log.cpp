@@ -4,6 +4,7 @@
 
 #include "foundation/app_settings.h"
 #include "foundation/posted_objects.h"
+#include "foundation/vocabulary.h"
 #include "foundation/window_messages.h"
 #include "plat/debug_output.h"
 #include "plat/errors.h"
@@ -17,7 +18,6 @@
 
 namespace {
 
-const char* const kCrLf = "\r\n";
 const char* const kReportSentence = "Please report this error to Veltrane Systems, Inc.";
 
 // Entries from several threads go in whole, one after the other.
@@ -40,16 +40,16 @@ void showSafely(const std::string& text) noexcept {
 std::string entryText(const std::string& message) {
   const TFormatSettings& fs = FormatSettings();
   std::string when = FormatDateTime(fs.ShortDateFormat + " " + fs.LongTimeFormat, Now());
-  return std::string(56, '=') + kCrLf + "Error occurred at [" + when + "] Message:" + kCrLf +
-         message + kCrLf;
+  return std::string(56, '=') + CRLF + "Error occurred at [" + when + "] Message:" + CRLF +
+         message + CRLF;
 }
 
 void appendEntry(const std::string& message, const std::string& logSuffix) {
   std::string folder = logFolder();
   // The whole path is made: the settings folder may not exist yet early in a run.
   if (!DirectoryExists(folder) && !ForceDirectories(folder))
-    showSafely(std::string("(ShowErrorMessage) Unable to create error log path:") + kCrLf + folder +
-               kCrLf + kReportSentence);
+    showSafely(std::string("(ShowErrorMessage) Unable to create error log path:") + CRLF + folder +
+               CRLF + kReportSentence);
 
   std::string path = errorsLogFileName(logSuffix);
   try {
@@ -59,13 +59,13 @@ void appendEntry(const std::string& message, const std::string& logSuffix) {
     if (!file.open(path, GENERIC_WRITE, FILE_SHARE_READ, OPEN_ALWAYS))
       throw EInOutError(SysErrorMessage(GetLastError()), int(GetLastError()));
     if (file.seek(0, FILE_END) < 0 || !file.write(entry)) {
-      showSafely(std::string("(ShowErrorMessage) Unable to write to error log file:") + kCrLf +
-                 path + kCrLf + kReportSentence);
+      showSafely(std::string("(ShowErrorMessage) Unable to write to error log file:") + CRLF +
+                 path + CRLF + kReportSentence);
       return;
     }
   } catch (const std::exception& e) {
     showSafely(std::string("(ShowErrorMessage) Unable to create or write to error log file:") +
-               kCrLf + path + kCrLf + kReportSentence + kCrLf +
+               CRLF + path + CRLF + kReportSentence + CRLF +
                "Additional error information: " + e.what());
   }
 }

@@ -56,17 +56,9 @@ void setExtendedResourceIDIdentity(TExtendedResourceID& id,
 // --- the local instance ---
 
 std::string getApplicationTemporaryID() {
-  TCriticalSection& cs = libraryCriticalSection();
-  cs.Enter();
-  try {
-    if (storedTemporaryID().empty()) storedTemporaryID() = createGUID();
-    std::string copy = storedTemporaryID();
-    cs.Leave();
-    return copy;
-  } catch (...) {
-    cs.Leave();
-    throw;
-  }
+  TCriticalSectionGuard hold(libraryCriticalSection());
+  if (storedTemporaryID().empty()) storedTemporaryID() = createGUID();
+  return storedTemporaryID();
 }
 
 void getLocalApplicationIdentity(TApplicationIdentityRec& identity) {

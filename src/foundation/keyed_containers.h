@@ -112,15 +112,9 @@ class TStringListForInterfaces : public TObject {
 
  protected:
   // Holds the container's lock for a scope (derived classes join several calls under it).
-  class TLock {
+  class TLock : public TCriticalSectionGuard {
    public:
-    explicit TLock(TStringListForInterfaces& owner) : cs_(owner.lock_) { cs_.Enter(); }
-    ~TLock() { cs_.Leave(); }
-    TLock(const TLock&) = delete;
-    TLock& operator=(const TLock&) = delete;
-
-   private:
-    TCriticalSection& cs_;
+    explicit TLock(TStringListForInterfaces& owner) : TCriticalSectionGuard(owner.lock_) {}
   };
   // Visits the entries in key order under the lock.
   void forEachEntry(

@@ -125,6 +125,16 @@ void parsePostedMessageData(const TMessage& message, UINT expected,
   }
 }
 
+IPtr<IPostMessageUserData> takePostedObject(const TMessage& message, UINT expected,
+                                            std::string_view unassignedText) {
+  IPtr<IPostMessageUserData> obj;
+  parsePostedMessageData(message, expected, obj);
+  if (!obj && !unassignedText.empty()) raisePostedObjectError(unassignedText);
+  return obj;
+}
+
+void raisePostedObjectError(std::string_view text) { throw Exception(std::string(text)); }
+
 TDataBufferHolder::TDataBufferHolder(void* buffer, int32_t length)
     : TPostMessageUserData("TDataBufferHolder"), buffer_(buffer), length_(length) {
   if (length < 0) throw Exception("(TDataBufferHolder.Create) The buffer length is less than 0.");

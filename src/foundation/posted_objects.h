@@ -5,6 +5,7 @@
 // its window gives the reference back.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "plat/types.h"
@@ -113,6 +114,31 @@ void parsePostedMessageData(const TMessage& message, UINT expected,
 void doPostedMessageToUserDataIntf(LPARAM lParam, IPtr<IPostMessageUserData>& obj);
 void postedMessageToUserDataIntf(const TMessage& message, IPtr<IPostMessageUserData>& obj);
 void threadMessageToUserDataIntf(const MSG& message, IPtr<IPostMessageUserData>& obj);
+
+// What a handler does first: adopts the message's object through parsePostedMessageData (its
+// checks and texts) and raises `unassignedText` (an Exception) when the message carries none.
+// An empty text lets a message without an object through with nil.
+IPtr<IPostMessageUserData> takePostedObject(const TMessage& message, UINT expected,
+                                            std::string_view unassignedText);
+// Raises the text as an Exception.
+[[noreturn]] void raisePostedObjectError(std::string_view text);
+// The message's object as the interface T the handler handles: no object raises
+// `unassignedText`, an object without T raises `unsupportedText`. The texts are the handler's
+// own, beginning "(Class.method)".
+template <class T>
+IPtr<T> takePostedInterface(const TMessage& message, UINT expected, std::string_view unassignedText,
+                            std::string_view unsupportedText) {
+  const IPtr<IPostMessageUserData> obj = takePostedObject(message, expected, unassignedText);
+  IPtr<T> out;
+  if (!Supports<T>(obj.get(), out)) raisePostedObjectError(unsupportedText);
+  return out;
+}
+// The same where a handler has one text for both faults (no object, or not a T).
+template <class T>
+IPtr<T> takePostedInterface(const TMessage& message, UINT expected,
+                            std::string_view unsupportedText) {
+  return takePostedInterface<T>(message, expected, unsupportedText, unsupportedText);
+}
 
 // --- holders ---
 class IOnTimerIntfMessage : public virtual IPostMessageUserData {

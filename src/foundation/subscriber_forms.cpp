@@ -15,17 +15,6 @@ namespace {
 
 const char* const kLogName = "TSubscriberForms";
 
-class TLockGuard {
- public:
-  explicit TLockGuard(TCriticalSection& cs) : cs_(cs) { cs_.Enter(); }
-  ~TLockGuard() { cs_.Leave(); }
-  TLockGuard(const TLockGuard&) = delete;
-  TLockGuard& operator=(const TLockGuard&) = delete;
-
- private:
-  TCriticalSection& cs_;
-};
-
 std::string controlSubscriberName(TWinControl* control) {
   const TComponent* owner = control->Owner();
   return (owner ? owner->Name() : std::string("(no owner)")) + ":" + control->Name();
@@ -70,7 +59,7 @@ void TSubscriberForms::subscribe(HWND window, const std::string& subscriberName,
       Format(">>> Subscribing (%s) to owner name(%s) using HWND(%d) for message: %d",
              {subscriberName, ownerName_, int64_t(window), messageNumber}),
       kLogName);
-  TLockGuard guard(lock_);
+  TCriticalSectionGuard guard(lock_);
   if (findSubscriber(window, messageNumber) >= 0) return;
   subscriptions_.push_back(TSubscriberWinControl{window, subscriberName, messageNumber});
 }
@@ -96,7 +85,7 @@ void TSubscriberForms::subscribeStable(TWinControl* control, int32_t messageNumb
 }
 
 void TSubscriberForms::unsubscribe(HWND window, int32_t messageNumber) {
-  TLockGuard guard(lock_);
+  TCriticalSectionGuard guard(lock_);
   if (findSubscriber(window, messageNumber) < 0) return;
   TDynamicSubscribingWinControlsArray rebuilt;
   rebuilt.reserve(subscriptions_.size());
@@ -112,7 +101,7 @@ void TSubscriberForms::unsubscribe(HWND window, int32_t messageNumber) {
 void TSubscriberForms::unsubscribe(TWinControl* control, int32_t messageNumber) {
   if (!control)
     throw Exception("(TSubscriberForms.unsubscribe) The windowed control is unassigned.");
-  TLockGuard guard(lock_);
+  TCriticalSectionGuard guard(lock_);
   for (HWND h : windowsOfControl(control)) {
     if (findSubscriber(h, messageNumber) >= 0) {
       unsubscribe(h, messageNumber);
@@ -122,7 +111,7 @@ void TSubscriberForms::unsubscribe(TWinControl* control, int32_t messageNumber) 
 }
 
 void TSubscriberForms::unsubscribeAll(HWND window) {
-  TLockGuard guard(lock_);
+  TCriticalSectionGuard guard(lock_);
   TDynamicSubscribingWinControlsArray kept;
   for (const TSubscriberWinControl& s : subscriptions_) {
     if (s.windowHandle != window) {
@@ -140,12 +129,12 @@ void TSubscriberForms::unsubscribeAll(HWND window) {
 void TSubscriberForms::unsubscribeAll(TWinControl* control) {
   if (!control)
     throw Exception("(TSubscriberForms.unsubscribeAll) The windowed control is unassigned.");
-  TLockGuard guard(lock_);
+  TCriticalSectionGuard guard(lock_);
   for (HWND h : windowsOfControl(control)) unsubscribeAll(h);
 }
 
 int TSubscriberForms::findSubscriber(HWND window, int32_t messageNumber) {
-  TLockGuard guard(lock_);
+  TCriticalSectionGuard guard(lock_);
   for (size_t i = 0; i < subscriptions_.size(); ++i)
     if (subscriptions_[i].windowHandle == window &&
         subscriptions_[i].messageNumber == messageNumber)
@@ -154,7 +143,7 @@ int TSubscriberForms::findSubscriber(HWND window, int32_t messageNumber) {
 }
 
 TDynamicSubscribingWinControlsArray TSubscriberForms::subscribers() {
-  TLockGuard guard(lock_);
+  TCriticalSectionGuard guard(lock_);
   return subscriptions_;
 }
 
@@ -186,58 +175,52 @@ void TSubscriberForms::dropVanishedWindows(const std::vector<HWND>& windows) {
 
 int32_t TSubscriberForms::doNotifySubscribers(int32_t messageNumber, IPostMessageUserData* obj) {
   IPtr<IPostMessageUserData> held(obj);  // alive for the whole call
-  TLockGuard guard(lock_);
+  return notify(messageNumber, true, held.get());
+}
+
+int32_t TSubscriberForms::doNotifySubscribers(int32_t messageNumber) {
+  return notify(messageNumber, false, nullptr);
+}
+
+int32_t TSubscriberForms::notify(int32_t messageNumber, bool withObject,
+                                 IPostMessageUserData* obj) {
+  TCriticalSectionGuard guard(lock_);
   int32_t count = 0;
   std::vector<HWND> vanished;
   for (const TSubscriberWinControl& s : subscriptions_) {
     if (s.windowHandle == 0)
-      throw Exception(
-          "(TSubscriberForms.doNotifySubscribers::3) A window handle with an invalid value was "
-          "found.");
-    if (s.messageNumber != int32_t(WM_SUBSCRIBE_ALL_MESSAGES) && s.messageNumber != messageNumber)
-      continue;
+      throw Exception(withObject ? "(TSubscriberForms.doNotifySubscribers::3) A window handle with "
+                                   "an invalid value was found."
+                                 : "(TSubscriberForms.doNotifySubscribers::1) A window handle with "
+                                   "an invalid value was found.");
+    const bool wanted = s.messageNumber == messageNumber ||
+                        (withObject && s.messageNumber == int32_t(WM_SUBSCRIBE_ALL_MESSAGES));
+    if (!wanted) continue;
     if (std::find(vanished.begin(), vanished.end(), s.windowHandle) != vanished.end()) continue;
-    if (!held || !held->getObjectInstance())
+    if (withObject && (!obj || !obj->getObjectInstance()))
       throw Exception(
           "(TSubscriberForms.doNotifySubscribers::3) The object contained in the post message "
           "user data interface is unassigned.");
     try {
-      PostMessageWithUserDataIntf(s.windowHandle, UINT(messageNumber), POSTED_WPARAM_INTERFACE,
-                                  held.get());
+      if (withObject)
+        PostMessageWithUserDataIntf(s.windowHandle, UINT(messageNumber), POSTED_WPARAM_INTERFACE,
+                                    obj);
+      else
+        PostMessageChecked(s.windowHandle, UINT(messageNumber), POSTED_WPARAM_NOTIFICATION, 0);
       ++count;
     } catch (const Exception& e) {
       if (isVanishedWindowError(e)) {
         vanished.push_back(s.windowHandle);
         continue;
       }
-      const std::string text = Format("EXCEPTION OCCURRED(%s): %s", {e.ClassName(), e.Message}) +
-                               " >>> " + "\r\n" + describeSubscriber(s, held.get(), messageNumber);
-      postComponentDiagnosticMessage(text, kLogName);
-      postComponentErrorMessage(text, kLogName);
+      if (withObject) {
+        const std::string text = Format("EXCEPTION OCCURRED(%s): %s", {e.ClassName(), e.Message}) +
+                                 " >>> " + "\r\n" + describeSubscriber(s, obj, messageNumber);
+        postComponentDiagnosticMessage(text, kLogName);
+        postComponentErrorMessage(text, kLogName);
+      }
       dropVanishedWindows(vanished);
       throw;
-    }
-  }
-  dropVanishedWindows(vanished);
-  return count;
-}
-
-int32_t TSubscriberForms::doNotifySubscribers(int32_t messageNumber) {
-  TLockGuard guard(lock_);
-  int32_t count = 0;
-  std::vector<HWND> vanished;
-  for (const TSubscriberWinControl& s : subscriptions_) {
-    if (s.windowHandle == 0)
-      throw Exception(
-          "(TSubscriberForms.doNotifySubscribers::1) A window handle with an invalid value was "
-          "found.");
-    if (s.messageNumber != messageNumber) continue;
-    try {
-      PostMessageChecked(s.windowHandle, UINT(messageNumber), POSTED_WPARAM_NOTIFICATION, 0);
-      ++count;
-    } catch (const Exception& e) {
-      if (!isVanishedWindowError(e)) throw;
-      vanished.push_back(s.windowHandle);
     }
   }
   dropVanishedWindows(vanished);

@@ -70,6 +70,10 @@ class TSubscriberForms : public TObject {
   int32_t doNotifySubscribers(int32_t messageNumber);
 
  private:
+  // The loop of both forms, under the lock: posts the object (withObject) or the notification to
+  // every wanted subscriber and drops the windows found vanished; any other failed post is
+  // raised again, logged first when it carried an object.
+  int32_t notify(int32_t messageNumber, bool withObject, IPostMessageUserData* obj);
   // Under the lock: drops every subscription of a vanished window, with a line for each.
   void dropVanishedWindows(const std::vector<HWND>& windows);
   std::string describeSubscriber(const TSubscriberWinControl& subscriber, IPostMessageUserData* obj,

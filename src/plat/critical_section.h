@@ -1,7 +1,8 @@
 #pragma once
 // Critical sections: plain recursive locks within the process. They block for real, have no
 // time-out and never involve the clock. The owner may enter again and must leave as often;
-// leaving a section the caller does not own does nothing.
+// leaving a section the caller does not own does nothing. TCriticalSectionGuard holds one for a
+// scope.
 #include <atomic>
 #include <mutex>
 
@@ -54,4 +55,25 @@ class TCriticalSection : public TSynchroObject {
 
  protected:
   CRITICAL_SECTION section_;
+};
+
+// Holds a critical section from its construction to the end of its scope, however the scope
+// ends; a null section (a container made without a lock) holds nothing. Any thread may use it;
+// it must not outlive the section, and it is never handed to another thread.
+class TCriticalSectionGuard {
+ public:
+  explicit TCriticalSectionGuard(TCriticalSection& section) : section_(&section) {
+    section_->Enter();
+  }
+  explicit TCriticalSectionGuard(TCriticalSection* section) : section_(section) {
+    if (section_) section_->Enter();
+  }
+  ~TCriticalSectionGuard() {
+    if (section_) section_->Leave();
+  }
+  TCriticalSectionGuard(const TCriticalSectionGuard&) = delete;
+  TCriticalSectionGuard& operator=(const TCriticalSectionGuard&) = delete;
+
+ private:
+  TCriticalSection* section_;
 };

@@ -9,15 +9,11 @@ TErrorReportRecoverComponent::TErrorReportRecoverComponent(TComponent* AOwner)
 }
 
 void TErrorReportRecoverComponent::WMUnhandledException(TMessage& message) {
-  IPtr<IPostMessageUserData> posted;
-  parsePostedMessageData(message, WM_UNHANDLED_EXCEPTION, posted);
-  if (!posted)
-    throw Exception("(TErrorReportRecoverComponent.execute) The interface object is unassigned.");
-  IPtr<IUnhandledException> unhandled;
-  if (!Supports<IUnhandledException>(posted, unhandled))
-    throw Exception(
-        "(TErrorReportRecoverComponent.execute) The interface object is not an unhandled exception "
-        "object.");
+  const IPtr<IUnhandledException> unhandled = takePostedInterface<IUnhandledException>(
+      message, WM_UNHANDLED_EXCEPTION,
+      "(TErrorReportRecoverComponent.execute) The interface object is unassigned.",
+      "(TErrorReportRecoverComponent.execute) The interface object is not an unhandled exception "
+      "object.");
   message.Result = 1;
   if (vsi_Report) vsi_Report(this, unhandled);
   if (vsi_Recover) vsi_Recover(this, unhandled);

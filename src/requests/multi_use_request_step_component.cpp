@@ -29,8 +29,12 @@ void TMultiUseRequestStepComponent::DestroyWnd() {
   TCustomControl::DestroyWnd();
 }
 
+std::string TMultiUseRequestStepComponent::errorText(const std::string& text) const {
+  return text + "\r\n -> For component name: " + Name();
+}
+
 void TMultiUseRequestStepComponent::raiseError(const std::string& text) const {
-  throw Exception(text + "\r\n -> For component name: " + Name());
+  throw Exception(errorText(text));
 }
 
 void TMultiUseRequestStepComponent::executeRegular(
@@ -77,18 +81,14 @@ void TMultiUseRequestStepComponent::executeWithParms(
 }
 
 void TMultiUseRequestStepComponent::WMProceduralCallSimulator(TMessage& message) {
-  IPtr<IPostMessageUserData> posted;
-  parsePostedMessageData(message, WM_SIMULATE_PROCEDURE_CALL, posted);
+  const IPtr<ISimulateAProceduralCallParms> parms =
+      takePostedInterface<ISimulateAProceduralCallParms>(
+          message, WM_SIMULATE_PROCEDURE_CALL,
+          errorText("(TMultiUseRequestStepComponent.WMProceduralCallSimulator) Received interface "
+                    "object was unassigned."),
+          errorText("(TMultiUseRequestStepComponent.WMProceduralCallSimulator) Received interface "
+                    "object was not a procedural call simulator parameters interface."));
   message.Result = 1;
-  if (!posted)
-    raiseError(
-        "(TMultiUseRequestStepComponent.WMProceduralCallSimulator) Received interface object was "
-        "unassigned.");
-  IPtr<ISimulateAProceduralCallParms> parms;
-  if (!Supports<ISimulateAProceduralCallParms>(posted, parms))
-    raiseError(
-        "(TMultiUseRequestStepComponent.WMProceduralCallSimulator) Received interface object was "
-        "not a procedural call simulator parameters interface.");
   switch (parms->getExecutionType()) {
     case PROCSIM_EXECUTION_TYPE_NONE:
       raiseError(

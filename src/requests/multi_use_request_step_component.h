@@ -76,6 +76,8 @@ class TMultiUseRequestStepComponent : public TCustomControl, public virtual IShu
   void executeWithParms_internal(const IPtr<ISimulateAProceduralCallParms>& parms,
                                  int32_t overrideTimeOutSeconds);
   // The text with the component's name appended.
+  // The text with the component's name appended, as every error of this component ends.
+  std::string errorText(const std::string& text) const;
   [[noreturn]] void raiseError(const std::string& text) const;
 
   IPtr<IManageRequestSteps> skypeRequestStepManager_;

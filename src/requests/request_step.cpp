@@ -9,6 +9,7 @@
 #include "requests/request_chainlet.h"
 #include "requests/request_step_records.h"
 #include "requests/rqs_error_details.h"
+#include "rtl/auto_reset.h"
 #include "rtl/sysutils.h"
 #include "transport/custom_command_job.h"
 #include "transport/tiny_sockets.h"
@@ -18,18 +19,6 @@ namespace {
 const char* const kRequestStepErrorLog = "request-step-error-log";
 
 std::string trueFalse(bool value) { return value ? "true" : "false"; }
-
-// Sets a flag for as long as it lives.
-class TFlagScope {
- public:
-  explicit TFlagScope(bool& flag) : flag_(flag) { flag_ = true; }
-  ~TFlagScope() { flag_ = false; }
-  TFlagScope(const TFlagScope&) = delete;
-  TFlagScope& operator=(const TFlagScope&) = delete;
-
- private:
-  bool& flag_;
-};
 
 }  // namespace
 
@@ -252,7 +241,7 @@ bool TRequestStep::processResults(const IPtr<IPostMessageUserData>& result) {
   HUB_CHECK_CALLED_ON_VALID_THREAD(guiThread_);
   IPtr<IAutoIncDecIntegerValue> scope;
   enterEventHandler(scope);
-  TFlagScope processing(isProcessingResults_);
+  TAutoReset<bool> processing(isProcessingResults_, true, false);
   IPtr<IErrorObject> errorObject;
   if (supportsErrorObject(result, errorObject)) {
     std::string report;

@@ -1,14 +1,13 @@
 #include "requests/request_step_component_base.h"
 
 #include "foundation/error_objects.h"
+#include "foundation/vocabulary.h"
 #include "plat/types.h"
 #include "requests/global_skype_rrm.h"
 #include "rtl/exception.h"
 #include "vcl/wizard.h"
 
-namespace {
-const std::string kLineBreak = "\r\n";
-}
+namespace {}
 
 TRequestStepComponentWithEventHandlers::TRequestStepComponentWithEventHandlers(TComponent* AOwner)
     : TCustomControl(AOwner), waitingForConditionMsgsMgr_(new TWaitingForConditionMsgsMgr()) {
@@ -38,13 +37,13 @@ void TRequestStepComponentWithEventHandlers::execute(
       throw Exception(
           "(TRequestStepComponentWithEventHandlers.execute) You can not re-execute a Request Step "
           "belonging to a component until it is deleted." +
-          kLineBreak +
+          std::string(CRLF) +
           "The Request Step either has it's keep-alive field set to TRUE and reset() was not "
           "called" +
-          kLineBreak +
+          CRLF +
           "or keep-alive was FALSE and neither processResults() or failureNotification() was "
           "called" +
-          kLineBreak + "which would have triggered a deletion.");
+          CRLF + "which would have triggered a deletion.");
     IPtr<IErrorObject> errorObject(new TErrorObject(
         "(TRequestStepComponentWithEventHandlers.execute) User requested failure notification to "
         "make way for a new request.",

@@ -19,15 +19,9 @@ IPtr<IInterface> heldInterface(TObject* holder) {
 
 }  // namespace
 
-class TRequestTable::TLock {
+class TRequestTable::TLock : public TCriticalSectionGuard {
  public:
-  explicit TLock(TCriticalSection& section) : section_(section) { section_.Enter(); }
-  ~TLock() { section_.Leave(); }
-  TLock(const TLock&) = delete;
-  TLock& operator=(const TLock&) = delete;
-
- private:
-  TCriticalSection& section_;
+  using TCriticalSectionGuard::TCriticalSectionGuard;
 };
 
 TRequestTable::TRequestTable() : lifeToken_(std::make_shared<int>(0)) {

@@ -87,13 +87,10 @@ void TRQS2_StateMachine::handleStepChange(TMessage& Message) {
   IPtr<IInterface> self(static_cast<IRequestStep*>(this));
   const std::string machineName = machine_->getStateMachineName();
   try {
-    IPtr<IPostMessageUserData> posted;
-    parsePostedMessageData(Message, WM_STATE_MACHINE_STEP_EXECUTION, posted);
-    IPtr<IStateMachineBookmark> bookmark;
-    if (!Supports<IStateMachineBookmark>(posted.get(), bookmark))
-      throw Exception(
-          "(TRQS2_StateMachine.WndProc) The interface object recieve was not a state machine "
-          "bookmark.");
+    const IPtr<IStateMachineBookmark> bookmark = takePostedInterface<IStateMachineBookmark>(
+        Message, WM_STATE_MACHINE_STEP_EXECUTION,
+        "(TRQS2_StateMachine.WndProc) The interface object recieve was not a state machine "
+        "bookmark.");
     if (getIsDeleted() || getPendingDeletion()) {
       postComponentDiagnosticMessage(
           Format("Step change received while the request step was deleted(%s) or pending "

@@ -14,6 +14,7 @@
 #include "requests/rqs2_thread_safe_request_step.h"
 #include "requests/state_machine_completed.h"
 #include "requests/vsi_state_machine.h"
+#include "rtl/auto_reset.h"
 #include "rtl/sysutils.h"
 #include "transport/ccj_messages.h"
 #include "transport/pipe_message_kinds.h"
@@ -23,18 +24,6 @@
 namespace {
 
 constexpr int32_t kParmsLockTimeOutMs = 3000;
-
-// Sets a flag for as long as it lives.
-class TFlagScope {
- public:
-  explicit TFlagScope(bool& flag) : flag_(flag) { flag_ = true; }
-  ~TFlagScope() { flag_ = false; }
-  TFlagScope(const TFlagScope&) = delete;
-  TFlagScope& operator=(const TFlagScope&) = delete;
-
- private:
-  bool& flag_;
-};
 
 std::string stepNameOf(TVSI_StateMachineStep* step) {
   return step ? step->Name() : std::string("(unassigned)");
@@ -316,7 +305,7 @@ void TVSI_StateMachine::triggerStepExecution() {
 void TVSI_StateMachine::reset() {
   if (steps_.count() == 0)
     throw Exception("(TVSI_StateMachine.reset) The state machine has no steps.");
-  TFlagScope resetting(resetting_);
+  TAutoReset<bool> resetting(resetting_, true, false);
   busy_ = false;
   stepChange_ = false;
   pendingStepChange_ = nullptr;
@@ -392,7 +381,7 @@ IPtr<IStateMachineStepResult> TVSI_StateMachine::smExecute() {
     firstResultAfterExecute_ = true;
     premature_ = false;
     {
-      TFlagScope inExecute(inExecute_);
+      TAutoReset<bool> inExecute(inExecute_, true, false);
       stepResult = activeStep_->doExecute();
     }
     replayPostponedResults();
@@ -453,7 +442,7 @@ IPtr<IStateMachineStepResult> TVSI_StateMachine::smProcessResults(
   pendingStepChange_ = nullptr;
   IPtr<IStateMachineStepResult> stepResult;
   {
-    TFlagScope busy(busy_);
+    TAutoReset<bool> busy(busy_, true, false);
     IPtr<IPostMessageUserData> received = decodePipeMessage(result);
     IPtr<IStateMachineStepResult> preProcessed;
     if (vsi_OnPreProcessResults) preProcessed = vsi_OnPreProcessResults(this, received);
@@ -523,7 +512,7 @@ void TVSI_StateMachine::routeResult(const IPtr<IPostMessageUserData>& result,
 void TVSI_StateMachine::processFailure(const IPtr<IErrorObject>& errorObject) {
   pendingStepChange_ = nullptr;
   {
-    TFlagScope busy(busy_);
+    TAutoReset<bool> busy(busy_, true, false);
     std::string report;
     if (errorObject) errorObject->getErrorReportText(report);
     traceStepEvent("processFailure", activeStep_, report);
@@ -539,7 +528,7 @@ IPtr<IStateMachineStepResult> TVSI_StateMachine::OnTimer() {
   pendingStepChange_ = nullptr;
   IPtr<IStateMachineStepResult> stepResult;
   {
-    TFlagScope busy(busy_);
+    TAutoReset<bool> busy(busy_, true, false);
     if (!activeStep_) return nullptr;
     traceStepEvent("OnTimer", activeStep_);
     if (vsi_OnVanityTimer) {
@@ -558,7 +547,7 @@ IPtr<IStateMachineStepResult> TVSI_StateMachine::TimeOut() {
   pendingStepChange_ = nullptr;
   IPtr<IStateMachineStepResult> stepResult;
   {
-    TFlagScope busy(busy_);
+    TAutoReset<bool> busy(busy_, true, false);
     if (!activeStep_) return nullptr;
     traceStepEvent("TimeOut", activeStep_);
     stepResult = activeStep_->doTimeOut();

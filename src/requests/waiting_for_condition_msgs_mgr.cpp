@@ -1,11 +1,10 @@
 #include "requests/waiting_for_condition_msgs_mgr.h"
 
+#include "foundation/vocabulary.h"
 #include "rtl/exception.h"
 #include "rtl/sysutils.h"
 
-namespace {
-const std::string kLineBreak = "\r\n";
-}
+namespace {}
 
 int TWaitingForConditionMsgsMgr::indexOf(const std::string& text) const {
   for (size_t i = 0; i < messages_.size(); ++i)
@@ -18,7 +17,7 @@ void TWaitingForConditionMsgsMgr::addMessage(const std::string& text) {
     throw Exception(
         "(TWaitingForConditionMsgsMgr.addMessage) The following message is already in the "
         "\"waiting-for-condition\" messages array: " +
-        kLineBreak + text + kLineBreak);
+        std::string(CRLF) + text + CRLF);
   messages_.push_back(text);
 }
 
@@ -27,13 +26,13 @@ void TWaitingForConditionMsgsMgr::removeMessage(const std::string& text) {
     throw Exception(
         "(TWaitingForConditionMsgsMgr.removeMessage) The \"waiting-for-condition\" messages array "
         "is empty.  Unable to remove the condition message: " +
-        kLineBreak + text + kLineBreak);
+        std::string(CRLF) + text + CRLF);
   int index = indexOf(text);
   if (index < 0)
     throw Exception(
         "(TWaitingForConditionMsgsMgr.removeMessage) The following message is not in the "
         "\"waiting-for-condition\" messages array: " +
-        kLineBreak + text + kLineBreak);
+        std::string(CRLF) + text + CRLF);
   messages_.erase(messages_.begin() + index);
 }
 
@@ -43,13 +42,14 @@ void TWaitingForConditionMsgsMgr::getStatusText(std::string& text) {
     return;
   }
   if (messages_.size() == 1) {
-    text = "Waiting for the following condition to occur: " + kLineBreak + "    " + messages_[0];
+    text = "Waiting for the following condition to occur: " + std::string(CRLF) + "    " +
+           messages_[0];
     return;
   }
   text = "Waiting for the following " + IntToStr(int64_t(messages_.size())) +
-         " conditions to occur: " + kLineBreak;
+         " conditions to occur: " + CRLF;
   for (size_t i = 0; i < messages_.size(); ++i) {
-    if (i > 0) text += kLineBreak;
+    if (i > 0) text += CRLF;
     text += "    " + IntToStr(int64_t(i)) + ") " + messages_[i];
   }
 }

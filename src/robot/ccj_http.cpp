@@ -1,5 +1,6 @@
 #include "robot/ccj_http.h"
 
+#include "foundation/vocabulary.h"
 #include "rtl/sysutils.h"
 
 TCustomCommandJob_http::TCustomCommandJob_http(
@@ -14,12 +15,11 @@ TCustomCommandJob_http::TCustomCommandJob_http(
 }
 
 std::string TCustomCommandJob_http::getKindReport() {
-  const std::string crlf = "\r\n";
-  return " ---------------------------------HTTP = " + crlf + "Url = " + FUrl + crlf +
-         "RequestType = " + myHttpRequestTypeToString(FRequestType) + crlf +
-         "TimeOut Seconds = " + IntToStr(FTimeOutSeconds) + crlf + "UserName = " + FUserName +
-         crlf + "Password = " + (FPassword.empty() ? "" : CCJ_SECRET_MASK) + crlf +
-         "Response Document Length = " + IntToStr(int64_t(FResponseDocument.size())) + crlf;
+  return std::string(" ---------------------------------HTTP = ") + CRLF + "Url = " + FUrl + CRLF +
+         "RequestType = " + myHttpRequestTypeToString(FRequestType) + CRLF +
+         "TimeOut Seconds = " + IntToStr(FTimeOutSeconds) + CRLF + "UserName = " + FUserName +
+         CRLF + "Password = " + (FPassword.empty() ? "" : CCJ_SECRET_MASK) + CRLF +
+         "Response Document Length = " + IntToStr(int64_t(FResponseDocument.size())) + CRLF;
 }
 
 void TCustomCommandJob_http::serializeFields(bool withSecrets) {

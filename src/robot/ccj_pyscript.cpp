@@ -1,5 +1,6 @@
 #include "robot/ccj_pyscript.h"
 
+#include "foundation/vocabulary.h"
 #include "rtl/sysutils.h"
 
 TCustomCommandJob_pyscript::TCustomCommandJob_pyscript(bool isMasterScriptJob,
@@ -11,9 +12,8 @@ TCustomCommandJob_pyscript::TCustomCommandJob_pyscript(bool isMasterScriptJob,
       FPythonScript(pythonScript) {}
 
 std::string TCustomCommandJob_pyscript::getKindReport() {
-  const std::string crlf = "\r\n";
-  return " ---------------------------------Python Script = " + crlf +
-         "Module Name = " + FModuleName + crlf + "Python Script = (See Module Code)" + crlf +
+  return std::string(" ---------------------------------Python Script = ") + CRLF +
+         "Module Name = " + FModuleName + CRLF + "Python Script = (See Module Code)" + CRLF +
          FCustomCommandJobStatistics.getReport();
 }
 

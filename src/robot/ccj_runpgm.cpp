@@ -1,5 +1,6 @@
 #include "robot/ccj_runpgm.h"
 
+#include "foundation/vocabulary.h"
 #include "rtl/sysutils.h"
 
 TCustomCommandJob_runpgm::TCustomCommandJob_runpgm(bool isMasterScriptJob,
@@ -9,12 +10,11 @@ TCustomCommandJob_runpgm::TCustomCommandJob_runpgm(bool isMasterScriptJob,
       FApplicationFileName(applicationFileName) {}
 
 std::string TCustomCommandJob_runpgm::getKindReport() {
-  const std::string crlf = "\r\n";
-  return " ---------------------------------Run Program = " + crlf +
-         "ApplicationFileName = " + FApplicationFileName + crlf +
-         "ResponseOutputCaptured = " + FResponseOutputCaptured + crlf +
-         "ResponseErrorOutputCaptured = " + FResponseErrorOutputCaptured + crlf +
-         "ResponseExitCode = " + IntToStr(FResponseExitCode) + crlf;
+  return std::string(" ---------------------------------Run Program = ") + CRLF +
+         "ApplicationFileName = " + FApplicationFileName + CRLF +
+         "ResponseOutputCaptured = " + FResponseOutputCaptured + CRLF +
+         "ResponseErrorOutputCaptured = " + FResponseErrorOutputCaptured + CRLF +
+         "ResponseExitCode = " + IntToStr(FResponseExitCode) + CRLF;
 }
 
 void TCustomCommandJob_runpgm::serializeFields(bool withSecrets) {

@@ -5,13 +5,12 @@
 #include "foundation/associative_array.h"
 #include "foundation/pipes_primitives.h"
 #include "foundation/text_filters.h"
+#include "foundation/vocabulary.h"
 #include "plat/messages.h"
 #include "rtl/sysutils.h"
 #include "transport/ccj_messages.h"
 
 namespace {
-
-const std::string kCrLf = "\r\n";
 
 constexpr const char* kKeyThreadId = "threadIdWhoCreatedMe";
 constexpr const char* kKeyAuthor = "authorDisplayAsName";
@@ -211,12 +210,12 @@ void TCustomCommandJob::setObjectFromString(const std::string& text) {
 
 std::string TCustomCommandJob::getReport() {
   return "Custom Command Job report:    Is Master script Job = " +
-         booleanToString(FIsMasterScriptJob) + kCrLf + "    Main Job user message: " + getName() +
-         kCrLf + "    Error Message = " + FResponseErrorMessage + kCrLf +
-         "    bErrorOccurred = " + booleanToString(FResponseErrorOccurred) + kCrLf +
-         "    bTimeOutOccurred = " + booleanToString(FResponseTimeOutOccurred) + kCrLf +
+         booleanToString(FIsMasterScriptJob) + CRLF + "    Main Job user message: " + getName() +
+         CRLF + "    Error Message = " + FResponseErrorMessage + CRLF +
+         "    bErrorOccurred = " + booleanToString(FResponseErrorOccurred) + CRLF +
+         "    bTimeOutOccurred = " + booleanToString(FResponseTimeOutOccurred) + CRLF +
          "    bJobSuccessfullyAborted = " + booleanToString(FResponseJobSuccessfullyAborted) +
-         kCrLf + getKindReport();
+         CRLF + getKindReport();
 }
 
 std::string TCustomCommandJob::getReturnToSenderRequestID() {

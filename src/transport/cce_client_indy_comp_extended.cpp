@@ -6,13 +6,12 @@ namespace {
 
 // The TCP client that message 1168 carries.
 std::shared_ptr<TBlockingSocket> recoverTCPClient(const TMessage& message) {
-  IPtr<IPostMessageUserData> posted;
-  parsePostedMessageData(message, WM_CCE_CLIENT_CONNECTED, posted);
-  IPtr<ITCPClientHolder> holder;
-  if (!Supports(posted, holder) || !holder->getTCPClient())
-    throw Exception(
-        "(recoverTCPClient) The object passed in the Windows message object's long parameter is "
-        "not a TIdTCPClient.");
+  static constexpr const char* kNotAClient =
+      "(recoverTCPClient) The object passed in the Windows message object's long parameter is "
+      "not a TIdTCPClient.";
+  const IPtr<ITCPClientHolder> holder =
+      takePostedInterface<ITCPClientHolder>(message, WM_CCE_CLIENT_CONNECTED, kNotAClient);
+  if (!holder->getTCPClient()) raisePostedObjectError(kNotAClient);
   return holder->getTCPClient();
 }
 

@@ -24,17 +24,12 @@ void TCCEClientSockDeluxeComp::closeSocket() {
 
 bool TCCEClientSockDeluxeComp::doWndProc(TMessage& message) {
   if (message.Msg != WM_SOCKET_STATISTICS) return TCustomControlExtended::doWndProc(message);
-  IPtr<IPostMessageUserData> posted;
-  parsePostedMessageData(message, WM_SOCKET_STATISTICS, posted);
-  if (!posted)
-    throw Exception(
-        "(TCustomControlExtended.WndProc) The socket statistics interface object posted was "
-        "unassigned.");
-  IPtr<ISocketStatistics> statistics;
-  if (!Supports(posted, statistics))
-    throw Exception(
-        "(TCustomControlExtended.WndProc) The interface object posted was not a socket statistics "
-        "object.");
+  const IPtr<ISocketStatistics> statistics = takePostedInterface<ISocketStatistics>(
+      message, WM_SOCKET_STATISTICS,
+      "(TCustomControlExtended.WndProc) The socket statistics interface object posted was "
+      "unassigned.",
+      "(TCustomControlExtended.WndProc) The interface object posted was not a socket statistics "
+      "object.");
   statistics->getStatistics(lastStatistics_);
   return true;
 }

@@ -6,6 +6,7 @@
 #include "foundation/pipes_primitives.h"
 #include "foundation/text_filters.h"
 #include "foundation/variant_conversion.h"
+#include "foundation/vocabulary.h"
 #include "rtl/exception.h"
 #include "rtl/sysutils.h"
 
@@ -76,10 +77,9 @@ void TCustomCommandJobStatistics::setObjectFromString(const std::string& text) {
 }
 
 std::string TCustomCommandJobStatistics::getReport() const {
-  const std::string crlf = "\r\n";
-  return "Job Statistics: " + crlf +
+  return std::string("Job Statistics: ") + CRLF +
          "    ID of Python Run Command Thread that ran or is running this job: " +
-         idOfThreadThatRanTheJob_ + crlf + "    Started: " + booleanToString(isStarted()) + crlf +
-         "    Completed: " + booleanToString(getIsCompleted()) + crlf +
-         "    Duration: " + Format("%6.5f seconds", {getDurationSeconds()}) + crlf;
+         idOfThreadThatRanTheJob_ + CRLF + "    Started: " + booleanToString(isStarted()) + CRLF +
+         "    Completed: " + booleanToString(getIsCompleted()) + CRLF +
+         "    Duration: " + Format("%6.5f seconds", {getDurationSeconds()}) + CRLF;
 }

@@ -4,6 +4,7 @@
 
 #include "foundation/regexpr_holder.h"
 #include "foundation/text_filters.h"
+#include "foundation/vocabulary.h"
 #include "plat/blocking_socket.h"
 #include "plat/debug_output.h"
 #include "rtl/exception.h"
@@ -12,7 +13,6 @@
 namespace {
 
 const char* const STATUS_LINE_PATTERN = "(?si)(RTSP|HTTP).*?\\s+(\\d+)\\s+(.*?)$";
-const char* const CRLF = "\r\n";
 
 // The field ends the connection's framing: the connection goes before the error does.
 [[noreturn]] void refuse(TBlockingSocket* connection, const std::string& message) {

@@ -79,17 +79,12 @@ void TSockSrvOneConnPerListen::getSocketStatistics(const std::string& id,
 }
 
 void TSockSrvOneConnPerListen::handleStatistics(TMessage& message) {
-  IPtr<IPostMessageUserData> obj;
-  parsePostedMessageData(message, WM_SOCKET_STATISTICS, obj);
-  if (!obj)
-    throw Exception(
-        "(TCustomControlExtended.doWndProc) The socket statistics interface object posted was "
-        "unassigned.");
-  IPtr<ISocketStatistics> statistics;
-  if (!Supports<ISocketStatistics>(obj.get(), statistics))
-    throw Exception(
-        "(TCustomControlExtended.doWndProc) The interface object posted was not a socket "
-        "statistics object.");
+  const IPtr<ISocketStatistics> statistics = takePostedInterface<ISocketStatistics>(
+      message, WM_SOCKET_STATISTICS,
+      "(TCustomControlExtended.doWndProc) The socket statistics interface object posted was "
+      "unassigned.",
+      "(TCustomControlExtended.doWndProc) The interface object posted was not a socket "
+      "statistics object.");
   TClientSocketDeluxeStatisticsRec record;
   statistics->getStatistics(record);
   if (!statistics_->ReplaceStatistics(record.socketID, statistics))
@@ -102,9 +97,8 @@ bool TSockSrvOneConnPerListen::doWndProc(TMessage& message) {
   switch (message.Msg) {
     case WM_SOCKET_STATISTICS: handleStatistics(message); return true;
     case WM_RELEASE_POSTED_OBJECT: {
-      // The message's reference is adopted here and released at the end of the scope.
-      IPtr<IPostMessageUserData> obj;
-      parsePostedMessageData(message, WM_RELEASE_POSTED_OBJECT, obj);
+      // The message's reference is adopted here and released at once.
+      takePostedObject(message, WM_RELEASE_POSTED_OBJECT, {});
       return true;
     }
     default: return false;

@@ -4,6 +4,7 @@
 #include "foundation/errors_log.h"
 #include "foundation/pipe_cipher.h"
 #include "foundation/posted_objects.h"
+#include "foundation/vocabulary.h"
 #include "plat/messages.h"
 #include "plat/port_tables.h"
 #include "plat/timers.h"
@@ -16,7 +17,6 @@
 
 namespace {
 
-constexpr const char* CRLF = "\r\n";
 constexpr const char* NO_EXCEPTION_CLASS = "(none)";
 constexpr const char* DATA_AVAILABLE_CALLER = "TSocketClientExtended.fpSocketDataAvailable";
 constexpr int32_t WSAEADDRNOTAVAIL_CODE = 10049;

@@ -5,31 +5,16 @@
 #include "rtl/exception.h"
 #include "rtl/sysutils.h"
 
-namespace {
-
-class TLockScope {
- public:
-  explicit TLockScope(TCriticalSection& cs) : cs_(cs) { cs_.Enter(); }
-  ~TLockScope() { cs_.Leave(); }
-  TLockScope(const TLockScope&) = delete;
-  TLockScope& operator=(const TLockScope&) = delete;
-
- private:
-  TCriticalSection& cs_;
-};
-
-}  // namespace
-
 TSocketCollection::TSocketCollection(bool ownsSockets) : ownsSockets_(ownsSockets) {}
 
 TSocketCollection::~TSocketCollection() {
-  TLockScope guard(lock_);
+  TCriticalSectionGuard guard(lock_);
   while (!sockets_.empty()) closeAndFreeLocked(sockets_.size() - 1);
 }
 
 void TSocketCollection::add(TWSocketComponent* socket) {
   if (!socket) throw Exception("(TSocketCollection.add) The socket is unassigned.");
-  TLockScope guard(lock_);
+  TCriticalSectionGuard guard(lock_);
   if (std::find(sockets_.begin(), sockets_.end(), socket) != sockets_.end())
     throw Exception(
         "(TSocketCollection.add) Duplicate sockets are not allowed.  Attempt to re-add the socket "
@@ -39,13 +24,13 @@ void TSocketCollection::add(TWSocketComponent* socket) {
 }
 
 bool TSocketCollection::contains(TWSocketComponent* socket) {
-  TLockScope guard(lock_);
+  TCriticalSectionGuard guard(lock_);
   return std::find(sockets_.begin(), sockets_.end(), socket) != sockets_.end();
 }
 
 void TSocketCollection::findByID(const std::string& id, std::vector<TWSocketComponent*>& sockets) {
   sockets.clear();
-  TLockScope guard(lock_);
+  TCriticalSectionGuard guard(lock_);
   for (TWSocketComponent* socket : sockets_)
     if (socket->uniqueID() == id) sockets.push_back(socket);
 }
@@ -58,7 +43,7 @@ void TSocketCollection::closeAndFreeLocked(size_t index) {
 }
 
 void TSocketCollection::closeAndFreeSocketByNdx(int index) {
-  TLockScope guard(lock_);
+  TCriticalSectionGuard guard(lock_);
   if (index < 0 || size_t(index) >= sockets_.size())
     throw Exception("(TSocketCollection.closeAndFreeSocketByNdx) Invalid index: " +
                     IntToStr(index));
@@ -66,7 +51,7 @@ void TSocketCollection::closeAndFreeSocketByNdx(int index) {
 }
 
 bool TSocketCollection::remove(TWSocketComponent* socket) {
-  TLockScope guard(lock_);
+  TCriticalSectionGuard guard(lock_);
   auto it = std::find(sockets_.begin(), sockets_.end(), socket);
   if (it == sockets_.end()) return false;
   closeAndFreeLocked(size_t(it - sockets_.begin()));
@@ -74,6 +59,6 @@ bool TSocketCollection::remove(TWSocketComponent* socket) {
 }
 
 int TSocketCollection::count() {
-  TLockScope guard(lock_);
+  TCriticalSectionGuard guard(lock_);
   return int(sockets_.size());
 }

@@ -11,17 +11,6 @@ namespace {
 
 constexpr int WSAEADDRINUSE_CODE = 10048;
 
-class LockGuard {
- public:
-  explicit LockGuard(CRITICAL_SECTION& cs) : cs_(cs) { EnterCriticalSection(&cs_); }
-  ~LockGuard() { LeaveCriticalSection(&cs_); }
-  LockGuard(const LockGuard&) = delete;
-  LockGuard& operator=(const LockGuard&) = delete;
-
- private:
-  CRITICAL_SECTION& cs_;
-};
-
 }  // namespace
 
 // The carrier held by received frames: forwards to the server while it lives; afterwards it
@@ -64,7 +53,6 @@ class TSocketServerCarrier : public TInterfacedObject,
 };
 
 TSocketServerExtended::TSocketServerExtended() {
-  InitializeCriticalSection(&lock_);
   ClientFactory = [](TWSocketServer*) { return std::make_unique<TSocketClientExtended>(); };
   Banner.clear();
   carrier_ = IPtr<ITinySocketInterface>(new TSocketServerCarrier(this));
@@ -72,7 +60,6 @@ TSocketServerExtended::TSocketServerExtended() {
 
 TSocketServerExtended::~TSocketServerExtended() {
   dynamic_cast<TSocketServerCarrier&>(*carrier_.get()).serverGone();
-  DeleteCriticalSection(&lock_);
 }
 
 HRESULT TSocketServerExtended::QueryInterface(const TGUID& iid, void** obj) {
@@ -118,7 +105,7 @@ int32_t TSocketServerExtended::startListening(int32_t port) {
 }
 
 void TSocketServerExtended::logError(const std::string& text) {
-  LockGuard guard(lock_);
+  TCriticalSectionGuard guard(lock_);
   ShowErrorMessage(text, false, SOCKET_SERVER_EXTENDED_ERRORS_LOG);
 }
 
@@ -128,7 +115,7 @@ void TSocketServerExtended::logLine(TSocketClientExtended* client, const std::st
 
 TSocketClientExtended* TSocketServerExtended::findClientByResourceID(
     const TExtendedResourceID& resourceID) {
-  LockGuard guard(lock_);
+  TCriticalSectionGuard guard(lock_);
   for (int i = 0; i < ClientCount(); ++i) {
     auto* client = dynamic_cast<TSocketClientExtended*>(Client(i));
     if (client && client->resourceID() == resourceID.resourceID) return client;
@@ -137,7 +124,7 @@ TSocketClientExtended* TSocketServerExtended::findClientByResourceID(
 }
 
 void TSocketServerExtended::disconnectRemoteClient(const TExtendedResourceID& resourceID) {
-  LockGuard guard(lock_);
+  TCriticalSectionGuard guard(lock_);
   TSocketClientExtended* client = findClientByResourceID(resourceID);
   if (client && client->State() == wsConnected) client->CloseDelayed();
 }
@@ -146,7 +133,7 @@ bool TSocketServerExtended::sendErrorToRemoteClient(const std::string& pipeMessa
                                                     const std::string& errorLogText,
                                                     const TExtendedResourceID& resourceID,
                                                     bool closeConnection) {
-  LockGuard guard(lock_);
+  TCriticalSectionGuard guard(lock_);
   const bool sent = sendPipeMessageToRemoteClient(resourceID, pipeMessage);
   logError(errorLogText);
   if (closeConnection) disconnectRemoteClient(resourceID);
@@ -155,7 +142,7 @@ bool TSocketServerExtended::sendErrorToRemoteClient(const std::string& pipeMessa
 
 bool TSocketServerExtended::sendPipeMessageToRemoteClient(const TExtendedResourceID& resourceID,
                                                           const std::string& pipeMessage) {
-  LockGuard guard(lock_);
+  TCriticalSectionGuard guard(lock_);
   TSocketClientExtended* client = findClientByResourceID(resourceID);
   if (client && client->State() == wsConnected) {
     client->sendText(pipeMessage);
@@ -181,6 +168,6 @@ bool TSocketServerExtended::sendBroadcastMessageToRemoteClient(const TExtendedRe
 }
 
 bool TSocketServerExtended::hasConnectionForResourceID(const TExtendedResourceID& resourceID) {
-  LockGuard guard(lock_);
+  TCriticalSectionGuard guard(lock_);
   return findClientByResourceID(resourceID) != nullptr;
 }

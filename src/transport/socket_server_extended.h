@@ -76,6 +76,6 @@ class TSocketServerExtended : public TWSocketServer, public virtual ITinySocketI
  private:
   int32_t listenOn(const std::string& address, int32_t port);
 
-  CRITICAL_SECTION lock_;
+  TCriticalSection lock_;
   IPtr<ITinySocketInterface> carrier_;
 };

@@ -6,6 +6,7 @@
 #include "foundation/exception_classes.h"
 #include "foundation/name_value_pairs.h"
 #include "foundation/pipe_cipher.h"
+#include "foundation/vocabulary.h"
 #include "plat/debug_output.h"
 #include "rtl/exception.h"
 #include "rtl/sysutils.h"
@@ -13,9 +14,7 @@
 #include "transport/pipe_message_header.h"
 #include "transport/pipe_message_kinds.h"
 
-namespace {
-constexpr const char* kCRLF = "\r\n";
-}
+namespace {}
 
 // ---------------- TTinySocketFake ----------------
 
@@ -195,7 +194,7 @@ void TTinySocketEasyInterface_direct::validate() {
         ownerDescription_, ownerClassName_,
         std::string("(TTinySocketEasyInterface_direct.validate) The request step or object we were "
                     "proxying has been deleted.") +
-            kCRLF + " Owner class name: " + ownerClassName_ + kCRLF +
+            CRLF + " Owner class name: " + ownerClassName_ + CRLF +
             " Owner description: " + ownerDescription_);
 }
 

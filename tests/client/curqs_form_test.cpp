@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/fn_thread.h"
+#include "common/loop_errors.h"
 #include "common/raised.h"
 #include "common/virtual_time.h"
 #include "plat/messages.h"
@@ -21,16 +22,10 @@ using hubtest::TFnThread;
 
 class CURQSFormTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    vcl::resetApplication();
-    Application->OnException = [this](TObject*, const Exception& E) {
-      errors.push_back(E.Message);
-    };
-  }
+  void SetUp() override { hubtest::collectLoopErrors(errors); }
   void TearDown() override {
     setGlobalCURQSForm(nullptr);
-    Application->OnException = nullptr;
-    vcl::resetApplication();
+    hubtest::stopCollectingLoopErrors();
   }
   // Runs fn on a worker to its end while this thread serves what it sends.
   std::string onWorker(std::function<void()> fn) {

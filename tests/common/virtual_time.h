@@ -1,8 +1,10 @@
 #pragma once
 // VirtualTime: puts the process on a fresh virtual clock for as long as it lives and the real
 // clock back when it goes. Make one per test on the test's own (driving) thread, as a fixture
-// member or a local; clock_->advance(ms) reads as it does on the clock itself.
+// member or a local; clock_->advance(ms) reads as it does on the clock itself. pumpUntilIdle()
+// is how a test on that clock lets its thread's queue run.
 #include <memory>
+#include <stdexcept>
 
 #include "common/virtual_clock.h"
 #include "rtl/datetime.h"
@@ -25,5 +27,14 @@ class VirtualTime {
  private:
   std::shared_ptr<VirtualClock> clock_;
 };
+
+// Dispatches everything pending on the test thread's queue, and whatever that posts in turn,
+// without moving time: the virtual clock's settle(). The test (driving) thread only; it raises
+// std::logic_error when the test is not on the virtual clock.
+inline void pumpUntilIdle() {
+  auto* clock = dynamic_cast<plat::VirtualClock*>(&plat::clock());
+  if (!clock) throw std::logic_error("pumpUntilIdle: the test does not run on the virtual clock");
+  clock->settle();
+}
 
 }  // namespace hubtest

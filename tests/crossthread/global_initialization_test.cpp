@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/raised.h"
+#include "common/virtual_time.h"
 #include "crossthread/global_initialization_component.h"
 #include "foundation/global_initialization_poll.h"
 #include "foundation/needs_global_initialization.h"
@@ -26,6 +27,8 @@
 #include "vcl/support/scoped_dialog_script.h"
 
 namespace {
+
+using hubtest::pumpUntilIdle;
 
 using Names = std::vector<std::string>;
 
@@ -55,15 +58,12 @@ Names namesOf(const TDynamicWinControlsArray& controls) {
   return names;
 }
 
-// The manager's fixture (virtual clock, request result manager, loop errors collected) with the
-// application's exception hook collecting too, a window for 1216 and a showing and a hidden form.
+// The manager's fixture (virtual clock, request result manager, loop errors and the application's
+// exceptions collected) with a window for 1216 and a showing and a hidden form.
 class GlobalInitializationTest : public rrmtest::ManagerTest {
  protected:
   void SetUp() override {
     ManagerTest::SetUp();
-    Application->OnException = [this](TObject*, const Exception& E) {
-      loopErrors.push_back(E.Message);
-    };
     window = AllocateHWnd([this](TMessage& m) {
       if (m.Msg == WM_GLOBAL_INITIALIZATION_COMPLETE)
         events.push_back("1216(" + std::to_string(m.WParam) + "," + std::to_string(m.LParam) + ")");
@@ -75,10 +75,9 @@ class GlobalInitializationTest : public rrmtest::ManagerTest {
     hidden->SetName("frmHidden");
   }
   void TearDown() override {
-    pump();
+    pumpUntilIdle();
     finalizeGlobalInitializationObject();  // before the manager it may hold goes
     DeallocateHWnd(window);
-    Application->OnException = nullptr;
     ManagerTest::TearDown();
   }
 
@@ -105,7 +104,7 @@ class GlobalInitializationTest : public rrmtest::ManagerTest {
 
   void advanceSeconds(int seconds) {
     clock_->advance(plat::Ticks(seconds) * 1000);
-    pump();
+    pumpUntilIdle();
   }
   // Request IDs of the barrier's steps still in the global table.
   Names barrierSteps() {
@@ -377,7 +376,7 @@ TEST_F(GlobalInitializationTest, RefusalsAtCreationAndOfAWaitWithoutManager) {
       "(TGlobalInitializationObject.waitForGlobalInitializationRR) Unknown request/result "
       "notification type.");
   barrier->waitForGlobalInitializationRR(nullptr, nullptr, rrSendResult);
-  pump();
+  pumpUntilIdle();
   EXPECT_EQ(events, (Names{"1216(0,0)"}));
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/raised.h"
+#include "common/virtual_time.h"
 #include "crossthread/parallel_execution_task_result.h"
 #include "crossthread/pcs_errors.h"
 #include "crossthread/pem_task.h"
@@ -23,6 +24,8 @@
 #include "foundation/identity_records.h"
 
 namespace pcstest {
+
+using hubtest::pumpUntilIdle;
 namespace {
 
 const char* const kNotMultiUse =
@@ -48,7 +51,7 @@ class ParallelExecutionMachineTest : public ProcSimTest {
     newLocalExtendedResourceID(resource);
   }
   void TearDown() override {
-    pump();
+    pumpUntilIdle();
     for (TVSI_ParallelExecutionMachine* machine : machines_) machine->cleanUp();
     for (TVSI_ParallelExecutionMachine* machine : machines_) machine->Free();
     ProcSimTest::TearDown();
@@ -136,7 +139,7 @@ class ParallelExecutionMachineTest : public ProcSimTest {
   }
   // Nothing of a run stays behind: no step, no chainlet, no timer, no parameter object.
   void expectNothingLeft(TVSI_ParallelExecutionMachine* machine) {
-    pump();
+    pumpUntilIdle();
     EXPECT_EQ(listedSteps(), 0);
     EXPECT_EQ(listedChainlets(), 0);
     EXPECT_TRUE(machine->getTaskRequestSteps().empty());
@@ -317,7 +320,7 @@ TEST_F(ParallelExecutionMachineTest, TasksStillRunningEndWithTheMachinesStep) {
   run(machine);
 
   ASSERT_TRUE(pumpUntil([&] { return finalized.load() > 0; }));
-  pump();
+  pumpUntilIdle();
   EXPECT_EQ(slowFinalized, std::vector<bool>{false});
   EXPECT_EQ(slow->getStatus(), PEM_TASK_STATUS_IN_PROGRESS);
   expectNothingLeft(machine);
@@ -531,7 +534,7 @@ TEST_F(ParallelExecutionMachineTest, ASkypeEventThatIsATaskResultRaisesOnlyWithA
     run(machine);
     IPtr<IRQS2_PEM_RequestStep> step = machine->getIntfPEMRequestStep();
     step->sendResult(IPtr<IPostMessageUserData>(new TSkypeTaskResult()));
-    pump();
+    pumpUntilIdle();
     if (withSkypeHandler) {
       EXPECT_EQ(skypeCalls, 1);
       EXPECT_TRUE(reports.empty());

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/raised.h"
+#include "common/virtual_time.h"
 #include "crossthread/pcs_errors.h"
 #include "crossthread/support/procsim_fixture.h"
 #include "foundation/application_closing.h"
@@ -15,6 +16,8 @@
 #include "requests/rqs2_call_anonymously.h"
 
 namespace pcstest {
+
+using hubtest::pumpUntilIdle;
 namespace {
 
 class SimulatorTest : public ProcSimTest {
@@ -214,7 +217,7 @@ TEST_F(SimulatorTest, StepToNotifyServesOneCallAtATime) {
             "(TProceduralCallSimulator.setIntfRequestStepToNotify) The request step to notify "
             "parameter is unassigned.");
   simulator->setIntfRequestStepToNotify(makeStep());
-  pump();
+  pumpUntilIdle();
 }
 
 TEST_F(SimulatorTest, OwnComponentTakesOnlyAFinishedCallAsResult) {

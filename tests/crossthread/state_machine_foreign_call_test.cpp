@@ -8,12 +8,15 @@
 #include <vector>
 
 #include "common/raised.h"
+#include "common/virtual_time.h"
 #include "crossthread/state_machine_thread_safe_component.h"
 #include "crossthread/support/procsim_fixture.h"
 #include "foundation/error_objects.h"
 #include "requests/vsi_state_machine.h"
 
 namespace pcstest {
+
+using hubtest::pumpUntilIdle;
 namespace {
 
 using Result = IPtr<IStateMachineStepResult>;
@@ -49,7 +52,7 @@ class StateMachineForeignCallTest : public ProcSimTest {
     machine->EndLoading();
   }
   void TearDown() override {
-    pump();
+    pumpUntilIdle();
     machine->Free();
     setStateMachineThreadSafeComponentFactory(nullptr);
     ProcSimTest::TearDown();
@@ -72,7 +75,7 @@ class StateMachineForeignCallTest : public ProcSimTest {
         });
     simulator->start();
     EXPECT_TRUE(pumpUntil([&] { return done.load(); }));
-    pump();
+    pumpUntilIdle();
     return failure;
   }
 

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/virtual_time.h"
 #include "crossthread/pcs_errors.h"
 #include "crossthread/support/procsim_fixture.h"
 #include "crossthread/support/telepresence_datasets.h"
@@ -19,6 +20,8 @@
 #include "foundation/telepresence_services.h"
 
 namespace pcstest {
+
+using hubtest::pumpUntilIdle;
 namespace {
 
 // Records what the access exchange sends, and on which thread.
@@ -86,7 +89,7 @@ class TelepresenceSteps : public ProcSimTest {
         });
     simulator->start();
     EXPECT_TRUE(pumpUntil([&] { return done.load(); }));
-    pump();
+    pumpUntilIdle();
     return error;
   }
 

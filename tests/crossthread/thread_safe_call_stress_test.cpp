@@ -11,10 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "common/virtual_time.h"
 #include "crossthread/pcs_errors.h"
 #include "crossthread/support/procsim_fixture.h"
 
 namespace pcstest {
+
+using hubtest::pumpUntilIdle;
 namespace {
 
 constexpr int kWorkers = 8;
@@ -96,7 +99,7 @@ TEST_F(StressTest, EveryCallReturnsOnceWithItsOwnOutcomeAndNothingLeaks) {
         return true;
       },
       3600 * 1000));
-  pump();
+  pumpUntilIdle();
 
   int failures = 0;
   for (int w = 0; w < kWorkers; ++w) {

@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 
+#include "common/virtual_time.h"
 #include "crossthread/mutex_wait_errors.h"
 #include "crossthread/pcs_errors.h"
 #include "crossthread/support/procsim_fixture.h"
@@ -15,6 +16,8 @@
 #include "requests/rqs2_multi_use_request_step.h"
 
 namespace pcstest {
+
+using hubtest::pumpUntilIdle;
 namespace {
 
 // What a worker saw of one call.
@@ -144,7 +147,7 @@ TEST_F(ThreadSafeCallTest, WorkerWakesWithOutputsAndReturnValueOfTheGuiThreadAns
   EXPECT_GE(out.elapsed, 200);
   EXPECT_LT(out.elapsed, 1000);
   EXPECT_EQ(seenTimeOutSeconds, 10);
-  pump();
+  pumpUntilIdle();
   ASSERT_EQ(requestIDs.size(), 1u);
   IPtr<IRequestStep> listed;
   table->find(*requestIDs.begin(), listed);
@@ -472,7 +475,7 @@ TEST_F(ThreadSafeCallTest, TracesGoToTheSkypeFocusLogOrElseToTheComponentLog) {
         [&](TProceduralCallSimulator* self) { out = callOnce(component, self, newParms(self)); },
         done);
     ASSERT_TRUE(pumpUntil([&] { return done.load(); }));
-    pump();
+    pumpUntilIdle();
     EXPECT_EQ(out.errorMessage, "");
     const std::string line =
         "(tscTraced::TThreadSafeRequestStepComponent.executeWithParms) Mutex acquired and "

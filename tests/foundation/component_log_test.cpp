@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "common/loop_errors.h"
+#include "common/virtual_time.h"
 #include "foundation/application_closing.h"
 #include "foundation/component_log_window.h"
 #include "foundation/posted_objects.h"
@@ -22,6 +24,8 @@
 #include "vcl/application.h"
 
 namespace {
+
+using hubtest::pumpUntilIdle;
 
 std::vector<std::string> linesOf(const TStrings& list) {
   std::vector<std::string> out;
@@ -53,25 +57,19 @@ class ComponentLogTest : public msgtest::MessagingTest {
  protected:
   void SetUp() override {
     msgtest::MessagingTest::SetUp();
+    hubtest::collectLoopErrors(handlerErrors);
     sink = std::make_shared<plat::CapturingDebugSink>();
     previousSink = plat::setDebugSink(sink);
   }
   void TearDown() override {
-    plat::ProcessPendingMessages();
+    pumpUntilIdle();
     FreeAndNil(logs);
     applicationClosing = false;
-    vcl::resetApplication();
-    plat::SetLoopExceptionHandler(nullptr);
+    hubtest::stopCollectingLoopErrors();
     plat::setDebugSink(previousSink);
     msgtest::MessagingTest::TearDown();
   }
   void openLogs() { logs = Construct<TfrmComponentLogs>(nullptr); }
-  // Pumps the GUI thread; exceptions of the line handler are collected.
-  void pump() {
-    plat::SetLoopExceptionHandler(
-        [this](std::exception_ptr e) { handlerErrors.push_back(CaptureException(e)->Message); });
-    plat::ProcessPendingMessages();
-  }
   HWND logWindow() const { return logs->WinHandleStable1_->winHandle_stable(); }
   void postRaw(IPostMessageUserData* obj) {
     PostMessageWithUserDataIntf(logWindow(), WM_COMPONENT_LOG_MESSAGE, POSTED_WPARAM_INTERFACE,
@@ -164,7 +162,7 @@ TEST_F(ComponentLogTest, LinesFromAWorkerReachTheWindowOnTheGuiThread) {
     postComponentLogMessage(std::string(COMBINED_LOG_MARKER) + "cpu 12%", 0, "TCpuUsage");
   });
   EXPECT_EQ(logs->frameMessageNormDiagError_combined->memoMessages.Count(), 0);  // not yet pumped
-  pump();
+  pumpUntilIdle();
   EXPECT_TRUE(handlerErrors.empty());
 
   TComponentLogFrame* combined = logs->frameMessageNormDiagError_combined;
@@ -207,7 +205,7 @@ TEST_F(ComponentLogTest, TimestampSettingsDecideWhichLogsShowTheTime) {
     logs->chkTimestamp = c.timestamp;
     logs->radAllLogs = c.allLogs;
     postComponentLogMessage("moved", 0, "TRovio");
-    pump();
+    pumpUntilIdle();
     EXPECT_EQ(linesOf(logs->frameMessageNormDiagError_combined->memoMessages), Lines{c.combined})
         << c.timestamp << c.allLogs;
     EXPECT_EQ(linesOf(logs->findComponentLogFrame("TRovio")->memoMessages), Lines{c.component})
@@ -220,7 +218,7 @@ TEST_F(ComponentLogTest, LaterLinesReuseTheComponentsLogAndErrorsAreListedOnce) 
   openLogs();
   logs->chkTimestamp = false;
   for (int i = 0; i < 3; ++i) postComponentErrorMessage("e" + std::to_string(i), "TSkype");
-  pump();
+  pumpUntilIdle();
   EXPECT_EQ(linesOf(logs->findComponentLogFrame("TSkype")->memoErrorMessages),
             (Lines{"e0", "e1", "e2"}));
   EXPECT_EQ(linesOf(logs->comboComponentList), Lines{"TSkype"});
@@ -236,7 +234,7 @@ TEST_F(ComponentLogTest, WindowRefusesWhatIsNoComponentLogLine) {
   postRaw(IPtr<IComponentLogMessage>(new TFakeLogLine("  ")).get());
   (new TComponent(logs))->SetName("TBusy_ndeFrame");
   postComponentLogMessage("text", 0, "TBusy");
-  pump();
+  pumpUntilIdle();
 
   EXPECT_EQ(handlerErrors,
             (Lines{where + "Received an unassigned post message user data object.",
@@ -251,7 +249,7 @@ TEST_F(ComponentLogTest, LinesAreDroppedWhileTheApplicationCloses) {
   IPtr<TComponentLogMessage> line(new TComponentLogMessage("bye", "TMain", 0));
   applicationClosing = true;
   postRaw(line.get());
-  pump();
+  pumpUntilIdle();
   EXPECT_TRUE(handlerErrors.empty());
   EXPECT_EQ(logs->findComponentLogFrame("TMain"), nullptr);
   EXPECT_EQ(logs->frameMessageNormDiagError_combined->memoMessages.Count(), 0);

@@ -283,6 +283,65 @@ TEST_F(PostedObjectsTest, ParsePostedMessageDataTable) {
   }
 }
 
+// takePostedInterface: the handler's own texts for no object and for an object of another kind;
+// parsePostedMessageData's texts pass through, and the message's reference is adopted in every
+// case (an object of the wrong kind is freed with the failure).
+TEST_F(PostedObjectsTest, TakePostedInterfaceTable) {
+  const std::string kNone = "(TTest.WMThing) No object came.";
+  const std::string kOther = "(TTest.WMThing) The object was not a pointer holder.";
+  enum Carried { kNothing, kHolder, kPlain };
+  struct Case {
+    const char* name;
+    UINT msg;
+    Carried carried;
+    bool oneText;  // the three-argument form
+    std::string error;
+  };
+  const Case cases[] = {
+      {"a pointer holder", kMsg, kHolder, false, ""},
+      {"another kind", kMsg, kPlain, false, kOther},
+      {"no object", kMsg, kNothing, false, kNone},
+      {"no object, one text", kMsg, kNothing, true, kOther},
+      {"another kind, one text", kMsg, kPlain, true, kOther},
+      {"a wrong message", 1038, kHolder, false,
+       "(parsePostedMessageData) Found windows message(1038 expected: 1039"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::atomic<int> deaths{0};
+    int pointee = 0;
+    IInterface* raw = nullptr;
+    if (c.carried == kHolder)
+      raw = static_cast<IPointerHolder*>(new TPointerHolder(&pointee));
+    else if (c.carried == kPlain)
+      raw = static_cast<IPostMessageUserData*>(new TTracked(deaths));
+    if (raw) raw->_AddRef();  // the message's reference
+    TMessage m{c.msg, raw ? POSTED_WPARAM_INTERFACE : POSTED_WPARAM_NOTIFICATION,
+               reinterpret_cast<LPARAM>(raw), 0};
+    IPtr<IPointerHolder> got;
+    const std::string error = messageOf([&] {
+      got = c.oneText ? takePostedInterface<IPointerHolder>(m, kMsg, kOther)
+                      : takePostedInterface<IPointerHolder>(m, kMsg, kNone, kOther);
+    });
+    EXPECT_EQ(error, c.error.empty() ? "<no exception>" : c.error);
+    EXPECT_EQ(bool(got), c.error.empty());
+    if (got) {
+      EXPECT_EQ(got->getPointer(), &pointee);
+    }
+    if (c.carried == kPlain) {
+      EXPECT_EQ(deaths.load(), 1);
+    }
+    if (c.msg != kMsg && raw) raw->_Release();  // not adopted: still the message's
+  }
+}
+
+TEST_F(PostedObjectsTest, TakePostedObjectWithoutATextLetsAMessageWithoutAnObjectThrough) {
+  TMessage m{kMsg, POSTED_WPARAM_NOTIFICATION, 0, 0};
+  EXPECT_FALSE(takePostedObject(m, kMsg, {}));
+  EXPECT_EQ(messageOf([&] { takePostedObject(m, kMsg, "(TTest.WMThing) None."); }),
+            "(TTest.WMThing) None.");
+}
+
 TEST_F(PostedObjectsTest, BaseFieldsAtCreation) {
   IPtr<IPostMessageUserData> a(new TPostMessageUserData("A"));
   IPtr<IPostMessageUserData> b(new TPostMessageUserData("B"));

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/virtual_time.h"
 #include "foundation/component_log.h"
 #include "foundation/component_log_window.h"
 #include "foundation/posted_objects.h"
@@ -22,6 +23,8 @@
 #include "vcl/forms.h"
 
 namespace {
+
+using hubtest::pumpUntilIdle;
 
 constexpr int32_t kSkypeMessage = 1183;
 constexpr int32_t kHeadsetMessage = 1225;
@@ -74,20 +77,19 @@ class SubscriberFormsTest : public msgtest::MessagingTest {
     logs->chkTimestamp = false;  // bare lines, compared whole
   }
   void TearDown() override {
-    pump();
+    pumpUntilIdle();
     FreeAndNil(logs);
     vcl::resetApplication();
     msgtest::MessagingTest::TearDown();
   }
-  static void pump() { plat::ProcessPendingMessages(); }
   // The diagnostic lines the registry logged, after pumping.
   std::vector<std::string> diagnosticLines() {
-    pump();
+    pumpUntilIdle();
     TComponentLogFrame* f = logs->findComponentLogFrame("TSubscriberForms");
     return f ? linesOf(f->memoDiagnosticMessages) : std::vector<std::string>{};
   }
   std::vector<std::string> errorLines() {
-    pump();
+    pumpUntilIdle();
     TComponentLogFrame* f = logs->findComponentLogFrame("TSubscriberForms");
     return f ? linesOf(f->memoErrorMessages) : std::vector<std::string>{};
   }
@@ -110,7 +112,7 @@ TEST_F(SubscriberFormsTest, AllAndExactSubscribersReceiveUnderTheNotifiedNumber)
 
   IPtr<IPostMessageUserData> obj = makeObject("SkypeNotification");
   EXPECT_EQ(subscribers.doNotifySubscribers(kSkypeMessage, obj), 3);
-  pump();
+  pumpUntilIdle();
 
   const Received skype{UINT(kSkypeMessage), POSTED_WPARAM_INTERFACE, "SkypeNotification"};
   EXPECT_EQ(both.got, (std::vector<Received>{skype, skype}));
@@ -127,7 +129,7 @@ TEST_F(SubscriberFormsTest, NotificationWithoutObjectReachesOnlyExactSubscribers
 
   EXPECT_EQ(subscribers.doNotifySubscribers(kHeadsetMessage), 1);
   EXPECT_EQ(subscribers.doNotifySubscribers(kSkypeMessage), 0);
-  pump();
+  pumpUntilIdle();
   EXPECT_EQ(exact.got,
             (std::vector<Received>{{UINT(kHeadsetMessage), POSTED_WPARAM_NOTIFICATION, ""}}));
   EXPECT_TRUE(allOnly.got.empty());
@@ -149,7 +151,7 @@ TEST_F(SubscriberFormsTest, VanishedSubscriberWindowIsDroppedAndTheOthersAreStil
 
   IPtr<IPostMessageUserData> obj = makeObject("n");
   EXPECT_EQ(subscribers.doNotifySubscribers(kSkypeMessage, obj), 2);
-  pump();
+  pumpUntilIdle();
   EXPECT_EQ(first.got.size(), 1u);
   EXPECT_EQ(last.got.size(), 1u);
   EXPECT_EQ(subscribers.findSubscriber(deadHandle, kSkypeMessage), -1);
@@ -175,7 +177,7 @@ TEST_F(SubscriberFormsTest, VanishedWindowIsDroppedByTheNotificationWithoutObjec
   subscribers.subscribe(alive.handle, "alive", kHeadsetMessage);
   dead.destroy();
   EXPECT_EQ(subscribers.doNotifySubscribers(kHeadsetMessage), 1);
-  pump();
+  pumpUntilIdle();
   EXPECT_EQ(alive.got.size(), 1u);
   EXPECT_EQ(subscribers.subscribers().size(), 1u);
 }
@@ -192,7 +194,7 @@ TEST_F(SubscriberFormsTest, SubscribingTwiceKeepsOneSubscriptionAndLogsBoth) {
       hwnd(r.handle) + ") for message: 1183";
   EXPECT_EQ(diagnosticLines(), (std::vector<std::string>{line, line}));
   // Diagnostic lines also reach the combined log, under the registry's name.
-  pump();
+  pumpUntilIdle();
   EXPECT_EQ(linesOf(logs->frameMessageNormDiagError_combined->memoDiagnosticMessages),
             (std::vector<std::string>{line, line}));
 }
@@ -256,7 +258,7 @@ TEST_F(SubscriberFormsTest, FailedPostIsLoggedAndRaisedAndTheRestGetNothing) {
   } catch (const EOSError& e) {
     EXPECT_EQ(e.ErrorCode, 1816u);
   }
-  pump();
+  pumpUntilIdle();
   EXPECT_TRUE(after.got.empty());
   EXPECT_EQ(subscribers.subscribers().size(), 2u);  // a full queue is no vanished window
 
@@ -345,7 +347,7 @@ TEST_F(SubscriberControlsTest, StableSubscriptionSurvivesTheControlsNewWindow) {
   panel->HandleNeeded();
   panel->DestroyHandle();
   EXPECT_EQ(subscribers.doNotifySubscribers(kSkypeMessage, makeObject("n")), 1);
-  pump();
+  pumpUntilIdle();
   EXPECT_EQ(seen, std::vector<UINT>{UINT(kSkypeMessage)});
 
   subscribers.subscribe(panel, kHeadsetMessage);
@@ -417,7 +419,7 @@ TEST_F(SubscriberFormsTest, WorkerThreadNotifiesWhileTheGuiThreadSubscribes) {
     subscribers.unsubscribe(other.handle, kAll);
   }
   ASSERT_TRUE(worker.waitIdle());
-  pump();
+  pumpUntilIdle();
   EXPECT_EQ(posted.load(), int(r.got.size() + other.got.size()));
   EXPECT_EQ(r.got.size(), 200u);
 }

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/virtual_time.h"
 #include "foundation/allocated_win_handle.h"
 #include "plat/clock.h"
 #include "plat/critical_section.h"
@@ -24,6 +25,8 @@
 #include "vcl/support/form_fixture.h"
 
 namespace {
+
+using hubtest::pumpUntilIdle;
 
 // Stand-ins with the designed class names: only ClassName() matters to the walk.
 class TJvWizardExtended : public TWinControl {
@@ -101,7 +104,6 @@ class WindowMessagesTest : public vcltest::FormTest {
     });
     return c;
   }
-  void pump() { Application->ProcessMessages(); }
 
   std::vector<std::string> received;
   std::shared_ptr<plat::CapturingDebugSink> sink_;
@@ -182,7 +184,7 @@ TEST_F(WindowMessagesTest, FrameStartUpReachesNestedFramesAndListedClassesInTree
 
   postFrameStartUpMessage(form, 0, 0);
   EXPECT_TRUE(received.empty()) << "posted, not sent";
-  pump();
+  pumpUntilIdle();
   EXPECT_EQ(received, (std::vector<std::string>{"outer", "inner", "wizard", "deepest", "expressiv",
                                                 "wii", "emotiv", "machine"}));
   HWND outerHandle = outer->Handle();
@@ -201,7 +203,7 @@ TEST_F(WindowMessagesTest, FrameStartUpPassesWParamAndLParam) {
     lp = m.LParam;
   });
   postFrameStartUpToControlTree(form, 7, -9);
-  pump();
+  pumpUntilIdle();
   EXPECT_EQ(wp, 7u);
   EXPECT_EQ(lp, -9);
 }
@@ -230,7 +232,7 @@ TEST_F(WindowMessagesTest, FrameStartUpReachesHandleObjectsAfterTheTree) {
   };
   IPtr<Probe> probe(new Probe(log));
   postFrameStartUpMessage(form, {probe.get(), obj.get()}, 4, 0);
-  pump();
+  pumpUntilIdle();
   EXPECT_EQ(received, (std::vector<std::string>{"frame", "object"}));
   EXPECT_EQ(obj->startUps, 1);
   EXPECT_EQ(obj->lastWParam, 4u);

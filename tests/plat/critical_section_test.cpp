@@ -134,4 +134,17 @@ TEST(CriticalSectionFunctions, RecursiveAndTryEnterFromAnotherThread) {
   DeleteCriticalSection(&cs);
 }
 
+TEST(TCriticalSectionGuardTest, HoldsTheSectionUntilItsScopeEndsEvenByAnException) {
+  TCriticalSection cs;
+  try {
+    TCriticalSectionGuard hold(cs);
+    EXPECT_EQ(cs.LockCount(), 1);
+    EXPECT_FALSE(tryFromAnotherThread(cs));
+    throw 1;
+  } catch (int) {
+  }
+  EXPECT_EQ(cs.LockCount(), 0);
+  EXPECT_TRUE(tryFromAnotherThread(cs));
+}
+
 }  // namespace

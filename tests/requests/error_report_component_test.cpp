@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/loop_errors.h"
 #include "common/raised.h"
 #include "common/virtual_time.h"
 #include "foundation/identity_records.h"
@@ -19,13 +20,12 @@
 
 namespace {
 
+using hubtest::pumpUntilIdle;
+
 class ErrorReportTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    vcl::resetApplication();
-    Application->OnException = [this](TObject*, const Exception& e) {
-      caught.push_back(e.Message);
-    };
+    hubtest::collectLoopErrors(caught);
     component.SetName("errGlobal_");
     component.vsi_Report = [this](TObject* sender, const IPtr<IUnhandledException>& report) {
       EXPECT_EQ(sender, &component);
@@ -43,9 +43,8 @@ class ErrorReportTest : public ::testing::Test {
   }
   void TearDown() override {
     received.reset();
-    vcl::resetApplication();
+    hubtest::stopCollectingLoopErrors();
   }
-  void pump() { Application->ProcessMessages(); }
   bool nothingQueued() {
     MSG m;
     return !PeekMessage(&m, 0, 0, 0, PM_NOREMOVE);
@@ -61,7 +60,7 @@ class ErrorReportTest : public ::testing::Test {
 TEST_F(ErrorReportTest, APostedReportRunsReportThenRecoverWithAFreshThreadSafeParameterRecord) {
   postUnhandledException("(TfrmMain.x) boom", &component, nullptr);
   EXPECT_TRUE(calls.empty());  // nothing runs before the GUI thread pumps
-  pump();
+  pumpUntilIdle();
   EXPECT_EQ(calls, (std::vector<std::string>{"report: (TfrmMain.x) boom", "recover: noted"}));
   EXPECT_TRUE(caught.empty());
 
@@ -88,7 +87,7 @@ TEST_F(ErrorReportTest, GivenCallParametersAreKeptAndAMissingRecoverHandlerIsSki
   component.vsi_Recover = nullptr;
   IPtr<parmstest::TCounted> given(new parmstest::TCounted);
   postUnhandledException("m", &component, given);
-  pump();
+  pumpUntilIdle();
   EXPECT_EQ(calls, std::vector<std::string>{"report: m"});
   IPtr<IInterface> callParameters;
   received->getCallParameters(callParameters);
@@ -107,7 +106,7 @@ TEST_F(ErrorReportTest, PostingToAComponentOfAnotherKindRaisesBeforeAnythingIsPo
             prefix + "pnlStatus");
   EXPECT_EQ(raisedMessage([&] { postUnhandledException("m", nullptr, nullptr); }), prefix);
   EXPECT_TRUE(nothingQueued());
-  pump();
+  pumpUntilIdle();
   EXPECT_TRUE(calls.empty());
 }
 
@@ -116,7 +115,7 @@ TEST_F(ErrorReportTest, APayloadThatIsNoReportRaisesAndNoHandlerRuns) {
   PostMessageWithUserDataIntf(component.Handle(), WM_UNHANDLED_EXCEPTION, POSTED_WPARAM_INTERFACE,
                               plain);
   PostMessage(component.Handle(), WM_UNHANDLED_EXCEPTION, POSTED_WPARAM_NOTIFICATION, 0);
-  pump();
+  pumpUntilIdle();
   EXPECT_TRUE(calls.empty());
   EXPECT_EQ(caught,
             (std::vector<std::string>{
@@ -134,7 +133,7 @@ TEST_F(ErrorReportTest, AHandlerThatRaisesReachesTheApplicationAndTheRecordIsRel
   };
   PostMessageWithUserDataIntf(component.Handle(), WM_UNHANDLED_EXCEPTION, POSTED_WPARAM_INTERFACE,
                               record);
-  pump();
+  pumpUntilIdle();
   EXPECT_EQ(caught, std::vector<std::string>{"(TfrmMain.errGlobal_Report) no display"});
   EXPECT_TRUE(calls.empty());  // the recover handler did not run either
   auto* object = dynamic_cast<TInterfacedObject*>(record.get());

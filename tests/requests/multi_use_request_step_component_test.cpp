@@ -10,10 +10,13 @@
 #include <vector>
 
 #include "common/raised.h"
+#include "common/virtual_time.h"
 #include "requests/rqs2_multi_use_request_step.h"
 #include "requests/support/component_fixture.h"
 
 namespace {
+
+using hubtest::pumpUntilIdle;
 
 using Strings = std::vector<std::string>;
 
@@ -32,7 +35,7 @@ class MultiUseComponentTest : public comptest::ComponentTest {
       executed.push_back({step->getRequestID(), GetCurrentThreadId(), step->getRemainingSeconds(),
                           step->getKeepAlive()});
     };
-    pump();  // the null message of its creation
+    pumpUntilIdle();  // the null message of its creation
   }
   void TearDown() override {
     component->Free();
@@ -66,7 +69,7 @@ TEST_F(MultiUseComponentTest, TheTimeOutIsTheOverrideOrElseTheComponents) {
     auto parms = newParms();
     std::string raised =
         raisedMessage([&] { component->executeRegular(manager, parms, c.overrideSeconds); });
-    pump();
+    pumpUntilIdle();
     if (c.expected == 0) {
       EXPECT_EQ(raised,
                 "(TMultiUseRequestStepComponent.executeWithParms) The time-out value found in the "
@@ -95,7 +98,7 @@ TEST_F(MultiUseComponentTest, ANegativeOverrideIsRefusedBeforeTheRecordChanges) 
   std::string name;
   parms->getRequestStepComponentName(name);
   EXPECT_EQ(name, "");
-  pump();
+  pumpUntilIdle();
   EXPECT_TRUE(executed.empty());
 }
 
@@ -118,7 +121,7 @@ TEST_F(MultiUseComponentTest, TheHandoverFillsTheRecordAndTheStepIsMadeOnTheGuiT
   EXPECT_EQ(parms->getProceduralCallSimulator(), nullptr);
   EXPECT_EQ(parms->getTimeOutSeconds(), 10);
 
-  pump();
+  pumpUntilIdle();
   ASSERT_EQ(executed.size(), 1u);
   EXPECT_EQ(executed[0].thread, gui);
   EXPECT_FALSE(executed[0].keepAlive);
@@ -144,7 +147,7 @@ TEST_F(MultiUseComponentTest, TwoCallsMakeTwoStepsThatRunSideBySide) {
   };
   component->executeRegular(manager, newParms(), 0);
   component->executeRegular(manager, newParms(), 0);
-  pump();
+  pumpUntilIdle();
   ASSERT_EQ(executed.size(), 2u);
   EXPECT_NE(executed[0].requestID, executed[1].requestID);
   EXPECT_TRUE(executed[0].keepAlive);
@@ -172,7 +175,7 @@ TEST_F(MultiUseComponentTest, TheHandoverChecksItsArguments) {
                 kSuffix);
   // Without an execution type the record does not validate, and nothing is posted.
   EXPECT_NE(raisedMessage([&] { component->executeWithParms(newParms(), 0); }), "<no exception>");
-  pump();
+  pumpUntilIdle();
   EXPECT_TRUE(executed.empty());
   EXPECT_TRUE(appErrors.empty());
 }
@@ -181,7 +184,7 @@ TEST_F(MultiUseComponentTest, TheMessageRefusesWhatItCannotRun) {
   auto post = [&](const IPtr<IPostMessageUserData>& obj) {
     PostMessageWithUserDataIntf(component->Handle(), WM_SIMULATE_PROCEDURE_CALL,
                                 POSTED_WPARAM_INTERFACE, obj);
-    pump();
+    pumpUntilIdle();
   };
   auto typed = [&](uint8_t type) {
     auto parms = newParms();
@@ -194,7 +197,7 @@ TEST_F(MultiUseComponentTest, TheMessageRefusesWhatItCannotRun) {
   post(typed(7));
   PostMessageChecked(component->Handle(), WM_SIMULATE_PROCEDURE_CALL, POSTED_WPARAM_NOTIFICATION,
                      0);
-  pump();
+  pumpUntilIdle();
   EXPECT_EQ(appErrors,
             (Strings{"(TMultiUseRequestStepComponent.WMProceduralCallSimulator) Received interface "
                      "object was not a procedural call simulator parameters interface." +
@@ -216,7 +219,7 @@ TEST_F(MultiUseComponentTest, TheExecutionChecksTheRecordTheDescriptionAndTheMan
     appErrors.clear();
     PostMessageWithUserDataIntf(component->Handle(), WM_SIMULATE_PROCEDURE_CALL,
                                 POSTED_WPARAM_INTERFACE, parms);
-    pump();
+    pumpUntilIdle();
     return appErrors.empty() ? std::string("<no exception>") : appErrors[0];
   };
   auto parms = newParms();
@@ -238,7 +241,7 @@ TEST_F(MultiUseComponentTest, TheSkypeExecutionUsesTheGlobalManagerWithKeepAlive
     return parms;
   };
   component->executeWithParms(skypeParms(), 0);
-  pump();
+  pumpUntilIdle();
   EXPECT_EQ(appErrors,
             Strings{"(TMultiUseRequestStepComponent.validateSkypeRequestStepManager) The global "
                     "Skype Request Step Manager has not been set." +
@@ -248,7 +251,7 @@ TEST_F(MultiUseComponentTest, TheSkypeExecutionUsesTheGlobalManagerWithKeepAlive
   auto skypeManager = newManager();
   setGlobalSkypeRequestStepManager(skypeManager);
   component->executeWithParms(skypeParms(), 0);
-  pump();
+  pumpUntilIdle();
   EXPECT_EQ(appErrors,
             Strings{"(TMultiUseRequestStepComponent.executeSkype_internal) The Skype process "
                     "results handler is unassigned for the Request Step component named: muLookUp" +
@@ -258,7 +261,7 @@ TEST_F(MultiUseComponentTest, TheSkypeExecutionUsesTheGlobalManagerWithKeepAlive
   component->vsi_OnProcessSkypeResults_multiuse = [](const IPtr<IRQS2_MultiUseRequestStep>&,
                                                      const IPtr<ISkypeEvent>&, bool&) {};
   component->executeWithParms(skypeParms(), 0);
-  pump();
+  pumpUntilIdle();
   EXPECT_TRUE(appErrors.empty());
   ASSERT_EQ(executed.size(), 1u);
   EXPECT_TRUE(executed[0].keepAlive);
@@ -268,7 +271,7 @@ TEST_F(MultiUseComponentTest, TheSkypeExecutionUsesTheGlobalManagerWithKeepAlive
 
   // The regular path refuses a component with a Skype handler.
   component->executeRegular(manager, newParms(), 0);
-  pump();
+  pumpUntilIdle();
   EXPECT_EQ(appErrors,
             Strings{"(TMultiUseRequestStepComponent.executeSkype_internal) The Skype process "
                     "results handler is assigned for the Request Step component named: muLookUp\r\n"

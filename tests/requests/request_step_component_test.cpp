@@ -9,12 +9,15 @@
 #include <vector>
 
 #include "common/raised.h"
+#include "common/virtual_time.h"
 #include "foundation/object_registry.h"
 #include "requests/support/component_fixture.h"
 #include "vcl/forms.h"
 #include "vcl/wizard.h"
 
 namespace {
+
+using hubtest::pumpUntilIdle;
 
 using Strings = std::vector<std::string>;
 
@@ -86,7 +89,7 @@ TEST_F(RequestStepComponentTest, FailCurrentFailsTheLiveStepAndStartsTheNextOne)
   executeRegular(true);
   std::string second = component->getRequestID();
   EXPECT_NE(second, first);
-  pump();
+  pumpUntilIdle();
 
   ASSERT_EQ(manager->failures.size(), 1u);
   EXPECT_EQ(manager->failures[0].requestID, first);
@@ -169,14 +172,14 @@ TEST_F(RequestStepComponentTest, TheTimeOutIsTheComponentsAndExpiringItFailsTheS
   EXPECT_EQ(component->getCurrentRequestStep()->getRemainingSeconds(), 5);
   component->expireTimeOut();
   clock_->advance(1000);  // the next tick times out
-  pump();
+  pumpUntilIdle();
   EXPECT_TRUE(ownTimeOutHandling);
   ASSERT_EQ(manager->failures.size(), 1u);
   EXPECT_TRUE(manager->failures[0].isTimeOut);
   EXPECT_TRUE(component->getCurrentRequestStep()->getIsDeleted());
   component->expireTimeOut();  // a deleted step is left alone
   clock_->advance(1000);
-  pump();
+  pumpUntilIdle();
   EXPECT_EQ(manager->failures.size(), 1u);
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/debug_capture.h"
+#include "common/loop_errors.h"
 #include "common/raised.h"
 #include "foundation/error_objects.h"
 #include "plat/support/messaging.h"
@@ -58,9 +59,7 @@ class RequestStepKindsTest : public msgtest::MessagingTest {
     resource = rqstest::localResource("worker-7");
     component = new TComponent(nullptr);
     component->SetName("rqsDemo");
-    Application->OnException = [this](TObject*, const Exception& e) {
-      raised.push_back(e.Message);
-    };
+    hubtest::collectLoopErrors(raised);
   }
   void TearDown() override {
     for (const std::string& id : listedIDs()) table->delete_(id);
@@ -68,7 +67,7 @@ class RequestStepKindsTest : public msgtest::MessagingTest {
     table.reset();
     delete component;
     setGlobalSkypeRequestStepManager(nullptr);
-    vcl::resetApplication();
+    hubtest::stopCollectingLoopErrors();
     MessagingTest::TearDown();
   }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/raised.h"
+#include "common/virtual_time.h"
 #include "plat/messages.h"
 #include "plat/support/messaging.h"
 #include "requests/request_table.h"
@@ -18,6 +19,8 @@
 #include "vcl/support/scoped_dialog_script.h"
 
 namespace {
+
+using hubtest::pumpUntilIdle;
 
 using rqstest::TFakeStepManager;
 using rqstest::TTestRequestStep;
@@ -52,9 +55,6 @@ class RequestStepSubscribersTest : public msgtest::MessagingTest {
     steps.push_back(rqstest::newTestStep(a));
     return steps.back();
   }
-  static void pump() {
-    for (int i = 0; i < 5; ++i) plat::ProcessPendingMessages();
-  }
 
   IPtr<IRequestTable> table;
   std::vector<IPtr<TFakeStepManager>> managers;
@@ -74,7 +74,7 @@ TEST_F(RequestStepSubscribersTest, OneResultReachesEverySubscribedStepThroughIts
   TExtendedResourceID from = rqstest::localResource("peer");
   IPtr<IPostMessageUserData> result(new TPostMessageUserData("news"));
   subscribers->notifySubscribers(from, result);
-  pump();
+  pumpUntilIdle();
 
   ASSERT_EQ(managerA->results.size(), 1u);
   EXPECT_EQ(managerA->results[0].requestID, stepA->getRequestID());
@@ -90,7 +90,7 @@ TEST_F(RequestStepSubscribersTest, OneResultReachesEverySubscribedStepThroughIts
   subscribers->unsubscribe(stepA->getRequestID());
   subscribers->notifySubscribers(from,
                                  IPtr<IPostMessageUserData>(new TPostMessageUserData("more")));
-  pump();
+  pumpUntilIdle();
   EXPECT_EQ(stepA->events, std::vector<std::string>{"result news"});
   EXPECT_EQ(stepB->events, (std::vector<std::string>{"result news", "result more"}));
 }
@@ -125,7 +125,7 @@ TEST_F(RequestStepSubscribersTest,
   subscribers->unsubscribe("{A}");
   subscribers->getSubscribedRequestIDs(ids);
   EXPECT_EQ(ids, TDynamicStringArray{"{B}"});
-  pump();
+  pumpUntilIdle();
 }
 
 TEST_F(RequestStepSubscribersTest, AWorkerThreadNotifiesAndTheStepsHearOnTheGuiThread) {
@@ -140,7 +140,7 @@ TEST_F(RequestStepSubscribersTest, AWorkerThreadNotifiesAndTheStepsHearOnTheGuiT
         rqstest::localResource("peer"), IPtr<IPostMessageUserData>(new TPostMessageUserData("w")));
   });
   worker.join();
-  pump();
+  pumpUntilIdle();
   EXPECT_EQ(stepA->events, std::vector<std::string>{"result w"});
   EXPECT_EQ(stepB->events, std::vector<std::string>{"result w"});
   subscribers.reset();

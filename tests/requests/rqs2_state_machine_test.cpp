@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "common/debug_capture.h"
+#include "common/loop_errors.h"
 #include "common/raised.h"
+#include "common/virtual_time.h"
 #include "foundation/component_log.h"
 #include "foundation/error_objects.h"
 #include "plat/messages.h"
@@ -31,6 +33,8 @@
 #include "vcl/application.h"
 
 namespace {
+
+using hubtest::pumpUntilIdle;
 
 using Strings = std::vector<std::string>;
 using parmstest::LogLine;
@@ -57,16 +61,14 @@ class StateMachineStepTest : public msgtest::MessagingTest {
     manager = IPtr<TFakeStepManager>(new TFakeStepManager(table));
     manager->deliverResults = manager->deleteOnFinished = manager->propagateFailures = true;
     resource = rqstest::localResource("robot-link");
-    Application->OnException = [this](TObject*, const Exception& e) {
-      raised.push_back(e.Message);
-    };
+    hubtest::collectLoopErrors(raised);
   }
   void TearDown() override {
     for (const std::string& id : listedIDs()) table->delete_(id);
     step.reset();
     manager.reset();
     table.reset();
-    vcl::resetApplication();
+    hubtest::stopCollectingLoopErrors();
     MessagingTest::TearDown();
   }
 
@@ -83,9 +85,8 @@ class StateMachineStepTest : public msgtest::MessagingTest {
     make(overallSeconds);
     machine.active = &machine.first;
     machine.triggerStepExecution();
-    pump();
+    pumpUntilIdle();
   }
-  static void pump() { plat::ProcessPendingMessages(); }
   Strings listedIDs() { return rqstest::listedIDs(table); }
   bool listed() {
     IPtr<IRequestStep> found;
@@ -206,7 +207,7 @@ TEST_F(StateMachineStepTest, TheFirstExecutionResetsAndEachExecutionRestartsTheO
 
   machine.active = &machine.second;
   machine.triggerStepExecution();
-  pump();
+  pumpUntilIdle();
   EXPECT_EQ(machine.events, (Strings{"reset", "execute stepConnect", "execute stepSetUp"}));
   EXPECT_EQ(machine.warnings.size(), 1u);
   EXPECT_EQ(step->getRemainingSeconds(), 5);  // afresh for the new step
@@ -312,7 +313,7 @@ TEST_F(StateMachineStepTest, ResultsGoToTheMachineAndBadStepResultsAreRefusedWit
     EXPECT_EQ(details->getComponentName(), "smDemo");
     EXPECT_EQ(details->getClassName(), "TRQS2_StateMachine");
     EXPECT_EQ(machine.bgMessages.back(), c.raised + debugTexts("waiting for the robot"));
-    pump();
+    pumpUntilIdle();
     EXPECT_TRUE(machine.completions.empty());
     EXPECT_TRUE(manager->failures.empty());
   }
@@ -352,7 +353,7 @@ TEST_F(StateMachineStepTest, AnExecutionNeedsAnActiveStepAndAStepResult) {
     machine.resetTo = c.resetLeavesAStep ? &machine.first : nullptr;
     machine.onExecute = [] { return nullptr; };
     machine.triggerStepExecution();
-    pump();
+    pumpUntilIdle();
     ASSERT_EQ(raised.size(), 1u);
     IPtr<IRQSErrorDetails> details = detailsOf(raised[0]);
     EXPECT_EQ(details->getEventName(), "execute");
@@ -433,7 +434,7 @@ TEST_F(StateMachineStepTest, StepChangesThatAreNotForThisRunAreDroppedOrRefused)
   for (const Refused& c : refused) {
     raised.clear();
     machine.postBookmark(c.object);
-    pump();
+    pumpUntilIdle();
     EXPECT_EQ(raised, Strings{c.raised});
     const std::vector<LogLine>& lines = log.lines();
     for (uint8_t kind : {COMPONENT_LOG_KIND_DIAGNOSTIC, COMPONENT_LOG_KIND_ERROR})
@@ -451,13 +452,13 @@ TEST_F(StateMachineStepTest, AStepChangeThatArrivesDuringAnExecutionRunsAfterIt)
   machine.onExecute = [&] {
     if (++executions == 1) {
       machine.triggerStepExecution();
-      pump();  // a handler that pumps messages, as a modal loop does
+      pumpUntilIdle();  // a handler that pumps messages, as a modal loop does
       machine.events.push_back("first execution returns");
     }
     return machine.result(STEP_STATUS_IN_PROGRESS);
   };
   machine.triggerStepExecution();
-  pump();
+  pumpUntilIdle();
   EXPECT_EQ(machine.events, (Strings{"reset", "execute stepConnect", "first execution returns",
                                      "execute stepConnect"}));
   const Strings lines = debug.lines();
@@ -644,12 +645,12 @@ TEST_F(StateMachineStepTest, TriggersForAStepCheckTheirTextsAndEndTheRun) {
   EXPECT_EQ(raisedMessage(
                 [&] { step->triggerFailureNotificationForStep("stepConnect", "about", nullptr); }),
             "(TStateMachineStepResult.Create - 2) the error object is unassigned.");
-  pump();
+  pumpUntilIdle();
   EXPECT_TRUE(machine.completions.empty());
 
   IPtr<IPostMessageUserData> answer(new TPostMessageUserData("answer"));
   step->triggerSuccessForStep("  stepConnect ", " connected ", answer);
-  pump();
+  pumpUntilIdle();
   ASSERT_EQ(machine.completions.size(), 1u);
   IPtr<IStateMachineStepResult> result;
   ASSERT_TRUE(Supports<IStateMachineStepResult>(machine.completions[0], result));
@@ -663,7 +664,7 @@ TEST_F(StateMachineStepTest, TriggersForAStepCheckTheirTextsAndEndTheRun) {
   machine.completions.clear();
   start();
   step->triggerFailureNotificationForStep("stepSetUp", "set-up failed", error);
-  pump();
+  pumpUntilIdle();
   ASSERT_EQ(machine.completions.size(), 1u);
   ASSERT_TRUE(Supports<IStateMachineStepResult>(machine.completions[0], result));
   EXPECT_EQ(result->getStatus(), STEP_STATUS_FAILED);
@@ -679,7 +680,7 @@ TEST_F(StateMachineStepTest, TriggerSuccessAndFailurePostOneCompletionPerRun) {
   start();
   step->triggerSuccess(nullptr);
   step->triggerFailureNotification(IPtr<IErrorObject>(new TErrorObject("too late")));
-  pump();
+  pumpUntilIdle();
   ASSERT_EQ(machine.completions.size(), 1u);
   IPtr<IStateMachineCompleted> completed;
   ASSERT_TRUE(Supports<IStateMachineCompleted>(machine.completions[0], completed));
@@ -691,7 +692,7 @@ TEST_F(StateMachineStepTest, TriggerSuccessAndFailurePostOneCompletionPerRun) {
   EXPECT_EQ(completed->getName(), "TStateMachineCompleted - success");
   EXPECT_FALSE(listed());
   step->triggerSuccess(nullptr);
-  pump();
+  pumpUntilIdle();
   EXPECT_EQ(machine.completions.size(), 1u);
 
   // A given result, or the error object itself.
@@ -708,7 +709,7 @@ TEST_F(StateMachineStepTest, TriggerSuccessAndFailurePostOneCompletionPerRun) {
       step->triggerFailureNotification(error);
     else
       step->triggerSuccess(answer);
-    pump();
+    pumpUntilIdle();
     ASSERT_EQ(machine.completions.size(), 1u);
     EXPECT_EQ(machine.completions[0], c.posted);
     EXPECT_FALSE(listed());
@@ -720,7 +721,7 @@ TEST_F(StateMachineStepTest, TriggerSuccessAndFailurePostOneCompletionPerRun) {
   start();
   EXPECT_EQ(raisedMessage([&] { step->triggerFailureNotification(nullptr); }),
             "(TRequestStep.triggerFailureNotification) The error object is unassigned.");
-  pump();
+  pumpUntilIdle();
   EXPECT_TRUE(machine.completions.empty());
   EXPECT_TRUE(listed());
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/job_server_peer.h"
+#include "common/virtual_time.h"
 #include "plat/port_tables.h"
 #include "requests/support/rrm_manager_fixture.h"
 #include "rtl/sysutils.h"
@@ -14,6 +15,8 @@
 #include "transport/simple_results.h"
 
 namespace {
+
+using hubtest::pumpUntilIdle;
 
 using hubtest::JobServerPeer;
 
@@ -49,7 +52,7 @@ class JobServerTest : public rrmtest::ManagerTest {
   // Advances the virtual clock one second at a time and lets the process settle.
   void tick() {
     clock_->advance(1000);
-    pump();
+    pumpUntilIdle();
   }
 
   TRRMEvents events{nullptr};

@@ -8,12 +8,15 @@
 #include <vector>
 
 #include "common/raised.h"
+#include "common/virtual_time.h"
 #include "requests/request_step_records.h"
 #include "requests/support/rrm_manager_fixture.h"
 #include "transport/pipe_vocabulary.h"
 #include "transport/simple_results.h"
 
 namespace {
+
+using hubtest::pumpUntilIdle;
 
 using rrmtest::ManagerTest;
 
@@ -118,7 +121,7 @@ TEST_F(ManagerTest, OneStepsFailingHandlerDoesNotStopTheOthers) {
   manager->failureNotification(false, IPtr<IRequestStep>(first.get()),
                                IPtr<IErrorObject>(new TErrorObject("cause")));
   EXPECT_TRUE(first->events.empty());  // posted, not handled inside the caller
-  pump();
+  pumpUntilIdle();
   EXPECT_EQ(second->events.size(), 2u);  // failure, then finalize
   EXPECT_FALSE(listed("D-1"));
   EXPECT_FALSE(listed("D-2"));
@@ -137,7 +140,7 @@ TEST_F(ManagerTest, ADisconnectFailsTheChainletsOfThatConnectionOnly) {
   a.resourceID.resourceID = "OTHER";
   auto elsewhere = rqstest::newTestStep(a);
   manager->connectionFinished(peerID);
-  pump();
+  pumpUntilIdle();
   EXPECT_EQ(finished, std::vector<std::string>{"PEER"});
   ASSERT_FALSE(onPeer->events.empty());
   EXPECT_TRUE(contains(onPeer->events[0],
@@ -168,7 +171,7 @@ TEST_F(ManagerTest, ShutDownFailsEverythingAndThenIgnoresResultsWithoutALogLine)
                               IPtr<IPostMessageUserData>(new TRequestStepIsFinished("{S-3}")));
   manager->failureNotificationByRequestID(false, "{S-3}",
                                           IPtr<IErrorObject>(new TErrorObject("x")));
-  pump();
+  pumpUntilIdle();
   EXPECT_TRUE(late->events.empty());
   EXPECT_TRUE(listed("{S-3}"));
   EXPECT_EQ(manager->memoLog->Lines()->Count(), 0);
@@ -242,7 +245,7 @@ TEST_F(ManagerTest, ProtocolMessagesAreAnsweredByTheManager) {
       ""));
   PostMessageWithUserDataIntf(manager->getWindowHandle(), WM_NEW_PIPE_MESSAGE,
                               POSTED_WPARAM_INTERFACE, m);
-  pump();
+  pumpUntilIdle();
   EXPECT_EQ(peerCarrier.calls.back(), "peer pipe PEER");
   EXPECT_EQ(readError(cipher.get(), peerCarrier.frames.back()).text,
             "Invalid request: Missing message ID");
@@ -278,7 +281,7 @@ TEST_F(ManagerTest, TheRepostCounterAllowsFiveAndRefusesSix) {
   EXPECT_EQ(raisedMessage([&] { manager->processResults("{REQ-R}", peerID, result); }),
             "(TframeRequestResultManager.processResults) Repost count exceed for a process results "
             "message.  User message: counted");
-  pump();
+  pumpUntilIdle();
   EXPECT_EQ(k->events, std::vector<std::string>{"result counted"});
 }
 
@@ -311,7 +314,7 @@ TEST_F(ManagerTest, PostingOperationsRefuseWhatTheyCannotPost) {
   EXPECT_EQ(raisedMessage([&] { manager->failChainletsByExtendedResourceID(own.resourceID); }),
             "(TRequestTable.failStepsByApplicationID) The application ID passed to us inside the "
             "extended resource ID belongs to the local EXE and is therefore invalid.");
-  pump();
+  pumpUntilIdle();
   EXPECT_TRUE(s->events.empty());
 }
 
@@ -319,7 +322,7 @@ TEST_F(ManagerTest, ABroadcastReachesEveryStepOfTheResource) {
   auto a = newStep("{B-1}", true);
   auto b = newStep("{B-2}", true);
   manager->broadcastResults(peerID, IPtr<IPostMessageUserData>(new TPostMessageUserData("news")));
-  pump();
+  pumpUntilIdle();
   EXPECT_EQ(a->events, std::vector<std::string>{"result news"});
   EXPECT_EQ(b->events, std::vector<std::string>{"result news"});
 }
@@ -329,7 +332,7 @@ TEST_F(ManagerTest, DeletingAnUnlistedStepRaisesItsOwnClass) {
   PostMessageWithUserDataIntf(manager->getWindowHandle(), WM_RRM_REQUEST_STEP_IS_FINISHED,
                               POSTED_WPARAM_INTERFACE,
                               IPtr<IPostMessageUserData>(new TRequestStepIsFinished("{NOBODY}")));
-  pump();
+  pumpUntilIdle();
   ASSERT_EQ(loopErrors.size(), 1u);
   EXPECT_EQ(
       loopErrors[0],
@@ -346,7 +349,7 @@ TEST_F(ManagerTest, AStepAskedToBeDeletedInsideItsHandlerGoesWhenTheHandlerEnds)
   };
   manager->processResults("{REQ-H}", peerID,
                           IPtr<IPostMessageUserData>(new TPostMessageUserData("r")));
-  pump();
+  pumpUntilIdle();
   EXPECT_FALSE(listed("{REQ-H}"));
   EXPECT_EQ(std::count(k->events.begin(), k->events.end(), "finalize 0"), 1);
   EXPECT_EQ(manager->memoFocusLog->Lines()->Count(), 1);
@@ -360,7 +363,7 @@ TEST_F(ManagerTest, LogsKeepTheirLimitsAndReadAsText) {
   EXPECT_EQ(manager->memoLog->Lines()->Count(), 51);
   EXPECT_EQ(manager->memoLog->Lines()->Get(0), "main 9");
   for (int i = 0; i < 210; ++i) manager->postFocusLogLine("focus " + std::to_string(i));
-  pump();
+  pumpUntilIdle();
   EXPECT_EQ(manager->memoFocusLog->Lines()->Count(), 201);
   const std::string last = manager->memoFocusLog->Lines()->Get(200);
   EXPECT_EQ(last.substr(0, 12), "10:00:00:000");
@@ -371,7 +374,7 @@ TEST_F(ManagerTest, LogsKeepTheirLimitsAndReadAsText) {
   manager->memoFocusLog->Lines()->Clear();
   manager->addMainLogLine("one");
   manager->postFocusLogLine("two");
-  pump();
+  pumpUntilIdle();
   const std::string focusLine = manager->memoFocusLog->Lines()->Get(0);
   EXPECT_EQ(manager->getLogsAsText(), "    ~~~ MAIN" + CRLF + CRLF + "    one" + CRLF + CRLF +
                                           "    ~~~ FOCUS" + CRLF + CRLF + "    " + focusLine +
@@ -398,7 +401,7 @@ TEST_F(ManagerTest, TheFrameHasItsDesignedComponentsAndTheButtonsWorkOnTheActive
 
   manager->addMainLogLine("kept?");
   manager->postFocusLogLine("focus");
-  pump();
+  pumpUntilIdle();
   manager->pagMain->SetActivePage(manager->tabFocusLog);
   manager->cmdClearCurrentLog->OnClick(manager->cmdClearCurrentLog);
   EXPECT_EQ(manager->memoFocusLog->Lines()->Count(), 0);

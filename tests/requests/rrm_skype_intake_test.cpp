@@ -7,11 +7,14 @@
 #include <vector>
 
 #include "common/raised.h"
+#include "common/virtual_time.h"
 #include "requests/support/rrm_manager_fixture.h"
 #include "rtl/variant.h"
 #include "transport/simple_results.h"
 
 namespace {
+
+using hubtest::pumpUntilIdle;
 
 using rrmtest::FakeDatagramReceived;
 using rrmtest::FakeSkypeEvent;
@@ -37,7 +40,7 @@ class SkypeIntakeTest : public rrmtest::ManagerTest {
     PostMessageWithUserDataIntf(manager->getWindowHandle(), WM_RRM_SKYPE_EVENT,
                                 POSTED_WPARAM_INTERFACE,
                                 IPtr<IPostMessageUserData>(new FakeSkypeEvent(d)));
-    pump();
+    pumpUntilIdle();
   }
   IPtr<rqstest::TTestRequestStep> streamStep(const std::string& requestID, bool keepAlive = false) {
     auto a = stepArgs(requestID, streamID);
@@ -191,7 +194,7 @@ TEST_F(SkypeIntakeTest, AnEventThatIsNoSkypeEventIsRefused) {
   PostMessageWithUserDataIntf(manager->getWindowHandle(), WM_RRM_SKYPE_EVENT,
                               POSTED_WPARAM_INTERFACE,
                               IPtr<IPostMessageUserData>(new TPostMessageUserData("not skype")));
-  pump();
+  pumpUntilIdle();
   EXPECT_EQ(loopErrors, std::vector<std::string>{
                             "(TframeRequestResultManager.WMSkypeEvent) Interface reference passed "
                             "to us does not support ISkypeEvent."});

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/virtual_time.h"
 #include "requests/procedural_call_parms.h"
 #include "requests/rqs2_thread_safe_request_step.h"
 #include "requests/support/fake_mutex_repository.h"
@@ -13,6 +14,8 @@
 #include "vcl/component.h"
 
 namespace {
+
+using hubtest::pumpUntilIdle;
 
 using Strings = std::vector<std::string>;
 
@@ -62,7 +65,7 @@ TEST_F(ThreadSafeStepTest, AFinishedStepIsDeletedAndItsWorkerUnblocked) {
   step->execute(nullptr);
   step->triggerSuccess(nullptr);
   EXPECT_TRUE(repository->unlocked.empty());  // not before the manager deletes it
-  pump();
+  pumpUntilIdle();
   EXPECT_FALSE(listed("{TS-1}"));
   EXPECT_EQ(repository->unlocked, Strings{"worker-7"});
   EXPECT_EQ(events, (Strings{"execute", "finalize 0 with record"}));
@@ -77,7 +80,7 @@ TEST_F(ThreadSafeStepTest, AFailedChainletPutsTheErrorIntoTheRecordAndUnblocksTh
   auto step = newThreadSafeStep("{TS-2}", other->getChainlet());
   step->execute(nullptr);
   other->triggerFailureNotification(IPtr<IErrorObject>(new TErrorObject("the robot is gone")));
-  pump();
+  pumpUntilIdle();
   EXPECT_FALSE(listed("{TS-2}"));
   EXPECT_EQ(repository->unlocked, Strings{"worker-7"});
   EXPECT_EQ(events, (Strings{"execute", "failure", "finalize 1 with record"}));

@@ -11,11 +11,14 @@
 #include <vector>
 
 #include "common/raised.h"
+#include "common/virtual_time.h"
 #include "foundation/time_out_manager.h"
 #include "requests/support/component_fixture.h"
 #include "requests/vsi_state_machine.h"
 
 namespace {
+
+using hubtest::pumpUntilIdle;
 
 using Strings = std::vector<std::string>;
 
@@ -139,7 +142,7 @@ class ControllerTest : public comptest::ComponentTest {
       EXPECT_EQ(m, machine);
       finished.push_back(ran.size());
     };
-    pump();
+    pumpUntilIdle();
   }
   void TearDown() override {
     if (controller) controller->Free();
@@ -149,7 +152,7 @@ class ControllerTest : public comptest::ComponentTest {
 
   void startUp() {
     PostMessageChecked(controller->Handle(), WM_FRAMESTARTUP, 0, 0);
-    pump();
+    pumpUntilIdle();
     ASSERT_TRUE(controller->isInitialized());
   }
   // Ends the machine's current run through a result of its request step.
@@ -159,7 +162,7 @@ class ControllerTest : public comptest::ComponentTest {
     endStatus = status;
     endError = errorObject;
     answer(machine->getCurrentRequestID());
-    pump();
+    pumpUntilIdle();
   }
   bool logged(const std::string& part) {
     Strings lines = debug_.lines();
@@ -231,7 +234,7 @@ TEST_F(ControllerTest, AMachineThatGoesFirstLeavesTheControllerRefusingWork) {
 TEST_F(ControllerTest, StandardTodosRunInOrderOnePerCompletionThenTheQueueReportsEmpty) {
   startUp();
   controller->addTodoRegular(manager, named("first"));
-  pump();
+  pumpUntilIdle();
   EXPECT_TRUE(
       logged("(TVSI_StateMachineController.doAddTodo_priority) Executing new standard "
              "todo item immediately at time: "));
@@ -254,7 +257,7 @@ TEST_F(ControllerTest, StandardTodosRunInOrderOnePerCompletionThenTheQueueReport
 
   // Idle again: the next todo runs at once, and its end reports the empty queue again.
   controller->addTodoRegular(manager, named("fifth"));
-  pump();
+  pumpUntilIdle();
   endRun();
   EXPECT_EQ(finished, (std::vector<size_t>{4, 5}));
 }
@@ -266,7 +269,7 @@ TEST_F(ControllerTest, APriorityTodoFlushesTheQueueAndWithInterruptEndsTheCurren
     ran.clear();
     after.clear();
     controller->addTodoRegular(manager, named("current"));
-    pump();
+    pumpUntilIdle();
     controller->addTodoRegular(manager, named("waiting1"));
     controller->addTodoRegular(manager, named("waiting2"));
     controller->doAddTodo_priority(SMC_EXECUTION_STYLE_REGULAR, manager, interrupt,
@@ -278,7 +281,7 @@ TEST_F(ControllerTest, APriorityTodoFlushesTheQueueAndWithInterruptEndsTheCurren
     EXPECT_TRUE(logged(std::string("(Interrupt = ") + (interrupt ? "true" : "false") +
                        ") >User message: urgent"));
     EXPECT_EQ(controller->getQueuedTodoCount(), 1);
-    pump();
+    pumpUntilIdle();
     if (interrupt) {
       // The current run was ended successfully without result; the priority todo runs.
       EXPECT_EQ(after, Strings{"current ok"});
@@ -300,7 +303,7 @@ TEST_F(ControllerTest, APriorityTodoFlushesTheQueueAndWithInterruptEndsTheCurren
       logged("(TVSI_StateMachineController.doAddTodo_priority) The state machine "
              "named(smCommands) is ready. Executing new PRIORITY todo item immediately "
              "at time: "));
-  pump();
+  pumpUntilIdle();
   EXPECT_EQ(ran, Strings{"now"});
   endRun();
   EXPECT_TRUE(appErrors.empty());
@@ -322,7 +325,7 @@ TEST_F(ControllerTest, ABatchRunsBackToBackAndEndsTheBatchState) {
     EXPECT_EQ(logged("(TVSI_StateMachineController.doAddTodo_batch) Setting up a batch of 3 new "
                      "todo items for the state machine named(smCommands) at time: "),
               c.batchLine);
-    pump();
+    pumpUntilIdle();
     for (size_t i = 0; i < c.names.size(); ++i) endRun();
     EXPECT_EQ(ran, c.names);
     EXPECT_EQ(finished, std::vector<size_t>{c.names.size()});
@@ -339,7 +342,7 @@ TEST_F(ControllerTest, BatchRefusalsLeaveTheControllerUsable) {
 
   // A batch while a standard todo runs.
   controller->addTodoRegular(manager, named("single"));
-  pump();
+  pumpUntilIdle();
   EXPECT_EQ(raisedMessage([&] { controller->doAddTodo_batch(0, manager, 0, payloads({"x"})); }),
             "(TVSI_StateMachineController.doAddTodo_batch) The state machine is busy processing "
             "previous singular todo item and will not accept a batch operation until it is "
@@ -374,7 +377,7 @@ TEST_F(ControllerTest, BatchRefusalsLeaveTheControllerUsable) {
   // During a batch: standard and batch adds are refused, a priority todo ends the batch.
   ran.clear();
   controller->doAddTodo_batch(0, manager, 0, payloads({"b1", "b2", "b3"}));
-  pump();
+  pumpUntilIdle();
   EXPECT_EQ(raisedMessage([&] { controller->addTodoRegular(manager, named("late")); }),
             "(TVSI_StateMachineController.doAddTodo) The state machine is busy processing a batch "
             "todo list and will not accept new jobs until it is finished.");
@@ -389,7 +392,7 @@ TEST_F(ControllerTest, BatchRefusalsLeaveTheControllerUsable) {
   endRun();
   EXPECT_EQ(ran, (Strings{"b1", "b2", "urgent"}));
   controller->addTodoRegular(manager, named("after"));
-  pump();
+  pumpUntilIdle();
   endRun();
   EXPECT_EQ(ran.back(), "after");
   EXPECT_TRUE(appErrors.empty());
@@ -427,14 +430,14 @@ TEST_F(ControllerTest, AFailedRunIsRescuedOrRaisedAndTheQueueGoesOnEitherWay) {
       if (c.rescue) bRaise = false;
     };
     controller->addTodoRegular(manager, named("failing"));
-    pump();
+    pumpUntilIdle();
     controller->addTodoRegular(manager, named("next"));
     IPtr<IErrorObject> errorObject(new TErrorObject("robot said no"));
     if (c.byStepResult) {
       endRun(STEP_STATUS_FAILED, errorObject);
     } else {
       machine->triggerFailureNotification(errorObject);
-      pump();
+      pumpUntilIdle();
     }
     EXPECT_EQ(failures, Strings{"robot said no"});
     if (c.rescue) {
@@ -464,7 +467,7 @@ TEST_F(ControllerTest, AnExceptionOfTheAfterTodoHandlerIsRaisedAndTheQueueGoesOn
         if (todo->getTodoObject()->getName() == "a") throw Exception("(form) after a went wrong");
       };
   controller->addTodoRegular(manager, named("a"));
-  pump();
+  pumpUntilIdle();
   controller->addTodoRegular(manager, named("b"));
   endRun();
   EXPECT_EQ(appErrors, Strings{"(form) after a went wrong"});
@@ -477,7 +480,7 @@ TEST_F(ControllerTest, AnExceptionOfTheAfterTodoHandlerIsRaisedAndTheQueueGoesOn
 TEST_F(ControllerTest, AFailureWithoutErrorObjectRaisesItsOwnText) {
   startUp();
   controller->addTodoRegular(manager, named("a"));
-  pump();
+  pumpUntilIdle();
   // A completion record that says it failed but carries no error.
   class TFailedWithoutError : public TStateMachineCompleted {
    public:
@@ -487,7 +490,7 @@ TEST_F(ControllerTest, AFailureWithoutErrorObjectRaisesItsOwnText) {
   PostMessageWithUserDataIntf(controller->Handle(), WM_STATE_MACHINE_COMPLETED,
                               POSTED_WPARAM_INTERFACE,
                               IPtr<IPostMessageUserData>(new TFailedWithoutError()));
-  pump();
+  pumpUntilIdle();
   EXPECT_EQ(appErrors, Strings{"(TVSI_StateMachineController.WMStateMachineCompleted) The state "
                                "machine executing the todo item failed but left the error object "
                                "unassigned."});
@@ -501,7 +504,7 @@ TEST_F(ControllerTest, AFailureWithoutErrorObjectRaisesItsOwnText) {
 TEST_F(ControllerTest, ADisabledMachineCompletesFailedAndTheNextTodoRuns) {
   startUp();
   controller->addTodoRegular(manager, named("a"));
-  pump();
+  pumpUntilIdle();
   controller->addTodoRegular(manager, named("b"));
   Strings failures;
   controller->vsi_OnStateMachFailure = [&](TVSI_StateMachineController*,
@@ -514,7 +517,7 @@ TEST_F(ControllerTest, ADisabledMachineCompletesFailedAndTheNextTodoRuns) {
     if (todo->getTodoObject()->getName() == "b") m->SetEnabled(false);
   };
   endRun();  // a ends; b meets a disabled machine
-  pump();
+  pumpUntilIdle();
   EXPECT_EQ(failures, Strings{"error"});
   EXPECT_EQ(after.size(), 2u);
   EXPECT_EQ(finished, std::vector<size_t>{ran.size()});
@@ -537,7 +540,7 @@ TEST_F(ControllerTest, ExpiredTodosRunUnlessTheHandlerRefusesThemAndTheQueueGoes
         bDoTodo = false;
       };
     controller->addTodoRegular(manager, named("running"));
-    pump();
+    pumpUntilIdle();
     controller->addTodoRegular(manager, named("old1"));
     controller->addTodoRegular(manager, named("old2"));
     clock_->advance(6000);
@@ -567,7 +570,7 @@ TEST_F(ControllerTest, ExpiredTodosRunUnlessTheHandlerRefusesThemAndTheQueueGoes
                                     const IPtr<IStateMachineTodo>&,
                                     bool& bDoTodo) { bDoTodo = false; };
   controller->doAddTodo_batch(0, manager, 0, payloads({"x", "y"}));
-  pump();
+  pumpUntilIdle();
   EXPECT_TRUE(ran.empty());
   EXPECT_EQ(finished, std::vector<size_t>{0});
   EXPECT_FALSE(controller->getIsBatchRunning());
@@ -635,13 +638,13 @@ TEST_F(ControllerTest, SucceedAndFlushEndsTheRunWithItsResultAndEmptiesTheQueue)
                                  const IPtr<IPostMessageUserData>& intf,
                                  const IPtr<IErrorObject>&) { finalResult = intf; };
   controller->addTodoRegular(manager, named("a"));
-  pump();
+  pumpUntilIdle();
   controller->addTodoRegular(manager, named("b"));
   controller->addTodoRegular(manager, named("c"));
   controller->succeedAndFlush(named("stopped"));
   EXPECT_EQ(controller->getQueuedTodoCount(), 0);
   EXPECT_TRUE(logged("Flushed 2 todo items from the todo list at: "));
-  pump();
+  pumpUntilIdle();
   ASSERT_TRUE(finalResult);
   EXPECT_EQ(finalResult->getName(), "stopped");
   EXPECT_EQ(ran, Strings{"a"});
@@ -665,7 +668,7 @@ TEST_F(ControllerTest, TodosThatCannotStartLeaveNothingBehind) {
 
   // A machine error at the start of a queued todo is reported; the queue goes on.
   controller->addTodoRegular(manager, named("a"));
-  pump();
+  pumpUntilIdle();
   controller->doAddTodo(7, manager, named("odd"));
   controller->addTodoRegular(manager, named("b"));
   endRun();

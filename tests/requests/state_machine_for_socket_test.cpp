@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/raised.h"
+#include "common/virtual_time.h"
 #include "foundation/object_registry.h"
 #include "foundation/window_messages.h"
 #include "plat/socket_server.h"
@@ -21,6 +22,8 @@
 #include "vcl/extctrls.h"
 
 namespace {
+
+using hubtest::pumpUntilIdle;
 
 constexpr WORD WSAECONNREFUSED_CODE = 10061;
 
@@ -84,7 +87,7 @@ class SocketMachineTest : public comptest::ComponentTest {
   void TearDown() override {
     endRun();
     form->Free();
-    pump();
+    pumpUntilIdle();
     ComponentTest::TearDown();
   }
 
@@ -109,7 +112,7 @@ class SocketMachineTest : public comptest::ComponentTest {
   }
   void run() {
     machine->executeRegular(manager, resource, false);
-    pump();
+    pumpUntilIdle();
   }
   static bool pumpUntil(const std::function<bool()>& cond) {
     return sockettest::serveUntil(cond, 100);
@@ -257,7 +260,7 @@ TEST_F(SocketMachineTest, FailedConnectIsRaisedUnlessTheStepOrTheHookHandlesIt) 
     connectOnExecute(closedPort());
     run();
     ASSERT_TRUE(pumpUntil([&] { return seen(SOCKET_EVENT_SESSION_CLOSED) || !appErrors.empty(); }));
-    pump();
+    pumpUntilIdle();
 
     EXPECT_EQ(seen(SOCKET_EVENT_SESSION_CONNECTED), !c.raised);
     for (const SeenEvent& e : events)
@@ -294,7 +297,7 @@ TEST_F(SocketMachineTest, EventsOutsideARunAreDropped) {
   machine->getSocket()->Abort();
   connectTo(closedPort());
   ASSERT_TRUE(pumpUntil([&] { return machine->getSocket()->State() == wsClosed; }));
-  pump();
+  pumpUntilIdle();
   EXPECT_EQ(manager->results.size(), before);
   EXPECT_TRUE(events.empty());
   EXPECT_TRUE(offered.empty());
@@ -310,11 +313,11 @@ TEST_F(SocketMachineTest, DataAvailableWithoutBytesPostsNothingAndErrorPostsKind
   ASSERT_TRUE(pumpUntil([&] { return seen(SOCKET_EVENT_SESSION_CONNECTED); }));
   const size_t before = manager->results.size();
   machine->ourOnDataAvailable(machine->getSocket(), 0);
-  pump();
+  pumpUntilIdle();
   EXPECT_EQ(manager->results.size(), before);
 
   machine->ourOnError(machine->getSocket());
-  pump();
+  pumpUntilIdle();
   ASSERT_FALSE(events.empty());
   EXPECT_EQ(events.back().kind, SOCKET_EVENT_ERROR);
   EXPECT_EQ(events.back().code, machine->getSocket()->LastError());
@@ -461,7 +464,7 @@ class StatusFrameTest : public comptest::ComponentTest {
   }
   void startUp() {
     postFrameStartUpMessage(form);
-    pump();
+    pumpUntilIdle();
   }
   std::vector<std::string> messages() const {
     std::vector<std::string> lines;
@@ -516,7 +519,7 @@ TEST_F(StatusFrameTest, DumpsEveryMachineOfTheFormOnceASecond) {
   EXPECT_EQ(messages(), expected);
 
   plain->executeRegular(manager, resource, false);
-  pump();
+  pumpUntilIdle();
   ASSERT_TRUE(plain->isBusy());
   clock_->advance(1000);
   expected = {"----------------------------------------------------",
@@ -531,7 +534,7 @@ TEST_F(StatusFrameTest, DumpsEveryMachineOfTheFormOnceASecond) {
   EXPECT_TRUE(script->verify().empty());
 
   plain->triggerSuccess(nullptr);
-  pump();
+  pumpUntilIdle();
   socketMachine->Free();
   EXPECT_EQ(frame->monitoredStateMachines(), (std::vector<TVSI_StateMachine*>{plain}));
   cleanUpApplication(TDynamicRegObjHolderArray{});

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/raised.h"
+#include "common/virtual_time.h"
 #include "foundation/data_logger.h"
 #include "foundation/error_objects.h"
 #include "plat/windows.h"
@@ -22,6 +23,8 @@
 #include "vcl/memo.h"
 
 namespace {
+
+using hubtest::pumpUntilIdle;
 
 using Strings = std::vector<std::string>;
 using Result = IPtr<IStateMachineStepResult>;
@@ -57,7 +60,7 @@ class StateMachineTest : public comptest::ComponentTest {
     });
   }
   void TearDown() override {
-    pump();
+    pumpUntilIdle();
     owner->Free();
     DeallocateHWnd(notify);
     ComponentTest::TearDown();
@@ -95,7 +98,7 @@ class StateMachineTest : public comptest::ComponentTest {
   }
   void run() {
     machine->executeRegular(manager, notify, false, resource);
-    pump();
+    pumpUntilIdle();
   }
   // A result for the live run, as its peer answers.
   void answer(const std::string& name = "answer") {
@@ -104,7 +107,7 @@ class StateMachineTest : public comptest::ComponentTest {
   void advanceSeconds(int seconds) {
     for (int i = 0; i < seconds; ++i) {
       clock_->advance(1000);
-      pump();
+      pumpUntilIdle();
     }
   }
   static void onResultsNextStep(TVSI_StateMachineStep* step, TVSI_StateMachine* m, Strings* seen) {
@@ -332,7 +335,7 @@ TEST_F(StateMachineTest, AResultArrivingWhileTheNewStepExecutesIsReplayedAfterwa
     order.push_back("execute begins");
     manager->processResults(machine->getCurrentRequestID(), resource,
                             IPtr<IPostMessageUserData>(new TPostMessageUserData("meanwhile")));
-    pump();  // a handler that pumps messages
+    pumpUntilIdle();  // a handler that pumps messages
     order.push_back("execute ends");
     return nullptr;
   };
@@ -398,7 +401,7 @@ TEST_F(StateMachineTest, AnErrorObjectResultIsRaisedUnlessTheStepAcceptsIt) {
     run();
     manager->processResults(machine->getCurrentRequestID(), resource,
                             IPtr<IPostMessageUserData>(error("peer error")));
-    pump();
+    pumpUntilIdle();
     EXPECT_EQ(appErrors.size(), c.raised ? 1u : 0u);
     if (c.raised) {
       EXPECT_NE(appErrors[0].find("peer error"), std::string::npos) << appErrors[0];
@@ -407,7 +410,7 @@ TEST_F(StateMachineTest, AnErrorObjectResultIsRaisedUnlessTheStepAcceptsIt) {
       EXPECT_NE(traceText().find("   Status: Error Accepted"), std::string::npos);
     }
     machine->triggerSuccess(nullptr);
-    pump();
+    pumpUntilIdle();
     machine->Free();
   }
 }
@@ -418,7 +421,7 @@ TEST_F(StateMachineTest, ARunEndedWithAnErrorObjectIsReportedFailed) {
   makeMachine({"stepConnect"});
   run();
   machine->triggerFailureNotification(error("operator cancelled"));
-  pump();
+  pumpUntilIdle();
   ASSERT_EQ(completions.size(), 1u);
   EXPECT_TRUE(completions[0].errorOccurred);
   EXPECT_EQ(completions[0].status, STEP_STATUS_FAILED);
@@ -432,7 +435,7 @@ TEST_F(StateMachineTest, TriggerSuccessWithoutResultIsReportedSucceeded) {
   makeMachine({"stepConnect"});
   run();
   machine->triggerSuccess(nullptr);
-  pump();
+  pumpUntilIdle();
   ASSERT_EQ(completions.size(), 1u);
   EXPECT_FALSE(completions[0].errorOccurred);
   EXPECT_EQ(completions[0].status, STEP_STATUS_SUCCEEDED);
@@ -497,7 +500,7 @@ TEST_F(StateMachineTest, ReExecutingALiveRunRaisesOrFailsItFirst) {
             "(TVSI_StateMachine.execute) You can not re-execute a Request Step belonging to a "
             "State Machine component until it is deleted. State machine name: smDemo");
   machine->executeRegular(manager, notify, true, resource);
-  pump();
+  pumpUntilIdle();
   std::string second = machine->getCurrentRequestID();
   EXPECT_NE(second, first);
   EXPECT_FALSE(listed(first));
@@ -510,7 +513,7 @@ TEST_F(StateMachineTest, ReExecutingALiveRunRaisesOrFailsItFirst) {
   EXPECT_EQ(machine->activeStep(), steps[0]);
   EXPECT_EQ(executed, (Strings{"stepConnect", "stepConnect"}));
   machine->triggerSuccess(nullptr);
-  pump();
+  pumpUntilIdle();
   EXPECT_FALSE(machine->isBusy());
 }
 

@@ -7,8 +7,8 @@
 
 #include "common/raised.h"
 #include "robot/simple_command_names.h"
-#include "robot/support/frames.h"
 #include "transport/pipe_message_kinds.h"
+#include "transport/support/frames.h"
 #include "transport/support/wire.h"
 
 namespace {

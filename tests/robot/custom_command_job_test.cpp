@@ -12,10 +12,10 @@
 #include "robot/ccj_pyscript.h"
 #include "robot/ccj_runpgm.h"
 #include "robot/custom_command_job_kinds.h"
-#include "robot/support/frames.h"
 #include "robot/support/golden_job_texts.h"
 #include "rtl/datetime.h"
 #include "transport/ccj_messages.h"
+#include "transport/support/frames.h"
 #include "transport/support/wire.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "foundation/pipes_primitives.h"
 #include "transport/pipes.h"
 #include "transport/received_frame.h"
-#include "transport/support/stub_carrier.h"
+#include "transport/support/frames.h"
 #include "transport/support/wire.h"
 
 namespace {
@@ -146,16 +146,7 @@ class CcjMessagesTest : public ::testing::Test {
 
   // A frame as a carrier hands it on: cut from the stream, then wrapped with its connection.
   IPtr<INewPipeMessageFromDataLink> receive(const std::string& frame) {
-    TAccumulatePipeMessage accumulator(testCipher());
-    TDynamicPipeMessageRecordArray records;
-    accumulator.accumulateData("test", int32_t(frame.size()), frame, records);
-    EXPECT_EQ(records.size(), 1u);
-    TExtendedResourceID peer;
-    peer.resourceID = "{PEER}";
-    peer.applicationTemporaryID = "{APP}";
-    return IPtr<INewPipeMessageFromDataLink>(
-        new TNewPipeMessageFromDataLink(IPtr<ITinySocketInterface>(new StubCarrier), peer,
-                                        records.at(0).header, records.at(0).body));
+    return receiveFrame(frame);
   }
   // A frame with the given header and the job text as its body.
   IPtr<INewPipeMessageFromDataLink> receive(const Header& header, const std::string& body) {

@@ -10,61 +10,11 @@
 #include "plat/messages.h"
 #include "plat/support/messaging.h"
 #include "rtl/exception.h"
+#include "transport/support/recording_carrier.h"
 
 namespace {
 
 using Header = IPtr<IPipeMessageHeaderHelper>;
-
-// One call the carrier saw.
-struct Call {
-  std::string kind;
-  std::string resource;  // extendedResourceIDToString of the target
-  std::string text;
-  std::string logText;
-  bool closeConnection = false;
-};
-
-// A carrier that records what it is asked to send and answers `result`.
-class RecordingCarrier : public TInterfacedObject,
-                         public virtual ITinySocketInterface,
-                         public TObject {
- public:
-  RTL_CLASS_NAME(RecordingCarrier, TObject)
-  explicit RecordingCarrier(std::atomic<int>* deaths = nullptr) : deaths_(deaths) {}
-
-  void disconnectRemoteClient(const TExtendedResourceID& id) override {
-    calls.push_back({"disconnect", extendedResourceIDToString(id), "", "", false});
-  }
-  bool sendErrorToRemoteClient(const std::string& pipeMessage, const std::string& errorLogText,
-                               const TExtendedResourceID& id, bool closeConnection) override {
-    calls.push_back(
-        {"error", extendedResourceIDToString(id), pipeMessage, errorLogText, closeConnection});
-    return result;
-  }
-  bool sendPipeMessageToRemoteClient(const TExtendedResourceID& id,
-                                     const std::string& pipeMessage) override {
-    calls.push_back({"pipe", extendedResourceIDToString(id), pipeMessage, "", false});
-    return result;
-  }
-  bool sendBroadcastMessageToRemoteClient(const TExtendedResourceID& id,
-                                          const std::string& message) override {
-    calls.push_back({"broadcast", extendedResourceIDToString(id), message, "", false});
-    return result;
-  }
-  bool hasConnectionForResourceID(const TExtendedResourceID&) override { return true; }
-  TObject* getObjectInstance() override { return this; }
-
-  std::vector<Call> calls;
-  bool result = true;
-
- protected:
-  ~RecordingCarrier() override {
-    if (deaths_) deaths_->fetch_add(1);
-  }
-
- private:
-  std::atomic<int>* deaths_;
-};
 
 std::string messageOf(const std::function<void()>& f) {
   try {

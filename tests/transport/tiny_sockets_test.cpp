@@ -21,6 +21,7 @@
 #include "transport/received_frame.h"
 #include "transport/simple_results.h"
 #include "transport/skype_interfaces.h"
+#include "transport/support/recording_carrier.h"
 #include "transport/support/wire.h"
 
 namespace {
@@ -28,45 +29,6 @@ namespace {
 using Header = IPtr<IPipeMessageHeaderHelper>;
 
 constexpr const char* kStepID = "{STEP-7}";
-
-// One call a carrier saw.
-struct Call {
-  std::string kind;
-  std::string resource;  // extendedResourceIDToString of the target
-  std::string text;
-  std::string logText;
-  bool closeConnection = false;
-};
-
-class RecordingCarrier : public TInterfacedObject,
-                         public virtual ITinySocketInterface,
-                         public TObject {
- public:
-  RTL_CLASS_NAME(RecordingCarrier, TObject)
-  void disconnectRemoteClient(const TExtendedResourceID& id) override {
-    calls.push_back({"disconnect", extendedResourceIDToString(id), "", "", false});
-  }
-  bool sendErrorToRemoteClient(const std::string& pipeMessage, const std::string& errorLogText,
-                               const TExtendedResourceID& id, bool closeConnection) override {
-    calls.push_back(
-        {"error", extendedResourceIDToString(id), pipeMessage, errorLogText, closeConnection});
-    return false;  // the easy interface does not look at it
-  }
-  bool sendPipeMessageToRemoteClient(const TExtendedResourceID& id,
-                                     const std::string& pipeMessage) override {
-    calls.push_back({"pipe", extendedResourceIDToString(id), pipeMessage, "", false});
-    return false;
-  }
-  bool sendBroadcastMessageToRemoteClient(const TExtendedResourceID& id,
-                                          const std::string& message) override {
-    calls.push_back({"broadcast", extendedResourceIDToString(id), message, "", false});
-    return false;
-  }
-  bool hasConnectionForResourceID(const TExtendedResourceID&) override { return true; }
-  TObject* getObjectInstance() override { return this; }
-
-  std::vector<Call> calls;
-};
 
 // The peer whose request is answered.
 TExtendedResourceID peer() {
@@ -204,12 +166,13 @@ class EasyInterfaceTest : public ::testing::Test {
     quickSaveIniVar(PIPE_KEY_SECTION, PIPE_KEY_NAME, kTestKey);
     cipher_.setKey(kTestKey);
     carrier_ = new RecordingCarrier();
+    carrier_->result = false;  // the easy interface does not look at it
     carrierRef_ = IPtr<ITinySocketInterface>(carrier_);
     easy_ = newTinySocketEasyInterface(newTinySocketMemo(carrierRef_, peer()), kStepID);
   }
 
   // The one call the carrier saw; it went to the peer.
-  const Call& onlyCall() {
+  const CarrierCall& onlyCall() {
     EXPECT_EQ(carrier_->calls.size(), 1u);
     if (carrier_->calls.empty()) carrier_->calls.push_back({});
     EXPECT_EQ(carrier_->calls[0].resource, extendedResourceIDToString(peer()));
@@ -243,7 +206,7 @@ TEST_F(EasyInterfaceTest, ASimpleResultGoesBackToThePeerAddressedToTheStep) {
   result->addOrReplaceVariable("note", Variant(std::string("left, then right")));
   easy_->sendSimpleResult(result);
 
-  const Call& call = onlyCall();
+  const CarrierCall& call = onlyCall();
   EXPECT_EQ(call.kind, "pipe");
   Header header;
   std::string body;
@@ -266,7 +229,7 @@ TEST_F(EasyInterfaceTest, ASimpleResultGoesBackToThePeerAddressedToTheStep) {
 
 TEST_F(EasyInterfaceTest, AProgressTextIsAProgressFrame) {
   easy_->sendMessageToRemoteClient("50 percent done");
-  const Call& call = onlyCall();
+  const CarrierCall& call = onlyCall();
   EXPECT_EQ(call.kind, "pipe");
   Header header;
   std::string body;
@@ -285,7 +248,7 @@ TEST_F(EasyInterfaceTest, AnErrorGoesToTheCarriersErrorSendWithItsMessageAsLogTe
                                             true, true, "ESocketError", nullptr));
   easy_->sendErrorToRemoteClient(error, true);
 
-  const Call& call = onlyCall();
+  const CarrierCall& call = onlyCall();
   EXPECT_EQ(call.kind, "error");
   EXPECT_EQ(call.logText, "(TStep.run) The robot did not answer.");
   EXPECT_TRUE(call.closeConnection);
@@ -312,7 +275,7 @@ TEST_F(EasyInterfaceTest, ABroadcastIsTheEncipheredDatagramTextWithoutAFrame) {
   result->addOrReplaceVariable("b", Variant(2));
   easy_->sendBroadcastResult(result);
 
-  const Call& call = onlyCall();
+  const CarrierCall& call = onlyCall();
   EXPECT_EQ(call.kind, "broadcast");
   EXPECT_EQ(call.text, vigenere(std::string("TFoo(") + kStepID + "):a=1,b=2", kTestKey));
   EXPECT_EQ(broadcastResultText(result, "S"), "TFoo(S):a=1,b=2");
@@ -349,7 +312,7 @@ TEST_F(EasyInterfaceTest, AJobResultCarriesTheJobsOwnRequestID) {
   easy_->sendCCJResult(
       IPtr<IInterface>(static_cast<IInterface*>(static_cast<ICustomCommandJob*>(job.get()))));
 
-  const Call& call = onlyCall();
+  const CarrierCall& call = onlyCall();
   EXPECT_EQ(call.kind, "pipe");
   Header header;
   std::string body;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/debug_capture.h"
+#include "common/loop_errors.h"
 #include "common/virtual_time.h"
 #include "crossthread/curqs_form_interface.h"
 #include "crossthread/mutex_repository_component.h"
@@ -28,6 +29,7 @@
 #include "requests/request_result_manager.h"
 #include "requests/request_step.h"
 #include "requests/request_table.h"
+#include "requests/support/rqs_test_helpers.h"
 #include "requests/support/rrm_skype_fakes.h"
 #include "rtl/exception.h"
 #include "transport/simple_results.h"
@@ -86,21 +88,7 @@ class DelayedCalls {
 class ProcSimTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    vcl::resetApplication();
-    plat::SetLoopExceptionHandler([this](std::exception_ptr e) {
-      std::lock_guard hold(errorsLock_);
-      try {
-        std::rethrow_exception(e);
-      } catch (const Exception& x) {
-        loopErrors_.push_back(x.Message);
-      } catch (...) {
-        loopErrors_.push_back("(foreign exception)");
-      }
-    });
-    Application->OnException = [this](TObject*, const Exception& E) {
-      std::lock_guard hold(errorsLock_);
-      loopErrors_.push_back(E.Message);
-    };
+    hubtest::collectLoopErrors(loopErrors_, &errorsLock_);
     skype = std::make_unique<rrmtest::SkypeLinkFakes>();
     manager = new TframeRequestResultManager(nullptr, "frameRRM");
     repository = new TMutexRepositoryComponent(nullptr);
@@ -117,25 +105,17 @@ class ProcSimTest : public ::testing::Test {
         ADD_FAILURE() << E.Message;
       }
     }
-    pump();
+    hubtest::pumpUntilIdle();
     for (TThreadSafeRequestStepComponent* component : components_) component->notifyShutdown();
     for (TProceduralCallSimulator* simulator : simulators_) simulator->Free();
     for (TThreadSafeRequestStepComponent* component : components_) component->Free();
-    TDynamicChainletsIntfArray chainlets;
-    table->getAllChainlets(chainlets);
-    for (const auto& chainlet : chainlets) {
-      TDynamicStringArray ids;
-      chainlet->getRequestIDs(ids);
-      for (const auto& id : ids) table->delete_(id);
-    }
+    for (const std::string& id : rqstest::listedIDs(table)) table->delete_(id);
     setGlobalSkypeRequestStepManager(nullptr);
     setGlobalCURQSForm(nullptr);
     repository->Free();
     manager->Free();
     skype.reset();
-    Application->OnException = nullptr;
-    plat::SetLoopExceptionHandler(nullptr);
-    vcl::resetApplication();
+    hubtest::stopCollectingLoopErrors();
   }
 
   TProceduralCallSimulator* newSimulator(const std::string& name,
@@ -174,9 +154,6 @@ class ProcSimTest : public ::testing::Test {
       plat::ProcessPendingMessages();
     }
     return true;
-  }
-  void pump() {
-    for (int i = 0; i < 10; ++i) plat::ProcessPendingMessages();
   }
   plat::Ticks now() const { return plat::clock().ticks(); }
 

@@ -2,18 +2,20 @@
 // The request-step components' tests: the virtual clock, a clean application, the process-wide
 // request table emptied after each test, exceptions of window messages collected, and a step
 // manager that acts like the request result manager in small and records the request IDs it is
-// asked to subscribe to Skype events. Pump with pump(). Test thread only.
+// asked to subscribe to Skype events. Pump with hubtest::pumpUntilIdle(). Test thread only.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "common/debug_capture.h"
+#include "common/loop_errors.h"
 #include "common/virtual_time.h"
 #include "plat/messages.h"
 #include "requests/global_skype_rrm.h"
 #include "requests/request_table.h"
 #include "requests/support/fake_step_manager.h"
+#include "requests/support/rqs_test_helpers.h"
 #include "requests/support/test_request_step.h"
 #include "rtl/exception.h"
 #include "vcl/application.h"
@@ -32,26 +34,17 @@ class TSkypeRecordingManager : public rqstest::TFakeStepManager {
 class ComponentTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    vcl::resetApplication();
-    Application->OnException = [this](TObject*, const Exception& e) {
-      appErrors.push_back(e.Message);
-    };
+    hubtest::collectLoopErrors(appErrors);
     table = getGlobalRequestTable();
     manager = newManager();
     resource = rqstest::localResource("server");
   }
   void TearDown() override {
-    pump();
+    hubtest::pumpUntilIdle();
     setGlobalSkypeRequestStepManager(nullptr);
-    TDynamicChainletsIntfArray chainlets;
-    table->getAllChainlets(chainlets);
-    for (const auto& chainlet : chainlets) {
-      TDynamicStringArray ids;
-      chainlet->getRequestIDs(ids);
-      for (const auto& id : ids) table->delete_(id);
-    }
+    for (const std::string& id : rqstest::listedIDs(table)) table->delete_(id);
     manager.reset();
-    vcl::resetApplication();
+    hubtest::stopCollectingLoopErrors();
   }
 
   // Delivers results, deletes finished steps and spreads failures, as the manager does.
@@ -62,9 +55,6 @@ class ComponentTest : public ::testing::Test {
     m->propagateFailures = true;
     return m;
   }
-  static void pump() {
-    for (int i = 0; i < 10; ++i) plat::ProcessPendingMessages();
-  }
   bool listed(const std::string& requestID) {
     IPtr<IRequestStep> step;
     table->find(requestID, step);
@@ -74,7 +64,7 @@ class ComponentTest : public ::testing::Test {
   void answer(const std::string& requestID, const std::string& name = "answer") {
     manager->processResults(requestID, resource,
                             IPtr<IPostMessageUserData>(new TPostMessageUserData(name)));
-    pump();
+    hubtest::pumpUntilIdle();
   }
 
   hubtest::VirtualTime clock_{EncodeDateTime(2026, 12, 17, 9, 0, 0, 0)};

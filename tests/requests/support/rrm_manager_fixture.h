@@ -1,7 +1,7 @@
 #pragma once
 // A request result manager on the test thread with the Skype link faked, a peer reached through
 // the local connections (resource ID "PEER"), exceptions of the message loop collected, the
-// virtual clock and a clean request table. Pump with pump().
+// virtual clock and a clean request table. Pump with hubtest::pumpUntilIdle().
 #include <gtest/gtest.h>
 
 #include <exception>
@@ -10,11 +10,13 @@
 #include <vector>
 
 #include "common/debug_capture.h"
+#include "common/loop_errors.h"
 #include "common/virtual_time.h"
 #include "foundation/pipe_cipher.h"
 #include "plat/messages.h"
 #include "requests/request_result_manager.h"
 #include "requests/request_table.h"
+#include "requests/support/rqs_test_helpers.h"
 #include "requests/support/rrm_carrier_fake.h"
 #include "requests/support/rrm_skype_fakes.h"
 #include "requests/support/test_request_step.h"
@@ -27,16 +29,7 @@ namespace rrmtest {
 class ManagerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    vcl::resetApplication();
-    plat::SetLoopExceptionHandler([this](std::exception_ptr e) {
-      try {
-        std::rethrow_exception(e);
-      } catch (const Exception& x) {
-        loopErrors.push_back(x.Message);
-      } catch (...) {
-        loopErrors.push_back("(foreign exception)");
-      }
-    });
+    hubtest::collectLoopErrors(loopErrors);
     skype = std::make_unique<SkypeLinkFakes>();
     manager = new TframeRequestResultManager(nullptr, "frameRRM");
     table = getGlobalRequestTable();
@@ -49,23 +42,12 @@ class ManagerTest : public ::testing::Test {
     peerID.resourceID = "PEER";
   }
   void TearDown() override {
-    pump();
+    hubtest::pumpUntilIdle();
     // Steps a test left behind leave the process-wide table.
-    TDynamicChainletsIntfArray chainlets;
-    table->getAllChainlets(chainlets);
-    for (const auto& chainlet : chainlets) {
-      TDynamicStringArray ids;
-      chainlet->getRequestIDs(ids);
-      for (const auto& id : ids) table->delete_(id);
-    }
+    for (const std::string& id : rqstest::listedIDs(table)) table->delete_(id);
     manager->Free();
     skype.reset();
-    plat::SetLoopExceptionHandler(nullptr);
-    vcl::resetApplication();
-  }
-
-  void pump() {
-    for (int i = 0; i < 10; ++i) plat::ProcessPendingMessages();
+    hubtest::stopCollectingLoopErrors();
   }
 
   rqstest::StepArgs stepArgs(const std::string& requestID, const TExtendedResourceID& resource) {
@@ -99,7 +81,7 @@ class ManagerTest : public ::testing::Test {
         body));
     PostMessageWithUserDataIntf(manager->getWindowHandle(), WM_NEW_PIPE_MESSAGE,
                                 POSTED_WPARAM_INTERFACE, message);
-    pump();
+    hubtest::pumpUntilIdle();
   }
   void receive(const std::string& frame) { receive(frame, peerID); }
 

@@ -8,7 +8,7 @@
 
 #include "transport/pipes.h"
 #include "transport/received_frame.h"
-#include "transport/support/stub_carrier.h"
+#include "transport/support/recording_carrier.h"
 #include "transport/support/wire.h"
 
 inline IPtr<INewPipeMessageFromDataLink> receiveFrame(const std::string& frameText) {
@@ -20,6 +20,7 @@ inline IPtr<INewPipeMessageFromDataLink> receiveFrame(const std::string& frameTe
   TExtendedResourceID peer;
   peer.resourceID = "{PEER}";
   peer.applicationTemporaryID = "{APP}";
-  return IPtr<INewPipeMessageFromDataLink>(new TNewPipeMessageFromDataLink(
-      IPtr<ITinySocketInterface>(new StubCarrier), peer, records.at(0).header, records.at(0).body));
+  return IPtr<INewPipeMessageFromDataLink>(
+      new TNewPipeMessageFromDataLink(IPtr<ITinySocketInterface>(new RecordingCarrier), peer,
+                                      records.at(0).header, records.at(0).body));
 }
