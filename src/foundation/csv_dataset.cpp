@@ -4,10 +4,13 @@
 #include <charconv>
 #include <cmath>
 
+#include "foundation/name_value_pairs.h"
+#include "foundation/text_splitting.h"
 #include "plat/debug_output.h"
+#include "plat/errors.h"
 #include "plat/files.h"
-#include "plat/owner_only_files.h"
 #include "plat/paths.h"
+#include "plat/whole_file_replace.h"
 #include "rtl/sysutils.h"
 
 namespace {
@@ -362,25 +365,31 @@ void TJvCustomCsvDataSet::rotateBackups() {
     k = 1;
     drop = 2 % count;
   }
+  // The copy replaces copy k only once it is whole, and the oldest copy goes only then: a copy
+  // that fails leaves every backup as it was, and the save stops before the table is touched.
+  std::string bytes;
+  TDateTime modified = 0;
+  const bool dated = plat::fileModified(fileName_, modified);
+  if (!plat::readWholeFile(fileName_, bytes) ||
+      !plat::replaceWholeFile(copyName(k), bytes, OwnerOnlyFile))
+    fail("Unable to make the backup copy " + copyName(k) + ": " + SysErrorMessage(GetLastError()));
+  if (dated) plat::setFileModified(copyName(k), modified);
   if (FileExists(copyName(drop))) DeleteFile(copyName(drop));
-  CopyFile(fileName_, copyName(k), FALSE);
 }
 
 void TJvCustomCsvDataSet::save() {
   if (!changed_ || !SavesChanges) return;
   if (fileName_.empty()) throw EJvCsvDataSetError("TableName not specified");
+  const std::string text = fileText();
   if (AutoBackupCount > 0) {
     if (AutoBackupCount < 10) AutoBackupCount = 10;
-    if (FileExists(fileName_)) {
-      if (OwnerOnlyFile) plat::makeOwnerOnlyFile(fileName_);  // its copies take its rights
-      rotateBackups();
-    }
+    if (FileExists(fileName_)) rotateBackups();
   }
   const std::string folder = ExtractFileDir(fileName_);
   if (!folder.empty() && !DirectoryExists(folder)) ForceDirectories(folder);
-  if ((OwnerOnlyFile && !plat::makeOwnerOnlyFile(fileName_)) ||
-      !plat::writeWholeFile(fileName_, fileText()))
-    fail("Unable to write the table file");
+  // The old file stays whole until the new one is: a save that fails changes nothing.
+  if (!plat::replaceWholeFile(fileName_, text, OwnerOnlyFile))
+    fail("Unable to write the table file: " + SysErrorMessage(GetLastError()));
   changed_ = false;
   lastFileWriteDT_ = Now();
 }
@@ -391,8 +400,9 @@ void TJvCustomCsvDataSet::SaveToFile(const std::string& fileName) {
   const std::string full = ExpandFileName(fileName);
   const std::string folder = ExtractFileDir(full);
   if (!folder.empty() && !DirectoryExists(folder)) ForceDirectories(folder);
-  if ((OwnerOnlyFile && !plat::makeOwnerOnlyFile(full)) || !plat::writeWholeFile(full, fileText()))
-    throw EJvCsvDataSetError(Format("%0:s: %1:s", {full, "Unable to write the table file"}));
+  if (!plat::replaceWholeFile(full, fileText(), OwnerOnlyFile))
+    throw EJvCsvDataSetError(Format("%0:s: %1:s", {full, "Unable to write the table file: " +
+                                                             SysErrorMessage(GetLastError())}));
 }
 
 // --- fields ---

@@ -104,9 +104,11 @@ class TJvCustomCsvDataSet : public TDataSet {
   void emptyAllRecords();
   // Closes, takes the name and opens reading the file whatever LoadsFromFile says.
   virtual void LoadFromFile(const std::string& fileName);
-  // Writes the header and rows to another file (no backups).
+  // Writes the header and rows to another file (no backups), replacing it whole as a save does.
   void SaveToFile(const std::string& fileName);
-  // Saves now when changed (backups first).
+  // Saves now when changed (backups first). The file is replaced only once the new one is
+  // whole and flushed, and only after the backup copy succeeded: a save that fails (a full
+  // disk) raises and leaves the file and its backups as they were.
   void Flush();
   void SetRecNo(int recNo) override;
   bool Locate(const std::string& keyFields, const Variant& keyValues,
