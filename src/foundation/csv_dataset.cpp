@@ -462,7 +462,13 @@ std::string TJvCustomCsvDataSet::columnText(const TJvCsvColumn& column, const Va
   }
   std::string s = VarToStr(value);
   if (int(s.size()) > def.size) s.resize(size_t(def.size));
-  return csvNeedsQuotes(s, separator_, EnquoteBackslash) ? csvEnquote(s, EnquoteBackslash) : s;
+  if (!EnquoteBackslash && s.find_first_of("\r\n") != std::string::npos)
+    fail(
+        Format("The value of %s holds a line break, which a table without EnquoteBackslash can "
+               "not store",
+               {def.name}));
+  bool escaping = EnquoteBackslash;
+  return csvNeedsQuotes(s, separator_, EnquoteBackslash) ? csvEnquote(s, escaping) : s;
 }
 
 Variant TJvCustomCsvDataSet::GetFieldData(const TField& field) {

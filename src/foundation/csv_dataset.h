@@ -75,6 +75,8 @@ class TJvCustomCsvDataSet : public TDataSet {
   bool SavesChanges = true;
   // 1 to 9 become 10 at the first save.
   int AutoBackupCount = 0;
+  // Without it a value holding a CR or an LF is refused: only backslash escapes carry a line
+  // break, and switching them on would change the values of the rows already read.
   bool EnquoteBackslash = false;
   int TimeZoneCorrection = 0;  // seconds
   const std::string& HeaderRow() const { return headerRow_; }

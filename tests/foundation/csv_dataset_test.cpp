@@ -637,3 +637,44 @@ TEST_F(CsvTable, ASaveThatFailsLeavesTheTableAndItsBackupsAsTheyWere) {
   EXPECT_EQ(read("limited/Backup/t.csv.1.bak"), table0);
   EXPECT_EQ(read("limited/t.csv"), table0 + "last,\r\n");
 }
+
+TEST_F(CsvTable, WithTheDefaultSettingsEveryValueRoundTrips) {
+  write("d.csv", "ID:%,TEXT\r\n1,\"C:\\new, folder\"\r\n");
+  const std::vector<std::string> values = {
+      "C:\\new, folder", "back\\slash", "\\n not a break", "say \"hi\"", "a\\",
+      "\"quoted\"",      "\ttab",       "caf\xe9 \x80\xff"};
+  {
+    TJvCsvDataSet t(nullptr);
+    t.SetFileName(dir + "d.csv");
+    t.SetCsvFieldDef("ID:%,TEXT");
+    t.Open();
+    // A line break cannot be held without backslash escapes: it is refused, and neither the
+    // setting nor the values already read change.
+    t.Append();
+    t.SetFieldValue("ID", Variant(2));
+    EXPECT_NE(raisedMessage([&] {
+                t.SetFieldValue("TEXT", Variant("two\nlines"));
+              }).find("holds a line break"),
+              std::string::npos);
+    t.Cancel();
+    EXPECT_FALSE(t.EnquoteBackslash);
+    t.First();
+    EXPECT_EQ(str(t, "TEXT"), "C:\\new, folder");
+    for (size_t i = 1; i < values.size(); ++i) {
+      t.Append();
+      t.SetFieldValue("ID", Variant(int(i) + 1));
+      t.SetFieldValue("TEXT", Variant(values[i]));
+      t.Post();
+    }
+  }
+  TJvCsvDataSet t(nullptr);
+  t.SetFileName(dir + "d.csv");
+  t.SetCsvFieldDef("ID:%,TEXT");
+  t.Open();
+  ASSERT_EQ(t.RecordCount(), int(values.size()));
+  t.First();
+  for (const std::string& value : values) {
+    EXPECT_EQ(str(t, "TEXT"), value);
+    t.Next();
+  }
+}
