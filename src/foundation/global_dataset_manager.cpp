@@ -408,7 +408,9 @@ void logAuthorizationOutcome(const std::string& outcome, const std::string& user
 }  // namespace
 
 bool TfrmD::findAuthorizationKey(const std::string& key) {
-  return !key.empty() && jvdsetPermissions->FindByCsvKeyValues({key}, false);
+  // An empty key is always denied, whatever path it came by and however many blanks it holds.
+  const std::string trimmed = Trim(key);
+  return !trimmed.empty() && jvdsetPermissions->FindByCsvKeyValues({trimmed}, false);
 }
 
 bool TfrmD::checkAuthorizationKey(const std::string& key, bool& expired) {

@@ -11,6 +11,7 @@
 #include "common/raised.h"
 #include "common/virtual_time.h"
 #include "foundation/app_settings.h"
+#include "foundation/csv_text.h"
 #include "foundation/data_folders.h"
 #include "foundation/global_dataset_manager.h"
 #include "foundation/support/csv_header.h"
@@ -313,4 +314,32 @@ TEST_F(TelepresenceUsers, AListOfUsersIsAddedInOrderUpToAnExistingOne) {
   EXPECT_TRUE(d->isTelepresenceUser("three"));
   EXPECT_FALSE(d->isTelepresenceUser("four"));
   EXPECT_TRUE(alerts.empty());
+}
+
+TEST_F(TelepresenceUsers, ABlankKeyIsDeniedOnEveryPath) {
+  // A row whose key is empty must never match a key of blanks.
+  TJvCsvDataSetExtended* p = d->jvdsetPermissions;
+  p->Append();
+  p->FieldByName("AUTHORIZATION_KEY")->SetAsString("");
+  p->FieldByName("TYPE")->SetAsString("ADMINISTRATOR");
+  p->FieldByName("DATE_EXPIRES")->SetValue(VarFromDateTime(EncodeDate(2027, 1, 1)));
+  p->Post();
+
+  for (const char* key : {"", " ", "   ", "\t", " \t "}) {
+    SCOPED_TRACE(std::string("[") + key + "]");
+    bool expired = true;
+    EXPECT_FALSE(d->checkAuthorizationKey(key, expired));
+    EXPECT_FALSE(expired);
+    std::string text;
+    d->processAuthorizationRequests({{"blank.one", key}}, text);
+    EXPECT_EQ(text,
+              "Access request received and denied due to an INVALID key ->  from remote "
+              "user(blank.one)\r\n");
+    EXPECT_EQ(request("blank.two", key),
+              "Access request received and denied due to an INVALID key ->  from remote "
+              "user(blank.two)");
+  }
+  EXPECT_TRUE(link->commands.empty());
+  EXPECT_FALSE(d->isTelepresenceUser("blank.one"));
+  EXPECT_FALSE(d->isTelepresenceUser("blank.two"));
 }
