@@ -425,10 +425,13 @@ bool TfrmD::checkAuthorizationKey(const std::string& key, bool& expired) {
 void TfrmD::activateAuthorizationKey(const std::string& key) {
   if (!findAuthorizationKey(key)) return;
   TJvCsvDataSetExtended* t = jvdsetPermissions;
+  // The first use dates the activation; later uses keep that date.
+  const bool dated = !t->FieldByName("DATE_ACTIVATED")->IsNull();
+  if (dated && t->FieldByName("ACTIVATED_TF")->AsBoolean()) return;
   t->beginEdit();
   postAndSaveOrCancel(t, [&] {
     t->FieldByName("ACTIVATED_TF")->SetValue(Variant(true));
-    t->FieldByName("DATE_ACTIVATED")->SetValue(VarFromDateTime(Date()));
+    if (!dated) t->FieldByName("DATE_ACTIVATED")->SetValue(VarFromDateTime(Date()));
   });
 }
 

@@ -343,3 +343,14 @@ TEST_F(TelepresenceUsers, ABlankKeyIsDeniedOnEveryPath) {
   EXPECT_FALSE(d->isTelepresenceUser("blank.one"));
   EXPECT_FALSE(d->isTelepresenceUser("blank.two"));
 }
+
+TEST_F(TelepresenceUsers, AKeyKeepsTheDateOfItsFirstUse) {
+  request("pilot", kKey);
+  clock->advance(plat::Ticks(3) * 24 * 3600 * 1000);
+  const std::string before = read(permissionsFile);
+  EXPECT_NE(request("pilot", kKey).find("already has administrator rights"), std::string::npos);
+  ASSERT_TRUE(d->jvdsetPermissions->FindByCsvKeyValues({kKey}));
+  EXPECT_EQ(double(d->jvdsetPermissions->FieldByName("DATE_ACTIVATED")->AsDateTime()),
+            double(EncodeDate(2026, 6, 15)));
+  EXPECT_EQ(read(permissionsFile), before);
+}
