@@ -537,7 +537,7 @@ int TJvCustomCsvDataSet::InternalPost(int insertAt) {
   if (st != dsEdit && st != dsInsert)
     throw EJvCsvDataSetError("Cannot post. Not in dsEdit or dsInsert mode");
   if (CsvUniqueKeys && !keyColumns_.empty()) {
-    const int found = findKey(buffer_, false, CaseInsensitive);
+    const int found = findKey(buffer_, false, CaseInsensitive && !ExactKeyCase);
     if (found >= 0 && (st == dsInsert || found != CurrentIndex()))
       throw EJvCsvKeyError(Format("%s - Key is not unique ", {fileName_}));
   }
@@ -577,10 +577,13 @@ bool TJvCustomCsvDataSet::FindByCsvKeyValues(const std::vector<std::string>& val
                                              bool skipFiltered, bool exactCase) {
   CheckBrowseMode();
   // The probe as the writer writes the values, and as they stand (a file written by hand may
-  // hold a value plain that the writer would quote).
+  // hold a value plain that the writer would quote). The plain probe is only for values that
+  // read back as themselves unquoted: for any other it would take another row's value (" x"
+  // trimmed is "x", "\"x\"" dequoted is x), so that a name never added would pass for another.
   TJvCsvRow written = emptyRow();
   TJvCsvRow plain = emptyRow();
   bool differ = false;
+  bool plainReadsBack = true;
   for (size_t i = 0; i < keyColumns_.size() && i < values.size(); ++i) {
     const TJvCsvColumn& column = columns_[size_t(keyColumns_[i])];
     std::string form = values[i];
@@ -589,12 +592,15 @@ bool TJvCustomCsvDataSet::FindByCsvKeyValues(const std::vector<std::string>& val
       form = csvEnquote(form, escaping);
       differ = true;
     }
+    plainReadsBack =
+        plainReadsBack && csvTrim(values[i]).size() == values[i].size() &&
+        values[i].find_first_of(std::string("\"\r\n") + separator_) == std::string::npos;
     csvSetColumnText(written, column.position, form, separator_);
     csvSetColumnText(plain, column.position, values[i], separator_);
   }
-  const bool caseInsensitive = CaseInsensitive && !exactCase;
+  const bool caseInsensitive = CaseInsensitive && !exactCase && !ExactKeyCase;
   int found = findKey(written, skipFiltered, caseInsensitive);
-  if (found < 0 && differ) found = findKey(plain, skipFiltered, caseInsensitive);
+  if (found < 0 && differ && plainReadsBack) found = findKey(plain, skipFiltered, caseInsensitive);
   if (found < 0) return false;
   SetCurrentIndex(found);
   Resync();

@@ -64,6 +64,9 @@ class TJvCustomCsvDataSet : public TDataSet {
   std::string CsvKeyDef;
   bool CsvUniqueKeys = false;
   bool CaseInsensitive = false;
+  // The key columns hold cipher texts: they compare exactly whatever CaseInsensitive says (the
+  // letter case of the plain values is folded before they are enciphered).
+  bool ExactKeyCase = false;
   bool HasHeaderRow = true;
   bool ValidateHeaderRow = true;
   bool ExtendedHeaderInfo = false;
@@ -93,7 +96,8 @@ class TJvCustomCsvDataSet : public TDataSet {
   bool FindByCsvKey(const std::string& key, bool skipFiltered = false);
   // The same with the key values apart (so a value may hold the separator), in key order. A
   // string value is compared in the form the writer gives it (quoted where it must be), so
-  // values with quotes, backslashes or control bytes are found again; exactCase compares
+  // values with quotes, backslashes or control bytes are found again; a value that reads back
+  // as itself unquoted is also found as a file written by hand holds it. exactCase compares
   // letter case even in a CaseInsensitive table.
   bool FindByCsvKeyValues(const std::vector<std::string>& values, bool skipFiltered = false,
                           bool exactCase = false);

@@ -678,3 +678,38 @@ TEST_F(CsvTable, WithTheDefaultSettingsEveryValueRoundTrips) {
     t.Next();
   }
 }
+
+TEST_F(CsvTable, KeysOfCipherTextsCompareExactly) {
+  write("c.csv", "NAME,N:%\r\nAbC,1\r\n");
+  auto t = table("c.csv", "NAME,N:%", "NAME");
+  t->ExactKeyCase = true;
+  t->Open();
+  t->Append();
+  t->SetFieldValue("NAME", Variant("aBc"));
+  t->SetFieldValue("N", Variant(2));
+  t->Post();
+  EXPECT_FALSE(t->FindByCsvKey("abc"));
+  ASSERT_TRUE(t->FindByCsvKey("aBc"));
+  EXPECT_EQ(t->FieldByName("N")->AsInteger(), 2);
+  ASSERT_TRUE(t->FindByCsvKeyValues({"AbC"}));
+  EXPECT_EQ(t->FieldByName("N")->AsInteger(), 1);
+  t->Append();
+  t->SetFieldValue("NAME", Variant("AbC"));
+  EXPECT_NE(raisedMessage([&] { t->Post(); }).find("Key is not unique"), std::string::npos);
+}
+
+TEST_F(CsvTable, AKeyIsNeverFoundAsAnotherRowsValue) {
+  // Rows as a hand-written file may hold them: a plain value the writer would quote, and a
+  // quoted one.
+  write("h.csv", "NAME,N:%\r\nx,1\r\n\"y\",2\r\nC:\\plain,3\r\n");
+  auto t = table("h.csv", "NAME,N:%", "NAME");
+  t->Open();
+  for (const char* other : {" x", "x ", "\tx", "\"y\"", " \"y\" "}) {
+    SCOPED_TRACE(other);
+    EXPECT_FALSE(t->FindByCsvKeyValues({other}));
+  }
+  EXPECT_TRUE(t->FindByCsvKeyValues({"x"}));
+  EXPECT_EQ(t->FieldByName("N")->AsInteger(), 1);
+  EXPECT_TRUE(t->FindByCsvKeyValues({"C:\\plain"}));
+  EXPECT_EQ(t->FieldByName("N")->AsInteger(), 3);
+}
