@@ -251,7 +251,8 @@ void TJvCustomCsvDataSet::InternalOpen() {
       }
       if (line.empty()) continue;
       if (line.size() > size_t(MAXLOADLINELENGTH))
-        throw EJvCsvDataSetError(Format("CSV string is too long: %s...", {line.substr(0, 40)}));
+        throw EJvCsvDataSetError(
+            Format("CSV string is too long: %s...", {shownLine(line).substr(0, 40)}));
       TJvCsvRow row;
       row.text = std::move(line);
       csvSplitRow(row, separator_, EnquoteBackslash);
@@ -269,7 +270,7 @@ void TJvCustomCsvDataSet::InternalOpen() {
             Format("(TJvCustomCsvDataSet.InternalOpen) Invalid field count for line #: %d.  "
                    "Expected field count is %d, "
                    "actual count is %d.\r\nInput CSV file: %s\r\nLine: %s\r\n",
-                   {int(i), counts[0], counts[i], fileName_, line}));
+                   {int(i), counts[0], counts[i], fileName_, shownLine(line)}));
     }
   } catch (...) {
     rows_.clear();
@@ -345,6 +346,24 @@ std::string TJvCustomCsvDataSet::fileText() const {
     text += "\r\n";
   }
   return text;
+}
+
+std::string TJvCustomCsvDataSet::shownLine(const std::string& line) const {
+  if (SecretColumns.empty()) return line;
+  TJvCsvRow split;
+  split.text = line;
+  try {
+    csvSplitRow(split, separator_, EnquoteBackslash);
+  } catch (const Exception&) {
+    return SECRET_VALUE_MASK;  // columns that cannot be told apart are all hidden
+  }
+  for (const TJvCsvColumn& c : columns_) {
+    if (c.position < 0 || c.position >= split.columnCount()) continue;
+    if (isStringInArray(c.def.name, SecretColumns, false) &&
+        !csvSetColumnText(split, c.position, SECRET_VALUE_MASK, separator_))
+      return SECRET_VALUE_MASK;
+  }
+  return split.text;
 }
 
 void TJvCustomCsvDataSet::rotateBackups() {
@@ -483,7 +502,8 @@ void TJvCustomCsvDataSet::SetFieldData(const TField& field, const Variant& value
   const TJvCsvColumn& column = columnOf(field);
   const std::string text = columnText(column, value);
   if (!csvSetColumnText(*row, column.position, text, separator_, EnquoteBackslash))
-    throw EJvCsvDataSetError(Format("CSV string is too long: %s...", {row->text.substr(0, 40)}));
+    throw EJvCsvDataSetError(
+        Format("CSV string is too long: %s...", {shownLine(row->text).substr(0, 40)}));
   row->dirty = true;
 }
 

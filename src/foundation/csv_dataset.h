@@ -88,6 +88,9 @@ class TJvCustomCsvDataSet : public TDataSet {
   bool StoreDefs = false;
   // The file (and so its backups) is readable by its owner only: for tables that hold secrets.
   bool OwnerOnlyFile = false;
+  // Columns that hold secrets: an error message that quotes a line shows their texts as
+  // "********".
+  std::vector<std::string> SecretColumns;
   TJvCsvOnSpecialData OnSpecialData;
 
   // --- operations ---
@@ -171,6 +174,8 @@ class TJvCustomCsvDataSet : public TDataSet {
   std::string fieldNamesLine() const;
   std::string rowLine(const TJvCsvRow& row) const;
   std::string fileText() const;
+  // The line as an error message may quote it: the texts of the secret columns masked.
+  std::string shownLine(const std::string& line) const;
   void rotateBackups();
   void save();
   Variant readColumn(const TJvCsvRow& row, const TJvCsvColumn& column) const;

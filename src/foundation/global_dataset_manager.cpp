@@ -102,6 +102,7 @@ TfrmD::TfrmD(TComponent* owner) : TDatasetManagerForm(owner) {
     t->CsvUniqueKeys = !entry.keyList.empty();
     t->AutoBackupCount = CATALOGUE_AUTO_BACKUP_COUNT;
     t->OwnerOnlyFile = entry.holdsSecrets;
+    t->SecretColumns = splitStringToArray(entry.secretColumns, ',', false);
     t->ExactKeyCase = entry.encipheredKey;
     this->*kTableMembers[i] = t;
     auto* source = new TDataSource(this);

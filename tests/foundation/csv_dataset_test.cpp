@@ -713,3 +713,27 @@ TEST_F(CsvTable, AKeyIsNeverFoundAsAnotherRowsValue) {
   EXPECT_TRUE(t->FindByCsvKeyValues({"C:\\plain"}));
   EXPECT_EQ(t->FieldByName("N")->AsInteger(), 3);
 }
+
+TEST_F(CsvTable, ErrorsThatQuoteALineMaskTheSecretColumns) {
+  const std::string defs = "NAME,KEY,TYPE:$20000";
+  write("s.csv", "NAME,KEY,TYPE\r\nadmin,S3cret-K3y,ADMINISTRATOR,stray\r\n");
+  auto t = table("s.csv", defs);
+  t->SecretColumns = {"key"};
+  EXPECT_EQ(raisedMessage([&] { t->Open(); }),
+            "(TJvCustomCsvDataSet.InternalOpen) Invalid field count for line #: 1.  Expected field "
+            "count is 3, actual count is 4.\r\nInput CSV file: " +
+                dir + "s.csv\r\nLine: admin,********,ADMINISTRATOR,stray\r\n");
+
+  write("s.csv", "NAME,KEY,TYPE\r\nadmin,S3cret-K3y," + std::string(16400, 'x') + "\r\n");
+  const std::string message = raisedMessage([&] { t->Open(); });
+  EXPECT_EQ(message.find("S3cret"), std::string::npos) << message;
+  EXPECT_NE(message.find("CSV string is too long: "), std::string::npos) << message;
+
+  write("s.csv", "NAME,KEY,TYPE\r\nadmin,S3cret-K3y,ADMINISTRATOR\r\n");
+  t->Open();
+  t->Edit();
+  const std::string tooLong =
+      raisedMessage([&] { t->SetFieldValue("TYPE", Variant(std::string(16400, 't'))); });
+  EXPECT_EQ(tooLong.find("S3cret"), std::string::npos) << tooLong;
+  EXPECT_NE(tooLong.find("CSV string is too long: admin,********,"), std::string::npos) << tooLong;
+}

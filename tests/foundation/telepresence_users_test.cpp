@@ -462,3 +462,17 @@ TEST_F(TelepresenceUsers, ARequestThatCannotBeGrantedUsesNoKeyAndSendsNothing) {
   EXPECT_NE(request("  pilot  ", kKey).find("user(pilot)"), std::string::npos);
   EXPECT_TRUE(d->isTelepresenceUserAdmin("pilot"));
 }
+
+TEST_F(TelepresenceUsers, ADamagedPermissionsTableNeverShowsItsKeys) {
+  ASSERT_TRUE(plat::writeWholeFile(
+      permissionsFile,
+      "AUTHORIZATION_KEY,TYPE,DATE_CREATED,DATE_ACTIVATED,DATE_EXPIRES,ACTIVATED_TF\r\n"
+      "S3cret-K3y,ADMINISTRATOR,2026-01-01,,2027-01-01,0,stray\r\n"));
+  TfrmD again(nullptr);
+  EXPECT_EQ(raisedMessage([&] { again.initializeDatasets(); }),
+            "(TJvCustomCsvDataSet.InternalOpen) Invalid field count for line #: 1.  Expected field "
+            "count is 6, actual count is 7.\r\nInput CSV file: " +
+                permissionsFile +
+                "\r\nLine: ********,ADMINISTRATOR,2026-01-01,,2027-01-01,0,"
+                "stray\r\n");
+}
