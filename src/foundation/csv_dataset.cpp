@@ -4,10 +4,13 @@
 #include <charconv>
 #include <cmath>
 
+#include "foundation/name_value_pairs.h"
+#include "foundation/text_splitting.h"
 #include "plat/debug_output.h"
+#include "plat/errors.h"
 #include "plat/files.h"
-#include "plat/owner_only_files.h"
 #include "plat/paths.h"
+#include "plat/whole_file_replace.h"
 #include "rtl/sysutils.h"
 
 namespace {
@@ -248,7 +251,8 @@ void TJvCustomCsvDataSet::InternalOpen() {
       }
       if (line.empty()) continue;
       if (line.size() > size_t(MAXLOADLINELENGTH))
-        throw EJvCsvDataSetError(Format("CSV string is too long: %s...", {line.substr(0, 40)}));
+        throw EJvCsvDataSetError(
+            Format("CSV string is too long: %s...", {shownLine(line).substr(0, 40)}));
       TJvCsvRow row;
       row.text = std::move(line);
       csvSplitRow(row, separator_, EnquoteBackslash);
@@ -266,7 +270,7 @@ void TJvCustomCsvDataSet::InternalOpen() {
             Format("(TJvCustomCsvDataSet.InternalOpen) Invalid field count for line #: %d.  "
                    "Expected field count is %d, "
                    "actual count is %d.\r\nInput CSV file: %s\r\nLine: %s\r\n",
-                   {int(i), counts[0], counts[i], fileName_, line}));
+                   {int(i), counts[0], counts[i], fileName_, shownLine(line)}));
     }
   } catch (...) {
     rows_.clear();
@@ -344,6 +348,24 @@ std::string TJvCustomCsvDataSet::fileText() const {
   return text;
 }
 
+std::string TJvCustomCsvDataSet::shownLine(const std::string& line) const {
+  if (SecretColumns.empty()) return line;
+  TJvCsvRow split;
+  split.text = line;
+  try {
+    csvSplitRow(split, separator_, EnquoteBackslash);
+  } catch (const Exception&) {
+    return SECRET_VALUE_MASK;  // columns that cannot be told apart are all hidden
+  }
+  for (const TJvCsvColumn& c : columns_) {
+    if (c.position < 0 || c.position >= split.columnCount()) continue;
+    if (isStringInArray(c.def.name, SecretColumns, false) &&
+        !csvSetColumnText(split, c.position, SECRET_VALUE_MASK, separator_))
+      return SECRET_VALUE_MASK;
+  }
+  return split.text;
+}
+
 void TJvCustomCsvDataSet::rotateBackups() {
   std::string folder = ExtractFilePath(fileName_);
   if (folder.empty() || !DirectoryExists(folder)) folder = GetCurrentDir();
@@ -362,25 +384,31 @@ void TJvCustomCsvDataSet::rotateBackups() {
     k = 1;
     drop = 2 % count;
   }
+  // The copy replaces copy k only once it is whole, and the oldest copy goes only then: a copy
+  // that fails leaves every backup as it was, and the save stops before the table is touched.
+  std::string bytes;
+  TDateTime modified = 0;
+  const bool dated = plat::fileModified(fileName_, modified);
+  if (!plat::readWholeFile(fileName_, bytes) ||
+      !plat::replaceWholeFile(copyName(k), bytes, OwnerOnlyFile))
+    fail("Unable to make the backup copy " + copyName(k) + ": " + SysErrorMessage(GetLastError()));
+  if (dated) plat::setFileModified(copyName(k), modified);
   if (FileExists(copyName(drop))) DeleteFile(copyName(drop));
-  CopyFile(fileName_, copyName(k), FALSE);
 }
 
 void TJvCustomCsvDataSet::save() {
   if (!changed_ || !SavesChanges) return;
   if (fileName_.empty()) throw EJvCsvDataSetError("TableName not specified");
+  const std::string text = fileText();
   if (AutoBackupCount > 0) {
     if (AutoBackupCount < 10) AutoBackupCount = 10;
-    if (FileExists(fileName_)) {
-      if (OwnerOnlyFile) plat::makeOwnerOnlyFile(fileName_);  // its copies take its rights
-      rotateBackups();
-    }
+    if (FileExists(fileName_)) rotateBackups();
   }
   const std::string folder = ExtractFileDir(fileName_);
   if (!folder.empty() && !DirectoryExists(folder)) ForceDirectories(folder);
-  if ((OwnerOnlyFile && !plat::makeOwnerOnlyFile(fileName_)) ||
-      !plat::writeWholeFile(fileName_, fileText()))
-    fail("Unable to write the table file");
+  // The old file stays whole until the new one is: a save that fails changes nothing.
+  if (!plat::replaceWholeFile(fileName_, text, OwnerOnlyFile))
+    fail("Unable to write the table file: " + SysErrorMessage(GetLastError()));
   changed_ = false;
   lastFileWriteDT_ = Now();
 }
@@ -391,8 +419,9 @@ void TJvCustomCsvDataSet::SaveToFile(const std::string& fileName) {
   const std::string full = ExpandFileName(fileName);
   const std::string folder = ExtractFileDir(full);
   if (!folder.empty() && !DirectoryExists(folder)) ForceDirectories(folder);
-  if ((OwnerOnlyFile && !plat::makeOwnerOnlyFile(full)) || !plat::writeWholeFile(full, fileText()))
-    throw EJvCsvDataSetError(Format("%0:s: %1:s", {full, "Unable to write the table file"}));
+  if (!plat::replaceWholeFile(full, fileText(), OwnerOnlyFile))
+    throw EJvCsvDataSetError(Format("%0:s: %1:s", {full, "Unable to write the table file: " +
+                                                             SysErrorMessage(GetLastError())}));
 }
 
 // --- fields ---
@@ -452,7 +481,13 @@ std::string TJvCustomCsvDataSet::columnText(const TJvCsvColumn& column, const Va
   }
   std::string s = VarToStr(value);
   if (int(s.size()) > def.size) s.resize(size_t(def.size));
-  return csvNeedsQuotes(s, separator_, EnquoteBackslash) ? csvEnquote(s, EnquoteBackslash) : s;
+  if (!EnquoteBackslash && s.find_first_of("\r\n") != std::string::npos)
+    fail(
+        Format("The value of %s holds a line break, which a table without EnquoteBackslash can "
+               "not store",
+               {def.name}));
+  bool escaping = EnquoteBackslash;
+  return csvNeedsQuotes(s, separator_, EnquoteBackslash) ? csvEnquote(s, escaping) : s;
 }
 
 Variant TJvCustomCsvDataSet::GetFieldData(const TField& field) {
@@ -467,7 +502,8 @@ void TJvCustomCsvDataSet::SetFieldData(const TField& field, const Variant& value
   const TJvCsvColumn& column = columnOf(field);
   const std::string text = columnText(column, value);
   if (!csvSetColumnText(*row, column.position, text, separator_, EnquoteBackslash))
-    throw EJvCsvDataSetError(Format("CSV string is too long: %s...", {row->text.substr(0, 40)}));
+    throw EJvCsvDataSetError(
+        Format("CSV string is too long: %s...", {shownLine(row->text).substr(0, 40)}));
   row->dirty = true;
 }
 
@@ -521,7 +557,7 @@ int TJvCustomCsvDataSet::InternalPost(int insertAt) {
   if (st != dsEdit && st != dsInsert)
     throw EJvCsvDataSetError("Cannot post. Not in dsEdit or dsInsert mode");
   if (CsvUniqueKeys && !keyColumns_.empty()) {
-    const int found = findKey(buffer_, false, CaseInsensitive);
+    const int found = findKey(buffer_, false, CaseInsensitive && !ExactKeyCase);
     if (found >= 0 && (st == dsInsert || found != CurrentIndex()))
       throw EJvCsvKeyError(Format("%s - Key is not unique ", {fileName_}));
   }
@@ -561,10 +597,13 @@ bool TJvCustomCsvDataSet::FindByCsvKeyValues(const std::vector<std::string>& val
                                              bool skipFiltered, bool exactCase) {
   CheckBrowseMode();
   // The probe as the writer writes the values, and as they stand (a file written by hand may
-  // hold a value plain that the writer would quote).
+  // hold a value plain that the writer would quote). The plain probe is only for values that
+  // read back as themselves unquoted: for any other it would take another row's value (" x"
+  // trimmed is "x", "\"x\"" dequoted is x), so that a name never added would pass for another.
   TJvCsvRow written = emptyRow();
   TJvCsvRow plain = emptyRow();
   bool differ = false;
+  bool plainReadsBack = true;
   for (size_t i = 0; i < keyColumns_.size() && i < values.size(); ++i) {
     const TJvCsvColumn& column = columns_[size_t(keyColumns_[i])];
     std::string form = values[i];
@@ -573,12 +612,15 @@ bool TJvCustomCsvDataSet::FindByCsvKeyValues(const std::vector<std::string>& val
       form = csvEnquote(form, escaping);
       differ = true;
     }
+    plainReadsBack =
+        plainReadsBack && csvTrim(values[i]).size() == values[i].size() &&
+        values[i].find_first_of(std::string("\"\r\n") + separator_) == std::string::npos;
     csvSetColumnText(written, column.position, form, separator_);
     csvSetColumnText(plain, column.position, values[i], separator_);
   }
-  const bool caseInsensitive = CaseInsensitive && !exactCase;
+  const bool caseInsensitive = CaseInsensitive && !exactCase && !ExactKeyCase;
   int found = findKey(written, skipFiltered, caseInsensitive);
-  if (found < 0 && differ) found = findKey(plain, skipFiltered, caseInsensitive);
+  if (found < 0 && differ && plainReadsBack) found = findKey(plain, skipFiltered, caseInsensitive);
   if (found < 0) return false;
   SetCurrentIndex(found);
   Resync();

@@ -64,6 +64,9 @@ class TJvCustomCsvDataSet : public TDataSet {
   std::string CsvKeyDef;
   bool CsvUniqueKeys = false;
   bool CaseInsensitive = false;
+  // The key columns hold cipher texts: they compare exactly whatever CaseInsensitive says (the
+  // letter case of the plain values is folded before they are enciphered).
+  bool ExactKeyCase = false;
   bool HasHeaderRow = true;
   bool ValidateHeaderRow = true;
   bool ExtendedHeaderInfo = false;
@@ -75,6 +78,8 @@ class TJvCustomCsvDataSet : public TDataSet {
   bool SavesChanges = true;
   // 1 to 9 become 10 at the first save.
   int AutoBackupCount = 0;
+  // Without it a value holding a CR or an LF is refused: only backslash escapes carry a line
+  // break, and switching them on would change the values of the rows already read.
   bool EnquoteBackslash = false;
   int TimeZoneCorrection = 0;  // seconds
   const std::string& HeaderRow() const { return headerRow_; }
@@ -83,6 +88,9 @@ class TJvCustomCsvDataSet : public TDataSet {
   bool StoreDefs = false;
   // The file (and so its backups) is readable by its owner only: for tables that hold secrets.
   bool OwnerOnlyFile = false;
+  // Columns that hold secrets: an error message that quotes a line shows their texts as
+  // "********".
+  std::vector<std::string> SecretColumns;
   TJvCsvOnSpecialData OnSpecialData;
 
   // --- operations ---
@@ -91,7 +99,8 @@ class TJvCustomCsvDataSet : public TDataSet {
   bool FindByCsvKey(const std::string& key, bool skipFiltered = false);
   // The same with the key values apart (so a value may hold the separator), in key order. A
   // string value is compared in the form the writer gives it (quoted where it must be), so
-  // values with quotes, backslashes or control bytes are found again; exactCase compares
+  // values with quotes, backslashes or control bytes are found again; a value that reads back
+  // as itself unquoted is also found as a file written by hand holds it. exactCase compares
   // letter case even in a CaseInsensitive table.
   bool FindByCsvKeyValues(const std::vector<std::string>& values, bool skipFiltered = false,
                           bool exactCase = false);
@@ -104,9 +113,11 @@ class TJvCustomCsvDataSet : public TDataSet {
   void emptyAllRecords();
   // Closes, takes the name and opens reading the file whatever LoadsFromFile says.
   virtual void LoadFromFile(const std::string& fileName);
-  // Writes the header and rows to another file (no backups).
+  // Writes the header and rows to another file (no backups), replacing it whole as a save does.
   void SaveToFile(const std::string& fileName);
-  // Saves now when changed (backups first).
+  // Saves now when changed (backups first). The file is replaced only once the new one is
+  // whole and flushed, and only after the backup copy succeeded: a save that fails (a full
+  // disk) raises and leaves the file and its backups as they were.
   void Flush();
   void SetRecNo(int recNo) override;
   bool Locate(const std::string& keyFields, const Variant& keyValues,
@@ -163,6 +174,8 @@ class TJvCustomCsvDataSet : public TDataSet {
   std::string fieldNamesLine() const;
   std::string rowLine(const TJvCsvRow& row) const;
   std::string fileText() const;
+  // The line as an error message may quote it: the texts of the secret columns masked.
+  std::string shownLine(const std::string& line) const;
   void rotateBackups();
   void save();
   Variant readColumn(const TJvCsvRow& row, const TJvCsvColumn& column) const;

@@ -1,7 +1,9 @@
 #pragma once
 // The catalogue of the tables the global dataset manager holds: component, file, data folder,
-// key list, column definitions (the CsvFieldDef text) and whether the file holds secrets (its
-// file is then readable by its owner only). Constant data; any thread.
+// key list, column definitions (the CsvFieldDef text), whether the file holds secrets (its
+// file is then readable by its owner only), the columns that hold them (never quoted in an
+// error message) and whether the key column holds cipher texts (compared exactly). Constant
+// data; any thread.
 #include <array>
 #include <string_view>
 
@@ -19,6 +21,8 @@ struct TCsvTableCatalogueEntry {
   std::string_view keyList;
   std::string_view fieldDef;
   bool holdsSecrets;
+  std::string_view secretColumns;  // separated by ","
+  bool encipheredKey;
 };
 
 // Every table gets this backup count (the engine raises it to 10 at the first save).

@@ -102,6 +102,8 @@ TfrmD::TfrmD(TComponent* owner) : TDatasetManagerForm(owner) {
     t->CsvUniqueKeys = !entry.keyList.empty();
     t->AutoBackupCount = CATALOGUE_AUTO_BACKUP_COUNT;
     t->OwnerOnlyFile = entry.holdsSecrets;
+    t->SecretColumns = splitStringToArray(entry.secretColumns, ',', false);
+    t->ExactKeyCase = entry.encipheredKey;
     this->*kTableMembers[i] = t;
     auto* source = new TDataSource(this);
     source->SetName(dataSourceName(entry.componentName));
@@ -328,10 +330,24 @@ bool TfrmD::isMovieMakerEmailSettingsTested() {
 
 // --- telepresence users ---
 
-std::string TfrmD::addOneTelepresenceUser(const std::string& userName, bool isAdmin) {
-  const std::string name = AnsiLowerCase(userName);
+std::string TfrmD::checkNewTelepresenceUser(const std::string& userName) {
+  const std::string name = AnsiLowerCase(Trim(userName));
+  if (name.empty())
+    throw Exception(
+        "(TfrmD.addRemoteTelepresenceUser) The remote telepresence user name is blank.");
   if (isTelepresenceUser(name))
     throw Exception("(TfrmD.addRemoteTelepresenceUser) User already exists: " + name);
+  if (int(encipherFieldValue(name).size()) >
+      jvdsetTelepresenceUsers->FieldByName("USER_NAME")->Size())
+    throw Exception(
+        "(TfrmD.addRemoteTelepresenceUser) The remote telepresence user name is too long to be "
+        "stored: " +
+        name);
+  return name;
+}
+
+std::string TfrmD::addOneTelepresenceUser(const std::string& userName, bool isAdmin) {
+  const std::string name = checkNewTelepresenceUser(userName);
   TJvCsvDataSetExtended* t = jvdsetTelepresenceUsers;
   t->Append();
   postAndSaveOrCancel(t, [&] {
@@ -408,7 +424,9 @@ void logAuthorizationOutcome(const std::string& outcome, const std::string& user
 }  // namespace
 
 bool TfrmD::findAuthorizationKey(const std::string& key) {
-  return !key.empty() && jvdsetPermissions->FindByCsvKeyValues({key}, false);
+  // An empty key is always denied, whatever path it came by and however many blanks it holds.
+  const std::string trimmed = Trim(key);
+  return !trimmed.empty() && jvdsetPermissions->FindByCsvKeyValues({trimmed}, false);
 }
 
 bool TfrmD::checkAuthorizationKey(const std::string& key, bool& expired) {
@@ -423,15 +441,19 @@ bool TfrmD::checkAuthorizationKey(const std::string& key, bool& expired) {
 void TfrmD::activateAuthorizationKey(const std::string& key) {
   if (!findAuthorizationKey(key)) return;
   TJvCsvDataSetExtended* t = jvdsetPermissions;
+  // The first use dates the activation; later uses keep that date.
+  const bool dated = !t->FieldByName("DATE_ACTIVATED")->IsNull();
+  if (dated && t->FieldByName("ACTIVATED_TF")->AsBoolean()) return;
   t->beginEdit();
   postAndSaveOrCancel(t, [&] {
     t->FieldByName("ACTIVATED_TF")->SetValue(Variant(true));
-    t->FieldByName("DATE_ACTIVATED")->SetValue(VarFromDateTime(Date()));
+    if (!dated) t->FieldByName("DATE_ACTIVATED")->SetValue(VarFromDateTime(Date()));
   });
 }
 
-void TfrmD::processAuthorizationRequest(const std::string& userName, const std::string& key,
+void TfrmD::processAuthorizationRequest(const std::string& requesterName, const std::string& key,
                                         std::string& text) {
+  const std::string userName = Trim(requesterName);
   TDynamicStringArray lines;
   bool expired = false;
   bool granted = checkAuthorizationKey(key, expired);
@@ -440,7 +462,12 @@ void TfrmD::processAuthorizationRequest(const std::string& userName, const std::
       !isTelepresenceUserAdmin(userName))
     granted = false;
   if (granted) {
+    // Whatever can refuse the request does so before the key is used or anything is sent, so
+    // that a refused request leaves the key as it was and no half-answered user.
     const std::shared_ptr<ITelepresenceSkypeLink> link = getTelepresenceSkypeLink();
+    const bool known = isTelepresenceUser(userName);
+    const bool admin = known && isTelepresenceUserAdmin(userName);
+    if (!known) checkNewTelepresenceUser(userName);
     activateAuthorizationKey(key);
     logAuthorizationOutcome("New telepresence user added to the telepresence users list", userName,
                             lines);
@@ -450,13 +477,13 @@ void TfrmD::processAuthorizationRequest(const std::string& userName, const std::
                                              "However, Remlink may have already authorized us",
                                          createGUID());
     std::string answer;
-    if (isTelepresenceUser(userName) && isTelepresenceUserAdmin(userName)) {
+    if (admin) {
       logAuthorizationOutcome(
           "Request for administrator access from a user who is already has administrator rights "
           "received",
           userName, lines);
       answer = "You are already authorized as an administrator for this server";
-    } else if (isTelepresenceUser(userName)) {
+    } else if (known) {
       setTelepresenceUserAdminStatus(userName, true);
       logAuthorizationOutcome(
           "Request for UPGRADE to administrator access was received and accepted", userName, lines);

@@ -125,13 +125,16 @@ class TfrmD : public TDatasetManagerForm {
   // included) whose DATE_EXPIRES has not passed; expired tells an expired one. An empty
   // DATE_EXPIRES raises the conversion error.
   bool checkAuthorizationKey(const std::string& key, bool& expired);
-  // Sets ACTIVATED_TF and DATE_ACTIVATED (today) of the key's row; nothing for an unknown key.
+  // Sets ACTIVATED_TF of the key's row, and DATE_ACTIVATED (today) when it has none: a key is
+  // dated by its first use. Nothing for an unknown key.
   void activateAuthorizationKey(const std::string& key);
-  // Answers one access request: grants, upgrades or confirms administrator access through the
-  // Skype link, or denies it. An activated key serves only the administrators it made: from a
+  // Answers one access request (user name and key trimmed): grants, upgrades or confirms
+  // administrator access through the Skype link, or denies it. What can refuse a granted
+  // request (no Skype link, a name that cannot be added) raises before the key is used or
+  // anything is sent. An activated key serves only the administrators it made: from a
   // user who is not one it is denied. The outcome lines (no key in them) go to
   // "remote_authorizations.log" and, joined with CR LF, to text.
-  void processAuthorizationRequest(const std::string& userName, const std::string& key,
+  void processAuthorizationRequest(const std::string& requesterName, const std::string& key,
                                    std::string& text);
   // Each request in order; text is each request's text followed by CR LF.
   void processAuthorizationRequests(const TDynamicUsersAwaitingAuthorizationArray& requests,
@@ -152,9 +155,12 @@ class TfrmD : public TDatasetManagerForm {
   void readEmailSettingsRow(TEmailServerSettingsRecord& record);
   bool scanEmailSettings(const std::string& applicationName, bool testedOnly,
                          TEmailServerSettingsRecord& record);
+  // The name as adding stores it (trimmed, lower case); raises what adding it would raise (a
+  // blank name, a user already there, a name whose cipher text the column cannot hold).
+  std::string checkNewTelepresenceUser(const std::string& userName);
   // Appends the user (lower-cased name) and gives the grant text.
   std::string addOneTelepresenceUser(const std::string& userName, bool isAdmin);
-  // Moves to the permissions row of the key; false for an unknown or empty key.
+  // Moves to the permissions row of the trimmed key; false for an unknown or empty key.
   bool findAuthorizationKey(const std::string& key);
 
   std::string robotDataFolder_;

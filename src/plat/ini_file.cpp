@@ -1,18 +1,12 @@
 #include "plat/ini_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <cerrno>
 #include <mutex>
 
-#include "plat/detail/errno_errors.h"
 #include "plat/detail/fail.h"
 #include "plat/errors.h"
 #include "plat/files.h"
 #include "plat/paths.h"
+#include "plat/whole_file_replace.h"
 #include "rtl/exception.h"
 #include "rtl/sysutils.h"
 
@@ -74,43 +68,6 @@ std::string keyLine(std::string_view key, std::string_view value) {
 std::mutex& writeMutex() {
   static std::mutex m;
   return m;
-}
-
-// Writes `text` as the whole file `os` through a temporary file and a rename.
-bool replaceFile(const std::string& os, const std::string& text) {
-  struct stat st;
-  bool existed = ::stat(os.c_str(), &st) == 0;
-  if (existed && ::access(os.c_str(), W_OK) != 0) {
-    return fail(ERROR_ACCESS_DENIED, false);
-  }
-  static std::atomic<unsigned> counter{0};
-  std::string tmp = os + ".~" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    setLastErrorForPath(errno, tmp);
-    return false;
-  }
-  if (existed) ::fchmod(fd, st.st_mode & 07777);
-  size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      int err = errno;
-      ::close(fd);
-      ::unlink(tmp.c_str());
-      SetLastErrorFromErrno(err);
-      return false;
-    }
-    done += size_t(n);
-  }
-  if (::close(fd) != 0 || ::rename(tmp.c_str(), os.c_str()) != 0) {
-    int err = errno;
-    ::unlink(tmp.c_str());
-    SetLastErrorFromErrno(err);
-    return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -290,7 +247,7 @@ bool updateIniDocument(const std::string& fileName,
   // A byte-order mark that the file began with stays at its start.
   const std::string_view bom =
       std::string_view(text).starts_with(kUtf8Bom) ? kUtf8Bom : std::string_view();
-  return replaceFile(os, std::string(bom) + doc.text());
+  return replaceWholeFile(os, std::string(bom) + doc.text(), false);
 }
 
 std::string iniEntryFault(std::string_view section, std::string_view key, std::string_view value) {

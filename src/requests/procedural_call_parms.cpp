@@ -29,6 +29,25 @@ Variant dataBufferVariant(void* buffer, int32_t length) {
   return Variant(IPtr<IDataBufferHolder>(new TDataBufferHolder(buffer, length)));
 }
 
+// The parameters whose values are secrets: their pairs are marked, so that a dump or a report of
+// the record shows SECRET_VALUE_MASK in their place, whoever set them and however.
+void markSecrets(TDynamicNameVariantPairArray& pairs) {
+  for (TNameVariantPair& pair : pairs)
+    if (pair.name == PARM_DATABASE_AUTH_KEY) pair.secret = true;
+}
+
+void setVariant(TDynamicNameVariantPairArray& pairs, const std::string& name,
+                const Variant& value) {
+  setCallVariant(pairs, name, value);
+  markSecrets(pairs);
+}
+
+void appendToVariant(TDynamicNameVariantPairArray& pairs, const std::string& name,
+                     const std::string& text, Variant& value) {
+  appendToCallVariant(pairs, name, text, value);
+  markSecrets(pairs);
+}
+
 }  // namespace
 
 TSimulateAProceduralCallParms::TSimulateAProceduralCallParms(
@@ -47,31 +66,31 @@ void TSimulateAProceduralCallParms::getNVP2Input(const std::string& name, Varian
   getCallVariant(nvp2_.inputs, name, value);
 }
 void TSimulateAProceduralCallParms::setNVP2Input(const std::string& name, const Variant& value) {
-  setCallVariant(nvp2_.inputs, name, value);
+  setVariant(nvp2_.inputs, name, value);
 }
 void TSimulateAProceduralCallParms::appendToNVP2Input(const std::string& name,
                                                       const std::string& text, Variant& value) {
-  appendToCallVariant(nvp2_.inputs, name, text, value);
+  appendToVariant(nvp2_.inputs, name, text, value);
 }
 void TSimulateAProceduralCallParms::getNVP2Output(const std::string& name, Variant& value) {
   getCallVariant(nvp2_.outputs, name, value);
 }
 void TSimulateAProceduralCallParms::setNVP2Output(const std::string& name, const Variant& value) {
-  setCallVariant(nvp2_.outputs, name, value);
+  setVariant(nvp2_.outputs, name, value);
 }
 void TSimulateAProceduralCallParms::appendToNVP2Output(const std::string& name,
                                                        const std::string& text, Variant& value) {
-  appendToCallVariant(nvp2_.outputs, name, text, value);
+  appendToVariant(nvp2_.outputs, name, text, value);
 }
 void TSimulateAProceduralCallParms::getNVP2Work(const std::string& name, Variant& value) {
   getCallVariant(nvp2_.work, name, value);
 }
 void TSimulateAProceduralCallParms::setNVP2Work(const std::string& name, const Variant& value) {
-  setCallVariant(nvp2_.work, name, value);
+  setVariant(nvp2_.work, name, value);
 }
 void TSimulateAProceduralCallParms::appendToNVP2Work(const std::string& name,
                                                      const std::string& text, Variant& value) {
-  appendToCallVariant(nvp2_.work, name, text, value);
+  appendToVariant(nvp2_.work, name, text, value);
 }
 void TSimulateAProceduralCallParms::getNVP2ReturnValue(Variant& value) {
   value = nvp2_.returnValue;

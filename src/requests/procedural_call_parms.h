@@ -35,6 +35,8 @@ inline constexpr const char* REMOTE_USER_NAME_LIST = "REMOTE_USER_NAME_LIST";
 inline constexpr const char* USER_ACCESS_PRIVILEGE_LIST = "USER_ACCESS_PRIVILEGE_LIST";
 inline constexpr const char* USER_AUTH_REQ_LIST = "USER_AUTH_REQ_LIST";
 inline constexpr const char* PARM_DATABASE_ADMIN_STATUS = "PARM_DATABASE_ADMIN_STATUS";
+// An access key: the record marks its value secret wherever it is set, so the debug texts and
+// the report show "********" for it.
 inline constexpr const char* PARM_DATABASE_AUTH_KEY = "PARM_DATABASE_AUTH_KEY";
 inline constexpr const char* ALERT_USER = "ALERT_USER";
 inline constexpr const char* SLEEP_STATE = "SLEEP_STATE";

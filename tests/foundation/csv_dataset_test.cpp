@@ -2,9 +2,11 @@
 #include "foundation/csv_dataset.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <clocale>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <locale>
@@ -16,6 +18,7 @@
 
 #include "common/raised.h"
 #include "foundation/name_value_pairs.h"
+#include "plat/errors.h"
 #include "plat/files.h"
 
 namespace {
@@ -513,3 +516,224 @@ TEST_F(CsvTable, MergeFieldsIntoTheActiveRecord) {
 }
 
 }  // namespace
+
+namespace {
+
+// Files may grow only up to `bytes` while it lives; a write past it fails (no signal).
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    ::getrlimit(RLIMIT_FSIZE, &old_);
+    rlimit limited = old_;
+    limited.rlim_cur = bytes;
+    ok_ = ::setrlimit(RLIMIT_FSIZE, &limited) == 0;
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &old_);
+    std::signal(SIGXFSZ, oldHandler_);
+  }
+  bool ok() const { return ok_; }
+
+ private:
+  rlimit old_{};
+  void (*oldHandler_)(int) = nullptr;
+  bool ok_ = false;
+};
+
+// Every file of a folder (names and bytes), sub-folders included.
+std::map<std::string, std::string> folderFiles(const std::string& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    if (!entry.is_regular_file()) continue;
+    std::string bytes;
+    plat::readWholeFile(entry.path().string(), bytes);
+    files[entry.path().string().substr(folder.size())] = bytes;
+  }
+  return files;
+}
+
+}  // namespace
+
+TEST_F(CsvTable, ASaveThatFailsLeavesTheTableAndItsBackupsAsTheyWere) {
+  // A table with one backup already made; the next save would make a second one, then write a
+  // file far larger than the old one.
+  const std::string folder = dir + "limited/";
+  ASSERT_TRUE(ForceDirectories(folder));
+  std::string old = "NAME,NOTE:$255\r\n";
+  for (int i = 0; i < 20; ++i) old += "row" + std::to_string(i) + ",kept as it is\r\n";
+  ASSERT_TRUE(plat::writeWholeFile(folder + "t.csv", old));
+  {
+    auto t = table("limited/t.csv", "NAME,NOTE:$255", "NAME");
+    t->AutoBackupCount = 3;
+    t->Open();
+    t->Append();
+    t->SetFieldValue("NAME", Variant("first"));
+    t->Post();
+    t->Flush();
+  }
+  const std::map<std::string, std::string> before = folderFiles(folder);
+  const std::string table0 = before.at("t.csv");
+  ASSERT_EQ(before.size(), 2u);
+  ASSERT_EQ(before.at("Backup/t.csv.0.bak"), old);
+
+  struct Case {
+    const char* what;
+    rlim_t limit;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"the backup copy fails", rlim_t(table0.size() / 2), "Unable to make the backup copy "},
+      {"the table fails", rlim_t(table0.size() + 100), "Unable to write the table file: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto t = table("limited/t.csv", "NAME,NOTE:$255", "NAME");
+    t->AutoBackupCount = 3;
+    t->Open();
+    for (int i = 0; i < 50; ++i) {
+      t->Append();
+      t->SetFieldValue("NAME", Variant("new" + std::to_string(i)));
+      t->SetFieldValue("NOTE", Variant(std::string(200, 'x')));
+      t->Post();
+    }
+    std::string message;
+    {
+      FileSizeLimit limit(c.limit);
+      ASSERT_TRUE(limit.ok());
+      message = raisedMessage([&] { t->Flush(); });
+    }
+    EXPECT_NE(message.find(c.message), std::string::npos) << message;
+    EXPECT_NE(message.find(SysErrorMessage(ERROR_DISK_FULL)), std::string::npos) << message;
+    EXPECT_TRUE(t->Changed());
+
+    // Nothing was replaced and nothing is left behind, but a whole new copy of the table.
+    std::map<std::string, std::string> after = folderFiles(folder);
+    EXPECT_EQ(after.at("t.csv"), table0);
+    EXPECT_EQ(after.at("Backup/t.csv.0.bak"), old);
+    after.erase("Backup/t.csv.1.bak");
+    std::map<std::string, std::string> unchanged = before;
+    EXPECT_EQ(after, unchanged);
+    std::string second;
+    if (plat::readWholeFile(folder + "Backup/t.csv.1.bak", second)) {
+      EXPECT_EQ(second, table0);
+    }
+    DeleteFile(folder + "Backup/t.csv.1.bak");
+
+    t->SavesChanges = false;
+    t->Close();
+    auto reopened = table("limited/t.csv", "NAME,NOTE:$255", "NAME");
+    reopened->Open();
+    EXPECT_EQ(reopened->RecordCount(), 21);
+  }
+  // Without the limit the same save goes through.
+  auto t = table("limited/t.csv", "NAME,NOTE:$255", "NAME");
+  t->AutoBackupCount = 3;
+  t->Open();
+  t->Append();
+  t->SetFieldValue("NAME", Variant("last"));
+  t->Post();
+  t->Flush();
+  EXPECT_EQ(read("limited/Backup/t.csv.1.bak"), table0);
+  EXPECT_EQ(read("limited/t.csv"), table0 + "last,\r\n");
+}
+
+TEST_F(CsvTable, WithTheDefaultSettingsEveryValueRoundTrips) {
+  write("d.csv", "ID:%,TEXT\r\n1,\"C:\\new, folder\"\r\n");
+  const std::vector<std::string> values = {
+      "C:\\new, folder", "back\\slash", "\\n not a break", "say \"hi\"", "a\\",
+      "\"quoted\"",      "\ttab",       "caf\xe9 \x80\xff"};
+  {
+    TJvCsvDataSet t(nullptr);
+    t.SetFileName(dir + "d.csv");
+    t.SetCsvFieldDef("ID:%,TEXT");
+    t.Open();
+    // A line break cannot be held without backslash escapes: it is refused, and neither the
+    // setting nor the values already read change.
+    t.Append();
+    t.SetFieldValue("ID", Variant(2));
+    EXPECT_NE(raisedMessage([&] {
+                t.SetFieldValue("TEXT", Variant("two\nlines"));
+              }).find("holds a line break"),
+              std::string::npos);
+    t.Cancel();
+    EXPECT_FALSE(t.EnquoteBackslash);
+    t.First();
+    EXPECT_EQ(str(t, "TEXT"), "C:\\new, folder");
+    for (size_t i = 1; i < values.size(); ++i) {
+      t.Append();
+      t.SetFieldValue("ID", Variant(int(i) + 1));
+      t.SetFieldValue("TEXT", Variant(values[i]));
+      t.Post();
+    }
+  }
+  TJvCsvDataSet t(nullptr);
+  t.SetFileName(dir + "d.csv");
+  t.SetCsvFieldDef("ID:%,TEXT");
+  t.Open();
+  ASSERT_EQ(t.RecordCount(), int(values.size()));
+  t.First();
+  for (const std::string& value : values) {
+    EXPECT_EQ(str(t, "TEXT"), value);
+    t.Next();
+  }
+}
+
+TEST_F(CsvTable, KeysOfCipherTextsCompareExactly) {
+  write("c.csv", "NAME,N:%\r\nAbC,1\r\n");
+  auto t = table("c.csv", "NAME,N:%", "NAME");
+  t->ExactKeyCase = true;
+  t->Open();
+  t->Append();
+  t->SetFieldValue("NAME", Variant("aBc"));
+  t->SetFieldValue("N", Variant(2));
+  t->Post();
+  EXPECT_FALSE(t->FindByCsvKey("abc"));
+  ASSERT_TRUE(t->FindByCsvKey("aBc"));
+  EXPECT_EQ(t->FieldByName("N")->AsInteger(), 2);
+  ASSERT_TRUE(t->FindByCsvKeyValues({"AbC"}));
+  EXPECT_EQ(t->FieldByName("N")->AsInteger(), 1);
+  t->Append();
+  t->SetFieldValue("NAME", Variant("AbC"));
+  EXPECT_NE(raisedMessage([&] { t->Post(); }).find("Key is not unique"), std::string::npos);
+}
+
+TEST_F(CsvTable, AKeyIsNeverFoundAsAnotherRowsValue) {
+  // Rows as a hand-written file may hold them: a plain value the writer would quote, and a
+  // quoted one.
+  write("h.csv", "NAME,N:%\r\nx,1\r\n\"y\",2\r\nC:\\plain,3\r\n");
+  auto t = table("h.csv", "NAME,N:%", "NAME");
+  t->Open();
+  for (const char* other : {" x", "x ", "\tx", "\"y\"", " \"y\" "}) {
+    SCOPED_TRACE(other);
+    EXPECT_FALSE(t->FindByCsvKeyValues({other}));
+  }
+  EXPECT_TRUE(t->FindByCsvKeyValues({"x"}));
+  EXPECT_EQ(t->FieldByName("N")->AsInteger(), 1);
+  EXPECT_TRUE(t->FindByCsvKeyValues({"C:\\plain"}));
+  EXPECT_EQ(t->FieldByName("N")->AsInteger(), 3);
+}
+
+TEST_F(CsvTable, ErrorsThatQuoteALineMaskTheSecretColumns) {
+  const std::string defs = "NAME,KEY,TYPE:$20000";
+  write("s.csv", "NAME,KEY,TYPE\r\nadmin,S3cret-K3y,ADMINISTRATOR,stray\r\n");
+  auto t = table("s.csv", defs);
+  t->SecretColumns = {"key"};
+  EXPECT_EQ(raisedMessage([&] { t->Open(); }),
+            "(TJvCustomCsvDataSet.InternalOpen) Invalid field count for line #: 1.  Expected field "
+            "count is 3, actual count is 4.\r\nInput CSV file: " +
+                dir + "s.csv\r\nLine: admin,********,ADMINISTRATOR,stray\r\n");
+
+  write("s.csv", "NAME,KEY,TYPE\r\nadmin,S3cret-K3y," + std::string(16400, 'x') + "\r\n");
+  const std::string message = raisedMessage([&] { t->Open(); });
+  EXPECT_EQ(message.find("S3cret"), std::string::npos) << message;
+  EXPECT_NE(message.find("CSV string is too long: "), std::string::npos) << message;
+
+  write("s.csv", "NAME,KEY,TYPE\r\nadmin,S3cret-K3y,ADMINISTRATOR\r\n");
+  t->Open();
+  t->Edit();
+  const std::string tooLong =
+      raisedMessage([&] { t->SetFieldValue("TYPE", Variant(std::string(16400, 't'))); });
+  EXPECT_EQ(tooLong.find("S3cret"), std::string::npos) << tooLong;
+  EXPECT_NE(tooLong.find("CSV string is too long: admin,********,"), std::string::npos) << tooLong;
+}

@@ -11,6 +11,7 @@
 #include "common/raised.h"
 #include "common/virtual_time.h"
 #include "foundation/app_settings.h"
+#include "foundation/csv_text.h"
 #include "foundation/data_folders.h"
 #include "foundation/global_dataset_manager.h"
 #include "foundation/support/csv_header.h"
@@ -313,4 +314,165 @@ TEST_F(TelepresenceUsers, AListOfUsersIsAddedInOrderUpToAnExistingOne) {
   EXPECT_TRUE(d->isTelepresenceUser("three"));
   EXPECT_FALSE(d->isTelepresenceUser("four"));
   EXPECT_TRUE(alerts.empty());
+}
+
+TEST_F(TelepresenceUsers, ABlankKeyIsDeniedOnEveryPath) {
+  // A row whose key is empty must never match a key of blanks.
+  TJvCsvDataSetExtended* p = d->jvdsetPermissions;
+  p->Append();
+  p->FieldByName("AUTHORIZATION_KEY")->SetAsString("");
+  p->FieldByName("TYPE")->SetAsString("ADMINISTRATOR");
+  p->FieldByName("DATE_EXPIRES")->SetValue(VarFromDateTime(EncodeDate(2027, 1, 1)));
+  p->Post();
+
+  for (const char* key : {"", " ", "   ", "\t", " \t "}) {
+    SCOPED_TRACE(std::string("[") + key + "]");
+    bool expired = true;
+    EXPECT_FALSE(d->checkAuthorizationKey(key, expired));
+    EXPECT_FALSE(expired);
+    std::string text;
+    d->processAuthorizationRequests({{"blank.one", key}}, text);
+    EXPECT_EQ(text,
+              "Access request received and denied due to an INVALID key ->  from remote "
+              "user(blank.one)\r\n");
+    EXPECT_EQ(request("blank.two", key),
+              "Access request received and denied due to an INVALID key ->  from remote "
+              "user(blank.two)");
+  }
+  EXPECT_TRUE(link->commands.empty());
+  EXPECT_FALSE(d->isTelepresenceUser("blank.one"));
+  EXPECT_FALSE(d->isTelepresenceUser("blank.two"));
+}
+
+TEST_F(TelepresenceUsers, AKeyKeepsTheDateOfItsFirstUse) {
+  request("pilot", kKey);
+  clock->advance(plat::Ticks(3) * 24 * 3600 * 1000);
+  const std::string before = read(permissionsFile);
+  EXPECT_NE(request("pilot", kKey).find("already has administrator rights"), std::string::npos);
+  ASSERT_TRUE(d->jvdsetPermissions->FindByCsvKeyValues({kKey}));
+  EXPECT_EQ(double(d->jvdsetPermissions->FieldByName("DATE_ACTIVATED")->AsDateTime()),
+            double(EncodeDate(2026, 6, 15)));
+  EXPECT_EQ(read(permissionsFile), before);
+}
+
+namespace {
+
+// A lower-case name that no folding changes, different from the others.
+bool isStoredForm(const std::string& name) { return !name.empty() && AnsiLowerCase(name) == name; }
+
+}  // namespace
+
+TEST_F(TelepresenceUsers, NamesWhoseCipherTextsDifferInLetterCaseAreTwoUsers) {
+  // Two plain names whose cipher texts differ only in the case of one letter. The field key's
+  // characters turn digits into letters often enough: each digit of the long name takes every
+  // value across the candidates.
+  std::string first, second;
+  for (int n = 0; n < 10 && second.empty(); ++n) {
+    std::string name = "pilot";
+    for (int i = 0; i < 60; ++i) name += char('0' + (n + i) % 10);
+    name += ".x";
+    const std::string cipher = d->encipherFieldValue(name);
+    for (size_t i = 0; i < cipher.size() && second.empty(); ++i) {
+      std::string other = cipher;
+      const char c = cipher[i];
+      if (c >= 'a' && c <= 'z')
+        other[i] = char(c - 32);
+      else if (c >= 'A' && c <= 'Z')
+        other[i] = char(c + 32);
+      else
+        continue;
+      const std::string plain = d->decipherFieldValue(other);
+      if (!isStoredForm(plain) || Trim(plain) != plain) continue;
+      first = name;
+      second = plain;
+    }
+  }
+  ASSERT_FALSE(second.empty());
+  ASSERT_TRUE(AnsiSameText(d->encipherFieldValue(first), d->encipherFieldValue(second)));
+
+  d->addRemoteTelepresenceUser(first, false, false);
+  // The second asks with a valid key: it is added as an administrator and answered.
+  EXPECT_EQ(request(second, kKey),
+            "New telepresence user added to the telepresence users list ->  from remote user(" +
+                second + ")\r\nRequest for administrator access was received and accepted ->  " +
+                "from remote user(" + second + ")");
+  ASSERT_EQ(link->commands.size(), 2u);
+  EXPECT_EQ(link->commands[1], "MESSAGE " + second +
+                                   " authresponse{You have now have access to this server with "
+                                   "administrator status}");
+  TfrmD again(nullptr);
+  again.initializeDatasets();
+  EXPECT_TRUE(again.isTelepresenceUser(first));
+  EXPECT_FALSE(again.isTelepresenceUserAdmin(first));
+  EXPECT_TRUE(again.isTelepresenceUserAdmin(second));
+}
+
+TEST_F(TelepresenceUsers, ANameNeverAddedDoesNotPassForAnother) {
+  // A name whose cipher text is another user's with a blank or a tab after it: trimmed, the
+  // two would be the same text. The byte the blank deciphers to depends on its place, so the
+  // names are tried in many lengths.
+  std::string added, never;
+  for (size_t length = 1; length <= 60 && never.empty(); ++length) {
+    for (const char* blank : {" ", "\t"}) {
+      std::string name;
+      for (size_t i = 0; i < length; ++i) name += "pilot"[i % 5];
+      const std::string cipher = d->encipherFieldValue(name);
+      if (csvNeedsQuotes(cipher, ',', true)) continue;
+      const std::string plain = d->decipherFieldValue(cipher + blank);
+      if (!isStoredForm(plain)) continue;
+      added = name;
+      never = plain;
+      break;
+    }
+  }
+  ASSERT_FALSE(never.empty());
+  d->addRemoteTelepresenceUser(added, true, false);
+  EXPECT_TRUE(d->isTelepresenceUserAdmin(added));
+  EXPECT_FALSE(d->isTelepresenceUser(never));
+  EXPECT_FALSE(d->isTelepresenceUserAdmin(never));
+}
+
+TEST_F(TelepresenceUsers, ARequestThatCannotBeGrantedUsesNoKeyAndSendsNothing) {
+  struct Case {
+    std::string user;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"   ", "(TfrmD.addRemoteTelepresenceUser) The remote telepresence user name is blank."},
+      {std::string(81, 'p'),
+       "(TfrmD.addRemoteTelepresenceUser) The remote telepresence user name is too long to be "
+       "stored: " +
+           std::string(81, 'p')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.user);
+    EXPECT_EQ(raisedMessage([&] { request(c.user, kKey); }), c.message);
+    std::string text;
+    EXPECT_EQ(raisedMessage([&] {
+                d->processAuthorizationRequests({{c.user, kKey}}, text);
+              }),
+              c.message);
+    ASSERT_TRUE(d->jvdsetPermissions->FindByCsvKeyValues({kKey}));
+    EXPECT_FALSE(d->jvdsetPermissions->FieldByName("ACTIVATED_TF")->AsBoolean());
+    EXPECT_TRUE(d->jvdsetPermissions->FieldByName("DATE_ACTIVATED")->IsNull());
+    EXPECT_TRUE(link->commands.empty());
+    EXPECT_EQ(d->jvdsetTelepresenceUsers->RecordCount(), 0);
+  }
+  // The key still serves a name that can be added; blanks around a name do not count.
+  EXPECT_NE(request("  pilot  ", kKey).find("user(pilot)"), std::string::npos);
+  EXPECT_TRUE(d->isTelepresenceUserAdmin("pilot"));
+}
+
+TEST_F(TelepresenceUsers, ADamagedPermissionsTableNeverShowsItsKeys) {
+  ASSERT_TRUE(plat::writeWholeFile(
+      permissionsFile,
+      "AUTHORIZATION_KEY,TYPE,DATE_CREATED,DATE_ACTIVATED,DATE_EXPIRES,ACTIVATED_TF\r\n"
+      "S3cret-K3y,ADMINISTRATOR,2026-01-01,,2027-01-01,0,stray\r\n"));
+  TfrmD again(nullptr);
+  EXPECT_EQ(raisedMessage([&] { again.initializeDatasets(); }),
+            "(TJvCustomCsvDataSet.InternalOpen) Invalid field count for line #: 1.  Expected field "
+            "count is 6, actual count is 7.\r\nInput CSV file: " +
+                permissionsFile +
+                "\r\nLine: ********,ADMINISTRATOR,2026-01-01,,2027-01-01,0,"
+                "stray\r\n");
 }

@@ -269,6 +269,34 @@ TEST_F(ParmsTest, ReportShowsInputsWorkAndOutputs) {
   EXPECT_EQ(report, "NVP2Inputs: " + in + "\r\nNVP2Work: " + work + "\r\nNVP2Output\r\n");
 }
 
+TEST_F(ParmsTest, AnAccessKeyNeverShowsInTheDumpsOrTheReport) {
+  const char* const key = "S3cret-K3y";
+  // However it is set and in whichever member, the key stays readable to the call only.
+  parms->setNVP2Input(PARM_DATABASE_AUTH_KEY, Variant(key));
+  parms->setNVP2Input(PARM_DATABASE_AUTH_KEY, Variant(std::string(key)));
+  Variant value;
+  parms->appendToNVP2Work(" parm_database_auth_key ", key, value);
+  parms->setNVP2Output(PARM_DATABASE_AUTH_KEY, Variant(key));
+  parms->appendToNVP2Output(PARM_DATABASE_AUTH_KEY, "-more", value);
+  parms->setNVP2Input(REMOTE_USER_NAME, Variant("pilot"));
+  parms->getNVP2Input(PARM_DATABASE_AUTH_KEY, value);
+  EXPECT_EQ(VarToStr(value), key);
+  parms->getNVP2Output(PARM_DATABASE_AUTH_KEY, value);
+  EXPECT_EQ(VarToStr(value), std::string(key) + "-more");
+
+  std::string in, work, out, report;
+  parms->nvp2InputsToString(in);
+  parms->nvp2WorkToString(work);
+  parms->nvp2OutputsToString(out);
+  parms->getReport(report);
+  for (const std::string& text : {in, work, out, report}) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(text.find("S3cret"), std::string::npos);
+    EXPECT_NE(text.find(SECRET_VALUE_MASK), std::string::npos);
+  }
+  EXPECT_NE(in.find("pilot"), std::string::npos);
+}
+
 TEST_F(ParmsTest, ClearAllEmptiesTheValuesAndKeepsTheRouting) {
   IPtr<IManageRequestSteps> manager(new TNullRequestStepManager);
   TObject simulator, object;
