@@ -2,9 +2,10 @@
 // The machine's TCP and UDP end points (IPv4), as the IP Helper tables give them: addresses as
 // 32-bit values with the lowest-addressed byte in the low byte, ports in host order, TCP states
 // in the Windows numbering (1 closed, 2 listening ... 5 established ... 12 delete_tcb), plus the
-// uid owning each end point. Read from /proc/net behind PortTableSource, which tests replace.
-// Any thread; reading never blocks on the network. Never raises for a row it cannot read: the row
-// is skipped.
+// uid owning each end point. Read from /proc/net behind PortTableSource, which tests replace; the
+// owner of one connection is asked of the kernel for that socket alone, never by reading the
+// whole table. Any thread; reading never blocks on the network. Never raises for a row it cannot
+// read: the row is skipped.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -34,6 +35,15 @@ struct TcpTableRow {
   DWORD remoteAddr = 0;
   WORD remotePort = 0;
   uint32_t uid = 0;
+  // 0 when no process holds the socket (closed by its process, or what TIME_WAIT leaves): the
+  // uid of such a row tells nothing about who made the connection.
+  uint64_t inode = 0;
+};
+
+// One end of a TCP connection: the address as the tables hold it, the port in host order.
+struct TcpEndpoint {
+  DWORD addr = 0;
+  WORD port = 0;
 };
 
 struct UdpTableRow {
@@ -50,6 +60,11 @@ class PortTableSource {
   // network order). False with the last error set when the table cannot be read.
   virtual bool tcpTable(std::vector<TcpTableRow>& rows) = 0;
   virtual bool udpTable(std::vector<UdpTableRow>& rows) = 0;
+  // The uid of the process that holds the TCP socket whose own end is `local` and whose other end
+  // is `remote`, both matched whole (address and port). False when no process holds such a socket
+  // (there is none, it is listening, or only its closed remnant is left). The base looks in
+  // tcpTable(); the machine's source asks the kernel about that one socket.
+  virtual bool tcpSocketOwner(TcpEndpoint local, TcpEndpoint remote, uint32_t* uid);
 };
 
 // Reads <root>/tcp and <root>/udp in the /proc/net text form.
@@ -63,6 +78,18 @@ class ProcNetPortTables final : public PortTableSource {
   std::string root_;
 };
 
+// The machine's own: the tables from /proc/net, the owner of one socket from the kernel's socket
+// diagnostics (one request for that socket).
+class MachinePortTables final : public PortTableSource {
+ public:
+  bool tcpTable(std::vector<TcpTableRow>& rows) override { return files_.tcpTable(rows); }
+  bool udpTable(std::vector<UdpTableRow>& rows) override { return files_.udpTable(rows); }
+  bool tcpSocketOwner(TcpEndpoint local, TcpEndpoint remote, uint32_t* uid) override;
+
+ private:
+  ProcNetPortTables files_;
+};
+
 // The text of a /proc/net/tcp or /proc/net/udp file as rows (unsorted; bad lines skipped).
 std::vector<TcpTableRow> parseProcNetTcp(const std::string& text);
 std::vector<UdpTableRow> parseProcNetUdp(const std::string& text);
@@ -70,14 +97,17 @@ std::vector<UdpTableRow> parseProcNetUdp(const std::string& text);
 void sortTcpRows(std::vector<TcpTableRow>& rows);
 void sortUdpRows(std::vector<UdpTableRow>& rows);
 
-// The current source (ProcNetPortTables until one is installed; nullptr restores it).
+// The current source (MachinePortTables until one is installed; nullptr restores it).
 PortTableSource& portTables();
 void setPortTables(std::shared_ptr<PortTableSource> source);
 
-// The uid of the process at the other end of a loopback connection of this machine: the TCP row
-// whose local port is remotePort and whose remote port is localPort (both ends 127.x). For an
-// accepted connection pass GetXPort() and GetPeerPort(). False when no such row is found.
-bool loopbackPeerUid(WORD localPort, WORD remotePort, uint32_t* uid);
+// The uid of the process at the other end of a loopback connection of this machine (both ends
+// 127.x, dotted): the owner of the socket whose own end is the remote address and port and whose
+// other end is the local address and port, each pair matched whole. For an accepted connection
+// pass GetXAddr(), GetXPort(), GetPeerAddr(), GetPeerPort(). False when it is no loopback
+// connection or no process holds that socket: the other end's user is then unknown.
+bool loopbackPeerUid(const std::string& localAddr, WORD localPort, const std::string& remoteAddr,
+                     WORD remotePort, uint32_t* uid);
 // The uid this process runs as.
 uint32_t currentUid();
 

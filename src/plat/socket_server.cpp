@@ -9,6 +9,7 @@
 
 namespace {
 constexpr UINT kReapMessage = 0x8000 + 0x5E2;
+constexpr UINT kAcceptMessage = 0x8000 + 0x5E3;  // another pass of the accept loop
 }  // namespace
 
 void TWSocketClient::StartConnection() {
@@ -16,7 +17,13 @@ void TWSocketClient::StartConnection() {
 }
 
 void TWSocketClient::TriggerSessionClosed(WORD error) {
-  TWSocket::TriggerSessionClosed(error);
+  // The client leaves its server even when its handler raises.
+  try {
+    TWSocket::TriggerSessionClosed(error);
+  } catch (...) {
+    if (server_) server_->clientClosed(this, error);
+    throw;
+  }
   if (server_) server_->clientClosed(this, error);
 }
 
@@ -26,7 +33,7 @@ void TWSocketClient::TriggerAborted() {
 }
 
 TWSocketServer::TWSocketServer() {
-  reaper_ = AllocateHWnd([this](TMessage& m) { m.Result = reapProc(m.Msg); });
+  reaper_ = AllocateHWnd([this](TMessage& m) { m.Result = ownMessage(m.Msg); });
 }
 
 TWSocketServer::~TWSocketServer() {
@@ -46,34 +53,44 @@ bool TWSocketServer::IsClient(const TWSocketClient* client) const {
                      [&](const auto& c) { return c.get() == client; });
 }
 
-void TWSocketServer::TriggerSessionAvailable(WORD) {
-  while (auto core = acceptCore()) {
-    if (MaxClients > 0 && ClientCount() >= MaxClients) {
-      core->closeDescriptor(false);
-      continue;
-    }
-    std::unique_ptr<TWSocketClient> made =
-        ClientFactory ? ClientFactory(this) : std::make_unique<TWSocketClient>();
-    if (!made) {
-      core->closeDescriptor(false);
-      continue;
-    }
-    TWSocketClient* client = made.get();
-    client->server_ = this;
-    client->Banner = Banner;
-    clients_.push_back(std::move(made));
-    client->adoptAccepted(core);
-    // The client's steps raise into the client's own background-exception handling.
-    client->runHandler([&] {
-      if (OnClientCreate) OnClientCreate(this, client);
-    });
-    if (!IsClient(client) || client->State() != wsConnected) continue;
-    client->runHandler([&] { client->StartConnection(); });
-    if (!IsClient(client) || client->State() != wsConnected) continue;
-    client->runHandler([&] {
-      if (OnClientConnect) OnClientConnect(this, client, 0);
-    });
+void TWSocketServer::TriggerSessionAvailable(WORD) { acceptPass(); }
+
+void TWSocketServer::acceptPass() {
+  for (int taken = 0; taken < kAcceptsPerPass; ++taken) {
+    std::shared_ptr<plat::detail::AsyncSocketCore> core = acceptCore();
+    if (!core) return;
+    acceptOne(std::move(core));
   }
+  // More may wait: they are taken on another pass, behind what has been posted meanwhile.
+  PostMessage(reaper_, kAcceptMessage, 0, 0);
+}
+
+void TWSocketServer::acceptOne(std::shared_ptr<plat::detail::AsyncSocketCore> core) {
+  if (MaxClients > 0 && ClientCount() >= MaxClients) {
+    core->closeDescriptor(false);
+    return;
+  }
+  std::unique_ptr<TWSocketClient> made =
+      ClientFactory ? ClientFactory(this) : std::make_unique<TWSocketClient>();
+  if (!made) {
+    core->closeDescriptor(false);
+    return;
+  }
+  TWSocketClient* client = made.get();
+  client->server_ = this;
+  client->Banner = Banner;
+  clients_.push_back(std::move(made));
+  client->adoptAccepted(std::move(core));
+  // The client's steps raise into the client's own background-exception handling.
+  client->runHandler([&] {
+    if (OnClientCreate) OnClientCreate(this, client);
+  });
+  if (!IsClient(client) || client->State() != wsConnected) return;
+  client->runHandler([&] { client->StartConnection(); });
+  if (!IsClient(client) || client->State() != wsConnected) return;
+  client->runHandler([&] {
+    if (OnClientConnect) OnClientConnect(this, client, 0);
+  });
 }
 
 void TWSocketServer::clientClosed(TWSocketClient* client, WORD error) {
@@ -88,7 +105,11 @@ void TWSocketServer::clientClosed(TWSocketClient* client, WORD error) {
   PostMessage(reaper_, kReapMessage, 0, 0);
 }
 
-LRESULT TWSocketServer::reapProc(UINT msg) {
+LRESULT TWSocketServer::ownMessage(UINT msg) {
+  if (msg == kAcceptMessage) {
+    if (State() == wsListening) runHandler([&] { TriggerSessionAvailable(0); });
+    return 0;
+  }
   if (msg != kReapMessage) return 0;
   std::vector<std::unique_ptr<TWSocketClient>> gone;
   gone.swap(dying_);

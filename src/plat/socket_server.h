@@ -12,9 +12,13 @@
 // and CRLF when Banner is not empty), then OnClientConnect(server, client, 0). What these raise
 // goes to the client's background-exception handling. When the
 // client's session closes: its OnSessionClosed (if set), then OnClientDisconnect(server, client,
-// error) (after Abort: 10053, without OnSessionClosed), then it leaves the list; the object is
-// deleted later. MaxClients > 0 refuses further
+// error) (after Abort: 10053, without OnSessionClosed), then it leaves the list, also when
+// OnSessionClosed raises; the object is deleted later. MaxClients > 0 refuses further
 // connections (they are closed at once, no events).
+//
+// One pass of the accept loop (one TriggerSessionAvailable) takes at most kAcceptsPerPass
+// connections; the rest are taken on later passes, each behind the messages posted before it, so
+// a storm of connections never holds the thread from the sockets it already serves.
 #include <functional>
 #include <memory>
 #include <string>
@@ -54,6 +58,9 @@ class TWSocketServer : public TWSocket {
   ~TWSocketServer() override;  // aborts and deletes every client (no events)
   RTL_CLASS_NAME(TWSocketServer, TWSocket)
 
+  // The most connections one pass of the accept loop takes.
+  static constexpr int kAcceptsPerPass = 16;
+
   TClientFactory ClientFactory;  // empty: TWSocketClient
   std::string Banner;            // greeting sent by the default StartConnection; empty: none
   int MaxClients = 0;            // 0: no limit
@@ -73,7 +80,9 @@ class TWSocketServer : public TWSocket {
  private:
   friend class TWSocketClient;
   void clientClosed(TWSocketClient* client, WORD error);
-  LRESULT reapProc(UINT msg);
+  void acceptPass();
+  void acceptOne(std::shared_ptr<plat::detail::AsyncSocketCore> core);
+  LRESULT ownMessage(UINT msg);
 
   std::vector<std::unique_ptr<TWSocketClient>> clients_;
   std::vector<std::unique_ptr<TWSocketClient>> dying_;

@@ -43,13 +43,31 @@ std::string readHead(TBlockingSocket* connection) {
   }
 }
 
+// The Content-Length field in any letter case, as the receive buffer finds it; false without
+// one. Spellings that disagree are refused.
+bool findContentLength(TBlockingSocket* connection, const IPtr<IAssociativeArray>& headerVariables,
+                       std::string& value) {
+  bool found = false;
+  const int32_t count = headerVariables ? headerVariables->getCount() : 0;
+  for (int32_t i = 0; i < count; ++i) {
+    TNameVariantPair pair;
+    headerVariables->getPairByIndex(i, pair);
+    if (!SameText(pair.name, "Content-Length")) continue;
+    const std::string v = pair.value.AsString();
+    if (found && v != value)
+      refuse(connection,
+             "(getHttpRtspResponse_indyclient) The reply has conflicting Content-Length fields.");
+    value = v;
+    found = true;
+  }
+  return found;
+}
+
 // The body length that the head declares (0 without the field), within the bounds.
 int64_t declaredLength(TBlockingSocket* connection, const IPtr<IAssociativeArray>& headerVariables,
                        int64_t maxContentLength) {
-  if (!headerVariables || !headerVariables->variableExists("Content-Length")) return 0;
-  Variant v;
-  headerVariables->getVariable("Content-Length", v);
-  const std::string value = v.AsString();
+  std::string value;
+  if (!findContentLength(connection, headerVariables, value)) return 0;
   if (!isIntegerString(value))
     refuse(connection,
            "(getHttpRtspResponse_indyclient) The header content length field has a non-numeric "

@@ -111,17 +111,18 @@ void TSocketClientExtended::stopCountdown() {
 
 void TSocketClientExtended::checkRemoteUser() {
   uint32_t uid = 0;
-  remoteUidKnown_ = plat::loopbackPeerUid(GetXPort(), GetPeerPort(), &uid);
+  remoteUidKnown_ =
+      plat::loopbackPeerUid(GetXAddr(), GetXPort(), GetPeerAddr(), GetPeerPort(), &uid);
   remoteUid_ = remoteUidKnown_ ? uid : 0;
   sameUser_ = remoteUidKnown_ && uid == plat::currentUid();
   if (sameUser_) return;
   const std::string who = remoteUidKnown_
                               ? "runs as another user (uid " + IntToStr(int64_t(uid)) + ")"
                               : "runs as a user that could not be found";
-  const std::string text = "(TSocketClientExtended.StartConnection) The process connecting from " +
-                           GetPeerAddr() + ":" + IntToStr(int32_t(GetPeerPort())) + " " + who +
-                           "; this program runs as uid " + IntToStr(int64_t(plat::currentUid())) +
-                           ". Its connection will not be accepted.";
+  const std::string text =
+      "(TSocketClientExtended.fpSocketDataAvailable) The process connecting from " + GetPeerAddr() +
+      ":" + IntToStr(int32_t(GetPeerPort())) + " " + who + "; this program runs as uid " +
+      IntToStr(int64_t(plat::currentUid())) + ". Its connection will not be accepted.";
   if (TSocketServerExtended* server = extendedServer()) server->logError(text);
   logLine(text);
 }
@@ -129,14 +130,13 @@ void TSocketClientExtended::checkRemoteUser() {
 void TSocketClientExtended::StartConnection() {
   if (isApplicationClosing()) return;
   connectionType_ = ctIncoming;
-  checkRemoteUser();
   sendText(encodePipeMessage_applicationIdentityRequest(cipher_.get()));
   startCountdown();
 }
 
 void TSocketClientExtended::onTimer() {
   if (isApplicationClosing()) return;
-  if (isIdentified()) {
+  if (isIdentified() && !refused_) {
     stopCountdown();
     return;
   }
@@ -163,13 +163,23 @@ void TSocketClientExtended::postFrame(const IPtr<IPipeMessageHeaderHelper>& head
 
 void TSocketClientExtended::handleFrame(TPipeMessageRecord& record) {
   if (isIdentified()) {
+    // A peer of another user: its identity went on to be refused; nothing after it does.
+    if (refused_) return;
     if (windowHandle != 0) postFrame(record.header, record.body);
     return;
   }
   if (!acceptFrameBeforeIdentification(cipher_.get(), connectionType_, record.header, record.body,
                                        remoteIdentity_))
     return;  // dropped without notice
-  if (isIdentified()) stopCountdown();
+  if (isIdentified()) {
+    // Asked once, of the socket at the other end, before anything of the peer goes on.
+    if (connectionType_ == ctIncoming) {
+      checkRemoteUser();
+      refused_ = !sameUser_;
+    }
+    // A refused peer keeps its countdown: it is dropped when it ends, unless closed before.
+    if (!refused_) stopCountdown();
+  }
   postFrame(record.header, record.body);
 }
 

@@ -2,7 +2,10 @@
 // TSocketClientExtended: one connection of the job-server socket server. It makes the remote
 // program identify itself within the countdown (3 ticks of a 1000 ms timer, dropped at the
 // fourth), cuts the received stream into pipe-message frames and posts each frame to the window
-// it is given (message 1201, wParam 3). Before identification only the identity frames pass.
+// it is given (message 1201, wParam 3). Before identification only the identity frames pass. An
+// accepted peer that identifies itself must run as the user of this program: the identity of a
+// peer of another user (or of a user that cannot be found) is posted to be refused, and nothing
+// it sends afterwards, in the same write or later, is posted; its countdown runs on.
 //
 // Threads: the thread that owns the server (the main thread) only, like every socket of the
 // layer; its events, its timer (a plat timer of its own hidden window) and its posts all run
@@ -52,9 +55,10 @@ class TSocketClientExtended : public TWSocketClient {
   void getProcessIDOfRemoteClient(TApplicationIdentityRec& identity) const;
   bool isIdentified() const { return !remoteIdentity_.applicationTemporaryID.empty(); }
 
-  // Whether the process at the other end runs as the same user as this program, found in the
-  // TCP table when the connection was accepted. False when it runs as another user, and when its
-  // user could not be found. remoteUid() is meaningful only when remoteUidKnown().
+  // Whether the process at the other end runs as the same user as this program, asked of the
+  // socket at the other end (its whole address and port pair) when the peer's identity arrived.
+  // False before that, when it runs as another user, and when its user could not be found.
+  // remoteUid() is meaningful only when remoteUidKnown().
   bool isSameUserAsThisProgram() const { return sameUser_; }
   bool remoteUidKnown() const { return remoteUidKnown_; }
   uint32_t remoteUid() const { return remoteUid_; }
@@ -72,8 +76,8 @@ class TSocketClientExtended : public TWSocketClient {
                                       const std::string& exceptionClassName, bool closeSocket,
                                       int32_t errorCode);
 
-  // The start step of an accepted connection: Incoming, the remote user looked up, the identity
-  // request sent, the countdown started.
+  // The start step of an accepted connection: Incoming, the identity request sent, the countdown
+  // started.
   void StartConnection() override;
 
   // The countdown's tick (the timer calls it every 1000 ms while it runs).
@@ -105,6 +109,7 @@ class TSocketClientExtended : public TWSocketClient {
   TConnectionType connectionType_ = ctNone;
   TAccumulatePipeMessage accumulator_;
   bool sameUser_ = false;
+  bool refused_ = false;  // identified as a peer of another user (Incoming only)
   bool remoteUidKnown_ = false;
   uint32_t remoteUid_ = 0;
 };

@@ -2,7 +2,12 @@
 // the other end of a loopback connection.
 #include "plat/port_tables.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -15,6 +20,7 @@
 #include "plat/errors.h"
 #include "plat/messages.h"
 #include "plat/socket_server.h"
+#include "plat/support/privileges.h"
 
 namespace {
 
@@ -82,12 +88,14 @@ TEST(PortTablesTest, AMissingFolderFailsWithTheSystemError) {
 TEST(PortTablesTest, LoopbackPeerUidFindsTheOtherEndsRow) {
   plat::setPortTables(std::make_shared<plat::ProcNetPortTables>(fixtureDir()));
   uint32_t uid = 0;
-  EXPECT_TRUE(plat::loopbackPeerUid(10000, 54321, &uid));  // the server side asks
+  EXPECT_TRUE(
+      plat::loopbackPeerUid("127.0.0.1", 10000, "127.0.0.1", 54321, &uid));  // the server side asks
   EXPECT_EQ(uid, 1001u);
-  EXPECT_TRUE(plat::loopbackPeerUid(54321, 10000, &uid));
+  EXPECT_TRUE(plat::loopbackPeerUid("127.0.0.1", 54321, "127.0.0.1", 10000, &uid));
   EXPECT_EQ(uid, 1000u);
-  EXPECT_FALSE(plat::loopbackPeerUid(10000, 54322, &uid));
-  EXPECT_FALSE(plat::loopbackPeerUid(50000, 22, &uid));  // not a loopback connection
+  EXPECT_FALSE(plat::loopbackPeerUid("127.0.0.1", 10000, "127.0.0.1", 54322, &uid));
+  EXPECT_FALSE(plat::loopbackPeerUid("10.0.2.1", 50000, "10.0.2.15", 22,
+                                     &uid));  // not a loopback connection
   plat::setPortTables(nullptr);
 }
 
@@ -117,10 +125,144 @@ TEST(PortTablesTest, TheMachinesTableShowsALiveListenerAndConnection) {
   EXPECT_TRUE(listening);
   uint32_t uid = 0xFFFFFFFF;
   TWSocketClient* accepted = server.Client(0);
-  ASSERT_TRUE(plat::loopbackPeerUid(accepted->GetXPort(), accepted->GetPeerPort(), &uid));
+  ASSERT_TRUE(plat::loopbackPeerUid(accepted->GetXAddr(), accepted->GetXPort(),
+                                    accepted->GetPeerAddr(), accepted->GetPeerPort(), &uid));
   EXPECT_EQ(uid, plat::currentUid());
   std::vector<plat::UdpTableRow> udp;
   EXPECT_TRUE(plat::portTables().udpTable(udp));
+}
+
+// Rows given by the test.
+class RowTables : public plat::PortTableSource {
+ public:
+  std::vector<plat::TcpTableRow> rows;
+  bool tcpTable(std::vector<plat::TcpTableRow>& out) override {
+    out = rows;
+    return true;
+  }
+  bool udpTable(std::vector<plat::UdpTableRow>& out) override {
+    out.clear();
+    return true;
+  }
+};
+
+constexpr DWORD kLoopback2 = 0x0200007F;  // 127.0.0.2
+
+// Another user binds 127.0.0.2 to the server's own port number and connects: only the whole pair
+// names its socket, and a socket no process holds any more names no one.
+TEST(PortTablesTest, TheOwnerIsFoundByTheWholeAddressAndPortPair) {
+  auto tables = std::make_shared<RowTables>();
+  using plat::MIB_TCP_STATE_ESTAB;
+  tables->rows = {
+      {plat::MIB_TCP_STATE_LISTEN, kLoopback, 10000, 0, 0, 0, 11},
+      {MIB_TCP_STATE_ESTAB, kLoopback, 10000, kLoopback2, 10000, 0, 12},  // the server's own
+      {MIB_TCP_STATE_ESTAB, kLoopback2, 10000, kLoopback, 10000, 65534, 13},
+      {plat::MIB_TCP_STATE_TIME_WAIT, kLoopback, 40000, kLoopback, 10000, 0, 0},
+      {plat::MIB_TCP_STATE_FIN_WAIT2, kLoopback, 40001, kLoopback, 10000, 0, 0},
+  };
+  plat::setPortTables(tables);
+  uint32_t uid = 0;
+  EXPECT_TRUE(plat::loopbackPeerUid("127.0.0.1", 10000, "127.0.0.2", 10000, &uid));
+  EXPECT_EQ(uid, 65534u);
+  EXPECT_FALSE(plat::loopbackPeerUid("127.0.0.1", 10000, "127.0.0.1", 40000, &uid));
+  EXPECT_FALSE(plat::loopbackPeerUid("127.0.0.1", 10000, "127.0.0.1", 40001, &uid));
+  EXPECT_FALSE(plat::loopbackPeerUid("127.0.0.3", 10000, "127.0.0.2", 10000, &uid));
+  EXPECT_FALSE(plat::loopbackPeerUid("", 10000, "127.0.0.2", 10000, &uid));
+  plat::setPortTables(nullptr);
+}
+
+// A connected pair of plain sockets on 127.0.0.1; the accepted end is `server`.
+struct SocketPair {
+  int listener = -1, client = -1, server = -1;
+  plat::TcpEndpoint clientEnd, serverEnd;
+
+  static plat::TcpEndpoint endOf(const sockaddr_in& a) {
+    return plat::TcpEndpoint{DWORD(a.sin_addr.s_addr), WORD(ntohs(a.sin_port))};
+  }
+  bool listen() {
+    listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t n = sizeof a;
+    return ::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+           ::listen(listener, 4) == 0 &&
+           ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &n) == 0;
+  }
+  // Connects from this process.
+  bool connect() {
+    client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    return ::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+           accept();
+  }
+  bool accept() {
+    server = ::accept(listener, nullptr, nullptr);
+    sockaddr_in local{}, peer{};
+    socklen_t n = sizeof local, m = sizeof peer;
+    if (server < 0 || ::getsockname(server, reinterpret_cast<sockaddr*>(&local), &n) != 0 ||
+        ::getpeername(server, reinterpret_cast<sockaddr*>(&peer), &m) != 0)
+      return false;
+    serverEnd = endOf(local);
+    clientEnd = endOf(peer);
+    return true;
+  }
+  ~SocketPair() {
+    for (int fd : {listener, client, server})
+      if (fd >= 0) ::close(fd);
+  }
+  sockaddr_in address{};
+};
+
+TEST(PortTablesTest, TheKernelNamesTheOwnerOfTheOneSocketAskedFor) {
+  plat::MachinePortTables machine;
+  SocketPair pair;
+  ASSERT_TRUE(pair.listen());
+  ASSERT_TRUE(pair.connect());
+  uint32_t uid = 0xFFFFFFFF;
+  ASSERT_TRUE(machine.tcpSocketOwner(pair.clientEnd, pair.serverEnd, &uid));
+  EXPECT_EQ(uid, plat::currentUid());
+  ASSERT_TRUE(machine.tcpSocketOwner(pair.serverEnd, pair.clientEnd, &uid));
+  EXPECT_EQ(uid, plat::currentUid());
+  // Half of the pair only, or a port away: no such socket.
+  plat::TcpEndpoint elsewhere = pair.clientEnd;
+  elsewhere.addr = kLoopback2;
+  EXPECT_FALSE(machine.tcpSocketOwner(elsewhere, pair.serverEnd, &uid));
+  elsewhere = pair.clientEnd;
+  elsewhere.port = WORD(elsewhere.port + 1);
+  EXPECT_FALSE(machine.tcpSocketOwner(elsewhere, pair.serverEnd, &uid));
+  // Closed by its process (it lingers in FIN_WAIT2 or TIME_WAIT): it names no one.
+  ::close(pair.client);
+  pair.client = -1;
+  EXPECT_FALSE(machine.tcpSocketOwner(pair.clientEnd, pair.serverEnd, &uid));
+}
+
+TEST(PortTablesTest, TheKernelNamesAnotherUsersSocket) {
+  if (::geteuid() != 0) GTEST_SKIP() << "another user's process needs root to arrange";
+  SocketPair pair;
+  ASSERT_TRUE(pair.listen());
+  int done[2];
+  ASSERT_EQ(::pipe(done), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(done[1]);
+    if (!becomeUser(65534, 65534)) ::_exit(2);
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&pair.address), sizeof pair.address) != 0)
+      ::_exit(3);
+    char b;
+    ::_exit(::read(done[0], &b, 1) >= 0 ? 0 : 4);  // held open until told
+  }
+  ASSERT_TRUE(pair.accept());
+  uint32_t uid = 0;
+  plat::MachinePortTables machine;
+  EXPECT_TRUE(machine.tcpSocketOwner(pair.clientEnd, pair.serverEnd, &uid));
+  EXPECT_EQ(uid, 65534u);
+  ::close(done[1]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  ::close(done[0]);
 }
 
 }  // namespace

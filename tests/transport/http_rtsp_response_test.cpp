@@ -175,6 +175,38 @@ TEST_F(HttpRtspResponseTest, BoundsBreakingResponsesAreRefusedAndTheConnectionCl
   }
 }
 
+// The field is found in any letter case, as the receive buffer finds it, and its bounds hold in
+// every case; two spellings that disagree are refused.
+TEST_F(HttpRtspResponseTest, ContentLengthIsFoundInAnyLetterCase) {
+  for (const char* name : {"content-length", "CONTENT-LENGTH", "Content-length"}) {
+    const std::string head = std::string("HTTP/1.1 200 OK\r\n") + name + ": 3\r\n\r\n";
+    const ReadOutcome out = read(head + "\x80\xE9\xFFREST", DEFAULT_MAX_CONTENT_LENGTH, 4);
+    EXPECT_EQ(out.error, "") << name;
+    EXPECT_EQ(out.body, "\x80\xE9\xFF") << name;
+    EXPECT_EQ(out.response, head + "\x80\xE9\xFF") << name;
+    EXPECT_EQ(out.rest, "REST") << name;  // nothing read beyond the body
+    server.Close();
+  }
+  const struct {
+    std::string reply, error;
+  } refused[] = {
+      {"HTTP/1.1 200 OK\r\ncontent-length: -1\r\n\r\nabc",
+       "(getHttpRtspResponse_indyclient) The header content length field is negative: -1"},
+      {"HTTP/1.1 200 OK\r\nCONTENT-LENGTH: 12abc\r\n\r\n",
+       "(getHttpRtspResponse_indyclient) The header content length field has a non-numeric "
+       "value: 12abc"},
+      {"HTTP/1.1 200 OK\r\nContent-Length: 3\r\ncontent-length: 5\r\n\r\nabcde",
+       "(getHttpRtspResponse_indyclient) The reply has conflicting Content-Length fields."},
+  };
+  for (const auto& c : refused) {
+    const ReadOutcome out = read(c.reply);
+    EXPECT_EQ(out.error, c.error);
+    EXPECT_EQ(out.errorClass, "EHttpReplyRefused") << c.error;
+    EXPECT_FALSE(out.connectedAfter) << c.error;
+    server.Close();
+  }
+}
+
 TEST(HttpRtspResponse, AMissingConnectionRaises) {
   std::string response;
   int32_t status = 0;

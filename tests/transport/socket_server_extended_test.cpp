@@ -1,7 +1,17 @@
 #include "transport/socket_server_extended.h"
 
+#include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -9,11 +19,15 @@
 
 #include "common/job_server_peer.h"
 #include "common/raised.h"
+#include "common/real_time.h"
 #include "common/virtual_time.h"
 #include "foundation/errors_log.h"
+#include "foundation/pipe_cipher.h"
 #include "foundation/posted_objects.h"
 #include "plat/files.h"
+#include "plat/messages.h"
 #include "plat/port_tables.h"
+#include "plat/support/privileges.h"
 #include "plat/windows.h"
 #include "transport/pipe_message_kinds.h"
 #include "transport/pipe_vocabulary.h"
@@ -82,8 +96,13 @@ class SocketServerExtendedTest : public ::testing::Test {
       Posted p{wParam, nullptr};
       Supports(obj, p.frame);
       posted_.push_back(p);
+      if (onPosted_) onPosted_(p);
     });
-    server_ = std::make_unique<TSocketServerExtended>();
+    useServer(std::make_unique<TSocketServerExtended>());
+  }
+  // The server under test, hooked to the fixture's window and logs.
+  void useServer(std::unique_ptr<TSocketServerExtended> server) {
+    server_ = std::move(server);
     server_->OnSocketLogLine = [this](TSocketClientExtended* client, const std::string& text) {
       logLines_.push_back((client ? "client: " : "server: ") + text);
     };
@@ -127,6 +146,7 @@ class SocketServerExtendedTest : public ::testing::Test {
   HWND window_ = 0;
   std::unique_ptr<TSocketServerExtended> server_;
   std::vector<Posted> posted_;
+  std::function<void(const Posted&)> onPosted_;
   std::vector<std::string> logLines_;
   std::vector<std::string> appErrors_;
 };
@@ -409,6 +429,300 @@ TEST(SocketErrorReport, AddressLineForOutgoingAndAddressNotAvailable) {
                   "Exception class name (if any): (none)\r\nError Code: " +
                   socketErrorToString(c.code) + "\r\nError Message: boom\r\n");
   }
+}
+
+// ---------------- peers in other processes ----------------
+
+// Pumps the test's thread in real time, for bytes of another process, until cond holds (at most
+// 60 s); virtual time stands still meanwhile, so no countdown runs out while it waits.
+bool pumpForOtherProcess(const std::function<bool()>& cond, int ms = 60000) {
+  return hubtest::eventually(
+      [&] {
+        plat::ProcessPendingMessages();
+        return cond();
+      },
+      ms);
+}
+
+// The descriptors this process holds.
+size_t openDescriptors() {
+  size_t n = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+  return n - 1;  // the iterator's own
+}
+
+// A forked child; killed and reaped if the test leaves before it ended.
+class Child {
+ public:
+  explicit Child(pid_t pid) : pid_(pid) {}
+  ~Child() {
+    if (pid_ > 0 && !reaped_) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+  // Ended (reaped) with its exit code in *code.
+  bool ended(int* code) {
+    if (!reaped_) {
+      int status = 0;
+      if (::waitpid(pid_, &status, WNOHANG) != pid_) return false;
+      reaped_ = true;
+      code_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    *code = code_;
+    return true;
+  }
+
+ private:
+  pid_t pid_;
+  bool reaped_ = false;
+  int code_ = -1;
+};
+
+constexpr unsigned kOtherUser = 65534;
+
+// What a forked job server does: as kOtherUser, bound to bindAddr:bindPort (port 0: any), it
+// connects to 127.0.0.1:port, waits for the server's first bytes, writes `bytes` in one write and
+// then, when halfClose, ends its sending side; it reads on until the server closes. Only raw
+// system calls after the fork. Exit codes: 0 done, 2 no user, 3 no bind, 4 no connect, 5 no
+// bytes from the server, 6 a short write.
+pid_t forkJobServer(WORD port, const char* bindAddr, WORD bindPort, const std::string& bytes,
+                    bool halfClose) {
+  sockaddr_in to{}, from{};
+  to.sin_family = from.sin_family = AF_INET;
+  to.sin_port = htons(port);
+  ::inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+  from.sin_port = htons(bindPort);
+  ::inet_pton(AF_INET, bindAddr, &from.sin_addr);
+  const pid_t child = ::fork();
+  if (child != 0) return child;
+  if (!becomeUser(kOtherUser, kOtherUser)) ::_exit(2);
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0) ::_exit(3);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) ::_exit(4);
+  char buf[4096];
+  if (::read(fd, buf, sizeof buf) <= 0) ::_exit(5);
+  if (::write(fd, bytes.data(), bytes.size()) != ssize_t(bytes.size())) ::_exit(6);
+  if (halfClose) ::shutdown(fd, SHUT_WR);
+  while (::read(fd, buf, sizeof buf) > 0) {
+  }
+  ::_exit(0);
+}
+
+// What the server knew of a peer when it left.
+struct Departed {
+  bool sameUser = true, uidKnown = false;
+  uint32_t uid = 0;
+};
+
+class OtherProcessTest : public SocketServerExtendedTest {
+ protected:
+  void SetUp() override {
+    SocketServerExtendedTest::SetUp();
+    plat::setPortTables(nullptr);  // the machine's own: the kernel names each socket's owner
+    hookDepartures();
+  }
+  void hookDepartures() {
+    server_->OnClientDisconnect = [this](TWSocketServer*, TWSocketClient* c, WORD) {
+      auto* client = static_cast<TSocketClientExtended*>(c);
+      departed_.push_back(
+          {client->isSameUserAsThisProgram(), client->remoteUidKnown(), client->remoteUid()});
+    };
+  }
+  std::vector<Departed> departed_;
+};
+
+// A peer of another user: only its identity frame goes on (to be refused); what it sent with it
+// in the same write is dropped. It is known by the whole address and port pair of its socket,
+// also when it binds 127.0.0.2 to the server's own port number.
+TEST_F(OtherProcessTest, AnotherUsersFramesSentWithItsIdentityAreNotPosted) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a process of another user needs root to arrange";
+  const WORD port = WORD(listen());
+  struct Case {
+    const char* name;
+    const char* bindAddr;
+    WORD bindPort;
+  };
+  for (const Case& c : {Case{"from 127.0.0.1", "127.0.0.1", 0},
+                        Case{"from 127.0.0.2 on the server's port number", "127.0.0.2", port}}) {
+    SCOPED_TRACE(c.name);
+    posted_.clear();
+    departed_.clear();
+    logLines_.clear();
+    JobServerPeer protocol;
+    const std::string bytes = protocol.identityResultFrame() +
+                              protocol.requestFrame(PIPE_REQUEST_TYPE_GENERIC, "{REQ-1}") +
+                              protocol.heartbeatFrame("{H-1}");
+    Child child(forkJobServer(port, c.bindAddr, c.bindPort, bytes, true));
+    int code = -1;
+    ASSERT_TRUE(pumpForOtherProcess([&] { return child.ended(&code); }));
+    EXPECT_EQ(code, 0);
+    // The server closed after the peer's end: everything it sent has been handled.
+    ASSERT_EQ(departed_.size(), 1u);
+    EXPECT_EQ(server_->ClientCount(), 0);
+    EXPECT_FALSE(departed_[0].sameUser);
+    EXPECT_TRUE(departed_[0].uidKnown);
+    EXPECT_EQ(departed_[0].uid, kOtherUser);
+    ASSERT_EQ(posted_.size(), 1u);
+    EXPECT_TRUE(posted_[0].frame->getHeaderFields()->isApplicationIdentityResult());
+    EXPECT_TRUE(logged("runs as another user (uid " + IntToStr(int64_t(kOtherUser)) + ")"));
+  }
+}
+
+// A refused peer that stays is dropped when its countdown ends.
+TEST_F(OtherProcessTest, ARefusedPeerIsDroppedWhenItsCountdownEnds) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a process of another user needs root to arrange";
+  const WORD port = WORD(listen());
+  JobServerPeer protocol;
+  Child child(forkJobServer(port, "127.0.0.1", 0, protocol.identityResultFrame(), false));
+  ASSERT_TRUE(pumpForOtherProcess([&] { return !posted_.empty(); }));
+  ASSERT_EQ(server_->ClientCount(), 1);
+  EXPECT_TRUE(client()->isIdentified());
+  EXPECT_FALSE(client()->isSameUserAsThisProgram());
+  clock_->advance(3999);
+  EXPECT_EQ(server_->ClientCount(), 1);
+  clock_->advance(1);
+  int code = -1;
+  ASSERT_TRUE(pumpForOtherProcess([&] { return child.ended(&code); }));
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(pumpForOtherProcess([&] { return server_->ClientCount() == 0; }));
+  EXPECT_NE(readLog().find(kAllotedText), std::string::npos);
+  EXPECT_EQ(posted_.size(), 1u);
+}
+
+// A peer that goes before it identified itself leaves at once, with its descriptor: no time
+// passes here.
+TEST_F(SocketServerExtendedTest, APeerThatClosesOrResetsBeforeIdentifyingLeavesAtOnce) {
+  const int32_t port = listen();
+  const size_t descriptors = openDescriptors();
+  for (bool reset : {false, true}) {
+    SCOPED_TRACE(reset ? "reset" : "closed");
+    JobServerPeer peer;
+    peer.answerIdentityRequests = false;
+    ASSERT_TRUE(peer.connect(port));
+    ASSERT_TRUE(pumpUntil([&] { return server_->ClientCount() == 1; }));
+    if (reset)
+      peer.abort();
+    else
+      peer.close();
+    EXPECT_TRUE(pumpUntil([&] { return server_->ClientCount() == 0; }));
+  }
+  EXPECT_TRUE(pumpUntil([&] { return openDescriptors() == descriptors; }))
+      << openDescriptors() << " descriptors, " << descriptors << " before";
+  EXPECT_TRUE(posted_.empty());
+}
+
+// The server with each pass of its accept loop counted: a pass is one TriggerSessionAvailable.
+class PassCountingServer : public TSocketServerExtended {
+ public:
+  int largestPass = 0;
+  int created = 0;  // told by OnClientCreate
+
+ protected:
+  void TriggerSessionAvailable(WORD error) override {
+    const int before = created;
+    TSocketServerExtended::TriggerSessionAvailable(error);
+    largestPass = std::max(largestPass, created - before);
+  }
+};
+
+// 10 000 connections opened and dropped (closed or reset at once) by another process, in ten
+// blocks. A legitimate peer's heartbeat is sent as each block starts and must be answered before
+// the storm goes on; afterwards the client list and the descriptors are where they were.
+TEST_F(OtherProcessTest, AStormOfDroppedConnectionsLeavesNothingBehind) {
+  auto counting = std::make_unique<PassCountingServer>();
+  PassCountingServer* server = counting.get();
+  useServer(std::move(counting));
+  hookDepartures();
+  auto createHook = server->OnClientCreate;
+  server->OnClientCreate = [&, createHook](TWSocketServer* s, TWSocketClient* c) {
+    ++server->created;
+    createHook(s, c);
+  };
+  // Heartbeats are answered as the result manager answers them.
+  onPosted_ = [](const Posted& p) {
+    auto header = p.frame->getHeaderFields();
+    if (header->hasPipeRequestType() &&
+        header->getPipeRequestType() == PIPE_REQUEST_TYPE_HEARTBEAT_CHECK) {
+      auto cipher = newPipeMessageCipher();
+      p.frame->getTinySocketMemoInterface()->sendPipeMessage(
+          encodeHeartbeatCheckResult(cipher.get(), header->getPipeRequestID()));
+    }
+  };
+  const WORD port = WORD(listen());
+  JobServerPeer peer;
+  connectIdentified(peer);
+
+  constexpr int kBlocks = 10, kPerBlock = 1000;
+  int toParent[2], toChild[2];
+  ASSERT_EQ(::pipe(toParent), 0);
+  ASSERT_EQ(::pipe(toChild), 0);
+  ::fcntl(toParent[0], F_SETFL, O_NONBLOCK);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(port);
+  ::inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+  const int clients = server_->ClientCount();
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    // The storm: raw system calls only. Exit code 3 when a connection could not be made.
+    ::close(toParent[0]);
+    ::close(toChild[1]);
+    int failed = 0;
+    for (int block = 0; block < kBlocks; ++block) {
+      char go;
+      if (::read(toChild[0], &go, 1) != 1) ::_exit(4);
+      for (int i = 0; i < kPerBlock; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) ++failed;
+        if (i % 2) {
+          linger l{1, 0};  // a reset
+          ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &l, sizeof l);
+        }
+        ::close(fd);
+      }
+      if (::write(toParent[1], "B", 1) != 1) ::_exit(4);
+    }
+    ::_exit(failed ? 3 : 0);
+  }
+  Child child(pid);
+  ::close(toChild[0]);
+  ::close(toParent[1]);
+  const size_t descriptors = openDescriptors();
+  for (int block = 0; block < kBlocks; ++block) {
+    SCOPED_TRACE("block " + IntToStr(block));
+    ASSERT_EQ(::write(toChild[1], "G", 1), 1);
+    const std::string id = "{H-" + IntToStr(block) + "}";
+    peer.sendHeartbeat(id);
+    ASSERT_TRUE(pumpForOtherProcess([&] {
+      for (const auto& f :
+           peer.receivedOf(PIPE_MESSAGE_ID_DATA_LINK_RESULT, PIPE_REQUEST_TYPE_HEARTBEAT_CHECK))
+        if (f.requestID() == id) return true;
+      return false;
+    }));
+    char done = 0;
+    ASSERT_TRUE(pumpForOtherProcess([&] { return ::read(toParent[0], &done, 1) == 1; }));
+  }
+  int code = -1;
+  ASSERT_TRUE(pumpForOtherProcess([&] { return child.ended(&code); }));
+  EXPECT_EQ(code, 0);
+  // Every connection of the storm is gone (the kernel closed what the child held), so the loop
+  // settles where it was.
+  EXPECT_TRUE(pumpForOtherProcess([&] {
+    return server_->ClientCount() == clients && openDescriptors() == descriptors;
+  })) << server_->ClientCount()
+      << " clients, " << clients << " before; " << openDescriptors() << " descriptors, "
+      << descriptors << " before";
+  EXPECT_LE(server->largestPass, TWSocketServer::kAcceptsPerPass);
+  // Each connection of the storm became a client and left again; the legitimate peer stays.
+  EXPECT_GE(server->created - 1, kBlocks * kPerBlock / 2);  // a reset one may go unseen
+  EXPECT_EQ(departed_.size(), size_t(server->created - 1));
+  EXPECT_TRUE(peer.connected());
+  ::close(toChild[1]);
+  ::close(toParent[0]);
 }
 
 }  // namespace
