@@ -69,6 +69,7 @@ void TMutexHolderForRepository::doWaitForMutex(int32_t seconds, bool releaseAfte
       {
         std::lock_guard<std::mutex> guard(lock_);
         waitCount_ = 0;
+        keptForRefusedCalls_ = 0;
         ReleaseMutex(mutex_);
       }
       throw EMutexWaitAbandoned(
@@ -102,10 +103,40 @@ void TMutexHolderForRepository::doWaitForMutex(int32_t seconds, bool releaseAfte
 
 void TMutexHolderForRepository::releaseCompletely() {
   std::lock_guard<std::mutex> guard(lock_);
+  keptForRefusedCalls_ = 0;
+  releaseAllBut(0);
+}
+
+void TMutexHolderForRepository::keepForRefusedCall() {
+  std::lock_guard<std::mutex> guard(lock_);
+  if (keptForRefusedCalls_ < waitCount_.load()) ++keptForRefusedCalls_;
+}
+
+void TMutexHolderForRepository::releaseEndedCalls() {
+  std::lock_guard<std::mutex> guard(lock_);
+  releaseAllBut(keptForRefusedCalls_);
+  keptForRefusedCalls_ = std::min(keptForRefusedCalls_, waitCount_.load());
+}
+
+void TMutexHolderForRepository::releaseRefusedCalls() {
+  std::lock_guard<std::mutex> guard(lock_);
+  const int32_t kept = std::min(keptForRefusedCalls_, waitCount_.load());
+  keptForRefusedCalls_ = 0;
+  // The acquisitions of calls whose step still lives stay.
+  if (kept > 0) releaseAllBut(waitCount_.load() - kept);
+}
+
+int32_t TMutexHolderForRepository::getKeptForRefusedCalls() {
+  std::lock_guard<std::mutex> guard(lock_);
+  return keptForRefusedCalls_;
+}
+
+void TMutexHolderForRepository::releaseAllBut(int32_t keep) {
   writeMutexRepositoryDiagnostic(
       "(TMutexHolderForRepository.releaseCompletely) Called with wait count(" +
       IntToStr(waitCount_.load()) + ") for component named: " + componentName_);
-  int32_t c = waitCount_.exchange(0);
+  keep = std::max(0, std::min(keep, waitCount_.load()));
+  int32_t c = waitCount_.exchange(keep) - keep;
   while (c > 0) {
     writeMutexRepositoryDiagnostic(
         "(TMutexHolderForRepository.releaseCompletely) Doing the Release() call now with a wait "

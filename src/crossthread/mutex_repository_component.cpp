@@ -45,3 +45,8 @@ void TMutexRepositoryComponent::notifyShutdown() {
 }
 
 TMutexRepositoryComponent* getGlobalMutexRepositoryComponent() { return globalComponent.load(); }
+
+IPtr<IMutexRepositoryForMainThread> getGlobalMainThreadMutexRepository() {
+  TMutexRepositoryComponent* component = getGlobalMutexRepositoryComponent();
+  return component ? component->intfMutexRepositoryForMainThread() : nullptr;
+}

@@ -31,3 +31,5 @@ class TMutexRepositoryComponent : public TCustomControl, public virtual IShutdow
 
 // The program's one repository component, nullptr when none exists.
 TMutexRepositoryComponent* getGlobalMutexRepositoryComponent();
+// The global component's repository, nil without component or after its shut-down.
+IPtr<IMutexRepositoryForMainThread> getGlobalMainThreadMutexRepository();

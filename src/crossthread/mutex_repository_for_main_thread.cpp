@@ -121,6 +121,8 @@ bool TMutexRepositoryForMainThread::addMutexToRepository(TMessage& message) {
       "count(" +
       IntToStr(holder->getWaitCount()) + ") from the main thread for component: " + componentName);
   try {
+    if (auto* own = dynamic_cast<TMutexHolderForRepository*>(holder.get()))
+      own->releaseRefusedCalls();
     holder->waitForMutexAndOwnIt(MAIN_THREAD_MUTEX_WAIT_SECONDS);
   } catch (const Exception& E) {
     writeMutexRepositoryDiagnostic(
@@ -134,18 +136,34 @@ bool TMutexRepositoryForMainThread::addMutexToRepository(TMessage& message) {
   return true;
 }
 
-void TMutexRepositoryForMainThread::unlockMyRepositoryMutex(const std::string& resourceID) {
+void TMutexRepositoryForMainThread::onOwnHolder(const std::string& method,
+                                                const std::string& resourceID,
+                                                void (TMutexHolderForRepository::*release)()) {
   std::lock_guard<std::recursive_mutex> guard(lock_);
   if (!isMainThread())
-    throw Exception(
-        "(TMutexRepositoryForMainThread.unlockMyRepositoryMutex) We are not on the main thread "
-        "which is a requirement.");
+    throw Exception("(TMutexRepositoryForMainThread." + method +
+                    ") We are not on the main thread which is a requirement.");
   if (Trim(resourceID).empty())
-    throw Exception(
-        "(TMutexRepositoryForMainThread.unlockMyRepositoryMutex) The resource ID can not be "
-        "empty.");
-  if (IPtr<IMutexHolderForRepository> holder = findMutexHolder(Trim(resourceID)))
-    holder->releaseCompletely();
+    throw Exception("(TMutexRepositoryForMainThread." + method +
+                    ") The resource ID can not be empty.");
+  IPtr<IMutexHolderForRepository> holder = findMutexHolder(Trim(resourceID));
+  if (auto* own = dynamic_cast<TMutexHolderForRepository*>(holder.get())) (own->*release)();
+}
+
+void TMutexRepositoryForMainThread::unlockMyRepositoryMutex(const std::string& resourceID) {
+  onOwnHolder("unlockMyRepositoryMutex", resourceID, &TMutexHolderForRepository::releaseEndedCalls);
+}
+
+void TMutexRepositoryForMainThread::keepMyRepositoryMutexForRefusedCall(
+    const std::string& resourceID) {
+  onOwnHolder("keepMyRepositoryMutexForRefusedCall", resourceID,
+              &TMutexHolderForRepository::keepForRefusedCall);
+}
+
+void TMutexRepositoryForMainThread::unlockMyRepositoryMutexCompletely(
+    const std::string& resourceID) {
+  onOwnHolder("unlockMyRepositoryMutexCompletely", resourceID,
+              &TMutexHolderForRepository::releaseCompletely);
 }
 
 void TMutexRepositoryForMainThread::deleteMyMutex(const std::string& resourceID) {

@@ -13,6 +13,8 @@
 #include "plat/windows.h"
 #include "requests/mutex_repository_interfaces.h"
 
+class TMutexHolderForRepository;
+
 // Sent to the repository's window, wParam 3, an ISignalRepositoryMutex; answers 1 when the main
 // thread now owns the mutex, else 0.
 inline constexpr UINT WM_ADD_MUTEX_TO_MAIN_THREAD_REPOSITORY = 1214;  // WM_USER + 190
@@ -27,9 +29,18 @@ class TMutexRepositoryForMainThread : public TPostMessageUserData,
   // Main thread only (the window is made here).
   TMutexRepositoryForMainThread();
 
+  // A lock request first lets go what was kept for the resource's refused calls: its worker
+  // asks again, so it has given up on them.
   bool lockMyRepositoryMutex(const std::string& resourceID,
                              const std::string& componentName) override;
+  // The end of a call: releases all but what is kept for refused calls.
   void unlockMyRepositoryMutex(const std::string& resourceID) override;
+  // Main thread only: the resource's newest call was refused before it had a step; the end of
+  // an older call does not release it, its worker runs into its own time-out.
+  void keepMyRepositoryMutexForRefusedCall(const std::string& resourceID);
+  // Main thread only: releases every acquisition of the resource, refused calls' too (a worker
+  // that must leave at once).
+  void unlockMyRepositoryMutexCompletely(const std::string& resourceID);
   void deleteMyMutex(const std::string& resourceID) override;
   void getMutexHolder(const std::string& resourceID,
                       IPtr<IMutexHolderForRepository>& holder) override;
@@ -45,6 +56,10 @@ class TMutexRepositoryForMainThread : public TPostMessageUserData,
  private:
   // Under the repository lock: the holder of the upper-cased ID, nil when unknown.
   IPtr<IMutexHolderForRepository> findMutexHolder(const std::string& resourceID);
+  // Main thread, under the repository lock: the thread and ID checks of `method`, then
+  // `release` on the ID's holder; an unknown ID does nothing.
+  void onOwnHolder(const std::string& method, const std::string& resourceID,
+                   void (TMutexHolderForRepository::*release)());
   void dumpTable();
   void WndProc(TMessage& message);
   bool addMutexToRepository(TMessage& message);

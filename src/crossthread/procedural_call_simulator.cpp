@@ -1,6 +1,7 @@
 #include "crossthread/procedural_call_simulator.h"
 
 #include "crossthread/mutex_repository_component.h"
+#include "crossthread/mutex_repository_for_main_thread.h"
 #include "crossthread/thread_safe_request_step_component.h"
 #include "plat/debug_output.h"
 #include "requests/finished_procedural_call.h"
@@ -262,9 +263,11 @@ void TProceduralCallSimulator::cleanUp() {
 void TProceduralCallSimulator::unblockOwnWorker() {
   // The worker may be waiting on its mutex for a step that has not ended: it wakes, finds the
   // simulator shutting down and leaves. A call it starts from now on is refused before the wait.
-  if (TMutexRepositoryComponent* component = getGlobalMutexRepositoryComponent())
-    if (IPtr<IMutexRepositoryForMainThread> repository =
-            component->intfMutexRepositoryForMainThread())
-      repository->unlockMyRepositoryMutex(extendedResourceID_.resourceID);
+  // A call refused on the GUI thread is let go too.
+  IPtr<IMutexRepositoryForMainThread> repository = getGlobalMainThreadMutexRepository();
+  if (auto* own = dynamic_cast<TMutexRepositoryForMainThread*>(repository.get()))
+    own->unlockMyRepositoryMutexCompletely(extendedResourceID_.resourceID);
+  else if (repository)
+    repository->unlockMyRepositoryMutex(extendedResourceID_.resourceID);
   if (worker_) worker_->wake();
 }

@@ -1,6 +1,7 @@
 #include "crossthread/thread_safe_request_step_component.h"
 
 #include "crossthread/mutex_repository_component.h"
+#include "crossthread/mutex_repository_for_main_thread.h"
 #include "crossthread/pcs_errors.h"
 #include "crossthread/procedural_call_simulator.h"
 #include "foundation/component_log.h"
@@ -225,14 +226,29 @@ void TThreadSafeRequestStepComponent::WMProceduralCallSimulator(TMessage& messag
     throw Exception(
         "(TThreadSafeRequestStepComponent.WMProceduralCallSimulator) The procedural simulator "
         "parameter does not contain a procedural call simulator object.");
+  const std::string resourceID = simulator->getExtendedResourceID().resourceID;
   if (simulator->isShuttingDown()) {
     // No step for a simulator that is shutting down: its worker is let go at once.
-    if (TMutexRepositoryComponent* component = getGlobalMutexRepositoryComponent())
-      if (IPtr<IMutexRepositoryForMainThread> repository =
-              component->intfMutexRepositoryForMainThread())
-        repository->unlockMyRepositoryMutex(simulator->getExtendedResourceID().resourceID);
+    if (IPtr<IMutexRepositoryForMainThread> repository = getGlobalMainThreadMutexRepository())
+      repository->unlockMyRepositoryMutex(resourceID);
     return;
   }
+  // A call refused before it has a step keeps its worker waiting until its own time-out, also
+  // when an older call of the simulator ends meanwhile.
+  const uint64_t stepsBefore = stepsMade_;
+  try {
+    startCall(simulator, parms);
+  } catch (...) {
+    IPtr<IMutexRepositoryForMainThread> repository = getGlobalMainThreadMutexRepository();
+    auto* own = dynamic_cast<TMutexRepositoryForMainThread*>(repository.get());
+    if (own && stepsMade_ == stepsBefore && !Trim(resourceID).empty())
+      own->keepMyRepositoryMutexForRefusedCall(resourceID);
+    throw;
+  }
+}
+
+void TThreadSafeRequestStepComponent::startCall(TProceduralCallSimulator* simulator,
+                                                const IPtr<ISimulateAProceduralCallParms>& parms) {
   switch (parms->getExecutionType()) {
     case PROCSIM_EXECUTION_TYPE_NONE:
       throw Exception(
@@ -340,6 +356,7 @@ void TThreadSafeRequestStepComponent::doExecute(TProceduralCallSimulator* simula
       vsi_OnTimeOutExtended_threadsafe, vsi_OnFinalize_threadsafe,
       repositoryOf(mutexRepository_.load(), LABEL_DO_EXECUTE), parms, this);
   entry.requestStep = IPtr<IRQS2_ThreadSafeRequestStep>(step);
+  ++stepsMade_;
   if (vsi_OnProcessSkypeResults_threadsafe) manager->subscribeToSkypeEvents(step->getRequestID());
   trace(LABEL_DO_EXECUTE, "Calling request step's execute method.");
   step->execute(IPtr<IPostMessageUserData>());

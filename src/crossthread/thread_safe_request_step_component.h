@@ -7,7 +7,9 @@
 // request result manager deletes the step, the step unblocks the mutex and the worker wakes with
 // the outputs in the record, or raises EAsyncTaskError (the step failed) or
 // EPCSWorkerThreadAbort (its simulator is shutting down). One component serves several
-// simulators at once, one live step per calling simulator.
+// simulators at once, one live step per calling simulator. A call refused on the GUI thread
+// before it has a step leaves its worker waiting until the worker's own time-out, whatever
+// ends meanwhile.
 //
 // executeRegular, executeSkype and executeWithParms run on workers only and refuse the GUI
 // thread; everything else runs on the GUI thread. It never blocks the GUI thread.
@@ -79,6 +81,9 @@ class TThreadSafeRequestStepComponent : public TCustomControl,
   void DestroyWnd() override;
 
  private:
+  // The call by its execution type (handler of 1215, once the record is checked).
+  void startCall(TProceduralCallSimulator* simulator,
+                 const IPtr<ISimulateAProceduralCallParms>& parms);
   void executeRegular_internal(TProceduralCallSimulator* simulator,
                                const IPtr<ISimulateAProceduralCallParms>& parms,
                                const IPtr<IManageRequestSteps>& manager);
@@ -97,6 +102,7 @@ class TThreadSafeRequestStepComponent : public TCustomControl,
   void WMPaint(TMessage& message);
 
   TPCSPerInstanceDataCollection perInstanceData_;
+  uint64_t stepsMade_ = 0;  // GUI thread: steps made so far, to tell a refused call
   std::mutex skypeManagerLock_;
   IPtr<IManageRequestSteps> skypeRequestStepManager_;  // under skypeManagerLock_
   std::atomic<TMutexRepositoryComponent*> mutexRepository_{nullptr};

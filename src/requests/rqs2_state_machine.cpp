@@ -204,7 +204,15 @@ void TRQS2_StateMachine::doProcessFailure(const IPtr<IErrorObject>& errorObject)
     throw Exception(
         "(TRQS2_StateMachine.doProcessFailure) The state machine's active step is currently "
         "unassigned.");
-  machine_->processFailure(errorObject);
+  // A run failed from outside (its chainlet failed: a lost peer, a shut-down, a sibling's
+  // failure) ends here: it completes with the error, even when the machine's handling raises.
+  try {
+    machine_->processFailure(errorObject);
+  } catch (...) {
+    if (errorObject) postCompletion(errorObject);
+    throw;
+  }
+  if (errorObject) postCompletion(errorObject);
 }
 
 void TRQS2_StateMachine::postStateMachineStepProcessing(

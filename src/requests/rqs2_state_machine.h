@@ -3,9 +3,11 @@
 // that receives the machine's bookmarks (1211) and executes the active step for each, hands
 // results, failures, one-second ticks and time-outs to the machine, and ends the run on a
 // Succeeded or Failed step result by posting the completion (1212) to the machine's window
-// before it finishes or fails. The completion's payload is the final step result, the result
-// given to triggerSuccess, a bare TStateMachineCompleted, or an error object: that of a failure
-// notification (or of a time-out) itself. The receiver adopts the one reference it carries.
+// before it finishes or fails; a failure from outside (its chainlet failed) completes the run
+// too. The completion's payload is the final step result, the result given to triggerSuccess, a
+// bare TStateMachineCompleted, or an error object: that of a failure notification (or of a
+// time-out, or of the chainlet's failure) itself. The receiver adopts the one reference it
+// carries.
 //
 // GUI thread only; always keep-alive. Make it with newRequestStep. It never executes a step
 // inside the execution of another: a bookmark that arrives meanwhile (a handler pumping
@@ -89,6 +91,7 @@ class TRQS2_StateMachine : public TRequestStep2, public virtual IRQS2_StateMachi
   // The first execution resets the machine; each one re-arms the active step's timer.
   void doExecute(const IPtr<IPostMessageUserData>& intf) override;
   void doProcessResults(const IPtr<IPostMessageUserData>& result) override;
+  // The machine's failure handling, then the completion with the error (once per run).
   void doProcessFailure(const IPtr<IErrorObject>& errorObject) override;
   // Adds the machine's and the active step's debug texts to E's message, then the base's log
   // line, then the machine may keep E from being raised on.

@@ -621,6 +621,14 @@ void TVSI_StateMachine::WMStateMachineCompleted(TMessage& Message) {
 }
 
 void TVSI_StateMachine::finalize(bool) {
+  // Every run that ends lets its worker caller go: one that ends without a completion (its
+  // request step deleted first) fails the call.
+  if (threadSafeRequestStep_)
+    notifyThreadSafeRequestStep(IPtr<IErrorObject>(new TErrorObject(
+        "(TVSI_StateMachine.finalize) The state machine run ended without completing.  State "
+        "machine name: " +
+            Name(),
+        STATEM_ERROR, false, false, "", nullptr)));
   if (vsi_OnFinalization) vsi_OnFinalization(this);
   if (executionStyle_ == STATE_MACHINE_EXECUTION_STYLE_SKYPE && requestResultManager_)
     requestResultManager_->unsubscribeFromSkypeEvents(getCurrentRequestID());

@@ -246,6 +246,44 @@ TEST_F(MutexRepositoryTest, IDsThatDifferOnlyInCaseShareOneHolderAndUnlockReleas
   repository->unlockMyRepositoryMutex("nobody");  // unknown: nothing
 }
 
+// A call refused before it had a step: the end of an older call releases only that call, the
+// refused one stays held until the resource's next lock request (its worker has given up by
+// then); a complete unlock lets it go at once.
+TEST_F(MutexRepositoryTest, AnAcquisitionKeptForARefusedCallOutlivesTheEndOfAnOlderCall) {
+  auto lock = [&] { onWorker([&] { repository->lockMyRepositoryMutex("res-9", "tsComp"); }); };
+  lock();  // the older call, whose step still lives
+  lock();  // the refused call
+  repository->keepMyRepositoryMutexForRefusedCall("RES-9");
+  IPtr<IMutexHolderForRepository> holder = holderOf("res-9");
+  auto* own = dynamic_cast<TMutexHolderForRepository*>(holder.get());
+  ASSERT_TRUE(own);
+  EXPECT_EQ(own->getKeptForRefusedCalls(), 1);
+
+  repository->unlockMyRepositoryMutex("res-9");  // the older call's step ends
+  EXPECT_EQ(holder->getWaitCount(), 1);
+  EXPECT_FALSE(workerCanTake(holder));
+
+  lock();  // the next call: the refused one is let go first
+  EXPECT_EQ(holder->getWaitCount(), 1);
+  EXPECT_EQ(own->getKeptForRefusedCalls(), 0);
+  repository->unlockMyRepositoryMutex("res-9");
+  EXPECT_EQ(holder->getWaitCount(), 0);
+  EXPECT_TRUE(workerCanTake(holder));
+
+  lock();
+  repository->keepMyRepositoryMutexForRefusedCall("res-9");
+  repository->keepMyRepositoryMutexForRefusedCall("res-9");  // never more than is held
+  EXPECT_EQ(own->getKeptForRefusedCalls(), 1);
+  repository->unlockMyRepositoryMutexCompletely("res-9");
+  EXPECT_EQ(holder->getWaitCount(), 0);
+  EXPECT_EQ(own->getKeptForRefusedCalls(), 0);
+  EXPECT_TRUE(workerCanTake(holder));
+  repository->keepMyRepositoryMutexForRefusedCall("nobody");  // unknown: nothing
+  EXPECT_EQ(onWorker([&] { repository->keepMyRepositoryMutexForRefusedCall("res-9"); }),
+            "Exception: (TMutexRepositoryForMainThread.keepMyRepositoryMutexForRefusedCall) We are "
+            "not on the main thread which is a requirement.");
+}
+
 TEST_F(MutexRepositoryTest, DeletingLeavesNoHolderBehindAndTheNextLockMakesANewOne) {
   repository->deleteMyMutex("unknown");
   onWorker([&] { repository->lockMyRepositoryMutex("abc", "tsComp"); });

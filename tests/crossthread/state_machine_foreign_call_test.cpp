@@ -128,6 +128,36 @@ TEST_F(StateMachineForeignCallTest, AFailedRunWakesTheWorkerWithTheRunsError) {
   EXPECT_EQ(callFromWorker(), "");
 }
 
+// The manager fails the run's chainlet from outside (here: the peer is lost) while the worker
+// waits: the worker wakes at once with that failure, not with its own time-out, and the machine
+// lets the caller go, so that the next call runs.
+TEST_F(StateMachineForeignCallTest, ARunFailedThroughItsChainletWakesTheWorkerWithThatFailure) {
+  machine->getStep(1)->OnExecute = [this](TObject*) -> Result {
+    later.after(200, [this] {
+      ASSERT_TRUE(machine->isBusy());
+      manager->failureNotificationForChainlet(
+          true, machine->getIntfRequestStep()->getChainlet(),
+          IPtr<IErrorObject>(new TErrorObject("the robot went away \xe9\x80")));
+    });
+    return nullptr;  // waits for an answer that never comes
+  };
+  const plat::Ticks start = now();
+  const std::string failure = callFromWorker();
+  EXPECT_NE(failure.find("the robot went away \xe9\x80"), std::string::npos) << failure;
+  EXPECT_LT(now() - start, 5000) << "the failure, not the worker's time-out, ends the call";
+  EXPECT_EQ(completedWithError, std::vector<bool>{true});
+  EXPECT_FALSE(machine->isBusy());
+  EXPECT_EQ(machine->getIntfThreadSafeRequestStep(), nullptr);
+
+  machine->getStep(1)->OnExecute = [](TObject* sender) -> Result {
+    return static_cast<TVSI_StateMachineStep*>(sender)->buildStepResult(
+        IPtr<IPostMessageUserData>(nullptr));
+  };
+  EXPECT_EQ(callFromWorker(), "");
+  EXPECT_EQ(completedWithError, (std::vector<bool>{true, false}));
+  EXPECT_TRUE(loopErrors().empty()) << loopErrors().front();
+}
+
 TEST_F(StateMachineForeignCallTest, TheGuiThreadMayNotCall) {
   EXPECT_EQ(raisedMessage([&] { machine->callFromForeignThread(nullptr, nullptr); }),
             "(TVSI_StateMachine.callFromForeignThread) This method must only be called from "

@@ -441,6 +441,52 @@ TEST_F(ThreadSafeCallTest, StepKeptAfterTheWorkerGaveUpRefusesTheNextCallOfThatS
       "to a component until it is deleted."));
 }
 
+// The kept step of a call whose worker gave up ends while the next, refused, call of that
+// simulator waits: the refused call still runs into its own time-out (the stale step's end
+// releases only its own call), and the call after it runs normally.
+TEST_F(ThreadSafeCallTest, AStaleStepsEndDoesNotReleaseTheRefusedCallAfterIt) {
+  TThreadSafeRequestStepComponent* component = answeringComponent("tscStale", 2, -1);
+  component->vsi_OnTimeOutExtended_threadsafe =
+      [](const IPtr<IRQS2_ThreadSafeRequestStep>&, const IPtr<IRequestStep>&,
+         bool& defaultErrorHandling) { defaultErrorHandling = false; };
+  const int32_t waitMs = (2 + PCS_WORKER_WAIT_MARGIN_SECONDS) * 1000;
+  TRequestStepExecuteProc_threadsafe silent = component->vsi_OnExecuteStep_threadsafe;
+  component->vsi_OnExecuteStep_threadsafe = [&, silent](
+                                                const IPtr<IRQS2_ThreadSafeRequestStep>& step,
+                                                const IPtr<IPostMessageUserData>& intf) {
+    silent(step, intf);
+    // The first step ends halfway through the refused second call's wait; the third call's
+    // step answers at once.
+    IPtr<IRQS2_ThreadSafeRequestStep> keep = step;
+    const bool first = executed.load() == 1;
+    later.after(first ? UINT(waitMs + waitMs / 2) : 0, [keep, first] {
+      asStep(keep)->sendSimpleResult(simpleResult("answer", first ? "stale" : "third back"));
+    });
+  };
+  Outcome first, second, third;
+  std::atomic<bool> done{false};
+  runOnce(
+      "pcsStale",
+      [&](TProceduralCallSimulator* self) {
+        first = callOnce(component, self, newParms(self));
+        second = callOnce(component, self, newParms(self));
+        third = callOnce(component, self, newParms(self));
+      },
+      done);
+  ASSERT_TRUE(pumpUntil([&] { return done.load(); }));
+  EXPECT_EQ(first.errorClass, "EMutexWaitTimeout") << first.errorMessage;
+  EXPECT_EQ(second.errorClass, "EMutexWaitTimeout") << second.errorMessage;
+  EXPECT_GE(second.elapsed, waitMs);
+  EXPECT_EQ(second.passBack, "");
+  EXPECT_EQ(third.errorMessage, "");
+  EXPECT_EQ(third.passBack, "third back");
+  EXPECT_EQ(third.returnValue, 42);
+  EXPECT_EQ(executed.load(), 2);
+  EXPECT_TRUE(loopErrorContains(
+      "(TThreadSafeRequestStepComponent.doExecute) You can not re-execute a Request Step belonging "
+      "to a component until it is deleted."));
+}
+
 TEST_F(ThreadSafeCallTest, SimulatorNamesDifferingInCaseShareOneEntry) {
   TThreadSafeRequestStepComponent* component = answeringComponent("tscCase", 5, 10);
   Outcome lower, upper;

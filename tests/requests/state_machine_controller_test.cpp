@@ -525,6 +525,109 @@ TEST_F(ControllerTest, ADisabledMachineCompletesFailedAndTheNextTodoRuns) {
   EXPECT_EQ(controller->getActiveTodos()->count(), 0);
 }
 
+// The manager fails the run's chainlet from outside (a lost peer, a shut-down, a sibling's
+// failure): the run completes once, failed, and the queue goes on.
+TEST_F(ControllerTest, ARunFailedFromOutsideCompletesOnceAndTheQueueGoesOn) {
+  startUp();
+  std::vector<bool> completed;  // vsi_OnCompleted: bErrorOccurred
+  machine->vsi_OnCompleted = [&](TObject*, bool bErrorOccurred, TStateMachineStepStatus,
+                                 const IPtr<IPostMessageUserData>&, const IPtr<IErrorObject>&) {
+    completed.push_back(bErrorOccurred);
+  };
+  Strings failures;
+  controller->vsi_OnStateMachFailure = [&](TVSI_StateMachineController*,
+                                           const IPtr<IErrorObject>& errorObject, bool& bRaise) {
+    std::string message;
+    if (errorObject) errorObject->getErrorMessage(message);
+    failures.push_back(message);
+    bRaise = false;
+  };
+  struct Case {
+    const char* label;
+    bool bySibling;  // a sibling of the chainlet fails, else the whole chainlet is failed
+  } cases[] = {{"chainlet failed", false}, {"sibling failed", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    ran.clear();
+    after.clear();
+    finished.clear();
+    completed.clear();
+    failures.clear();
+    controller->addTodoRegular(manager, named("lost"));
+    pump();
+    controller->addTodoRegular(manager, named("next"));
+    ASSERT_TRUE(machine->isBusy());
+    const std::string requestID = machine->getCurrentRequestID();
+    IPtr<IRequestChainlet> chainlet = machine->getIntfRequestStep()->getChainlet();
+    IPtr<IErrorObject> errorObject(new TErrorObject("the peer went away \xe9\x80"));
+    if (c.bySibling) {
+      rqstest::StepArgs args;
+      args.resourceID = resource;
+      args.table = table;
+      args.chainlet = chainlet;
+      args.manager = manager;
+      IPtr<rqstest::TTestRequestStep> sibling = newRequestStep<rqstest::TTestRequestStep>(args);
+      sibling->triggerFailureNotification(errorObject);
+    } else {
+      manager->failChainlet(chainlet, errorObject);
+    }
+    pump();
+    EXPECT_EQ(completed, std::vector<bool>{true});
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].rfind("the peer went away \xe9\x80", 0), 0u) << failures[0];
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_EQ(after[0].rfind("lost error=the peer went away \xe9\x80", 0), 0u) << after[0];
+    EXPECT_FALSE(listed(requestID));
+    EXPECT_EQ(ran, (Strings{"lost", "next"}));
+    endRun();
+    EXPECT_EQ(completed, (std::vector<bool>{true, false}));
+    EXPECT_EQ(finished, std::vector<size_t>{2});
+    EXPECT_EQ(controller->getQueuedTodoCount(), 0);
+    EXPECT_EQ(controller->getActiveTodos()->count(), 0);
+    EXPECT_TRUE(appErrors.empty());
+  }
+}
+
+// A long run of todos of which every tenth run is failed from outside: each todo completes
+// once, and nothing is left queued, active or in the request table.
+TEST_F(ControllerTest, AThousandTodosWithEveryTenthFailedFromOutsideAllCompleteOnce) {
+  startUp();
+  controller->vsi_OnStateMachFailure = [](TVSI_StateMachineController*, const IPtr<IErrorObject>&,
+                                          bool& bRaise) { bRaise = false; };
+  constexpr int kTodos = 1000;
+  // Queued in chunks, as a robot's commands arrive while it works.
+  int added = 0;
+  int ended = 0;
+  while (ended < kTodos) {
+    while (added < kTodos && added - ended < 25)
+      controller->addTodoRegular(manager, named("todo" + std::to_string(added++)));
+    pump();
+    ASSERT_TRUE(machine->isBusy()) << ended;
+    if (ended % 10 == 9)
+      manager->failChainlet(machine->getIntfRequestStep()->getChainlet(),
+                            IPtr<IErrorObject>(new TErrorObject("lost the robot")));
+    else
+      answer(machine->getCurrentRequestID());
+    pump();
+    ++ended;
+  }
+  ASSERT_EQ(after.size(), size_t(kTodos));
+  for (int i = 0; i < kTodos; ++i) {
+    const std::string name = "todo" + std::to_string(i);
+    const std::string expected = i % 10 == 9 ? name + " error=lost the robot" : name + " ok";
+    EXPECT_EQ(after[i].rfind(expected, 0), 0u) << after[i];
+  }
+  EXPECT_EQ(ran.size(), size_t(kTodos));
+  EXPECT_FALSE(machine->isBusy());
+  EXPECT_EQ(controller->getQueuedTodoCount(), 0);
+  EXPECT_EQ(controller->getActiveTodos()->count(), 0);
+  EXPECT_EQ(finished.back(), size_t(kTodos));
+  TDynamicChainletsIntfArray chainlets;
+  table->getAllChainlets(chainlets);
+  EXPECT_TRUE(chainlets.empty());
+  EXPECT_TRUE(appErrors.empty());
+}
+
 TEST_F(ControllerTest, ExpiredTodosRunUnlessTheHandlerRefusesThemAndTheQueueGoesOn) {
   startUp();
   controller->vsi_ExpiredTodoSeconds = 5;
