@@ -32,7 +32,7 @@ class VirtualTime {
 // without moving time: the virtual clock's settle(). The test (driving) thread only; it raises
 // std::logic_error when the test is not on the virtual clock.
 inline void pumpUntilIdle() {
-  auto* clock = dynamic_cast<plat::VirtualClock*>(&plat::clock());
+  auto* clock = dynamic_cast<VirtualClock*>(&plat::clock());
   if (!clock) throw std::logic_error("pumpUntilIdle: the test does not run on the virtual clock");
   clock->settle();
 }
