@@ -554,7 +554,7 @@ TEST_F(ControllerTest, ARunFailedFromOutsideCompletesOnceAndTheQueueGoesOn) {
     completed.clear();
     failures.clear();
     controller->addTodoRegular(manager, named("lost"));
-    pump();
+    pumpUntilIdle();
     controller->addTodoRegular(manager, named("next"));
     ASSERT_TRUE(machine->isBusy());
     const std::string requestID = machine->getCurrentRequestID();
@@ -571,7 +571,7 @@ TEST_F(ControllerTest, ARunFailedFromOutsideCompletesOnceAndTheQueueGoesOn) {
     } else {
       manager->failChainlet(chainlet, errorObject);
     }
-    pump();
+    pumpUntilIdle();
     EXPECT_EQ(completed, std::vector<bool>{true});
     ASSERT_EQ(failures.size(), 1u);
     EXPECT_EQ(failures[0].rfind("the peer went away \xe9\x80", 0), 0u) << failures[0];
@@ -601,14 +601,14 @@ TEST_F(ControllerTest, AThousandTodosWithEveryTenthFailedFromOutsideAllCompleteO
   while (ended < kTodos) {
     while (added < kTodos && added - ended < 25)
       controller->addTodoRegular(manager, named("todo" + std::to_string(added++)));
-    pump();
+    pumpUntilIdle();
     ASSERT_TRUE(machine->isBusy()) << ended;
     if (ended % 10 == 9)
       manager->failChainlet(machine->getIntfRequestStep()->getChainlet(),
                             IPtr<IErrorObject>(new TErrorObject("lost the robot")));
     else
       answer(machine->getCurrentRequestID());
-    pump();
+    pumpUntilIdle();
     ++ended;
   }
   ASSERT_EQ(after.size(), size_t(kTodos));
