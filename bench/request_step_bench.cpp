@@ -110,7 +110,10 @@ void BM_RequestStepOverLoopback(benchmark::State& state) {
   TDynamicNameVariantPairArray pairs{{"x", Variant(1), {}}};
   IPtr<IAssociativeArray> answer(newSimpleResult(pairs));
   size_t answered = 0;
-  if (!peer.connect(port) || !pumpUntil([&] { return ready; })) {
+  // The peer's own connect pumps on the virtual clock; the benchmark runs on the real one.
+  peer.startConnect(port);
+  if (!pumpUntil([&] { return peer.connectDone(); }) || !peer.connectMade() ||
+      !pumpUntil([&] { return ready; })) {
     state.SkipWithError("the job server did not connect");
     manager->Free();
     return;
@@ -154,7 +157,8 @@ void BM_RequestStepOverLoopback(benchmark::State& state) {
     }
     micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
   }
-  peer.close();
+  peer.socket().Close();
+  pumpUntil([&] { return peer.closed(); });
   manager->setRRMEvents(nullptr);
   manager->Free();
   reportPercentiles(state, micros);

@@ -60,12 +60,22 @@ class JobServerPeer : public JobServerPeerProtocol {
 
   // Connects to 127.0.0.1:port and pumps until the connection is made or refused.
   bool connect(int port) {
+    startConnect(port);
+    pumpUntil([this] { return connectDone_; });
+    return connectMade();
+  }
+  // Starts connecting to 127.0.0.1:port without pumping: for a caller on the real clock (a
+  // benchmark), which pumps itself until connectDone().
+  void startConnect(int port) {
     socket_->Addr = "127.0.0.1";
     socket_->Port = IntToStr(port);
     connectDone_ = false;
     closed_ = false;
     socket_->Connect();
-    pumpUntil([this] { return connectDone_; });
+  }
+  // The connect has its outcome; connectMade() whether it is a connection.
+  bool connectDone() const { return connectDone_; }
+  bool connectMade() const {
     return connectDone_ && connectError_ == 0 && socket_->State() == wsConnected;
   }
   // Graceful close, and the server's answer to it pumped.
