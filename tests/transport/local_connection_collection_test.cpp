@@ -10,7 +10,7 @@
 #include "common/raised.h"
 #include "foundation/posted_objects.h"
 #include "rtl/sysutils.h"
-#include "transport/support/stub_carrier.h"
+#include "transport/support/recording_carrier.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ constexpr const char* kWizard = "{5A1B2C3D-0000-4000-8000-00000000AB01}";
 class LocalConnectionCollectionTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    socket_ = IPtr<ITinySocketInterface>(new StubCarrier());
+    socket_ = IPtr<ITinySocketInterface>(new RecordingCarrier());
     collection_.Add(kWizard, IPtr<IInterface>(static_cast<IInterface*>(socket_.get())));
   }
 
@@ -98,7 +98,7 @@ TEST_F(LocalConnectionCollectionTest, ThreadsAddFindAndRemoveAtOnce) {
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&, t] {
-      IPtr<ITinySocketInterface> own(new StubCarrier());
+      IPtr<ITinySocketInterface> own(new RecordingCarrier());
       for (int r = 0; r < kRounds; ++r) {
         const std::string key = "{THREAD-" + std::to_string(t) + "-" + std::to_string(r % 7) + "}";
         collection_.Add(key, IPtr<IInterface>(static_cast<IInterface*>(own.get())));

@@ -9,7 +9,7 @@
 #include "common/raised.h"
 #include "foundation/pipes_primitives.h"
 #include "transport/simple_result_factory.h"
-#include "transport/support/stub_carrier.h"
+#include "transport/support/recording_carrier.h"
 #include "transport/support/wire.h"
 
 namespace {
@@ -48,7 +48,7 @@ class PipeMessageKindsTest : public ::testing::Test {
  protected:
   std::unique_ptr<TJvVigenereCipher> cipher = testCipher();
   TAccumulatePipeMessage accumulator{testCipher()};
-  IPtr<ITinySocketInterface> carrier{new StubCarrier};
+  IPtr<ITinySocketInterface> carrier{new RecordingCarrier};
 
   // The frame as a peer receives it: cut by an accumulator, then carried as a received frame
   // from an identified peer.
