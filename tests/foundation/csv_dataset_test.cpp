@@ -563,15 +563,20 @@ TEST_F(CsvTable, ASaveThatFailsLeavesTheTableAndItsBackupsAsTheyWere) {
   std::string old = "NAME,NOTE:$255\r\n";
   for (int i = 0; i < 20; ++i) old += "row" + std::to_string(i) + ",kept as it is\r\n";
   ASSERT_TRUE(plat::writeWholeFile(folder + "t.csv", old));
-  {
+  auto openTable = [&] {
     auto t = table("limited/t.csv", "NAME,NOTE:$255", "NAME");
     t->AutoBackupCount = 3;
     t->Open();
+    return t;
+  };
+  auto saveRow = [&](const std::string& name) {
+    auto t = openTable();
     t->Append();
-    t->SetFieldValue("NAME", Variant("first"));
+    t->SetFieldValue("NAME", Variant(name));
     t->Post();
     t->Flush();
-  }
+  };
+  saveRow("first");
   const std::map<std::string, std::string> before = folderFiles(folder);
   const std::string table0 = before.at("t.csv");
   ASSERT_EQ(before.size(), 2u);
@@ -588,9 +593,7 @@ TEST_F(CsvTable, ASaveThatFailsLeavesTheTableAndItsBackupsAsTheyWere) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    auto t = table("limited/t.csv", "NAME,NOTE:$255", "NAME");
-    t->AutoBackupCount = 3;
-    t->Open();
+    auto t = openTable();
     for (int i = 0; i < 50; ++i) {
       t->Append();
       t->SetFieldValue("NAME", Variant("new" + std::to_string(i)));
@@ -626,14 +629,8 @@ TEST_F(CsvTable, ASaveThatFailsLeavesTheTableAndItsBackupsAsTheyWere) {
     reopened->Open();
     EXPECT_EQ(reopened->RecordCount(), 21);
   }
-  // Without the limit the same save goes through.
-  auto t = table("limited/t.csv", "NAME,NOTE:$255", "NAME");
-  t->AutoBackupCount = 3;
-  t->Open();
-  t->Append();
-  t->SetFieldValue("NAME", Variant("last"));
-  t->Post();
-  t->Flush();
+  // Without the limit a save goes through.
+  saveRow("last");
   EXPECT_EQ(read("limited/Backup/t.csv.1.bak"), table0);
   EXPECT_EQ(read("limited/t.csv"), table0 + "last,\r\n");
 }
