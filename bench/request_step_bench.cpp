@@ -19,29 +19,15 @@
 #include "requests/request_table.h"
 #include "requests/support/rrm_skype_fakes.h"
 #include "requests/support/test_request_step.h"
+#include "round_trips.h"
 #include "transport/pipe_vocabulary.h"
 #include "transport/simple_results.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-void reportPercentiles(benchmark::State& state, std::vector<double>& micros) {
-  if (micros.empty()) return;
-  std::sort(micros.begin(), micros.end());
-  state.counters["p50_us"] = micros[micros.size() / 2];
-  state.counters["p99_us"] = micros[std::min(micros.size() - 1, micros.size() * 99 / 100)];
-}
-
-// Pumps the thread until cond() holds (real time, at most 2 s).
-bool pumpUntil(const std::function<bool()>& cond) {
-  const auto deadline = Clock::now() + std::chrono::seconds(2);
-  while (!cond()) {
-    if (Clock::now() > deadline) return false;
-    plat::ProcessPendingMessages();
-  }
-  return true;
-}
+using benchround::Clock;
+using benchround::pumpUntil;
+using benchround::reportPercentiles;
 
 // A frame of the size the step's request has, for the echo baseline.
 std::string sampleFrame() {

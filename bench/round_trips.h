@@ -1,0 +1,36 @@
+#pragma once
+// What the round-trip benches share: pumping the bench's thread in real time until an answer has
+// come, and the p50/p99 figures of the round trips measured. The bench's own thread only (the
+// thread that owns the sockets); it never waits longer than it is told.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <vector>
+
+#include "plat/messages.h"
+
+namespace benchround {
+
+using Clock = std::chrono::steady_clock;
+
+// Sets the p50_us and p99_us counters from round trips in microseconds (sorts them).
+inline void reportPercentiles(benchmark::State& state, std::vector<double>& micros) {
+  if (micros.empty()) return;
+  std::sort(micros.begin(), micros.end());
+  state.counters["p50_us"] = micros[micros.size() / 2];
+  state.counters["p99_us"] = micros[std::min(micros.size() - 1, micros.size() * 99 / 100)];
+}
+
+// Pumps the thread until cond() holds; false after `seconds` of real time without it.
+inline bool pumpUntil(const std::function<bool()>& cond, int seconds = 2) {
+  const auto deadline = Clock::now() + std::chrono::seconds(seconds);
+  while (!cond()) {
+    if (Clock::now() > deadline) return false;
+    plat::ProcessPendingMessages();
+  }
+  return true;
+}
+
+}  // namespace benchround
