@@ -3,7 +3,6 @@
 #include <exception>
 #include <vector>
 
-#include "foundation/application_closing.h"
 #include "foundation/errors_log.h"
 #include "foundation/name_value_pairs.h"
 #include "foundation/object_registry.h"
@@ -11,67 +10,15 @@
 #include "foundation/pipes_primitives.h"
 #include "plat/messages.h"
 #include "requests/datagram_summary.h"
-#include "requests/formatted_error_message.h"
-#include "requests/procedural_call_parms.h"
-#include "requests/request_step_records.h"
-#include "requests/request_table.h"
-#include "requests/rqs2_thread_safe_request_step.h"
-#include "requests/rqs_error_details.h"
-#include "requests/rrm_notify_myself_of_failure.h"
 #include "rtl/datetime.h"
 #include "rtl/sysutils.h"
-#include "transport/pipe_message_kinds.h"
 #include "transport/pipe_vocabulary.h"
 #include "transport/simple_result_factory.h"
 #include "transport/skype_link_services.h"
-#include "vcl/application.h"
 
 namespace {
 
 const std::string CRLF = "\r\n";
-
-// Holds the manager's lock for a scope (released on every path).
-class THoldLock {
- public:
-  explicit THoldLock(TCriticalSection& cs) : cs_(cs) { cs_.Acquire(); }
-  ~THoldLock() { cs_.Release(); }
-  THoldLock(const THoldLock&) = delete;
-  THoldLock& operator=(const THoldLock&) = delete;
-
- private:
-  TCriticalSection& cs_;
-};
-
-std::string senderLabel(const TExtendedResourceID& sender) {
-  return applicationIdentityToLabel(identityOfExtendedResourceID(sender));
-}
-
-std::string errorReportText(const IPtr<IErrorObject>& errorObject) {
-  std::string text;
-  errorObject->getErrorReportText(text);
-  return text;
-}
-
-std::string exceptionMessage(std::exception_ptr e) {
-  try {
-    std::rethrow_exception(e);
-  } catch (const Exception& x) {
-    return x.Message;
-  } catch (const std::exception& x) {
-    return x.what();
-  } catch (...) {
-    return "(unknown exception)";
-  }
-}
-
-IPtr<IRRMRequestStep> rrmStepOf(const IPtr<IRequestStep>& step, const std::string& caller) {
-  IPtr<IRRMRequestStep> rrm;
-  if (!Supports(step, rrm))
-    throw Exception("(" + caller +
-                    ") Found a request step that does not support the RRM dedicated Request Step "
-                    "interface.");
-  return rrm;
-}
 
 }  // namespace
 
@@ -81,20 +28,18 @@ TframeRequestResultManager::TframeRequestResultManager(TComponent* AOwner, const
     : TFrame(AOwner) {
   SetName(name);
   buildComponents();
-  requestTable_ = getGlobalRequestTable();
   socketServer_ = std::make_unique<TSocketServerExtended>();
   socketServerName_ = name + "_SocketServer";
   bindSocketServer();
   skypeConnections_ = newSkypeConnectionCollection();
   localConnections_ = std::make_unique<TLocalConnectionCollection>();
-  cipher_ = newPipeMessageCipher();
   events_ = nullptr;
-  identityAnswerRequestID_.clear();
   mainLogLineLimit_ = RRM_MAIN_LOG_MAX_LINES;
   datagramExpression_ = IPtr<TRegExprHolder>(new TRegExprHolder(DATAGRAM_EXPRESSION));
   adapter_ = std::make_unique<TConnectionCollectionAdapter>(
       nullptr, socketServer_.get(), localConnections_.get(), skypeConnections_.get());
   skypeResultSubscribers_ = std::make_unique<TSkypeResultSubscribers>();
+  router_ = std::make_unique<TRequestResultRouter>(*this, adapter_.get(), socketServer_.get());
   globalRegisterFrame(this);
   memoLog->Lines()->Clear();
   memoFocusLog->Lines()->Clear();
@@ -185,15 +130,13 @@ HRESULT TframeRequestResultManager::QueryInterface(const TGUID& iid, void** obj)
 
 void TframeRequestResultManager::bindSocketServer() {
   socketServer_->OnClientCreate = [this](TWSocketServer* /*sender*/, TWSocketClient* client) {
-    THoldLock hold(lock_);
     if (auto* extended = dynamic_cast<TSocketClientExtended*>(client))
-      extended->windowHandle = getWindowHandle();
+      extended->onFrame = [this](const IPtr<INewPipeMessageFromDataLink>& frame) {
+        receiveFrameFromClient(frame);
+      };
   };
-  socketServer_->OnClientConnect = [this](TWSocketServer*, TWSocketClient*, WORD) {
-    THoldLock hold(lock_);
-  };
+  socketServer_->OnClientConnect = [](TWSocketServer*, TWSocketClient*, WORD) {};
   socketServer_->OnClientDisconnect = [this](TWSocketServer*, TWSocketClient* client, WORD) {
-    THoldLock hold(lock_);
     auto* extended = dynamic_cast<TSocketClientExtended*>(client);
     if (!extended) return;
     TExtendedResourceID id;
@@ -201,7 +144,6 @@ void TframeRequestResultManager::bindSocketServer() {
     connectionFinished(id);
   };
   socketServer_->OnSocketLogLine = [this](TSocketClientExtended* client, const std::string& text) {
-    THoldLock hold(lock_);
     trimMemo(memoLog, mainLogLineLimit_);
     if (client) {
       TApplicationIdentityRec identity;
@@ -214,15 +156,16 @@ void TframeRequestResultManager::bindSocketServer() {
 }
 
 int32_t TframeRequestResultManager::startSocketServer(int32_t port) {
-  THoldLock hold(lock_);
   return socketServer_->startListening(port);
 }
 
-// A peer that no host handler vetted: a job-server connection must come from a process of the
-// user that runs this program; the other carriers keep their own checks.
-bool TframeRequestResultManager::acceptsUnvettedClient(const TExtendedResourceID& sender) {
-  TSocketClientExtended* client = socketServer_->findClientByResourceID(sender);
-  return !client || client->isSameUserAsThisProgram();
+void TframeRequestResultManager::receiveFrameFromClient(
+    const IPtr<INewPipeMessageFromDataLink>& frame) {
+  try {
+    router_->receiveFrame(frame);
+  } catch (...) {
+    plat::HandleLoopException(std::current_exception());
+  }
 }
 
 // ---------------- window messages ----------------
@@ -271,203 +214,13 @@ void TframeRequestResultManager::WMSocketDataMessageReceived(TMessage& message) 
         "(TframeRequestResultManager.WMSocketDataMessageReceived) Unexpected Interface type "
         "received with user message: " +
         (obj ? obj->getName() : std::string()));
-  THoldLock hold(lock_);
-  try {
-    handlePipeMessage(frame);
-  } catch (...) {
-    std::exception_ptr e = std::current_exception();
-    answerHandlerFailure(frame, exceptionMessage(e));
-    std::rethrow_exception(e);
-  }
-}
-
-void TframeRequestResultManager::answerHandlerFailure(
-    const IPtr<INewPipeMessageFromDataLink>& message, const std::string& errorMessage) {
-  try {
-    IPtr<IPipeMessageHeaderHelper> header = message->getHeaderFields();
-    TExtendedResourceID sender;
-    message->getExtendedResourceID(sender);
-    if (!header || isExtendedResourceIDEmpty(sender)) return;
-    const std::string text = errorMessage.empty() ? std::string("(no message)") : errorMessage;
-    answerWith(sender, encodePipeMessage_invalidRequest(cipher_.get(), text, header));
-  } catch (...) {
-    // The handler's own failure is what gets reported.
-  }
-}
-
-void TframeRequestResultManager::answerWith(const TExtendedResourceID& sender,
-                                            const std::string& frame) {
-  adapter_->sendPipeMessageToRemoteClient(sender, frame);
-}
-
-void TframeRequestResultManager::refuseWith(const TExtendedResourceID& sender,
-                                            const std::string& frame, const std::string& logText) {
-  adapter_->sendErrorToRemoteClient(frame, logText, sender, true);
-}
-
-void TframeRequestResultManager::handlePipeMessage(
-    const IPtr<INewPipeMessageFromDataLink>& message) {
-  IPtr<IPipeMessageHeaderHelper> header = message->getHeaderFields();
-  TExtendedResourceID sender;
-  message->getExtendedResourceID(sender);
-  if (!header->hasPipeMessageID()) {
-    answerWith(sender,
-               encodePipeMessage_invalidRequest(cipher_.get(), "Missing message ID", header));
-    return;
-  }
-  const std::string messageID = header->getPipeMessageID();
-  if (messageID == PIPE_MESSAGE_ID_SERVER_IS_READY) {
-    if (!events_ || !events_->OnServerIsReady)
-      throw Exception(
-          "(TframeRequestResultManager.WMSocketDataMessageReceived) There is no event handler "
-          "assigned yet for handling \"server is ready\" notices.");
-    events_->OnServerIsReady(sender, message);
-  } else if (messageID == PIPE_MESSAGE_ID_DATA_LINK_REQUEST) {
-    handleDataLinkRequest(message, header, sender);
-  } else if (messageID == PIPE_MESSAGE_ID_DATA_LINK_RESULT) {
-    handleDataLinkResult(message, header, sender);
-  } else if (messageID == PIPE_MESSAGE_ID_ERROR) {
-    if (header->variableExists(PIPE_MESSAGE_FIELD_ERROR_OBJECT))
-      processError(message);
-    else
-      refuseWith(sender,
-                 encodePipeMessage_invalidRequest(
-                     cipher_.get(), "Error object not found in error message.", header),
-                 "Error message received without an embedded error object from application: " +
-                     senderLabel(sender));
-  } else if (events_ && events_->OnClientMessageReceived) {
-    events_->OnClientMessageReceived(message);
-  }
-}
-
-void TframeRequestResultManager::handleDataLinkRequest(
-    const IPtr<INewPipeMessageFromDataLink>& message, const IPtr<IPipeMessageHeaderHelper>& header,
-    const TExtendedResourceID& sender) {
-  const std::string requestType = header->getPipeRequestType();
-  if (requestType == PIPE_REQUEST_TYPE_APPLICATION_IDENTITY) {
-    answerWith(sender, encodePipeMessage_applicationIdentityResult(cipher_.get(),
-                                                                   identityAnswerRequestID_));
-    return;
-  }
-  if (!events_ || !events_->OnRequestReceived)
-    throw Exception(
-        "(TframeRequestResultManager.WMSocketDataMessageReceived) Request received but no "
-        "handler has been assigned to process it.");
-  if (!header->hasPipeRequestID()) {
-    refuseWith(sender,
-               encodePipeMessage_invalidRequest(cipher_.get(), "Missing Request ID field.", header),
-               "Request received without Request ID field from Remote Application: " +
-                   senderLabel(sender));
-    return;
-  }
-  if (!events_->OnRequestReceived(message))
-    refuseWith(sender,
-               encodePipeMessage_invalidRequest(
-                   cipher_.get(), "The request you sent is not one the server handles.", header),
-               "Unknown request received from remote application: " + senderLabel(sender));
-}
-
-void TframeRequestResultManager::handleDataLinkResult(
-    const IPtr<INewPipeMessageFromDataLink>& message, const IPtr<IPipeMessageHeaderHelper>& header,
-    const TExtendedResourceID& sender) {
-  const std::string requestType = header->getPipeRequestType();
-  if (requestType == PIPE_REQUEST_TYPE_APPLICATION_IDENTITY) {
-    TApplicationIdentityRec identity;
-    if (!decodeApplicationIdentityResult(decipherPipeText(cipher_.get(), message->getBody()),
-                                         identity))
-      throw Exception(
-          "(TframeRequestResultManager.WMSocketDataMessageReceived) Application Identity Result "
-          "message did not contain a valid application identity record.");
-    bool accepted = true;
-    if (events_ && events_->OnClientIsReady)
-      accepted = events_->OnClientIsReady(identity, message);
-    else
-      accepted = acceptsUnvettedClient(sender);
-    if (accepted) {
-      answerWith(sender, encodePipeMessage_serverIsReady(cipher_.get()));
-    } else {
-      const std::string logText =
-          "Connection attempt denied from application: " + senderLabel(sender);
-      addMainLogLine(logText);
-      refuseWith(sender,
-                 encodePipeMessage_connectionDenied(
-                     cipher_.get(), "You are not authorized to access this server.", header),
-                 logText);
-    }
-    return;
-  }
-  if (header->hasPipeRequestID()) {
-    const std::string requestID = header->getPipeRequestID();
-    if (requestType == PIPE_REQUEST_TYPE_HEARTBEAT_CHECK)
-      answerWith(sender, encodeHeartbeatCheckResult(cipher_.get(), requestID));
-    else
-      processResult(requestID, sender, message);
-    return;
-  }
-  sendErrorToRemoteClient(
-      "Result received without Request ID field from the application: " + senderLabel(sender),
-      header, sender);
-}
-
-void TframeRequestResultManager::processError(const IPtr<INewPipeMessageFromDataLink>& message) {
-  THoldLock hold(lock_);
-  TExtendedResourceID sender;
-  message->getExtendedResourceID(sender);
-  IPtr<IPipeMessageErrorObject> errorObject;
-  std::string errorText;
-  IPtr<IPipeMessageHeaderHelper> failedHeader;
-  if (!decodeNewPipeMessageHeader(cipher_.get(), message, errorObject, errorText, failedHeader)) {
-    refuseWith(sender, encodePipeMessage_invalidPipeMessage(cipher_.get(), errorText, nullptr),
-               "Pipe Message Error received that was improperly formatted from remote "
-               "application: " +
-                   senderLabel(sender));
-    return;
-  }
-  if (failedHeader) {
-    if (!failedHeader->hasPipeRequestID())
-      throw Exception(
-          "(TframeRequestResultManager.processError) The header fields we used during the "
-          "request do not contain a Request ID.");
-    const std::string requestID = failedHeader->getPipeRequestID();
-    IPtr<IRequestStep> step;
-    if (requestTable_) requestTable_->find(requestID, step);
-    if (step) {
-      failureNotification(false, step, errorObject);
-    } else {
-      std::string headerText;
-      message->getHeaderFields()->toNameValueText(headerText);
-      reportError(
-          "(TframeRequestResultManager.processError) Unable to find Request Table record for "
-          "request ID: " +
-          requestID + CRLF + "Extended resource ID: " + extendedResourceIDToLabel(sender) +
-          "  Header fields: " + headerText + CRLF);
-    }
-    return;
-  }
-  std::string formatted;
-  buildFormattedErrorMessage(errorObject, formatted);
-  addMainLogLine("REMOTE ERROR RECEIVED: " + CRLF + formatted);
-  HWND mainForm = Application->MainForm() ? Application->MainForm()->Handle() : HWND(0);
-  PostMessageToMainFormErrorHandler(mainForm, errorObject);
+  router_->receiveFrame(frame);
 }
 
 void TframeRequestResultManager::sendErrorToRemoteClient(
     const std::string& errorMessage, const IPtr<IPipeMessageHeaderHelper>& header,
     const TExtendedResourceID& resourceID) {
-  if (errorMessage.empty())
-    throw Exception(
-        "(TframeRequestResultManager.sendErrorToRemoteClient) The error message is empty.");
-  if (!header)
-    throw Exception(
-        "(TframeRequestResultManager.sendErrorToRemoteClient) The header fields array is "
-        "unassigned.");
-  if (isExtendedResourceIDEmpty(resourceID))
-    throw Exception(
-        "(TframeRequestResultManager.sendInvalidPipeMsgErrorToClient) The extended resource ID "
-        "is empty.");
-  adapter_->sendErrorToRemoteClient(
-      encodePipeMessage_invalidRequest(cipher_.get(), errorMessage, header), errorMessage,
-      resourceID, true);
+  router_->sendErrorToRemoteClient(errorMessage, header, resourceID);
 }
 
 // ---------------- results ----------------
@@ -475,39 +228,12 @@ void TframeRequestResultManager::sendErrorToRemoteClient(
 void TframeRequestResultManager::processResults(const std::string& requestID,
                                                 const TExtendedResourceID& resourceID,
                                                 const IPtr<IPostMessageUserData>& result) {
-  doPostProcessResults(requestID, resourceID, result, false);
+  router_->processResults(requestID, resourceID, result);
 }
 
 void TframeRequestResultManager::broadcastResults(const TExtendedResourceID& resourceID,
                                                   const IPtr<IPostMessageUserData>& result) {
-  doPostProcessResults("", resourceID, result, true);
-}
-
-void TframeRequestResultManager::doPostProcessResults(const std::string& requestID,
-                                                      const TExtendedResourceID& resourceID,
-                                                      const IPtr<IPostMessageUserData>& result,
-                                                      bool isBroadcast) {
-  THoldLock hold(lock_);
-  if (!result)
-    throw Exception(
-        "(TframeRequestResultManager.doPostProcessResults) Received interface object was "
-        "unassigned.");
-  if (isBroadcast && resourceID.resourceID.empty())
-    throw Exception(
-        "(TframeRequestResultManager.doPostProcessResults) This is a broadcast request yet a "
-        "Resource ID was not given.");
-  if (!isBroadcast && requestID.empty())
-    throw Exception(
-        "(TframeRequestResultManager.doPostProcessResults) This is not a broadcast request yet a "
-        "Request ID was not given.");
-  if (result->getCount() > RRM_RESULT_REPOST_LIMIT)
-    throw Exception(
-        "(TframeRequestResultManager.processResults) Repost count exceed for a process results "
-        "message.  User message: " +
-        result->getName());
-  IPtr<IInternalResultOrError> record(
-      new TInternalResultOrError(requestID, isBroadcast, result, resourceID));
-  postToMyself(WM_RRM_INTERNAL_RESULT_OR_ERROR, record);
+  router_->broadcastResults(resourceID, result);
 }
 
 void TframeRequestResultManager::WMInternalResultOrError(TMessage& message) {
@@ -518,74 +244,13 @@ void TframeRequestResultManager::WMInternalResultOrError(TMessage& message) {
     throw Exception(
         "(TframeRequestResultManager.WMInternalResultOrError) Interface reference passed to us "
         "does not support IInternalResultOrError.");
-  if (isApplicationClosing() || !requestTable_) return;
-  THoldLock hold(lock_);
-  TExtendedResourceID resourceID;
-  record->getExtendedResourceID(resourceID);
-  if (record->getIsBroadcast()) {
-    TDynamicRequestStepsIntfArray steps;
-    requestTable_->getRequestStepsByExtendedResourceID(resourceID, steps);
-    for (const IPtr<IRequestStep>& step : steps) {
-      TExtendedResourceID stepResourceID;
-      step->getExtendedResourceID(stepResourceID);
-      processResult(step->getRequestID(), stepResourceID, record->getResult());
-    }
-    return;
-  }
-  const std::string requestID = record->getRequestID();
-  if (requestID.empty())
-    throw Exception("(TframeRequestResultManager.WMInternalResultOrError) Request ID is empty.");
-  IPtr<IRequestStep> step;
-  requestTable_->find(requestID, step);
-  if (step) {
-    if (record->isError())
-      failureNotification(false, step, record->getErrorObject());
-    else
-      processResult(requestID, resourceID, record->getResult());
-    return;
-  }
-  std::string text =
-      "(TframeRequestResultManager.WMInternalResultOrError) Unable to find Request Table record "
-      "for request ID: " +
-      requestID + CRLF + "Resource ID: " + extendedResourceIDToLabel(resourceID) + CRLF;
-  if (record->isError()) {
-    text += CRLF + "ERROR: " + CRLF + errorReportText(record->getErrorObject());
-  } else {
-    IPtr<IPostMessageUserData> result = record->getResult();
-    text +=
-        CRLF + "RESULT: " + CRLF + "    User message: " + (result ? result->getName() : "") + CRLF +
-        "    Result object class name: " +
-        (result && result->getObjectInstance() ? result->getObjectInstance()->ClassName() : "") +
-        CRLF;
-  }
-  reportError(text);
+  router_->deliverResultOrError(record);
 }
 
 bool TframeRequestResultManager::processResult(const std::string& requestID,
                                                const TExtendedResourceID& resourceID,
                                                const IPtr<IPostMessageUserData>& result) {
-  if (isApplicationClosing() || !requestTable_) return false;
-  THoldLock hold(lock_);
-  IPtr<IRequestStep> step;
-  requestTable_->find(requestID, step);
-  if (!step) {
-    reportError(
-        "(TframeRequestResultManager.processResult) Unable to find a Request Step with the "
-        "request ID: " +
-        requestID + CRLF + "Extended resource ID: " + extendedResourceIDToLabel(resourceID) + CRLF);
-    return false;
-  }
-  if (step->getIsDeleted()) {
-    reportError(
-        "(TframeRequestResultManager.doProcessResults) Call ignored for deleted request step "
-        "with ID: " +
-        requestID);
-    return false;
-  }
-  IPtr<IRRMRequestStep> rrm = rrmStepOf(step, "TframeRequestResultManager.doFailureNotification");
-  if (!rrm->processResults(result)) return false;
-  if (!step->getKeepAlive()) deleteRequestStepWithMaintenance(requestID);
-  return true;
+  return router_->processResult(requestID, resourceID, result);
 }
 
 // ---------------- failures ----------------
@@ -593,58 +258,19 @@ bool TframeRequestResultManager::processResult(const std::string& requestID,
 void TframeRequestResultManager::failureNotificationByRequestID(
     bool deleteKeepAliveSteps, const std::string& requestID,
     const IPtr<IErrorObject>& errorObject) {
-  THoldLock hold(lock_);
-  if (!requestTable_) return;  // shut down: failures are ignored
-  IPtr<IRequestStep> step;
-  requestTable_->find(requestID, step);
-  if (step)
-    failureNotification(deleteKeepAliveSteps, step, errorObject);
-  else
-    reportError(
-        "(TframeRequestResultManager.failureNotification:1) Request step not found for ID: " +
-        requestID);
+  router_->failureNotificationByRequestID(deleteKeepAliveSteps, requestID, errorObject);
 }
 
 void TframeRequestResultManager::failureNotification(bool deleteKeepAliveSteps,
                                                      const IPtr<IRequestStep>& step,
                                                      const IPtr<IErrorObject>& errorObject) {
-  THoldLock hold(lock_);
-  if (!step)
-    throw Exception(
-        "(TframeRequestResultManager.failureNotification:2) The request step is unassigned.");
-  TExtendedResourceID resourceID;
-  step->getExtendedResourceID(resourceID);
-  doPostFailureNotification(deleteKeepAliveSteps, step->getRequestID(), step->getRequestType(),
-                            step->getChainlet(), resourceID, errorObject);
+  router_->failureNotification(deleteKeepAliveSteps, step, errorObject);
 }
 
 void TframeRequestResultManager::failureNotificationForChainlet(
     bool deleteKeepAliveSteps, const IPtr<IRequestChainlet>& chainlet,
     const IPtr<IErrorObject>& errorObject) {
-  THoldLock hold(lock_);
-  if (!chainlet)
-    throw Exception(
-        "(TframeRequestResultManager.failureNotification:2) The request step chainlet is "
-        "unassigned.");
-  TExtendedResourceID own;
-  getLocalExtendedResourceID(own);
-  doPostFailureNotification(deleteKeepAliveSteps,
-                            "(Failure not associated with a specific request step)", "(none)",
-                            chainlet, own, errorObject);
-}
-
-void TframeRequestResultManager::doPostFailureNotification(bool deleteKeepAliveSteps,
-                                                           const std::string& requestID,
-                                                           const std::string& requestType,
-                                                           const IPtr<IRequestChainlet>& chainlet,
-                                                           const TExtendedResourceID& resourceID,
-                                                           const IPtr<IErrorObject>& errorObject) {
-  if (!errorObject)
-    throw Exception(
-        "(TframeRequestResultManager.doPostFailureNotification) The error object is unassigned.");
-  IPtr<IPostMessageUserData> notice(new TRRMNotifyMyselfOfFailure(
-      requestID, requestType, resourceID, chainlet, deleteKeepAliveSteps, errorObject));
-  postToMyself(WM_RRM_NOTIFY_MYSELF_OF_FAILURE, notice);
+  router_->failureNotificationForChainlet(deleteKeepAliveSteps, chainlet, errorObject);
 }
 
 void TframeRequestResultManager::WMRRMNotifyMyselfOfFailure(TMessage& message) {
@@ -655,75 +281,7 @@ void TframeRequestResultManager::WMRRMNotifyMyselfOfFailure(TMessage& message) {
     throw Exception(
         "(TframeRequestResultManager.WMRRMNotifyMyselfOfFailure) Interface reference passed to "
         "us does not support IRRMNotifyMyselfOfFailure.");
-  THoldLock hold(lock_);
-  doFailureNotification(notice);
-}
-
-void TframeRequestResultManager::doFailureNotification(
-    const IPtr<IRRMNotifyMyselfOfFailure>& notice) {
-  if (isApplicationClosing() || !requestTable_) return;
-  propagateFailure(notice);
-}
-
-void TframeRequestResultManager::propagateFailure(const IPtr<IRRMNotifyMyselfOfFailure>& notice) {
-  THoldLock hold(lock_);
-  IPtr<IRequestTable> table = requestTable_;
-  TExtendedResourceID resourceID;
-  notice->getExtendedResourceID(resourceID);
-  IPtr<IErrorObject> errorObject = notice->getErrorObject();
-  reportError(CRLF + "(TframeRequestResultManager.doFailureNotification) PROPAGATING FAILURE: " +
-              CRLF + "    Request ID of step that failed: " + notice->getRequestID() + CRLF +
-              "  Request type: " + notice->getRequestType() + CRLF +
-              "  For extended resource ID: " + extendedResourceIDToLabel(resourceID) + CRLF +
-              "ORIGINAL ERROR MESSAGE >>>> " + CRLF + CRLF + errorReportText(errorObject) + CRLF);
-  TDynamicStringArray requestIDs;
-  if (IPtr<IRequestChainlet> chainlet = notice->getChainlet()) chainlet->getRequestIDs(requestIDs);
-  if (requestIDs.empty())
-    throw Exception("(TframeRequestResultManager.doFailureNotification) Empty chainlet. " + CRLF +
-                    "This usually happens when a Request Step is never put into the " + CRLF +
-                    "Request Table which is where it is added to the Request Chainlet " +
-                    " -> (RequestTable.Add)");
-  // One step's failing handler or deletion is reported; the others are still told and deleted.
-  std::string firstFailure;
-  auto guarded = [&](const std::function<void()>& work) {
-    try {
-      work();
-    } catch (...) {
-      const std::string text = exceptionMessage(std::current_exception());
-      if (firstFailure.empty()) firstFailure = text;
-      reportError(text);
-    }
-  };
-  for (const std::string& requestID : requestIDs)
-    guarded([&] {
-      IPtr<IRequestStep> step;
-      table->find(requestID, step);
-      if (!step)
-        throw Exception(
-            "(TframeRequestResultManager.doFailureNotification) Unable to locate the Request Step "
-            "with the following Request ID: " +
-            requestID);
-      step->setIsFailureNotified(true);
-      IPtr<IRQS2_ThreadSafeRequestStep> threadSafe;
-      if (Supports(step, threadSafe)) {
-        IPtr<ISimulateAProceduralCallParms> parms;
-        threadSafe->getProceduralCallParms(parms);
-        if (parms) parms->setErrorObject(errorObject);
-      }
-      rrmStepOf(step, "TframeRequestResultManager.doFailureNotification")
-          ->processFailure(errorObject);
-    });
-  for (const std::string& requestID : requestIDs)
-    guarded([&] {
-      IPtr<IRequestStep> step;
-      table->find(requestID, step);
-      if (!step)
-        throw Exception(
-            "(TframeRequestResultManager.doFailureNotification) Unable to locate the Request Step "
-            "while deleting unneeded steps with the following Request ID: " +
-            requestID);
-      if (!step->getKeepAlive() || notice->getDeleteKeepAliveSteps()) doDeleteTheRequestStep(step);
-    });
+  router_->doFailureNotification(notice);
 }
 
 // ---------------- deletion ----------------
@@ -736,122 +294,28 @@ void TframeRequestResultManager::WMRequestStepIsFinished(TMessage& message) {
     throw Exception(
         "(TframeRequestResultManager.WMRequestStepIsFinished) Interface reference passed to us "
         "does not support IRequestStepIsFinished.");
-  if (isApplicationClosing() || !requestTable_) return;
-  THoldLock hold(lock_);
-  const std::string requestID = finished->getRequestID();
-  if (requestID.empty())
-    throw Exception(
-        "(TframeRequestResultManager.WMRequestStepIsFinished) The request step ID is empty.");
-  deleteRequestStepWithMaintenance(requestID);
+  router_->requestStepIsFinished(finished);
 }
 
 void TframeRequestResultManager::deleteRequestStepWithMaintenance(const std::string& requestID) {
-  THoldLock hold(lock_);
-  IPtr<IRequestStep> step;
-  if (requestTable_) requestTable_->find(requestID, step);
-  if (!step)
-    throw ERequestStepNotFound_delete(
-        "(TframeRequestResultManager.deleteRequestStepWithMaintenance) Unable to find a Request "
-        "Step with the request ID: " +
-        requestID + CRLF);
-  doDeleteTheRequestStep(step);
-}
-
-void TframeRequestResultManager::doDeleteTheRequestStep(const IPtr<IRequestStep>& step) {
-  const std::string requestID = step->getRequestID();
-  if (step->isInEventHandler()) {
-    step->setPendingDeletion(true);
-    postFocusLogLine("[" + FormatDateTime("mm/dd/yy hh:nn:ss", Now()) +
-                     "] Delaying request step deletion until all event handlers are finished for "
-                     "request step ID: " +
-                     requestID);
-    return;
-  }
-  THoldLock hold(lock_);
-  // The step leaves the table and its worker is released even when its own deletion fails.
-  std::exception_ptr failure;
-  try {
-    rrmStepOf(step, "TframeRequestResultManager.doDeleteTheRequestStep")
-        ->doDelete(step->getIsFailureNotified());
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  IPtr<IRQS2_ThreadSafeRequestStep> threadSafe;
-  if (Supports(step, threadSafe)) {
-    postFocusLogLine(
-        "(TframeRequestResultManager.doDeleteTheRequestStep) unblocking request step: " +
-        requestID);
-    threadSafe->unblock();
-    postFocusLogLine("(TframeRequestResultManager.doDeleteTheRequestStep) request step unblocked.");
-  }
-  if (requestTable_) requestTable_->delete_(requestID);
-  addMainLogLine("[REQUEST STEP DELETION] request ID: " + requestID);
-  if (failure) std::rethrow_exception(failure);
+  router_->deleteRequestStepWithMaintenance(requestID);
 }
 
 // ---------------- connections that end, and shut-down ----------------
 
 void TframeRequestResultManager::connectionFinished(const TExtendedResourceID& resourceID) {
-  THoldLock hold(lock_);
-  if (events_ && events_->OnConnectionFinished) events_->OnConnectionFinished(resourceID);
-  failChainletsByExtendedResourceID(resourceID.resourceID);
+  router_->connectionFinished(resourceID);
 }
 
 void TframeRequestResultManager::failChainletsByExtendedResourceID(const std::string& resourceID) {
-  THoldLock hold(lock_);
-  TExtendedResourceID own;
-  getLocalExtendedResourceID(own);
-  if (resourceID == own.resourceID)
-    throw Exception(
-        "(TRequestTable.failStepsByApplicationID) The application ID passed to us inside the "
-        "extended resource ID belongs to the local EXE and is therefore invalid.");
-  if (!requestTable_) return;
-  TDynamicChainletsIntfArray chainlets;
-  requestTable_->getChainletsByApplicationID(resourceID, chainlets);
-  for (const IPtr<IRequestChainlet>& chainlet : chainlets)
-    failureNotificationForChainlet(
-        true, chainlet,
-        IPtr<IErrorObject>(new TErrorObject(
-            "(TframeRequestResultManager.failChainletsByExtendedResourceID) The resources with "
-            "the following resource IDs have disconnected: " +
-            resourceID)));
+  router_->failChainletsByExtendedResourceID(resourceID);
 }
 
 void TframeRequestResultManager::globalFailureNotification() {
-  THoldLock hold(lock_);
-  if (!requestTable_) return;
-  TDynamicChainletsIntfArray chainlets;
-  requestTable_->getAllChainlets(chainlets);
-  for (const IPtr<IRequestChainlet>& chainlet : chainlets)
-    failureNotificationForChainlet(
-        true, chainlet,
-        IPtr<IErrorObject>(new TErrorObject(
-            "(TframeRequestResultManager.globalFailureNotification) The host application is "
-            "shutting down.")));
+  router_->globalFailureNotification();
 }
 
-// The failures of shut-down are handled at once: once the table is dropped, posted ones would
-// find nothing to fail.
-void TframeRequestResultManager::notifyShutdown() {
-  THoldLock hold(lock_);
-  if (!requestTable_) return;
-  TDynamicChainletsIntfArray chainlets;
-  requestTable_->getAllChainlets(chainlets);
-  TExtendedResourceID own;
-  getLocalExtendedResourceID(own);
-  for (const IPtr<IRequestChainlet>& chainlet : chainlets) {
-    try {
-      propagateFailure(IPtr<IRRMNotifyMyselfOfFailure>(new TRRMNotifyMyselfOfFailure(
-          "(Failure not associated with a specific request step)", "(none)", own, chainlet, true,
-          IPtr<IErrorObject>(new TErrorObject(
-              "(TframeRequestResultManager.globalFailureNotification) The host application is "
-              "shutting down.")))));
-    } catch (...) {
-      reportError(exceptionMessage(std::current_exception()));
-    }
-  }
-  requestTable_ = nullptr;
-}
+void TframeRequestResultManager::notifyShutdown() { router_->notifyShutdown(); }
 
 // ---------------- Skype ----------------
 
@@ -874,7 +338,6 @@ bool TframeRequestResultManager::isSubscribedToSkypeEvents(const std::string& re
 
 void TframeRequestResultManager::connectToSkypeApplication(const std::string& partnerHandle,
                                                            const std::string& applicationName) {
-  THoldLock hold(lock_);
   std::string name = Trim(applicationName);
   if (name.empty()) name = "voxhub";
   IPtr<ISkypeCommManager> manager;
@@ -896,7 +359,6 @@ void TframeRequestResultManager::WMSkypeEvent(TMessage& message) {
     throw Exception(
         "(TframeRequestResultManager.WMSkypeEvent) Interface reference passed to us does not "
         "support ISkypeEvent.");
-  THoldLock hold(lock_);
   IPtr<ISkypeData> data = event->getSkypeData();
   addMainLogLine("(WMSkypeEvent) Received Skype Data object of class: " +
                  (data && data->getObjectInstance() ? data->getObjectInstance()->ClassName()
@@ -946,7 +408,7 @@ void TframeRequestResultManager::handleSkypeDatagram(const IPtr<ISKD_NewDatagram
     header->setPipeMessageBodyIsCiphered(true);
     header->setPipeRequestID("(not parsed yet)");
     TDatagramSummary summary;
-    parseDatagramToSummary(cipher_.get(), *datagramExpression_, data, summary);
+    parseDatagramToSummary(router_->cipher(), *datagramExpression_, data, summary);
     header->setPipeRequestID(summary.requestStepID);
     TDynamicNameVariantPairArray pairs;
     textToNameVariantPairs(summary.nameValuePairContents, ',', "=", pairs);
@@ -957,12 +419,13 @@ void TframeRequestResultManager::handleSkypeDatagram(const IPtr<ISKD_NewDatagram
     IPtr<ISimpleResult> record = newSimpleResult_classfactory(summary.selfClassName, pairs);
     TDynamicNameVariantPairArray recordPairs;
     record->getNameVariantPairs(recordPairs);
-    const std::string body = cipher_->EncodeString(encode_nvp2(recordPairs));
+    const std::string body = router_->cipher()->EncodeString(encode_nvp2(recordPairs));
     postToMyself(WM_NEW_PIPE_MESSAGE,
                  IPtr<IPostMessageUserData>(new TNewPipeMessageFromDataLink(
                      IPtr<ITinySocketInterface>(skypeConnections_.get()), sender, header, body)));
   } catch (...) {
-    sendErrorToRemoteClient(exceptionMessage(std::current_exception()), header, sender);
+    sendErrorToRemoteClient(TRequestResultRouter::exceptionMessage(std::current_exception()),
+                            header, sender);
   }
 }
 
@@ -1014,7 +477,6 @@ void TframeRequestResultManager::WMFocusLogLine(TMessage& message) {
 }
 
 void TframeRequestResultManager::reportError(const std::string& text) {
-  THoldLock hold(lock_);
   addMainLogLine("------------------------ ERROR REPORT ----------------- ");
   addMainLogLine("Error: " + text);
   addMainLogLine("");

@@ -1,14 +1,16 @@
 #pragma once
-// TframeRequestResultManager: the hub through which every outcome of a request step travels.
-// It receives the frames of its carriers (message 1201), answers the protocol messages itself,
-// hands results to the waiting step by request ID, spreads a failure over the failing step's
-// chainlet, deletes finished steps, sends over its three carriers and keeps a main and a focus
-// log.
+// TframeRequestResultManager: the face of the request result manager, placed on each form or
+// frame that runs request steps. It keeps the designed frame (its name, its logs and buttons,
+// the host's events, its stable window), the socket server and the Skype side, and owns the
+// router (TRequestResultRouter) that routes received frames and results, spreads failures and
+// deletes finished steps. Its window's messages are unpacked here and handed to the router; the
+// job-server clients hand their frames to the router directly.
 //
-// GUI thread: everything that changes state runs there, under the manager's re-entrant lock.
-// Other threads may only call the operations that post (processResults, broadcastResults, the
-// three failure notifications, postFocusLogLine). Steps are called only on the GUI thread. It
-// never handles a failure or a result inside the caller of the posting operations.
+// GUI thread: everything that changes state runs there. Other threads may only call the
+// operations that post (processResults, broadcastResults, the three failure notifications,
+// postFocusLogLine). Steps are called only on the GUI thread. It never handles a failure or a
+// result inside the caller of the posting operations. The frame takes no lock of its own: its
+// socket, Skype and log handlers run on the GUI thread alone.
 #include <memory>
 #include <string>
 
@@ -19,9 +21,9 @@
 #include "foundation/vigenere_cipher.h"
 #include "foundation/win_handle_stable.h"
 #include "foundation/window_messages.h"
-#include "plat/critical_section.h"
 #include "plat/messages.h"
 #include "requests/connection_collection_adapter.h"
+#include "requests/request_result_router.h"
 #include "requests/request_step_interfaces.h"
 #include "requests/rrm_events.h"
 #include "requests/rrm_notify_myself_of_failure.h"
@@ -38,21 +40,14 @@
 #include "vcl/memo.h"
 #include "vcl/tab_controls.h"
 
-// A step to be deleted is not in the request table.
-class ERequestStepNotFound_delete : public Exception {
- public:
-  using Exception::Exception;
-  RTL_EXCEPTION_BODY(ERequestStepNotFound_delete, Exception)
-};
-
 inline constexpr int32_t RRM_MAIN_LOG_MAX_LINES = 50;
 inline constexpr int32_t RRM_FOCUS_LOG_MAX_LINES = 200;
-inline constexpr int32_t RRM_RESULT_REPOST_LIMIT = 5;
 inline constexpr const char* RRM_ERRORS_LOG_SUFFIX = "result-request-manager";
 
 class TframeRequestResultManager : public TFrame,
                                    public virtual IShutdownNotification,
-                                   public virtual IManageRequestSteps {
+                                   public virtual IManageRequestSteps,
+                                   public TRequestResultRouterFace {
  public:
   RTL_CLASS_NAME(TframeRequestResultManager, TFrame)
   // The frame's name names its socket server (name + "_SocketServer").
@@ -102,15 +97,15 @@ class TframeRequestResultManager : public TFrame,
   void notifyShutdown() override;
 
   void setRRMEvents(TRRMEvents* events) { events_ = events; }
-  TRRMEvents* getRRMEvents() const { return events_; }
+  TRRMEvents* getRRMEvents() const override { return events_; }
   // Port 0: the first free port. Listens on 127.0.0.1; returns the port.
   int32_t startSocketServer(int32_t port);
   // An invalid-request error frame to the peer, which is then disconnected.
   void sendErrorToRemoteClient(const std::string& errorMessage,
                                const IPtr<IPipeMessageHeaderHelper>& header,
                                const TExtendedResourceID& resourceID);
-  void addMainLogLine(const std::string& text);
-  void reportError(const std::string& text);
+  void addMainLogLine(const std::string& text) override;
+  void reportError(const std::string& text) override;
   std::string getLogsAsText();
 
   // The send side over the three carriers.
@@ -119,7 +114,7 @@ class TframeRequestResultManager : public TFrame,
   const std::string& getSocketServerName() const { return socketServerName_; }
   TSkypeConnectionCollection* getSkypeConnections() const { return skypeConnections_.get(); }
   TLocalConnectionCollection* getLocalConnections() const { return localConnections_.get(); }
-  TCriticalSection& lock() { return lock_; }
+  TRequestResultRouter& router() const { return *router_; }
 
   // The one place where a result reaches a step: True when the step took it.
   bool processResult(const std::string& requestID, const TExtendedResourceID& resourceID,
@@ -150,34 +145,9 @@ class TframeRequestResultManager : public TFrame,
   void bindSocketServer();
   TMemo* activeMemo();
 
-  void handlePipeMessage(const IPtr<INewPipeMessageFromDataLink>& message);
-  void handleDataLinkRequest(const IPtr<INewPipeMessageFromDataLink>& message,
-                             const IPtr<IPipeMessageHeaderHelper>& header,
-                             const TExtendedResourceID& sender);
-  void handleDataLinkResult(const IPtr<INewPipeMessageFromDataLink>& message,
-                            const IPtr<IPipeMessageHeaderHelper>& header,
-                            const TExtendedResourceID& sender);
-  void processError(const IPtr<INewPipeMessageFromDataLink>& message);
-  // Builds nothing: hands the finished frame to the adapter.
-  void answerWith(const TExtendedResourceID& sender, const std::string& frame);
-  void refuseWith(const TExtendedResourceID& sender, const std::string& frame,
-                  const std::string& logText);
-  // The peer of a failed 1201 handler hears of the failure of its request.
-  void answerHandlerFailure(const IPtr<INewPipeMessageFromDataLink>& message,
-                            const std::string& errorMessage);
-  bool acceptsUnvettedClient(const TExtendedResourceID& sender);
-
-  void doPostProcessResults(const std::string& requestID, const TExtendedResourceID& resourceID,
-                            const IPtr<IPostMessageUserData>& result, bool isBroadcast);
-  void doPostFailureNotification(bool deleteKeepAliveSteps, const std::string& requestID,
-                                 const std::string& requestType,
-                                 const IPtr<IRequestChainlet>& chainlet,
-                                 const TExtendedResourceID& resourceID,
-                                 const IPtr<IErrorObject>& errorObject);
-  void doFailureNotification(const IPtr<IRRMNotifyMyselfOfFailure>& notice);
-  // doFailureNotification without its closing and table checks.
-  void propagateFailure(const IPtr<IRRMNotifyMyselfOfFailure>& notice);
-  void doDeleteTheRequestStep(const IPtr<IRequestStep>& step);
+  // A job-server client's frame, on the GUI thread inside the socket's event: what the router
+  // raises goes to the application-wide handler, as for a posted frame.
+  void receiveFrameFromClient(const IPtr<INewPipeMessageFromDataLink>& frame);
 
   void handleSkypeStreamData(const IPtr<ISKD_NewStreamDataReceived>& data);
   void handleSkypeDatagram(const IPtr<ISKD_NewDatagramReceived>& data);
@@ -191,13 +161,10 @@ class TframeRequestResultManager : public TFrame,
   std::unique_ptr<TConnectionCollectionAdapter> adapter_;
   std::unique_ptr<TSkypeConnectionCollection> skypeConnections_;
   std::unique_ptr<TLocalConnectionCollection> localConnections_;
-  IPtr<IRequestTable> requestTable_;
   std::unique_ptr<TSocketServerExtended> socketServer_;
   std::string socketServerName_;
-  std::unique_ptr<TJvVigenereCipher> cipher_;
-  TCriticalSection lock_;
   IPtr<TRegExprHolder> datagramExpression_;
   int32_t mainLogLineLimit_ = RRM_MAIN_LOG_MAX_LINES;
-  std::string identityAnswerRequestID_;
   std::unique_ptr<TSkypeResultSubscribers> skypeResultSubscribers_;
+  std::unique_ptr<TRequestResultRouter> router_;
 };

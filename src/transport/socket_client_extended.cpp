@@ -158,14 +158,17 @@ void TSocketClientExtended::postFrame(const IPtr<IPipeMessageHeaderHelper>& head
   TSocketServerExtended* server = extendedServer();
   IPtr<INewPipeMessageFromDataLink> frame(new TNewPipeMessageFromDataLink(
       server ? server->carrier() : IPtr<ITinySocketInterface>(), resourceID, header, body));
-  PostMessageWithUserDataIntf(windowHandle, WM_NEW_PIPE_MESSAGE, POSTED_WPARAM_INTERFACE, frame);
+  if (onFrame)
+    onFrame(frame);
+  else
+    PostMessageWithUserDataIntf(windowHandle, WM_NEW_PIPE_MESSAGE, POSTED_WPARAM_INTERFACE, frame);
 }
 
 void TSocketClientExtended::handleFrame(TPipeMessageRecord& record) {
   if (isIdentified()) {
     // A peer of another user: its identity went on to be refused; nothing after it does.
     if (refused_) return;
-    if (windowHandle != 0) postFrame(record.header, record.body);
+    if (onFrame || windowHandle != 0) postFrame(record.header, record.body);
     return;
   }
   if (!acceptFrameBeforeIdentification(cipher_.get(), connectionType_, record.header, record.body,

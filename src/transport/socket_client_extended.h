@@ -1,20 +1,23 @@
 #pragma once
 // TSocketClientExtended: one connection of the job-server socket server. It makes the remote
 // program identify itself within the countdown (3 ticks of a 1000 ms timer, dropped at the
-// fourth), cuts the received stream into pipe-message frames and posts each frame to the window
-// it is given (message 1201, wParam 3). Before identification only the identity frames pass. An
-// accepted peer that identifies itself must run as the user of this program: the identity of a
-// peer of another user (or of a user that cannot be found) is posted to be refused, and nothing
-// it sends afterwards, in the same write or later, is posted; its countdown runs on.
+// fourth), cuts the received stream into pipe-message frames and hands each frame to its owner:
+// to the frame handler it is given (a direct call), else by posting it to the window it is given
+// (message 1201, wParam 3). Before identification only the identity frames pass; the identity a
+// peer introduces itself with is deciphered and decoded here, and nowhere after. An accepted peer
+// that identifies itself must run as the user of this program: the identity of a peer of another
+// user (or of a user that cannot be found) is handed on to be refused, and nothing it sends
+// afterwards, in the same write or later, is; its countdown runs on.
 //
 // Threads: the thread that owns the server (the main thread) only, like every socket of the
-// layer; its events, its timer (a plat timer of its own hidden window) and its posts all run
-// there. It never blocks and never delivers a
-// frame by a direct call: frames travel only by posted message.
+// layer; its events, its timer (a plat timer of its own hidden window), its frame handler and its
+// posts all run there. It never blocks. An exception of the frame handler is the handler's own:
+// the handler must not let one escape into the socket's event (it would close the connection).
 //
 // Errors of its events are reported (errors log, the server's log event), close the socket and
 // are raised as ESocketExtendedError. While the application is closing every handler does nothing.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -25,6 +28,7 @@
 #include "transport/job_server_identification.h"
 #include "transport/pipe_message_header.h"
 #include "transport/pipes.h"
+#include "transport/received_frame.h"
 
 class TSocketServerExtended;
 
@@ -42,7 +46,9 @@ class TSocketClientExtended : public TWSocketClient {
   ~TSocketClientExtended() override;
   RTL_CLASS_NAME(TSocketClientExtended, TWSocketClient)
 
-  // Where frames are posted; 0 until the owner sets it (the server's OnClientCreate).
+  // Where frames go, set by the owner (the server's OnClientCreate): the handler when it is
+  // set, else posted to the window; neither set: frames are dropped.
+  std::function<void(const IPtr<INewPipeMessageFromDataLink>&)> onFrame;
   HWND windowHandle = 0;
   // Ticks the remote program has to identify itself.
   int32_t countdownStart = 3;
@@ -66,8 +72,8 @@ class TSocketClientExtended : public TWSocketClient {
   // The bytes of the text on the connection (buffered send).
   void sendText(const std::string& text);
 
-  // Builds the received-frame object over the server's carrier and posts it to windowHandle
-  // with 1201 and wParam 3.
+  // Builds the received-frame object over the server's carrier and hands it to onFrame, or posts
+  // it to windowHandle with 1201 and wParam 3.
   virtual void postFrame(const IPtr<IPipeMessageHeaderHelper>& header, const std::string& body);
 
   // Appends the report to the errors log, hands it to the server's log event, closes the socket

@@ -21,8 +21,9 @@ using Strings = std::vector<std::string>;
 
 class ThreadSafeStepTest : public rrmtest::ManagerTest {
  protected:
-  IPtr<TRQS2_ThreadSafeRequestStep> newThreadSafeStep(const std::string& requestID,
-                                                      IPtr<IRequestChainlet> chainlet = nullptr) {
+  IPtr<TRQS2_ThreadSafeRequestStep> newThreadSafeStep(
+      const std::string& requestID, IPtr<IRequestChainlet> chainlet = nullptr,
+      TRequestStepProcessResultsProc_threadsafe processResults = nullptr) {
     return newRequestStep<TRQS2_ThreadSafeRequestStep>(
         worker, table, "call for a worker", requestID, chainlet, "COMPONENT", false,
         IPtr<IManageRequestSteps>(manager),
@@ -32,7 +33,7 @@ class ThreadSafeStepTest : public rrmtest::ManagerTest {
         [this](const IPtr<IRQS2_ThreadSafeRequestStep>&, const IPtr<IErrorObject>&) {
           events.push_back("failure");
         },
-        nullptr, nullptr, nullptr, nullptr,
+        processResults, nullptr, nullptr, nullptr,
         [this](const IPtr<IRQS2_ThreadSafeRequestStep>& step, bool failure) {
           IPtr<ISimulateAProceduralCallParms> p;
           step->getProceduralCallParms(p);
@@ -90,6 +91,28 @@ TEST_F(ThreadSafeStepTest, AFailedChainletPutsTheErrorIntoTheRecordAndUnblocksTh
   std::string message;
   error->getErrorMessage(message);
   EXPECT_EQ(message.rfind("the robot is gone", 0), 0u) << message;
+}
+
+TEST_F(ThreadSafeStepTest, AFailureDeclaredInsideItsResultsHandlerReachesTheWaitingWorker) {
+  auto step = newThreadSafeStep(
+      "{TS-3}", nullptr,
+      [](const IPtr<IRQS2_ThreadSafeRequestStep>& s, const IPtr<IPostMessageUserData>&, bool&) {
+        s->triggerFailureNotification(IPtr<IErrorObject>(new TErrorObject("refused by the job")));
+      });
+  step->execute(nullptr);
+  manager->processResults("{TS-3}", worker,
+                          IPtr<IPostMessageUserData>(new TPostMessageUserData("r")));
+  pump();
+  EXPECT_TRUE(loopErrors.empty()) << loopErrors[0];
+  EXPECT_FALSE(listed("{TS-3}"));
+  EXPECT_EQ(repository->unlocked, Strings{"worker-7"});
+  EXPECT_EQ(events, (Strings{"execute", "failure", "finalize 1 with record"}));
+  IPtr<IErrorObject> error;
+  parms->getErrorObject(error);  // what the waiting worker reads
+  ASSERT_TRUE(error);
+  std::string message;
+  error->getErrorMessage(message);
+  EXPECT_EQ(message.rfind("refused by the job", 0), 0u) << message;
 }
 
 }  // namespace
