@@ -34,7 +34,7 @@ TEST_F(ManagerTest, AFailureDeclaredInsideAResultsHandlerSpreadsBeforeTheStepGoe
     s.triggerFailureNotification(IPtr<IErrorObject>(new TErrorObject("the answer was wrong")));
   };
   manager->processResults("{F-1}", peerID, result("r"));
-  pump();
+  hubtest::pumpUntilIdle();
   EXPECT_TRUE(loopErrors.empty()) << loopErrors[0];
   ASSERT_EQ(step->events.size(), 3u);
   EXPECT_EQ(step->events[0], "result r");
@@ -59,11 +59,11 @@ TEST_F(ManagerTest, ADeletionAskedForUnderAPlainStepsHandlerHappensOnce) {
   pumping->onProcessResults = [this, &failing](rqstest::TTestRequestStep&,
                                                const IPtr<IPostMessageUserData>&) {
     failing->triggerFailureNotification(IPtr<IErrorObject>(new TErrorObject("gone meanwhile")));
-    pump();
+    hubtest::pumpUntilIdle();
   };
   manager->processResults("{D-ASK}", peerID, result("a"));
   manager->processResults("{D-PUMP}", peerID, result("p"));
-  pump();
+  hubtest::pumpUntilIdle();
   EXPECT_TRUE(loopErrors.empty()) << loopErrors[0];
   for (const char* id : {"{D-ASK}", "{D-PUMP}", "{D-FAIL}"}) EXPECT_FALSE(listed(id)) << id;
   EXPECT_EQ(countOf(asked->events, "finalize 0"), 1);
@@ -90,7 +90,7 @@ TEST_F(ManagerTest, AFailureForAnUnlistedStepFromAWorkerIsReportedOnTheGUIThread
   }
   worker.join();
   EXPECT_FALSE(contains(mainLog(), report));  // not written by the worker
-  pump();
+  hubtest::pumpUntilIdle();
   EXPECT_TRUE(contains(mainLog(), report));
   EXPECT_TRUE(loopErrors.empty());
 }
