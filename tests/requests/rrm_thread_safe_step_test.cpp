@@ -102,7 +102,7 @@ TEST_F(ThreadSafeStepTest, AFailureDeclaredInsideItsResultsHandlerReachesTheWait
   step->execute(nullptr);
   manager->processResults("{TS-3}", worker,
                           IPtr<IPostMessageUserData>(new TPostMessageUserData("r")));
-  pump();
+  pumpUntilIdle();
   EXPECT_TRUE(loopErrors.empty()) << loopErrors[0];
   EXPECT_FALSE(listed("{TS-3}"));
   EXPECT_EQ(repository->unlocked, Strings{"worker-7"});
