@@ -8,6 +8,8 @@
 #include "foundation/object_registry.h"
 #include "foundation/pipe_cipher.h"
 #include "foundation/pipes_primitives.h"
+#include "foundation/posted_objects.h"
+#include "foundation/vocabulary.h"
 #include "plat/messages.h"
 #include "requests/datagram_summary.h"
 #include "rtl/datetime.h"
@@ -15,12 +17,6 @@
 #include "transport/pipe_vocabulary.h"
 #include "transport/simple_result_factory.h"
 #include "transport/skype_link_services.h"
-
-namespace {
-
-const std::string CRLF = "\r\n";
-
-}  // namespace
 
 // ---------------- creation and destruction ----------------
 
@@ -206,8 +202,7 @@ HWND TframeRequestResultManager::getWindowHandle() {
 // ---------------- 1201: received frames ----------------
 
 void TframeRequestResultManager::WMSocketDataMessageReceived(TMessage& message) {
-  IPtr<IPostMessageUserData> obj;
-  parsePostedMessageData(message, WM_NEW_PIPE_MESSAGE, obj);
+  const IPtr<IPostMessageUserData> obj = takePostedObject(message, WM_NEW_PIPE_MESSAGE, {});
   IPtr<INewPipeMessageFromDataLink> frame;
   if (!Supports(obj, frame))
     throw Exception(
@@ -237,13 +232,10 @@ void TframeRequestResultManager::broadcastResults(const TExtendedResourceID& res
 }
 
 void TframeRequestResultManager::WMInternalResultOrError(TMessage& message) {
-  IPtr<IPostMessageUserData> obj;
-  parsePostedMessageData(message, WM_RRM_INTERNAL_RESULT_OR_ERROR, obj);
-  IPtr<IInternalResultOrError> record;
-  if (!Supports(obj, record))
-    throw Exception(
-        "(TframeRequestResultManager.WMInternalResultOrError) Interface reference passed to us "
-        "does not support IInternalResultOrError.");
+  const IPtr<IInternalResultOrError> record = takePostedInterface<IInternalResultOrError>(
+      message, WM_RRM_INTERNAL_RESULT_OR_ERROR,
+      "(TframeRequestResultManager.WMInternalResultOrError) Interface reference passed to us "
+      "does not support IInternalResultOrError.");
   router_->deliverResultOrError(record);
 }
 
@@ -274,26 +266,20 @@ void TframeRequestResultManager::failureNotificationForChainlet(
 }
 
 void TframeRequestResultManager::WMRRMNotifyMyselfOfFailure(TMessage& message) {
-  IPtr<IPostMessageUserData> obj;
-  parsePostedMessageData(message, WM_RRM_NOTIFY_MYSELF_OF_FAILURE, obj);
-  IPtr<IRRMNotifyMyselfOfFailure> notice;
-  if (!Supports(obj, notice))
-    throw Exception(
-        "(TframeRequestResultManager.WMRRMNotifyMyselfOfFailure) Interface reference passed to "
-        "us does not support IRRMNotifyMyselfOfFailure.");
+  const IPtr<IRRMNotifyMyselfOfFailure> notice = takePostedInterface<IRRMNotifyMyselfOfFailure>(
+      message, WM_RRM_NOTIFY_MYSELF_OF_FAILURE,
+      "(TframeRequestResultManager.WMRRMNotifyMyselfOfFailure) Interface reference passed to "
+      "us does not support IRRMNotifyMyselfOfFailure.");
   router_->doFailureNotification(notice);
 }
 
 // ---------------- deletion ----------------
 
 void TframeRequestResultManager::WMRequestStepIsFinished(TMessage& message) {
-  IPtr<IPostMessageUserData> obj;
-  parsePostedMessageData(message, WM_RRM_REQUEST_STEP_IS_FINISHED, obj);
-  IPtr<IRequestStepIsFinished> finished;
-  if (!Supports(obj, finished))
-    throw Exception(
-        "(TframeRequestResultManager.WMRequestStepIsFinished) Interface reference passed to us "
-        "does not support IRequestStepIsFinished.");
+  const IPtr<IRequestStepIsFinished> finished = takePostedInterface<IRequestStepIsFinished>(
+      message, WM_RRM_REQUEST_STEP_IS_FINISHED,
+      "(TframeRequestResultManager.WMRequestStepIsFinished) Interface reference passed to us "
+      "does not support IRequestStepIsFinished.");
   router_->requestStepIsFinished(finished);
 }
 
@@ -352,13 +338,10 @@ void TframeRequestResultManager::connectToSkypeApplication(const std::string& pa
 }
 
 void TframeRequestResultManager::WMSkypeEvent(TMessage& message) {
-  IPtr<IPostMessageUserData> obj;
-  parsePostedMessageData(message, WM_RRM_SKYPE_EVENT, obj);
-  IPtr<ISkypeEvent> event;
-  if (!Supports(obj, event))
-    throw Exception(
-        "(TframeRequestResultManager.WMSkypeEvent) Interface reference passed to us does not "
-        "support ISkypeEvent.");
+  const IPtr<ISkypeEvent> event = takePostedInterface<ISkypeEvent>(
+      message, WM_RRM_SKYPE_EVENT,
+      "(TframeRequestResultManager.WMSkypeEvent) Interface reference passed to us does not "
+      "support ISkypeEvent.");
   IPtr<ISkypeData> data = event->getSkypeData();
   addMainLogLine("(WMSkypeEvent) Received Skype Data object of class: " +
                  (data && data->getObjectInstance() ? data->getObjectInstance()->ClassName()
@@ -469,8 +452,7 @@ void TframeRequestResultManager::postFocusLogLine(const std::string& text) {
 }
 
 void TframeRequestResultManager::WMFocusLogLine(TMessage& message) {
-  IPtr<IPostMessageUserData> obj;
-  parsePostedMessageData(message, WM_RRM_FOCUS_LOG_LINE, obj);
+  const IPtr<IPostMessageUserData> obj = takePostedObject(message, WM_RRM_FOCUS_LOG_LINE, {});
   if (!obj) return;
   trimMemo(memoFocusLog, RRM_FOCUS_LOG_MAX_LINES);
   memoFocusLog->Lines()->Add(obj->getName());

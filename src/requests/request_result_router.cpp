@@ -6,6 +6,8 @@
 
 #include "foundation/application_closing.h"
 #include "foundation/pipe_cipher.h"
+#include "foundation/vocabulary.h"
+#include "plat/critical_section.h"
 #include "plat/messages.h"
 #include "requests/formatted_error_message.h"
 #include "requests/procedural_call_parms.h"
@@ -14,26 +16,13 @@
 #include "requests/rqs2_thread_safe_request_step.h"
 #include "requests/rqs_error_details.h"
 #include "rtl/datetime.h"
+#include "rtl/exception.h"
 #include "transport/pipe_message_kinds.h"
 #include "transport/pipe_vocabulary.h"
 #include "transport/socket_client_extended.h"
 #include "vcl/application.h"
 
 namespace {
-
-const std::string CRLF = "\r\n";
-
-// Holds a lock for a scope (released on every path).
-class THoldLock {
- public:
-  explicit THoldLock(TCriticalSection& cs) : cs_(cs) { cs_.Acquire(); }
-  ~THoldLock() { cs_.Release(); }
-  THoldLock(const THoldLock&) = delete;
-  THoldLock& operator=(const THoldLock&) = delete;
-
- private:
-  TCriticalSection& cs_;
-};
 
 std::string senderLabel(const TExtendedResourceID& sender) {
   return applicationIdentityToLabel(identityOfExtendedResourceID(sender));
@@ -57,15 +46,7 @@ IPtr<IRRMRequestStep> rrmStepOf(const IPtr<IRequestStep>& step, const std::strin
 }  // namespace
 
 std::string TRequestResultRouter::exceptionMessage(std::exception_ptr e) {
-  try {
-    std::rethrow_exception(e);
-  } catch (const Exception& x) {
-    return x.Message;
-  } catch (const std::exception& x) {
-    return x.what();
-  } catch (...) {
-    return "(unknown exception)";
-  }
+  return CaptureException(e)->Message;
 }
 
 // ---------------- creation ----------------
@@ -83,7 +64,7 @@ TRequestResultRouter::TRequestResultRouter(TRequestResultRouterFace& face,
 TRequestResultRouter::~TRequestResultRouter() { HUB_CHECK_CALLED_ON_VALID_THREAD(checker_); }
 
 IPtr<IRequestTable> TRequestResultRouter::requestTable() {
-  THoldLock hold(tableLock_);
+  TCriticalSectionGuard hold(tableLock_);
   return requestTable_;
 }
 
@@ -297,7 +278,7 @@ void TRequestResultRouter::processError(const IPtr<INewPipeMessageFromDataLink>&
   }
   std::string formatted;
   buildFormattedErrorMessage(errorObject, formatted);
-  face_.addMainLogLine("REMOTE ERROR RECEIVED: " + CRLF + formatted);
+  face_.addMainLogLine(std::string("REMOTE ERROR RECEIVED: ") + CRLF + formatted);
   HWND mainForm = Application->MainForm() ? Application->MainForm()->Handle() : HWND(0);
   PostMessageToMainFormErrorHandler(mainForm, errorObject);
 }
@@ -394,11 +375,12 @@ void TRequestResultRouter::deliverResultOrError(const IPtr<IInternalResultOrErro
       "for request ID: " +
       requestID + CRLF + "Resource ID: " + extendedResourceIDToLabel(resourceID) + CRLF;
   if (record->isError()) {
-    text += CRLF + "ERROR: " + CRLF + errorReportText(record->getErrorObject());
+    text += std::string(CRLF) + "ERROR: " + CRLF + errorReportText(record->getErrorObject());
   } else {
     IPtr<IPostMessageUserData> result = record->getResult();
     text +=
-        CRLF + "RESULT: " + CRLF + "    User message: " + (result ? result->getName() : "") + CRLF +
+        std::string(CRLF) + "RESULT: " + CRLF +
+        "    User message: " + (result ? result->getName() : "") + CRLF +
         "    Result object class name: " +
         (result && result->getObjectInstance() ? result->getObjectInstance()->ClassName() : "") +
         CRLF;
@@ -510,7 +492,8 @@ void TRequestResultRouter::propagateFailure(const IPtr<IRRMNotifyMyselfOfFailure
   notice->getExtendedResourceID(resourceID);
   IPtr<IErrorObject> errorObject = notice->getErrorObject();
   face_.reportError(
-      CRLF + "(TframeRequestResultManager.doFailureNotification) PROPAGATING FAILURE: " + CRLF +
+      std::string(CRLF) +
+      "(TframeRequestResultManager.doFailureNotification) PROPAGATING FAILURE: " + CRLF +
       "    Request ID of step that failed: " + notice->getRequestID() + CRLF +
       "  Request type: " + notice->getRequestType() + CRLF +
       "  For extended resource ID: " + extendedResourceIDToLabel(resourceID) + CRLF +
@@ -518,10 +501,11 @@ void TRequestResultRouter::propagateFailure(const IPtr<IRRMNotifyMyselfOfFailure
   TDynamicStringArray requestIDs;
   if (IPtr<IRequestChainlet> chainlet = notice->getChainlet()) chainlet->getRequestIDs(requestIDs);
   if (requestIDs.empty())
-    throw Exception("(TframeRequestResultManager.doFailureNotification) Empty chainlet. " + CRLF +
-                    "This usually happens when a Request Step is never put into the " + CRLF +
-                    "Request Table which is where it is added to the Request Chainlet " +
-                    " -> (RequestTable.Add)");
+    throw Exception(
+        std::string("(TframeRequestResultManager.doFailureNotification) Empty chainlet. ") + CRLF +
+        "This usually happens when a Request Step is never put into the " + CRLF +
+        "Request Table which is where it is added to the Request Chainlet " +
+        " -> (RequestTable.Add)");
   // One step's failing handler or deletion is reported; the others are still told and deleted.
   auto guarded = [&](const std::function<void()>& work) {
     try {
@@ -683,6 +667,6 @@ void TRequestResultRouter::notifyShutdown() {
       face_.reportError(exceptionMessage(std::current_exception()));
     }
   }
-  THoldLock hold(tableLock_);
+  TCriticalSectionGuard hold(tableLock_);
   requestTable_ = nullptr;
 }
