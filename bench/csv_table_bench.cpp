@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/csv_dataset.h"
+#include "foundation/csv/csv_dataset.h"
 
 namespace {
 

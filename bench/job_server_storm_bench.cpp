@@ -24,8 +24,8 @@
 #include <vector>
 
 #include "common/job_server_peer.h"
-#include "foundation/pipe_cipher.h"
-#include "foundation/posted_objects.h"
+#include "foundation/messaging/posted_objects.h"
+#include "foundation/text/pipe_cipher.h"
 #include "plat/messages.h"
 #include "plat/windows.h"
 #include "round_trips.h"

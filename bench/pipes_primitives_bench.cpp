@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "foundation/pipes_primitives.h"
+#include "foundation/records/pipes_primitives.h"
 #include "rtl/datetime.h"
 #include "rtl/variant.h"
 

@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "foundation/identity_records.h"
-#include "foundation/posted_objects.h"
+#include "foundation/messaging/posted_objects.h"
+#include "foundation/records/identity_records.h"
 #include "plat/debug_output.h"
 #include "plat/messages.h"
 #include "plat/windows.h"

@@ -2,7 +2,7 @@
 // same list) and the foundation's reading of the arguments as name/value pairs.
 #include <cstdint>
 
-#include "foundation/command_line_args.h"
+#include "foundation/settings/command_line_args.h"
 #include "fuzz_support.h"
 #include "plat/command_line.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/csv_dataset.h"
+#include "foundation/csv/csv_dataset.h"
 #include "plat/files.h"
 #include "rtl/exception.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "foundation/name_value_pairs.h"
+#include "foundation/records/name_value_pairs.h"
 #include "rtl/exception.h"
 #include "rtl/variant.h"
 

@@ -2,7 +2,7 @@
 // array (equal as the array compares: a number written as text equals the number), twice.
 #include <cstdint>
 
-#include "foundation/associative_array.h"
+#include "foundation/records/associative_array.h"
 #include "fuzz_support.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // that decodes to the same names, values (type and value) and masks.
 #include <cstdint>
 
-#include "foundation/pipes_primitives.h"
+#include "foundation/records/pipes_primitives.h"
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -2,7 +2,7 @@
 // that decodes encodes to a text that decodes to the same pairs.
 #include <cstdint>
 
-#include "foundation/pipes_primitives.h"
+#include "foundation/records/pipes_primitives.h"
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "foundation/pipe_cipher.h"
+#include "foundation/text/pipe_cipher.h"
 #include "fuzz_support.h"
 #include "transport/pipes.h"
 

@@ -8,9 +8,9 @@
 #include <memory>
 #include <string>
 
-#include "foundation/name_value_pairs.h"
-#include "foundation/pipe_cipher.h"
-#include "foundation/pipes_primitives.h"
+#include "foundation/records/name_value_pairs.h"
+#include "foundation/records/pipes_primitives.h"
+#include "foundation/text/pipe_cipher.h"
 #include "fuzz_support.h"
 #include "requests/datagram_summary.h"
 #include "transport/simple_result_factory.h"

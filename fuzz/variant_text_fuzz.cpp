@@ -2,7 +2,7 @@
 // and value, and writing that value again gives the same text.
 #include <cstdint>
 
-#include "foundation/variant_conversion.h"
+#include "foundation/records/variant_conversion.h"
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

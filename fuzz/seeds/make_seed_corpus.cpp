@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "foundation/associative_array.h"
-#include "foundation/error_objects.h"
-#include "foundation/pipe_cipher.h"
-#include "foundation/pipes_primitives.h"
-#include "foundation/variant_conversion.h"
+#include "foundation/records/associative_array.h"
+#include "foundation/records/error_objects.h"
+#include "foundation/records/pipes_primitives.h"
+#include "foundation/records/variant_conversion.h"
+#include "foundation/text/pipe_cipher.h"
 #include "transport/ccj_records.h"
 #include "transport/pipe_message_kinds.h"
 #include "transport/pipes.h"

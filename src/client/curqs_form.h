@@ -7,7 +7,7 @@
 
 #include "crossthread/curqs_form_interface.h"
 #include "crossthread/mutex_repository_component.h"
-#include "foundation/identity_records.h"
+#include "foundation/records/identity_records.h"
 #include "vcl/forms.h"
 
 class TfrmCURQS : public TForm, public virtual ICURQSForm {

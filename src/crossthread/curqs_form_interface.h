@@ -5,7 +5,7 @@
 // GUI thread only; the reference is a plain (not counted) pointer that never owns the form.
 #include <string>
 
-#include "foundation/identity_records.h"
+#include "foundation/records/identity_records.h"
 #include "rtl/interfaces.h"
 
 class TComponent;

@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "foundation/identity_records.h"
-#include "foundation/posted_objects.h"
+#include "foundation/messaging/posted_objects.h"
+#include "foundation/records/identity_records.h"
 #include "plat/messages.h"
 #include "requests/request_table.h"
 #include "requests/rqs_generic.h"

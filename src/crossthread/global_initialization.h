@@ -10,9 +10,9 @@
 #include <functional>
 #include <string>
 
-#include "foundation/global_initialization_poll.h"
-#include "foundation/object_registry.h"
-#include "foundation/window_messages.h"
+#include "foundation/messaging/object_registry.h"
+#include "foundation/messaging/window_messages.h"
+#include "foundation/system/global_initialization_poll.h"
 #include "plat/types.h"
 #include "requests/request_step_interfaces.h"
 #include "rtl/interfaces.h"

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "crossthread/global_initialization.h"
-#include "foundation/global_initialization_poll.h"
+#include "foundation/system/global_initialization_poll.h"
 #include "rtl/interfaces.h"
 #include "vcl/component.h"
 

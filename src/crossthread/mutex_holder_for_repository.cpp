@@ -6,7 +6,7 @@
 
 #include "crossthread/mutex_wait_errors.h"
 #include "crossthread/repository_diagnostics.h"
-#include "foundation/window_messages.h"
+#include "foundation/messaging/window_messages.h"
 #include "plat/errors.h"
 #include "plat/sync.h"
 #include "rtl/exception.h"

@@ -14,7 +14,7 @@
 #include <mutex>
 #include <string>
 
-#include "foundation/posted_objects.h"
+#include "foundation/messaging/posted_objects.h"
 #include "plat/types.h"
 #include "requests/mutex_repository_interfaces.h"
 

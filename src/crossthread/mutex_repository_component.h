@@ -5,7 +5,7 @@
 // any thread. At run time only one may exist; it is never shown.
 #include <mutex>
 
-#include "foundation/window_messages.h"
+#include "foundation/messaging/window_messages.h"
 #include "requests/mutex_repository_interfaces.h"
 #include "rtl/interfaces.h"
 #include "vcl/controls.h"

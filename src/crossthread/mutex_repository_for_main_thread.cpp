@@ -3,7 +3,7 @@
 #include "crossthread/mutex_holder_for_repository.h"
 #include "crossthread/repository_diagnostics.h"
 #include "crossthread/signal_repository_mutex.h"
-#include "foundation/window_messages.h"
+#include "foundation/messaging/window_messages.h"
 #include "plat/debug_output.h"
 #include "plat/messages.h"
 #include "rtl/exception.h"

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <string>
 
-#include "foundation/posted_objects.h"
+#include "foundation/messaging/posted_objects.h"
 #include "plat/thread_checker.h"
 #include "plat/types.h"
 #include "plat/windows.h"

@@ -17,7 +17,7 @@
 
 #include "crossthread/parallel_execution_machine_interfaces.h"
 #include "crossthread/pem_task_list.h"
-#include "foundation/identity_records.h"
+#include "foundation/records/identity_records.h"
 #include "requests/procedural_call_parms.h"
 #include "requests/request_step_component_base.h"
 #include "requests/rqs2_thread_safe_request_step.h"

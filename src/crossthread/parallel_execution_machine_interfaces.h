@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "foundation/error_objects.h"
-#include "foundation/posted_objects.h"
+#include "foundation/messaging/posted_objects.h"
+#include "foundation/records/error_objects.h"
 #include "requests/request_step_interfaces.h"
 #include "requests/rqs2_have_procedural_call_parms.h"
 #include "rtl/interfaces.h"

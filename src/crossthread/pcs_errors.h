@@ -5,7 +5,7 @@
 // holds its error object; the message is the error object's message. Any thread may raise them.
 #include <string>
 
-#include "foundation/error_objects.h"
+#include "foundation/records/error_objects.h"
 #include "rtl/exception.h"
 
 class EPCSWorkerThreadAbort : public EAbort {

@@ -3,7 +3,7 @@
 #include "crossthread/mutex_wait_errors.h"
 #include "crossthread/pcs_errors.h"
 #include "crossthread/procedural_call_simulator.h"
-#include "foundation/application_closing.h"
+#include "foundation/messaging/application_closing.h"
 #include "plat/debug_output.h"
 #include "plat/messages.h"
 #include "plat/windows.h"

@@ -11,7 +11,7 @@
 #include <functional>
 #include <string>
 
-#include "foundation/thread_extended.h"
+#include "foundation/threads/thread_extended.h"
 #include "plat/types.h"
 
 class TProceduralCallSimulator;

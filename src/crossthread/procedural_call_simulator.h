@@ -18,8 +18,8 @@
 
 #include "crossthread/curqs_form_interface.h"
 #include "crossthread/pcs_worker_thread.h"
-#include "foundation/identity_records.h"
-#include "foundation/window_messages.h"
+#include "foundation/messaging/window_messages.h"
+#include "foundation/records/identity_records.h"
 #include "requests/procedural_call_parms.h"
 #include "requests/request_step_interfaces.h"
 #include "requests/rqs2_have_procedural_call_parms.h"

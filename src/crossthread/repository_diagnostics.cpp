@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "foundation/component_log.h"
+#include "foundation/logs/component_log.h"
 #include "plat/debug_output.h"
 #include "requests/global_skype_rrm.h"
 

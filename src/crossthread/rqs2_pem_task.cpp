@@ -3,7 +3,7 @@
 #include "crossthread/parallel_execution_machine.h"
 #include "crossthread/parallel_execution_task_result.h"
 #include "crossthread/pem_task.h"
-#include "foundation/vocabulary.h"
+#include "foundation/text/vocabulary.h"
 #include "plat/messages.h"
 #include "requests/request_step_records.h"
 #include "rtl/auto_reset.h"

@@ -5,7 +5,7 @@
 // empty resource ID or component name.
 #include <string>
 
-#include "foundation/posted_objects.h"
+#include "foundation/messaging/posted_objects.h"
 #include "rtl/interfaces.h"
 
 class ISignalRepositoryMutex : public virtual IPostMessageUserData {

@@ -1,9 +1,9 @@
 #include "crossthread/telepresence_thread_safe_steps.h"
 
-#include "foundation/error_objects.h"
-#include "foundation/global_dataset_manager.h"
-#include "foundation/telepresence_records.h"
-#include "foundation/telepresence_services.h"
+#include "foundation/csv/global_dataset_manager.h"
+#include "foundation/records/error_objects.h"
+#include "foundation/telepresence/telepresence_records.h"
+#include "foundation/telepresence/telepresence_services.h"
 #include "requests/procedural_call_parms.h"
 #include "rtl/exception.h"
 #include "rtl/sysutils.h"

@@ -19,7 +19,7 @@
 #include <string>
 
 #include "crossthread/pcs_per_instance_data.h"
-#include "foundation/window_messages.h"
+#include "foundation/messaging/window_messages.h"
 #include "plat/types.h"
 #include "requests/multi_use_request_step_component.h"
 #include "requests/procedural_call_parms.h"

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "foundation/name_value_pairs.h"
+#include "foundation/records/name_value_pairs.h"
 #include "requests/named_collections.h"
 #include "rtl/interfaces.h"
 #include "rtl/object.h"

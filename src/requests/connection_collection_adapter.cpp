@@ -1,6 +1,6 @@
 #include "requests/connection_collection_adapter.h"
 
-#include "foundation/errors_log.h"
+#include "foundation/logs/errors_log.h"
 #include "rtl/exception.h"
 
 TConnectionCollectionAdapter::TConnectionCollectionAdapter(

@@ -6,7 +6,7 @@
 // carrier knows: it reports and answers False.
 #include <string>
 
-#include "foundation/identity_records.h"
+#include "foundation/records/identity_records.h"
 #include "rtl/interfaces.h"
 #include "transport/local_connection_collection.h"
 #include "transport/skype_interfaces.h"

@@ -7,8 +7,8 @@
 // datagram: every refusal is an exception with the designed text.
 #include <string>
 
-#include "foundation/regexpr_holder.h"
-#include "foundation/vigenere_cipher.h"
+#include "foundation/text/regexpr_holder.h"
+#include "foundation/text/vigenere_cipher.h"
 #include "rtl/interfaces.h"
 #include "transport/skype_interfaces.h"
 

@@ -1,6 +1,6 @@
 #include "requests/error_report_component.h"
 
-#include "foundation/posted_objects.h"
+#include "foundation/messaging/posted_objects.h"
 #include "rtl/exception.h"
 
 TErrorReportRecoverComponent::TErrorReportRecoverComponent(TComponent* AOwner)

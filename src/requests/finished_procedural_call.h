@@ -2,7 +2,7 @@
 // The record that tells the caller of a simulated procedural call that the called simulator has
 // finished; it names the sending simulator. Made on any thread and posted or sent as a result;
 // it never owns its sender.
-#include "foundation/posted_objects.h"
+#include "foundation/messaging/posted_objects.h"
 #include "rtl/interfaces.h"
 #include "rtl/object.h"
 

@@ -4,8 +4,8 @@
 // they never post or log.
 #include <string>
 
-#include "foundation/error_objects.h"
-#include "foundation/posted_objects.h"
+#include "foundation/messaging/posted_objects.h"
+#include "foundation/records/error_objects.h"
 #include "rtl/interfaces.h"
 
 // "     -> Type: <type>, is Exception(true|false), time out related(true|false)" CR LF

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "foundation/controls_windows.h"
+#include "foundation/system/controls_windows.h"
 #include "requests/vsi_state_machine.h"
 #include "rtl/exception.h"
 #include "rtl/sysutils.h"

@@ -8,9 +8,9 @@
 // a machine.
 #include <vector>
 
-#include "foundation/extended_text_attributes.h"
-#include "foundation/frame_message_norm_diag_error.h"
-#include "foundation/window_messages.h"
+#include "foundation/logs/extended_text_attributes.h"
+#include "foundation/logs/frame_message_norm_diag_error.h"
+#include "foundation/messaging/window_messages.h"
 #include "plat/messages.h"
 #include "rtl/strings.h"
 #include "vcl/forms.h"

@@ -1,6 +1,6 @@
 #include "requests/multi_use_request_step_component.h"
 
-#include "foundation/posted_objects.h"
+#include "foundation/messaging/posted_objects.h"
 #include "requests/request_step_component_base.h"
 #include "requests/request_table.h"
 #include "requests/rqs2_multi_use_request_step.h"

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <string>
 
-#include "foundation/window_messages.h"
+#include "foundation/messaging/window_messages.h"
 #include "plat/messages.h"
 #include "plat/types.h"
 #include "requests/procedural_call_parms.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "foundation/posted_objects.h"
+#include "foundation/messaging/posted_objects.h"
 #include "rtl/interfaces.h"
 
 class IMutexHolderForRepository : public virtual IPostMessageUserData {

@@ -1,6 +1,6 @@
 #include "requests/named_collections.h"
 
-#include "foundation/posted_objects.h"
+#include "foundation/messaging/posted_objects.h"
 #include "rtl/exception.h"
 #include "rtl/sysutils.h"
 

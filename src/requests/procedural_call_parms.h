@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <string>
 
-#include "foundation/error_objects.h"
-#include "foundation/identity_records.h"
-#include "foundation/posted_objects.h"
+#include "foundation/messaging/posted_objects.h"
+#include "foundation/records/error_objects.h"
+#include "foundation/records/identity_records.h"
 #include "requests/call_quartets.h"
 #include "requests/request_step_interfaces.h"
 #include "rtl/interfaces.h"

@@ -3,13 +3,13 @@
 #include <exception>
 #include <vector>
 
-#include "foundation/errors_log.h"
-#include "foundation/name_value_pairs.h"
-#include "foundation/object_registry.h"
-#include "foundation/pipe_cipher.h"
-#include "foundation/pipes_primitives.h"
-#include "foundation/posted_objects.h"
-#include "foundation/vocabulary.h"
+#include "foundation/logs/errors_log.h"
+#include "foundation/messaging/object_registry.h"
+#include "foundation/messaging/posted_objects.h"
+#include "foundation/records/name_value_pairs.h"
+#include "foundation/records/pipes_primitives.h"
+#include "foundation/text/pipe_cipher.h"
+#include "foundation/text/vocabulary.h"
 #include "plat/messages.h"
 #include "requests/datagram_summary.h"
 #include "rtl/datetime.h"

@@ -14,13 +14,13 @@
 #include <memory>
 #include <string>
 
-#include "foundation/error_objects.h"
-#include "foundation/identity_records.h"
-#include "foundation/posted_objects.h"
-#include "foundation/regexpr_holder.h"
-#include "foundation/vigenere_cipher.h"
-#include "foundation/win_handle_stable.h"
-#include "foundation/window_messages.h"
+#include "foundation/messaging/posted_objects.h"
+#include "foundation/messaging/win_handle_stable.h"
+#include "foundation/messaging/window_messages.h"
+#include "foundation/records/error_objects.h"
+#include "foundation/records/identity_records.h"
+#include "foundation/text/regexpr_holder.h"
+#include "foundation/text/vigenere_cipher.h"
 #include "plat/messages.h"
 #include "requests/connection_collection_adapter.h"
 #include "requests/request_result_router.h"

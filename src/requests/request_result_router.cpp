@@ -4,9 +4,9 @@
 #include <functional>
 #include <vector>
 
-#include "foundation/application_closing.h"
-#include "foundation/pipe_cipher.h"
-#include "foundation/vocabulary.h"
+#include "foundation/messaging/application_closing.h"
+#include "foundation/text/pipe_cipher.h"
+#include "foundation/text/vocabulary.h"
 #include "plat/critical_section.h"
 #include "plat/messages.h"
 #include "requests/formatted_error_message.h"

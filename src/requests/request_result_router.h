@@ -21,9 +21,9 @@
 #include <memory>
 #include <string>
 
-#include "foundation/identity_records.h"
-#include "foundation/posted_objects.h"
-#include "foundation/vigenere_cipher.h"
+#include "foundation/messaging/posted_objects.h"
+#include "foundation/records/identity_records.h"
+#include "foundation/text/vigenere_cipher.h"
 #include "plat/critical_section.h"
 #include "plat/thread_checker.h"
 #include "requests/connection_collection_adapter.h"

@@ -1,7 +1,7 @@
 #include "requests/request_step_component_base.h"
 
-#include "foundation/error_objects.h"
-#include "foundation/vocabulary.h"
+#include "foundation/records/error_objects.h"
+#include "foundation/text/vocabulary.h"
 #include "plat/types.h"
 #include "requests/global_skype_rrm.h"
 #include "rtl/exception.h"

@@ -8,8 +8,8 @@
 // GUI thread only. It never runs a step's handlers itself: the step calls them.
 #include <string>
 
-#include "foundation/identity_records.h"
-#include "foundation/window_messages.h"
+#include "foundation/messaging/window_messages.h"
+#include "foundation/records/identity_records.h"
 #include "plat/messages.h"
 #include "requests/request_step_interfaces.h"
 #include "requests/waiting_for_condition_msgs_mgr.h"

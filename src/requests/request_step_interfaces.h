@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "foundation/error_objects.h"
-#include "foundation/identity_records.h"
-#include "foundation/posted_objects.h"
+#include "foundation/messaging/posted_objects.h"
+#include "foundation/records/error_objects.h"
+#include "foundation/records/identity_records.h"
 #include "plat/types.h"
 #include "rtl/interfaces.h"
 #include "transport/pipe_message_header.h"

@@ -10,8 +10,8 @@
 #include <mutex>
 #include <string>
 
-#include "foundation/identity_records.h"
-#include "foundation/posted_objects.h"
+#include "foundation/messaging/posted_objects.h"
+#include "foundation/records/identity_records.h"
 #include "requests/request_step_interfaces.h"
 #include "rtl/interfaces.h"
 #include "rtl/object.h"

@@ -1,9 +1,9 @@
 #include "requests/rqs2_state_machine.h"
 
-#include "foundation/auto_inc_dec.h"
-#include "foundation/component_log.h"
-#include "foundation/exception_classes.h"
-#include "foundation/vocabulary.h"
+#include "foundation/logs/component_log.h"
+#include "foundation/messaging/auto_inc_dec.h"
+#include "foundation/records/exception_classes.h"
+#include "foundation/text/vocabulary.h"
 #include "plat/debug_output.h"
 #include "plat/windows.h"
 #include "requests/procedural_call_parms_threadsafe.h"

@@ -1,6 +1,6 @@
 #include "requests/rqs2_thread_safe_request_step.h"
 
-#include "foundation/error_objects.h"
+#include "foundation/records/error_objects.h"
 
 TRQS2_ThreadSafeRequestStep::TRQS2_ThreadSafeRequestStep(
     const TExtendedResourceID& extendedResourceID, const IPtr<IRequestTable>& requestTable,

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "foundation/component_log.h"
-#include "foundation/exception_classes.h"
+#include "foundation/logs/component_log.h"
+#include "foundation/records/exception_classes.h"
 #include "rtl/sysutils.h"
 
 namespace {

@@ -7,7 +7,7 @@
 // dialog.
 #include <string>
 
-#include "foundation/error_objects.h"
+#include "foundation/records/error_objects.h"
 #include "plat/types.h"
 #include "rtl/exception.h"
 #include "rtl/interfaces.h"

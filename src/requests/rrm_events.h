@@ -4,7 +4,7 @@
 // calls anything.
 #include <functional>
 
-#include "foundation/identity_records.h"
+#include "foundation/records/identity_records.h"
 #include "rtl/interfaces.h"
 #include "transport/received_frame.h"
 #include "vcl/component.h"

@@ -4,9 +4,9 @@
 // creator on any thread and only read afterwards; it checks nothing itself.
 #include <string>
 
-#include "foundation/error_objects.h"
-#include "foundation/identity_records.h"
-#include "foundation/posted_objects.h"
+#include "foundation/messaging/posted_objects.h"
+#include "foundation/records/error_objects.h"
+#include "foundation/records/identity_records.h"
 #include "requests/request_step_interfaces.h"
 
 class IRRMNotifyMyselfOfFailure : public virtual IPostMessageUserData {

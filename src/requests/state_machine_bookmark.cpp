@@ -1,6 +1,6 @@
 #include "requests/state_machine_bookmark.h"
 
-#include "foundation/vocabulary.h"
+#include "foundation/text/vocabulary.h"
 #include "requests/vsi_state_machine.h"
 #include "rtl/exception.h"
 #include "rtl/sysutils.h"

@@ -5,8 +5,8 @@
 // object; the machine makes it on the GUI thread and the step reads it there.
 #include <string>
 
-#include "foundation/associative_array.h"
-#include "foundation/posted_objects.h"
+#include "foundation/messaging/posted_objects.h"
+#include "foundation/records/associative_array.h"
 #include "rtl/datetime.h"
 #include "rtl/interfaces.h"
 

@@ -4,8 +4,8 @@
 // the GUI thread; its fields are fixed at creation, so any thread may read it.
 #include <string>
 
-#include "foundation/error_objects.h"
-#include "foundation/posted_objects.h"
+#include "foundation/messaging/posted_objects.h"
+#include "foundation/records/error_objects.h"
 #include "rtl/interfaces.h"
 
 class IStateMachineCompleted : public virtual IPostMessageUserData {

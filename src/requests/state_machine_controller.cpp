@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <exception>
 
-#include "foundation/component_log.h"
-#include "foundation/identity_records.h"
-#include "foundation/time_out_manager.h"
+#include "foundation/logs/component_log.h"
+#include "foundation/records/identity_records.h"
+#include "foundation/threads/time_out_manager.h"
 #include "plat/messages.h"
 #include "requests/request_step_component_base.h"
 #include "requests/rqs2_state_machine.h"

@@ -16,10 +16,10 @@
 #include <mutex>
 #include <vector>
 
-#include "foundation/error_objects.h"
-#include "foundation/needs_global_initialization.h"
-#include "foundation/posted_objects.h"
-#include "foundation/window_messages.h"
+#include "foundation/messaging/posted_objects.h"
+#include "foundation/messaging/window_messages.h"
+#include "foundation/records/error_objects.h"
+#include "foundation/system/needs_global_initialization.h"
 #include "requests/request_step_interfaces.h"
 #include "requests/smc_command_todo_collection.h"
 #include "requests/state_machine_completed.h"

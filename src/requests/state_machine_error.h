@@ -4,8 +4,8 @@
 // names is not owned and must not be reached once the machine is gone.
 #include <string>
 
-#include "foundation/error_objects.h"
-#include "foundation/exception_classes.h"
+#include "foundation/records/error_objects.h"
+#include "foundation/records/exception_classes.h"
 #include "rtl/interfaces.h"
 
 class TStateMachineForRequestStep;

@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <string>
 
-#include "foundation/error_objects.h"
-#include "foundation/posted_objects.h"
+#include "foundation/messaging/posted_objects.h"
+#include "foundation/records/error_objects.h"
 #include "plat/types.h"
 #include "requests/state_machine_bookmark.h"
 #include "requests/state_machine_step_result.h"

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "foundation/error_objects.h"
-#include "foundation/exception_classes.h"
+#include "foundation/records/error_objects.h"
+#include "foundation/records/exception_classes.h"
 #include "rtl/exception.h"
 #include "rtl/interfaces.h"
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "foundation/error_objects.h"
-#include "foundation/posted_objects.h"
+#include "foundation/messaging/posted_objects.h"
+#include "foundation/records/error_objects.h"
 #include "rtl/interfaces.h"
 
 // One byte. 4: the run goes on and an error object that reached the step counts as accepted.

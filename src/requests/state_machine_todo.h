@@ -5,7 +5,7 @@
 // fixed at creation, so any thread may read it; it never runs anything itself.
 #include <cstdint>
 
-#include "foundation/posted_objects.h"
+#include "foundation/messaging/posted_objects.h"
 #include "requests/request_step_interfaces.h"
 #include "rtl/interfaces.h"
 

@@ -1,6 +1,6 @@
 #include "requests/unhandled_exception.h"
 
-#include "foundation/identity_records.h"
+#include "foundation/records/identity_records.h"
 #include "requests/procedural_call_parms_threadsafe.h"
 
 namespace {

@@ -5,7 +5,7 @@
 // 1040); the note is read and set on the GUI thread only.
 #include <string>
 
-#include "foundation/posted_objects.h"
+#include "foundation/messaging/posted_objects.h"
 #include "rtl/interfaces.h"
 
 class IUnhandledException : public virtual IPostMessageUserData {

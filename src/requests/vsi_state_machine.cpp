@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
-#include "foundation/component_log.h"
-#include "foundation/data_logger.h"
-#include "foundation/exception_classes.h"
-#include "foundation/pipe_cipher.h"
-#include "foundation/regexpr_holder.h"
-#include "foundation/vigenere_cipher.h"
-#include "foundation/vocabulary.h"
+#include "foundation/logs/component_log.h"
+#include "foundation/logs/data_logger.h"
+#include "foundation/records/exception_classes.h"
+#include "foundation/text/pipe_cipher.h"
+#include "foundation/text/regexpr_holder.h"
+#include "foundation/text/vigenere_cipher.h"
+#include "foundation/text/vocabulary.h"
 #include "plat/debug_output.h"
 #include "requests/global_skype_rrm.h"
 #include "requests/request_table.h"

@@ -16,11 +16,11 @@
 #include <string>
 #include <vector>
 
-#include "foundation/associative_array.h"
-#include "foundation/error_objects.h"
-#include "foundation/identity_records.h"
-#include "foundation/posted_objects.h"
-#include "foundation/window_messages.h"
+#include "foundation/messaging/posted_objects.h"
+#include "foundation/messaging/window_messages.h"
+#include "foundation/records/associative_array.h"
+#include "foundation/records/error_objects.h"
+#include "foundation/records/identity_records.h"
 #include "plat/messages.h"
 #include "plat/types.h"
 #include "requests/procedural_call_parms.h"

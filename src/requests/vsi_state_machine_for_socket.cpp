@@ -1,6 +1,6 @@
 #include "requests/vsi_state_machine_for_socket.h"
 
-#include "foundation/vocabulary.h"
+#include "foundation/text/vocabulary.h"
 #include "requests/state_machine_for_sockets_error.h"
 #include "rtl/sysutils.h"
 #include "transport/socket_error_texts.h"

@@ -1,9 +1,9 @@
 // One run of the machine: execute, step changes, the routing of what the run's request step
 // delivers, completion, child runs and runs for worker threads.
-#include "foundation/component_log.h"
-#include "foundation/exception_classes.h"
-#include "foundation/vigenere_cipher.h"
-#include "foundation/vocabulary.h"
+#include "foundation/logs/component_log.h"
+#include "foundation/records/exception_classes.h"
+#include "foundation/text/vigenere_cipher.h"
+#include "foundation/text/vocabulary.h"
 #include "plat/debug_output.h"
 #include "plat/messages.h"
 #include "requests/finished_procedural_call.h"

@@ -1,7 +1,7 @@
 #include "requests/vsi_state_machine_step.h"
 
-#include "foundation/exception_classes.h"
-#include "foundation/vocabulary.h"
+#include "foundation/records/exception_classes.h"
+#include "foundation/text/vocabulary.h"
 #include "requests/vsi_state_machine.h"
 #include "rtl/exception.h"
 #include "rtl/sysutils.h"

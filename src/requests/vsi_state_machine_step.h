@@ -10,8 +10,8 @@
 #include <functional>
 #include <string>
 
-#include "foundation/error_objects.h"
-#include "foundation/posted_objects.h"
+#include "foundation/messaging/posted_objects.h"
+#include "foundation/records/error_objects.h"
 #include "requests/state_machine_for_request_step.h"
 #include "requests/state_machine_step_result.h"
 #include "requests/waiting_for_condition_msgs_mgr.h"

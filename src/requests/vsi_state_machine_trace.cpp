@@ -1,9 +1,9 @@
 // The machine's trace file, its component-log lines and its memo log.
-#include "foundation/component_log.h"
-#include "foundation/data_logger.h"
-#include "foundation/regexpr_holder.h"
-#include "foundation/text_filters.h"
-#include "foundation/vocabulary.h"
+#include "foundation/logs/component_log.h"
+#include "foundation/logs/data_logger.h"
+#include "foundation/text/regexpr_holder.h"
+#include "foundation/text/text_filters.h"
+#include "foundation/text/vocabulary.h"
 #include "requests/vsi_state_machine.h"
 #include "rtl/sysutils.h"
 

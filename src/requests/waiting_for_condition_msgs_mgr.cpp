@@ -1,6 +1,6 @@
 #include "requests/waiting_for_condition_msgs_mgr.h"
 
-#include "foundation/vocabulary.h"
+#include "foundation/text/vocabulary.h"
 #include "rtl/exception.h"
 #include "rtl/sysutils.h"
 

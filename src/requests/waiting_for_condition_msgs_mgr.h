@@ -4,7 +4,7 @@
 // without regard to case). It has no lock: one thread (the GUI thread) uses it.
 #include <string>
 
-#include "foundation/posted_objects.h"
+#include "foundation/messaging/posted_objects.h"
 #include "requests/request_step_interfaces.h"
 #include "rtl/interfaces.h"
 

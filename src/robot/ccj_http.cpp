@@ -1,6 +1,6 @@
 #include "robot/ccj_http.h"
 
-#include "foundation/vocabulary.h"
+#include "foundation/text/vocabulary.h"
 #include "rtl/sysutils.h"
 
 TCustomCommandJob_http::TCustomCommandJob_http(

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "foundation/associative_array.h"
-#include "foundation/posted_objects.h"
-#include "foundation/regexpr_holder.h"
+#include "foundation/messaging/posted_objects.h"
+#include "foundation/records/associative_array.h"
+#include "foundation/text/regexpr_holder.h"
 #include "transport/ccj_records.h"
 
 class ICCJPackageBuilder : public virtual IPostMessageUserData {

@@ -1,6 +1,6 @@
 #include "robot/ccj_pyscript.h"
 
-#include "foundation/vocabulary.h"
+#include "foundation/text/vocabulary.h"
 #include "rtl/sysutils.h"
 
 TCustomCommandJob_pyscript::TCustomCommandJob_pyscript(bool isMasterScriptJob,

@@ -1,6 +1,6 @@
 #include "robot/ccj_runpgm.h"
 
-#include "foundation/vocabulary.h"
+#include "foundation/text/vocabulary.h"
 #include "rtl/sysutils.h"
 
 TCustomCommandJob_runpgm::TCustomCommandJob_runpgm(bool isMasterScriptJob,

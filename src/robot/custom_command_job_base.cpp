@@ -2,10 +2,10 @@
 
 #include <utility>
 
-#include "foundation/associative_array.h"
-#include "foundation/pipes_primitives.h"
-#include "foundation/text_filters.h"
-#include "foundation/vocabulary.h"
+#include "foundation/records/associative_array.h"
+#include "foundation/records/pipes_primitives.h"
+#include "foundation/text/text_filters.h"
+#include "foundation/text/vocabulary.h"
 #include "plat/messages.h"
 #include "rtl/sysutils.h"
 #include "transport/ccj_messages.h"

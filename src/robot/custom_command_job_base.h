@@ -9,8 +9,8 @@
 #include <set>
 #include <string>
 
-#include "foundation/name_value_pairs.h"
-#include "foundation/posted_objects.h"
+#include "foundation/messaging/posted_objects.h"
+#include "foundation/records/name_value_pairs.h"
 #include "rtl/exception.h"
 #include "transport/custom_command_job.h"
 

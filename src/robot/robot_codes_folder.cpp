@@ -1,7 +1,7 @@
 #include "robot/robot_codes_folder.h"
 
-#include "foundation/app_settings.h"
-#include "foundation/files_folders.h"
+#include "foundation/settings/app_settings.h"
+#include "foundation/settings/files_folders.h"
 #include "plat/files.h"
 #include "robot/robot_list.h"
 #include "rtl/exception.h"

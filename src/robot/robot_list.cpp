@@ -3,10 +3,10 @@
 #include <mutex>
 #include <utility>
 
-#include "foundation/app_settings.h"
-#include "foundation/files_folders.h"
-#include "foundation/text_filters.h"
-#include "foundation/text_splitting.h"
+#include "foundation/settings/app_settings.h"
+#include "foundation/settings/files_folders.h"
+#include "foundation/text/text_filters.h"
+#include "foundation/text/text_splitting.h"
 #include "plat/files.h"
 #include "robot/robot_codes_folder.h"
 #include "rtl/exception.h"

@@ -1,6 +1,6 @@
 #include "robot/search_paths.h"
 
-#include "foundation/files_folders.h"
+#include "foundation/settings/files_folders.h"
 #include "plat/files.h"
 #include "plat/paths.h"
 

@@ -1,6 +1,6 @@
 #include "skype/skype_call_parsers.h"
 
-#include "foundation/text_filters.h"
+#include "foundation/text/text_filters.h"
 #include "rtl/exception.h"
 #include "skype/skype_vocabulary.h"
 

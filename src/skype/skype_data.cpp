@@ -1,6 +1,6 @@
 #include "skype/skype_data.h"
 
-#include "foundation/text_filters.h"
+#include "foundation/text/text_filters.h"
 #include "plat/debug_output.h"
 #include "rtl/exception.h"
 

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "foundation/regexpr_holder.h"
-#include "foundation/text_splitting.h"
+#include "foundation/text/regexpr_holder.h"
+#include "foundation/text/text_splitting.h"
 #include "rtl/exception.h"
 #include "rtl/sysutils.h"
 #include "transport/skype_interfaces.h"

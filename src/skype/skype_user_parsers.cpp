@@ -1,6 +1,6 @@
 #include "skype/skype_user_parsers.h"
 
-#include "foundation/text_filters.h"
+#include "foundation/text/text_filters.h"
 #include "rtl/exception.h"
 
 TSKD_SkypeContactsList::TSKD_SkypeContactsList()

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "foundation/text_filters.h"
+#include "foundation/text/text_filters.h"
 #include "rtl/exception.h"
 #include "rtl/sysutils.h"
 

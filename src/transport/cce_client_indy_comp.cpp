@@ -1,8 +1,8 @@
 #include "transport/cce_client_indy_comp.h"
 
-#include "foundation/component_log.h"
-#include "foundation/exception_classes.h"
-#include "foundation/window_messages.h"
+#include "foundation/logs/component_log.h"
+#include "foundation/messaging/window_messages.h"
+#include "foundation/records/exception_classes.h"
 #include "plat/messages.h"
 #include "rtl/sysutils.h"
 

@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "foundation/time_out_manager.h"
+#include "foundation/threads/time_out_manager.h"
 #include "rtl/exception.h"
 #include "rtl/interfaces.h"
 #include "transport/custom_control_extended.h"

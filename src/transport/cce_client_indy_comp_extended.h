@@ -9,7 +9,7 @@
 #include <functional>
 #include <memory>
 
-#include "foundation/posted_objects.h"
+#include "foundation/messaging/posted_objects.h"
 #include "plat/blocking_socket.h"
 #include "rtl/interfaces.h"
 #include "transport/cce_client_indy_comp_with_msg_funcs.h"

@@ -1,7 +1,7 @@
 #include "transport/cce_client_indy_comp_with_msg_funcs.h"
 
-#include "foundation/name_value_pairs.h"
-#include "foundation/posted_objects.h"
+#include "foundation/messaging/posted_objects.h"
+#include "foundation/records/name_value_pairs.h"
 #include "plat/debug_output.h"
 #include "rtl/exception.h"
 #include "transport/rovio_msg_dispatcher_indy.h"

@@ -7,8 +7,8 @@
 // hidden window's procedure). Nothing reaches an easy interface off the main thread.
 #include <string>
 
-#include "foundation/associative_array.h"
-#include "foundation/error_objects.h"
+#include "foundation/records/associative_array.h"
+#include "foundation/records/error_objects.h"
 #include "rtl/interfaces.h"
 #include "transport/cce_client_indy_comp.h"
 #include "transport/tiny_socket_interfaces.h"

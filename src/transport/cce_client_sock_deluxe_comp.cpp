@@ -1,6 +1,6 @@
 #include "transport/cce_client_sock_deluxe_comp.h"
 
-#include "foundation/posted_objects.h"
+#include "foundation/messaging/posted_objects.h"
 #include "rtl/exception.h"
 
 TCCEClientSockDeluxeComp::TCCEClientSockDeluxeComp(TComponent* AOwner)

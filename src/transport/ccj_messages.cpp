@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "foundation/pipes_primitives.h"
+#include "foundation/records/pipes_primitives.h"
 #include "rtl/exception.h"
 #include "transport/pipe_vocabulary.h"
 #include "transport/pipes.h"

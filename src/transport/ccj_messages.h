@@ -7,8 +7,8 @@
 //   versionStamp:"<stamp>",<job class name>:"<encode_nvp of the fields>"
 #include <string>
 
-#include "foundation/name_value_pairs.h"
-#include "foundation/vigenere_cipher.h"
+#include "foundation/records/name_value_pairs.h"
+#include "foundation/text/vigenere_cipher.h"
 #include "rtl/interfaces.h"
 #include "transport/custom_command_job.h"
 #include "transport/pipe_message_header.h"

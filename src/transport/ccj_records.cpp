@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "foundation/posted_objects.h"
+#include "foundation/messaging/posted_objects.h"
 #include "rtl/exception.h"
 #include "transport/record_fields.h"
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "foundation/associative_array.h"
-#include "foundation/name_value_pairs.h"
+#include "foundation/records/associative_array.h"
+#include "foundation/records/name_value_pairs.h"
 #include "rtl/interfaces.h"
 #include "transport/simple_results.h"
 

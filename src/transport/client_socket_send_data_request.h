@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "foundation/posted_objects.h"
+#include "foundation/messaging/posted_objects.h"
 
 class IClientSocketSendDataRequest : public virtual IPostMessageUserData {
  public:

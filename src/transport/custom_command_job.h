@@ -11,10 +11,10 @@
 #include <memory>
 #include <string>
 
-#include "foundation/associative_array.h"
-#include "foundation/error_objects.h"
-#include "foundation/name_value_pairs.h"
-#include "foundation/posted_objects.h"
+#include "foundation/messaging/posted_objects.h"
+#include "foundation/records/associative_array.h"
+#include "foundation/records/error_objects.h"
+#include "foundation/records/name_value_pairs.h"
 #include "plat/types.h"
 #include "rtl/exception.h"
 #include "rtl/interfaces.h"

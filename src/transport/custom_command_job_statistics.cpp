@@ -2,11 +2,11 @@
 
 #include <vector>
 
-#include "foundation/numbers_dates.h"
-#include "foundation/pipes_primitives.h"
-#include "foundation/text_filters.h"
-#include "foundation/variant_conversion.h"
-#include "foundation/vocabulary.h"
+#include "foundation/records/pipes_primitives.h"
+#include "foundation/records/variant_conversion.h"
+#include "foundation/text/numbers_dates.h"
+#include "foundation/text/text_filters.h"
+#include "foundation/text/vocabulary.h"
 #include "rtl/exception.h"
 #include "rtl/sysutils.h"
 

@@ -1,6 +1,6 @@
 #include "transport/custom_control_extended.h"
 
-#include "foundation/window_messages.h"
+#include "foundation/messaging/window_messages.h"
 #include "plat/windows.h"
 #include "rtl/exception.h"
 

@@ -1,6 +1,6 @@
 #include "transport/http_reply_parser.h"
 
-#include "foundation/regexpr_holder.h"
+#include "foundation/text/regexpr_holder.h"
 #include "rtl/exception.h"
 #include "rtl/sysutils.h"
 

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "foundation/regexpr_holder.h"
-#include "foundation/text_filters.h"
-#include "foundation/vocabulary.h"
+#include "foundation/text/regexpr_holder.h"
+#include "foundation/text/text_filters.h"
+#include "foundation/text/vocabulary.h"
 #include "plat/blocking_socket.h"
 #include "plat/debug_output.h"
 #include "rtl/exception.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/associative_array.h"
+#include "foundation/records/associative_array.h"
 #include "rtl/interfaces.h"
 #include "transport/receive_buffer.h"
 

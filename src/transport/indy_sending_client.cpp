@@ -1,7 +1,7 @@
 #include "transport/indy_sending_client.h"
 
-#include "foundation/component_log.h"
-#include "foundation/exception_classes.h"
+#include "foundation/logs/component_log.h"
+#include "foundation/records/exception_classes.h"
 #include "plat/clock.h"
 #include "plat/debug_output.h"
 #include "rtl/exception.h"

@@ -2,9 +2,9 @@
 
 #include <exception>
 
-#include "foundation/component_log.h"
-#include "foundation/exception_classes.h"
-#include "foundation/posted_objects.h"
+#include "foundation/logs/component_log.h"
+#include "foundation/messaging/posted_objects.h"
+#include "foundation/records/exception_classes.h"
 #include "plat/clock.h"
 #include "plat/debug_output.h"
 #include "plat/messages.h"

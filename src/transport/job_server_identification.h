@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "foundation/identity_records.h"
-#include "foundation/vigenere_cipher.h"
+#include "foundation/records/identity_records.h"
+#include "foundation/text/vigenere_cipher.h"
 #include "transport/pipe_message_header.h"
 
 // Incoming: the connection was accepted here; Outgoing: this side connected out.

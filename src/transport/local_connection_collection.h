@@ -3,8 +3,8 @@
 // requests), by the resourceID part of their extended resource ID. Any thread may use it.
 #include <string>
 
-#include "foundation/identity_records.h"
-#include "foundation/keyed_containers.h"
+#include "foundation/records/identity_records.h"
+#include "foundation/records/keyed_containers.h"
 #include "rtl/interfaces.h"
 #include "transport/tiny_socket_interfaces.h"
 

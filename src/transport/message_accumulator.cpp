@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "foundation/exception_classes.h"
+#include "foundation/records/exception_classes.h"
 #include "plat/errors.h"
 #include "rtl/sysutils.h"
 

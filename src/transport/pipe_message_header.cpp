@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "foundation/pipes_primitives.h"
+#include "foundation/records/pipes_primitives.h"
 #include "rtl/exception.h"
 #include "transport/pipe_vocabulary.h"
 #include "transport/record_fields.h"

@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "foundation/associative_array.h"
-#include "foundation/error_objects.h"
-#include "foundation/posted_objects.h"
+#include "foundation/messaging/posted_objects.h"
+#include "foundation/records/associative_array.h"
+#include "foundation/records/error_objects.h"
 #include "rtl/interfaces.h"
 #include "rtl/variant.h"
 

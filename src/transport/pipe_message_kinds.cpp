@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "foundation/associative_array.h"
-#include "foundation/pipes_primitives.h"
+#include "foundation/records/associative_array.h"
+#include "foundation/records/pipes_primitives.h"
 #include "rtl/sysutils.h"
 #include "transport/simple_result_factory.h"
 

@@ -6,8 +6,8 @@
 // as its header and its body as received, and always decipher the body with the given cipher.
 #include <string>
 
-#include "foundation/error_objects.h"
-#include "foundation/identity_records.h"
+#include "foundation/records/error_objects.h"
+#include "foundation/records/identity_records.h"
 #include "transport/ccj_records.h"
 #include "transport/pipe_message_header.h"
 #include "transport/pipe_vocabulary.h"

@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "foundation/pipe_cipher.h"
-#include "foundation/vigenere_cipher.h"
+#include "foundation/text/pipe_cipher.h"
+#include "foundation/text/vigenere_cipher.h"
 #include "rtl/exception.h"
 #include "transport/pipe_message_header.h"
 

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "foundation/exception_classes.h"
-#include "foundation/regexpr_holder.h"
+#include "foundation/records/exception_classes.h"
+#include "foundation/text/regexpr_holder.h"
 #include "plat/async_socket.h"
 #include "plat/blocking_socket.h"
 #include "rtl/sysutils.h"

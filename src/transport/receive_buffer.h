@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "foundation/audio_formats.h"
-#include "foundation/posted_objects.h"
-#include "foundation/text_splitting.h"
+#include "foundation/audio/audio_formats.h"
+#include "foundation/messaging/posted_objects.h"
+#include "foundation/text/text_splitting.h"
 
 class TWSocket;
 class TBlockingSocket;

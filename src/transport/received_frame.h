@@ -5,8 +5,8 @@
 // Both objects are immutable after construction, so they cross threads without a lock.
 #include <string>
 
-#include "foundation/identity_records.h"
-#include "foundation/posted_objects.h"
+#include "foundation/messaging/posted_objects.h"
+#include "foundation/records/identity_records.h"
 #include "plat/types.h"
 #include "rtl/interfaces.h"
 #include "transport/pipe_message_header.h"

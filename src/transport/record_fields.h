@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "foundation/associative_array.h"
+#include "foundation/records/associative_array.h"
 
 inline Variant recordField(IAssociativeArray& record, std::string_view name) {
   Variant value;

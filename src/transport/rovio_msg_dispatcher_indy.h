@@ -5,7 +5,7 @@
 // Made on any thread, read on the main thread; never changed after it is made.
 #include <string>
 
-#include "foundation/posted_objects.h"
+#include "foundation/messaging/posted_objects.h"
 #include "rtl/interfaces.h"
 #include "transport/tiny_socket_interfaces.h"
 

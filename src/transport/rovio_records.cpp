@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "foundation/text_filters.h"
+#include "foundation/text/text_filters.h"
 #include "rtl/sysutils.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <cstring>
 
-#include "foundation/vocabulary.h"
+#include "foundation/text/vocabulary.h"
 #include "plat/debug_output.h"
 #include "plat/errors.h"
 #include "rtl/exception.h"

@@ -21,7 +21,7 @@
 #include <mutex>
 #include <string>
 
-#include "foundation/posted_objects.h"
+#include "foundation/messaging/posted_objects.h"
 #include "plat/critical_section.h"
 #include "plat/shared_event.h"
 #include "plat/shared_memory.h"

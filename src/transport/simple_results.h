@@ -5,8 +5,8 @@
 // pairs received from a peer.
 #include <string>
 
-#include "foundation/associative_array.h"
-#include "foundation/name_value_pairs.h"
+#include "foundation/records/associative_array.h"
+#include "foundation/records/name_value_pairs.h"
 #include "rtl/interfaces.h"
 
 // --- field names ---

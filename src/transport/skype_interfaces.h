@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "foundation/error_objects.h"
-#include "foundation/identity_records.h"
-#include "foundation/posted_objects.h"
-#include "foundation/text_splitting.h"
+#include "foundation/messaging/posted_objects.h"
+#include "foundation/records/error_objects.h"
+#include "foundation/records/identity_records.h"
+#include "foundation/text/text_splitting.h"
 #include "rtl/interfaces.h"
 #include "rtl/object.h"
 #include "transport/pipes.h"

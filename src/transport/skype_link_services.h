@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "foundation/identity_records.h"
+#include "foundation/records/identity_records.h"
 #include "rtl/interfaces.h"
 #include "transport/skype_interfaces.h"
 

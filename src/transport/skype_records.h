@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "foundation/associative_array.h"
-#include "foundation/name_value_pairs.h"
-#include "foundation/text_splitting.h"
+#include "foundation/records/associative_array.h"
+#include "foundation/records/name_value_pairs.h"
+#include "foundation/text/text_splitting.h"
 #include "rtl/interfaces.h"
 
 // --- contact ---

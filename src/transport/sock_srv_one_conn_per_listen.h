@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/posted_objects.h"
+#include "foundation/messaging/posted_objects.h"
 #include "plat/messages.h"
 #include "transport/socket_client_deluxe.h"
 #include "transport/socket_collection.h"

@@ -1,6 +1,6 @@
 #include "transport/socket_client_deluxe.h"
 
-#include "foundation/component_log.h"
+#include "foundation/logs/component_log.h"
 #include "plat/debug_output.h"
 #include "plat/messages.h"
 #include "plat/sync.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/duration_based_averages.h"
+#include "foundation/stats/duration_based_averages.h"
 #include "plat/types.h"
 #include "rtl/datetime.h"
 #include "rtl/interfaces.h"

@@ -21,8 +21,8 @@
 #include <memory>
 #include <string>
 
-#include "foundation/identity_records.h"
-#include "foundation/vigenere_cipher.h"
+#include "foundation/records/identity_records.h"
+#include "foundation/text/vigenere_cipher.h"
 #include "plat/socket_server.h"
 #include "plat/types.h"
 #include "transport/job_server_identification.h"

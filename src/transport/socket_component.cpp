@@ -1,6 +1,6 @@
 #include "transport/socket_component.h"
 
-#include "foundation/posted_objects.h"
+#include "foundation/messaging/posted_objects.h"
 
 TWSocketComponent::TWSocketComponent() : uniqueID_(createGUID()), lastState_(State()) {}
 

@@ -1,10 +1,10 @@
 #include "transport/socket_extended_control.h"
 
-#include "foundation/application_closing.h"
-#include "foundation/errors_log.h"
-#include "foundation/main_form_post.h"
-#include "foundation/vocabulary.h"
-#include "foundation/window_messages.h"
+#include "foundation/logs/errors_log.h"
+#include "foundation/messaging/application_closing.h"
+#include "foundation/messaging/main_form_post.h"
+#include "foundation/messaging/window_messages.h"
+#include "foundation/text/vocabulary.h"
 #include "transport/job_server_identification.h"
 #include "transport/socket_error_texts.h"
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "foundation/error_objects.h"
+#include "foundation/records/error_objects.h"
 #include "rtl/interfaces.h"
 #include "rtl/strings.h"
 #include "transport/socket_component.h"

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "foundation/errors_log.h"
+#include "foundation/logs/errors_log.h"
 #include "plat/socket_errors.h"
 #include "rtl/sysutils.h"
 #include "transport/port_records.h"

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "foundation/posted_objects.h"
+#include "foundation/messaging/posted_objects.h"
 #include "plat/async_socket.h"
 
 class ISocketStateChanged : public virtual IPostMessageUserData {

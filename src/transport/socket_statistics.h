@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "foundation/keyed_containers.h"
-#include "foundation/posted_objects.h"
+#include "foundation/messaging/posted_objects.h"
+#include "foundation/records/keyed_containers.h"
 #include "plat/socket_state.h"
 #include "rtl/datetime.h"
 

@@ -4,10 +4,10 @@
 // received frame), and one bound to a connection and a request ID that builds the messages.
 #include <string>
 
-#include "foundation/associative_array.h"
-#include "foundation/error_objects.h"
-#include "foundation/identity_records.h"
-#include "foundation/posted_objects.h"
+#include "foundation/messaging/posted_objects.h"
+#include "foundation/records/associative_array.h"
+#include "foundation/records/error_objects.h"
+#include "foundation/records/identity_records.h"
 
 class ITinySocketInterface : public virtual IInterface {
  public:

@@ -2,11 +2,11 @@
 
 #include <utility>
 
-#include "foundation/component_log.h"
-#include "foundation/exception_classes.h"
-#include "foundation/name_value_pairs.h"
-#include "foundation/pipe_cipher.h"
-#include "foundation/vocabulary.h"
+#include "foundation/logs/component_log.h"
+#include "foundation/records/exception_classes.h"
+#include "foundation/records/name_value_pairs.h"
+#include "foundation/text/pipe_cipher.h"
+#include "foundation/text/vocabulary.h"
 #include "plat/debug_output.h"
 #include "rtl/exception.h"
 #include "rtl/sysutils.h"

@@ -7,11 +7,11 @@
 #include <memory>
 #include <string>
 
-#include "foundation/associative_array.h"
-#include "foundation/error_objects.h"
-#include "foundation/identity_records.h"
-#include "foundation/posted_objects.h"
-#include "foundation/vigenere_cipher.h"
+#include "foundation/messaging/posted_objects.h"
+#include "foundation/records/associative_array.h"
+#include "foundation/records/error_objects.h"
+#include "foundation/records/identity_records.h"
+#include "foundation/text/vigenere_cipher.h"
 #include "transport/custom_command_job.h"
 #include "transport/tiny_socket_interfaces.h"
 

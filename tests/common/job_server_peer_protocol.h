@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "foundation/associative_array.h"
-#include "foundation/identity_records.h"
-#include "foundation/pipe_cipher.h"
+#include "foundation/records/associative_array.h"
+#include "foundation/records/identity_records.h"
+#include "foundation/text/pipe_cipher.h"
 #include "transport/pipe_message_header.h"
 #include "transport/pipe_message_kinds.h"
 #include "transport/pipe_vocabulary.h"

@@ -21,7 +21,7 @@
 #include "crossthread/rqs2_pem_task.h"
 #include "crossthread/subscriber_list.h"
 #include "crossthread/support/procsim_fixture.h"
-#include "foundation/identity_records.h"
+#include "foundation/records/identity_records.h"
 
 namespace pcstest {
 

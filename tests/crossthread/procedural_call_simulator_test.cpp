@@ -9,7 +9,7 @@
 #include "common/virtual_time.h"
 #include "crossthread/pcs_errors.h"
 #include "crossthread/support/procsim_fixture.h"
-#include "foundation/application_closing.h"
+#include "foundation/messaging/application_closing.h"
 #include "plat/sync.h"
 #include "requests/finished_procedural_call.h"
 #include "requests/request_step_constants.h"

@@ -11,7 +11,7 @@
 #include "common/virtual_time.h"
 #include "crossthread/state_machine_thread_safe_component.h"
 #include "crossthread/support/procsim_fixture.h"
-#include "foundation/error_objects.h"
+#include "foundation/records/error_objects.h"
 #include "requests/vsi_state_machine.h"
 
 namespace pcstest {

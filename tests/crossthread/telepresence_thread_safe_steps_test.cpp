@@ -15,9 +15,9 @@
 #include "crossthread/pcs_errors.h"
 #include "crossthread/support/procsim_fixture.h"
 #include "crossthread/support/telepresence_datasets.h"
-#include "foundation/app_settings.h"
-#include "foundation/telepresence_records.h"
-#include "foundation/telepresence_services.h"
+#include "foundation/settings/app_settings.h"
+#include "foundation/telepresence/telepresence_records.h"
+#include "foundation/telepresence/telepresence_services.h"
 
 namespace pcstest {
 

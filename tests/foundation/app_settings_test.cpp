@@ -1,4 +1,4 @@
-#include "foundation/app_settings.h"
+#include "foundation/settings/app_settings.h"
 
 #include <gtest/gtest.h>
 

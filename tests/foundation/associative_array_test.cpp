@@ -1,4 +1,4 @@
-#include "foundation/associative_array.h"
+#include "foundation/records/associative_array.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/raised.h"
-#include "foundation/command_line_args.h"
+#include "foundation/settings/command_line_args.h"
 #include "rtl/sysutils.h"
 
 namespace {

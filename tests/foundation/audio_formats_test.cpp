@@ -1,4 +1,4 @@
-#include "foundation/audio_formats.h"
+#include "foundation/audio/audio_formats.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "foundation/auto_inc_dec.h"
+#include "foundation/messaging/auto_inc_dec.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "foundation/command_line_args.h"
+#include "foundation/settings/command_line_args.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "foundation/app_settings.h"
+#include "foundation/settings/app_settings.h"
 #include "plat/command_line.h"
 #include "vcl/application.h"
 

@@ -1,7 +1,7 @@
 // The component log: the line record, posting with and without a component-log window, and the
 // component-log window that sorts the lines into the combined log, per-component logs and the
 // "Have Errors" list.
-#include "foundation/component_log.h"
+#include "foundation/logs/component_log.h"
 
 #include <gtest/gtest.h>
 
@@ -11,11 +11,11 @@
 
 #include "common/loop_errors.h"
 #include "common/virtual_time.h"
-#include "foundation/application_closing.h"
-#include "foundation/component_log_window.h"
-#include "foundation/posted_objects.h"
-#include "foundation/win_handle_stable.h"
-#include "foundation/window_messages.h"
+#include "foundation/logs/component_log_window.h"
+#include "foundation/messaging/application_closing.h"
+#include "foundation/messaging/posted_objects.h"
+#include "foundation/messaging/win_handle_stable.h"
+#include "foundation/messaging/window_messages.h"
 #include "plat/debug_output.h"
 #include "plat/messages.h"
 #include "plat/support/messaging.h"

@@ -1,4 +1,4 @@
-#include "foundation/controls_windows.h"
+#include "foundation/system/controls_windows.h"
 
 #include <gtest/gtest.h>
 

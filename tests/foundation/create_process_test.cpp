@@ -1,4 +1,4 @@
-#include "foundation/create_process.h"
+#include "foundation/system/create_process.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The named critical sections: the held-too-long report on the virtual clock and the traces of
 // every acquire and release.
-#include "foundation/critical_section_extended.h"
+#include "foundation/threads/critical_section_extended.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The extended CSV table: condition filters, direct reads and mirrors.
-#include "foundation/csv_dataset_extended.h"
+#include "foundation/csv/csv_dataset_extended.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "common/raised.h"
-#include "foundation/csv_dataset.h"
+#include "foundation/csv/csv_dataset.h"
 #include "plat/files.h"
 
 namespace {

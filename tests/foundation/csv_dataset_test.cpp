@@ -1,5 +1,5 @@
 // The CSV table engine: the file format both ways, keys, backups, limits and failures.
-#include "foundation/csv_dataset.h"
+#include "foundation/csv/csv_dataset.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "common/raised.h"
-#include "foundation/name_value_pairs.h"
+#include "foundation/records/name_value_pairs.h"
 #include "plat/errors.h"
 #include "plat/files.h"
 

@@ -1,5 +1,5 @@
 // The data folders under the settings folder and the shared folder words.
-#include "foundation/data_folders.h"
+#include "foundation/settings/data_folders.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/app_settings.h"
+#include "foundation/settings/app_settings.h"
 #include "plat/files.h"
 #include "rtl/exception.h"
 

@@ -1,5 +1,5 @@
 // The data logger: switching on and off, appending, the broken state and several writers.
-#include "foundation/data_logger.h"
+#include "foundation/logs/data_logger.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +13,8 @@
 
 #include "common/virtual_clock.h"
 #include "common/virtual_time.h"
-#include "foundation/app_settings.h"
-#include "foundation/errors_log.h"
+#include "foundation/logs/errors_log.h"
+#include "foundation/settings/app_settings.h"
 #include "plat/clock.h"
 #include "plat/errors.h"
 #include "plat/files.h"

@@ -1,5 +1,5 @@
 // The dataset manager form: its keys, both ciphers, finding and synchronising tables.
-#include "foundation/dataset_manager_form.h"
+#include "foundation/csv/dataset_manager_form.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "common/raised.h"
-#include "foundation/app_settings.h"
-#include "foundation/data_folders.h"
-#include "foundation/dataset_keys.h"
+#include "foundation/csv/dataset_keys.h"
+#include "foundation/settings/app_settings.h"
+#include "foundation/settings/data_folders.h"
 #include "plat/files.h"
 #include "plat/ini_file.h"
 

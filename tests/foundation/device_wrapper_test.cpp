@@ -1,4 +1,4 @@
-#include "foundation/device_wrapper.h"
+#include "foundation/system/device_wrapper.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/four_cc.h"
+#include "foundation/audio/four_cc.h"
 #include "plat/debug_output.h"
 #include "rtl/exception.h"
 #include "vcl/component.h"

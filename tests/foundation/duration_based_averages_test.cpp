@@ -1,11 +1,11 @@
-#include "foundation/duration_based_averages.h"
+#include "foundation/stats/duration_based_averages.h"
 
 #include <gtest/gtest.h>
 
 #include "common/raised.h"
 #include "common/virtual_time.h"
-#include "foundation/exception_classes.h"
-#include "foundation/numbers_dates.h"
+#include "foundation/records/exception_classes.h"
+#include "foundation/text/numbers_dates.h"
 
 namespace {
 

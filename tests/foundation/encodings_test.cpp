@@ -1,5 +1,5 @@
 // Base64 both ways, the Basic authorization line, the RTSP request head and IPv4 texts.
-#include "foundation/encodings.h"
+#include "foundation/text/encodings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Enumeration and colour texts both ways, with their failures.
-#include "foundation/enumeration_texts.h"
+#include "foundation/text/enumeration_texts.h"
 
 #include <gtest/gtest.h>
 

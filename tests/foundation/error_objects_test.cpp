@@ -1,5 +1,5 @@
 // Error objects, the operation state, the free functions and the exception tree.
-#include "foundation/error_objects.h"
+#include "foundation/records/error_objects.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "foundation/associative_array.h"
-#include "foundation/exception_classes.h"
+#include "foundation/records/associative_array.h"
+#include "foundation/records/exception_classes.h"
 #include "rtl/variant.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // The errors log and posting an error text to the main form.
-#include "foundation/errors_log.h"
+#include "foundation/logs/errors_log.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 
 #include "common/virtual_clock.h"
 #include "common/virtual_time.h"
-#include "foundation/app_settings.h"
-#include "foundation/posted_objects.h"
-#include "foundation/window_messages.h"
+#include "foundation/messaging/posted_objects.h"
+#include "foundation/messaging/window_messages.h"
+#include "foundation/settings/app_settings.h"
 #include "plat/clock.h"
 #include "plat/debug_output.h"
 #include "plat/files.h"

@@ -1,4 +1,4 @@
-#include "foundation/files_folders.h"
+#include "foundation/settings/files_folders.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "common/raised.h"
-#include "foundation/app_settings.h"
+#include "foundation/settings/app_settings.h"
 #include "plat/errors.h"
 #include "plat/files.h"
 #include "plat/guid_create.h"

@@ -1,5 +1,5 @@
 // The log frame: its three tabs, the shared attribute table and the clearing of its logs.
-#include "foundation/frame_message_norm_diag_error.h"
+#include "foundation/logs/frame_message_norm_diag_error.h"
 
 #include <gtest/gtest.h>
 

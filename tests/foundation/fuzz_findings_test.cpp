@@ -5,9 +5,9 @@
 #include <string>
 
 #include "common/raised.h"
-#include "foundation/associative_array.h"
-#include "foundation/csv_dataset.h"
-#include "foundation/variant_conversion.h"
+#include "foundation/csv/csv_dataset.h"
+#include "foundation/records/associative_array.h"
+#include "foundation/records/variant_conversion.h"
 #include "plat/files.h"
 #include "rtl/variant.h"
 

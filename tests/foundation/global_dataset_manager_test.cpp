@@ -1,6 +1,6 @@
 // The global dataset manager on a complete fixture catalogue: opening every table, selecting
 // commands, substitution variables and device configurations, e-mail server settings.
-#include "foundation/global_dataset_manager.h"
+#include "foundation/csv/global_dataset_manager.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "common/raised.h"
-#include "foundation/app_settings.h"
-#include "foundation/csv_table_catalogue.h"
-#include "foundation/object_registry.h"
+#include "foundation/csv/csv_table_catalogue.h"
+#include "foundation/messaging/object_registry.h"
+#include "foundation/settings/app_settings.h"
 #include "foundation/support/csv_header.h"
 #include "plat/files.h"
 #include "vcl/forms.h"

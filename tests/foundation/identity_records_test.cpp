@@ -1,4 +1,4 @@
-#include "foundation/identity_records.h"
+#include "foundation/records/identity_records.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "foundation/app_settings.h"
-#include "foundation/command_line_args.h"
+#include "foundation/settings/app_settings.h"
+#include "foundation/settings/command_line_args.h"
 #include "plat/known_folders.h"
 #include "plat/messages.h"
 #include "plat/process.h"

@@ -1,4 +1,4 @@
-#include "foundation/keyed_containers.h"
+#include "foundation/records/keyed_containers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "foundation/log_files.h"
+#include "foundation/logs/log_files.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "common/raised.h"
-#include "foundation/exp_mov_avg.h"
-#include "foundation/std_dev_simple.h"
+#include "foundation/stats/exp_mov_avg.h"
+#include "foundation/stats/std_dev_simple.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "foundation/name_value_pairs.h"
+#include "foundation/records/name_value_pairs.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Date-time differences, conversions, log formats, time spans and numeric tolerances.
-#include "foundation/numbers_dates.h"
+#include "foundation/text/numbers_dates.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The global object and frame registries, TRegisteredObject and the shut-down notification.
-#include "foundation/object_registry.h"
+#include "foundation/messaging/object_registry.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 
 #include "common/virtual_clock.h"
 #include "common/virtual_time.h"
-#include "foundation/allocated_win_handle.h"
+#include "foundation/messaging/allocated_win_handle.h"
 #include "plat/clock.h"
 #include "plat/debug_output.h"
 #include "rtl/exception.h"

@@ -1,5 +1,5 @@
 // The synchronizer registry: who may join, who is notified, in which order, and leaving.
-#include "foundation/object_synchronizer.h"
+#include "foundation/messaging/object_synchronizer.h"
 
 #include <gtest/gtest.h>
 

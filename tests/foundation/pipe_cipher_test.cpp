@@ -1,9 +1,9 @@
-#include "foundation/pipe_cipher.h"
+#include "foundation/text/pipe_cipher.h"
 
 #include <gtest/gtest.h>
 
 #include "common/raised.h"
-#include "foundation/app_settings.h"
+#include "foundation/settings/app_settings.h"
 #include "plat/files.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "foundation/pipes_primitives.h"
+#include "foundation/records/pipes_primitives.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "common/raised.h"
-#include "foundation/variant_conversion.h"
+#include "foundation/records/variant_conversion.h"
 #include "rtl/exception.h"
 #include "rtl/variant.h"
 

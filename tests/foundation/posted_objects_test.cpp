@@ -1,4 +1,4 @@
-#include "foundation/posted_objects.h"
+#include "foundation/messaging/posted_objects.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "foundation/regexpr_holder.h"
+#include "foundation/text/regexpr_holder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Opening through the shell: the launcher is asked, failures are shown and never raised.
-#include "foundation/shell_open.h"
+#include "foundation/system/shell_open.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "foundation/statistics.h"
+#include "foundation/stats/statistics.h"
 
 #include <gtest/gtest.h>
 

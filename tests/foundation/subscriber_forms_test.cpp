@@ -1,6 +1,6 @@
 // The subscriber registry: who receives a notification and under which number, the log lines of
 // subscribing and unsubscribing, vanished subscriber windows, failed posts and refusals.
-#include "foundation/subscriber_forms.h"
+#include "foundation/messaging/subscriber_forms.h"
 
 #include <gtest/gtest.h>
 
@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "common/virtual_time.h"
-#include "foundation/component_log.h"
-#include "foundation/component_log_window.h"
-#include "foundation/posted_objects.h"
-#include "foundation/win_handle_stable.h"
-#include "foundation/window_messages.h"
+#include "foundation/logs/component_log.h"
+#include "foundation/logs/component_log_window.h"
+#include "foundation/messaging/posted_objects.h"
+#include "foundation/messaging/win_handle_stable.h"
+#include "foundation/messaging/window_messages.h"
 #include "plat/errors.h"
 #include "plat/messages.h"
 #include "plat/support/messaging.h"

@@ -4,9 +4,9 @@
 #include <memory>
 #include <string>
 
-#include "foundation/app_settings.h"
-#include "foundation/shared_records.h"
-#include "foundation/system_report.h"
+#include "foundation/csv/shared_records.h"
+#include "foundation/logs/system_report.h"
+#include "foundation/settings/app_settings.h"
 #include "plat/host_addresses.h"
 #include "plat/system_info.h"
 #include "rtl/strings.h"

@@ -10,12 +10,12 @@
 
 #include "common/raised.h"
 #include "common/virtual_time.h"
-#include "foundation/app_settings.h"
-#include "foundation/csv_text.h"
-#include "foundation/data_folders.h"
-#include "foundation/global_dataset_manager.h"
+#include "foundation/csv/csv_text.h"
+#include "foundation/csv/global_dataset_manager.h"
+#include "foundation/settings/app_settings.h"
+#include "foundation/settings/data_folders.h"
 #include "foundation/support/csv_header.h"
-#include "foundation/telepresence_services.h"
+#include "foundation/telepresence/telepresence_services.h"
 #include "plat/files.h"
 
 namespace {

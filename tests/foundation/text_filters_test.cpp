@@ -1,4 +1,4 @@
-#include "foundation/text_filters.h"
+#include "foundation/text/text_filters.h"
 
 #include <gtest/gtest.h>
 

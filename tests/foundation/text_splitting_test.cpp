@@ -1,12 +1,12 @@
-#include "foundation/text_splitting.h"
+#include "foundation/text/text_splitting.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
 #include "common/raised.h"
-#include "foundation/regexpr_holder.h"
-#include "foundation/text_filters.h"
+#include "foundation/text/regexpr_holder.h"
+#include "foundation/text/text_filters.h"
 #include "rtl/exception.h"
 #include "rtl/strings.h"
 #include "rtl/sysutils.h"

@@ -1,6 +1,6 @@
 // The thread base: its loop, the display of its fatal exception on the GUI thread, the quiet end
 // on an abort and its traces.
-#include "foundation/thread_extended.h"
+#include "foundation/threads/thread_extended.h"
 
 #include <gtest/gtest.h>
 

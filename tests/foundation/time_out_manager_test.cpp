@@ -1,5 +1,5 @@
 // The one-second timer of a request step, on the virtual clock.
-#include "foundation/time_out_manager.h"
+#include "foundation/threads/time_out_manager.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "foundation/timer_extended.h"
+#include "foundation/threads/timer_extended.h"
 
 #include <gtest/gtest.h>
 

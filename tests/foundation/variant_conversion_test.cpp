@@ -1,4 +1,4 @@
-#include "foundation/variant_conversion.h"
+#include "foundation/records/variant_conversion.h"
 
 #include <gtest/gtest.h>
 

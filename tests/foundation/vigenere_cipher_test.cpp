@@ -1,4 +1,4 @@
-#include "foundation/vigenere_cipher.h"
+#include "foundation/text/vigenere_cipher.h"
 
 #include <gtest/gtest.h>
 

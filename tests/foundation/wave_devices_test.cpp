@@ -1,4 +1,4 @@
-#include "foundation/wave_devices.h"
+#include "foundation/audio/wave_devices.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The stable hidden window: when it is made, how its procedure forwards and answers, the end of
 // forwarding at shut-down and the refusal off the main thread.
-#include "foundation/win_handle_stable.h"
+#include "foundation/messaging/win_handle_stable.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/object_registry.h"
+#include "foundation/messaging/object_registry.h"
 #include "plat/clock.h"
 #include "plat/messages.h"
 #include "plat/support/messaging.h"

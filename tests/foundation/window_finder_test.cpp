@@ -1,4 +1,4 @@
-#include "foundation/window_finder.h"
+#include "foundation/system/window_finder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Frame start-up, registered messages, the hidden-window object and the safe main-thread waits.
-#include "foundation/window_messages.h"
+#include "foundation/messaging/window_messages.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "common/virtual_time.h"
-#include "foundation/allocated_win_handle.h"
+#include "foundation/messaging/allocated_win_handle.h"
 #include "plat/clock.h"
 #include "plat/critical_section.h"
 #include "plat/debug_output.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "common/raised.h"
-#include "foundation/identity_records.h"
+#include "foundation/records/identity_records.h"
 #include "requests/finished_procedural_call.h"
 #include "requests/support/parms_fakes.h"
 #include "rtl/guid.h"

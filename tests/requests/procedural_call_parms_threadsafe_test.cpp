@@ -13,7 +13,7 @@
 #include "common/fn_thread.h"
 #include "common/raised.h"
 #include "common/virtual_time.h"
-#include "foundation/identity_records.h"
+#include "foundation/records/identity_records.h"
 #include "plat/clock.h"
 #include "plat/thread.h"
 #include "requests/support/parms_fakes.h"

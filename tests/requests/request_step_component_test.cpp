@@ -10,7 +10,7 @@
 
 #include "common/raised.h"
 #include "common/virtual_time.h"
-#include "foundation/object_registry.h"
+#include "foundation/messaging/object_registry.h"
 #include "requests/support/component_fixture.h"
 #include "vcl/forms.h"
 #include "vcl/wizard.h"

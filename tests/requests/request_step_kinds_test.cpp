@@ -11,7 +11,7 @@
 #include "common/debug_capture.h"
 #include "common/loop_errors.h"
 #include "common/raised.h"
-#include "foundation/error_objects.h"
+#include "foundation/records/error_objects.h"
 #include "plat/support/messaging.h"
 #include "requests/finished_procedural_call.h"
 #include "requests/finished_procedural_call_check.h"

@@ -11,8 +11,8 @@
 
 #include "common/debug_capture.h"
 #include "common/raised.h"
-#include "foundation/errors_log.h"
-#include "foundation/exception_classes.h"
+#include "foundation/logs/errors_log.h"
+#include "foundation/records/exception_classes.h"
 #include "plat/files.h"
 #include "plat/support/messaging.h"
 #include "requests/request_table.h"

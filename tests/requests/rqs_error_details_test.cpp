@@ -11,8 +11,8 @@
 
 #include "common/raised.h"
 #include "common/virtual_time.h"
-#include "foundation/component_log.h"
-#include "foundation/exception_classes.h"
+#include "foundation/logs/component_log.h"
+#include "foundation/records/exception_classes.h"
 #include "plat/windows.h"
 #include "requests/formatted_error_message.h"
 #include "requests/support/parms_fakes.h"

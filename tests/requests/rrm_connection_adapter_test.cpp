@@ -8,7 +8,7 @@
 
 #include "common/debug_capture.h"
 #include "common/raised.h"
-#include "foundation/errors_log.h"
+#include "foundation/logs/errors_log.h"
 #include "plat/files.h"
 #include "requests/connection_collection_adapter.h"
 #include "requests/support/rrm_carrier_fake.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "common/raised.h"
-#include "foundation/pipe_cipher.h"
+#include "foundation/text/pipe_cipher.h"
 #include "requests/datagram_summary.h"
 #include "requests/support/rrm_skype_fakes.h"
 

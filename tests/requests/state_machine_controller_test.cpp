@@ -12,7 +12,7 @@
 
 #include "common/raised.h"
 #include "common/virtual_time.h"
-#include "foundation/time_out_manager.h"
+#include "foundation/threads/time_out_manager.h"
 #include "requests/support/component_fixture.h"
 #include "requests/vsi_state_machine.h"
 

@@ -8,8 +8,8 @@
 
 #include "common/raised.h"
 #include "common/virtual_time.h"
-#include "foundation/object_registry.h"
-#include "foundation/window_messages.h"
+#include "foundation/messaging/object_registry.h"
+#include "foundation/messaging/window_messages.h"
 #include "plat/socket_server.h"
 #include "plat/support/serve_until.h"
 #include "requests/frame_state_machine_status.h"

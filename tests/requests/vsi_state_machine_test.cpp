@@ -14,8 +14,8 @@
 
 #include "common/raised.h"
 #include "common/virtual_time.h"
-#include "foundation/data_logger.h"
-#include "foundation/error_objects.h"
+#include "foundation/logs/data_logger.h"
+#include "foundation/records/error_objects.h"
 #include "plat/windows.h"
 #include "requests/state_machine_completed.h"
 #include "requests/support/component_fixture.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "common/raised.h"
-#include "foundation/name_value_pairs.h"
+#include "foundation/records/name_value_pairs.h"
 #include "plat/messages.h"
 #include "robot/ccj_generic.h"
 #include "robot/ccj_http.h"

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "common/raised.h"
-#include "foundation/app_settings.h"
-#include "foundation/files_folders.h"
+#include "foundation/settings/app_settings.h"
+#include "foundation/settings/files_folders.h"
 #include "plat/files.h"
 #include "robot/robot_codes_folder.h"
 

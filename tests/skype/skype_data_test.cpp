@@ -8,7 +8,7 @@
 
 #include "common/debug_capture.h"
 #include "common/raised.h"
-#include "foundation/regexpr_holder.h"
+#include "foundation/text/regexpr_holder.h"
 #include "plat/debug_output.h"
 #include "skype/skype_call_parsers.h"
 #include "skype/skype_classlet_gauntlet.h"

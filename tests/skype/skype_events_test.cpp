@@ -5,7 +5,7 @@
 #include <string>
 
 #include "common/raised.h"
-#include "foundation/skype_data_fields.h"
+#include "foundation/text/skype_data_fields.h"
 #include "skype/skype_classlet_gauntlet.h"
 #include "skype/skype_event_accessors.h"
 #include "skype/skype_simple_parsers.h"

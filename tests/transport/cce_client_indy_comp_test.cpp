@@ -11,9 +11,9 @@
 
 #include "common/debug_capture.h"
 #include "common/raised.h"
-#include "foundation/associative_array.h"
-#include "foundation/error_objects.h"
-#include "foundation/exception_classes.h"
+#include "foundation/records/associative_array.h"
+#include "foundation/records/error_objects.h"
+#include "foundation/records/exception_classes.h"
 #include "plat/messages.h"
 #include "plat/support/messaging.h"
 #include "transport/cce_client_indy_comp_extended.h"

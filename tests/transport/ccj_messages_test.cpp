@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/raised.h"
-#include "foundation/pipes_primitives.h"
+#include "foundation/records/pipes_primitives.h"
 #include "transport/pipes.h"
 #include "transport/received_frame.h"
 #include "transport/support/frames.h"

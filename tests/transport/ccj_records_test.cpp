@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "common/raised.h"
-#include "foundation/pipes_primitives.h"
+#include "foundation/records/pipes_primitives.h"
 #include "plat/guid_create.h"
 #include "rtl/guid.h"
 #include "rtl/variant.h"

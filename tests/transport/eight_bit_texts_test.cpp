@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/associative_array.h"
+#include "foundation/records/associative_array.h"
 #include "plat/ini_file.h"
 #include "transport/pipe_message_header.h"
 #include "transport/pipes.h"

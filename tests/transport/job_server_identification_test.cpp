@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "common/job_server_peer_protocol.h"
-#include "foundation/pipe_cipher.h"
+#include "foundation/text/pipe_cipher.h"
 #include "transport/pipe_message_kinds.h"
 #include "transport/pipe_vocabulary.h"
 

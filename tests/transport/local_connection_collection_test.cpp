@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/raised.h"
-#include "foundation/posted_objects.h"
+#include "foundation/messaging/posted_objects.h"
 #include "rtl/sysutils.h"
 #include "transport/support/recording_carrier.h"
 

@@ -9,7 +9,7 @@
 
 #include "common/raised.h"
 #include "common/virtual_time.h"
-#include "foundation/exception_classes.h"
+#include "foundation/records/exception_classes.h"
 #include "plat/clock.h"
 #include "plat/sync.h"
 #include "plat/thread.h"

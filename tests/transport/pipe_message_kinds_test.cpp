@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "common/raised.h"
-#include "foundation/pipes_primitives.h"
+#include "foundation/records/pipes_primitives.h"
 #include "transport/simple_result_factory.h"
 #include "transport/support/recording_carrier.h"
 #include "transport/support/wire.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/raised.h"
-#include "foundation/app_settings.h"
+#include "foundation/settings/app_settings.h"
 #include "plat/files.h"
 #include "transport/support/wire.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/raised.h"
-#include "foundation/exception_classes.h"
+#include "foundation/records/exception_classes.h"
 #include "plat/blocking_socket.h"
 #include "transport/http_reply_parser.h"
 #include "transport/socket_event_result.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <tuple>
 
-#include "foundation/associative_array.h"
+#include "foundation/records/associative_array.h"
 #include "rtl/sysutils.h"
 #include "rtl/variant.h"
 #include "transport/simple_results.h"

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "common/raised.h"
-#include "foundation/associative_array.h"
-#include "foundation/pipes_primitives.h"
+#include "foundation/records/associative_array.h"
+#include "foundation/records/pipes_primitives.h"
 #include "transport/ccj_records.h"
 #include "transport/rovio_records.h"
 #include "transport/simple_results.h"

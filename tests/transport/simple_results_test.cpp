@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "common/raised.h"
-#include "foundation/pipes_primitives.h"
+#include "foundation/records/pipes_primitives.h"
 #include "rtl/variant.h"
 #include "transport/support/wire.h"
 

@@ -10,8 +10,8 @@
 
 #include "common/raised.h"
 #include "common/virtual_time.h"
-#include "foundation/application_closing.h"
-#include "foundation/errors_log.h"
+#include "foundation/logs/errors_log.h"
+#include "foundation/messaging/application_closing.h"
 #include "plat/files.h"
 #include "plat/messages.h"
 #include "plat/socket_server.h"

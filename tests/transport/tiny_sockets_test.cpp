@@ -10,9 +10,9 @@
 
 #include "common/debug_capture.h"
 #include "common/raised.h"
-#include "foundation/app_settings.h"
-#include "foundation/exception_classes.h"
-#include "foundation/pipe_cipher.h"
+#include "foundation/records/exception_classes.h"
+#include "foundation/settings/app_settings.h"
+#include "foundation/text/pipe_cipher.h"
 #include "plat/debug_output.h"
 #include "plat/files.h"
 #include "transport/ccj_messages.h"

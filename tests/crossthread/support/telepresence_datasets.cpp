@@ -1,6 +1,6 @@
 #include "crossthread/support/telepresence_datasets.h"
 
-#include "foundation/global_dataset_manager.h"
+#include "foundation/csv/global_dataset_manager.h"
 #include "foundation/support/csv_header.h"
 #include "rtl/exception.h"
 

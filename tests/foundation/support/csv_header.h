@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "foundation/app_settings.h"
-#include "foundation/csv_table_catalogue.h"
+#include "foundation/csv/csv_table_catalogue.h"
+#include "foundation/settings/app_settings.h"
 #include "plat/files.h"
 #include "rtl/sysutils.h"
 

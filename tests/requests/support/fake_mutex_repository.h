@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/posted_objects.h"
+#include "foundation/messaging/posted_objects.h"
 #include "requests/mutex_repository_interfaces.h"
 
 namespace rqstest {

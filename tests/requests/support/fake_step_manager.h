@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/posted_objects.h"
+#include "foundation/messaging/posted_objects.h"
 #include "plat/windows.h"
 #include "requests/request_step_interfaces.h"
 #include "requests/request_step_records.h"

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "foundation/component_log.h"
-#include "foundation/posted_objects.h"
-#include "foundation/window_messages.h"
+#include "foundation/logs/component_log.h"
+#include "foundation/messaging/posted_objects.h"
+#include "foundation/messaging/window_messages.h"
 #include "plat/messages.h"
 #include "plat/windows.h"
 #include "requests/request_step_interfaces.h"

@@ -12,7 +12,7 @@
 #include "common/debug_capture.h"
 #include "common/loop_errors.h"
 #include "common/virtual_time.h"
-#include "foundation/pipe_cipher.h"
+#include "foundation/text/pipe_cipher.h"
 #include "plat/messages.h"
 #include "requests/request_result_manager.h"
 #include "requests/request_table.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "foundation/identity_records.h"
-#include "foundation/posted_objects.h"
+#include "foundation/messaging/posted_objects.h"
+#include "foundation/records/identity_records.h"
 #include "rtl/interfaces.h"
 #include "transport/pipes.h"
 #include "transport/skype_interfaces.h"

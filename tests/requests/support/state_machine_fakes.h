@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/posted_objects.h"
+#include "foundation/messaging/posted_objects.h"
 #include "plat/messages.h"
 #include "plat/windows.h"
 #include "requests/rqs2_state_machine.h"

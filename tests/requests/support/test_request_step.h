@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/identity_records.h"
+#include "foundation/records/identity_records.h"
 #include "requests/request_step.h"
 #include "rtl/exception.h"
 

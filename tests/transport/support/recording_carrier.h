@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/identity_records.h"
+#include "foundation/records/identity_records.h"
 #include "rtl/interfaces.h"
 #include "rtl/object.h"
 #include "transport/tiny_socket_interfaces.h"

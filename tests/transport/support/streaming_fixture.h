@@ -10,7 +10,7 @@
 
 #include "common/fn_thread.h"
 #include "common/virtual_time.h"
-#include "foundation/associative_array.h"
+#include "foundation/records/associative_array.h"
 #include "plat/messages.h"
 #include "plat/socket_server.h"
 #include "plat/support/serve_until.h"

@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "foundation/associative_array.h"
-#include "foundation/pipes_primitives.h"
-#include "foundation/vigenere_cipher.h"
+#include "foundation/records/associative_array.h"
+#include "foundation/records/pipes_primitives.h"
+#include "foundation/text/vigenere_cipher.h"
 
 inline constexpr const char* kTestKey = "{0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0}";
 

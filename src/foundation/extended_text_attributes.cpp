@@ -1,5 +1,0 @@
-#include "foundation/extended_text_attributes.h"
-
-TJvExtendedTextAttributes::TJvExtendedTextAttributes(TComponent* AOwner) : TComponent(AOwner) {
-  font_backcolor.fill(clWhite);
-}

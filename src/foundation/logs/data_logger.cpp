@@ -1,0 +1,99 @@
+#include "foundation/logs/data_logger.h"
+
+#include "foundation/logs/errors_log.h"
+#include "foundation/settings/app_settings.h"
+#include "plat/errors.h"
+#include "plat/files.h"
+#include "plat/paths.h"
+#include "rtl/exception.h"
+
+namespace {
+
+// The full path a name given to dataLoggingOn stands for.
+std::string logFilePathFor(const std::string& fileName) {
+  if (!ExtractFilePath(fileName).empty()) return fileName;
+  return getAppDataSubFolder("log") + fileName;
+}
+
+}  // namespace
+
+TDataLogger::TDataLogger() = default;
+
+TDataLogger::~TDataLogger() {
+  TCriticalSectionGuard lock(lock_);
+  closeFile();
+}
+
+void TDataLogger::closeFile() { stream_.reset(); }
+
+void TDataLogger::dataLoggingOn(const std::string& fileName) {
+  TCriticalSectionGuard lock(lock_);
+  if (broken_) return;
+
+  std::string path = logFilePathFor(fileName);
+  if (loggingOn_ && path != fileName_) {
+    closeFile();
+    loggingOn_ = false;
+  }
+  if (!stream_) {
+    fileName_ = path;
+    std::string folder = ExtractFilePath(path);
+    try {
+      if (!DirectoryExists(folder) && !ForceDirectories(folder))
+        throw Exception(
+            "(TDataLogger.dataLoggingOn) Unable to create the directories found in the path: " +
+            folder);
+      // An existing log is kept and written on at its end.
+      auto file = std::make_unique<plat::File>();
+      if (!file->open(path, GENERIC_WRITE, FILE_SHARE_READ, OPEN_ALWAYS) ||
+          file->seek(0, FILE_END) < 0) {
+        DWORD err = GetLastError();
+        throw EInOutError("(TDataLogger.dataLoggingOn) Unable to open the data log file: " + path +
+                              " (" + SysErrorMessage(err) + ")",
+                          int(err));
+      }
+      stream_ = std::move(file);
+    } catch (const std::exception& e) {
+      broken_ = true;
+      loggingOn_ = false;
+      ShowErrorMessage(e.what(), false);
+      return;
+    }
+  }
+  loggingOn_ = true;
+}
+
+void TDataLogger::addLogData(std::string_view text) {
+  TCriticalSectionGuard lock(lock_);
+  if (broken_ || !loggingOn_) return;
+  if (!stream_) throw Exception("(TDataLogger.addLogData) Data log file not open.");
+  if (text.empty()) return;
+  if (!stream_->write(text.data(), text.size())) {
+    DWORD err = GetLastError();
+    throw EInOutError("(TDataLogger.addLogData) Unable to write to the data log file: " +
+                          fileName_ + " (" + SysErrorMessage(err) + ")",
+                      int(err));
+  }
+}
+
+void TDataLogger::dataLoggingOff() {
+  TCriticalSectionGuard lock(lock_);
+  if (broken_) return;
+  closeFile();
+  loggingOn_ = false;
+}
+
+bool TDataLogger::isLoggingOn() {
+  TCriticalSectionGuard lock(lock_);
+  return loggingOn_;
+}
+
+bool TDataLogger::isBroken() {
+  TCriticalSectionGuard lock(lock_);
+  return broken_;
+}
+
+std::string TDataLogger::fileName() {
+  TCriticalSectionGuard lock(lock_);
+  return fileName_;
+}
