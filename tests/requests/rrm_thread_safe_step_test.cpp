@@ -42,6 +42,15 @@ class ThreadSafeStepTest : public rrmtest::ManagerTest {
         },
         repository, parms, &component);
   }
+  // The error the waiting worker reads from its record begins with `text`.
+  void expectWorkerReadsError(const std::string& text) {
+    IPtr<IErrorObject> error;
+    parms->getErrorObject(error);
+    ASSERT_TRUE(error);
+    std::string message;
+    error->getErrorMessage(message);
+    EXPECT_EQ(message.rfind(text, 0), 0u) << message;
+  }
   void SetUp() override {
     ManagerTest::SetUp();
     worker = peerID;
@@ -85,12 +94,7 @@ TEST_F(ThreadSafeStepTest, AFailedChainletPutsTheErrorIntoTheRecordAndUnblocksTh
   EXPECT_FALSE(listed("{TS-2}"));
   EXPECT_EQ(repository->unlocked, Strings{"worker-7"});
   EXPECT_EQ(events, (Strings{"execute", "failure", "finalize 1 with record"}));
-  IPtr<IErrorObject> error;
-  parms->getErrorObject(error);  // what the waiting worker reads
-  ASSERT_TRUE(error);
-  std::string message;
-  error->getErrorMessage(message);
-  EXPECT_EQ(message.rfind("the robot is gone", 0), 0u) << message;
+  expectWorkerReadsError("the robot is gone");
 }
 
 TEST_F(ThreadSafeStepTest, AFailureDeclaredInsideItsResultsHandlerReachesTheWaitingWorker) {
@@ -107,12 +111,7 @@ TEST_F(ThreadSafeStepTest, AFailureDeclaredInsideItsResultsHandlerReachesTheWait
   EXPECT_FALSE(listed("{TS-3}"));
   EXPECT_EQ(repository->unlocked, Strings{"worker-7"});
   EXPECT_EQ(events, (Strings{"execute", "failure", "finalize 1 with record"}));
-  IPtr<IErrorObject> error;
-  parms->getErrorObject(error);  // what the waiting worker reads
-  ASSERT_TRUE(error);
-  std::string message;
-  error->getErrorMessage(message);
-  EXPECT_EQ(message.rfind("refused by the job", 0), 0u) << message;
+  expectWorkerReadsError("refused by the job");
 }
 
 }  // namespace
