@@ -7,7 +7,6 @@
 // what it holds stays held, until the parent lets it go (the object's end). Made and ended on
 // the test's thread. Between fork and exec the child makes plain system calls only.
 #include <fcntl.h>
-#include <grp.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -16,6 +15,8 @@
 #include <cerrno>
 #include <string>
 #include <vector>
+
+#include "plat/support/privileges.h"
 
 namespace hubtest {
 
@@ -109,7 +110,7 @@ class OtherUserChild {
     if (pid_ == 0) {
       if (::dup2(go[0], 0) < 0 || ::dup2(ready[1], 1) < 0) ::_exit(4);
       ::close_range(3, ~0U, 0);  // the parent's ends too: the child sees "let go" as the end
-      if (::setgroups(0, nullptr) != 0 || ::setgid(kUid) != 0 || ::setuid(kUid) != 0) ::_exit(5);
+      if (!becomeUser(kUid, kUid)) ::_exit(5);
       part();
       char one = '1';
       if (::write(1, &one, 1) != 1) ::_exit(6);
