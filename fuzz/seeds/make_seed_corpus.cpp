@@ -1,6 +1,6 @@
 // Writes the seed corpus of every fuzz target: the records, frames and texts of the tests'
 // golden fixtures, made with the project's own encoders. Run from the source root:
-//   build-fuzz/fuzz/make_seed_corpus fuzz/corpus
+//   build-asan/fuzz/make_seed_corpus fuzz/corpus
 // Output is deterministic except for GUIDs that the records make; it is committed.
 #include <cstdio>
 #include <filesystem>

@@ -14,6 +14,7 @@
 // 0) for a writer to make it.
 // Exit codes: 0 done; 1 usage; 2 no frame buffer; 3 a picture was not whole; 4 no picture came
 // in time; 5 the mutex or the header failed.
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -57,8 +58,11 @@ bool parse(int argc, char** argv, Options& o) {
   return !o.name.empty();
 }
 
-void line(const char* format, auto... args) {
-  std::printf(format, args...);
+[[gnu::format(printf, 1, 2)]] void line(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::vprintf(format, args);
+  va_end(args);
   std::printf("\n");
   std::fflush(stdout);
 }

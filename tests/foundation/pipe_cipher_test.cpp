@@ -56,8 +56,7 @@ TEST_F(PipeCipherTest, RefusalsOfKeysThatAreNoBracedGuid) {
       "{0F1E2D3G-4B5A-6978-8796-A5B4C3D2E1F0}",   // G is no hexadecimal digit
       "{0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1fz}",   // nor z, in lower case
       "{0F1E2D3C 4B5A-6978-8796-A5B4C3D2E1F0}",   // blank for a hyphen
-      "{0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1\xC9"
-      "0}",  // an 8-bit letter
+      "{0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1\3110}",  // an 8-bit letter (octal 311 = 0xC9)
   };
   for (const char* bad : refused) {
     quickSaveIniVar(PIPE_KEY_SECTION, PIPE_KEY_NAME, bad);

@@ -56,7 +56,7 @@ TEST_F(ManagerTest, ADeletionAskedForUnderAPlainStepsHandlerHappensOnce) {
   // The step's chainlet fails while its results handler pumps messages.
   auto pumping = newStep("{D-PUMP}");
   auto failing = newStep("{D-FAIL}", false, pumping->getChainlet());
-  pumping->onProcessResults = [this, &failing](rqstest::TTestRequestStep&,
+  pumping->onProcessResults = [&failing](rqstest::TTestRequestStep&,
                                                const IPtr<IPostMessageUserData>&) {
     failing->triggerFailureNotification(IPtr<IErrorObject>(new TErrorObject("gone meanwhile")));
     hubtest::pumpUntilIdle();

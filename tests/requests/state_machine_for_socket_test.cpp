@@ -280,7 +280,7 @@ TEST_F(SocketMachineTest, FailedConnectIsRaisedUnlessTheStepOrTheHookHandlesIt) 
 // Events outside a run are dropped, the error event does nothing at all, and no socket error is
 // raised without an active step.
 TEST_F(SocketMachineTest, EventsOutsideARunAreDropped) {
-  step->OnExecute = [this](TObject* Sender) {
+  step->OnExecute = [](TObject* Sender) {
     return static_cast<TVSI_StateMachineStep*>(Sender)->buildStepResult(
         IPtr<IPostMessageUserData>());
   };

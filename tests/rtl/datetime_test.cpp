@@ -66,7 +66,8 @@ TEST(EncodeDate, InvalidArguments) {
   const std::vector<std::array<int, 3>> bad = {{1900, 2, 29}, {2023, 2, 29}, {2024, 13, 1},
                                                {2024, 0, 1},  {2024, 4, 31}, {2024, 1, 0},
                                                {0, 1, 1},     {10000, 1, 1}};
-  for (const auto& [y, m, d] : bad) {
+  for (const auto& date : bad) {
+    const int y = date[0], m = date[1], d = date[2];
     SCOPED_TRACE(std::to_string(y) + "-" + std::to_string(m) + "-" + std::to_string(d));
     EXPECT_EQ(convertErrorOf([&] { EncodeDate(y, m, d); }), "Invalid argument to date encode");
     TDateTime out = 123;

@@ -83,7 +83,8 @@ TEST(InterfacePtr, CountsReferencesThroughCopiesAndMoves) {
     EXPECT_EQ(obj->RefCount(), 3);
     d = std::move(c);
     EXPECT_EQ(obj->RefCount(), 2);
-    d = d;
+    auto& same = d;  // assigned to itself through another name
+    d = same;
     EXPECT_EQ(obj->RefCount(), 2);
 
     IPtr<IInterface> base = a;  // converting copy

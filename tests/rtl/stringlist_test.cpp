@@ -709,8 +709,8 @@ TEST_F(StringListOwns, PutObjectReplacesWithoutFreeing) {
 }
 
 TEST_F(StringListOwns, WithoutOwnershipNothingIsFreed) {
+  int d = 0;  // outlives the objects, which count into it when they go
   std::vector<std::unique_ptr<TCounted>> keep;
-  int d = 0;
   {
     TStringList list;
     for (int i = 0; i < 3; ++i) {
@@ -810,9 +810,9 @@ TEST_F(StringListEvents, AFailedBulkOperationStillEndsItsUpdate) {
 
 TEST_F(StringListEvents, DestructionFiresNothing) {
   int fired = 0;
+  int d = 0;  // outlives the list, whose owned object counts into it
   {
     TStringList other(true);
-    int d = 0;
     other.AddObject("a", new TCounted(d));
     other.OnChange = [&](TStrings&) { ++fired; };
     other.OnChanging = [&](TStrings&) { ++fired; };

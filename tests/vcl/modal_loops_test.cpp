@@ -61,7 +61,9 @@ TEST_F(ModalLoopsTest, ShowModalEndsWhenASentMessageSetsTheResult) {
          t->SetOnTerminate([&dialog](TThread*) { dialog.SetModalResult(mrOk); });
        }},
   };
-  for (const auto& [name, start] : ways) {
+  for (const auto& way : ways) {
+    const auto& name = way.first;
+    const auto& start = way.second;
     TForm dialog(nullptr);
     FnThread* worker = nullptr;
     dialog.SetMessageHandler(WM_ANSWER, [&](TMessage&) { dialog.SetModalResult(mrOk); });

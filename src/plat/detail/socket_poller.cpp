@@ -81,13 +81,15 @@ class Poller {
         std::abort();
       }
       for (int i = 0; i < n; ++i) {
+        // epoll_event is packed: its 64-bit field is copied out, never bound by reference.
+        const uint64_t id = events[i].data.u64;
         std::shared_ptr<PollSink> sink;
         {
           std::lock_guard lk(mutex_);
-          auto it = sinks_.find(events[i].data.u64);
+          auto it = sinks_.find(id);
           if (it == sinks_.end()) continue;
           sink = it->second;
-          running_ = events[i].data.u64;
+          running_ = id;
         }
         sink->onPoll(events[i].events);
         std::lock_guard lk(mutex_);
