@@ -22,9 +22,6 @@
 // is not attached.
 using TGetSkypeAPIWindowHandle = HWND (*)(void* context);
 
-// The result label of every write.
-inline constexpr const char* SKYPE_SEND_THREAD_RESULT_LABEL = "TSkypeSendMessageThread.doExecute";
-
 class TSkypeSendMessageThread : public TSkypeAPIThread {
  public:
   RTL_CLASS_NAME(TSkypeSendMessageThread, TSkypeAPIThread)
