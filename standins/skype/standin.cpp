@@ -377,6 +377,7 @@ void StandIn::relayText(HWND from, const std::string& text) {
   const std::string partner = l.get("from");
   journal_.add("in", "relay:" + partner, text);
   relayTargets_[from] = partner;
+  seen_.insert(partner);  // a partner that comes and goes between two looks is still missed
   apply(account_.fromPeer(partner, l), 0, nullptr, "relay:" + partner);
 }
 
@@ -408,6 +409,7 @@ void StandIn::route(const std::vector<PeerMessage>& messages) {
       continue;
     }
     relayTargets_[peer] = m.to;
+    seen_.insert(m.to);
     journal_.add("out", "relay:" + m.to, text);
     relay_->push(peer, main_, kRelayText, text);
   }
@@ -510,6 +512,7 @@ ControlReply StandIn::control(const ControlLine& l, const std::string& raw) {
   } else if (v == "STATE") {
     std::vector<std::string> s;
     for (HWND p : attached_) s.push_back("program window=" + windowName(p));
+    for (const std::string& h : seen_) s.push_back("account handle=" + percentEncode(h));
     for (const std::string& x : account_.state()) s.push_back(x);
     r = lines(s);
   } else if (v == "RESTART") {

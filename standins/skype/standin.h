@@ -100,7 +100,8 @@ class StandIn : public PeerDirectory {
   std::vector<HWND> attached_;
   std::vector<HWND> pending_;
   std::map<HWND, std::string> relayTargets_;
-  std::set<std::string> seen_;            // accounts running on the desktop at the last look
+  // Accounts running on the desktop at the last look, and the partners relayed with since.
+  std::set<std::string> seen_;
   std::map<std::string, bool> virtuals_;  // handle -> online
   std::map<std::string, int> virtualStreams_;
   int virtualCalls_ = 1;
