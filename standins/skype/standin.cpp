@@ -177,9 +177,9 @@ LRESULT StandIn::mainProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == WM_COPYDATA) {
     const auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(lp);
     if (!cds) return FALSE;
-    const std::string text = copyDataText(cds->lpData, cds->cbData);
     const HWND from = HWND(wp);
     if (cds->dwData == kRelayText) {
+      const std::string text = copyDataText(cds->lpData, cds->cbData);
       plat::QueueOnMainThread([this, from, text] { relayText(from, text); });
     } else if (cds->dwData == kRelaySound && cds->cbData > 4) {
       const std::string bytes(static_cast<const char*>(cds->lpData), cds->cbData - 1);
@@ -198,8 +198,8 @@ LRESULT StandIn::apiProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   }
   if (msg == WM_COPYDATA) {
     const auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(lp);
+    const std::string text = cds ? copyDataText(cds->lpData, cds->cbData) : std::string();
     if (!cds) return FALSE;
-    const std::string text = copyDataText(cds->lpData, cds->cbData);
     const HWND from = HWND(wp);
     if (auto hang = faults_.take("hang-receive", splitCommandText(text).command)) {
       journal_.add("note", "program:" + windowName(from), "not pumping", hang->label());
