@@ -196,6 +196,7 @@ void CallSound::tick() {
       const std::string got = inputSocket_->ReadAvailable(65536);
       if (got.empty()) inputSocket_.reset();  // the program closed it
       toForward_ += got;
+      bytesIn_ += got.size();
     } catch (const ESocketException& e) {
       if (e.ErrorCode != 10060) inputSocket_.reset();
     }
@@ -203,6 +204,7 @@ void CallSound::tick() {
     const std::string frame = inputFile_.substr(inputPos_, kFrameBytes);
     inputPos_ += frame.size();
     toForward_ += frame;
+    bytesIn_ += frame.size();
   }
   std::string frame;
   {
@@ -218,6 +220,7 @@ void CallSound::tick() {
   if (outputSocket_ && !outputDiscarded_) {
     try {
       outputSocket_->Write(frame.data(), frame.size());
+      bytesOut_ += frame.size();
     } catch (const ESocketException&) {
       outputSocket_.reset();
     }

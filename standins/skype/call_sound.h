@@ -7,6 +7,7 @@
 // 100 ms while the call is up, what the input gave goes to the partner through `forward`. A
 // failed connect or an unreadable file is journalled, not retried. The main thread sets it up
 // and hands it the partner's sound; `forward` runs on the sound thread.
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -43,6 +44,10 @@ class CallSound {
   // What a virtual partner sends: "silence", "tone" (440 Hz) or "file=<wav>".
   void setPartnerSource(const std::string& source);
 
+  // Bytes read from the input and written to the output so far (any thread).
+  uint64_t bytesIn() const { return bytesIn_.load(); }
+  uint64_t bytesOut() const { return bytesOut_.load(); }
+
   // The PCM samples of a 16 kHz 16-bit mono WAV file; false when the file is not one.
   static bool readWave(const std::string& path, std::string& pcm);
   // Parses "KEY=\"value\""; false when it is not of that form.
@@ -77,6 +82,7 @@ class CallSound {
   bool outputDiscarded_ = true;
   std::string toForward_;
   int ticks_ = 0;
+  std::atomic<uint64_t> bytesIn_{0}, bytesOut_{0};
   std::thread thread_;
 };
 

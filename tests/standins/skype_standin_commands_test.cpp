@@ -2,6 +2,8 @@
 // rule, a table of commands, users and contacts, chats, and texts with bytes of 0x80 and above.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <functional>
 
 #include "skype/skype_call_parsers.h"
@@ -271,6 +273,33 @@ TEST_F(Commands, ChatMessagesKeepBytesOfEightBits) {
   EXPECT_NE(p.waitTextStarting(api, "CHATMESSAGE 101 STATUS SENT", from), "");
   EXPECT_NE(s.waitForJournal("CHAT from=bob text=gr\xFC\xDF%2520%2520"), "");
   EXPECT_EQ(p.ask(api, "GET CHATMESSAGE 101 TYPE"), "CHATMESSAGE 101 TYPE SAID");
+}
+
+TEST_F(Commands, OptionsFromTheEnvironmentAndAContactsFile) {
+  const std::string contacts = desktop_ + "/contacts.txt";
+  {
+    std::ofstream f(contacts, std::ios::binary);
+    f << "alice;Alice \xC5"
+         "berg;Al;3;true;false;AWAY;out, back \xE0 5\r\n"
+         "\n"
+         "carl;Carl;;2;false;false;;\n";
+  }
+  ::setenv("SKYPE_STANDIN_OPTIONS", "--version=3.8.0.188 --first-id=7", 1);
+  auto& s = startStandin("bob", {"--contacts=" + contacts, "--first-id=50"});
+  ::unsetenv("SKYPE_STANDIN_OPTIONS");
+  ProgramWindow& p = attachedProgram(s);
+  const HWND api = s.apiWindow();
+  EXPECT_EQ(p.ask(api, "GET SKYPEVERSION"), "SKYPEVERSION 3.8.0.188");
+  EXPECT_EQ(p.ask(api, "CALL nobody"), "CALL 50 STATUS UNPLACED");  // the command line wins
+  EXPECT_EQ(p.ask(api, "GET AUTH_CONTACTS_PROFILES"),
+            "AUTH_CONTACTS_PROFILES alice;Alice \xC5"
+            "berg;;;;AWAY;Al;TRUE;out back \xE0 5");
+  EXPECT_EQ(p.ask(api, "GET USER carl BUDDYSTATUS"), "USER carl BUDDYSTATUS 2");
+  EXPECT_EQ(p.ask(api, "GET USER carl ONLINESTATUS"), "USER carl ONLINESTATUS OFFLINE");
+
+  hubtest::SkypeStandinProcess bad("eve", desktop_, {"--contacts=" + contacts + ".missing"});
+  EXPECT_FALSE(bad.start());
+  EXPECT_EQ(bad.waitExit(), 1);
 }
 
 }  // namespace
