@@ -104,6 +104,9 @@ bool SkypeStandinProcess::start() {
   posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
   posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
   posix_spawn_file_actions_addclose(&actions, pipeFds[1]);
+  // Nothing else of the test goes with it: a kept copy of the test's desktop connection or of
+  // another stand-in's pipe would outlive what the test closes.
+  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
   const std::string program = skypeStandinProgram();
   const int rc =
       ::posix_spawn(&child->pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());

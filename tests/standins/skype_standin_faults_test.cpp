@@ -143,6 +143,8 @@ TEST_F(Faults, KilledAndStartedAgainAnswersAnew) {
   ASSERT_TRUE(p.waitAttach(s.apiWindow(), 0x8001));
   ASSERT_TRUE(p.attachTo(s.apiWindow()));
   EXPECT_EQ(p.ask(s.apiWindow(), "FOCUS"), "FOCUS");
+  EXPECT_EQ(s.quit(), 0);
+  EXPECT_EQ(s.output().back(), "exit quit");
 }
 
 TEST_F(Faults, JournalHoldsEveryTextInOrderWithoutGaps) {
