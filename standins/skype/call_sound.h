@@ -74,8 +74,12 @@ class CallSound {
   std::string partnerFile_;
   size_t partnerPos_ = 0;
   uint64_t toneSample_ = 0;
-  // Sound thread only:
+  // Made and dropped by the sound thread under socketsMutex_, so that the destructor can close
+  // them (which ends a blocked write) while the thread runs.
+  std::mutex socketsMutex_;
   std::unique_ptr<TBlockingSocket> inputSocket_, outputSocket_;
+  void dropSocket(std::unique_ptr<TBlockingSocket>& socket);
+  // Sound thread only:
   std::string inputFile_;
   size_t inputPos_ = 0;
   bool fileInput_ = false;
