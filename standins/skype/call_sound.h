@@ -6,7 +6,8 @@
 // port the program named (connected once); at most 1 s waits, older bytes are dropped. Every
 // 100 ms while the call is up, what the input gave goes to the partner through `forward`. A
 // failed connect or an unreadable file is journalled, not retried. The main thread sets it up
-// and hands it the partner's sound; `forward` runs on the sound thread.
+// and hands it the partner's sound; `forward` runs on the sound thread, which never touches the
+// account.
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>

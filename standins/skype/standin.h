@@ -3,7 +3,8 @@
 // find by class and title, the hidden API window that answers Discover and carries the texts),
 // attach by the policy, the programs' texts through the account, the delivery thread to the
 // programs, the relay thread to the other accounts, virtual partners, faults, restart and the
-// control channel. Made, run and destroyed on the main thread; window procedures only queue.
+// control channel. Made, run and destroyed on the main thread; window procedures only queue
+// (only a hang-receive fault holds the API window's procedure, which is that fault's point).
 #include <map>
 #include <memory>
 #include <mutex>
