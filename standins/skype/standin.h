@@ -118,7 +118,6 @@ class StandIn : public PeerDirectory {
   std::map<UINT_PTR, Held> delayed_;
   std::vector<Held> held_;
   UINT_PTR nextTimer_ = 100;
-  long long restartGapMs_ = 0;
   struct SoundRoute {
     std::string partner;
     int partnerCall = 0;
