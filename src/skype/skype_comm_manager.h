@@ -1,0 +1,216 @@
+#pragma once
+// TSkypeCommManager: the one object per process through which everything reaches the Skype
+// client and everything from the client reaches the program. It attaches to the client and
+// keeps the attach state, queues outgoing commands and incoming texts on its own hidden window,
+// turns each incoming text into a parsed object (through the open transactions, then the
+// classlet gauntlet) while keeping the state of the current call, ends transactions whose reply
+// never came, and posts Skype events (1182), comm manager messages (1183) and send results
+// (1181) to its subscribers.
+//
+// GUI thread only: it is made there, its window and timers run there, and the send operations
+// refuse other threads. The receive and send threads reach it only through posted messages and
+// the getter of the Skype API window. It never writes to the client itself (the send thread
+// does) and never parses on another thread.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/messaging/object_registry.h"
+#include "foundation/messaging/window_messages.h"
+#include "skype/skype_classlet_gauntlet.h"
+#include "skype/skype_comm_manager_interface.h"
+
+class TSkypeReceiveMessageThread;
+class TSkypeSendMessageThread;
+class TSkypeInstanceSelector;
+class TSkypeTransactions;
+class ISkypeCallObjectCollection;
+
+// How often the comm manager looks for transactions whose time is up.
+inline constexpr UINT SKYPE_TRANSACTION_SWEEP_MS = 1000;
+// The deferred attach after API_AVAILABLE when a particular instance is wanted.
+inline constexpr UINT SKYPE_LATENT_INITIALIZATION_MS = 3000;
+
+class TSkypeCommManager : public TRegisteredObject,
+                          public virtual IShutdownNotification,
+                          public virtual ISkypeCommManager {
+ public:
+  RTL_CLASS_NAME(TSkypeCommManager, TRegisteredObject)
+  // A nil request step manager raises. Makes the own window, the two threads and registers the
+  // two attach messages on the desktop.
+  explicit TSkypeCommManager(const IPtr<IManageRequestSteps>& requestStepManager);
+
+  HRESULT QueryInterface(const TGUID& iid, void** obj) override;
+
+  // --- ISkypeCommManager: state ---
+  bool hasSkypeVersion() override { return bool(skypeVersion_); }
+  bool isSkypeApplicationCreated() override { return applicationCreated_; }
+  void setSkypeApplicationCreated(bool value) override { applicationCreated_ = value; }
+  TStackOfStrings& getInboundStack() override { return inbound_; }
+  TSubscriberForms& getSubscriberForms() override { return *subscribers_; }
+  uint8_t getAttachState() override { return attachState_; }
+  IPtr<ISKD_SkypeVersion> getSkypeVersionData() override { return skypeVersion_; }
+  TSkypeCall& getCurrentCallRef() override { return currentCall_; }
+  std::string getCommManagerID() override { return commManagerID_; }
+  bool isCallInProgress() override { return callInProgress_; }
+  bool isVideoCallInProgress() override { return videoCallInProgress_; }
+  bool isCallerVideoCapable() override { return callerVideoCapable_; }
+  bool isChatCreated() override { return chatCreated_; }
+  std::string getCurrentChatID() override { return currentChatID_; }
+  TSkypeCall getCurrentCall() override { return currentCall_; }
+  void getCallExtendedResourceID(int32_t callID, TExtendedResourceID& resourceID) override;
+  IPtr<IManageRequestSteps> getRequestResultManager() override { return requestResultManager_; }
+  void setRequestResultManager(const IPtr<IManageRequestSteps>& manager) override;
+  bool isSendDisabled() override { return sendDisabled_; }
+  void setSendDisabled(bool value) override { sendDisabled_ = value; }
+  bool hasCall(int32_t callID) override;
+  bool hasCallWithPartner(const std::string& handle) override;
+  std::string getConnectionStatus() override { return connectionStatus_; }
+  std::string getCurrentUserHandle() override { return currentUserHandle_; }
+  std::string getUserStatus() override { return userStatus_; }
+  IPtr<IInterface> getAuxInterface() override { return auxInterface_; }
+  std::string getNewContactName() override { return newContactName_; }
+  void setNewContactName(const std::string& name) override { newContactName_ = name; }
+  bool isDefaultCallSetupEnabled() override { return defaultCallSetupEnabled_; }
+  void setDefaultCallSetupEnabled(bool value) override { defaultCallSetupEnabled_ = value; }
+  bool getSkypeEnvironmentState(IPtr<IOperationState>& state) override;
+  void setSkypeEnvironmentState(const IPtr<IOperationState>& state) override;
+
+  // --- incoming texts ---
+  void processNewData(const std::string& text) override;
+  int32_t age() override;
+
+  // --- sending ---
+  void SendSkypeCommand(const std::string& commandID, const std::string& command,
+                        std::string& sentText) override;
+  bool isInvalidWhatBugDetected() override { return invalidWhatBugDetected_; }
+  void setInvalidWhatBugDetected(bool value) override { invalidWhatBugDetected_ = value; }
+  bool isAnySkypeInstanceAccepted() override;
+  void setAnySkypeInstanceAccepted(bool value) override;
+
+  // --- notifications, call, attach ---
+  void notifySubscribers(const std::string& callerLabel, const IPtr<ISkypeEvent>& event) override;
+  void getMainAP2APStreamID(TSkypeApplicationStreamIDRec& streamID) override;
+  void clearCurrentCall() override;
+  bool initiateSkype(const std::string& callerLabel) override;
+  void forgetSkypeAPIWindow() override;
+  bool broadcastToSkypeAPIWindowNumber() override;
+  bool hasSkypeAPIWindow() override { return skypeAPIWindow_ > 0; }
+  bool isSkypeAPIUnusable() override;
+  void getSkypeTemplateVariables(TDynamicNameValuePairArray& pairs) override;
+  void updateSkypeTemplateVariables() override;
+  bool isMainAP2APStreamReady(std::string& reason) override;
+  void postLogNormal(const std::string& text) override;
+  void postLogDiagnostic(const std::string& text) override;
+  void postLogError(const std::string& text) override;
+  int32_t getTagValue() override { return tagValue_; }
+  void setTagValue(int32_t value) override { tagValue_ = value; }
+
+  // Releases what it holds and ends both threads (WM_QUIT).
+  void notifyShutdown() override;
+
+  // --- for the command set and its checks ---
+  HWND getWindowHandle() const { return ownWindow_; }
+  HWND getSkypeAPIWindow() const { return skypeAPIWindow_; }
+  UINT getAttachMessageNumber() const { return attachMessage_; }
+  UINT getDiscoverMessageNumber() const { return discoverMessage_; }
+  std::string getLastCommandSent() const { return lastCommandSent_; }
+  int32_t getNextTransactionID() const { return nextTransactionID_; }
+  TSkypeTransactions& getTransactions() { return *transactions_; }
+  TSkypeInstanceSelector& getInstanceSelector() { return *instanceSelector_; }
+  double getPingRoundTrip() const { return pingRoundTrip_; }
+  // The posted result of a command: "(" + label + ") SUCCEEDED|FAILED: Sending command to skype
+  // - (" + command + ")" and, when given, a line break and the detail.
+  void postSkypeSendCommandResult(const std::string& label, const std::string& command,
+                                  const std::string& detail, bool succeeded);
+
+ protected:
+  ~TSkypeCommManager() override;
+
+ private:
+  // --- the window ---
+  void wndProc(TMessage& message);
+  void doWndProc(TMessage& message);
+  void handleReceivedText(TMessage& message);
+  void handleAttachMessage(HWND skypeWindow, int32_t status);
+  void processQueues();
+  bool doSendQueuedCommand(const std::string& text);
+  // The refusal of a queued command: a failed result that says why, and false.
+  bool refuseQueuedCommand(const std::string& text, const std::string& why);
+  void doLatentSkypeInitializion();
+  void doSkypeAPIMessageNotifications(int32_t status);
+  void postCommManagerMessage(const std::string& text, int32_t kind);
+  void sweepExpiredTransactions();
+
+  // --- incoming texts ---
+  // True when the parsed object is the link's own ping (handled here, not posted).
+  bool handlePing(const IPtr<ISkypeData>& data);
+  bool isRepeatedRinging(const IPtr<ISkypeData>& data);
+  void rememberRinging(const IPtr<ISkypeData>& data);
+  void updateInternalVariables(const IPtr<ISkypeData>& data);
+  void updateFromCallStatus(const TSKDRec_CallStatus& status);
+  void updateFromCallProperty(const TSKDRec_CallPropertyData& property);
+  void updateFromStreamsList(ISKD_StreamsListUpdate& list);
+  void resetCallFlags();
+  void doNotifications(const IPtr<ISkypeData>& data);
+
+  // --- pings ---
+  void cmdSendSkypePingDirect(const std::string& word);
+
+  // --- threads ---
+  void createReceiveMessageFromSkypeThread();
+  void createSendMessageToSkypeThread();
+  void stopThreads();
+
+  IPtr<IManageRequestSteps> requestStepManager_;
+  IPtr<ISKD_SkypeVersion> skypeVersion_;
+  IPtr<IManageRequestSteps> requestResultManager_;
+  IPtr<ISKD_CallStatus> lastAcceptedRinging_;
+  IPtr<ISkypeCallObjectCollection> activeCalls_;
+  IPtr<IInterface> auxInterface_;
+  std::string lastCommandSent_;
+  bool processingPaused_ = false;
+  int32_t attachSuccessCount_ = 0;
+  TDateTime pingSentTime_ = 0;
+  TDateTime pingReceivedTime_ = 0;
+  double pingRoundTrip_ = 0;
+  std::string commManagerID_;
+  uint8_t attachState_ = SKYPE_ATTACH_STATE_NONE;
+  std::unique_ptr<TSubscriberForms> subscribers_;
+  HWND ownWindow_ = 0;
+  int32_t nestingDepth_ = 0;
+  std::unique_ptr<TSkypeInstanceSelector> instanceSelector_;
+  HWND skypeAPIWindow_ = 0;
+  int32_t tagValue_ = 0;
+  TSkypeClassletGauntlet gauntlet_;
+  std::unique_ptr<TSkypeTransactions> transactions_;
+  int32_t nextTransactionID_ = 0;
+  TStackOfStrings inbound_;
+  TStackOfStrings outbound_;
+  TSkypeCall currentCall_;
+  bool videoCallInProgress_ = false;
+  bool callInProgress_ = false;
+  bool callerVideoCapable_ = false;
+  bool applicationCreated_ = false;
+  std::string currentChatID_;
+  bool chatCreated_ = false;
+  bool insideTextHandling_ = false;
+  bool sendDisabled_ = false;
+  std::string connectionStatus_;
+  std::string currentUserHandle_;
+  std::string userStatus_;
+  std::string newContactName_;
+  TOperationStateCollection operationStates_;
+  int32_t streamWriteCount_ = 0;
+  int32_t datagramCount_ = 0;
+  int32_t streamReadCount_ = 0;
+  bool latentTimerRunning_ = false;
+  int32_t deferredAttachStatus_ = 0;
+  TSkypeSendMessageThread* sendThread_ = nullptr;
+  TSkypeReceiveMessageThread* receiveThread_ = nullptr;
+  bool invalidWhatBugDetected_ = false;
+  bool defaultCallSetupEnabled_ = true;
+  UINT attachMessage_ = 0;
+  UINT discoverMessage_ = 0;
+};
