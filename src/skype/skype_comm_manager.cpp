@@ -13,17 +13,20 @@
 #include "rtl/exception.h"
 #include "rtl/sysutils.h"
 #include "skype/skype_call_objects.h"
+#include "skype/skype_event_accessors.h"
 #include "skype/skype_events.h"
 #include "skype/skype_instance_selector.h"
+#include "skype/skype_receive_thread.h"
+#include "skype/skype_send_command.h"
+#include "skype/skype_send_result.h"
+#include "skype/skype_send_thread.h"
 #include "skype/skype_transactions.h"
-#include "skype/skype_transport.h"
 #include "skype/skype_vocabulary.h"
 
 namespace {
 
 constexpr UINT_PTR LATENT_TIMER_ID = 1;
 constexpr UINT_PTR SWEEP_TIMER_ID = 2;
-constexpr const char* COMPONENT_NAME = "SKYPE_COMM_MGR";
 
 IPtr<ISkypeCommManager>& globalInstance() {
   static IPtr<ISkypeCommManager> instance;
@@ -32,18 +35,13 @@ IPtr<ISkypeCommManager>& globalInstance() {
 
 std::string attachStatusName(int32_t status) {
   switch (status) {
-    case SKYPECONTROLAPI_ATTACH_SUCCESS:
-      return "SKYPECONTROLAPI_ATTACH_SUCCESS";
+    case SKYPECONTROLAPI_ATTACH_SUCCESS: return "SKYPECONTROLAPI_ATTACH_SUCCESS";
     case SKYPECONTROLAPI_ATTACH_PENDING_AUTHORIZATION:
       return "SKYPECONTROLAPI_ATTACH_PENDING_AUTHORIZATION";
-    case SKYPECONTROLAPI_ATTACH_REFUSED:
-      return "SKYPECONTROLAPI_ATTACH_REFUSED";
-    case SKYPECONTROLAPI_ATTACH_NOT_AVAILABLE:
-      return "SKYPECONTROLAPI_ATTACH_NOT_AVAILABLE";
-    case SKYPECONTROLAPI_ATTACH_API_AVAILABLE:
-      return "SKYPECONTROLAPI_ATTACH_API_AVAILABLE";
-    default:
-      return "";
+    case SKYPECONTROLAPI_ATTACH_REFUSED: return "SKYPECONTROLAPI_ATTACH_REFUSED";
+    case SKYPECONTROLAPI_ATTACH_NOT_AVAILABLE: return "SKYPECONTROLAPI_ATTACH_NOT_AVAILABLE";
+    case SKYPECONTROLAPI_ATTACH_API_AVAILABLE: return "SKYPECONTROLAPI_ATTACH_API_AVAILABLE";
+    default: return "";
   }
 }
 
@@ -104,18 +102,13 @@ void finalizeGlobalSkypeCommManager() {
 
 std::string skypeAttachStatusToText(int32_t status) {
   switch (status) {
-    case SKYPECONTROLAPI_ATTACH_SUCCESS:
-      return "SKYPE API: attached";
-    case SKYPECONTROLAPI_ATTACH_PENDING_AUTHORIZATION:
-      return "SKYPE API: Pending authorization";
-    case SKYPECONTROLAPI_ATTACH_REFUSED:
-      return "SKYPE API: Connection refused";
-    case SKYPECONTROLAPI_ATTACH_NOT_AVAILABLE:
-      return "SKYPE API: Skype API not available";
+    case SKYPECONTROLAPI_ATTACH_SUCCESS: return "SKYPE API: attached";
+    case SKYPECONTROLAPI_ATTACH_PENDING_AUTHORIZATION: return "SKYPE API: Pending authorization";
+    case SKYPECONTROLAPI_ATTACH_REFUSED: return "SKYPE API: Connection refused";
+    case SKYPECONTROLAPI_ATTACH_NOT_AVAILABLE: return "SKYPE API: Skype API not available";
     case SKYPECONTROLAPI_ATTACH_API_AVAILABLE:
       return "SKYPE API: Try to connect now (API available issue #connect";
-    default:
-      return "SKYPE API: Unhandled message.  Message code: " + IntToStr(status);
+    default: return "SKYPE API: Unhandled message.  Message code: " + IntToStr(status);
   }
 }
 
@@ -135,8 +128,7 @@ bool isSkypeErrorNumber(const IPtr<ISkypeEvent>& event, int32_t number,
 
 TSkypeCommManager::TSkypeCommManager(const IPtr<IManageRequestSteps>& requestStepManager) {
   if (!requestStepManager)
-    throw Exception(
-        "(TSkypeCommManager.Create) The Skype request step manager must be assigned.");
+    throw Exception("(TSkypeCommManager.Create) The Skype request step manager must be assigned.");
   requestStepManager_ = requestStepManager;
   commManagerID_ = createGUID();
   ownWindow_ = AllocateHWnd([this](TMessage& message) { wndProc(message); });
@@ -145,8 +137,8 @@ TSkypeCommManager::TSkypeCommManager(const IPtr<IManageRequestSteps>& requestSte
   subscribers_ = std::make_unique<TSubscriberForms>("TSkypeCommManager");
   initSkypeCall(currentCall_);
   resetCallFlags();
-  activeCalls_ = IPtr<ISkypeCallObjectCollection>(
-      new TSkypeCallObjectCollection(requestStepManager_));
+  activeCalls_ =
+      IPtr<ISkypeCallObjectCollection>(new TSkypeCallObjectCollection(requestStepManager_));
   attachMessage_ = RegisterWindowMessage("SkypeControlAPIAttach");
   discoverMessage_ = RegisterWindowMessage("SkypeControlAPIDiscover");
   createReceiveMessageFromSkypeThread();
@@ -156,11 +148,8 @@ TSkypeCommManager::TSkypeCommManager(const IPtr<IManageRequestSteps>& requestSte
 
 TSkypeCommManager::~TSkypeCommManager() {
   stopThreads();
+  waitForThreads();
   if (ownWindow_) DeallocateHWnd(ownWindow_);
-}
-
-HRESULT TSkypeCommManager::QueryInterface(const TGUID& iid, void** obj) {
-  return TInterfacedObject::QueryInterface(iid, obj);
 }
 
 void TSkypeCommManager::createReceiveMessageFromSkypeThread() {
@@ -168,7 +157,8 @@ void TSkypeCommManager::createReceiveMessageFromSkypeThread() {
     throw Exception(
         "(TSkypeCommManager.createReceiveMessageFromSkypeThread) The receive messages from Skype "
         "thread has already been created.");
-  receiveThread_ = new TSkypeReceiveMessageThread(ownWindow_, attachMessage_);
+  receiveThread_ = new TSkypeReceiveMessageThread(ownWindow_, attachMessage_, subscribers_.get());
+  threadHandles_.push_back(receiveThread_->Handle());
 }
 
 void TSkypeCommManager::createSendMessageToSkypeThread() {
@@ -178,8 +168,11 @@ void TSkypeCommManager::createSendMessageToSkypeThread() {
         "already been created.");
   sendThread_ = new TSkypeSendMessageThread(
       receiveThread_, subscribers_.get(),
-      [](void* context) { return static_cast<TSkypeCommManager*>(context)->skypeAPIWindow_; },
+      [](void* context) {
+        return static_cast<TSkypeCommManager*>(context)->skypeAPIWindow_.load();
+      },
       this);
+  threadHandles_.push_back(sendThread_->Handle());
 }
 
 void TSkypeCommManager::stopThreads() {
@@ -187,6 +180,19 @@ void TSkypeCommManager::stopThreads() {
   if (receiveThread_) PostThreadMessage(receiveThread_->ThreadID(), WM_QUIT, 0, 0);
   sendThread_ = nullptr;
   receiveThread_ = nullptr;
+}
+
+void TSkypeCommManager::waitForThreads() {
+  // The threads read this object and its subscriber list until they have ended. A write to a
+  // hung client ends within its 3000 ms; sends made to this thread meanwhile are served.
+  for (HANDLE handle : threadHandles_) {
+    while (MsgWaitForMultipleObjects(1, &handle, false, INFINITE, QS_SENDMESSAGE) ==
+           WAIT_OBJECT_0 + 1) {
+      MSG message;
+      PeekMessage(&message, 0, 0, 0, PM_NOREMOVE);
+    }
+  }
+  threadHandles_.clear();
 }
 
 void TSkypeCommManager::notifyShutdown() {
@@ -207,8 +213,7 @@ void TSkypeCommManager::notifyShutdown() {
 
 // --- plain state ---
 
-void TSkypeCommManager::getCallExtendedResourceID(int32_t callID,
-                                                  TExtendedResourceID& resourceID) {
+void TSkypeCommManager::getCallExtendedResourceID(int32_t callID, TExtendedResourceID& resourceID) {
   activeCalls_->getCallExtendedResourceID(callID, resourceID);
 }
 
@@ -235,11 +240,7 @@ void TSkypeCommManager::setSkypeEnvironmentState(const IPtr<IOperationState>& st
     operationStates_.replaceOpState(SKYPE_ENVIRONMENT_STATE_KEY, state);
     return;
   }
-  IPtr<IOperationState> old;
-  if (operationStates_.findOpState(SKYPE_ENVIRONMENT_STATE_KEY, old)) {
-    const int index = operationStates_.IndexOf(SKYPE_ENVIRONMENT_STATE_KEY);
-    if (index >= 0) operationStates_.Delete(index);
-  }
+  operationStates_.Remove(SKYPE_ENVIRONMENT_STATE_KEY, false);
 }
 
 int32_t TSkypeCommManager::age() {
@@ -247,11 +248,11 @@ int32_t TSkypeCommManager::age() {
 }
 
 bool TSkypeCommManager::isAnySkypeInstanceAccepted() {
-  return instanceSelector_->getAcceptAnyInstance();
+  return instanceSelector_->isAnySkypeInstanceAccepted();
 }
 
 void TSkypeCommManager::setAnySkypeInstanceAccepted(bool value) {
-  instanceSelector_->setAcceptAnyInstance(value);
+  instanceSelector_->setAnySkypeInstanceAccepted(value);
 }
 
 bool TSkypeCommManager::isSkypeAPIUnusable() {
@@ -326,27 +327,22 @@ void TSkypeCommManager::postLogError(const std::string& text) {
   if (!lastCommandSent_.empty()) {
     std::string last = lastCommandSent_;
     if (last.size() > 100) last = last.substr(0, 100) + "...";
-    postComponentErrorMessage("Last Skype command sent> " + last, COMPONENT_NAME);
+    postComponentErrorMessage("Last Skype command sent> " + last, SKYPE_COMM_MGR_COMPONENT_NAME);
   }
-  postComponentErrorMessage("From Skype RRM> " + text, COMPONENT_NAME);
+  postComponentErrorMessage("From Skype RRM> " + text, SKYPE_COMM_MGR_COMPONENT_NAME);
 }
 
 void TSkypeCommManager::postSkypeSendCommandResult(const std::string& label,
                                                    const std::string& command,
                                                    const std::string& detail, bool succeeded) {
-  std::string text = "(" + label + ") " + (succeeded ? "SUCCEEDED" : "FAILED") +
-                     ": Sending command to skype - (" + command + ")";
-  if (!detail.empty()) text += "\r\n" + detail;
-  IPtr<TSkypeAPISendCommandResult> result(new TSkypeAPISendCommandResult(text, succeeded));
-  result->setPostedBy("TSkypeCommManager.postSkypeSendCommandResult");
-  subscribers_->doNotifySubscribers(WM_SKYPE_SEND_COMMAND_RESULT, result);
+  ::postSkypeSendCommandResult(subscribers_.get(), "TSkypeCommManager.postSkypeSendCommandResult",
+                               label, command, detail, succeeded);
 }
 
 void TSkypeCommManager::notifySubscribers(const std::string& callerLabel,
                                           const IPtr<ISkypeEvent>& event) {
   if (!event)
-    throw Exception(
-        "(TSkypeCommManager.notifySubscribers) The skype event object is unassigned.");
+    throw Exception("(TSkypeCommManager.notifySubscribers) The skype event object is unassigned.");
   event->setPostedBy("(" + callerLabel + ") TSkypeCommManager.notifySubscribers");
   subscribers_->doNotifySubscribers(WM_SKYPE_EVENT, event);
 }
@@ -369,7 +365,9 @@ bool TSkypeCommManager::initiateSkype(const std::string& callerLabel) {
                       "handle.");
     return false;
   }
-  if (!instanceSelector_->rememberSkypeInstance()) return false;
+  const bool remembered = instanceSelector_->rememberSkypeInstance();
+  instanceRemembered_ = true;
+  if (!remembered) return false;
   attachSuccessCount_ = 0;
   bool succeeded = false;
   if (discoverMessage_ != 0 && receiveThread_) {
@@ -382,11 +380,11 @@ bool TSkypeCommManager::initiateSkype(const std::string& callerLabel) {
       succeeded = false;
     }
   }
-  postSkypeSendCommandResult(
-      (succeeded ? "TSkypeCommManager.initiateSkype(succeeded)::"
-                 : "TSkypeCommManager.initiateSkype(failed)::") +
-          callerLabel,
-      "Sending BROADCAST message: BroadcastMessageSkypeControlAPIDiscover", "", succeeded);
+  postSkypeSendCommandResult((succeeded ? "TSkypeCommManager.initiateSkype(succeeded)::"
+                                        : "TSkypeCommManager.initiateSkype(failed)::") +
+                                 callerLabel,
+                             "Sending BROADCAST message: BroadcastMessageSkypeControlAPIDiscover",
+                             "", succeeded);
   return succeeded;
 }
 
@@ -396,8 +394,8 @@ bool TSkypeCommManager::broadcastToSkypeAPIWindowNumber() {
   if (skypeAPIWindow_ <= 0) return false;
   DWORD recipients = BSM_APPLICATIONS;
   const long result =
-      BroadcastSystemMessage(BSF_POSTMESSAGE | BSF_IGNORECURRENTTASK | BSF_FORCEIFHUNG,
-                             &recipients, UINT(skypeAPIWindow_), WPARAM(ownWindow_), 0);
+      BroadcastSystemMessage(BSF_POSTMESSAGE | BSF_IGNORECURRENTTASK | BSF_FORCEIFHUNG, &recipients,
+                             UINT(skypeAPIWindow_), WPARAM(ownWindow_), 0);
   return result > 0 && skypeAPIWindow_ > 0;
 }
 
@@ -415,8 +413,7 @@ void TSkypeCommManager::handleAttachMessage(HWND skypeWindow, int32_t status) {
   // A status that names a window (all but API_AVAILABLE) is judged by the instance selector,
   // which can judge only once a discover has been sent: before that the client spoke unasked.
   if (status != SKYPECONTROLAPI_ATTACH_API_AVAILABLE &&
-      status != SKYPECONTROLAPI_ATTACH_PENDING_AUTHORIZATION &&
-      !instanceSelector_->isRemembered()) {
+      status != SKYPECONTROLAPI_ATTACH_PENDING_AUTHORIZATION && !instanceRemembered_) {
     postLogDiagnostic(">>>>> Skype API message ignored: " + name +
                       " arrived before any initiateSkype() call.");
     return;
@@ -444,7 +441,7 @@ void TSkypeCommManager::handleAttachMessage(HWND skypeWindow, int32_t status) {
       }
       skypeAPIWindow_ = skypeWindow;
       attachState_ = SKYPE_ATTACH_STATE_ATTACHED;
-      const std::string handle = instanceSelector_->getUserHandle();
+      const std::string handle = instanceSelector_->userHandle();
       if (!handle.empty())
         postSkypeSendCommandResult(label, "SkypeSelector",
                                    "Accepting desired Skype instance for user name: " + handle,
@@ -454,14 +451,14 @@ void TSkypeCommManager::handleAttachMessage(HWND skypeWindow, int32_t status) {
       return;
     }
     case SKYPECONTROLAPI_ATTACH_PENDING_AUTHORIZATION:
+      instanceRemembered_ = true;
       if (instanceSelector_->rememberSkypeInstance()) {
         attachState_ = SKYPE_ATTACH_STATE_PENDING_AUTHORIZATION;
         postSkypeSendCommandResult(label, "Pending authorization from Skype.", "", true);
         doSkypeAPIMessageNotifications(status);
       } else {
         postSkypeSendCommandResult(
-            label, "Pending authorization message ignored from unwanted Skype instance.", "",
-            true);
+            label, "Pending authorization message ignored from unwanted Skype instance.", "", true);
       }
       return;
     case SKYPECONTROLAPI_ATTACH_REFUSED:
@@ -483,8 +480,7 @@ void TSkypeCommManager::handleAttachMessage(HWND skypeWindow, int32_t status) {
         doSkypeAPIMessageNotifications(status);
       } else {
         postSkypeSendCommandResult(
-            label, "Skype API unavailable message ignored from unwanted Skype instance.", "",
-            true);
+            label, "Skype API unavailable message ignored from unwanted Skype instance.", "", true);
       }
       return;
     case SKYPECONTROLAPI_ATTACH_API_AVAILABLE:
@@ -496,19 +492,17 @@ void TSkypeCommManager::handleAttachMessage(HWND skypeWindow, int32_t status) {
           doSkypeAPIMessageNotifications(status);
         } else {
           postSkypeSendCommandResult(
-              label, "LATENT Skype initialization ignored from unwanted Skype instance.", "",
-              true);
+              label, "LATENT Skype initialization ignored from unwanted Skype instance.", "", true);
         }
       } else {
-        postSkypeSendCommandResult(label, "Processing of LATENT Skype initialization DEFERRED.",
-                                   "", true);
+        postSkypeSendCommandResult(label, "Processing of LATENT Skype initialization DEFERRED.", "",
+                                   true);
         deferredAttachStatus_ = status;
         SetTimer(ownWindow_, LATENT_TIMER_ID, SKYPE_LATENT_INITIALIZATION_MS);
         latentTimerRunning_ = true;
       }
       return;
-    default:
-      return;
+    default: return;
   }
 }
 
@@ -542,7 +536,7 @@ void TSkypeCommManager::wndProc(TMessage& message) {
         "TSkypeCommManager.WndProc -> NESTED WndProc() procedure call occurred, nesting count: " +
         IntToStr(nestingDepth_));
   if (!requestStepManager_) {  // shut down
-    if (message.Msg == WM_SKYPE_RECEIVED_TEXT) freeReceivedSkypeText(message.LParam);
+    if (message.Msg == WM_SKYPE_RECEIVED_TEXT) takeSkypeReceivedText(message.LParam);
     message.Result = DefWindowProc(ownWindow_, message.Msg, message.WParam, message.LParam);
     return;
   }
@@ -576,7 +570,7 @@ void TSkypeCommManager::doWndProc(TMessage& message) {
 }
 
 void TSkypeCommManager::handleReceivedText(TMessage& message) {
-  const std::string text = takeReceivedSkypeText(message.LParam);
+  const std::string text = takeSkypeReceivedText(message.LParam);
   // Texts from any window but the attached client's are dropped.
   if (skypeAPIWindow_ <= 0 || HWND(message.WParam) != skypeAPIWindow_) return;
   inbound_.push(text);
@@ -687,4 +681,18 @@ bool TSkypeCommManager::handlePing(const IPtr<ISkypeData>& data) {
     return true;
   }
   return false;
+}
+
+// --- transactions that got no reply ---
+
+void TSkypeCommManager::sweepExpiredTransactions() {
+  for (const std::unique_ptr<TSkypeTransaction>& expired : transactions_->removeExpired()) {
+    const std::string text = expired->getTimeOutText();
+    postLogError(text);
+    postSkypeSendCommandResult(expired->getLabel(), expired->getSentText(), text, false);
+    const std::string& commandID = expired->getCommandID();
+    if (commandID.empty() || !requestResultManager_) continue;
+    IPtr<IErrorObject> error(new TErrorObject(text, GENERAL_ERROR, true, false, "", nullptr));
+    requestResultManager_->failureNotificationByRequestID(false, commandID, error);
+  }
 }

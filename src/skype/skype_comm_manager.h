@@ -11,6 +11,7 @@
 // refuse other threads. The receive and send threads reach it only through posted messages and
 // the getter of the Skype API window. It never writes to the client itself (the send thread
 // does) and never parses on another thread.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -40,8 +41,6 @@ class TSkypeCommManager : public TRegisteredObject,
   // A nil request step manager raises. Makes the own window, the two threads and registers the
   // two attach messages on the desktop.
   explicit TSkypeCommManager(const IPtr<IManageRequestSteps>& requestStepManager);
-
-  HRESULT QueryInterface(const TGUID& iid, void** obj) override;
 
   // --- ISkypeCommManager: state ---
   bool hasSkypeVersion() override { return bool(skypeVersion_); }
@@ -112,7 +111,7 @@ class TSkypeCommManager : public TRegisteredObject,
 
   // --- for the command set and its checks ---
   HWND getWindowHandle() const { return ownWindow_; }
-  HWND getSkypeAPIWindow() const { return skypeAPIWindow_; }
+  HWND getSkypeAPIWindow() const { return skypeAPIWindow_.load(); }
   UINT getAttachMessageNumber() const { return attachMessage_; }
   UINT getDiscoverMessageNumber() const { return discoverMessage_; }
   std::string getLastCommandSent() const { return lastCommandSent_; }
@@ -162,6 +161,7 @@ class TSkypeCommManager : public TRegisteredObject,
   void createReceiveMessageFromSkypeThread();
   void createSendMessageToSkypeThread();
   void stopThreads();
+  void waitForThreads();
 
   IPtr<IManageRequestSteps> requestStepManager_;
   IPtr<ISKD_SkypeVersion> skypeVersion_;
@@ -181,7 +181,8 @@ class TSkypeCommManager : public TRegisteredObject,
   HWND ownWindow_ = 0;
   int32_t nestingDepth_ = 0;
   std::unique_ptr<TSkypeInstanceSelector> instanceSelector_;
-  HWND skypeAPIWindow_ = 0;
+  // Read by the send thread before every write.
+  std::atomic<HWND> skypeAPIWindow_{0};
   int32_t tagValue_ = 0;
   TSkypeClassletGauntlet gauntlet_;
   std::unique_ptr<TSkypeTransactions> transactions_;
@@ -209,6 +210,9 @@ class TSkypeCommManager : public TRegisteredObject,
   int32_t deferredAttachStatus_ = 0;
   TSkypeSendMessageThread* sendThread_ = nullptr;
   TSkypeReceiveMessageThread* receiveThread_ = nullptr;
+  std::vector<HANDLE> threadHandles_;
+  // The instance selector has been asked once (before that it cannot judge a window).
+  bool instanceRemembered_ = false;
   bool invalidWhatBugDetected_ = false;
   bool defaultCallSetupEnabled_ = true;
   UINT attachMessage_ = 0;

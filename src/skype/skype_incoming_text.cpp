@@ -66,8 +66,8 @@ void TSkypeCommManager::processNewData(const std::string& text) {
     postLogDiagnostic("CLASSLET GAUNTLET: IGNORED invalid event: " + className + ". Data: " + text);
     return;
   }
-  postLogDiagnostic("CLASSLET GAUNTLET: newData resolved to Skype Data object class: " +
-                    className + ". Data: " + text);
+  postLogDiagnostic("CLASSLET GAUNTLET: newData resolved to Skype Data object class: " + className +
+                    ". Data: " + text);
   candidate->setSourceString(text);
   updateInternalVariables(candidate);
   IPtr<TSkypeData> handedOut = gauntlet_.handOut(index, text);
@@ -105,9 +105,9 @@ void TSkypeCommManager::updateFromCallStatus(const TSKDRec_CallStatus& status) {
   const int32_t callID = status.callID;
   if (status.status == SKYPE_CALL_STATUS_RINGING) {
     if (callInProgress_) {
-      postLogDiagnostic("IGNORING ringing call with ID (" + IntToStr(callID) +
-                        ") due to call already in progress with ID: " +
-                        IntToStr(currentCall_.callID));
+      postLogDiagnostic(
+          "IGNORING ringing call with ID (" + IntToStr(callID) +
+          ") due to call already in progress with ID: " + IntToStr(currentCall_.callID));
       return;
     }
     currentCall_.callID = callID;
@@ -215,10 +215,10 @@ void TSkypeCommManager::updateInternalVariables(const IPtr<ISkypeData>& data) {
         videoCallInProgress_ = true;
       }
     } else {
-      postLogDiagnostic(Format(
-          "CALL Video Status is NOT for the current call ID(%d).  Target call ID(%d), video "
-          "status: %s",
-          {currentCall_.callID, record.callID, status}));
+      postLogDiagnostic(
+          Format("CALL Video Status is NOT for the current call ID(%d).  Target call ID(%d), video "
+                 "status: %s",
+                 {currentCall_.callID, record.callID, status}));
     }
   } else if (Supports<ISKD_SimpleCommand>(data.get(), simple)) {
     const std::string text = simple->getText();
