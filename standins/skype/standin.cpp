@@ -1,0 +1,615 @@
+#include "standin.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "plat/clock.h"
+#include "plat/desktop.h"
+#include "plat/errors.h"
+#include "plat/messages.h"
+#include "rtl/sysutils.h"
+
+namespace skstandin {
+
+namespace {
+
+constexpr UINT_PTR kPendingTimer = 1;
+constexpr UINT_PTR kRestartTimer = 2;
+constexpr LPARAM kSuccess = 0, kPending = 1, kRefused = 2, kNotAvailable = 3;
+constexpr LPARAM kApiAvailable = 0x8001;
+
+void line(const std::string& text) {
+  std::fputs((text + "\n").c_str(), stdout);
+  std::fflush(stdout);
+}
+
+ControlReply ok(const std::string& text = "") { return {text.empty() ? "OK" : "OK " + text, {}}; }
+ControlReply err(const std::string& text) { return {"ERR " + text, {}}; }
+ControlReply lines(std::vector<std::string> l) {
+  ControlReply r{"OK " + std::to_string(l.size()), std::move(l)};
+  return r;
+}
+
+}  // namespace
+
+StandIn::StandIn(const Options& options, Journal& journal)
+    : options_(options),
+      journal_(journal),
+      account_(options, *this),
+      policy_(options.auth),
+      pendingMs_(options.pendingMs) {}
+
+StandIn::~StandIn() {
+  delivery_.reset();
+  relay_.reset();
+  dropWindows();
+  if (timers_) DeallocateHWnd(timers_);
+}
+
+std::string StandIn::windowName(HWND h) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%llx", static_cast<unsigned long long>(h));
+  return buffer;
+}
+
+// ---- the desktop ----
+
+bool StandIn::running(const std::string& handle) {
+  return handle != options_.account && FindWindow(kMainClass, ("Skype - " + handle).c_str()) != 0;
+}
+
+bool StandIn::isVirtual(const std::string& handle) { return virtuals_.count(handle) > 0; }
+
+bool StandIn::virtualOnline(const std::string& handle) {
+  auto it = virtuals_.find(handle);
+  return it != virtuals_.end() && it->second;
+}
+
+std::vector<std::string> StandIn::runningAccounts() {
+  std::vector<std::string> out;
+  EnumWindows(
+      [&](HWND h, LPARAM) {
+        const std::string title = GetWindowTextPlat(h);
+        if (GetClassNamePlat(h) == kMainClass && title.rfind("Skype - ", 0) == 0) {
+          const std::string handle = title.substr(8);
+          if (handle != options_.account) out.push_back(handle);
+        }
+        return TRUE;
+      },
+      0);
+  return out;
+}
+
+void StandIn::makeWindows() {
+  WindowParams api;
+  api.className = kApiClass;
+  api.title = "";
+  api.proc = [this](HWND h, UINT m, WPARAM w, LPARAM l) { return apiProc(h, m, w, l); };
+  api_ = CreateWindowPlat(api);
+  WindowParams main;
+  main.className = kMainClass;
+  main.title = "Skype - " + options_.account;
+  main.visible = true;
+  main.proc = [this](HWND h, UINT m, WPARAM w, LPARAM l) { return mainProc(h, m, w, l); };
+  main_ = CreateWindowPlat(main);
+}
+
+void StandIn::dropWindows() {
+  if (main_) DestroyWindow(main_);
+  if (api_) DestroyWindow(api_);
+  main_ = api_ = 0;
+}
+
+void StandIn::broadcastAvailable() {
+  DWORD recipients = BSM_APPLICATIONS;
+  BroadcastSystemMessage(BSF_POSTMESSAGE | BSF_IGNORECURRENTTASK, &recipients, attachMsg_, api_,
+                         kApiAvailable);
+  journal_.add("out", "broadcast", "API_AVAILABLE");
+}
+
+void StandIn::presence(bool online) {
+  for (const std::string& h : runningAccounts()) {
+    PeerMessage m;
+    m.to = h;
+    m.line.verb = "PRESENCE";
+    m.line.set("from", options_.account).set("online", online ? "yes" : "no");
+    route({m});
+  }
+}
+
+int StandIn::run() {
+  if (!plat::JoinDesktop()) {
+    line("exit desktop unreachable");
+    return 2;
+  }
+  discoverMsg_ = RegisterWindowMessage("SkypeControlAPIDiscover");
+  attachMsg_ = RegisterWindowMessage("SkypeControlAPIAttach");
+  timers_ = AllocateHWnd([this](TMessage& m) {
+    if (m.Msg == WM_TIMER) onTimer(m.WParam);
+  });
+  delivery_ = std::make_unique<SendQueue>([this](HWND to, DWORD e) { sendFailed(to, e); });
+  relay_ = std::make_unique<SendQueue>([this](HWND to, DWORD e) { relayFailed(to, e); });
+  control_ = std::make_unique<ControlChannel>(
+      [this](const ControlLine& l, const std::string& raw) { return control(l, raw); });
+  if (!control_->listen(options_.controlPort)) {
+    line("exit control port " + std::to_string(options_.controlPort) + " unavailable");
+    return 2;
+  }
+  const std::string portFile =
+      plat::DesktopFolder() + "/skype-standin-" + options_.account + ".port";
+  if (std::FILE* f = std::fopen(portFile.c_str(), "w")) {
+    std::fprintf(f, "%d\n", control_->port());
+    std::fclose(f);
+  }
+  makeWindows();
+  journal_.add("note", "main", "windows main=" + windowName(main_) + " api=" + windowName(api_));
+  line("ready control-port=" + std::to_string(control_->port()) + " main=" + windowName(main_) +
+       " api=" + windowName(api_));
+  broadcastAvailable();
+  presence(true);
+
+  MSG msg;
+  while (!quit_ && GetMessage(&msg, 0, 0, 0) > 0) DispatchMessage(&msg);
+
+  // Tell the other accounts directly: the relay thread would not get to it.
+  for (const std::string& h : runningAccounts()) {
+    ControlLine l;
+    l.verb = "PRESENCE";
+    l.set("from", options_.account).set("online", "no");
+    const std::string text = formatControlLine(l);
+    COPYDATASTRUCT cds{kRelayText, DWORD(text.size() + 1), text.c_str()};
+    DWORD_PTR r = 0;
+    SendMessageTimeout(FindWindow(kMainClass, ("Skype - " + h).c_str()), WM_COPYDATA, main_,
+                       reinterpret_cast<LPARAM>(&cds), SMTO_NORMAL, 1000, &r);
+  }
+  line("exit " + exitReason_);
+  return 0;
+}
+
+LRESULT StandIn::mainProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_CLOSE) {
+    exitReason_ = "closed";
+    quit_ = true;
+    PostQuitMessage(0);
+    return 0;
+  }
+  if (msg == WM_COPYDATA) {
+    const auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(lp);
+    if (!cds) return FALSE;
+    const std::string text = copyDataText(cds->lpData, cds->cbData);
+    const HWND from = HWND(wp);
+    if (cds->dwData == kRelayText)
+      plat::QueueOnMainThread([this, from, text] { relayText(from, text); });
+    else
+      journal_.add("in", "relay:" + windowName(from), "(sound, not played)");
+    return TRUE;
+  }
+  return DefWindowProc(h, msg, wp, lp);
+}
+
+LRESULT StandIn::apiProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == discoverMsg_ && discoverMsg_ != 0) {
+    const HWND program = HWND(wp);
+    plat::QueueOnMainThread([this, program] { discover(program); });
+    return 0;
+  }
+  if (msg == WM_COPYDATA) {
+    const auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(lp);
+    if (!cds) return FALSE;
+    const std::string text = copyDataText(cds->lpData, cds->cbData);
+    const HWND from = HWND(wp);
+    if (auto hang = faults_.take("hang-receive", splitCommandText(text).command)) {
+      journal_.add("note", "program:" + windowName(from), "not pumping", hang->label());
+      plat::clock().sleep(plat::Ticks(hang->options.number("ms", 0)));
+    }
+    plat::QueueOnMainThread([this, from, text] { programText(from, text); });
+    return TRUE;
+  }
+  return DefWindowProc(h, msg, wp, lp);
+}
+
+void StandIn::onTimer(UINT_PTR id) {
+  KillTimer(timers_, id);
+  if (id == kPendingTimer) {
+    grantPending();
+  } else if (id == kRestartTimer) {
+    makeWindows();
+    journal_.add("note", "main", "windows main=" + windowName(main_) + " api=" + windowName(api_));
+    line("restarted main=" + windowName(main_) + " api=" + windowName(api_));
+    broadcastAvailable();
+  } else if (auto it = delayed_.find(id); it != delayed_.end()) {
+    Held held = std::move(it->second);
+    delayed_.erase(it);
+    release(std::move(held));
+  }
+}
+
+// ---- attach ----
+
+void StandIn::attachAnswer(HWND program, LPARAM status) {
+  PostMessage(program, attachMsg_, api_, status);
+  static const char* const kNames[] = {"SUCCESS", "PENDING_AUTHORIZATION", "REFUSED",
+                                       "NOT_AVAILABLE"};
+  journal_.add("out", "program:" + windowName(program), std::string("ATTACH ") + kNames[status]);
+  if (status != kSuccess) return;
+  if (std::find(attached_.begin(), attached_.end(), program) == attached_.end())
+    attached_.push_back(program);
+  for (const std::string& text :
+       {std::string("CONNSTATUS ONLINE"), "CURRENTUSERHANDLE " + options_.account,
+        std::string("USERSTATUS ONLINE")})
+    sendToPrograms(program, text, "");
+}
+
+void StandIn::discover(HWND program) {
+  if (!api_) return;
+  journal_.add("in", "program:" + windowName(program), "DISCOVER");
+  if (policy_ == "auto") {
+    attachAnswer(program, kSuccess);
+  } else if (policy_ == "pending") {
+    attachAnswer(program, kPending);
+    if (std::find(pending_.begin(), pending_.end(), program) == pending_.end())
+      pending_.push_back(program);
+    SetTimer(timers_, kPendingTimer, UINT(pendingMs_));
+  } else {
+    attachAnswer(program, policy_ == "refuse" ? kRefused : kNotAvailable);
+  }
+}
+
+void StandIn::grantPending() {
+  KillTimer(timers_, kPendingTimer);
+  std::vector<HWND> waiting;
+  waiting.swap(pending_);
+  for (HWND p : waiting) attachAnswer(p, kSuccess);
+}
+
+// ---- texts ----
+
+void StandIn::sendToPrograms(HWND to, const std::string& text, const std::string& fault) {
+  if (!api_) return;
+  if (to) {
+    journal_.add("out", "program:" + windowName(to), text, fault);
+    delivery_->push(to, api_, 0, text);
+    return;
+  }
+  for (HWND p : attached_) {
+    journal_.add("out", "program:" + windowName(p), text, fault);
+    delivery_->push(p, api_, 0, text);
+  }
+}
+
+void StandIn::release(Held held) {
+  for (const auto& [to, text] : held.texts) sendToPrograms(to, text, held.fault);
+}
+
+void StandIn::apply(const Outcome& out, HWND replyTo, const CommandText* command,
+                    const std::string& where) {
+  route(out.toPeers);
+  Held texts;
+  if (out.hasReply)
+    texts.texts.emplace_back(replyTo, command ? prefixedReply(*command, out.reply) : out.reply);
+  for (const std::string& n : out.notifications) texts.texts.emplace_back(0, n);
+  if (!command) {
+    release(std::move(texts));
+    return;
+  }
+  const std::string& c = command->command;
+  if (auto drop = faults_.take("drop-reply", c)) {
+    const bool all = drop->options.get("what", "reply") == "all";
+    size_t first = 0;
+    if (out.hasReply || all) {
+      journal_.add("drop", where, texts.texts.empty() ? "" : texts.texts[0].second, drop->label());
+      first = 1;
+    }
+    if (all) {
+      for (size_t i = 1; i < texts.texts.size(); ++i)
+        journal_.add("drop", where, texts.texts[i].second, drop->label());
+      return;
+    }
+    texts.texts.erase(texts.texts.begin(), texts.texts.begin() + long(first));
+  }
+  if (auto hold = faults_.take("hold-reply", c)) {
+    texts.fault = hold->label();
+    texts.faultId = hold->id;
+    journal_.add("note", where, "held", texts.fault);
+    held_.push_back(std::move(texts));
+    return;
+  }
+  if (auto delay = faults_.take("delay-reply", c)) {
+    texts.fault = delay->label();
+    const UINT_PTR id = nextTimer_++;
+    journal_.add("note", where, "delayed", texts.fault);
+    delayed_[id] = std::move(texts);
+    SetTimer(timers_, id, UINT(delay->options.number("ms", 0)));
+    return;
+  }
+  release(std::move(texts));
+}
+
+void StandIn::programText(HWND from, const std::string& text) {
+  const std::string where = "program:" + windowName(from);
+  if (std::find(attached_.begin(), attached_.end(), from) == attached_.end()) {
+    journal_.add("in", where, text, "not-attached");
+    return;
+  }
+  const CommandText ct = splitCommandText(text);
+  if (auto r = faults_.take("restart", ct.command)) {
+    journal_.add("in", where, text, r->label());
+    restart(r->options.number("gap-ms", 1000));
+    return;
+  }
+  if (auto e = faults_.take("error", ct.command)) {
+    journal_.add("in", where, text, e->label());
+    Outcome out;
+    out.hasReply = true;
+    out.reply = "ERROR " + e->options.get("text");
+    sendToPrograms(from, prefixedReply(ct, out.reply), e->label());
+    return;
+  }
+  journal_.add("in", where, text);
+  CommandFaults cf;
+  std::string fault;
+  if (ct.command.find(" READ ") != std::string::npos)
+    if (auto s = faults_.take("split-read", ct.command))
+      cf.splitRead = size_t(s->options.number("size", 1));
+  if (ct.command.find(" CONNECT ") != std::string::npos)
+    if (faults_.take("second-stream", ct.command)) cf.secondStream = true;
+  // The command's bytes as sent (after the ID), for data and texts that end in blanks.
+  std::string untrimmed = TrimLeft(text);
+  if (ct.hasId) {
+    untrimmed = TrimLeft(std::string_view(untrimmed).substr(1));
+    untrimmed =
+        TrimLeft(std::string_view(untrimmed).substr(std::min(untrimmed.size(), ct.id.size())));
+  }
+  const Outcome out = account_.command(ct.command, untrimmed, cf);
+  apply(out, from, &ct, where);
+}
+
+void StandIn::relayText(HWND from, const std::string& text) {
+  ControlLine l;
+  if (!parseControlLine(text, l) || l.get("from").empty()) {
+    journal_.add("in", "relay:" + windowName(from), text, "unreadable");
+    return;
+  }
+  const std::string partner = l.get("from");
+  journal_.add("in", "relay:" + partner, text);
+  relayTargets_[from] = partner;
+  apply(account_.fromPeer(partner, l), 0, nullptr, "relay:" + partner);
+}
+
+void StandIn::route(const std::vector<PeerMessage>& messages) {
+  for (const PeerMessage& m : messages) {
+    const std::string text = formatControlLine(m.line);
+    if (isVirtual(m.to)) {
+      journal_.add("out", "virtual:" + m.to, text);
+      // A virtual partner rings at once and has the application.
+      ControlLine back;
+      back.set("from", m.to);
+      if (m.line.verb == "RING") {
+        back.verb = "RINGING";
+        back.set("call", m.line.get("caller-call"))
+            .set("peer-call", std::to_string(virtualCalls_++));
+      } else if (m.line.verb == "CONNECT") {
+        back.verb = "CONNECTED";
+        back.set("stream", m.line.get("stream"));
+      } else {
+        continue;
+      }
+      journal_.add("in", "virtual:" + m.to, formatControlLine(back));
+      apply(account_.fromPeer(m.to, back), 0, nullptr, "virtual:" + m.to);
+      continue;
+    }
+    const HWND peer = FindWindow(kMainClass, ("Skype - " + m.to).c_str());
+    if (!peer || m.to == options_.account) {
+      journal_.add("drop", "relay:" + m.to, text, "not-running");
+      continue;
+    }
+    relayTargets_[peer] = m.to;
+    journal_.add("out", "relay:" + m.to, text);
+    relay_->push(peer, main_, kRelayText, text);
+  }
+}
+
+void StandIn::sendFailed(HWND to, DWORD error) {
+  journal_.add("note", "program:" + windowName(to), "send failed " + std::to_string(error));
+  if (error != 1400) return;
+  std::erase(attached_, to);
+  delivery_->forget(to);
+}
+
+void StandIn::relayFailed(HWND to, DWORD error) {
+  auto it = relayTargets_.find(to);
+  const std::string partner = it == relayTargets_.end() ? windowName(to) : it->second;
+  journal_.add("note", "relay:" + partner, "send failed " + std::to_string(error));
+  if ((error != 1400 && error != 1460) || it == relayTargets_.end()) return;
+  relay_->forget(to);
+  relayTargets_.erase(it);
+  apply(account_.partnerGone(partner), 0, nullptr, "relay:" + partner);
+}
+
+void StandIn::restart(long long gapMs) {
+  journal_.add("note", "main", "restart gap-ms=" + std::to_string(gapMs));
+  route(account_.dropAll());
+  const HWND oldMain = main_;
+  dropWindows();
+  (void)oldMain;
+  attached_.clear();
+  pending_.clear();
+  held_.clear();
+  for (auto& [id, held] : delayed_) KillTimer(timers_, id);
+  delayed_.clear();
+  KillTimer(timers_, kPendingTimer);
+  SetTimer(timers_, kRestartTimer, UINT(std::max(1LL, gapMs)));
+}
+
+// ---- control channel ----
+
+ControlReply StandIn::control(const ControlLine& l, const std::string& raw) {
+  journal_.add("in", "control", raw);
+  ControlReply r;
+  const std::string& v = l.verb;
+  if (v == "PING") {
+    r = ok();
+  } else if (v == "JOURNAL") {
+    r = lines(journal_.since(uint64_t(l.number("since", 1))));
+  } else if (v == "FAULT") {
+    std::string error;
+    const int id = faults_.arm(l, error);
+    r = id ? ok(std::to_string(id)) : err(error);
+  } else if (v == "FAULTS") {
+    r = lines(faults_.list());
+  } else if (v == "CLEAR-FAULTS") {
+    faults_.clear();
+    r = ok();
+  } else if (v == "RELEASE") {
+    const int id = l.words.empty() ? 0 : StrToIntDef(l.words[0], -1);
+    std::vector<Held> go;
+    std::vector<Held> keep;
+    for (Held& h : held_) (id == 0 || h.faultId == id ? go : keep).push_back(std::move(h));
+    held_.swap(keep);
+    for (Held& h : go) release(std::move(h));
+    r = ok("released=" + std::to_string(go.size()));
+  } else if (v == "QUIT") {
+    exitReason_ = "quit";
+    quit_ = true;
+    PostQuitMessage(0);
+    r = ok();
+  } else if (v == "AUTH") {
+    const std::string p = l.get("policy");
+    if (!validAuthPolicy(p)) return err("bad policy " + p);
+    policy_ = p;
+    pendingMs_ = int(l.number("pending-ms", pendingMs_));
+    r = ok();
+  } else if (v == "AUTHORIZE") {
+    grantPending();
+    r = ok();
+  } else if (v == "REFUSE") {
+    KillTimer(timers_, kPendingTimer);
+    std::vector<HWND> waiting;
+    waiting.swap(pending_);
+    for (HWND p : waiting) attachAnswer(p, kRefused);
+    r = ok();
+  } else if (v == "AVAILABLE") {
+    policy_ = "auto";
+    broadcastAvailable();
+    r = ok();
+  } else if (v == "NOTIFY") {
+    sendToPrograms(0, l.get("text"), "");
+    r = ok();
+  } else if (v == "SET") {
+    r = ok();
+    for (const auto& [k, value] : l.args)
+      if (k != "call" && !account_.setting(k, value, l)) r = err("bad setting " + k);
+  } else if (v == "CONTACT") {
+    r = contactVerb(l);
+  } else if (v == "PEER" || v.rfind("PEER-", 0) == 0) {
+    r = peerVerb(l);
+  } else if (v == "STATE") {
+    std::vector<std::string> s;
+    for (HWND p : attached_) s.push_back("program window=" + windowName(p));
+    for (const std::string& x : account_.state()) s.push_back(x);
+    r = lines(s);
+  } else if (v == "RESTART") {
+    restart(l.number("gap-ms", 1000));
+    r = ok();
+  } else {
+    r = err("unknown verb " + v);
+  }
+  journal_.add("out", "control", r.head);
+  return r;
+}
+
+ControlReply StandIn::contactVerb(const ControlLine& l) {
+  const std::string handle = l.get("handle");
+  if (handle.empty()) return err("CONTACT needs handle=");
+  Contact& c = account_.contacts().ensure(handle);
+  if (!l.has("buddy") && c.buddy == 0) {
+    c.buddy = 3;
+    c.authorized = true;
+  }
+  for (const auto& [k, value] : l.args) {
+    if (k == "fullname")
+      c.fullName = value;
+    else if (k == "displayname")
+      c.displayName = value;
+    else if (k == "status")
+      c.status = value;
+    else if (k == "mood")
+      c.mood = value;
+    else if (k == "buddy") {
+      const int b = StrToIntDef(value, -1);
+      if (b < 0 || b > 3) return err("bad buddy " + value);
+      c.buddy = b;
+    } else if (k == "authorized" || k == "blocked" || k == "video") {
+      const auto f = parseFlag(value);
+      if (!f) return err("bad " + k + " " + value);
+      (k == "authorized" ? c.authorized : k == "blocked" ? c.blocked : c.video) = *f;
+    } else if (k != "handle") {
+      return err("unknown field " + k);
+    }
+  }
+  return ok();
+}
+
+ControlReply StandIn::peerVerb(const ControlLine& l) {
+  const std::string& v = l.verb;
+  ControlLine e;
+  std::string partner = l.get("from");
+  if (v == "PEER") {
+    const std::string name = l.get("name");
+    if (name.empty()) return err("PEER needs name=");
+    const bool online = l.get("online", "yes") != "no";
+    const bool was = virtualOnline(name);
+    virtuals_[name] = online;
+    if (was != online) {
+      e.verb = "PRESENCE";
+      e.set("online", online ? "yes" : "no");
+      apply(account_.fromPeer(name, e), 0, nullptr, "virtual:" + name);
+    }
+    return ok();
+  }
+  if (v == "PEER-SOUND") return err("sound is not played by this stand-in");
+  if (v == "PEER-CALL") {
+    e.verb = "RING";
+    e.set("caller-call", std::to_string(virtualCalls_++));
+  } else if (v == "PEER-ANSWER" || v == "PEER-DECLINE" || v == "PEER-BUSY" || v == "PEER-HANGUP") {
+    const int call = int(l.number("call", -1));
+    partner = account_.callPartner(call);
+    if (partner.empty() || !isVirtual(partner)) return err("no call of a virtual partner");
+    e.verb = v.substr(5);
+    e.set("call", std::to_string(call));
+  } else if (v == "PEER-CONNECT") {
+    e.verb = "CONNECT";
+    e.set("stream", std::to_string(++virtualStreams_[partner]));
+  } else if (v == "PEER-WRITE" || v == "PEER-DATAGRAM" || v == "PEER-DISCONNECT") {
+    const std::string stream = l.get("stream");
+    const size_t colon = stream.rfind(':');
+    if (colon == std::string::npos || colon == 0) return err("stream=<h>:<n> needed");
+    partner = stream.substr(0, colon);
+    e.verb = v.substr(5);
+    e.set("stream", stream.substr(colon + 1));
+    if (v == "PEER-WRITE") e.set("data", l.get("data"));
+    if (v == "PEER-DATAGRAM") e.set("text", l.get("text"));
+  } else if (v == "PEER-CHAT") {
+    e.verb = "CHAT";
+    e.set("text", l.get("text"));
+  } else if (v == "PEER-REQUEST") {
+    e.verb = "REQUEST";
+    e.set("text", l.get("text"));
+  } else if (v == "PEER-AUTHORIZE") {
+    e.verb = "AUTHORIZED";
+  } else {
+    return err("unknown verb " + v);
+  }
+  if (partner.empty()) return err(v + " needs from=");
+  if (!isVirtual(partner)) virtuals_[partner] = true;
+  journal_.add("in", "virtual:" + partner, formatControlLine(e));
+  apply(account_.fromPeer(partner, e), 0, nullptr, "virtual:" + partner);
+  if (v == "PEER-CONNECT") return ok(partner + ":" + e.get("stream"));
+  if (v == "PEER-CALL") {
+    const int id = account_.callOf(partner, int(e.number("caller-call", 0)));
+    return id ? ok(std::to_string(id)) : err("call not made");
+  }
+  return ok();
+}
+
+}  // namespace skstandin

@@ -1,0 +1,112 @@
+#pragma once
+// The client stand-in as a whole: its two windows on the desktop (the main window the programs
+// find by class and title, the hidden API window that answers Discover and carries the texts),
+// attach by the policy, the programs' texts through the account, the delivery thread to the
+// programs, the relay thread to the other accounts, virtual partners, faults, restart and the
+// control channel. Made, run and destroyed on the main thread; window procedures only queue.
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "account.h"
+#include "command_text.h"
+#include "control_channel.h"
+#include "faults.h"
+#include "journal.h"
+#include "options.h"
+#include "send_queue.h"
+
+namespace skstandin {
+
+inline constexpr char kMainClass[] = "tSkMainForm.UnicodeClass";
+inline constexpr char kApiClass[] = "tSkypeAPIWindow";
+inline constexpr uintptr_t kRelayText = 0x534B5231;
+inline constexpr uintptr_t kRelaySound = 0x534B5032;
+
+class StandIn : public PeerDirectory {
+ public:
+  StandIn(const Options& options, Journal& journal);
+  ~StandIn() override;
+  // Joins the desktop, makes the windows and the control channel, writes "ready ..." and serves
+  // until asked to end; the exit code (0 asked to end, 2 the desktop or the port unreachable).
+  int run();
+  // The contacts file's text; false with `error` for a bad line.
+  bool loadContacts(const std::string& text, std::string& error) {
+    return account_.contacts().load(text, error);
+  }
+
+  // PeerDirectory
+  bool running(const std::string& handle) override;
+  bool isVirtual(const std::string& handle) override;
+  bool virtualOnline(const std::string& handle) override;
+  std::vector<std::string> runningAccounts() override;
+
+ private:
+  struct Held {
+    std::string fault;
+    int faultId = 0;
+    std::vector<std::pair<HWND, std::string>> texts;  // window 0: every attached program
+  };
+
+  void makeWindows();
+  void dropWindows();
+  LRESULT apiProc(HWND h, UINT msg, WPARAM wp, LPARAM lp);
+  LRESULT mainProc(HWND h, UINT msg, WPARAM wp, LPARAM lp);
+  void onTimer(UINT_PTR id);
+
+  // attach
+  void discover(HWND program);
+  void attachAnswer(HWND program, LPARAM status);
+  void grantPending();
+  void broadcastAvailable();
+
+  // texts
+  void programText(HWND from, const std::string& text);
+  void relayText(HWND from, const std::string& text);
+  void apply(const Outcome& out, HWND replyTo, const CommandText* command,
+             const std::string& where);
+  void release(Held held);
+  void sendToPrograms(HWND to, const std::string& text, const std::string& fault);
+  void route(const std::vector<PeerMessage>& messages);
+  void sendFailed(HWND to, DWORD error);
+  void relayFailed(HWND to, DWORD error);
+  void restart(long long gapMs);
+  void presence(bool online);
+
+  ControlReply control(const ControlLine& line, const std::string& raw);
+  ControlReply peerVerb(const ControlLine& line);
+  ControlReply contactVerb(const ControlLine& line);
+
+  static std::string windowName(HWND h);
+
+  Options options_;
+  Journal& journal_;
+  Account account_;
+  Faults faults_;
+  std::unique_ptr<ControlChannel> control_;
+  std::unique_ptr<SendQueue> delivery_;
+  std::unique_ptr<SendQueue> relay_;
+  UINT discoverMsg_ = 0;
+  UINT attachMsg_ = 0;
+  HWND main_ = 0;
+  HWND api_ = 0;
+  HWND timers_ = 0;
+  std::string policy_;
+  int pendingMs_ = 2000;
+  std::vector<HWND> attached_;
+  std::vector<HWND> pending_;
+  std::map<HWND, std::string> relayTargets_;
+  std::map<std::string, bool> virtuals_;  // handle -> online
+  std::map<std::string, int> virtualStreams_;
+  int virtualCalls_ = 1;
+  std::map<UINT_PTR, Held> delayed_;
+  std::vector<Held> held_;
+  UINT_PTR nextTimer_ = 100;
+  long long restartGapMs_ = 0;
+  bool quit_ = false;
+  std::string exitReason_;
+};
+
+}  // namespace skstandin
