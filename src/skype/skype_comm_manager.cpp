@@ -159,6 +159,7 @@ void TSkypeCommManager::createReceiveMessageFromSkypeThread() {
         "thread has already been created.");
   receiveThread_ = new TSkypeReceiveMessageThread(ownWindow_, attachMessage_, subscribers_.get());
   threadHandles_.push_back(receiveThread_->Handle());
+  receiveWindow_ = receiveThread_->windowCell();
 }
 
 void TSkypeCommManager::createSendMessageToSkypeThread() {
@@ -370,12 +371,12 @@ bool TSkypeCommManager::initiateSkype(const std::string& callerLabel) {
   if (!remembered) return false;
   attachSuccessCount_ = 0;
   bool succeeded = false;
-  if (discoverMessage_ != 0 && receiveThread_) {
+  if (discoverMessage_ != 0) {
     try {
       DWORD recipients = BSM_APPLICATIONS;
-      succeeded = BroadcastSystemMessage(BSF_POSTMESSAGE | BSF_IGNORECURRENTTASK | BSF_FORCEIFHUNG,
-                                         &recipients, discoverMessage_,
-                                         WPARAM(receiveThread_->getWindowHandle()), 0) > 0;
+      succeeded =
+          BroadcastSystemMessage(BSF_POSTMESSAGE | BSF_IGNORECURRENTTASK | BSF_FORCEIFHUNG,
+                                 &recipients, discoverMessage_, WPARAM(getReceiveWindow()), 0) > 0;
     } catch (const Exception&) {
       succeeded = false;
     }

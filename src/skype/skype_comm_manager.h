@@ -21,8 +21,8 @@
 #include "foundation/messaging/window_messages.h"
 #include "skype/skype_classlet_gauntlet.h"
 #include "skype/skype_comm_manager_interface.h"
+#include "skype/skype_receive_thread.h"
 
-class TSkypeReceiveMessageThread;
 class TSkypeSendMessageThread;
 class TSkypeInstanceSelector;
 class TSkypeTransactions;
@@ -112,6 +112,8 @@ class TSkypeCommManager : public TRegisteredObject,
   // --- for the command set and its checks ---
   HWND getWindowHandle() const { return ownWindow_; }
   HWND getSkypeAPIWindow() const { return skypeAPIWindow_.load(); }
+  // The receive thread's window: the one the client writes to (0 while it does not exist).
+  HWND getReceiveWindow() const { return receiveWindow_ ? receiveWindow_->load() : 0; }
   UINT getAttachMessageNumber() const { return attachMessage_; }
   UINT getDiscoverMessageNumber() const { return discoverMessage_; }
   std::string getLastCommandSent() const { return lastCommandSent_; }
@@ -211,6 +213,7 @@ class TSkypeCommManager : public TRegisteredObject,
   TSkypeSendMessageThread* sendThread_ = nullptr;
   TSkypeReceiveMessageThread* receiveThread_ = nullptr;
   std::vector<HANDLE> threadHandles_;
+  TSkypeReceiveWindowCell receiveWindow_;
   // The instance selector has been asked once (before that it cannot judge a window).
   bool instanceRemembered_ = false;
   bool invalidWhatBugDetected_ = false;
