@@ -669,7 +669,7 @@ bool TSkypeCommManager::handlePing(const IPtr<ISkypeData>& data) {
     return false;
   const std::string streamData = read->getStreamData();
   if (streamData == SKYPE_PING_REQUEST) {
-    cmdSendSkypePingDirect(SKYPE_PING_RESULT);
+    sendPingResult();
     return true;
   }
   if (streamData == SKYPE_PING_RESULT) {

@@ -103,6 +103,8 @@ class TSkypeCommManager : public TRegisteredObject,
   void postLogNormal(const std::string& text) override;
   void postLogDiagnostic(const std::string& text) override;
   void postLogError(const std::string& text) override;
+  void sendPingRequest() override { cmdSendSkypePingDirect(SKYPE_PING_REQUEST); }
+  void sendPingResult() override { cmdSendSkypePingDirect(SKYPE_PING_RESULT); }
   int32_t getTagValue() override { return tagValue_; }
   void setTagValue(int32_t value) override { tagValue_ = value; }
 

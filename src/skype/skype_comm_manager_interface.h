@@ -134,6 +134,10 @@ class ISkypeCommManager : public virtual IInterface {
   virtual void postLogNormal(const std::string& text) = 0;
   virtual void postLogDiagnostic(const std::string& text) = 0;
   virtual void postLogError(const std::string& text) = 0;
+  // The link's ping over the current call's main stream, written at once (no queue, no
+  // transaction); raises when the main stream is not ready.
+  virtual void sendPingRequest() = 0;
+  virtual void sendPingResult() = 0;
   virtual int32_t getTagValue() = 0;
   virtual void setTagValue(int32_t value) = 0;
 };
