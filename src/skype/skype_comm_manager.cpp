@@ -13,6 +13,7 @@
 #include "rtl/exception.h"
 #include "rtl/sysutils.h"
 #include "skype/skype_call_objects.h"
+#include "skype/skype_command_set.h"
 #include "skype/skype_event_accessors.h"
 #include "skype/skype_events.h"
 #include "skype/skype_instance_selector.h"
@@ -595,11 +596,8 @@ void TSkypeCommManager::processQueues() {
 
 void TSkypeCommManager::SendSkypeCommand(const std::string& commandID, const std::string& command,
                                          std::string& sentText) {
-  sentText = commandID.empty() ? command : "#" + commandID + " " + command;
-  if (!IsMainThread())
-    throw Exception(
-        "(TSkypeCommManager.SendSkypeCommand) SkypeSendCommand() called from a thread that was "
-        "not the MAIN VCL thread.");
+  sentText = skypeCommandSentText(commandID, command);
+  checkSendingThread();
   outbound_.push(sentText);
   PostMessageChecked(ownWindow_, WM_SKYPE_PROCESS_QUEUES, 0, 0);
 }
@@ -647,18 +645,6 @@ bool TSkypeCommManager::doSendQueuedCommand(const std::string& text) {
 }
 
 // --- pings ---
-
-void TSkypeCommManager::cmdSendSkypePingDirect(const std::string& word) {
-  std::string reason;
-  if (!isMainAP2APStreamReady(reason))
-    throw Exception(
-        "(TSkypeCommManager.cmdSendSkypePingDirect) The main AP2AP stream is not ready.  Reason "
-        "for failure: " +
-        reason);
-  const TSkypeApplicationStreamIDRec& stream = currentCall_.mainAppStreamID;
-  doSendQueuedCommand("ALTER APPLICATION " + stream.applicationName + " WRITE " +
-                      stream.partnerHandle + ":" + IntToStr(stream.streamNumber) + " " + word);
-}
 
 bool TSkypeCommManager::handlePing(const IPtr<ISkypeData>& data) {
   IPtr<ISKD_NewStreamDataReceived> read;

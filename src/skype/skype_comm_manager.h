@@ -26,7 +26,9 @@
 class TSkypeSendMessageThread;
 class TSkypeInstanceSelector;
 class TSkypeTransactions;
+class ISkypeCallObject;
 class ISkypeCallObjectCollection;
+struct TSkypeCommandPlan;
 
 // How often the comm manager looks for transactions whose time is up.
 inline constexpr UINT SKYPE_TRANSACTION_SWEEP_MS = 1000;
@@ -83,6 +85,113 @@ class TSkypeCommManager : public TRegisteredObject,
   // --- sending ---
   void SendSkypeCommand(const std::string& commandID, const std::string& command,
                         std::string& sentText) override;
+  // --- commands (the command set's plans, sent and tracked) ---
+  void cmdCallSkypeUser(const std::string& partnerHandle, const std::string& commandID) override;
+  void cmdAnswerCall(int32_t callID, const std::string& commandID) override;
+  void cmdEndCall(const std::string& callerLabel, int32_t callID, const std::string& commandID,
+                  std::string& sentText) override;
+  void cmdGetCallPartnerHandle(int32_t callID, const std::string& commandID,
+                               std::string& sentText) override;
+  void cmdGetCallType(int32_t callID, const std::string& commandID, std::string& sentText) override;
+  void cmdGetCallVideoStatus(int32_t callID, const std::string& commandID,
+                             std::string& sentText) override;
+  void getActiveCallsList(const std::string& commandID, std::string& sentText) override;
+  void startSendingVideo(int32_t callID, const std::string& commandID,
+                         std::string& sentText) override;
+  void stopSendingVideo(int32_t callID, const std::string& commandID,
+                        std::string& sentText) override;
+  void connectSkypeToPort_incomingaudio(int32_t callID, const std::string& commandID, int32_t port,
+                                        std::string& sentText) override;
+  void connectSkypeToPort_outgoingaudio(int32_t callID, const std::string& commandID, int32_t port,
+                                        std::string& sentText) override;
+  void playWaveFileToRemote(const std::string& filePath, int32_t callID,
+                            const std::string& commandID, std::string& sentText) override;
+  void setSkypeInputAudioToDefault(int32_t callID, const std::string& commandID,
+                                   std::string& sentText) override;
+  void setSkypeOutputAudioToDefault(int32_t callID, const std::string& commandID,
+                                    std::string& sentText) override;
+  void createSkypeApplication(const std::string& application, const std::string& commandID,
+                              std::string& sentText) override;
+  void getStreamsList(const std::string& application, const std::string& commandID,
+                      std::string& sentText) override;
+  void connectToRemoteApplication(const std::string& application, const std::string& partnerHandle,
+                                  const std::string& commandID, std::string& sentText) override;
+  void disconnectApplicationStream(const std::string& callerLabel,
+                                   const TSkypeApplicationStreamIDRec& stream,
+                                   const std::string& commandID, std::string& sentText) override;
+  void readApplicationStream(const TSkypeApplicationStreamIDRec& stream,
+                             const std::string& commandID, std::string& sentText) override;
+  void readMainApplicationStream() override;
+  void writeApplicationStream(const TSkypeApplicationStreamIDRec& stream, const std::string& data,
+                              const std::string& commandID, std::string& sentText) override;
+  void writeMainApplicationStream(const std::string& data, const std::string& commandID,
+                                  std::string& sentText) override;
+  void sendDatagram(const TSkypeApplicationStreamIDRec& stream, const std::string& data,
+                    const std::string& commandID, std::string& sentText) override;
+  void sendMainDatagram(const std::string& data, const std::string& commandID,
+                        std::string& sentText) override;
+  void deleteSkypeApplication(const std::string& application, const std::string& commandID,
+                              std::string& sentText) override;
+  void isRemoteUserVideoCapable(const std::string& handle, const std::string& commandID,
+                                std::string& sentText) override;
+  void getAuthorizedContactsProfiles(const std::string& commandID, std::string& sentText) override;
+  void cmdSearchForUsers(const std::string& text, const std::string& commandID,
+                         std::string& sentText) override;
+  void cmdSearchUsersWaitingMyAuthorization(const std::string& commandID,
+                                            std::string& sentText) override;
+  void getUserPropertyValue(const std::string& handle, const std::string& property,
+                            const std::string& commandID, std::string& sentText) override;
+  void getUserIsAuthorized(const std::string& handle, const std::string& commandID,
+                           std::string& sentText) override;
+  void getUserOnlineStatus(const std::string& handle, const std::string& commandID,
+                           std::string& sentText) override;
+  void authorizeSkypeUser(const std::string& handle, const std::string& commandID,
+                          std::string& sentText) override;
+  void unauthorizeSkypeUser(const std::string& handle, const std::string& commandID,
+                            std::string& sentText) override;
+  void blockSkypeUser(const std::string& handle, const std::string& commandID,
+                      std::string& sentText) override;
+  void unblockSkypeUser(const std::string& handle, const std::string& commandID,
+                        std::string& sentText) override;
+  void removeSkypeUserFromContactList(const std::string& handle, const std::string& commandID,
+                                      std::string& sentText) override;
+  void addSkypeUserToContactList(const std::string& handle, const std::string& authorizationMessage,
+                                 const std::string& commandID, std::string& sentText) override;
+  void createChat(const std::string& members, const std::string& commandID,
+                  std::string& sentText) override;
+  void sendChatMessageToChat(const std::string& chatName, const std::string& text,
+                             const std::string& commandID, std::string& sentText) override;
+  void sendChatMessage(const std::string& userHandle, const std::string& text,
+                       const std::string& commandID, std::string& sentText) override;
+  void cmdSearchChatMessagesByAuthor(const std::string& author, const std::string& commandID,
+                                     std::string& sentText) override;
+  void cmdGetChatMessageProperty(const std::string& chatMessageID, const std::string& property,
+                                 const std::string& commandID, std::string& sentText) override;
+  void cmdGetChatMessageStatus(const std::string& chatMessageID, const std::string& commandID,
+                               std::string& sentText) override;
+  void cmdGetChatMessageBody(const std::string& chatMessageID, const std::string& commandID,
+                             std::string& sentText) override;
+  void getAudioIn(const std::string& commandID, std::string& sentText) override;
+  void getAudioOut(const std::string& commandID, std::string& sentText) override;
+  void getVideoIn(const std::string& commandID, std::string& sentText) override;
+  void setVideoIn(const std::string& deviceName, const std::string& commandID,
+                  std::string& sentText) override;
+  void openInstantMessageWindow_default_caller(const std::string& commandID,
+                                               std::string& sentText) override;
+  void cmdGetSkypeVersion(const std::string& commandID, std::string& sentText) override;
+  void cmdOpenOptionsPage_general(const std::string& commandID, std::string& sentText) override;
+  void cmdOpenOptionsPage_privacy(const std::string& commandID, std::string& sentText) override;
+  void cmdOpenOptionsPage_notifications(const std::string& commandID,
+                                        std::string& sentText) override;
+  void cmdOpenOptionsPage_soundalerts(const std::string& commandID, std::string& sentText) override;
+  void cmdOpenOptionsPage_hotkeys(const std::string& commandID, std::string& sentText) override;
+  void cmdOpenOptionsPage_connection(const std::string& commandID, std::string& sentText) override;
+  void cmdOpenOptionsPage_voicemail(const std::string& commandID, std::string& sentText) override;
+  void cmdOpenOptionsPage_callforward(const std::string& commandID, std::string& sentText) override;
+  void cmdOpenOptionsPage_video(const std::string& commandID, std::string& sentText) override;
+  void cmdOpenOptionsPage_advanced(const std::string& commandID, std::string& sentText) override;
+  void cmdFocus(const std::string& commandID, std::string& sentText) override;
+
   bool isInvalidWhatBugDetected() override { return invalidWhatBugDetected_; }
   void setInvalidWhatBugDetected(bool value) override { invalidWhatBugDetected_ = value; }
   bool isAnySkypeInstanceAccepted() override;
@@ -103,8 +212,8 @@ class TSkypeCommManager : public TRegisteredObject,
   void postLogNormal(const std::string& text) override;
   void postLogDiagnostic(const std::string& text) override;
   void postLogError(const std::string& text) override;
-  void sendPingRequest() override { cmdSendSkypePingDirect(SKYPE_PING_REQUEST); }
-  void sendPingResult() override { cmdSendSkypePingDirect(SKYPE_PING_RESULT); }
+  void sendPingRequest() override;
+  void sendPingResult() override;
   int32_t getTagValue() override { return tagValue_; }
   void setTagValue(int32_t value) override { tagValue_ = value; }
 
@@ -158,8 +267,14 @@ class TSkypeCommManager : public TRegisteredObject,
   void resetCallFlags();
   void doNotifications(const IPtr<ISkypeData>& data);
 
-  // --- pings ---
-  void cmdSendSkypePingDirect(const std::string& word);
+  // --- commands ---
+  // Sends a plan by its way (its transaction first), then gives its sent text.
+  void runPlan(const TSkypeCommandPlan& plan, std::string* sentText);
+  void checkSendingThread();
+  // The call object of a call in the collection; absent raises the operation's error.
+  IPtr<ISkypeCallObject> callObjectFor(const std::string& operation, int32_t callID);
+  // The main stream, or the refusal given for the reason it is not ready.
+  TSkypeApplicationStreamIDRec mainStreamOrRaise(std::string (*notReadyText)(const std::string&));
 
   // --- threads ---
   void createReceiveMessageFromSkypeThread();

@@ -107,6 +107,134 @@ class ISkypeCommManager : public virtual IInterface {
   virtual void SendSkypeCommand(const std::string& commandID, const std::string& command,
                                 std::string& sentText) = 0;
 
+  // --- commands: each builds its text, sends it and, where its replies matter, opens the
+  // transaction that recognises them (the command set). Argument errors raise before anything
+  // is queued. sentText receives the text sent ("#<command ID> " in front when one is given).
+  // Calls.
+  virtual void cmdCallSkypeUser(const std::string& partnerHandle, const std::string& commandID) = 0;
+  virtual void cmdAnswerCall(int32_t callID, const std::string& commandID) = 0;
+  virtual void cmdEndCall(const std::string& callerLabel, int32_t callID,
+                          const std::string& commandID, std::string& sentText) = 0;
+  virtual void cmdGetCallPartnerHandle(int32_t callID, const std::string& commandID,
+                                       std::string& sentText) = 0;
+  virtual void cmdGetCallType(int32_t callID, const std::string& commandID,
+                              std::string& sentText) = 0;
+  virtual void cmdGetCallVideoStatus(int32_t callID, const std::string& commandID,
+                                     std::string& sentText) = 0;
+  virtual void getActiveCallsList(const std::string& commandID, std::string& sentText) = 0;
+  virtual void startSendingVideo(int32_t callID, const std::string& commandID,
+                                 std::string& sentText) = 0;
+  virtual void stopSendingVideo(int32_t callID, const std::string& commandID,
+                                std::string& sentText) = 0;
+  // Port 0: the first free TCP port; the port is stored in the call object and sent from there.
+  virtual void connectSkypeToPort_incomingaudio(int32_t callID, const std::string& commandID,
+                                                int32_t port, std::string& sentText) = 0;
+  virtual void connectSkypeToPort_outgoingaudio(int32_t callID, const std::string& commandID,
+                                                int32_t port, std::string& sentText) = 0;
+  virtual void playWaveFileToRemote(const std::string& filePath, int32_t callID,
+                                    const std::string& commandID, std::string& sentText) = 0;
+  virtual void setSkypeInputAudioToDefault(int32_t callID, const std::string& commandID,
+                                           std::string& sentText) = 0;
+  virtual void setSkypeOutputAudioToDefault(int32_t callID, const std::string& commandID,
+                                            std::string& sentText) = 0;
+  // Application-to-application streams.
+  virtual void createSkypeApplication(const std::string& application, const std::string& commandID,
+                                      std::string& sentText) = 0;
+  virtual void getStreamsList(const std::string& application, const std::string& commandID,
+                              std::string& sentText) = 0;
+  virtual void connectToRemoteApplication(const std::string& application,
+                                          const std::string& partnerHandle,
+                                          const std::string& commandID, std::string& sentText) = 0;
+  virtual void disconnectApplicationStream(const std::string& callerLabel,
+                                           const TSkypeApplicationStreamIDRec& stream,
+                                           const std::string& commandID, std::string& sentText) = 0;
+  virtual void readApplicationStream(const TSkypeApplicationStreamIDRec& stream,
+                                     const std::string& commandID, std::string& sentText) = 0;
+  virtual void readMainApplicationStream() = 0;
+  virtual void writeApplicationStream(const TSkypeApplicationStreamIDRec& stream,
+                                      const std::string& data, const std::string& commandID,
+                                      std::string& sentText) = 0;
+  virtual void writeMainApplicationStream(const std::string& data, const std::string& commandID,
+                                          std::string& sentText) = 0;
+  virtual void sendDatagram(const TSkypeApplicationStreamIDRec& stream, const std::string& data,
+                            const std::string& commandID, std::string& sentText) = 0;
+  virtual void sendMainDatagram(const std::string& data, const std::string& commandID,
+                                std::string& sentText) = 0;
+  virtual void deleteSkypeApplication(const std::string& application, const std::string& commandID,
+                                      std::string& sentText) = 0;
+  // Users and contacts.
+  virtual void isRemoteUserVideoCapable(const std::string& handle, const std::string& commandID,
+                                        std::string& sentText) = 0;
+  virtual void getAuthorizedContactsProfiles(const std::string& commandID,
+                                             std::string& sentText) = 0;
+  virtual void cmdSearchForUsers(const std::string& text, const std::string& commandID,
+                                 std::string& sentText) = 0;
+  virtual void cmdSearchUsersWaitingMyAuthorization(const std::string& commandID,
+                                                    std::string& sentText) = 0;
+  virtual void getUserPropertyValue(const std::string& handle, const std::string& property,
+                                    const std::string& commandID, std::string& sentText) = 0;
+  virtual void getUserIsAuthorized(const std::string& handle, const std::string& commandID,
+                                   std::string& sentText) = 0;
+  virtual void getUserOnlineStatus(const std::string& handle, const std::string& commandID,
+                                   std::string& sentText) = 0;
+  virtual void authorizeSkypeUser(const std::string& handle, const std::string& commandID,
+                                  std::string& sentText) = 0;
+  virtual void unauthorizeSkypeUser(const std::string& handle, const std::string& commandID,
+                                    std::string& sentText) = 0;
+  virtual void blockSkypeUser(const std::string& handle, const std::string& commandID,
+                              std::string& sentText) = 0;
+  virtual void unblockSkypeUser(const std::string& handle, const std::string& commandID,
+                                std::string& sentText) = 0;
+  virtual void removeSkypeUserFromContactList(const std::string& handle,
+                                              const std::string& commandID,
+                                              std::string& sentText) = 0;
+  virtual void addSkypeUserToContactList(const std::string& handle,
+                                         const std::string& authorizationMessage,
+                                         const std::string& commandID, std::string& sentText) = 0;
+  // Chats.
+  virtual void createChat(const std::string& members, const std::string& commandID,
+                          std::string& sentText) = 0;
+  virtual void sendChatMessageToChat(const std::string& chatName, const std::string& text,
+                                     const std::string& commandID, std::string& sentText) = 0;
+  virtual void sendChatMessage(const std::string& userHandle, const std::string& text,
+                               const std::string& commandID, std::string& sentText) = 0;
+  virtual void cmdSearchChatMessagesByAuthor(const std::string& author,
+                                             const std::string& commandID,
+                                             std::string& sentText) = 0;
+  virtual void cmdGetChatMessageProperty(const std::string& chatMessageID,
+                                         const std::string& property, const std::string& commandID,
+                                         std::string& sentText) = 0;
+  virtual void cmdGetChatMessageStatus(const std::string& chatMessageID,
+                                       const std::string& commandID, std::string& sentText) = 0;
+  virtual void cmdGetChatMessageBody(const std::string& chatMessageID, const std::string& commandID,
+                                     std::string& sentText) = 0;
+  // Devices, the client's window and version.
+  virtual void getAudioIn(const std::string& commandID, std::string& sentText) = 0;
+  virtual void getAudioOut(const std::string& commandID, std::string& sentText) = 0;
+  virtual void getVideoIn(const std::string& commandID, std::string& sentText) = 0;
+  virtual void setVideoIn(const std::string& deviceName, const std::string& commandID,
+                          std::string& sentText) = 0;
+  // Without a current partner nothing is sent and sentText is "(no current call)".
+  virtual void openInstantMessageWindow_default_caller(const std::string& commandID,
+                                                       std::string& sentText) = 0;
+  virtual void cmdGetSkypeVersion(const std::string& commandID, std::string& sentText) = 0;
+  virtual void cmdOpenOptionsPage_general(const std::string& commandID, std::string& sentText) = 0;
+  virtual void cmdOpenOptionsPage_privacy(const std::string& commandID, std::string& sentText) = 0;
+  virtual void cmdOpenOptionsPage_notifications(const std::string& commandID,
+                                                std::string& sentText) = 0;
+  virtual void cmdOpenOptionsPage_soundalerts(const std::string& commandID,
+                                              std::string& sentText) = 0;
+  virtual void cmdOpenOptionsPage_hotkeys(const std::string& commandID, std::string& sentText) = 0;
+  virtual void cmdOpenOptionsPage_connection(const std::string& commandID,
+                                             std::string& sentText) = 0;
+  virtual void cmdOpenOptionsPage_voicemail(const std::string& commandID,
+                                            std::string& sentText) = 0;
+  virtual void cmdOpenOptionsPage_callforward(const std::string& commandID,
+                                              std::string& sentText) = 0;
+  virtual void cmdOpenOptionsPage_video(const std::string& commandID, std::string& sentText) = 0;
+  virtual void cmdOpenOptionsPage_advanced(const std::string& commandID, std::string& sentText) = 0;
+  virtual void cmdFocus(const std::string& commandID, std::string& sentText) = 0;
+
   virtual bool isInvalidWhatBugDetected() = 0;
   virtual void setInvalidWhatBugDetected(bool value) = 0;
   virtual bool isAnySkypeInstanceAccepted() = 0;
