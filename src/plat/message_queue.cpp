@@ -120,6 +120,13 @@ bool sendAndWait(HWND h, UINT msg, WPARAM wp, LPARAM lp, UINT flags, DWORD timeo
   MessageQueue* own = queueOf(self);  // null only while this thread ends
   auto rec = std::make_shared<SentMessage>();
   rec->msg = MSG{h, msg, wp, lp, DWORD(now)};
+  if (msg == WM_COPYDATA && lp) {
+    const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lp);
+    if (data->lpData) rec->copyBytes.assign(static_cast<const char*>(data->lpData), data->cbData);
+    rec->copyData =
+        COPYDATASTRUCT{data->dwData, data->cbData, data->lpData ? rec->copyBytes.data() : nullptr};
+    rec->msg.lParam = reinterpret_cast<LPARAM>(&rec->copyData);
+  }
   rec->sender = &self;
   target->queueSent(rec);
 

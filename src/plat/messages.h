@@ -11,6 +11,9 @@
 //    at most one pending tick per timer; the next tick is one interval after the tick fired).
 //  - Any pump serves sent messages: GetMessage, PeekMessage, MsgWaitForMultipleObjects, a
 //    SendMessage that is waiting for its own answer, and every nested loop built on them.
+//  - A WM_COPYDATA sent to another thread's window gives its procedure a copy of the structure
+//    and its bytes, valid until the procedure returns, as across processes: the data of a send
+//    abandoned at its time-out and served late is still there.
 //  - A message that carries a reference (PostMessageWithReference) gives the reference back
 //    when the post fails or the message is discarded (its window destroyed, its thread ended).
 #include <functional>

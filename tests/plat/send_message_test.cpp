@@ -231,6 +231,40 @@ TEST_F(SendTest, SendMessageTimeoutTimesOutOnVirtualTime) {
   EXPECT_EQ(calls, 1);
 }
 
+TEST_F(SendTest, ACopyDataSendServedAfterItsTimeOutStillCarriesItsBytes) {
+  Worker w;
+  HWND h = 0;
+  std::string got;
+  uintptr_t dwData = 0;
+  w.call([&] {
+    h = makeWindow([&](HWND, UINT msg, WPARAM, LPARAM lp) -> LRESULT {
+      if (msg != WM_COPYDATA) return 0;
+      const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lp);
+      got.assign(static_cast<const char*>(data->lpData), data->cbData);
+      dwData = data->dwData;
+      return 1;
+    });
+  });
+  {
+    // The sender's structure and bytes are gone by the time the late receiver reads them.
+    std::string bytes = "late \x80\xFF text";
+    COPYDATASTRUCT data{7, DWORD(bytes.size()), bytes.data()};
+    EXPECT_EQ(SendMessageTimeout(h, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), SMTO_NORMAL,
+                                 100, nullptr),
+              0);
+    EXPECT_EQ(GetLastError(), ERROR_TIMEOUT);
+    bytes.assign(bytes.size(), 'x');
+    data = COPYDATASTRUCT{};
+  }
+  w.call([&] {
+    MSG m;
+    PeekMessage(&m, 0, 0, 0, PM_NOREMOVE);  // serves the late send
+    DestroyWindow(h);
+  });
+  EXPECT_EQ(got, "late \x80\xFF text");
+  EXPECT_EQ(dwData, 7u);
+}
+
 TEST_F(SendTest, AbortIfHungFailsAtOnceForAThreadThatStoppedPumping) {
   Worker idle, pumping;
   HWND hi = 0, hp = 0;

@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "plat/detail/kernel.h"
@@ -34,6 +35,11 @@ struct SentMessage {
   // A send from another process (no local sender): called under the lock once the procedure
   // returned (served, its result) or the target thread ended first (not served, 0).
   std::function<void(bool served, LRESULT result)> answered;
+  // WM_COPYDATA from another thread of this process: the receiver's own copy of the structure
+  // and its bytes (msg.lParam points at it), so that a send abandoned at its time-out leaves the
+  // late receiver nothing dangling.
+  COPYDATASTRUCT copyData;
+  std::string copyBytes;
   // What the target's procedure raises stays with the target (its pump rethrows it); the sender
   // gets 0. The exception object is never shared between the two threads.
 };
