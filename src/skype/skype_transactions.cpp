@@ -134,6 +134,15 @@ std::vector<std::unique_ptr<TSkypeTransaction>> TSkypeTransactions::removeExpire
   return expired;
 }
 
+std::vector<std::unique_ptr<TSkypeTransaction>> TSkypeTransactions::removeByCommandID(
+    const std::string& commandID) {
+  std::vector<std::unique_ptr<TSkypeTransaction>> removed;
+  if (commandID.empty()) return removed;
+  for (TSkypeTransaction* transaction : getTransactionsInIDOrder())
+    if (transaction->getCommandID() == commandID) removed.push_back(extract(transaction));
+  return removed;
+}
+
 std::unique_ptr<TSkypeTransaction> TSkypeTransactions::extract(TSkypeTransaction* transaction) {
   int index = 0;
   if (!entries().Find(IntToStr(transaction->getID()), index))

@@ -129,6 +129,10 @@ class TSkypeTransactions : public TObjectContainer {
   // Takes out of the container, oldest first by number, every transaction whose time-out has
   // run out by the clock's current tick; the caller tells their requesters and frees them.
   std::vector<std::unique_ptr<TSkypeTransaction>> removeExpired();
+  // Takes out the transactions of the command ID (compared exactly; an empty ID takes none),
+  // oldest first: the comm manager ends them when the client answers that command with an
+  // error, which no step expects.
+  std::vector<std::unique_ptr<TSkypeTransaction>> removeByCommandID(const std::string& commandID);
 
  private:
   std::unique_ptr<TSkypeTransaction> extract(TSkypeTransaction* transaction);

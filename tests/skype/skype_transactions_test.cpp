@@ -261,4 +261,21 @@ TEST(SkypeTransactions, TimedOutTransactionsLeaveTheContainerOldestFirst) {
   EXPECT_EQ(container.getCount(), 0);
 }
 
+TEST(SkypeTransactions, AnErrorReplyEndsTheTransactionsOfItsCommandID) {
+  hubtest::VirtualTime time;
+  TSkypeTransactions container;
+  for (int32_t id : {4, 5, 6}) {
+    auto transaction = echoTransaction(id, "GET AUDIO_IN");
+    transaction->setRequester(id == 6 ? "req-b" : "req-a", "l", "#x GET AUDIO_IN");
+    container.add(transaction.release());
+  }
+  EXPECT_TRUE(container.removeByCommandID("").empty());
+  EXPECT_TRUE(container.removeByCommandID("REQ-A").empty()) << "compared exactly";
+  const auto removed = container.removeByCommandID("req-a");
+  ASSERT_EQ(removed.size(), 2u);
+  EXPECT_EQ(removed[0]->getID(), 4);
+  EXPECT_EQ(removed[1]->getID(), 5);
+  EXPECT_EQ(idsOf(container.getTransactionsInIDOrder()), (std::vector<int32_t>{6}));
+}
+
 }  // namespace
