@@ -15,6 +15,8 @@ namespace {
 
 constexpr UINT_PTR kPendingTimer = 1;
 constexpr UINT_PTR kRestartTimer = 2;
+constexpr UINT_PTR kWatchTimer = 3;
+constexpr UINT kWatchMs = 250;  // how often the accounts on the desktop are looked at
 constexpr LPARAM kSuccess = 0, kPending = 1, kRefused = 2, kNotAvailable = 3;
 constexpr LPARAM kApiAvailable = 0x8001;
 
@@ -107,14 +109,22 @@ void StandIn::broadcastAvailable() {
   journal_.add("out", "broadcast", "API_AVAILABLE");
 }
 
-void StandIn::presence(bool online) {
-  for (const std::string& h : runningAccounts()) {
-    PeerMessage m;
-    m.to = h;
-    m.line.verb = "PRESENCE";
-    m.line.set("from", options_.account).set("online", online ? "yes" : "no");
-    route({m});
-  }
+void StandIn::watchAccounts() {
+  std::set<std::string> now;
+  for (const std::string& h : runningAccounts()) now.insert(h);
+  for (const std::string& h : now)
+    if (!seen_.count(h)) presenceOf(h, true);
+  for (const std::string& h : seen_)
+    if (!now.count(h)) presenceOf(h, false);
+  seen_ = std::move(now);
+}
+
+void StandIn::presenceOf(const std::string& handle, bool online) {
+  ControlLine e;
+  e.verb = "PRESENCE";
+  e.set("from", handle).set("online", online ? "yes" : "no");
+  journal_.add("note", "desktop", formatControlLine(e));
+  apply(account_.fromPeer(handle, e), 0, nullptr, "desktop");
 }
 
 int StandIn::run() {
@@ -146,22 +156,12 @@ int StandIn::run() {
   line("ready control-port=" + std::to_string(control_->port()) + " main=" + windowName(main_) +
        " api=" + windowName(api_));
   broadcastAvailable();
-  presence(true);
+  for (const std::string& h : runningAccounts()) seen_.insert(h);
+  SetTimer(timers_, kWatchTimer, kWatchMs);
 
   MSG msg;
   while (!quit_ && GetMessage(&msg, 0, 0, 0) > 0) DispatchMessage(&msg);
 
-  // Tell the other accounts directly: the relay thread would not get to it.
-  for (const std::string& h : runningAccounts()) {
-    ControlLine l;
-    l.verb = "PRESENCE";
-    l.set("from", options_.account).set("online", "no");
-    const std::string text = formatControlLine(l);
-    COPYDATASTRUCT cds{kRelayText, DWORD(text.size() + 1), text.c_str()};
-    DWORD_PTR r = 0;
-    SendMessageTimeout(FindWindow(kMainClass, ("Skype - " + h).c_str()), WM_COPYDATA, main_,
-                       reinterpret_cast<LPARAM>(&cds), SMTO_NORMAL, 1000, &r);
-  }
   line("exit " + exitReason_);
   return 0;
 }
@@ -209,6 +209,10 @@ LRESULT StandIn::apiProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 void StandIn::onTimer(UINT_PTR id) {
+  if (id == kWatchTimer) {
+    watchAccounts();
+    return;
+  }
   KillTimer(timers_, id);
   if (id == kPendingTimer) {
     grantPending();

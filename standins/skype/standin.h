@@ -73,7 +73,9 @@ class StandIn : public PeerDirectory {
   void sendFailed(HWND to, DWORD error);
   void relayFailed(HWND to, DWORD error);
   void restart(long long gapMs);
-  void presence(bool online);
+  // Accounts that came onto the desktop or left it since the last look: their presence.
+  void watchAccounts();
+  void presenceOf(const std::string& handle, bool online);
 
   ControlReply control(const ControlLine& line, const std::string& raw);
   ControlReply peerVerb(const ControlLine& line);
@@ -98,6 +100,7 @@ class StandIn : public PeerDirectory {
   std::vector<HWND> attached_;
   std::vector<HWND> pending_;
   std::map<HWND, std::string> relayTargets_;
+  std::set<std::string> seen_;            // accounts running on the desktop at the last look
   std::map<std::string, bool> virtuals_;  // handle -> online
   std::map<std::string, int> virtualStreams_;
   int virtualCalls_ = 1;
