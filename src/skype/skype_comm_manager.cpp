@@ -605,6 +605,14 @@ void TSkypeCommManager::SendSkypeCommand(const std::string& commandID, const std
 bool TSkypeCommManager::refuseQueuedCommand(const std::string& text, const std::string& why) {
   postLogError(why);
   postSkypeSendCommandResult("TSkypeCommManager.SendSkypeCommand", text, why, false);
+  // A command sent with a command ID: its transactions end and its requester is told now.
+  if (text.size() > 1 && text[0] == '#') {
+    const std::string commandID = Trim(text.substr(1, text.find(' ') - 1));
+    transactions_->removeByCommandID(commandID);
+    if (!commandID.empty() && requestResultManager_)
+      requestResultManager_->failureNotificationByRequestID(
+          false, commandID, IPtr<IErrorObject>(new TErrorObject(why)));
+  }
   return false;
 }
 

@@ -255,6 +255,8 @@ void TSkypeCommManager::doNotifications(const IPtr<ISkypeData>& data) {
     postLogDiagnostic(text);
     postLogError(text);
     const std::string commandID = data->getCommandID();
+    // No step expects an error: the command's transactions end with it.
+    transactions_->removeByCommandID(commandID);
     if (!commandID.empty() && requestResultManager_)
       requestResultManager_->failureNotificationByRequestID(false, commandID,
                                                             error->getErrorObject());

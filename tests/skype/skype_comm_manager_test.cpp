@@ -239,6 +239,21 @@ TEST_F(CommManagerTest, ACommandBeforeTheAttachFailsAtOnceWithItsReason) {
   EXPECT_EQ(client_->receivedCount(), 0u);
 }
 
+// A command of the command set: its transaction ends with the refusal and its requester (the
+// request of the command ID) is told at once, not 30 s later.
+TEST_F(CommManagerTest, ARefusedCommandEndsItsTransactionAndTellsItsRequester) {
+  std::string sent;
+  manager_->cmdGetSkypeVersion("req-1", sent);
+  EXPECT_EQ(manager_->getTransactions().getTransactionsInIDOrder().size(), 1u);
+  settle();
+  EXPECT_TRUE(manager_->getTransactions().getTransactionsInIDOrder().empty());
+  ASSERT_EQ(steps_->failedByID.size(), 1u);
+  EXPECT_EQ(steps_->failedByID[0].requestID, "req-1");
+  EXPECT_EQ(steps_->failedByID[0].message,
+            "(TSkypeCommManager.SendSkypeCommand) Skype API Window handle has not been received "
+            "yet.  Was the Skype Detection Wizard run yet?");
+}
+
 TEST_F(CommManagerTest, ACommandTravelsAndItsReplyComesBackParsed) {
   attach();
   client_->setScript([](const std::string& text) -> std::vector<std::string> {

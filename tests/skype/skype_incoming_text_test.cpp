@@ -222,7 +222,9 @@ TEST_F(IncomingTextTest, TheClientsStatusWordsAreKept) {
 }
 
 TEST_F(IncomingTextTest, AnErrorWithACommandIDFailsThatRequest) {
+  openTransaction(new TSKD_SkypeVersion(), {}, "req-12");
   feed("#req-12 ERROR 7 GET: invalid WHAT");
+  EXPECT_EQ(openTransactions(), 0u);
   ASSERT_EQ(steps_->failedByID.size(), 1u);
   EXPECT_EQ(steps_->failedByID[0].requestID, "req-12");
   int posted = 0;  // as diagnostic and as error
