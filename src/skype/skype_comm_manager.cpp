@@ -392,6 +392,15 @@ bool TSkypeCommManager::initiateSkype(const std::string& callerLabel) {
 
 void TSkypeCommManager::forgetSkypeAPIWindow() { skypeAPIWindow_ = 0; }
 
+void TSkypeCommManager::forgetVanishedSkypeAPIWindow() {
+  // A client that was killed said nothing; its window is simply gone from the desktop.
+  const HWND window = skypeAPIWindow_.load();
+  if (window <= 0 || IsWindow(window)) return;
+  postLogDiagnostic(">>>>> The Skype API window " + IntToStr(int64_t(window)) +
+                    " is gone; it is forgotten.");
+  skypeAPIWindow_ = 0;
+}
+
 bool TSkypeCommManager::broadcastToSkypeAPIWindowNumber() {
   if (skypeAPIWindow_ <= 0) return false;
   DWORD recipients = BSM_APPLICATIONS;
@@ -486,6 +495,7 @@ void TSkypeCommManager::handleAttachMessage(HWND skypeWindow, int32_t status) {
       }
       return;
     case SKYPECONTROLAPI_ATTACH_API_AVAILABLE:
+      forgetVanishedSkypeAPIWindow();
       if (instanceSelector_->acceptsAnyInstance()) {
         if (initiateSkype("(LATENT)")) {
           attachState_ = SKYPE_ATTACH_STATE_API_AVAILABLE;
@@ -511,6 +521,7 @@ void TSkypeCommManager::handleAttachMessage(HWND skypeWindow, int32_t status) {
 void TSkypeCommManager::doLatentSkypeInitializion() {
   KillTimer(ownWindow_, LATENT_TIMER_ID);
   latentTimerRunning_ = false;
+  forgetVanishedSkypeAPIWindow();
   if (skypeAPIWindow_ > 0) {
     postLogDiagnostic(
         "(TSkypeCommManager.doLatentSkypeInitializion)Ignoring doLatentSkypeInitializion() call "

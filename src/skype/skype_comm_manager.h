@@ -251,6 +251,8 @@ class TSkypeCommManager : public TRegisteredObject,
   // The refusal of a queued command: a failed result that says why, and false.
   bool refuseQueuedCommand(const std::string& text, const std::string& why);
   void doLatentSkypeInitializion();
+  // Forgets the Skype API window when it no longer exists (its client ended without a word).
+  void forgetVanishedSkypeAPIWindow();
   void doSkypeAPIMessageNotifications(int32_t status);
   void postCommManagerMessage(const std::string& text, int32_t kind);
   void sweepExpiredTransactions();

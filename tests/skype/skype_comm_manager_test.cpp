@@ -167,6 +167,21 @@ TEST_F(CommManagerTest, NotAvailableThenAvailableAttachesAgainByItself) {
   EXPECT_EQ(manager_->getAttachState(), SKYPE_ATTACH_STATE_ATTACHED);
 }
 
+// A client killed says nothing: at the next API_AVAILABLE its window is found gone and
+// forgotten, and the new client attaches.
+TEST_F(CommManagerTest, AClientThatEndedWithoutAWordIsForgottenAtTheNextApiAvailable) {
+  attach();
+  const HWND old = client_->window();
+  client_.reset();
+  TFakeSkypeClient restarted("Skype - fake");
+  postAttach(restarted.window(), SKYPECONTROLAPI_ATTACH_API_AVAILABLE);
+  EXPECT_TRUE(recorder_->hasLine(">>>>> The Skype API window " + IntToStr(int64_t(old)) +
+                                 " is gone; it is forgotten."));
+  postAttach(restarted.window(), SKYPECONTROLAPI_ATTACH_SUCCESS);
+  EXPECT_EQ(manager_->getSkypeAPIWindow(), restarted.window());
+  client_ = std::make_unique<TFakeSkypeClient>();
+}
+
 class WantedInstanceTest : public CommManagerTest {
  protected:
   void SetUp() override {
