@@ -14,6 +14,7 @@
 namespace {
 
 constexpr const char* kPostedBy = "TSkypeSendMessageThread.postSkypeSendCommandResult";
+constexpr const char* kResultLabel = "TSkypeSendMessageThread.doExecute";
 constexpr UINT kWriteTimeoutMs = 3000;
 
 TSkypeReceiveWindowCell receiveWindowOf(const TSkypeReceiveMessageThread* receiveThread) {
@@ -110,6 +111,5 @@ void TSkypeSendMessageThread::writeCommand(const std::string& command) {
 
 void TSkypeSendMessageThread::postResult(const std::string& command, const std::string& detail,
                                          bool succeeded) {
-  postSkypeSendCommandResult(subscribers_, kPostedBy, SKYPE_SEND_THREAD_RESULT_LABEL, command,
-                             detail, succeeded);
+  postSkypeSendCommandResult(subscribers_, kPostedBy, kResultLabel, command, detail, succeeded);
 }

@@ -7,8 +7,8 @@
 //
 // Any thread may create it; only the thread itself writes. A write blocks this thread, never the
 // GUI thread, and the thread never touches the comm manager's state: it only calls the API
-// window getter. Nothing ends it but WM_QUIT: a malformed message is reported (a failed result
-// and the component error log) and the thread goes on. The getter's context and the subscriber
+// window getter. Nothing else ends it: a malformed message is reported (a failed result and the
+// component error log) and the thread goes on. The getter's context and the subscriber
 // list must outlive the thread (the owner posts WM_QUIT and waits for its end before freeing
 // them); the receive thread may end first.
 #include <string>
@@ -21,9 +21,6 @@
 // Called on the send thread before every write: the Skype API window, below 1 while the client
 // is not attached.
 using TGetSkypeAPIWindowHandle = HWND (*)(void* context);
-
-// The result label of every write.
-inline constexpr const char* SKYPE_SEND_THREAD_RESULT_LABEL = "TSkypeSendMessageThread.doExecute";
 
 class TSkypeSendMessageThread : public TSkypeAPIThread {
  public:

@@ -15,6 +15,7 @@
 #include "common/loop_errors.h"
 #include "common/raised.h"
 #include "common/virtual_time.h"
+#include "foundation/messaging/application_closing.h"
 #include "foundation/messaging/posted_objects.h"
 #include "foundation/messaging/window_messages.h"
 #include "plat/errors.h"
@@ -523,6 +524,20 @@ TEST_F(SkypeTransportTest, AMalformedCommandMessageIsReportedAndTheSendThreadGoe
   }
   EXPECT_EQ(logged, faults);
   EXPECT_EQ(client_->texts(), Texts{withZero("#9 PING")});
+}
+
+TEST_F(SkypeTransportTest, TheSendThreadEndsWhenTheApplicationCloses) {
+  startLink();
+  applicationClosing.store(true);
+  sendCommand("#1 PING");
+  for (int i = 0; i < 10 && !sendEnd_->isTerminated(); ++i) time_->advance(100);
+  applicationClosing.store(false);
+  EXPECT_TRUE(sendEnd_->isTerminated());
+  send_ = nullptr;
+  sendEnd_.reset();
+  settle();
+  EXPECT_TRUE(client_->writes().empty());
+  EXPECT_TRUE(recorder_.results.empty());
 }
 
 }  // namespace
