@@ -111,6 +111,16 @@ std::string Account::callPartner(int id) {
   return c ? c->partner : std::string();
 }
 
+bool Account::callUp(int id) {
+  Call* c = calls_.find(id);
+  return c && c->status == "INPROGRESS";
+}
+
+int Account::partnerCallOf(int id) {
+  Call* c = calls_.find(id);
+  return c ? c->partnerCall : 0;
+}
+
 int Account::callOf(const std::string& partner, int partnerCall) {
   Call* c = calls_.findByPartner(partner, partnerCall);
   return c ? c->id : 0;
@@ -244,7 +254,9 @@ Outcome Account::callCommand(const std::vector<std::string>& w, const std::strin
       return out;
     }
     if ((action == "SET_INPUT" || action == "SET_OUTPUT") && w.size() >= 5) {
-      (action == "SET_INPUT" ? c->inputPort : c->outputPort) = restAfter(command, 4);
+      const std::string spec = restAfter(command, 4);
+      (action == "SET_INPUT" ? c->inputPort : c->outputPort) = spec;
+      out.sound.push_back(SoundStep{c->id, action == "SET_INPUT", spec});
       return out;
     }
   }

@@ -25,7 +25,15 @@ struct PeerMessage {
   ControlLine line;
 };
 
+// A program's sound request for a call: the input or output spec ("PORT=\"<p>\"", ...).
+struct SoundStep {
+  int call = 0;
+  bool input = true;
+  std::string spec;
+};
+
 struct Outcome {
+  std::vector<SoundStep> sound;
   bool hasReply = false;
   std::string reply;
   std::vector<std::string> notifications;
@@ -69,7 +77,14 @@ class Account {
   bool setting(const std::string& key, const std::string& value, const ControlLine& line);
   std::string answerPolicy() const { return answer_; }
   bool hasCall(int id) { return calls_.find(id) != nullptr; }
+  bool callEnded(int id) {
+    Call* c = calls_.find(id);
+    return !c || c->ended();
+  }
   std::string callPartner(int id);
+  bool callUp(int id);
+  // The partner's own ID of the call; 0 when not known.
+  int partnerCallOf(int id);
   // This account's ID of the partner's call `partnerCall`; 0 when none.
   int callOf(const std::string& partner, int partnerCall);
   std::vector<std::string> state() const;

@@ -75,13 +75,11 @@ bool Faults::armed(const std::string& kind, const std::string& command) const {
 std::vector<std::string> Faults::list() const {
   std::vector<std::string> out;
   for (const Fault& f : faults_) {
-    ControlLine l;
-    l.verb = std::to_string(f.id);
-    l.words.push_back(f.kind);
-    l.set("count", f.remaining < 0 ? "always" : std::to_string(f.remaining));
+    std::string line = std::to_string(f.id) + " " + f.kind +
+                       " count=" + (f.remaining < 0 ? "always" : std::to_string(f.remaining));
     for (const auto& [k, v] : f.options.args)
-      if (k != "count") l.set(k, v);
-    out.push_back(formatControlLine(l));
+      if (k != "count") line += " " + percentEncode(k) + "=" + percentEncode(v);
+    out.push_back(line);
   }
   return out;
 }

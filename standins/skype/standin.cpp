@@ -42,6 +42,7 @@ StandIn::StandIn(const Options& options, Journal& journal)
       pendingMs_(options.pendingMs) {}
 
 StandIn::~StandIn() {
+  sounds_.clear();
   delivery_.reset();
   relay_.reset();
   dropWindows();
@@ -176,12 +177,14 @@ LRESULT StandIn::mainProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == WM_COPYDATA) {
     const auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(lp);
     if (!cds) return FALSE;
-    const std::string text = copyDataText(cds->lpData, cds->cbData);
     const HWND from = HWND(wp);
-    if (cds->dwData == kRelayText)
+    if (cds->dwData == kRelayText) {
+      const std::string text = copyDataText(cds->lpData, cds->cbData);
       plat::QueueOnMainThread([this, from, text] { relayText(from, text); });
-    else
-      journal_.add("in", "relay:" + windowName(from), "(sound, not played)");
+    } else if (cds->dwData == kRelaySound && cds->cbData > 4) {
+      const std::string bytes(static_cast<const char*>(cds->lpData), cds->cbData - 1);
+      plat::QueueOnMainThread([this, bytes] { soundIn(bytes); });
+    }
     return TRUE;
   }
   return DefWindowProc(h, msg, wp, lp);
@@ -195,8 +198,8 @@ LRESULT StandIn::apiProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   }
   if (msg == WM_COPYDATA) {
     const auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(lp);
+    const std::string text = cds ? copyDataText(cds->lpData, cds->cbData) : std::string();
     if (!cds) return FALSE;
-    const std::string text = copyDataText(cds->lpData, cds->cbData);
     const HWND from = HWND(wp);
     if (auto hang = faults_.take("hang-receive", splitCommandText(text).command)) {
       journal_.add("note", "program:" + windowName(from), "not pumping", hang->label());
@@ -288,6 +291,7 @@ void StandIn::release(Held held) {
 void StandIn::apply(const Outcome& out, HWND replyTo, const CommandText* command,
                     const std::string& where) {
   route(out.toPeers);
+  syncSound(out.sound);
   Held texts;
   if (out.hasReply)
     texts.texts.emplace_back(replyTo, command ? prefixedReply(*command, out.reply) : out.reply);
@@ -377,6 +381,7 @@ void StandIn::relayText(HWND from, const std::string& text) {
   const std::string partner = l.get("from");
   journal_.add("in", "relay:" + partner, text);
   relayTargets_[from] = partner;
+  seen_.insert(partner);  // a partner that comes and goes between two looks is still missed
   apply(account_.fromPeer(partner, l), 0, nullptr, "relay:" + partner);
 }
 
@@ -408,6 +413,7 @@ void StandIn::route(const std::vector<PeerMessage>& messages) {
       continue;
     }
     relayTargets_[peer] = m.to;
+    seen_.insert(m.to);
     journal_.add("out", "relay:" + m.to, text);
     relay_->push(peer, main_, kRelayText, text);
   }
@@ -433,6 +439,7 @@ void StandIn::relayFailed(HWND to, DWORD error) {
 void StandIn::restart(long long gapMs) {
   journal_.add("note", "main", "restart gap-ms=" + std::to_string(gapMs));
   route(account_.dropAll());
+  syncSound({});
   const HWND oldMain = main_;
   dropWindows();
   (void)oldMain;
@@ -443,6 +450,71 @@ void StandIn::restart(long long gapMs) {
   delayed_.clear();
   KillTimer(timers_, kPendingTimer);
   SetTimer(timers_, kRestartTimer, UINT(std::max(1LL, gapMs)));
+}
+
+// ---- sound ----
+
+CallSound& StandIn::soundOf(int call) {
+  auto& sound = sounds_[call];
+  if (!sound)
+    sound = std::make_unique<CallSound>(
+        call, journal_, [this, call](const std::string& pcm) { forwardSound(call, pcm); });
+  return *sound;
+}
+
+void StandIn::syncSound(const std::vector<SoundStep>& steps) {
+  for (const SoundStep& step : steps) {
+    CallSound& sound = soundOf(step.call);
+    step.input ? sound.setInput(step.spec) : sound.setOutput(step.spec);
+  }
+  std::lock_guard lock(routesMutex_);
+  for (auto it = sounds_.begin(); it != sounds_.end();) {
+    const int call = it->first;
+    const bool up = account_.callUp(call);
+    const std::string partner = account_.callPartner(call);
+    if (account_.callEnded(call)) {
+      soundRoutes_.erase(call);
+      it = sounds_.erase(it);  // its connections close with the call
+      continue;
+    }
+    it->second->setUp(up);
+    soundRoutes_[call] =
+        SoundRoute{partner, account_.partnerCallOf(call), isVirtual(partner), main_};
+    ++it;
+  }
+}
+
+void StandIn::forwardSound(int call, const std::string& pcm) {
+  SoundRoute route;
+  {
+    std::lock_guard lock(routesMutex_);
+    auto it = soundRoutes_.find(call);
+    if (it == soundRoutes_.end()) return;
+    route = it->second;
+  }
+  if (route.isVirtual) {
+    const std::string path = options_.log + ".call-" + std::to_string(call) + ".pcm";
+    if (std::FILE* f = std::fopen(path.c_str(), "ab")) {
+      std::fwrite(pcm.data(), 1, pcm.size(), f);
+      std::fclose(f);
+    }
+    return;
+  }
+  const HWND peer = FindWindow(kMainClass, ("Skype - " + route.partner).c_str());
+  if (!peer || !route.partnerCall) return;
+  std::string bytes(4, '\0');
+  for (int i = 0; i < 4; ++i)
+    bytes[size_t(i)] = char((uint32_t(route.partnerCall) >> (8 * i)) & 0xFF);
+  relay_->push(peer, route.main, kRelaySound, bytes + pcm);
+}
+
+void StandIn::soundIn(const std::string& bytes) {
+  uint32_t call = 0;
+  for (int i = 3; i >= 0; --i) call = (call << 8) | static_cast<unsigned char>(bytes[size_t(i)]);
+  if (!account_.callUp(int(call))) return;
+  if (!sounds_.count(int(call))) syncSound({});
+  soundOf(int(call)).received(bytes.substr(4));
+  syncSound({});
 }
 
 // ---- control channel ----
@@ -510,6 +582,7 @@ ControlReply StandIn::control(const ControlLine& l, const std::string& raw) {
   } else if (v == "STATE") {
     std::vector<std::string> s;
     for (HWND p : attached_) s.push_back("program window=" + windowName(p));
+    for (const std::string& h : seen_) s.push_back("account handle=" + percentEncode(h));
     for (const std::string& x : account_.state()) s.push_back(x);
     r = lines(s);
   } else if (v == "RESTART") {
@@ -571,7 +644,16 @@ ControlReply StandIn::peerVerb(const ControlLine& l) {
     }
     return ok();
   }
-  if (v == "PEER-SOUND") return err("sound is not played by this stand-in");
+  if (v == "PEER-SOUND") {
+    const int call = int(l.number("call", -1));
+    if (!isVirtual(account_.callPartner(call))) return err("no call of a virtual partner");
+    const std::string source = l.get("source", "silence");
+    if (source != "silence" && source != "tone" && source.rfind("file=", 0) != 0)
+      return err("bad source " + source);
+    soundOf(call).setPartnerSource(source);
+    syncSound({});
+    return ok();
+  }
   if (v == "PEER-CALL") {
     e.verb = "RING";
     e.set("caller-call", std::to_string(virtualCalls_++));

@@ -6,11 +6,13 @@
 // control channel. Made, run and destroyed on the main thread; window procedures only queue.
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "account.h"
+#include "call_sound.h"
 #include "command_text.h"
 #include "control_channel.h"
 #include "faults.h"
@@ -81,6 +83,13 @@ class StandIn : public PeerDirectory {
   ControlReply peerVerb(const ControlLine& line);
   ControlReply contactVerb(const ControlLine& line);
 
+  // Sound objects follow the calls: made for a program's request or a partner's sound, gone
+  // when the call ends; their routes to the partner are kept for the sound threads.
+  void syncSound(const std::vector<SoundStep>& steps);
+  CallSound& soundOf(int call);
+  void forwardSound(int call, const std::string& pcm);  // a sound thread
+  void soundIn(const std::string& bytes);
+
   static std::string windowName(HWND h);
 
   Options options_;
@@ -100,7 +109,8 @@ class StandIn : public PeerDirectory {
   std::vector<HWND> attached_;
   std::vector<HWND> pending_;
   std::map<HWND, std::string> relayTargets_;
-  std::set<std::string> seen_;            // accounts running on the desktop at the last look
+  // Accounts running on the desktop at the last look, and the partners relayed with since.
+  std::set<std::string> seen_;
   std::map<std::string, bool> virtuals_;  // handle -> online
   std::map<std::string, int> virtualStreams_;
   int virtualCalls_ = 1;
@@ -108,6 +118,15 @@ class StandIn : public PeerDirectory {
   std::vector<Held> held_;
   UINT_PTR nextTimer_ = 100;
   long long restartGapMs_ = 0;
+  struct SoundRoute {
+    std::string partner;
+    int partnerCall = 0;
+    bool isVirtual = false;
+    HWND main = 0;
+  };
+  std::map<int, std::unique_ptr<CallSound>> sounds_;
+  std::mutex routesMutex_;
+  std::map<int, SoundRoute> soundRoutes_;
   bool quit_ = false;
   std::string exitReason_;
 };

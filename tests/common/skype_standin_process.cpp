@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "common/real_time.h"
+#include "control_line.h"
 
 extern char** environ;
 
@@ -73,21 +74,7 @@ std::string freshDesktopFolder(const std::string& name) {
   return folder;
 }
 
-std::string controlValue(const std::string& text) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c <= 0x20 || c == 0x7F || c == '=' || c == '%') {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    } else {
-      out += ch;
-    }
-  }
-  return out;
-}
+std::string controlValue(const std::string& text) { return skstandin::percentEncode(text); }
 
 SkypeStandinProcess::SkypeStandinProcess(std::string account, std::string desktop,
                                          std::vector<std::string> options)

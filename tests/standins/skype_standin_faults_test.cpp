@@ -10,6 +10,7 @@
 #include "common/virtual_time.h"
 #include "plat/errors.h"
 #include "plat/messages.h"
+#include "plat/support/messaging.h"
 #include "plat/windows.h"
 #include "standins/support/standin_fixture.h"
 
@@ -87,24 +88,28 @@ TEST_F(Faults, HungWindowThreadTimesTheSendOut) {
   const HWND api = s.apiWindow();
   s.fault("hang-receive ms=4000");
   hubtest::VirtualTime time;
-  std::atomic<int> result{-1};
+  msgtest::Worker sender;
+  std::atomic<LRESULT> result{-1};
   std::atomic<DWORD> error{0};
-  std::thread sender([&] {
+  const HWND mine = p.handle();
+  sender.post([&, mine] {
     COPYDATASTRUCT cds;
     const std::string text = "#1 GET AUDIO_IN";
     cds.cbData = DWORD(text.size() + 1);
     cds.lpData = text.c_str();
     DWORD_PTR r = 0;
-    result = int(SendMessageTimeout(api, WM_COPYDATA, p.handle(), reinterpret_cast<LPARAM>(&cds),
-                                    SMTO_NORMAL, 3000, &r));
+    SetLastError(0);
+    result = SendMessageTimeout(api, WM_COPYDATA, mine, reinterpret_cast<LPARAM>(&cds), SMTO_NORMAL,
+                                3000, &r);
     error = GetLastError();
   });
-  EXPECT_NE(s.waitForJournal("not pumping"), "");
+  // The stand-in's main thread does not pump now: its control channel waits as well.
   time->advance(3000);
-  EXPECT_TRUE(hubtest::eventually([&] { return result != -1; }, 10000));
-  sender.join();
+  ASSERT_TRUE(sender.waitIdle());
   EXPECT_EQ(result, 0);
   EXPECT_EQ(error, 1460u);
+  // After the hang it serves again and has journalled the send.
+  EXPECT_NE(s.waitForJournal("hang-receive#1 not pumping"), "");
 }
 
 TEST_F(Faults, RestartGivesNewWindowsAndApiAvailable) {

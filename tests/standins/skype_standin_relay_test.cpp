@@ -50,12 +50,12 @@ TEST_F(Relay, CallRingsAnswersAndEndsOnceOnEachSide) {
   bobby_->command("PING");
   EXPECT_EQ(count(*b_, api_b_, "CALL 100 STATUS RINGING"), 1);
   EXPECT_EQ(count(*b_, api_b_, "CALL 100 STATUS FINISHED"), 1);
-  EXPECT_EQ(count(*a_, api_a_, "CALL 100 STATUS FINISHED"), 0);  // its own reply is prefixed
+  EXPECT_EQ(count(*a_, api_a_, "CALL 100 STATUS FINISHED"), 1);  // after its prefixed reply
   // The order the caller saw.
   std::vector<std::string> statuses;
   for (const std::string& t : a_->texts(api_a_))
     if (t.rfind("CALL 100 STATUS", 0) == 0) statuses.push_back(t.substr(16));
-  EXPECT_EQ(statuses, (std::vector<std::string>{"ROUTING", "RINGING", "INPROGRESS"}));
+  EXPECT_EQ(statuses, (std::vector<std::string>{"ROUTING", "RINGING", "INPROGRESS", "FINISHED"}));
 }
 
 struct AnswerCase {
@@ -90,10 +90,12 @@ TEST_F(Relay, AutoAnswerPutsTheCallUpWithoutTheProgram) {
   startBoth({"--answer=auto"});
   EXPECT_EQ(a_->ask(api_a_, "CALL bobby"), "CALL 100 STATUS UNPLACED");
   EXPECT_NE(a_->waitTextStarting(api_a_, "CALL 100 STATUS INPROGRESS"), "");
-  // The partner's client goes: its calls end FINISHED here.
+  // The partner's client goes: its calls end FINISHED here, once.
   bobby_->kill();
   EXPECT_EQ(a_->ask(api_a_, "ALTER CALL 100 START_VIDEO_SEND"), "ALTER CALL 100 START_VIDEO_SEND");
-  EXPECT_NE(a_->waitTextStarting(api_a_, "CALL 100 STATUS FINISHED", 0, 15000), "");
+  EXPECT_NE(a_->waitTextStarting(api_a_, "CALL 100 STATUS FINISHED"), "");
+  bob_->command("PING");
+  EXPECT_EQ(count(*a_, api_a_, "CALL 100 STATUS FINISHED"), 1);
 }
 
 TEST_F(Relay, CallToAnAccountNotRunningFails) {
