@@ -29,9 +29,12 @@ namespace {
 constexpr UINT_PTR LATENT_TIMER_ID = 1;
 constexpr UINT_PTR SWEEP_TIMER_ID = 2;
 
+// Never destroyed by the exit handlers: the comm manager waits for its threads when it goes,
+// which cannot happen after the process's thread records are gone. The program releases it
+// with finalizeGlobalSkypeCommManager while it still runs.
 IPtr<ISkypeCommManager>& globalInstance() {
-  static IPtr<ISkypeCommManager> instance;
-  return instance;
+  static auto* instance = new IPtr<ISkypeCommManager>();
+  return *instance;
 }
 
 std::string attachStatusName(int32_t status) {
