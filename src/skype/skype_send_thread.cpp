@@ -47,9 +47,28 @@ TSkypeSendMessageThread::TSkypeSendMessageThread(TSkypeReceiveMessageThread* rec
   startThread();
 }
 
+namespace {
+
+// A command taken out of the queue but never to be written: its posted reference goes back.
+void releaseTakenCommand(const MSG& message) {
+  if (message.message != WM_SKYPE_SEND_COMMAND || message.lParam == 0) return;
+  try {
+    IPtr<IPostMessageUserData> obj;
+    threadMessageToUserDataIntf(message, obj);  // adopts the posted reference, dropped here
+  } catch (...) {
+    // Not a posted object: nothing of ours to give back.
+  }
+}
+
+}  // namespace
+
 void TSkypeSendMessageThread::run() {
   MSG msg;
-  while (GetMessage(&msg, 0, 0, 0) > 0 && !isApplicationClosing()) {
+  while (GetMessage(&msg, 0, 0, 0) > 0) {
+    if (isApplicationClosing()) {
+      releaseTakenCommand(msg);  // taken out of the queue, so the queue no longer frees it
+      break;
+    }
     if (msg.message != WM_SKYPE_SEND_COMMAND) continue;
     try {
       doSendSkypeCommand(msg);
