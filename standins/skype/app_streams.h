@@ -1,7 +1,7 @@
 #pragma once
 // The account's application ("voxhub") and its streams: one per partner unless a second is
 // forced, numbered by the connecting side's counter (from 1), each with the data waiting to be
-// read, kept byte for byte. Main thread only.
+// read, kept byte for byte. Main thread only; it never tells anyone (the account does).
 #include <string>
 #include <vector>
 

@@ -1,7 +1,7 @@
 #pragma once
 // An account's calls: ID, partner, type (INCOMING_P2P / OUTGOING_P2P), status, the partner's
 // own ID of the call, video send status, and the sound ports the program named. Ended calls
-// stay, so their status can still be asked. Main thread only.
+// stay, so their status can still be asked. Main thread only; it never notifies (the account does).
 #include <map>
 #include <string>
 #include <vector>

@@ -37,7 +37,18 @@ CallSound::~CallSound() {
     stop_ = true;
   }
   plat::wakeWaiters(wake_);
+  {
+    std::lock_guard lock(socketsMutex_);
+    if (inputSocket_) inputSocket_->Close();
+    if (outputSocket_) outputSocket_->Close();
+  }
   thread_.join();
+}
+
+void CallSound::dropSocket(std::unique_ptr<TBlockingSocket>& socket) {
+  std::lock_guard lock(socketsMutex_);
+  if (socket) socket->Close();
+  socket.reset();
 }
 
 bool CallSound::parseSpec(const std::string& spec, std::string& key, std::string& value) {
@@ -155,8 +166,7 @@ void CallSound::apply(const std::string& spec, bool input) {
   std::string key, value;
   const bool ok = parseSpec(spec, key, value);
   auto& socket = input ? inputSocket_ : outputSocket_;
-  if (socket) socket->Close();
-  socket.reset();
+  dropSocket(socket);
   if (input) {
     fileInput_ = false;
     inputFile_.clear();
@@ -166,7 +176,9 @@ void CallSound::apply(const std::string& spec, bool input) {
   }
   if (!ok || key == "SOUNDCARD") return;
   if (key == "PORT") {
-    socket = connect(value, input ? "input" : "output");
+    auto made = connect(value, input ? "input" : "output");
+    std::lock_guard lock(socketsMutex_);
+    socket = std::move(made);
     if (!input && socket) outputDiscarded_ = false;
     return;
   }
@@ -194,15 +206,17 @@ void CallSound::tick() {
     try {
       inputSocket_->ReadTimeoutMs = 0;
       const std::string got = inputSocket_->ReadAvailable(65536);
-      if (got.empty()) inputSocket_.reset();  // the program closed it
+      if (got.empty()) dropSocket(inputSocket_);  // the program closed it
       toForward_ += got;
+      bytesIn_ += got.size();
     } catch (const ESocketException& e) {
-      if (e.ErrorCode != 10060) inputSocket_.reset();
+      if (e.ErrorCode != 10060) dropSocket(inputSocket_);
     }
   } else if (fileInput_ && inputPos_ < inputFile_.size()) {
     const std::string frame = inputFile_.substr(inputPos_, kFrameBytes);
     inputPos_ += frame.size();
     toForward_ += frame;
+    bytesIn_ += frame.size();
   }
   std::string frame;
   {
@@ -218,8 +232,9 @@ void CallSound::tick() {
   if (outputSocket_ && !outputDiscarded_) {
     try {
       outputSocket_->Write(frame.data(), frame.size());
+      bytesOut_ += frame.size();
     } catch (const ESocketException&) {
-      outputSocket_.reset();
+      dropSocket(outputSocket_);
     }
   }
   if (++ticks_ % 10 == 0 && !toForward_.empty()) {
@@ -238,8 +253,8 @@ void CallSound::run() {
     }
     tick();
   }
-  if (inputSocket_) inputSocket_->Close();
-  if (outputSocket_) outputSocket_->Close();
+  dropSocket(inputSocket_);
+  dropSocket(outputSocket_);
 }
 
 }  // namespace skstandin

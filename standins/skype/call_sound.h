@@ -6,7 +6,9 @@
 // port the program named (connected once); at most 1 s waits, older bytes are dropped. Every
 // 100 ms while the call is up, what the input gave goes to the partner through `forward`. A
 // failed connect or an unreadable file is journalled, not retried. The main thread sets it up
-// and hands it the partner's sound; `forward` runs on the sound thread.
+// and hands it the partner's sound; `forward` runs on the sound thread, which never touches the
+// account.
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -43,6 +45,10 @@ class CallSound {
   // What a virtual partner sends: "silence", "tone" (440 Hz) or "file=<wav>".
   void setPartnerSource(const std::string& source);
 
+  // Bytes read from the input and written to the output so far (any thread).
+  uint64_t bytesIn() const { return bytesIn_.load(); }
+  uint64_t bytesOut() const { return bytesOut_.load(); }
+
   // The PCM samples of a 16 kHz 16-bit mono WAV file; false when the file is not one.
   static bool readWave(const std::string& path, std::string& pcm);
   // Parses "KEY=\"value\""; false when it is not of that form.
@@ -69,14 +75,19 @@ class CallSound {
   std::string partnerFile_;
   size_t partnerPos_ = 0;
   uint64_t toneSample_ = 0;
-  // Sound thread only:
+  // Made and dropped by the sound thread under socketsMutex_, so that the destructor can close
+  // them (which ends a blocked write) while the thread runs.
+  std::mutex socketsMutex_;
   std::unique_ptr<TBlockingSocket> inputSocket_, outputSocket_;
+  void dropSocket(std::unique_ptr<TBlockingSocket>& socket);
+  // Sound thread only:
   std::string inputFile_;
   size_t inputPos_ = 0;
   bool fileInput_ = false;
   bool outputDiscarded_ = true;
   std::string toForward_;
   int ticks_ = 0;
+  std::atomic<uint64_t> bytesIn_{0}, bytesOut_{0};
   std::thread thread_;
 };
 

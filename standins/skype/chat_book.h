@@ -1,6 +1,7 @@
 #pragma once
 // The account's chats (one dialog per partner, named "#<me>/$<partner>;<16 hex digits>") and
-// their messages in arrival order, with author, body as sent, status and time. Main thread only.
+// their messages in arrival order, with author, body as sent (never trimmed), status and time.
+// Main thread only.
 #include <cstdint>
 #include <map>
 #include <string>

@@ -2,7 +2,7 @@
 // An account's contacts (names, buddy status 0-3, authorized, blocked, a fixed online status or
 // none, mood, video capable) and its waiting list of contact requests with their texts, in
 // arrival order. Formats the contact list reply, whose fields have no quoting: "," and ";" are
-// dropped from every value a person typed. Main thread only.
+// dropped from every value a person typed, so a field never breaks the reply. Main thread only.
 #include <map>
 #include <optional>
 #include <string>

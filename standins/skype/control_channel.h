@@ -2,7 +2,7 @@
 // The control channel: a listener on 127.0.0.1 that reads lines ("VERB key=value ...") from any
 // number of test connections and writes each answer ("OK [text]", "ERR text", or "OK n" and n
 // lines) before it reads the next line of that connection. Main thread only (its sockets and
-// their events live there).
+// their events live there); a handler must never block, the stand-in's windows wait meanwhile.
 #include <functional>
 #include <map>
 #include <memory>

@@ -2,7 +2,7 @@
 // The faults a test arms through the control channel: each has an ID (from 1), a kind, an
 // optional match (compared with the start of the command), a count (1 unless told; "always")
 // and its own options. A fault that applies is used up by one; FAULTS lists what is armed.
-// Main thread only.
+// Main thread only. A hold never waits for time: only RELEASE ends it.
 #include <optional>
 #include <string>
 #include <vector>

@@ -5,6 +5,7 @@
 //
 // A line: "<seq> <ms> <in|out|note> <where> <fault|-> <text>", the text with "%", CR, LF and NUL
 // percent-encoded so that each entry stays one line (bytes of 0x80 and above stay as they are).
+// It never holds a secret: the client has none to log.
 #include <cstdint>
 #include <cstdio>
 #include <mutex>

@@ -1,7 +1,8 @@
 #pragma once
 // The stand-in's command line: the account (from the first argument starting "/username:",
 // argv[0] included, or --account=), and the options of the usage text. SKYPE_STANDIN_OPTIONS in
-// the environment is read first, so the command line overrides it. Main thread, at start.
+// the environment is read first, so the command line overrides it. Main thread, at start; it
+// never reads files (the contacts file is read by main).
 #include <string>
 #include <vector>
 

@@ -3,7 +3,8 @@
 // 5000 ms), wParam the sender window: the stand-in's delivery thread to the programs and its
 // relay thread to the other accounts. A send that fails is reported, with the window and the
 // error (1400 gone, 1460 timed out), on the main thread. push() from any thread; the object is
-// made and destroyed on the main thread, which must pump for the reports.
+// made and destroyed on the main thread, which must pump for the reports. It never sends from
+// the main thread, so a hung program never stops the stand-in.
 #include <condition_variable>
 #include <cstdint>
 #include <deque>

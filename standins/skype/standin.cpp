@@ -583,7 +583,16 @@ ControlReply StandIn::control(const ControlLine& l, const std::string& raw) {
     std::vector<std::string> s;
     for (HWND p : attached_) s.push_back("program window=" + windowName(p));
     for (const std::string& h : seen_) s.push_back("account handle=" + percentEncode(h));
-    for (const std::string& x : account_.state()) s.push_back(x);
+    for (std::string x : account_.state()) {
+      // A call's line gets its sound counts.
+      if (x.rfind("call id=", 0) == 0) {
+        const int id = StrToIntDef(x.substr(8, x.find(' ', 8) - 8), 0);
+        auto it = sounds_.find(id);
+        x += " bytes-in=" + std::to_string(it == sounds_.end() ? 0 : it->second->bytesIn()) +
+             " bytes-out=" + std::to_string(it == sounds_.end() ? 0 : it->second->bytesOut());
+      }
+      s.push_back(x);
+    }
     r = lines(s);
   } else if (v == "RESTART") {
     restart(l.number("gap-ms", 1000));

@@ -3,7 +3,8 @@
 // find by class and title, the hidden API window that answers Discover and carries the texts),
 // attach by the policy, the programs' texts through the account, the delivery thread to the
 // programs, the relay thread to the other accounts, virtual partners, faults, restart and the
-// control channel. Made, run and destroyed on the main thread; window procedures only queue.
+// control channel. Made, run and destroyed on the main thread; window procedures only queue
+// (only a hang-receive fault holds the API window's procedure, which is that fault's point).
 #include <map>
 #include <memory>
 #include <mutex>
@@ -117,7 +118,6 @@ class StandIn : public PeerDirectory {
   std::map<UINT_PTR, Held> delayed_;
   std::vector<Held> held_;
   UINT_PTR nextTimer_ = 100;
-  long long restartGapMs_ = 0;
   struct SoundRoute {
     std::string partner;
     int partnerCall = 0;

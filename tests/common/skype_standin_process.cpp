@@ -84,6 +84,7 @@ SkypeStandinProcess::~SkypeStandinProcess() { kill(); }
 
 bool SkypeStandinProcess::start() {
   kill();
+  port_ = 0;
   int pipeFds[2];
   if (::pipe(pipeFds) != 0) return false;
   auto child = std::make_shared<Child>();
@@ -104,6 +105,9 @@ bool SkypeStandinProcess::start() {
   posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
   posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
   posix_spawn_file_actions_addclose(&actions, pipeFds[1]);
+  // Nothing else of the test goes with it: a kept copy of the test's desktop connection or of
+  // another stand-in's pipe would outlive what the test closes.
+  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
   const std::string program = skypeStandinProgram();
   const int rc =
       ::posix_spawn(&child->pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
@@ -127,18 +131,23 @@ bool SkypeStandinProcess::start() {
   child_ = child;
   if (!waitForOutput("ready ", 20000)) return false;
   for (const std::string& l : child_->lines()) {
-    if (l.rfind("ready ", 0) != 0) continue;
-    unsigned long long mainW = 0, apiW = 0;
     unsigned port = 0;
-    if (std::sscanf(l.c_str(), "ready control-port=%u main=%llx api=%llx", &port, &mainW, &apiW) !=
-        3)
-      return false;
-    port_ = WORD(port);
-    main_ = HWND(mainW);
-    api_ = HWND(apiW);
+    if (std::sscanf(l.c_str(), "ready control-port=%u ", &port) == 1) port_ = WORD(port);
   }
+  if (!port_ || !mainWindow() || !apiWindow()) return false;
   connectControl();
   return true;
+}
+
+HWND SkypeStandinProcess::window(const std::string& key) const {
+  HWND found = 0;
+  for (const std::string& l : output()) {
+    if (l.rfind("ready ", 0) != 0 && l.rfind("restarted ", 0) != 0) continue;
+    const size_t at = l.find(" " + key);
+    if (at != std::string::npos)
+      found = HWND(std::strtoull(l.c_str() + at + 1 + key.size(), nullptr, 16));
+  }
+  return found;
 }
 
 void SkypeStandinProcess::connectControl() {

@@ -4,7 +4,8 @@
 // and start it again. Every wait here is real time (the stand-in runs on the real clock), so a
 // test on the virtual clock may use it; nothing here pumps the test thread's queue.
 //
-// Threads: the test thread. Failures of the control channel raise std::runtime_error.
+// Threads: the test thread. Failures of the control channel raise std::runtime_error. The
+// control verbs and faults are listed in standins/skype/README.md.
 //
 //   hubtest::SkypeStandinProcess bob("bob", desktop, {"--auth=pending"});
 //   ASSERT_TRUE(bob.start());
@@ -51,10 +52,10 @@ class SkypeStandinProcess {
   int waitExit(int ms = 10000);
 
   const std::string& account() const { return account_; }
-  // From the last ready (or restarted) line.
+  // The control port of the ready line; the windows of the last ready or restarted line.
   WORD controlPort() const { return port_; }
-  HWND mainWindow() const { return main_; }
-  HWND apiWindow() const { return api_; }
+  HWND mainWindow() const { return window("main="); }
+  HWND apiWindow() const { return window("api="); }
   // Its standard output lines so far (of the last start).
   std::vector<std::string> output() const;
   // Waits until an output line starts with prefix.
@@ -83,8 +84,7 @@ class SkypeStandinProcess {
   std::shared_ptr<Child> child_;
   int control_ = -1;
   WORD port_ = 0;
-  HWND main_ = 0;
-  HWND api_ = 0;
+  HWND window(const std::string& key) const;
   void connectControl();
   std::string readLine();
 };

@@ -2,6 +2,8 @@
 // rule, a table of commands, users and contacts, chats, and texts with bytes of 0x80 and above.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <functional>
 
 #include "skype/skype_call_parsers.h"
@@ -230,8 +232,11 @@ TEST_F(Commands, ContactRequestsAndAuthorization) {
   const HWND api = s.apiWindow();
   ASSERT_EQ(s.command("PEER-REQUEST from=alice text=" + hubtest::controlValue("let me in \xFC")),
             "OK");
-  EXPECT_EQ(p.waitTextStarting(api, "USER alice RECEIVEDAUTHREQUEST"),
-            "USER alice RECEIVEDAUTHREQUEST let me in \xFC");
+  const std::string request = p.waitTextStarting(api, "USER alice RECEIVEDAUTHREQUEST");
+  EXPECT_EQ(request, "USER alice RECEIVEDAUTHREQUEST let me in \xFC");
+  EXPECT_EQ(parsed(make<TSKD_SkypeUserPropertyValue>(), request),
+            "TSKD_SkypeUserPropertyValue: user=alice property=RECEIVEDAUTHREQUEST value=let me in "
+            "\xFC");
   EXPECT_EQ(p.ask(api, "SEARCH USERSWAITINGMYAUTHORIZATION"), "USERS alice");
   EXPECT_EQ(p.ask(api, "SET USER alice ISAUTHORIZED true"), "USER alice ISAUTHORIZED TRUE");
   EXPECT_NE(s.waitForJournal("virtual:alice - AUTHORIZED from=bob"), "");
@@ -261,16 +266,50 @@ TEST_F(Commands, ChatMessagesKeepBytesOfEightBits) {
   const std::string note = p.waitTextStarting(api, "CHATMESSAGE ");
   ASSERT_EQ(parsed(make<TSKD_ChatMsgIDReceivedNotify>(), note),
             "TSKD_ChatMsgIDReceivedNotify: message=100");
-  EXPECT_EQ(p.ask(api, "GET CHATMESSAGE 100 BODY"), "CHATMESSAGE 100 BODY " + body);
+  const std::string bodyReply = p.ask(api, "GET CHATMESSAGE 100 BODY");
+  EXPECT_EQ(bodyReply, "CHATMESSAGE 100 BODY " + body);
+  EXPECT_EQ(parsed(make<TSKD_ChatMessagePropertyValue>(), bodyReply),
+            "TSKD_ChatMessagePropertyValue: message=100 property=BODY value=" +
+                body.substr(0, body.size() - 2));  // the parser trims the value
   EXPECT_EQ(p.ask(api, "GET CHATMESSAGE 100 FROM_HANDLE"), "CHATMESSAGE 100 FROM_HANDLE alice");
   EXPECT_EQ(p.ask(api, "GET CHATMESSAGE 100 STATUS"), "CHATMESSAGE 100 STATUS RECEIVED");
   EXPECT_EQ(p.ask(api, "SEARCH CHATMESSAGES alice"), "CHATMESSAGES 100");
   // Our message to her: SENDING, then SENT; the partner receives the body as sent.
   const size_t from = p.texts(api).size();
-  EXPECT_EQ(p.ask(api, "MESSAGE alice gr\xFC\xDF  "), "MESSAGE 101 STATUS SENDING");
+  const std::string sending = p.ask(api, "MESSAGE alice gr\xFC\xDF  ");
+  EXPECT_EQ(sending, "MESSAGE 101 STATUS SENDING");
+  EXPECT_EQ(parsed(make<TSKD_ChatMessagePropertyValue>(), sending),
+            "TSKD_ChatMessagePropertyValue: message=101 property=STATUS value=SENDING");
   EXPECT_NE(p.waitTextStarting(api, "CHATMESSAGE 101 STATUS SENT", from), "");
   EXPECT_NE(s.waitForJournal("CHAT from=bob text=gr\xFC\xDF%2520%2520"), "");
   EXPECT_EQ(p.ask(api, "GET CHATMESSAGE 101 TYPE"), "CHATMESSAGE 101 TYPE SAID");
+}
+
+TEST_F(Commands, OptionsFromTheEnvironmentAndAContactsFile) {
+  const std::string contacts = desktop_ + "/contacts.txt";
+  {
+    std::ofstream f(contacts, std::ios::binary);
+    f << "alice;Alice \xC5"
+         "berg;Al;3;true;false;AWAY;out, back \xE0 5\r\n"
+         "\n"
+         "carl;Carl;;2;false;false;;\n";
+  }
+  ::setenv("SKYPE_STANDIN_OPTIONS", "--version=3.8.0.188 --first-id=7", 1);
+  auto& s = startStandin("bob", {"--contacts=" + contacts, "--first-id=50"});
+  ::unsetenv("SKYPE_STANDIN_OPTIONS");
+  ProgramWindow& p = attachedProgram(s);
+  const HWND api = s.apiWindow();
+  EXPECT_EQ(p.ask(api, "GET SKYPEVERSION"), "SKYPEVERSION 3.8.0.188");
+  EXPECT_EQ(p.ask(api, "CALL nobody"), "CALL 50 STATUS UNPLACED");  // the command line wins
+  EXPECT_EQ(p.ask(api, "GET AUTH_CONTACTS_PROFILES"),
+            "AUTH_CONTACTS_PROFILES alice;Alice \xC5"
+            "berg;;;;AWAY;Al;TRUE;out back \xE0 5");
+  EXPECT_EQ(p.ask(api, "GET USER carl BUDDYSTATUS"), "USER carl BUDDYSTATUS 2");
+  EXPECT_EQ(p.ask(api, "GET USER carl ONLINESTATUS"), "USER carl ONLINESTATUS OFFLINE");
+
+  hubtest::SkypeStandinProcess bad("eve", desktop_, {"--contacts=" + contacts + ".missing"});
+  EXPECT_FALSE(bad.start());
+  EXPECT_EQ(bad.waitExit(), 1);
 }
 
 }  // namespace

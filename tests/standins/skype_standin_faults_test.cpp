@@ -121,10 +121,7 @@ TEST_F(Faults, RestartGivesNewWindowsAndApiAvailable) {
   ASSERT_TRUE(p.send(oldApi, "#1 GET SKYPEVERSION"));
   ASSERT_TRUE(s.waitForOutput("restarted "));
   EXPECT_EQ(p.waitTextStarting(oldApi, "#1 ", from, 200), "");  // unanswered
-  std::istringstream in(s.output().back());
-  std::string word, main, api;
-  in >> word >> main >> api;
-  const HWND newApi = HWND(std::stoull(api.substr(4), nullptr, 16));
+  const HWND newApi = s.apiWindow();
   EXPECT_NE(newApi, oldApi);
   EXPECT_TRUE(p.waitAttach(newApi, 0x8001));
   EXPECT_FALSE(p.send(oldApi, "#2 FOCUS"));
@@ -143,6 +140,8 @@ TEST_F(Faults, KilledAndStartedAgainAnswersAnew) {
   ASSERT_TRUE(p.waitAttach(s.apiWindow(), 0x8001));
   ASSERT_TRUE(p.attachTo(s.apiWindow()));
   EXPECT_EQ(p.ask(s.apiWindow(), "FOCUS"), "FOCUS");
+  EXPECT_EQ(s.quit(), 0);
+  EXPECT_EQ(s.output().back(), "exit quit");
 }
 
 TEST_F(Faults, JournalHoldsEveryTextInOrderWithoutGaps) {

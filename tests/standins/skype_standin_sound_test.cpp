@@ -164,6 +164,29 @@ TEST_F(Sound, VirtualPartnerSendsAToneAndItsReceivedSoundIsKept) {
       },
       5000));
   EXPECT_EQ(kept, sent);
+  // A 16 kHz mono WAV file is played once, then silence.
+  const std::string samples = pattern(640);
+  const std::string wav = desktop_ + "/in.wav";
+  {
+    auto le = [](uint32_t v, int n) {
+      std::string b;
+      for (int i = 0; i < n; ++i) b += char((v >> (8 * i)) & 0xFF);
+      return b;
+    };
+    std::ofstream f(wav, std::ios::binary);
+    f << "RIFF" << le(36 + uint32_t(samples.size()), 4) << "WAVE"
+      << "fmt " << le(16, 4) << le(1, 2) << le(1, 2) << le(16000, 4) << le(32000, 4) << le(2, 2)
+      << le(16, 2) << "data" << le(uint32_t(samples.size()), 4) << samples;
+  }
+  p.ask(api, "ALTER CALL 100 SET_INPUT file=\"" + wav + "\"");
+  EXPECT_TRUE(hubtest::eventually(
+      [&] {
+        std::ifstream in(file, std::ios::binary);
+        kept.assign(std::istreambuf_iterator<char>(in), {});
+        return kept.size() >= sent.size() + samples.size();
+      },
+      5000));
+  EXPECT_EQ(kept, sent + samples);
   // A file that is not a WAV file gives silence and a journal line.
   p.ask(api, "ALTER CALL 100 SET_INPUT file=\"/no/such.wav\"");
   EXPECT_NE(s.waitForJournal("input file is not a 16 kHz mono WAV file"), "");

@@ -1,6 +1,7 @@
 #include "standins/support/standin_fixture.h"
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "plat/desktop.h"
 
@@ -19,6 +20,9 @@ void StandinTest::TearDown() {
   standins_.clear();
   plat::LeaveDesktop();
   ::unsetenv("PLAT_DESKTOP");
+  // A failed test's desktop stays, with the stand-ins' logs.
+  std::error_code ec;
+  if (!HasFailure()) std::filesystem::remove_all(desktop_, ec);
 }
 
 hubtest::SkypeStandinProcess& StandinTest::startStandin(const std::string& account,
