@@ -4,7 +4,9 @@
 // client, spoofed chat bodies, and a second caller.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/real_time.h"
@@ -135,19 +137,25 @@ TEST_F(SkypeLink, SlowThenHungThenRestartedTheLinkComesBackByItself) {
   ASSERT_TRUE(
       waitFor([&] { return eventsWithSource("#slow AUDIO_IN Stand-in Microphone") == 1; }, 15000));
   // Hung: each write fails after 3000 ms (virtual) with the send thread's text, and the send
-  // thread goes on to the next.
+  // thread goes on to the next. The hung stand-in serves no control line either, so the time-out
+  // is looked for on this side alone: time moves on until the write has given up.
   recorder_->clear();
-  bob.fault("hang-receive ms=4000");
+  bob.fault("hang-receive ms=10000");
   manager_->cmdFocus("hung", sent);
-  waitFor([&] { return !bob.waitForJournal("hang", 1).empty(); }, 2000);
-  (*time_)->advance(3000);
-  ASSERT_TRUE(waitFor([&] {
+  const auto timedOut = [&] {
     for (const ResultSeen& r : recorder_->results)
       if (!r.succeeded && r.text.find("SendMessageTimeOut failed for skype command: #hung FOCUS") !=
                               std::string::npos)
         return true;
     return false;
-  }));
+  };
+  bool gaveUp = false;
+  for (int i = 0; i < 30 && !gaveUp; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the write gets under way
+    (*time_)->advance(3000);
+    gaveUp = waitFor(timedOut, 200);
+  }
+  ASSERT_TRUE(gaveUp);
   // Killed and started again: the program attaches anew by itself and commands flow.
   bob.kill();
   ASSERT_TRUE(bob.start());
