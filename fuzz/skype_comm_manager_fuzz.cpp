@@ -17,6 +17,7 @@
 #include "plat/debug_output.h"
 #include "plat/messages.h"
 #include "requests/request_step_interfaces.h"
+#include "requests/support/parms_fakes.h"
 #include "skype/skype_call_parsers.h"
 #include "skype/skype_chat_parsers.h"
 #include "skype/skype_comm_manager.h"
@@ -32,30 +33,6 @@ class SilentDebugSink final : public plat::DebugSink {
   void write(const std::string&) override {}
 };
 
-// A request step manager that takes every failure and does nothing with it.
-class TQuietStepManager : public TInterfacedObject, public virtual IManageRequestSteps {
- public:
-  HWND getWindowHandle() override { return 0; }
-  void getAppStreamIDsForPartnerHandle(const std::string&,
-                                       std::vector<TSkypeApplicationStreamIDRec>& ids) override {
-    ids.clear();
-  }
-  void failureNotification(bool, const IPtr<IRequestStep>&, const IPtr<IErrorObject>&) override {}
-  void failureNotificationByRequestID(bool, const std::string&,
-                                      const IPtr<IErrorObject>&) override {}
-  void failureNotificationForChainlet(bool, const IPtr<IRequestChainlet>&,
-                                      const IPtr<IErrorObject>&) override {}
-  void processResults(const std::string&, const TExtendedResourceID&,
-                      const IPtr<IPostMessageUserData>&) override {}
-  void broadcastResults(const TExtendedResourceID&, const IPtr<IPostMessageUserData>&) override {}
-  void connectToSkypeApplication(const std::string&, const std::string&) override {}
-  void failChainletsByExtendedResourceID(const std::string&) override {}
-  void subscribeToSkypeEvents(const std::string&) override {}
-  void unsubscribeFromSkypeEvents(const std::string&) override {}
-  bool isSubscribedToSkypeEvents(const std::string&) override { return false; }
-  void postFocusLogLine(const std::string&) override {}
-};
-
 TSkypeCommManager& manager() {
   static TSkypeCommManager* instance = [] {
     plat::setDebugSink(std::make_shared<SilentDebugSink>());
@@ -64,9 +41,11 @@ TSkypeCommManager& manager() {
     if (!mkdtemp(folder)) std::abort();
     setenv("PLAT_DESKTOP", folder, 1);
     setenv("PLAT_DESKTOP_BROKER", "/nonexistent/hub-desktop-broker", 1);
-    initializeGlobalSkypeCommManager(IPtr<IManageRequestSteps>(new TQuietStepManager()));
+    initializeGlobalSkypeCommManager(
+        IPtr<IManageRequestSteps>(new parmstest::TNullRequestStepManager()));
     auto* made = dynamic_cast<TSkypeCommManager*>(getGlobalSkypeCommManager().get());
-    made->setRequestResultManager(IPtr<IManageRequestSteps>(new TQuietStepManager()));
+    made->setRequestResultManager(
+        IPtr<IManageRequestSteps>(new parmstest::TNullRequestStepManager()));
     made->setSkypeApplicationCreated(true);
     return made;
   }();

@@ -202,6 +202,24 @@ void TRecordingStepManager::failureNotificationByRequestID(bool, const std::stri
   failedByID.push_back(failed);
 }
 
+TSkypeCommManager* makeRecordedCommManager(const IPtr<TRecordingStepManager>& steps,
+                                           TSubscriberRecorder& recorder) {
+  initializeGlobalSkypeCommManager(IPtr<IManageRequestSteps>(steps.get()));
+  auto* manager = dynamic_cast<TSkypeCommManager*>(getGlobalSkypeCommManager().get());
+  if (!manager) return nullptr;
+  manager->setRequestResultManager(IPtr<IManageRequestSteps>(steps.get()));
+  manager->getSubscriberForms().subscribe(recorder.window(), "recorder",
+                                          WM_SKYPE_ALL_NOTIFICATIONS);
+  return manager;
+}
+
+void clearTestThreadState() {
+  setCommandLineArgumentsOverride(std::nullopt);
+  MSG m;
+  while (PeekMessage(&m, 0, 0, 0, PM_REMOVE)) {
+  }
+}
+
 // --- CommManagerTest ---
 
 void CommManagerTest::SetUp() {
@@ -210,12 +228,8 @@ void CommManagerTest::SetUp() {
   steps_ = IPtr<TRecordingStepManager>(new TRecordingStepManager());
   recorder_ = std::make_unique<TSubscriberRecorder>();
   client_ = std::make_unique<TFakeSkypeClient>();
-  initializeGlobalSkypeCommManager(IPtr<IManageRequestSteps>(steps_.get()));
-  manager_ = dynamic_cast<TSkypeCommManager*>(getGlobalSkypeCommManager().get());
+  manager_ = makeRecordedCommManager(steps_, *recorder_);
   ASSERT_NE(manager_, nullptr);
-  manager_->setRequestResultManager(IPtr<IManageRequestSteps>(steps_.get()));
-  manager_->getSubscriberForms().subscribe(recorder_->window(), "recorder",
-                                           WM_SKYPE_ALL_NOTIFICATIONS);
   ASSERT_TRUE(hubtest::eventually([&] { return manager_->getReceiveWindow() != 0; }, 10000));
   settle();
   recorder_->clear();
@@ -228,10 +242,7 @@ void CommManagerTest::TearDown() {
   client_.reset();
   recorder_.reset();
   steps_.reset();
-  setCommandLineArgumentsOverride(std::nullopt);
-  MSG m;
-  while (PeekMessage(&m, 0, 0, 0, PM_REMOVE)) {
-  }
+  clearTestThreadState();
   time_.reset();
 }
 

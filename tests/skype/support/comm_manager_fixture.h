@@ -120,6 +120,13 @@ class TRecordingStepManager : public rqstest::TFakeStepManager {
                                       const IPtr<IErrorObject>& errorObject) override;
 };
 
+// Makes the global comm manager with steps as its request result manager and the recorder
+// subscribed to every notification; null when it is not a TSkypeCommManager.
+TSkypeCommManager* makeRecordedCommManager(const IPtr<TRecordingStepManager>& steps,
+                                           TSubscriberRecorder& recorder);
+// What a test leaves behind in the process: its command line and the messages of its thread.
+void clearTestThreadState();
+
 class CommManagerTest : public ::testing::Test {
  protected:
   void SetUp() override;

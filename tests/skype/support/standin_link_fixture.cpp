@@ -5,7 +5,6 @@
 #include "common/real_time.h"
 #include "foundation/settings/command_line_args.h"
 #include "plat/desktop.h"
-#include "plat/messages.h"
 
 namespace skypetest {
 
@@ -27,10 +26,7 @@ void StandinLinkTest::TearDown() {
   standins_.clear();
   recorder_.reset();
   steps_.reset();
-  setCommandLineArgumentsOverride(std::nullopt);
-  MSG m;
-  while (PeekMessage(&m, 0, 0, 0, PM_REMOVE)) {
-  }
+  clearTestThreadState();
   time_.reset();
   plat::LeaveDesktop();
   ::unsetenv("PLAT_DESKTOP");
@@ -46,12 +42,8 @@ hubtest::SkypeStandinProcess& StandinLinkTest::startStandin(const std::string& a
 
 void StandinLinkTest::makeManager(std::vector<std::string> arguments) {
   setCommandLineArgumentsOverride(std::move(arguments));
-  initializeGlobalSkypeCommManager(IPtr<IManageRequestSteps>(steps_.get()));
-  manager_ = dynamic_cast<TSkypeCommManager*>(getGlobalSkypeCommManager().get());
+  manager_ = makeRecordedCommManager(steps_, *recorder_);
   ASSERT_NE(manager_, nullptr);
-  manager_->setRequestResultManager(IPtr<IManageRequestSteps>(steps_.get()));
-  manager_->getSubscriberForms().subscribe(recorder_->window(), "recorder",
-                                           WM_SKYPE_ALL_NOTIFICATIONS);
   ASSERT_TRUE(waitFor([&] { return manager_->getReceiveWindow() != 0; }));
 }
 
