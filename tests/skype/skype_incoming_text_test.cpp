@@ -296,9 +296,11 @@ TEST_F(IncomingTextTest, APingResultGivesTheRoundTrip) {
   attach();
   callInProgressWithMainStream();
   manager_->sendPingRequest();
-  ASSERT_TRUE(settleUntil([&] { return client_->receivedCount() == 1; }));
+  // The log line reaches the recorder as this thread pumps, the write on the send thread.
+  ASSERT_TRUE(settleUntil([&] {
+    return client_->receivedCount() == 1 && recorder_->hasLine("Skype PING request sent");
+  }));
   EXPECT_EQ(client_->received()[0], "ALTER APPLICATION voxhub WRITE bob:1 SKYPE_PING_REQUEST");
-  EXPECT_TRUE(recorder_->hasLine("Skype PING request sent"));
   (*time_)->advance(250);
   openTransaction(new TSKD_NewStreamDataReceived(), {"voxhub", "bob", "1"});
   feed("ALTER APPLICATION voxhub READ bob:1 SKYPE_PING_RESULT");
