@@ -33,4 +33,17 @@ inline bool pumpUntil(const std::function<bool()>& cond, int seconds = 2) {
   return true;
 }
 
+// The same, but sleeping in the thread's queue between looks: for answers that come from other
+// threads or processes, so that the waiting thread does not take their processor on a busy
+// machine. False after `seconds` of real time without it.
+inline bool waitPumping(const std::function<bool()>& cond, int seconds = 2) {
+  const auto deadline = Clock::now() + std::chrono::seconds(seconds);
+  for (;;) {
+    plat::ProcessPendingMessages();
+    if (cond()) return true;
+    if (Clock::now() > deadline) return false;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
+  }
+}
+
 }  // namespace benchround

@@ -23,6 +23,14 @@ class TSkypeClassletGauntlet {
   // so the result is never empty. A prototype's exception ends the pass and reaches the caller.
   IPtr<TSkypeData> parse(const std::string& text);
 
+  // The two halves of parse, for a caller that decides between them whether to hand the object
+  // out: the index of the first prototype that takes the text (its fields stored; never -1, as
+  // TSKD_SimpleCommand takes every text), and the hand-out of that prototype (source string,
+  // creation time now, its slot renewed). A prototype not handed out stays in its slot, with the
+  // creation time it had.
+  int32_t offer(const std::string& text);
+  IPtr<TSkypeData> handOut(int32_t index, const std::string& text);
+
   int32_t getCount() const { return int32_t(prototypes_.size()); }
   TSkypeData& getPrototype(int32_t index) const { return *prototypes_.at(size_t(index)); }
 

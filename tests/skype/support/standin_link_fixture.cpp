@@ -1,0 +1,73 @@
+#include "skype/support/standin_link_fixture.h"
+
+#include <cstdlib>
+
+#include "common/real_time.h"
+#include "foundation/settings/command_line_args.h"
+#include "plat/desktop.h"
+
+namespace skypetest {
+
+void StandinLinkTest::SetUp() {
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  desktop_ = hubtest::freshDesktopFolder(std::string(info->test_suite_name()) + "-" + info->name());
+  plat::LeaveDesktop();
+  ::setenv("PLAT_DESKTOP", desktop_.c_str(), 1);
+  ASSERT_TRUE(plat::JoinDesktop());
+  time_.emplace();
+  steps_ = IPtr<TRecordingStepManager>(new TRecordingStepManager());
+  recorder_ = std::make_unique<TSubscriberRecorder>();
+}
+
+void StandinLinkTest::TearDown() {
+  manager_ = nullptr;
+  finalizeGlobalSkypeCommManager();
+  for (int i = 0; i < 4; ++i) (*time_)->advance(0);
+  standins_.clear();
+  recorder_.reset();
+  steps_.reset();
+  clearTestThreadState();
+  time_.reset();
+  plat::LeaveDesktop();
+  ::unsetenv("PLAT_DESKTOP");
+}
+
+hubtest::SkypeStandinProcess& StandinLinkTest::startStandin(const std::string& account,
+                                                            std::vector<std::string> options) {
+  standins_.push_back(
+      std::make_unique<hubtest::SkypeStandinProcess>(account, desktop_, std::move(options)));
+  EXPECT_TRUE(standins_.back()->start()) << account;
+  return *standins_.back();
+}
+
+void StandinLinkTest::makeManager(std::vector<std::string> arguments) {
+  setCommandLineArgumentsOverride(std::move(arguments));
+  manager_ = makeRecordedCommManager(steps_, *recorder_);
+  ASSERT_NE(manager_, nullptr);
+  ASSERT_TRUE(waitFor([&] { return manager_->getReceiveWindow() != 0; }));
+}
+
+bool StandinLinkTest::waitFor(const std::function<bool()>& condition, int ms) {
+  return hubtest::eventually(
+      [&] {
+        (*time_)->advance(0);
+        return condition();
+      },
+      ms);
+}
+
+bool StandinLinkTest::attachTo(hubtest::SkypeStandinProcess& standin) {
+  manager_->initiateSkype("test");
+  return waitFor([&] {
+    return manager_->getSkypeAPIWindow() == standin.apiWindow() &&
+           manager_->getUserStatus() == "ONLINE";
+  });
+}
+
+size_t StandinLinkTest::eventsWithSource(const std::string& source) const {
+  size_t n = 0;
+  for (const EventSeen& event : recorder_->events) n += event.source == source;
+  return n;
+}
+
+}  // namespace skypetest
