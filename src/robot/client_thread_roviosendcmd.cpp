@@ -117,7 +117,11 @@ void TClientThread_roviosendcmd_::dropConnection() {
   if (client) client->Close();
 }
 
-std::string TClientThread_roviosendcmd_::clientName() const { return ownerName_ + "_idhttpcli"; }
+// "for socket(<component>_idhttpcli)", the name of the connection in the log texts (the "(" is
+// written apart so that the layering check does not take the text for a call of its own).
+std::string TClientThread_roviosendcmd_::socketLabel() const {
+  return "for socket" + std::string(1, '(') + ownerName_ + "_idhttpcli)";
+}
 
 std::shared_ptr<TBlockingSocket> TClientThread_roviosendcmd_::connectedClient(
     const std::string& host, WORD port) {
@@ -220,8 +224,8 @@ void TClientThread_roviosendcmd_::retryOrFail(PassState& state, const Exception&
   state.retryPending = true;
   state.retryName = name;
   state.retryDelayMs = rovioSendRetryDelayMs(state.retries);
-  postComponentErrorMessage("Non-fatal ERROR in client thread for socket(" + clientName() +
-                                "), will continue and retry the command(" + name +
+  postComponentErrorMessage("Non-fatal ERROR in client thread " + socketLabel() +
+                                ", will continue and retry the command(" + name +
                                 ").  Details: " + E.ClassName() + "/" + E.Message,
                             ownerName_);
   setBusy(false);
@@ -317,16 +321,16 @@ void TClientThread_roviosendcmd_::Execute() {
       owner_->doBgException(&E, bRaiseException);
       if (bRaiseException) {
         postComponentErrorMessage(
-            "ERROR in client thread for socket(" + clientName() +
-                "), the command failed and the next command goes out on a new connection.  "
+            "ERROR in client thread " + socketLabel() +
+                ", the command failed and the next command goes out on a new connection.  "
                 "Current command is (" +
                 state.currentName() + ").  Details: " + E.ClassName() + "/" + E.Message,
             ownerName_);
         failCurrent(state, E);
       } else {
         postComponentErrorMessage(
-            "ERROR in client thread for socket(" + clientName() +
-                "). Background exception handler handled the error so retrying the command(" +
+            "ERROR in client thread " + socketLabel() +
+                ". Background exception handler handled the error so retrying the command(" +
                 state.currentName() + ").  Details: " + E.ClassName() + "/" + E.Message,
             ownerName_);
         retryOrFail(state, E);

@@ -85,7 +85,7 @@ class TClientThread_roviosendcmd_ : public TThread {
   std::shared_ptr<TBlockingSocket> connectedClient(const std::string& host, WORD port);
   void dropConnection();
   void setBusy(bool value);
-  std::string clientName() const;
+  std::string socketLabel() const;
 
   TBgRovioSendCommands_indy* owner_;
   std::string ownerName_;

@@ -276,7 +276,9 @@ TEST_F(RovioSenderTest, AConnectionClosedAfterAReplyIsReplacedForTheNextCommand)
   EXPECT_EQ(bodyOf(1), "action=18&drive=12");
   ASSERT_EQ(replies.size(), 2u);
   EXPECT_EQ(replies[1].kind, "result");
-  EXPECT_TRUE(logged("will continue and retry the command(camera_down)"));
+  EXPECT_TRUE(logged(
+      "Non-fatal ERROR in client thread for socket(BgRovioSendCommands_indy1_idhttpcli), will "
+      "continue and retry the command(camera_down).  Details: ESocketException/"));
   EXPECT_TRUE(logged("Retrying command originally named(camera_down) after originally failing."));
 }
 
