@@ -177,38 +177,6 @@ std::string TBgRovioSendCommands::invalidQueueItemText() const {
   return "(TBgRovioSendCommands.WMProcessQueue) The interface object found in the easy tiny "
          "socket interface item queue is invalid/2.";
 }
-void TBgRovioSendCommands::raiseMemberException(const Exception& E,
-                                                TBgRovioSocketErrorDetail* detail) {
-  throw EBgRovioSendCommands(E, detail);
-}
-TBgRovioSocketErrorDetail* TBgRovioSendCommands::newErrorDetail(const std::string& name,
-                                                                const std::string& eventName) {
-  return new TBgRovioSendCommandsErrorDetail(name, Name(), 0, "(none)", eventName);
-}
-
 const TBgRovioMemberTexts& TBgRovioAudioOut::memberTexts() const { return kAudioOutTexts; }
-void TBgRovioAudioOut::raiseMemberException(const Exception& E, TBgRovioSocketErrorDetail* detail) {
-  throw EBgRovioAudioOut(E, detail);
-}
-TBgRovioSocketErrorDetail* TBgRovioAudioOut::newErrorDetail(const std::string& name,
-                                                            const std::string& eventName) {
-  return new TBgRovioAudioOutErrorDetail(name, Name(), 0, "(none)", eventName);
-}
-
 const TBgRovioMemberTexts& TBgRovioAudioIn::memberTexts() const { return kAudioInTexts; }
-void TBgRovioAudioIn::raiseMemberException(const Exception& E, TBgRovioSocketErrorDetail* detail) {
-  throw EBgRovioAudioIn(E, detail);
-}
-TBgRovioSocketErrorDetail* TBgRovioAudioIn::newErrorDetail(const std::string& name,
-                                                           const std::string& eventName) {
-  return new TBgRovioAudioInErrorDetail(name, Name(), 0, "(none)", eventName);
-}
-
 const TBgRovioMemberTexts& TBgRovioVideo::memberTexts() const { return kVideoTexts; }
-void TBgRovioVideo::raiseMemberException(const Exception& E, TBgRovioSocketErrorDetail* detail) {
-  throw EBgRovioVideo(E, detail);
-}
-TBgRovioSocketErrorDetail* TBgRovioVideo::newErrorDetail(const std::string& name,
-                                                         const std::string& eventName) {
-  return new TBgRovioVideoErrorDetail(name, Name(), 0, "(none)", eventName);
-}

@@ -163,10 +163,30 @@ class TBgRovioSocketComponent : public TCCEClientSockDeluxeComp {
   IPtr<ITinySocketEasyInterface> stopRequester_;
 };
 
-class TBgRovioSendCommands : public TBgRovioSocketComponent {
+// A member raises its own exception with its own error detail.
+template <class TMemberException, class TMemberErrorDetail>
+class TBgRovioMember : public TBgRovioSocketComponent {
  public:
-  RTL_CLASS_NAME(TBgRovioSendCommands, TBgRovioSocketComponent)
   using TBgRovioSocketComponent::TBgRovioSocketComponent;
+
+ protected:
+  [[noreturn]] void raiseMemberException(const Exception& E,
+                                         TBgRovioSocketErrorDetail* detail) override {
+    throw TMemberException(E, detail);
+  }
+  TBgRovioSocketErrorDetail* newErrorDetail(const std::string& name,
+                                            const std::string& eventName) override {
+    return new TMemberErrorDetail(name, Name(), 0, "(none)", eventName);
+  }
+};
+
+using TBgRovioSendCommandsBase =
+    TBgRovioMember<EBgRovioSendCommands, TBgRovioSendCommandsErrorDetail>;
+
+class TBgRovioSendCommands : public TBgRovioSendCommandsBase {
+ public:
+  RTL_CLASS_NAME(TBgRovioSendCommands, TBgRovioSendCommandsBase)
+  using TBgRovioSendCommandsBase::TBgRovioSendCommandsBase;
 
   TBgRovioNotifyEvent OnDisconnected;
   std::function<void(const std::string& theCommandName, const std::string& theCommandString)>
@@ -176,69 +196,54 @@ class TBgRovioSendCommands : public TBgRovioSocketComponent {
 
  protected:
   std::string invalidQueueItemText() const override;
-  [[noreturn]] void raiseMemberException(const Exception& E,
-                                         TBgRovioSocketErrorDetail* detail) override;
-  TBgRovioSocketErrorDetail* newErrorDetail(const std::string& name,
-                                            const std::string& eventName) override;
 };
 
 // The audio members stream while their operation state is 4.
 inline constexpr int32_t BG_ROVIO_OP_STATE_STREAMING = 4;
 
-class TBgRovioAudioOut : public TBgRovioSocketComponent {
+template <class TMemberException, class TMemberErrorDetail>
+class TBgRovioAudioMember : public TBgRovioMember<TMemberException, TMemberErrorDetail> {
  public:
-  RTL_CLASS_NAME(TBgRovioAudioOut, TBgRovioSocketComponent)
-  using TBgRovioSocketComponent::TBgRovioSocketComponent;
+  using TBgRovioMember<TMemberException, TMemberErrorDetail>::TBgRovioMember;
 
   bool isAudioStreaming() const { return opState_ == BG_ROVIO_OP_STATE_STREAMING; }
   int32_t opState() const { return opState_; }
 
-  const TBgRovioMemberTexts& memberTexts() const override;
-
- protected:
-  [[noreturn]] void raiseMemberException(const Exception& E,
-                                         TBgRovioSocketErrorDetail* detail) override;
-  TBgRovioSocketErrorDetail* newErrorDetail(const std::string& name,
-                                            const std::string& eventName) override;
-
  private:
-  int32_t opState_ = 0;
+  int32_t opState_ = 0;  // no worker moves it in this system
 };
 
-class TBgRovioAudioIn : public TBgRovioSocketComponent {
+using TBgRovioAudioOutBase = TBgRovioAudioMember<EBgRovioAudioOut, TBgRovioAudioOutErrorDetail>;
+
+class TBgRovioAudioOut : public TBgRovioAudioOutBase {
  public:
-  RTL_CLASS_NAME(TBgRovioAudioIn, TBgRovioSocketComponent)
-  using TBgRovioSocketComponent::TBgRovioSocketComponent;
+  RTL_CLASS_NAME(TBgRovioAudioOut, TBgRovioAudioOutBase)
+  using TBgRovioAudioOutBase::TBgRovioAudioOutBase;
+
+  const TBgRovioMemberTexts& memberTexts() const override;
+};
+
+using TBgRovioAudioInBase = TBgRovioAudioMember<EBgRovioAudioIn, TBgRovioAudioInErrorDetail>;
+
+class TBgRovioAudioIn : public TBgRovioAudioInBase {
+ public:
+  RTL_CLASS_NAME(TBgRovioAudioIn, TBgRovioAudioInBase)
+  using TBgRovioAudioInBase::TBgRovioAudioInBase;
 
   TBgRovioBufferEvent OnAudioFrame;
-  bool isAudioStreaming() const { return opState_ == BG_ROVIO_OP_STATE_STREAMING; }
-  int32_t opState() const { return opState_; }
 
   const TBgRovioMemberTexts& memberTexts() const override;
-
- protected:
-  [[noreturn]] void raiseMemberException(const Exception& E,
-                                         TBgRovioSocketErrorDetail* detail) override;
-  TBgRovioSocketErrorDetail* newErrorDetail(const std::string& name,
-                                            const std::string& eventName) override;
-
- private:
-  int32_t opState_ = 0;
 };
 
-class TBgRovioVideo : public TBgRovioSocketComponent {
+using TBgRovioVideoBase = TBgRovioMember<EBgRovioVideo, TBgRovioVideoErrorDetail>;
+
+class TBgRovioVideo : public TBgRovioVideoBase {
  public:
-  RTL_CLASS_NAME(TBgRovioVideo, TBgRovioSocketComponent)
-  using TBgRovioSocketComponent::TBgRovioSocketComponent;
+  RTL_CLASS_NAME(TBgRovioVideo, TBgRovioVideoBase)
+  using TBgRovioVideoBase::TBgRovioVideoBase;
 
   TBgRovioNotifyEvent OnHeader;
   TBgRovioBufferEvent OnJpegFrame;
 
   const TBgRovioMemberTexts& memberTexts() const override;
-
- protected:
-  [[noreturn]] void raiseMemberException(const Exception& E,
-                                         TBgRovioSocketErrorDetail* detail) override;
-  TBgRovioSocketErrorDetail* newErrorDetail(const std::string& name,
-                                            const std::string& eventName) override;
 };
