@@ -3,6 +3,7 @@
 #include "foundation/messaging/posted_objects.h"
 #include "plat/messages.h"
 #include "robot/client_thread_roviosendcmd.h"
+#include "robot/easy_reply_delivery.h"
 #include "rtl/exception.h"
 #include "rtl/sysutils.h"
 
@@ -101,16 +102,7 @@ void TBgRovioSendCommands_indy::ProcessQueue() {
     throw Exception(
         "(TBgRovioSendCommands_indy.WMProcessQueue) The (direct) easy tiny socket interface is "
         "unassigned.");
-  const IPtr<IPostMessageUserData> message = dispatcher->getMessageToSend();
-  IPtr<IErrorObject> errorObject;
-  IPtr<IAssociativeArray> result;
-  if (Supports<IErrorObject>(message, errorObject))
-    easy->sendErrorToRemoteClient(errorObject, false);
-  else if (Supports<IAssociativeArray>(message, result))
-    easy->sendSimpleResult(result);
-  else if (message)
-    easy->sendMessageToRemoteClient(message->getName());
-  else
+  if (!deliverReplyByKind(*easy, dispatcher->getMessageToSend()))
     throw Exception(
         "(TBgRovioSendCommands_indy.WMProcessQueue) The interface object found in the easy tiny "
         "socket interface item queue is invalid/1.");

@@ -1,6 +1,7 @@
 #include "robot/bg_rovio_socket_components.h"
 
 #include "plat/messages.h"
+#include "robot/easy_reply_delivery.h"
 #include "rtl/sysutils.h"
 
 namespace {
@@ -151,17 +152,7 @@ void TBgRovioSocketComponent::ProcessQueue() {
   if (!takeFromWorkQueue(item)) return;
   const IPtr<ITinySocketEasyInterface> requester = startRequester();
   if (!requester) return;
-  IPtr<IErrorObject> errorObject;
-  IPtr<IAssociativeArray> result;
-  IPtr<IPostMessageUserData> posted;
-  if (Supports<IErrorObject>(item, errorObject))
-    requester->sendErrorToRemoteClient(errorObject, false);
-  else if (Supports<IAssociativeArray>(item, result))
-    requester->sendSimpleResult(result);
-  else if (Supports<IPostMessageUserData>(item, posted))
-    requester->sendMessageToRemoteClient(posted->getName());
-  else
-    throw Exception(invalidQueueItemText());
+  if (!deliverReplyByKind(*requester, item)) throw Exception(invalidQueueItemText());
 }
 
 void TBgRovioSocketComponent::shutdown() {
