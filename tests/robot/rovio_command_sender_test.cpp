@@ -389,3 +389,48 @@ TEST_F(RovioSenderTest, AStoppedThreadTakesNoMoreCommands) {
 }
 
 }  // namespace
+
+namespace {
+
+// The component's own faults on the main thread: a queued item or a completion message that is
+// not what the sender thread makes is refused with its text.
+TEST(RovioSenderComponent, TheQueueAndTheCompletionMessageRefuseWhatTheThreadNeverSends) {
+  hubtest::VirtualTime time;
+  TBgRovioSendCommands_indy sender(nullptr);
+  IPtr<IPostMessageUserData> text(new TPostMessageUserData("reply"));
+  IPtr<IRovioSendCommandsTodo_indy> withoutRequester(new TRovioSendCommandsTodo_indy(
+      "stop", "http://h:80/rev.cgi", "", "", "a=1", false, nullptr));
+  const std::pair<IPtr<IInterface>, std::string> items[] = {
+      {text,
+       "(TBgRovioSendCommands_indy.ProcessQueue) The interface retrieved from the queue does not "
+       "support the IRovioSendCommandsMsgDispatcher_indy interface."},
+      {IPtr<IInterface>(new TRovioSendCommandsMsgDispatcher_indy(text, nullptr)),
+       "(TBgRovioSendCommands_indy.WMProcessQueue) The command to-do interface is unassigned."},
+      {IPtr<IInterface>(new TRovioSendCommandsMsgDispatcher_indy(text, withoutRequester)),
+       "(TBgRovioSendCommands_indy.WMProcessQueue) The (direct) easy tiny socket interface is "
+       "unassigned."},
+  };
+  for (const auto& [item, message] : items) {
+    sender.addToWorkQueue(item);
+    EXPECT_EQ(raisedMessage([&] { sender.ProcessQueue(); }), message);
+  }
+  EXPECT_EQ(raisedMessage([&] {
+              IPtr<IInterface>(new TRovioSendCommandsMsgDispatcher_indy(nullptr, nullptr));
+            }),
+            "(TBgRovioSendCommands_indy.buildMsgToSend) The message to embed interface is "
+            "unassigned.");
+
+  TMessage none{WM_ROVIO_COMMAND_FINISHED, POSTED_WPARAM_NOTIFICATION, 0, 0};
+  EXPECT_EQ(raisedMessage([&] { sender.doWndProc(none); }),
+            "(TBgRovioSendCommands_indy.doWndProc) Unable to parse the received windows message "
+            "to recover the command-finished object. ");
+  IInterface* carried = static_cast<IInterface*>(text.get());
+  carried->_AddRef();  // the message's reference, which the handler adopts
+  TMessage other{WM_ROVIO_COMMAND_FINISHED, POSTED_WPARAM_INTERFACE,
+                 reinterpret_cast<LPARAM>(carried), 0};
+  EXPECT_EQ(raisedMessage([&] { sender.doWndProc(other); }),
+            "(TBgRovioSendCommands_indy.doWndProc) The IPostMessageUserData object passed to us "
+            "does not support IRovioCommandIsFinished.");
+}
+
+}  // namespace
