@@ -135,6 +135,9 @@ std::shared_ptr<TBlockingSocket> TClientThread_roviosendcmd_::connectedClient(
     std::lock_guard lk(lock_);
     client_ = client;
   }
+  // A thread told to end while it made the client does not wait for a connect: either this
+  // check or abortConnection (which comes after Terminate) closes the new client.
+  if (Terminated()) client->Close();
   client->Connect(host, port, DWORD(owner_->readTimeOutSeconds()) * 1000);
   return client;
 }
