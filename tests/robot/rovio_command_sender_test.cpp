@@ -341,6 +341,17 @@ TEST_F(RovioSenderTest, ASilentRobotTimesTheCommandOutAfterFifteenSeconds) {
   EXPECT_EQ(robot.requests().back().connection, 1u);
 }
 
+// The component ends its thread when it goes, without waiting for the robot's answer.
+TEST_F(RovioSenderTest, FreeingTheComponentDoesNotWaitForASilentRobot) {
+  robot.then(Answer::Silent);
+  send("move_forward", "a=1");
+  ASSERT_TRUE(pumpUntil([&] { return robot.requests().size() == 1; }));
+  const plat::Ticks before = plat::clock().ticks();
+  delete sender;
+  sender = nullptr;
+  EXPECT_EQ(plat::clock().ticks(), before);
+}
+
 TEST_F(RovioSenderTest, AnUnsoundCommandIsRefusedAndTheSenderGoesOn) {
   // The command string is empty once trimmed: the thread refuses it when it takes it.
   send("move_forward", "  ");
