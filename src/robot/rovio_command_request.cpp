@@ -6,6 +6,16 @@
 #include "rtl/exception.h"
 #include "rtl/sysutils.h"
 
+namespace {
+
+bool hasControlCharacter(const std::string& text) {
+  for (const char c : text)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return true;
+  return false;
+}
+
+}  // namespace
+
 TRovioCommandUrl parseRovioCommandUrl(const std::string& url) {
   IPtr<IRegExpr> expression(new TRegExprHolder("(?si)http://(.*?):(.*?)/(.*?)$"));
   if (!expression->exec(url))
@@ -13,6 +23,13 @@ TRovioCommandUrl parseRovioCommandUrl(const std::string& url) {
                     url);
   TRovioCommandUrl parts;
   parts.host = Trim(regExprSubMatch(*expression, 1));
+  parts.cgiPath = Trim(regExprSubMatch(*expression, 3));
+  // The host and the script go into the request's lines as they are: a line break (or any
+  // control character, or a blank in the host) would write lines of its own into the request.
+  if (hasControlCharacter(parts.host) || parts.host.find(' ') != std::string::npos ||
+      hasControlCharacter(parts.cgiPath))
+    throw Exception("(TClientThread_roviosendcmd_.Execute::doPost) Unable to parse the URL: " +
+                    url);
   const std::string port = Trim(regExprSubMatch(*expression, 2));
   int32_t portNumber = 0;
   // A port the TCP client cannot take (beyond 0..65535) is no port number either.
@@ -23,7 +40,6 @@ TRovioCommandUrl parseRovioCommandUrl(const std::string& url) {
         "an integer : " +
         port);
   parts.port = portNumber;
-  parts.cgiPath = Trim(regExprSubMatch(*expression, 3));
   if (parts.cgiPath.empty())
     throw Exception(
         "(TClientThread_roviosendcmd_.Execute::doPost) The CGI script name was empty: " + url);

@@ -13,7 +13,9 @@ struct TRovioCommandUrl {
 };
 
 // Matches "(?si)http://(.*?):(.*?)/(.*?)$"; raises the sender's texts for a URL that does not
-// match, a port that is not an integer from 0 to 65535 and an empty CGI path.
+// match or whose host or path holds a control character (a line break would add lines to the
+// request) or whose host holds a blank, a port that is not an integer from 0 to 65535 and an
+// empty CGI path.
 TRovioCommandUrl parseRovioCommandUrl(const std::string& url);
 
 // The request line, the eight designed headers, the Basic authorization, Content-Length, the

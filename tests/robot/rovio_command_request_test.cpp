@@ -45,6 +45,12 @@ TEST(RovioCommandUrl, AUrlTheSenderCannotUseIsRefusedWithItsText) {
       {"http://h:70000/rev.cgi",
        where + "The port number string sub-match was not an integer : 70000"},
       {"http://h:80/ ", where + "The CGI script name was empty: http://h:80/ "},
+      // Nothing in the URL writes a line of its own into the request.
+      {"http://h\r\nX-Injected: 1:80/rev.cgi",
+       where + "Unable to parse the URL: http://h\r\nX-Injected: 1:80/rev.cgi"},
+      {"http://h:80/rev.cgi\r\nX-Injected: 1",
+       where + "Unable to parse the URL: http://h:80/rev.cgi\r\nX-Injected: 1"},
+      {"http://a b:80/rev.cgi", where + "Unable to parse the URL: http://a b:80/rev.cgi"},
   };
   for (const auto& [url, text] : cases) {
     SCOPED_TRACE(url);
