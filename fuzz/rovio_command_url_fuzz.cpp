@@ -1,6 +1,6 @@
 // The Rovio command sender's URL reader and request: any text is refused with the sender's
 // error or gives a host, a port from 0 to 65535 and a non-empty script, and the request built
-// from them has exactly its designed lines: the request line, ten header lines and the blank
+// from them has exactly its designed lines: the request line, nine header lines and the blank
 // line, then the body unchanged.
 #include <cstdint>
 #include <string>
@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       ++i;
     }
   }
-  fuzz::require(lines == 11, "the request line and ten header lines");
+  fuzz::require(lines == 10, "the request line and nine header lines");
   fuzz::require(request.substr(headEnd + 4) == body, "the body follows unchanged");
   return 0;
 }

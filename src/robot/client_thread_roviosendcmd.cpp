@@ -211,6 +211,15 @@ void TClientThread_roviosendcmd_::failCurrent(PassState& state, const Exception&
   dropCurrent(state);
 }
 
+void TClientThread_roviosendcmd_::logFailure(const PassState& state, const Exception& E) {
+  postComponentErrorMessage("ERROR in client thread " + socketLabel() +
+                                ", the command failed and the next command goes out on a new "
+                                "connection.  Current command is (" +
+                                state.currentName() + ").  Details: " + E.ClassName() + "/" +
+                                E.Message,
+                            ownerName_);
+}
+
 void TClientThread_roviosendcmd_::retryOrFail(PassState& state, const Exception& E) {
   dropConnection();
   const std::string name = state.currentName();
@@ -312,10 +321,12 @@ void TClientThread_roviosendcmd_::Execute() {
     try {
       sendCurrent(state);
     } catch (const ESocketException& E) {
-      if (isRetryableRovioSocketError(E.ErrorCode))
+      if (isRetryableRovioSocketError(E.ErrorCode)) {
         retryOrFail(state, E);
-      else
+      } else {
+        logFailure(state, E);
         failCurrent(state, E);
+      }
     } catch (const ETimeOut& E) {
       postComponentErrorMessage(E.Message, ownerName_);
       failCurrent(state, E);
@@ -323,12 +334,7 @@ void TClientThread_roviosendcmd_::Execute() {
       bool bRaiseException = true;
       owner_->doBgException(&E, bRaiseException);
       if (bRaiseException) {
-        postComponentErrorMessage(
-            "ERROR in client thread " + socketLabel() +
-                ", the command failed and the next command goes out on a new connection.  "
-                "Current command is (" +
-                state.currentName() + ").  Details: " + E.ClassName() + "/" + E.Message,
-            ownerName_);
+        logFailure(state, E);
         failCurrent(state, E);
       } else {
         postComponentErrorMessage(

@@ -79,6 +79,7 @@ class TClientThread_roviosendcmd_ : public TThread {
   void sendCurrent(PassState& state);
   // The current command failed for good: its requester hears of it (once), the connection goes.
   void failCurrent(PassState& state, const Exception& E);
+  void logFailure(const PassState& state, const Exception& E);
   // The connection dropped: retry after a pause, or fail once the retries are spent.
   void retryOrFail(PassState& state, const Exception& E);
   void dropCurrent(PassState& state);

@@ -247,6 +247,10 @@ TEST_F(RovioSenderTest, ARefusedConnectFailsThatCommandOnly) {
   EXPECT_FALSE(replies[0].isTimeOut);
   EXPECT_EQ(replies[1].kind, "result");
   EXPECT_EQ(robot.requests().size(), 1u);
+  EXPECT_TRUE(
+      logged("ERROR in client thread for socket(BgRovioSendCommands_indy1_idhttpcli), the "
+             "command failed and the next command goes out on a new connection.  Current "
+             "command is (move_forward).  Details: ESocketException/"));
 }
 
 TEST_F(RovioSenderTest, AUrlWithoutAPortFailsThatCommandOnly) {
