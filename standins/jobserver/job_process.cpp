@@ -42,8 +42,13 @@ void JobProcess::start(const std::string& applicationPath, const std::string& co
     return;
   }
   outcome_.started = true;
-  process_->onOutput([this](const std::string& chunk) { outcome_.output += chunk; });
-  process_->onExit([this](DWORD code) { finish(code); });
+  const uint64_t run = ++run_;
+  process_->onOutput([this, run](const std::string& chunk) {
+    if (run == run_ && process_) outcome_.output += chunk;
+  });
+  process_->onExit([this, run](DWORD code) {
+    if (run == run_ && process_) finish(code);
+  });
   SetTimer(window_, kTimeOutTimer, UINT(timeOutSeconds) * 1000u);
 }
 
@@ -53,6 +58,9 @@ void JobProcess::onTimer(TMessage& m) {
   if (!process_ || process_->hasExited()) return;
   outcome_.timedOut = true;
   process_->terminate(1);
+  // A child of the program may hold its output open for long: the job ends now.
+  process_->stopWatching();
+  finish(DWORD(-1));
 }
 
 void JobProcess::finish(DWORD exitCode) {

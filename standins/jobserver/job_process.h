@@ -1,6 +1,7 @@
 #pragma once
 // One job's program run: started through plat::Process with its output on one pipe, watched on
-// the main thread, ended (terminate) when its time-out passes by plat's clock. Main thread only:
+// the main thread, ended (terminate) when its time-out passes by plat's clock; a timed-out run
+// ends at once, whatever children of the program still hold its output. Main thread only:
 // the outcome handler runs there, once, after the program ended and all its output arrived.
 // It never blocks.
 #include <cstdint>
@@ -44,6 +45,7 @@ class JobProcess {
   JobProcessOutcome outcome_;
   Done done_;
   uint64_t startTicks_ = 0;
+  uint64_t run_ = 0;  // the number of the program run; events of an earlier one are dropped
 };
 
 }  // namespace jsstandin
