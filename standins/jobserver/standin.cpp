@@ -169,7 +169,7 @@ void StandIn::onBytes() {
     if (ending_) return;
     onFrame(r.header, r.body);
   }
-  if (!error.empty()) journal_.add("in", "program", "unreadable " + percentEncode(error));
+  if (!error.empty()) journal_.add("in", "program", "unreadable " + error);
 }
 
 void StandIn::send(const std::string& frame, const std::string& fault) {
@@ -190,14 +190,15 @@ void StandIn::send(const std::string& frame, const std::string& fault) {
 
 void StandIn::journalFrame(const std::string& direction, const IPtr<IPipeMessageHeaderHelper>& h,
                            const std::string& body, const std::string& fault) {
+  // The journal writes "%", CR, LF and NUL escaped; the body comes last, as it is.
   std::string text = field(h, PIPE_MESSAGE_FIELD_MESSAGE_ID);
-  text += " type=" + percentEncode(field(h, PIPE_MESSAGE_FIELD_REQUEST_TYPE));
-  text += " id=" + percentEncode(field(h, PIPE_MESSAGE_FIELD_REQUEST_ID));
-  text += " object=" + percentEncode(field(h, PIPE_MESSAGE_FIELD_OBJECT_TYPE));
-  text += " job=" + percentEncode(field(h, CCJ_FIELD_JOB_ID));
-  text += " jobType=" + percentEncode(field(h, CCJ_FIELD_JOB_TYPE));
-  text += " completed=" + percentEncode(field(h, CCJ_FIELD_JOB_IS_COMPLETED));
-  text += " body=" + percentEncode(body.substr(0, kJournalBodyLimit));
+  text += " type=" + field(h, PIPE_MESSAGE_FIELD_REQUEST_TYPE);
+  text += " id=" + field(h, PIPE_MESSAGE_FIELD_REQUEST_ID);
+  text += " object=" + field(h, PIPE_MESSAGE_FIELD_OBJECT_TYPE);
+  text += " job=" + field(h, CCJ_FIELD_JOB_ID);
+  text += " jobType=" + field(h, CCJ_FIELD_JOB_TYPE);
+  text += " completed=" + field(h, CCJ_FIELD_JOB_IS_COMPLETED);
+  text += " body=" + body.substr(0, kJournalBodyLimit);
   journal_.add(direction, "program", text, fault);
 }
 
@@ -253,8 +254,7 @@ void StandIn::onFrame(const IPtr<IPipeMessageHeaderHelper>& header,
         error->getErrorMessage(message);
     } catch (const Exception&) {
     }
-    journal_.add("note", "program",
-                 "error " + percentEncode(message.empty() ? errorText : message));
+    journal_.add("note", "program", "error " + (message.empty() ? errorText : message));
     if (message.rfind("Connection denied", 0) == 0) {
       say("denied");
       end("denied", 3);
@@ -319,7 +319,7 @@ void StandIn::onJobFrame(const IPtr<IPipeMessageHeaderHelper>& header, const std
   // The journal shows the job as it may be logged: secrets masked.
   journalFrame("in", header, job->job ? job->job->getObjectAsString() : std::string());
   if (auto f = faults_.take("disconnect", jobNames(job->type, job->jobID))) {
-    journal_.add("note", "program", "disconnect at job " + percentEncode(job->jobID), f->label());
+    journal_.add("note", "program", "disconnect at job " + job->jobID, f->label());
     end("disconnected", 0);
     return;
   }
@@ -403,10 +403,7 @@ void StandIn::runProgramJob(Job& job, const IPtr<ICustomCommandJob_runpgm>& runp
                      if (o.timedOut) setTimedOut(job.job, seconds);
                      job.result = o.timedOut ? "timeout" : "exit=" + std::to_string(o.exitCode);
                    }
-                   journal_.add("note", "job",
-                                "run " + percentEncode(job.jobID) +
-                                    " command=" + percentEncode(commandLine) + " " + job.result +
-                                    " ms=" + std::to_string(o.ms));
+                   journalRun(job, commandLine, o.ms);
                    finishJob(job);
                  });
 }
@@ -467,11 +464,15 @@ void StandIn::runPythonJob(Job& job, const IPtr<ICustomCommandJob_pyscript>& pys
             job.result = "exit=" + std::to_string(o.exitCode);
           }
         }
-        journal_.add("note", "job",
-                     "run " + percentEncode(job.jobID) + " command=" + percentEncode(commandLine) +
-                         " " + job.result + " ms=" + std::to_string(o.ms));
+        journalRun(job, commandLine, o.ms);
         finishJob(job);
       });
+}
+
+void StandIn::journalRun(const Job& job, const std::string& commandLine, int64_t ms) {
+  journal_.add("note", "job",
+               "run " + job.jobID + " " + job.result + " ms=" + std::to_string(ms) +
+                   " command=" + commandLine);
 }
 
 void StandIn::finishJob(Job& job) {
@@ -480,7 +481,7 @@ void StandIn::finishJob(Job& job) {
   const std::vector<std::string> names = jobNames(job.type, job.jobID);
   if (auto f = faults_.take("drop-answer", names)) {
     job.state = "dropped";
-    journal_.add("note", "job", "answer dropped " + percentEncode(job.jobID), f->label());
+    journal_.add("note", "job", "answer dropped " + job.jobID, f->label());
   } else if (auto f = faults_.take("hold-answer", names)) {
     job.state = "held";
     job.holdFault = f->id;
@@ -502,7 +503,7 @@ void StandIn::answer(Job& job) {
     frame = encodePipeMessage_ccjResult(job.requestID, cipher_.get(), job.job, job.header);
   } catch (const Exception& e) {
     job.state = "failed";
-    journal_.add("note", "job", "answer failed " + percentEncode(e.Message));
+    journal_.add("note", "job", "answer failed " + e.Message);
     return;
   }
   send(frame, job.fault);

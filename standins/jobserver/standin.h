@@ -65,6 +65,7 @@ class StandIn {
   void runProgramJob(Job& job, const IPtr<ICustomCommandJob_runpgm>& runpgm);
   void runPythonJob(Job& job, const IPtr<ICustomCommandJob_pyscript>& pyscript);
   void finishJob(Job& job);
+  void journalRun(const Job& job, const std::string& commandLine, int64_t ms);
   void answer(Job& job);
   void sendHeartbeat();
 

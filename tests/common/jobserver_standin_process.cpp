@@ -163,6 +163,8 @@ int JobserverStandinProcess::waitExit(int ms, const Pump& pump) {
           },
           ms))
     return -1;
+  // Its last lines are read before the exit is reported: the pipe ends with the process.
+  if (child_->reader.joinable()) child_->reader.join();
   return child_->code;
 }
 
@@ -182,6 +184,8 @@ bool JobserverStandinProcess::waitForOutput(const std::string& prefix, int ms, c
         return seen() || !running();
       },
       ms);
+  // An ended stand-in's last lines may still be on their way through the pipe.
+  if (!running() && child_ && child_->reader.joinable()) child_->reader.join();
   return seen();
 }
 

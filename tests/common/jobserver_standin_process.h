@@ -54,7 +54,8 @@ class JobserverStandinProcess {
   // QUIT through the control channel; its exit code (-1 when it did not end within 10 s).
   int quit();
   bool running();
-  // The exit code once it ended within ms, else -1. pump is called between looks.
+  // The exit code once it ended within ms, else -1; its output is then complete. pump is called
+  // between looks.
   int waitExit(int ms = 10000, const Pump& pump = {});
 
   // Waits (pumping) until the ready line came; false when it ended or ms passed first.

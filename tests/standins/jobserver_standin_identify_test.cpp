@@ -2,13 +2,12 @@
 // once, late, never, without a temporary ID), the ready line, heartbeats both ways, a refused
 // connection, an unreachable port, and a pipe key that is never written anywhere.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
 
 #include "foundation/text/pipe_cipher.h"
-#include <unistd.h>
-
 #include "plat/files.h"
 #include "plat/known_folders.h"
 #include "plat/port_tables.h"
@@ -68,10 +67,10 @@ TEST_F(JobserverStandinTest, SilentOrWrongIdentityIsDroppedAtTheFourthTick) {
     SCOPED_TRACE(c.mode);
     standIn.setIdentify(c.mode);
     ASSERT_TRUE(standIn.start()) << output();
-    ASSERT_FALSE(standIn.waitForJournal("DATA_LINK_REQUEST type=APPLICATION_IDENTITY", 10000, pump)
-                     .empty());
-    const std::string sent =
-        standIn.waitForJournal("out program - DATA_LINK_RESULT", c.identitySent ? 10000 : 300, pump);
+    ASSERT_FALSE(
+        standIn.waitForJournal("DATA_LINK_REQUEST type=APPLICATION_IDENTITY", 10000, pump).empty());
+    const std::string sent = standIn.waitForJournal("out program - DATA_LINK_RESULT",
+                                                    c.identitySent ? 10000 : 300, pump);
     EXPECT_EQ(!sent.empty(), c.identitySent);
     pump();
     EXPECT_TRUE(client() && !client()->isIdentified());
@@ -89,9 +88,8 @@ TEST_F(JobserverStandinTest, HeartbeatsAreAnsweredBothWays) {
   standIn.setOptions({"--heartbeat-ms=50"});
   startIdentified();
   // Its own: the program echoes each one, and the echo is not answered again.
-  const std::string echo =
-      standIn.waitForJournal("in program - DATA_LINK_RESULT type=HEARTBEAT_CHECK id={HEARTBEAT-1}",
-                             10000, pump);
+  const std::string echo = standIn.waitForJournal(
+      "in program - DATA_LINK_RESULT type=HEARTBEAT_CHECK id={HEARTBEAT-1}", 10000, pump);
   ASSERT_FALSE(echo.empty());
   // The program's: answered on its request ID.
   auto header = IPtr<IPipeMessageHeaderHelper>(new TPipeMessageHeaderHelper(true, 10, false));
@@ -99,10 +97,11 @@ TEST_F(JobserverStandinTest, HeartbeatsAreAnsweredBothWays) {
   header->setPipeRequestType(PIPE_REQUEST_TYPE_HEARTBEAT_CHECK);
   header->setPipeRequestID("{BEAT-P}");
   sendToStandIn(encodePipeMessage(cipher.get(), header, "", true));
-  EXPECT_FALSE(standIn
-                   .waitForJournal("out program - DATA_LINK_RESULT type=HEARTBEAT_CHECK id={BEAT-P}",
-                                   10000, pump)
-                   .empty());
+  EXPECT_FALSE(
+      standIn
+          .waitForJournal("out program - DATA_LINK_RESULT type=HEARTBEAT_CHECK id={BEAT-P}", 10000,
+                          pump)
+          .empty());
   int answersToEchoes = 0;
   for (const auto& l : standIn.journal())
     if (contains(l, "out program - DATA_LINK_RESULT type=HEARTBEAT_CHECK id={HEARTBEAT-1}"))
@@ -149,11 +148,11 @@ TEST_F(JobserverStandinTest, AnUnreachablePortEndsWithExitTwo) {
 }
 
 TEST_F(JobserverStandinTest, ThePipeKeyIsNeverWritten) {
-  const std::string log = plat::tempFolder() + "/hub-jobserver-standin-key-test-" +
-                          std::to_string(::getpid()) + ".log";
+  const std::string log =
+      plat::tempFolder() + "/hub-jobserver-standin-key-test-" + std::to_string(::getpid()) + ".log";
   DeleteFile(log);
-  standIn.setOptions({std::string("--pipe-key=") + DEFAULT_PIPE_KEY, "--log=" + log,
-                      "--heartbeat-ms=20"});
+  standIn.setOptions(
+      {std::string("--pipe-key=") + DEFAULT_PIPE_KEY, "--log=" + log, "--heartbeat-ms=20"});
   startIdentified();
   // A job, so that the journal holds job frames too.
   const std::string id = submit(programJob("/bin/echo", {{"a", "1"}}));

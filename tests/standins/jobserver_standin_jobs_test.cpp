@@ -3,7 +3,6 @@
 // kinds it does not run, unreadable jobs, and time-outs that set both the time-out and the error
 // flag.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 

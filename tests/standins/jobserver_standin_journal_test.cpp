@@ -3,12 +3,12 @@
 // until RELEASE, slow, dropped), a disconnect at a job, a frame that does not decipher and a
 // second identity.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <string>
 #include <vector>
 
+#include "control_line.h"
 #include "plat/files.h"
 #include "plat/known_folders.h"
 #include "standins/support/jobserver_standin_fixture.h"
@@ -30,8 +30,8 @@ size_t indexOf(const std::vector<std::string>& lines, const std::string& part, s
 }
 
 TEST_F(JobserverStandinTest, TheJournalHoldsEveryFrameInOrder) {
-  const std::string log = plat::tempFolder() + "/hub-jobserver-standin-journal-" +
-                          std::to_string(::getpid()) + ".log";
+  const std::string log =
+      plat::tempFolder() + "/hub-jobserver-standin-journal-" + std::to_string(::getpid()) + ".log";
   DeleteFile(log);
   standIn.setOptions({"--log=" + log});
   startIdentified();
@@ -43,7 +43,7 @@ TEST_F(JobserverStandinTest, TheJournalHoldsEveryFrameInOrder) {
   for (size_t i = 0; i < lines.size(); ++i)
     EXPECT_EQ(lines[i].rfind(std::to_string(i + 1) + " ", 0), 0u) << lines[i];
 
-  const std::string id1 = jsstandin::percentEncode(first), id2 = jsstandin::percentEncode(second);
+  const std::string id1 = first, id2 = second;
   std::vector<std::string> order = {
       "in program - DATA_LINK_REQUEST type=APPLICATION_IDENTITY",
       "out program - DATA_LINK_RESULT type=APPLICATION_IDENTITY",
@@ -63,10 +63,11 @@ TEST_F(JobserverStandinTest, TheJournalHoldsEveryFrameInOrder) {
     ++at;
   }
   // The answer shows its job ID, type, completion and the job text.
-  const std::string answer = lines[indexOf(lines, "out program - DATA_LINK_RESULT type=CUSTOM_COMMAND_JOB_REQUEST id=" + id1)];
+  const std::string answer = lines[indexOf(
+      lines, "out program - DATA_LINK_RESULT type=CUSTOM_COMMAND_JOB_REQUEST id=" + id1)];
   EXPECT_TRUE(contains(answer, " jobType=RUN_PROGRAM completed=True body=versionStamp")) << answer;
-  EXPECT_TRUE(contains(lines[indexOf(lines, "note job - run ")], "command=%22/bin/echo%22") ||
-              contains(lines[indexOf(lines, "note job - run ")], "command=/bin/echo"));
+  EXPECT_TRUE(contains(lines[indexOf(lines, "note job - run ")], " exit=0 ms="));
+  EXPECT_TRUE(contains(lines[indexOf(lines, "note job - run ")], " command=/bin/echo n=1"));
 
   std::string logText;
   ASSERT_TRUE(plat::readWholeFile(log, logText));
@@ -122,24 +123,37 @@ TEST_F(JobserverStandinTest, ADisconnectFaultClosesWhenTheMatchingJobArrives) {
 }
 
 TEST_F(JobserverStandinTest, IdentityAgainAndAFrameThatDoesNotDecipher) {
+  const std::string log =
+      plat::tempFolder() + "/hub-jobserver-standin-garbage-" + std::to_string(::getpid()) + ".log";
+  DeleteFile(log);
+  standIn.setOptions({"--log=" + log});
   startIdentified();
   standIn.fault("identity-again");
+  // A second identity result; the program takes it as it took the first: ready again.
+  auto count = [&](const std::string& part) {
+    int n = 0;
+    for (const auto& l : standIn.journal())
+      if (contains(l, part)) ++n;
+    return n;
+  };
   ASSERT_TRUE(hubtest::eventually(
       [&] {
         pump();
-        int n = 0;
-        for (const auto& l : standIn.journal())
-          if (contains(l, "out program - DATA_LINK_RESULT type=APPLICATION_IDENTITY")) ++n;
-        return n == 2;
+        return count("out program - DATA_LINK_RESULT type=APPLICATION_IDENTITY") == 2 &&
+               count("in program - SERVER_IS_READY") == 2;
       },
       10000));
+  // A frame that does not decipher: the program drops the connection, the stand-in ends.
   const int garbage = standIn.fault("garbage-frame");
-  EXPECT_FALSE(standIn.waitForJournal("garbage-frame#" + std::to_string(garbage), 10000, pump)
-                   .empty());
-  EXPECT_FALSE(standIn.waitForJournal("out program garbage-frame#" + std::to_string(garbage) +
-                                          " undecipherable",
-                                      0)
-                   .empty());
+  EXPECT_GT(garbage, 0);
+  EXPECT_EQ(standIn.waitExit(20000, pump), 0);
+  EXPECT_TRUE(standIn.waitForOutput("exit closed", 0));
+  std::string logText;
+  ASSERT_TRUE(plat::readWholeFile(log, logText));
+  DeleteFile(log);
+  EXPECT_TRUE(
+      contains(logText, "out program garbage-frame#" + std::to_string(garbage) + " undecipherable"))
+      << logText;
 }
 
 }  // namespace

@@ -17,7 +17,6 @@
 
 #include "common/jobserver_standin_process.h"
 #include "common/real_time.h"
-#include "control_line.h"
 #include "requests/support/rrm_manager_fixture.h"
 #include "robot/ccj_pyscript.h"
 #include "robot/ccj_runpgm.h"
@@ -87,12 +86,13 @@ class JobserverStandinTest : public rrmtest::ManagerTest {
     return id;
   }
   void sendToStandIn(const std::string& frame) {
-    ASSERT_TRUE(manager->getSocketServer()->sendPipeMessageToRemoteClient(standInResource(), frame));
+    ASSERT_TRUE(
+        manager->getSocketServer()->sendPipeMessageToRemoteClient(standInResource(), frame));
   }
 
   // --- jobs ---
-  IPtr<ICustomCommandJob_runpgm> programJob(const std::string& path,
-                                            std::vector<std::pair<std::string, std::string>> inputs = {}) {
+  IPtr<ICustomCommandJob_runpgm> programJob(
+      const std::string& path, std::vector<std::pair<std::string, std::string>> inputs = {}) {
     IPtr<ICustomCommandJob_runpgm> job;
     Supports(createCustomCommandJobByType("test", "RUN_PROGRAM"), job);
     job->setApplicationFileName(path);
@@ -150,7 +150,7 @@ class JobserverStandinTest : public rrmtest::ManagerTest {
     std::vector<std::string> out;
     for (const auto& l : standIn.journal())
       if (l.find(" out ") != std::string::npos &&
-          l.find(" id=" + jsstandin::percentEncode(requestID) + " ") != std::string::npos)
+          l.find(" id=" + requestID + " ") != std::string::npos)
         out.push_back(l);
     return out;
   }
