@@ -59,6 +59,8 @@ StandIn::StandIn(const Options& options, Journal& journal)
 }
 
 StandIn::~StandIn() {
+  // A Python job still running when the stand-in ends leaves no script behind.
+  if (!runningScript_.empty()) DeleteFile(runningScript_);
   socket_.reset();
   control_.reset();
   DeallocateHWnd(window_);
@@ -429,10 +431,12 @@ void StandIn::runPythonJob(Job& job, const IPtr<ICustomCommandJob_pyscript>& pys
   }
   const std::string commandLine =
       plat::quoteArgument(options_.python) + " -u -X utf8 " + plat::quoteArgument(file);
+  runningScript_ = file;
   process_.start(
       "", commandLine, seconds,
       [this, &job, pyscript, outputs, file, commandLine, seconds](const JobProcessOutcome& o) {
         DeleteFile(file);
+        runningScript_.clear();
         if (!o.started) {
           job.job->setResponseErrorOccurred(true);
           job.job->setResponseErrorMessage("Unable to start program: " + options_.python);

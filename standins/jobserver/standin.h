@@ -87,6 +87,7 @@ class StandIn {
   Faults faults_;
   std::deque<std::unique_ptr<Job>> jobs_;  // every job of the run, in arrival order
   Job* running_ = nullptr;
+  std::string runningScript_;  // the script file of the Python job that runs, if one runs
   std::string identityRequestID_;
   bool identitySent_ = false;
   bool connected_ = false;

@@ -12,6 +12,7 @@
 #include "plat/known_folders.h"
 #include "plat/port_tables.h"
 #include "plat/socket_server.h"
+#include "requests/support/other_user_port_tables.h"
 #include "standins/support/jobserver_standin_fixture.h"
 
 namespace {
@@ -109,22 +110,8 @@ TEST_F(JobserverStandinTest, HeartbeatsAreAnsweredBothWays) {
   EXPECT_EQ(answersToEchoes, 1);  // the one it sent, no answer to the echo
 }
 
-// The real tables with every end point owned by another user: the program refuses the peer.
-class OtherUserTables : public plat::PortTableSource {
- public:
-  bool tcpTable(std::vector<plat::TcpTableRow>& rows) override {
-    if (!real_.tcpTable(rows)) return false;
-    for (auto& r : rows) r.uid = plat::currentUid() + 1;
-    return true;
-  }
-  bool udpTable(std::vector<plat::UdpTableRow>& rows) override { return real_.udpTable(rows); }
-
- private:
-  plat::ProcNetPortTables real_;
-};
-
 TEST_F(JobserverStandinTest, ARefusedConnectionEndsWithExitThree) {
-  plat::setPortTables(std::make_shared<OtherUserTables>());
+  plat::setPortTables(std::make_shared<rrmtest::OtherUserTables>());
   ASSERT_TRUE(standIn.start()) << output();
   EXPECT_EQ(standIn.waitExit(20000, pump), 3) << output();
   EXPECT_TRUE(standIn.waitForOutput("denied", 0));
