@@ -122,7 +122,7 @@ bool JobserverStandinProcess::start() {
   return true;
 }
 
-// A stand-in that ended already (its port unreachable) has no channel: commands then raise.
+// A stand-in that ended (its port unreachable) has no channel: commands then raise.
 void JobserverStandinProcess::connectControl() {
   control_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in addr{};
@@ -132,7 +132,9 @@ void JobserverStandinProcess::connectControl() {
   if (::connect(control_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
     ::close(control_);
     control_ = -1;
-    if (running()) throw std::runtime_error("the stand-in's control channel cannot be reached");
+    // A stand-in on its way out has closed its channel: it ends within moments.
+    if (waitExit(5000) < 0)
+      throw std::runtime_error("the stand-in's control channel cannot be reached");
   }
 }
 
