@@ -9,6 +9,7 @@
 #include "common/job_server_peer.h"
 #include "common/virtual_time.h"
 #include "plat/port_tables.h"
+#include "requests/support/other_user_port_tables.h"
 #include "requests/support/rrm_manager_fixture.h"
 #include "rtl/sysutils.h"
 #include "transport/pipe_vocabulary.h"
@@ -131,22 +132,8 @@ TEST_F(JobServerTest, TheDisconnectOfAPeerFailsItsSteps) {
   EXPECT_EQ(finished[0].applicationTemporaryID, peer.identity().applicationTemporaryID);
 }
 
-// The real tables with every end point owned by another user.
-class OtherUserTables : public plat::PortTableSource {
- public:
-  bool tcpTable(std::vector<plat::TcpTableRow>& rows) override {
-    if (!real_.tcpTable(rows)) return false;
-    for (auto& r : rows) r.uid = plat::currentUid() + 1;
-    return true;
-  }
-  bool udpTable(std::vector<plat::UdpTableRow>& rows) override { return real_.udpTable(rows); }
-
- private:
-  plat::ProcNetPortTables real_;
-};
-
 TEST_F(JobServerTest, WithoutAHostCheckAPeerOfAnotherUserIsDenied) {
-  plat::setPortTables(std::make_shared<OtherUserTables>());
+  plat::setPortTables(std::make_shared<rrmtest::OtherUserTables>());
   JobServerPeer peer;
   // The whole exchange may be over before connect returns, so its answer is not looked at.
   peer.connect(port);

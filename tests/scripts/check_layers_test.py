@@ -99,6 +99,17 @@ class CheckLayersTest(unittest.TestCase):
          ["standins/rovio/wrong.cpp:1: #include <sys/socket.h>", "not POSIX/Linux"]),
         ("standins/rovio/wrong.cpp", '#include "transport/pipes.h"\n',
          ['standins/rovio/wrong.cpp:1: #include "transport/pipes.h"', "not transport"]),
+        # The job-server stand-in may include the robot's job kinds, and nothing else of robot;
+        # no other stand-in may include them.
+        ("standins/jobserver/wrong.cpp", '#include "robot/ccj_package_builder.h"\n',
+         ['standins/jobserver/wrong.cpp:1: #include "robot/ccj_package_builder.h"',
+          "standins/jobserver may use rtl, plat, transport records, the robot's job kinds, "
+          "not robot"]),
+        ("standins/jobserver/wrong.cpp", '#include "transport/pipes.h"\n',
+         ['standins/jobserver/wrong.cpp:1: #include "transport/pipes.h"', "not transport"]),
+        ("standins/rovio/wrong.cpp", '#include "robot/custom_command_job_kinds.h"\n',
+         ['standins/rovio/wrong.cpp:1: #include "robot/custom_command_job_kinds.h"',
+          "not robot"]),
         ("src/plat/wrong.cpp", "#include <pcre2.h>\n",
          ["src/plat/wrong.cpp:1: #include <pcre2.h>", "not a third-party library"]),
         # A library that starts using another must say so in CMake.
@@ -122,6 +133,10 @@ class CheckLayersTest(unittest.TestCase):
             ("standins/rovio/ok.cpp", '#include "plat/files.h"\n#include "transport/rovio_records.h"\n'
              "#include <chrono>\n#include <string>\n"),
             ("standins/desktop/ok.cpp", "#include <sys/socket.h>\n"),
+            ("standins/jobserver/ok.cpp",
+             '#include "robot/custom_command_job_kinds.h"\n#include "robot/ccj_pyscript.h"\n'
+             '#include "robot/ccj_runpgm.h"\n#include "robot/ccj_http.h"\n'
+             '#include "robot/ccj_generic.h"\n#include "transport/ccj_messages.h"\n'),
             ("apps/hubrion/ok.cpp", '#include "transport/pipes.h"\n#include <unistd.h>\n'),
             ("src/foundation/ok.cpp", "// a comment may say sleep(1) or std::chrono\n"),
             ("src/foundation/csv/ok.cpp", '#include "foundation/text/any.h"\n#include "vcl/forms.h"\n'),
