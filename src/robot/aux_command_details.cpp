@@ -41,7 +41,8 @@ int TAuxCommandDetailsRepository::add(const std::string& name, const std::string
                                    [](const std::string& n, const auto& other) {
                                      return AnsiCompareText(n, other->commandName) < 0;
                                    });
-  return int(items_.insert(at, std::move(item)) - items_.begin());
+  const auto inserted = items_.insert(at, std::move(item));
+  return int(inserted - items_.begin());
 }
 
 IPtr<IAuxCommandDetailsRepository> initializeAuxCommandDetailsRepository() {
