@@ -25,7 +25,7 @@ TDynamicStringArray listField(const std::string& text) {
 std::string quoted(const std::string& text) { return escapeDoubleQuotes(text, true); }
 
 std::string doubledQuotes(const std::string& text) {
-  return "\"" + StringReplace(text, "\"", "\"\"", {rfReplaceAll}) + "\"";
+  return "\"" + StringReplace(text, "\"", "\"\"", rfReplaceAll) + "\"";
 }
 
 }  // namespace

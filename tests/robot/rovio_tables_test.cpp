@@ -81,6 +81,13 @@ TEST(ShippedRobotTables, InstalledWhereAbsentAndNeverOverAUsersCopy) {
   EXPECT_EQ(robotCodesFilePath(kRovio), robot + "ROVIO_V1-codes.txt");
   EXPECT_EQ(raisedMessage([] { robotDataPath("R2D2"); }),
             "(robotDataPath) Invalid robot name: R2D2.");
+  // The data store's robot folder checked against the list once robot control says so.
+  EXPECT_EQ(robotDataPathOf("R2D2"), getSettingsFolder() + "data/R2D2/");
+  useRobotDataPathForDataStore();
+  EXPECT_EQ(raisedMessage([] { robotDataPathOf("R2D2"); }),
+            "(robotDataPath) Invalid robot name: R2D2.");
+  EXPECT_EQ(robotDataPathOf(kRovio), robot);
+  setRobotDataPathFunction(nullptr);
 
   const int shipped = int(shippedRobotTables().size());
   EXPECT_EQ(installShippedRobotTables(), shipped);
