@@ -1,0 +1,22 @@
+#include "robot/robot_data_path.h"
+
+#include "foundation/csv/global_dataset_manager.h"
+#include "foundation/settings/app_settings.h"
+#include "robot/robot_list.h"
+#include "rtl/exception.h"
+
+std::string robotDataPath(const std::string& robotName) {
+  if (getGlobalRobotList()->findRobotIndex(robotName) < 0)
+    throw Exception("(robotDataPath) Invalid robot name: " + robotName + ".");
+  return getSettingsFolder() + "data/" + robotName + "/";
+}
+
+std::string robotNameToCodesFilename(const std::string& robotName) {
+  return robotName + "-codes.txt";
+}
+
+std::string robotCodesFilePath(const std::string& robotName) {
+  return robotDataPath(robotName) + robotNameToCodesFilename(robotName);
+}
+
+void useRobotDataPathForDataStore() { setRobotDataPathFunction(robotDataPath); }
