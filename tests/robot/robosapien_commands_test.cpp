@@ -294,8 +294,11 @@ TEST(AuxCommandDetails, ASortedRepositoryOfUniqueNames) {
             "the repository:WALK");
   EXPECT_EQ(raisedMessage([&] { r->getItemByIndex(3); }),
             "(TAuxCommandDetailsRepository.getItemByIndex) Invalid index.");
-  for (auto [name, type] : {std::pair{"", "HTTP"}, std::pair{"run", ""}})
+  for (auto entry : {std::pair{"", "HTTP"}, std::pair{"run", ""}}) {
+    const char* name = entry.first;
+    const char* type = entry.second;
     EXPECT_EQ(raisedMessage([&] { r->add(name, type); }),
               "(TCommandDetailsAuxiliary.Create) The command name can not be empty.");
+  }
   EXPECT_EQ(r->getCount(), 3);
 }
