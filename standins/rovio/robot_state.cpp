@@ -94,7 +94,10 @@ const ChangeCgi kChanges[] = {
 }  // namespace
 
 bool isReportRequest(const std::string& cgi, const Parameters& parameters) {
-  return cgi == "rev.cgi" && valueOf(parameters, "action", 0, 99999) == 1;
+  const auto cmd = std::find_if(parameters.begin(), parameters.end(),
+                                [](const auto& p) { return p.first == "Cmd"; });
+  return cgi == "rev.cgi" && cmd != parameters.end() && cmd->second == "nav" &&
+         valueOf(parameters, "action", 0, 99999) == 1;
 }
 
 const std::vector<std::string>& reportFieldNames() {
