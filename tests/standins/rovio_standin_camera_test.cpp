@@ -197,13 +197,11 @@ TEST_F(RovioStandinCamera, AStallHoldsAPictureUntilRelease) {
   CameraStream s(rovio.httpPort());
   EXPECT_EQ(pictureNumber(s.next()), 1);
   EXPECT_EQ(pictureNumber(s.next()), 2);
-  ASSERT_NE(rovio.waitForJournal("camera-stall#" + std::to_string(id)), "");
+  while (s.buffer().size() < 100) s.buffer() += s.client().socket().ReadAvailable();
   s.client().socket().ReadTimeoutMs = 300;
-  try {
-    for (;;) s.buffer() += s.client().socket().ReadAvailable();
-  } catch (const ESocketException&) {
-  }
+  EXPECT_THROW(s.client().socket().ReadAvailable(), ESocketException);
   EXPECT_EQ(s.buffer().size(), 100u);  // k bytes of the third picture, then silence
+  EXPECT_NE(rovio.waitForJournal("camera-stall#" + std::to_string(id)), "");
   s.client().socket().ReadTimeoutMs = 10000;
   EXPECT_EQ(rovio.release(id), 1);
   EXPECT_EQ(pictureNumber(s.next()), 3);  // the rest of it: whole
