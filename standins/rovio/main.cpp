@@ -24,6 +24,7 @@ int main(int argc, char** argv) {
   std::string error;
   if (!rvstandin::parseOptions(args, options, error)) {
     std::fprintf(stderr, "hub-rovio-standin: %s\n%s", error.c_str(), rvstandin::kUsage);
+    std::puts("exit usage");
     return 1;
   }
   if (options.help) {

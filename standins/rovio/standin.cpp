@@ -66,6 +66,32 @@ StandIn::~StandIn() {
   if (speaker_) std::fclose(speaker_);
 }
 
+template <class Connection>
+void StandIn::watch(TWSocketServer& server,
+                    std::map<TWSocketClient*, std::unique_ptr<Connection>>& connections,
+                    const std::string& kind, void (StandIn::*onData)(Connection&)) {
+  server.OnClientConnect = [this, &server, &connections, kind, onData](
+                               TWSocketServer*, TWSocketClient* client, WORD) {
+    auto c = std::make_unique<Connection>();
+    c->id = nextConnection_++;
+    c->socket = client;
+    Connection* raw = c.get();
+    connections[client] = std::move(c);
+    client->OnDataAvailable = [this, raw, onData](TWSocket*, WORD) { (this->*onData)(*raw); };
+    journal_.add("note", kind + std::to_string(raw->id),
+                 "connect port=" + std::to_string(server.GetXPort()) +
+                     " peer=" + std::to_string(client->GetPeerPort()));
+  };
+  server.OnClientDisconnect = [this, &connections, kind](TWSocketServer*, TWSocketClient* client,
+                                                         WORD error) {
+    auto it = connections.find(client);
+    if (it == connections.end()) return;
+    journal_.add("note", kind + std::to_string(it->second->id),
+                 "closed error=" + std::to_string(error));
+    connections.erase(it);
+  };
+}
+
 bool StandIn::listen(TWSocketServer& server, int port) {
   server.Addr = options_.address;
   server.Port = std::to_string(port);
@@ -97,42 +123,8 @@ int StandIn::run() {
     }
   }
 
-  http_.OnClientConnect = [this](TWSocketServer*, TWSocketClient* client, WORD) {
-    auto c = std::make_unique<HttpConnection>();
-    c->id = nextConnection_++;
-    c->socket = client;
-    HttpConnection* raw = c.get();
-    httpConnections_[client] = std::move(c);
-    client->OnDataAvailable = [this, raw](TWSocket*, WORD) { httpData(*raw); };
-    journal_.add("note", "http:" + std::to_string(raw->id),
-                 "connect port=" + std::to_string(http_.GetXPort()) +
-                     " peer=" + std::to_string(client->GetPeerPort()));
-  };
-  http_.OnClientDisconnect = [this](TWSocketServer*, TWSocketClient* client, WORD error) {
-    auto it = httpConnections_.find(client);
-    if (it == httpConnections_.end()) return;
-    journal_.add("note", "http:" + std::to_string(it->second->id),
-                 "closed error=" + std::to_string(error));
-    httpConnections_.erase(it);
-  };
-  rtsp_.OnClientConnect = [this](TWSocketServer*, TWSocketClient* client, WORD) {
-    auto c = std::make_unique<RtspConnection>();
-    c->id = nextConnection_++;
-    c->socket = client;
-    RtspConnection* raw = c.get();
-    rtspConnections_[client] = std::move(c);
-    client->OnDataAvailable = [this, raw](TWSocket*, WORD) { rtspData(*raw); };
-    journal_.add("note", "rtsp:" + std::to_string(raw->id),
-                 "connect port=" + std::to_string(rtsp_.GetXPort()) +
-                     " peer=" + std::to_string(client->GetPeerPort()));
-  };
-  rtsp_.OnClientDisconnect = [this](TWSocketServer*, TWSocketClient* client, WORD error) {
-    auto it = rtspConnections_.find(client);
-    if (it == rtspConnections_.end()) return;
-    journal_.add("note", "rtsp:" + std::to_string(it->second->id),
-                 "closed error=" + std::to_string(error));
-    rtspConnections_.erase(it);
-  };
+  watch(http_, httpConnections_, "http:", &StandIn::httpData);
+  watch(rtsp_, rtspConnections_, "rtsp:", &StandIn::rtspData);
 
   if (!listen(http_, options_.httpPort)) {
     line("exit http-port-unavailable");

@@ -74,6 +74,11 @@ class StandIn {
   };
 
   bool listen(TWSocketServer& server, int port);
+  // Keeps a connection record per accepted client of the server, named kind + number.
+  template <class Connection>
+  void watch(TWSocketServer& server,
+             std::map<TWSocketClient*, std::unique_ptr<Connection>>& connections,
+             const std::string& kind, void (StandIn::*onData)(Connection&));
   void onTick();
 
   // HTTP
