@@ -8,6 +8,7 @@
 #include "common/rovio_standin_process.h"
 #include "foundation/text/encodings.h"
 #include "standins/support/rovio_client.h"
+#include "transport/http_rtsp_response.h"
 
 namespace {
 
@@ -194,13 +195,20 @@ TEST(RovioStandinProcessTest, UsageAndBadOptions) {
 }
 
 TEST(RovioStandinProcessTest, AnotherLoopbackAddress) {
+  // A second robot on 127.0.0.2 (its port may be another program's on 127.0.0.1).
   RovioStandinProcess rovio({"--address=127.0.0.2"});
   ASSERT_TRUE(rovio.start());
   TBlockingSocket s;
   s.Connect("127.0.0.2", rovio.httpPort(), 5000);
-  EXPECT_TRUE(s.Connected());
-  TBlockingSocket other;
-  EXPECT_THROW(other.Connect("127.0.0.1", rovio.httpPort(), 5000), ESocketException);
+  s.ReadTimeoutMs = 10000;
+  s.WriteStr(rovioCommandRequest("rev.cgi", "Cmd=nav&action=33", hubtest::rovioAdminAuth()));
+  std::string text, body;
+  int32_t status = 0;
+  IPtr<IAssociativeArray> headers;
+  getHttpRtspResponseAsString(&s, text, status, body, headers);
+  EXPECT_EQ(status, 200);
+  EXPECT_NE(rovio.waitForJournal("note http:1 - connect port=" + std::to_string(rovio.httpPort())),
+            "");
 }
 
 }  // namespace
