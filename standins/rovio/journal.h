@@ -1,0 +1,44 @@
+#pragma once
+// The robot stand-in's journal: every request received and every answer given, each with a
+// sequence number (from 1, no gaps), the milliseconds since start, the direction, the connection
+// ("http:<n>", "rtsp:<n>", "control") and the fault applied. The same lines go to the log file.
+// Any thread.
+//
+// A line: "<seq> <ms> <in|out|note|drop> <where> <fault|-> <text>", the text with "%", CR, LF and
+// NUL percent-encoded so that each entry stays one line (bytes of 0x80 and above stay as they
+// are). It never holds a secret: callers hide the Basic credentials before they add a request.
+#include <cstdint>
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "plat/ticks.h"
+
+namespace rvstandin {
+
+class Journal {
+ public:
+  explicit Journal(const std::string& logPath);  // "" or a file that cannot be opened: no file
+  ~Journal();
+  Journal(const Journal&) = delete;
+  Journal& operator=(const Journal&) = delete;
+
+  uint64_t add(const std::string& direction, const std::string& where, const std::string& text,
+               const std::string& fault = "");
+  // The lines with a sequence number >= seq.
+  std::vector<std::string> since(uint64_t seq) const;
+  // The clock's ticks at the start (a line's ms counts from there).
+  plat::Ticks start() const { return start_; }
+
+ private:
+  mutable std::mutex mutex_;
+  plat::Ticks start_;
+  std::FILE* file_ = nullptr;
+  std::vector<std::string> lines_;
+};
+
+// The text as the journal writes it.
+std::string journalText(const std::string& text);
+
+}  // namespace rvstandin

@@ -1,0 +1,29 @@
+#pragma once
+// The stand-in's command line. Main thread, at start.
+#include <string>
+#include <vector>
+
+namespace rvstandin {
+
+extern const char* const kUsage;
+
+struct Options {
+  std::string address = "127.0.0.1";
+  int httpPort = 0;  // 0: chosen
+  int rtspPort = 0;
+  int controlPort = 0;
+  std::string user = "admin";
+  std::string password = "admin";
+  std::string guest;  // "user:pass"
+  std::string log;
+  std::string speakerFile;  // default <log>.speaker.pcm
+  std::string micWav;
+  std::string jpegDir;
+  bool acceptAnyCgi = false;
+  bool help = false;
+};
+
+// False with `error` for an unknown option, a bad port or an address outside 127.x.
+bool parseOptions(const std::vector<std::string>& args, Options& out, std::string& error);
+
+}  // namespace rvstandin

@@ -1,0 +1,123 @@
+#pragma once
+// The robot stand-in: the HTTP listener (CGI commands and the status report, the MJPEG camera
+// of GetData.cgi, the speaker sink of GetAudio.cgi), the RTSP listener of the microphone, the
+// scripted faults and the control channel, all on the main thread's sockets; one pacing timer
+// (5 ms, plat's clock) sends the camera's pictures and the microphone's frames when due and the
+// delayed replies. Every request and answer goes to the journal; a Basic authorization never
+// does. Main thread only; nothing here blocks: a held reply waits for RELEASE, never for time.
+#include <cstdio>
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "basic_auth.h"
+#include "camera_pictures.h"
+#include "control_channel.h"
+#include "faults.h"
+#include "journal.h"
+#include "mic_sound.h"
+#include "options.h"
+#include "plat/socket_server.h"
+#include "request_reader.h"
+#include "robot_state.h"
+
+namespace rvstandin {
+
+class StandIn {
+ public:
+  StandIn(const Options& options, Journal& journal);
+  ~StandIn();
+  // Listens, prints the ready line, serves until QUIT; the exit code.
+  int run();
+
+ private:
+  // silent: nothing more is read or sent (closing, or a camera head without a boundary).
+  enum class Mode { commands, camera, speaker, silent };
+  struct Reply {
+    std::string bytes;
+    std::string status;  // the status line, for the journal
+    size_t bodyLength = 0;
+    bool closeAfter = false;
+    std::string fault;  // labels of the faults applied
+  };
+  struct Held {
+    int faultId = 0;  // hold: released by RELEASE; delay: 0
+    plat::Ticks due = plat::kNever;
+    Reply reply;
+  };
+  struct HttpConnection {
+    int id = 0;
+    TWSocketClient* socket = nullptr;
+    RequestReader reader;
+    Mode mode = Mode::commands;
+    std::optional<Held> held;  // a reply not yet sent; later requests wait behind it
+    // camera
+    uint64_t pictures = 0;
+    plat::Ticks base = 0;  // the pace's start and its picture count there
+    uint64_t baseCount = 0;
+    int rate = 15;
+    int stallFault = 0;  // a stalled picture: its fault ID, and the bytes not yet sent
+    std::string stallRest;
+  };
+  struct RtspConnection {
+    int id = 0;
+    TWSocketClient* socket = nullptr;
+    RequestReader reader;
+    bool authorized = false;
+    bool playing = false;
+    std::string session;
+    std::unique_ptr<MicSound> mic;
+    plat::Ticks start = 0;
+  };
+
+  bool listen(TWSocketServer& server, int port);
+  // Keeps a connection record per accepted client of the server, named kind + number.
+  template <class Connection>
+  void watch(TWSocketServer& server,
+             std::map<TWSocketClient*, std::unique_ptr<Connection>>& connections,
+             const std::string& kind, void (StandIn::*onData)(Connection&));
+  void onTick();
+
+  // HTTP
+  void httpData(HttpConnection& c);
+  void httpRequest(HttpConnection& c, const Request& r);
+  Reply commandReply(const Request& r, const std::string& cgi, const std::string& parameters,
+                     Login login, std::string& faults, std::optional<Held>& hold);
+  void sendReply(HttpConnection& c, const Reply& r);
+  void startCamera(HttpConnection& c, const Request& r, Login login, const std::string& text);
+  void cameraTick(HttpConnection& c, plat::Ticks now);
+  void speakerBytes(HttpConnection& c, const std::string& bytes);
+  void closeHttp(HttpConnection& c, const std::string& why);
+
+  // RTSP
+  void rtspData(RtspConnection& c);
+  void rtspRequest(RtspConnection& c, const Request& r);
+  void rtspTick(RtspConnection& c, plat::Ticks now);
+
+  ControlReply control(const ControlLine& line, const std::string& raw);
+  int release(int id);
+  std::string journalRequest(const Request& r, Login login, bool withBody) const;
+
+  Options options_;
+  Journal& journal_;
+  BasicAuth auth_;
+  RobotState robot_;
+  Faults faults_;
+  CameraPictures pictures_;
+  std::vector<int16_t> micSamples_;
+  TWSocketServer http_;
+  TWSocketServer rtsp_;
+  std::unique_ptr<ControlChannel> control_;
+  std::map<TWSocketClient*, std::unique_ptr<HttpConnection>> httpConnections_;
+  std::map<TWSocketClient*, std::unique_ptr<RtspConnection>> rtspConnections_;
+  int nextConnection_ = 1;
+  std::FILE* speaker_ = nullptr;
+  uint64_t speakerBytes_ = 0;
+  HWND timer_ = 0;
+  bool quit_ = false;
+};
+
+}  // namespace rvstandin
