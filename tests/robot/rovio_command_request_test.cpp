@@ -52,7 +52,9 @@ TEST(RovioCommandUrl, AUrlTheSenderCannotUseIsRefusedWithItsText) {
        where + "Unable to parse the URL: http://h:80/rev.cgi\r\nX-Injected: 1"},
       {"http://a b:80/rev.cgi", where + "Unable to parse the URL: http://a b:80/rev.cgi"},
   };
-  for (const auto& [url, text] : cases) {
+  for (const auto& entry : cases) {
+    const auto& url = entry.first;
+    const auto& text = entry.second;
     SCOPED_TRACE(url);
     EXPECT_EQ(raisedMessage([&] { parseRovioCommandUrl(url); }), text);
   }

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "control_line.h"
+#include "standins/jobserver/control_line.h"
 #include "plat/files.h"
 #include "plat/known_folders.h"
 #include "standins/support/jobserver_standin_fixture.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "command_text.h"
-#include "control_line.h"
+#include "standins/skype/control_line.h"
 
 namespace {
 
