@@ -254,9 +254,9 @@ Outcome Account::callCommand(const std::vector<std::string>& w, const std::strin
       return out;
     }
     if ((action == "SET_INPUT" || action == "SET_OUTPUT") && w.size() >= 5) {
-      const std::string spec = restAfter(command, 4);
-      (action == "SET_INPUT" ? c->inputPort : c->outputPort) = spec;
-      out.sound.push_back(SoundStep{c->id, action == "SET_INPUT", spec});
+      const std::string route = restAfter(command, 4);
+      (action == "SET_INPUT" ? c->inputPort : c->outputPort) = route;
+      out.sound.push_back(SoundStep{c->id, action == "SET_INPUT", route});
       return out;
     }
   }

@@ -25,11 +25,11 @@ struct PeerMessage {
   ControlLine line;
 };
 
-// A program's sound request for a call: the input or output spec ("PORT=\"<p>\"", ...).
+// A program's sound request for a call: the input or output route ("PORT=\"<p>\"", ...).
 struct SoundStep {
   int call = 0;
   bool input = true;
-  std::string spec;
+  std::string route;
 };
 
 struct Outcome {

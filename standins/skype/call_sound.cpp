@@ -51,8 +51,8 @@ void CallSound::dropSocket(std::unique_ptr<TBlockingSocket>& socket) {
   socket.reset();
 }
 
-bool CallSound::parseSpec(const std::string& spec, std::string& key, std::string& value) {
-  const std::string s = Trim(spec);
+bool CallSound::parseRoute(const std::string& route, std::string& key, std::string& value) {
+  const std::string s = Trim(route);
   const size_t eq = s.find('=');
   if (eq == std::string::npos || eq == 0) return false;
   key = UpperCase(Trim(std::string_view(s).substr(0, eq)));
@@ -88,18 +88,18 @@ bool CallSound::readWave(const std::string& path, std::string& pcm) {
   return false;
 }
 
-void CallSound::setInput(const std::string& spec) {
+void CallSound::setInput(const std::string& route) {
   {
     std::lock_guard lock(mutex_);
-    pendingInput_ = spec.empty() ? " " : spec;
+    pendingInput_ = route.empty() ? " " : route;
   }
   plat::wakeWaiters(wake_);
 }
 
-void CallSound::setOutput(const std::string& spec) {
+void CallSound::setOutput(const std::string& route) {
   {
     std::lock_guard lock(mutex_);
-    pendingOutput_ = spec.empty() ? " " : spec;
+    pendingOutput_ = route.empty() ? " " : route;
   }
   plat::wakeWaiters(wake_);
 }
@@ -162,9 +162,9 @@ std::unique_ptr<TBlockingSocket> CallSound::connect(const std::string& port, con
   }
 }
 
-void CallSound::apply(const std::string& spec, bool input) {
+void CallSound::apply(const std::string& route, bool input) {
   std::string key, value;
-  const bool ok = parseSpec(spec, key, value);
+  const bool ok = parseRoute(route, key, value);
   auto& socket = input ? inputSocket_ : outputSocket_;
   dropSocket(socket);
   if (input) {

@@ -36,8 +36,8 @@ class CallSound {
   CallSound& operator=(const CallSound&) = delete;
 
   // "PORT=\"<p>\"", "file=\"<path>\"" or "SOUNDCARD=\"default\"" (the key in any case).
-  void setInput(const std::string& spec);
-  void setOutput(const std::string& spec);
+  void setInput(const std::string& route);
+  void setOutput(const std::string& route);
   // Whether the call is up (sound is forwarded only then).
   void setUp(bool up);
   // The partner's input, for the output.
@@ -52,13 +52,13 @@ class CallSound {
   // The PCM samples of a 16 kHz 16-bit mono WAV file; false when the file is not one.
   static bool readWave(const std::string& path, std::string& pcm);
   // Parses "KEY=\"value\""; false when it is not of that form.
-  static bool parseSpec(const std::string& spec, std::string& key, std::string& value);
+  static bool parseRoute(const std::string& route, std::string& key, std::string& value);
 
  private:
   struct Endpoint;
   void run();
   void tick();
-  void apply(const std::string& spec, bool input);
+  void apply(const std::string& route, bool input);
   std::unique_ptr<TBlockingSocket> connect(const std::string& port, const char* what);
   std::string partnerFrames(size_t bytes);
 
@@ -69,7 +69,7 @@ class CallSound {
   std::condition_variable_any wake_;
   bool stop_ = false;
   bool up_ = false;
-  std::string pendingInput_, pendingOutput_;  // specs to apply on the sound thread
+  std::string pendingInput_, pendingOutput_;  // routes to apply on the sound thread
   std::string queued_;                        // the partner's input waiting for the output
   std::string partnerSource_ = "none";
   std::string partnerFile_;

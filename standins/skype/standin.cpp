@@ -465,7 +465,7 @@ CallSound& StandIn::soundOf(int call) {
 void StandIn::syncSound(const std::vector<SoundStep>& steps) {
   for (const SoundStep& step : steps) {
     CallSound& sound = soundOf(step.call);
-    step.input ? sound.setInput(step.spec) : sound.setOutput(step.spec);
+    step.input ? sound.setInput(step.route) : sound.setOutput(step.route);
   }
   std::lock_guard lock(routesMutex_);
   for (auto it = sounds_.begin(); it != sounds_.end();) {
