@@ -22,6 +22,9 @@ struct TNameVariantPair {
   Variant value;
   std::string xmask;    // extra text carried along with the pair
   bool secret = false;  // the dump texts show the value as SECRET_VALUE_MASK
+  // The value is a command definition's own text, so its "[$name$]" references are filled in
+  // when the command is sent; a value that came from outside is never a template.
+  bool isTemplate = false;
 };
 using TDynamicNameVariantPairArray = std::vector<TNameVariantPair>;
 
