@@ -109,58 +109,13 @@ TEST(ShippedRobotTables, InstalledWhereAbsentAndNeverOverAUsersCopy) {
 
 TEST_F(RovioTables, EveryCommandTheProgramsSendIsAnHttpPost) {
   struct Case {
-    const char* name;
-    const char* cgi;
+    std::string name;
+    std::string cgi;
     std::vector<std::string> parameters;
     int repeat;
-  } cases[] = {
+  };
+  std::vector<Case> cases = {
       {"get_report", "rev.cgi", {"Cmd=nav", "action=1"}, 1},
-      {"move_forward", "rev.cgi", {"Cmd=nav", "action=18", "drive=1", "speed"}, -1},
-      {"move_backward", "rev.cgi", {"Cmd=nav", "action=18", "drive=2", "speed"}, -1},
-      {"straight_left", "rev.cgi", {"Cmd=nav", "action=18", "drive=3", "speed"}, -1},
-      {"straight_right", "rev.cgi", {"Cmd=nav", "action=18", "drive=4", "speed"}, -1},
-      {"rotate_left_by_speed", "rev.cgi", {"Cmd=nav", "action=18", "drive=5", "speed"}, -1},
-      {"rotate_right_by_speed", "rev.cgi", {"Cmd=nav", "action=18", "drive=6", "speed"}, -1},
-      {"diagonal_forward_left", "rev.cgi", {"Cmd=nav", "action=18", "drive=7", "speed"}, -1},
-      {"diagonal_forward_right", "rev.cgi", {"Cmd=nav", "action=18", "drive=8", "speed"}, -1},
-      {"diagonal_backward_left", "rev.cgi", {"Cmd=nav", "action=18", "drive=9", "speed"}, -1},
-      {"diagonal_backward_right", "rev.cgi", {"Cmd=nav", "action=18", "drive=10", "speed"}, -1},
-      {"rotate_left_by_20_degrees",
-       "rev.cgi",
-       {"Cmd=nav", "action=18", "drive=17", "[speed]", "angle=1"},
-       1},
-      {"rotate_right_by_20_degrees",
-       "rev.cgi",
-       {"Cmd=nav", "action=18", "drive=18", "[speed]", "angle=1"},
-       1},
-      {"rotate_left_45_degrees",
-       "rev.cgi",
-       {"Cmd=nav", "action=18", "drive=17", "[speed]", "angle=3"},
-       1},
-      {"rotate_left_90_degrees",
-       "rev.cgi",
-       {"Cmd=nav", "action=18", "drive=17", "[speed]", "angle=7"},
-       1},
-      {"rotate_left_135_degrees",
-       "rev.cgi",
-       {"Cmd=nav", "action=18", "drive=17", "[speed]", "angle=11"},
-       1},
-      {"rotate_right_45_degrees",
-       "rev.cgi",
-       {"Cmd=nav", "action=18", "drive=18", "[speed]", "angle=3"},
-       1},
-      {"rotate_right_90_degrees",
-       "rev.cgi",
-       {"Cmd=nav", "action=18", "drive=18", "[speed]", "angle=7"},
-       1},
-      {"rotate_right_135_degrees",
-       "rev.cgi",
-       {"Cmd=nav", "action=18", "drive=18", "[speed]", "angle=11"},
-       1},
-      {"rotate_right_180_degrees",
-       "rev.cgi",
-       {"Cmd=nav", "action=18", "drive=18", "[speed]", "angle=15"},
-       1},
       {"camera_up", "rev.cgi", {"Cmd=nav", "action=18", "drive=11"}, 1},
       {"camera_middle", "rev.cgi", {"Cmd=nav", "action=18", "drive=13"}, 1},
       {"camera_down", "rev.cgi", {"Cmd=nav", "action=18", "drive=12"}, 1},
@@ -181,7 +136,41 @@ TEST_F(RovioTables, EveryCommandTheProgramsSendIsAnHttpPost) {
       {"change_video_compression", "ChangeCompressRatio.cgi", {"Ratio"}, 1},
       {"change_video_brightness", "ChangeBrightness.cgi", {"Brightness"}, 1},
   };
-  EXPECT_EQ(tables->getCommandCount(), int(std::size(cases)) - 1);  // Camera_Down is camera_down
+  // The drives at the speed the requester gives, repeated until another command replaces them.
+  const struct {
+    const char* name;
+    int drive;
+  } drives[] = {
+      {"move_forward", 1},           {"move_backward", 2},
+      {"straight_left", 3},          {"straight_right", 4},
+      {"rotate_left_by_speed", 5},   {"rotate_right_by_speed", 6},
+      {"diagonal_forward_left", 7},  {"diagonal_forward_right", 8},
+      {"diagonal_backward_left", 9}, {"diagonal_backward_right", 10},
+  };
+  for (const auto& d : drives)
+    cases.push_back({d.name,
+                     "rev.cgi",
+                     {"Cmd=nav", "action=18", "drive=" + std::to_string(d.drive), "speed"},
+                     -1});
+  // The turns by an angle, sent once at the internal turn speed.
+  const struct {
+    const char* name;
+    int drive;
+    int angle;
+  } turns[] = {
+      {"rotate_left_by_20_degrees", 17, 1}, {"rotate_right_by_20_degrees", 18, 1},
+      {"rotate_left_45_degrees", 17, 3},    {"rotate_left_90_degrees", 17, 7},
+      {"rotate_left_135_degrees", 17, 11},  {"rotate_right_45_degrees", 18, 3},
+      {"rotate_right_90_degrees", 18, 7},   {"rotate_right_135_degrees", 18, 11},
+      {"rotate_right_180_degrees", 18, 15},
+  };
+  for (const auto& t : turns)
+    cases.push_back({t.name,
+                     "rev.cgi",
+                     {"Cmd=nav", "action=18", "drive=" + std::to_string(t.drive), "[speed]",
+                      "angle=" + std::to_string(t.angle)},
+                     1});
+  EXPECT_EQ(tables->getCommandCount(), int(cases.size()) - 1);  // Camera_Down is camera_down
   EXPECT_EQ(repository->getCount(), tables->getCommandCount());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
