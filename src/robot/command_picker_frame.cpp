@@ -1,5 +1,6 @@
 #include "robot/command_picker_frame.h"
 
+#include "foundation/settings/files_folders.h"
 #include "foundation/system/controls_windows.h"
 #include "rtl/exception.h"
 
@@ -10,7 +11,7 @@ TFrameCommandPicker::TFrameCommandPicker(TComponent* AOwner) : TFrame(AOwner) {
   lbxScriptFiles->SetAlign(alClient);
 }
 
-TFrameCommandPicker::~TFrameCommandPicker() { freeScriptObjects(); }
+TFrameCommandPicker::~TFrameCommandPicker() { freeStringListObjects(lbxScriptFiles->Items()); }
 
 void TFrameCommandPicker::setScriptFileListBox(const TDynamicStringArray& scriptNames,
                                                TOwnedObjectArray objects) {
@@ -20,16 +21,8 @@ void TFrameCommandPicker::setScriptFileListBox(const TDynamicStringArray& script
         "number of objects does not match the number of strings.");
   TStrings* items = lbxScriptFiles->Items();
   items->BeginUpdate();
-  freeScriptObjects();
+  freeStringListObjects(items);
   stringArrayToListBox(scriptNames, lbxScriptFiles);
   for (size_t i = 0; i < objects.size(); ++i) items->PutObject(int(i), objects[i].release());
   items->EndUpdate();
-}
-
-void TFrameCommandPicker::freeScriptObjects() {
-  TStrings* items = lbxScriptFiles->Items();
-  for (int i = 0; i < items->Count(); ++i) {
-    delete items->GetObject(i);
-    items->PutObject(i, nullptr);
-  }
 }

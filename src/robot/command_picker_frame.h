@@ -30,7 +30,4 @@ class TFrameCommandPicker : public TFrame {
   // match the number of strings." and the list is left as it was; the objects given are freed
   // then, as the list would have owned them.
   void setScriptFileListBox(const TDynamicStringArray& scriptNames, TOwnedObjectArray objects = {});
-
- private:
-  void freeScriptObjects();
 };
