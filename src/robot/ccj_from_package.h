@@ -5,7 +5,8 @@
 // the package, internal values from the internal variables) and its output-variable rows.
 // A static value is the definition's own text, so it alone is marked a template; a value from
 // the package or an internal variable is data.
-// GUI thread only (it moves the cursors of the data store's tables); it never blocks.
+// GUI thread only (it moves the cursors of the data store's tables); it blocks on nothing but
+// the data store's files (a command without a definition row gets a blank one, saved).
 #include <cstdint>
 #include <string>
 
