@@ -1,6 +1,7 @@
 #pragma once
 // The HTTP job: a request to the robot's web interface, which the server sends itself. Its
-// password never leaves in a logged or remote job text, nor in its report. Threads: as any job.
+// password, and a password in its URL's "user:password@" part, never leave in a logged or
+// remote job text, nor in its report. Threads: as any job.
 #include <cstdint>
 #include <string>
 

@@ -41,7 +41,7 @@ void TCustomCommandJob_pyscript::unserializeField(const std::string& name,
   else if (name == "FNotificationWindowHandle")
     FNotificationWindowHandle = jobTextToWindowHandle(value);
   else if (name == "FCustomMemoForPythonOutput")
-    FCustomMemoForPythonOutput = StrToInt(value);
+    FCustomMemoForPythonOutput = jobTextToInteger(value);
   else if (name == "FResponseExceptionClassName")
     FResponseExceptionClassName = value;
   else if (name == "FResponseExceptionVariableName")
@@ -53,7 +53,7 @@ void TCustomCommandJob_pyscript::unserializeField(const std::string& name,
   else if (name == "FResponsePythonExceptionString")
     FResponsePythonExceptionString = value;
   else if (name == "FResponsePythonExceptionLineNumber")
-    FResponsePythonExceptionLineNumber = StrToInt(value);
+    FResponsePythonExceptionLineNumber = jobTextToInteger(value);
   else
     TCustomCommandJob::unserializeField(name, value);
 }

@@ -33,7 +33,7 @@ void TCustomCommandJob_runpgm::unserializeField(const std::string& name, const s
   else if (name == "FResponseErrorOutputCaptured")
     FResponseErrorOutputCaptured = value;
   else if (name == "FResponseExitCode")
-    FResponseExitCode = StrToInt(value);
+    FResponseExitCode = jobTextToInteger(value);
   else
     TCustomCommandJob::unserializeField(name, value);
 }

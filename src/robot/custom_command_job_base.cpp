@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "foundation/csv/global_dataset_manager.h"
 #include "foundation/records/associative_array.h"
 #include "foundation/records/pipes_primitives.h"
 #include "foundation/text/text_filters.h"
@@ -18,6 +19,11 @@ constexpr const char* kKeyRobot = "robotName";
 constexpr const char* kKeyScript = "scriptName";
 constexpr const char* kKeyCommand = "commandName";
 constexpr const char* kKeyCommandBlock = "commandBlockName";
+
+// Integers of job texts are decimal: what else the library would read ("$10", "0x10") is refused.
+void checkDecimalText(const std::string& text) {
+  if (!isIntegerString(text)) throw EConvertError("'" + text + "' is not a valid integer value");
+}
 
 TSharedNameVariantPairArray newArray() { return std::make_shared<TDynamicNameVariantPairArray>(); }
 
@@ -39,7 +45,7 @@ void unserializeCustomCommandJobKeyFields(const std::string& text,
                                           TCustomCommandJobKeyFields& keys) {
   for (const TNameValuePair& field : decode_nvp(text)) {
     if (field.name == kKeyThreadId)
-      keys.threadIdWhoCreatedMe = uint32_t(StrToInt(field.value));
+      keys.threadIdWhoCreatedMe = uint32_t(jobTextToInteger(field.value));
     else if (field.name == kKeyAuthor)
       keys.authorDisplayAsName = field.value;
     else if (field.name == kKeyRobot)
@@ -65,13 +71,28 @@ bool isMask(const Variant& value) {
   return value.VType() == varString && value.AsString() == CCJ_SECRET_MASK;
 }
 
+// The array's text; unless withSecrets, a secret pair that holds a value shows the mask.
+std::string pairsText(const TDynamicNameVariantPairArray& pairs, bool withSecrets) {
+  if (withSecrets) return encode_nvp2(pairs);
+  TDynamicNameVariantPairArray shown = pairs;
+  for (TNameVariantPair& pair : shown)
+    if (pair.secret && holdsValue(pair.value)) pair.value = Variant(std::string(CCJ_SECRET_MASK));
+  return encode_nvp2(shown);
+}
+
 }  // namespace
 
 // ---------------- field texts ----------------
 
+int32_t jobTextToInteger(const std::string& text) {
+  checkDecimalText(text);
+  return StrToInt(text);
+}
+
 std::string windowHandleToJobText(HWND handle) { return UIntToStr(uint64_t(handle)); }
 
 HWND jobTextToWindowHandle(const std::string& text) {
+  checkDecimalText(text);
   const int64_t value = StrToInt64(text);
   if (value < 0 || value > int64_t(UINT32_MAX)) throw ERangeError("Range check error");
   return HWND(value);
@@ -105,11 +126,14 @@ void TCustomCommandJob::setSubstitutionVariables(const TSharedNameVariantPairArr
 }
 
 void TCustomCommandJob::markSecretSubstitutionVariable(const std::string& name) {
-  secretNames_.insert(AnsiUpperCase(name));
+  for (TNameVariantPair& pair : *FArySubstitutionVariables)
+    if (AnsiSameText(pair.name, name)) pair.secret = true;
 }
 
 bool TCustomCommandJob::isSecretSubstitutionVariable(const std::string& name) {
-  return secretNames_.count(AnsiUpperCase(name)) != 0;
+  for (const TNameVariantPair& pair : *FArySubstitutionVariables)
+    if (pair.secret && AnsiSameText(pair.name, name)) return true;
+  return false;
 }
 
 std::string TCustomCommandJob::getCustomCommandJobType() {
@@ -120,23 +144,19 @@ void TCustomCommandJob::putField(const std::string& name, const std::string& val
   setNameValuePair(name, value, serialisation_);
 }
 
-std::string TCustomCommandJob::substitutionVariablesText(bool withSecrets) {
-  if (withSecrets) return encode_nvp2(*FArySubstitutionVariables);
-  TDynamicNameVariantPairArray shown = *FArySubstitutionVariables;
-  for (TNameVariantPair& pair : shown)
-    if (isSecretSubstitutionVariable(pair.name) && holdsValue(pair.value))
-      pair.value = Variant(std::string(CCJ_SECRET_MASK));
-  return encode_nvp2(shown);
-}
-
+// A text does not carry the flag: a masked value stands for a secret, and so does a device
+// configuration field that holds one, so that a job read back from its local form (from the
+// job server) masks the device password again.
 void TCustomCommandJob::readSubstitutionVariables(const std::string& value) {
   TSharedNameVariantPairArray pairs =
       std::make_shared<TDynamicNameVariantPairArray>(decode_nvp2(value));
-  for (TNameVariantPair& pair : *pairs)
+  for (TNameVariantPair& pair : *pairs) {
     if (isMask(pair.value)) {
       pair.value = Variant(std::string());
-      markSecretSubstitutionVariable(pair.name);
+      pair.secret = true;
     }
+    if (isSecretDeviceConfigField(pair.name)) pair.secret = true;
+  }
   FArySubstitutionVariables = std::move(pairs);
 }
 
@@ -146,9 +166,9 @@ void TCustomCommandJob::serializeFields(bool withSecrets) {
   putField("FCallsOtherKinetroveCommands", booleanToString(FCallsOtherKinetroveCommands));
   putField("FJobID", FJobID);
   putField("FCustomCommandJobStatistics", FCustomCommandJobStatistics.getObjectAsString());
-  putField("FAryInputParameters", encode_nvp2(*FAryInputParameters));
-  putField("FAryOutputVariables", encode_nvp2(*FAryOutputVariables));
-  putField("FArySubstitutionVariables", substitutionVariablesText(withSecrets));
+  putField("FAryInputParameters", pairsText(*FAryInputParameters, withSecrets));
+  putField("FAryOutputVariables", pairsText(*FAryOutputVariables, withSecrets));
+  putField("FArySubstitutionVariables", pairsText(*FArySubstitutionVariables, withSecrets));
   putField("FRunCommandFrameWindowHandle", windowHandleToJobText(FRunCommandFrameWindowHandle));
   putField("FTimeOutSeconds", IntToStr(FTimeOutSeconds));
   putField("FResponseErrorMessage", FResponseErrorMessage);
@@ -160,7 +180,7 @@ void TCustomCommandJob::serializeFields(bool withSecrets) {
 
 void TCustomCommandJob::unserializeField(const std::string& name, const std::string& value) {
   if (name == "FRepeatCount")
-    FRepeatCount = StrToInt(value);
+    FRepeatCount = jobTextToInteger(value);
   else if (name == "FIsMasterScriptJob")
     FIsMasterScriptJob = stringToBoolean(value);
   else if (name == "FCallsOtherKinetroveCommands")
@@ -178,7 +198,7 @@ void TCustomCommandJob::unserializeField(const std::string& name, const std::str
   else if (name == "FRunCommandFrameWindowHandle")
     FRunCommandFrameWindowHandle = jobTextToWindowHandle(value);
   else if (name == "FTimeOutSeconds")
-    FTimeOutSeconds = StrToInt(value);
+    FTimeOutSeconds = jobTextToInteger(value);
   else if (name == "FResponseErrorMessage")
     FResponseErrorMessage = value;
   else if (name == "FResponseErrorOccurred")

@@ -6,7 +6,6 @@
 // A job is not locked: it is made on one thread and handed on only by posting its interface,
 // one holder working on it at a time. Nothing here blocks or touches a window.
 #include <cstdint>
-#include <set>
 #include <string>
 
 #include "foundation/messaging/posted_objects.h"
@@ -99,7 +98,8 @@ class TCustomCommandJob : public TPostMessageUserData, public virtual ICustomCom
   // The kind's part of the report; every kind writes its own.
   virtual std::string getKindReport() = 0;
   // Puts the fields, in their fixed order, into the serialisation list; withSecrets false
-  // writes CCJ_SECRET_MASK in place of each secret.
+  // writes CCJ_SECRET_MASK in place of each secret: the value of every pair that carries the
+  // secret flag, in all three arrays, and each kind's own secrets.
   virtual void serializeFields(bool withSecrets);
   // Assigns one field from its text; unknown names raise.
   virtual void unserializeField(const std::string& name, const std::string& value);
@@ -125,7 +125,6 @@ class TCustomCommandJob : public TPostMessageUserData, public virtual ICustomCom
 
  private:
   std::string jobText(bool withSecrets);
-  std::string substitutionVariablesText(bool withSecrets);
   void readSubstitutionVariables(const std::string& value);
 
   TDynamicNameValuePairArray serialisation_;
@@ -136,12 +135,14 @@ class TCustomCommandJob : public TPostMessageUserData, public virtual ICustomCom
   int32_t tag2_ = 0;
   bool resultPending_ = false;
   bool summaryResults_ = false;
-  std::set<std::string> secretNames_;  // upper case
 };
 
 // --- field texts shared by the kinds ---
+// An integer field: signed decimal digits only ("$10", "0x10" and blanks are refused with
+// EConvertError "'<text>' is not a valid integer value").
+int32_t jobTextToInteger(const std::string& text);
 std::string windowHandleToJobText(HWND handle);
-// Unsigned decimal; a negative or too large number raises ERangeError.
+// Unsigned decimal digits; a negative or too large number raises ERangeError.
 HWND jobTextToWindowHandle(const std::string& text);
 // A password read from a job text: the mask stands for no password.
 std::string unmaskedSecret(const std::string& text);

@@ -80,8 +80,9 @@ class ICustomCommandJob : public virtual IPostMessageUserData {
   virtual void setCustomCommandJobKeyFields(const TCustomCommandJobKeyFields& value) = 0;
   // Text report; shows no secret.
   virtual std::string getReport();
-  // The job text as it may be logged or sent to a remote requester: the password and every
-  // secret substitution variable are written as CCJ_SECRET_MASK.
+  // The job text as it may be logged or sent to a remote requester: the password, a password
+  // in a URL's "user:password@" part and the value of every pair that carries the secret flag
+  // are written as CCJ_SECRET_MASK.
   virtual std::string getObjectAsString() = 0;
   // Reads a job text; a password or substitution variable that holds the mask comes back empty.
   virtual void setObjectFromString(const std::string& text) = 0;
@@ -115,8 +116,10 @@ class ICustomCommandJob : public virtual IPostMessageUserData {
   // The whole job text, secrets included: only for the program's own runner or the local job
   // server, never for a log or a remote requester.
   virtual std::string getObjectAsStringWithSecrets();
-  // Marks a substitution variable (by name, any case) as secret; the mark does not travel in
-  // the job text. The data store marks the variables it fills from secrets.
+  // Sets the secret flag of the substitution variables of that name (any case); the flag is
+  // the one mark masked texts honour. It does not travel in the job text: a masked value, or
+  // a device configuration field that holds a secret, is flagged again when a text is read.
+  // The data store flags the variables it fills from secrets.
   virtual void markSecretSubstitutionVariable(const std::string& name);
   virtual bool isSecretSubstitutionVariable(const std::string& name);
 };

@@ -309,6 +309,45 @@ TEST_F(CustomCommandJobTest, BadJobTextsGiveTheirDesignedErrors) {
   EXPECT_EQ(h->getUserName(), "");
 }
 
+TEST_F(CustomCommandJobTest, IntegerFieldsAreReadAsDecimalOnly) {
+  struct Case {
+    const char* kind;
+    const char* className;
+    const char* field;
+  } fields[] = {
+      {"HTTP", "TCustomCommandJob_http", "FRepeatCount"},
+      {"HTTP", "TCustomCommandJob_http", "FTimeOutSeconds"},
+      {"HTTP", "TCustomCommandJob_http", "FResponseStatusCode"},
+      {"HTTP", "TCustomCommandJob_http", "FRunCommandFrameWindowHandle"},
+      {"RUN_PROGRAM", "TCustomCommandJob_runpgm", "FResponseExitCode"},
+      {"PYTHON_SCRIPT", "TCustomCommandJob_pyscript", "FCustomMemoForPythonOutput"},
+      {"PYTHON_SCRIPT", "TCustomCommandJob_pyscript", "FResponsePythonExceptionLineNumber"},
+      {"PYTHON_SCRIPT", "TCustomCommandJob_pyscript", "FNotificationWindowHandle"},
+  };
+  auto text = [](const Case& c, const std::string& value) {
+    return std::string(R"(versionStamp:"1.1",)") + c.className + R"(:")" + c.field + R"(:\")" +
+           value + R"(\"")";
+  };
+  for (const Case& c : fields) {
+    SCOPED_TRACE(c.field);
+    IPtr<ICustomCommandJob> job = createCustomCommandJobByType("test", c.kind);
+    for (const char* value : {"$10", "0x10", "x10", " 10", "10 ", "", "1e3"})
+      EXPECT_EQ(raisedMessage([&] { job->setObjectFromString(text(c, value)); }),
+                "'" + std::string(value) + "' is not a valid integer value");
+    EXPECT_EQ(raisedMessage([&] { job->setObjectFromString(text(c, "0010")); }), "<no exception>");
+  }
+  IPtr<ICustomCommandJob> job = createCustomCommandJobByType("test", "HTTP");
+  job->setObjectFromString(text(fields[0], "-16"));
+  EXPECT_EQ(job->getRepeatCount(), -16);
+  // The thread ID of the key fields likewise.
+  EXPECT_EQ(
+      raisedMessage([&] {
+        job->setObjectFromString(
+            R"(versionStamp:"1.1",TCustomCommandJob_http:"FCustomCommandJobKeyFields:\"threadIdWhoCreatedMe:\\"$1F\\"\"")");
+      }),
+      "'$1F' is not a valid integer value");
+}
+
 // ---------------- secrets ----------------
 
 TEST_F(CustomCommandJobTest, SecretsAreMaskedExceptInTheLocalForm) {

@@ -79,6 +79,13 @@ std::string robotDataPathOf(const std::string& robotName) {
   return getSettingsFolder() + "data/" + robotName + "/";
 }
 
+bool isSecretDeviceConfigField(std::string_view fieldName) {
+  const TCsvTableCatalogueEntry* entry = findCsvTableCatalogueEntry("jvdsetDeviceConfig");
+  for (const std::string& column : splitStringToArray(entry->secretColumns, ',', false))
+    if (AnsiSameText(column, fieldName)) return true;
+  return false;
+}
+
 std::string emailLoginTypeToString(TEmailLoginType loginType) {
   if (loginType != emlLogin) throw Exception("(emailLoginTypeToString) Invalid login type.");
   return "emlLogin";
@@ -184,9 +191,9 @@ void TfrmD::getSubstitutionVariables(const std::string& deviceAlias,
   for (int i = 0; i < jvdsetDeviceConfig->FieldCount(); ++i) {
     const TField* field = jvdsetDeviceConfig->Fields(i);
     TNameVariantPair pair{field->FieldName(), field->Value(), ""};
+    pair.secret = isSecretDeviceConfigField(field->FieldName());
     if (AnsiSameText(field->FieldName(), "PASSWORD")) {
       pair.value = Variant(decipherStoredPassword(field->AsString()));
-      pair.secret = true;
     } else if (AnsiSameText(field->FieldName(), "USER_NAME")) {
       pair.value = Variant(decipherStoredPassword(field->AsString()));
     }

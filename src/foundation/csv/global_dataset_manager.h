@@ -34,6 +34,11 @@ class TSubstitutionVariablesReceiver {
   virtual void setSubstitutionVariables(const TDynamicStringArray& names) = 0;
 };
 
+// Whether a device configuration field (its name in any case) holds a secret: the secret
+// columns of the device table in the catalogue. The pairs made from such a field carry the
+// secret flag, wherever they are made or read back.
+bool isSecretDeviceConfigField(std::string_view fieldName);
+
 // "emlLogin"; any other type raises "(emailLoginTypeToString) Invalid login type.".
 std::string emailLoginTypeToString(TEmailLoginType loginType);
 // "emlLogin" in any letter case; any other text raises "(stringToEmailLoginType) Invalid login
