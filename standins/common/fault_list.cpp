@@ -47,6 +47,16 @@ bool readFaultCount(const ControlLine& line, int& remaining, std::string& error)
   return true;
 }
 
+std::optional<Fault> readFault(const ControlLine& line, const std::vector<FaultKind>& kinds,
+                               std::string& error) {
+  const FaultKind* kind = readFaultKind(line, kinds, error);
+  if (!kind) return std::nullopt;
+  Fault f(*kind, line);
+  if (!readFaultCount(line, f.remaining, error) || !hasFaultNumbers(*kind, line, error))
+    return std::nullopt;
+  return f;
+}
+
 bool matchStarts(const Fault& fault, const std::string& text) {
   return text.compare(0, fault.match.size(), fault.match) == 0;
 }

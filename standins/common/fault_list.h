@@ -45,6 +45,11 @@ bool hasFaultNumbers(const FaultKind& kind, const ControlLine& line, std::string
 // The line's count into `remaining`: count=N (1 or more, at most a million), count=always (-1),
 // none 1. False with `error` for any other count.
 bool readFaultCount(const ControlLine& line, int& remaining, std::string& error);
+// The fault a line arms, read in the usual order (its kind, its count, the numbers the kind
+// needs); nullopt with `error` set at the first that is wrong. A stand-in that checks in another
+// order reads with the three above.
+std::optional<Fault> readFault(const ControlLine& line, const std::vector<FaultKind>& kinds,
+                               std::string& error);
 // Whether `text` starts with the fault's match (an empty match starts every text).
 bool matchStarts(const Fault& fault, const std::string& text);
 

@@ -17,13 +17,8 @@ const std::vector<standin::FaultKind>& kinds() {
 }  // namespace
 
 int Faults::arm(const standin::ControlLine& line, std::string& error) {
-  const standin::FaultKind* kind = standin::readFaultKind(line, kinds(), error);
-  if (!kind) return 0;
-  standin::Fault f(*kind, line);
-  if (!standin::readFaultCount(line, f.remaining, error) ||
-      !standin::hasFaultNumbers(*kind, line, error))
-    return 0;
-  return add(std::move(f));
+  std::optional<standin::Fault> f = standin::readFault(line, kinds(), error);
+  return f ? add(std::move(*f)) : 0;
 }
 
 std::optional<standin::Fault> Faults::take(const std::string& kind,

@@ -15,21 +15,17 @@ const std::vector<standin::FaultKind>& kinds() {
 }  // namespace
 
 int Faults::arm(const standin::ControlLine& line, std::string& error) {
-  const standin::FaultKind* kind = standin::readFaultKind(line, kinds(), error);
-  if (!kind) return 0;
-  standin::Fault f(*kind, line);
-  if (!standin::readFaultCount(line, f.remaining, error) ||
-      !standin::hasFaultNumbers(*kind, line, error))
-    return 0;
-  if (f.kind == "split-read" && line.number("size", 0) < 1) {
+  std::optional<standin::Fault> f = standin::readFault(line, kinds(), error);
+  if (!f) return 0;
+  if (f->kind == "split-read" && line.number("size", 0) < 1) {
     error = "split-read needs size=N";
     return 0;
   }
-  if (f.kind == "error" && line.get("text").empty()) {
+  if (f->kind == "error" && line.get("text").empty()) {
     error = "error needs text=\"<n> <text>\"";
     return 0;
   }
-  return add(std::move(f));
+  return add(std::move(*f));
 }
 
 std::optional<standin::Fault> Faults::take(const std::string& kind, const std::string& command) {

@@ -159,6 +159,13 @@ std::string unnumbered(const std::string& jpeg) {
   return jpeg.substr(0, 2) + jpeg.substr(4 + length);
 }
 
+// A resolution's picture as a viewer gets it, unnumbered.
+struct PictureBytes {
+  const char* code;  // the ChangeResolution.cgi parameter
+  size_t size;
+  uint64_t checksum;
+};
+
 // FNV-1a, 64 bits.
 uint64_t checksum(const std::string& bytes) {
   uint64_t h = 0xcbf29ce484222325ULL;
@@ -169,12 +176,7 @@ uint64_t checksum(const std::string& bytes) {
 // The embedded pictures are the camera's fixed bytes: a viewer sees the same JPEG of each
 // resolution, byte for byte, whatever the stand-in builds it from.
 TEST_F(RovioStandinCamera, TheEmbeddedPicturesKeepTheirBytes) {
-  struct Expected {
-    const char* code;
-    size_t size;
-    uint64_t checksum;
-  };
-  const Expected pictures[] = {
+  const PictureBytes pictures[] = {
       {"ResType=0", 781, 0x2815f6ca1a19ec81ULL},
       {"ResType=2", 1094, 0xf1a565ee293c5e66ULL},
       {"ResType=3", 2735, 0x86c8e2b5858a262dULL},
@@ -182,7 +184,7 @@ TEST_F(RovioStandinCamera, TheEmbeddedPicturesKeepTheirBytes) {
   };
   CameraStream s(rovio.httpPort());
   s.next();
-  for (const Expected& e : pictures) {
+  for (const PictureBytes& e : pictures) {
     SCOPED_TRACE(e.code);
     rovioCommand(rovio.httpPort(), "ChangeResolution.cgi", e.code);
     s.next();  // may still be of the resolution before
