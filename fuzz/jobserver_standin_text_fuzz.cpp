@@ -1,29 +1,15 @@
-// The job-server stand-in's readers of outside input, the input's first byte choosing which: a
-// control line (what was read formats to a line that reads back the same), or what a Python job
-// printed (its UTF-8 taken to Windows-1252, its output lines and exception read), with the
-// literal the footer writes for a name staying one literal.
+// The job-server stand-in's reader of outside input: what a Python job printed (its UTF-8 taken to
+// Windows-1252, its output lines and exception read), with the literal the footer writes for a
+// name staying one literal. Its control lines are the shared reader's (standin_control_line_fuzz).
 #include <cstdint>
 #include <string>
 
-#include "control_line.h"
 #include "fuzz_support.h"
 #include "python_literal.h"
 #include "python_outcome.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size == 0) return 0;
-  const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
-  if (data[0] & 1) {
-    jsstandin::ControlLine line;
-    if (!jsstandin::parseControlLine(text, line)) return 0;
-    const std::string formatted = jsstandin::formatControlLine(line);
-    fuzz::require(formatted.find('\n') == std::string::npos, "a formatted line is one line");
-    jsstandin::ControlLine again;
-    fuzz::require(jsstandin::parseControlLine(formatted, again), "a formatted line reads back");
-    fuzz::require(again.verb == line.verb && again.args == line.args && again.words == line.words,
-                  "a formatted line reads back the same");
-    return 0;
-  }
+  const std::string text(reinterpret_cast<const char*>(data), size);
   const std::string printed = jsstandin::pythonOutputToWindows1252(text);
   fuzz::require(printed.size() <= text.size(), "no character grows into more bytes");
   const jsstandin::PythonOutcome outcome = jsstandin::readPythonOutcome(printed, "/tmp/job.py");

@@ -1,12 +1,11 @@
-// The robot stand-in's readers of outside input, the input's first byte choosing which: a
-// control line (what was read formats to a line that reads back the same); the request reader
-// fed in pieces cut where the input says (the same requests as fed whole, each body exactly its
-// announced length); a WAV file's samples; a command's parameters.
+// The robot stand-in's readers of outside input, the input's first byte choosing which: the
+// request reader fed in pieces cut where the input says (the same requests as fed whole, each
+// body exactly its announced length); a WAV file's samples; a command's parameters. Its control
+// lines are the shared reader's (standin_control_line_fuzz).
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "control_line.h"
 #include "fuzz_support.h"
 #include "mic_sound.h"
 #include "request_reader.h"
@@ -61,19 +60,8 @@ bool same(const rvstandin::Request& a, const rvstandin::Request& b) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
   const std::string text(reinterpret_cast<const char*>(data) + 2, size - 2);
-  switch (data[0] & 3) {
+  switch (data[0] % 3) {
     case 0: {
-      rvstandin::ControlLine line;
-      if (!rvstandin::parseControlLine(text, line)) return 0;
-      const std::string formatted = rvstandin::formatControlLine(line);
-      fuzz::require(formatted.find('\n') == std::string::npos, "a formatted line is one line");
-      rvstandin::ControlLine again;
-      fuzz::require(rvstandin::parseControlLine(formatted, again), "a formatted line reads back");
-      fuzz::require(again.verb == line.verb && again.args == line.args && again.words == line.words,
-                    "a formatted line reads back the same");
-      return 0;
-    }
-    case 1: {
       // Cut points: every (data[1] + 1)-th byte, and where the text holds a NUL.
       std::vector<size_t> cuts;
       for (size_t i = 1; i < text.size(); ++i)
@@ -81,12 +69,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const Read whole = readAll(text, {});
       const Read pieces = readAll(text, cuts);
       fuzz::require(whole.failed == pieces.failed, "pieces fail where the whole fails");
-      fuzz::require(whole.requests.size() == pieces.requests.size(), "pieces give as many requests");
+      fuzz::require(whole.requests.size() == pieces.requests.size(),
+                    "pieces give as many requests");
       for (size_t i = 0; i < whole.requests.size(); ++i)
         fuzz::require(same(whole.requests[i], pieces.requests[i]), "pieces give the same requests");
       return 0;
     }
-    case 2: {
+    case 1: {
       std::vector<int16_t> samples;
       std::string error;
       if (rvstandin::readWavSamples(text, samples, error))

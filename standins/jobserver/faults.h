@@ -1,43 +1,26 @@
 #pragma once
-// The faults a test arms through the control channel: each has an ID (from 1), a kind, an
-// optional match (compared with the start of a job's type or ID, or of another frame's request
-// type), a count (1 unless told; "always") and its own options. A fault that applies is used up
-// by one; FAULTS lists what is armed. Main thread only. A hold never waits for time: only
-// RELEASE ends it.
+// The job-server stand-in's faults: which kinds a test may arm, what each needs, and that a match
+// is compared with the start of a job's type or ID, or of another frame's request type. The list
+// itself, its IDs, counts and FAULTS lines are the stand-ins' shared fault list. Main thread only.
 //
 // Kinds: slow-answer ms=N, hold-answer, drop-answer, disconnect, garbage-frame, identity-again.
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "control_line.h"
+#include "../common/fault_list.h"
 
 namespace jsstandin {
 
-struct Fault {
-  int id = 0;
-  std::string kind;
-  std::string match;
-  int remaining = 1;  // -1: always
-  ControlLine options;
-
-  std::string label() const { return kind + "#" + std::to_string(id); }
-};
-
-class Faults {
+class Faults : public standin::FaultList {
  public:
   // Arms a fault from "FAULT <kind> key=value ..." (the kind is the line's first word); the new
   // ID, or 0 with `error` set for an unknown kind or a bad option.
-  int arm(const ControlLine& line, std::string& error);
+  int arm(const standin::ControlLine& line, std::string& error);
   // The first armed fault of that kind whose match starts one of the names (a job's type and
   // ID); it is used up by one.
-  std::optional<Fault> take(const std::string& kind, const std::vector<std::string>& names);
-  std::vector<std::string> list() const;
-  void clear() { faults_.clear(); }
-
- private:
-  int nextId_ = 1;
-  std::vector<Fault> faults_;
+  std::optional<standin::Fault> take(const std::string& kind,
+                                     const std::vector<std::string>& names);
 };
 
 }  // namespace jsstandin

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "journal.h"
+#include "../common/journal.h"
 #include "options.h"
 #include "standin.h"
 
@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
     std::fputs(jsstandin::kUsage, stdout);
     return 0;
   }
-  jsstandin::Journal journal(options.log);
+  standin::Journal journal(options.log);
   jsstandin::StandIn standIn(options, journal);
   return standIn.run();
 }

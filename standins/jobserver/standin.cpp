@@ -46,7 +46,7 @@ std::vector<std::string> jobNames(const std::string& type, const std::string& jo
 
 }  // namespace
 
-StandIn::StandIn(const Options& options, Journal& journal)
+StandIn::StandIn(const Options& options, standin::Journal& journal)
     : options_(options), journal_(journal), cipher_(std::make_unique<TJvVigenereCipher>()) {
   cipher_->setKey(options_.pipeKey.empty() ? std::string(DEFAULT_PIPE_KEY) : options_.pipeKey);
   auto accumulatorCipher = std::make_unique<TJvVigenereCipher>();
@@ -54,8 +54,8 @@ StandIn::StandIn(const Options& options, Journal& journal)
   accumulator_ = std::make_unique<TAccumulatePipeMessage>(std::move(accumulatorCipher));
   registerCustomCommandJobKinds();
   window_ = AllocateHWnd([this](TMessage& m) { onWindowMessage(m); });
-  control_ = std::make_unique<ControlChannel>(
-      [this](const ControlLine& line, const std::string&) { return onControl(line); });
+  control_ = std::make_unique<standin::ControlChannel>(
+      [this](const standin::ControlLine& line, const std::string&) { return onControl(line); });
 }
 
 StandIn::~StandIn() {
@@ -240,7 +240,7 @@ void StandIn::onFrame(const IPtr<IPipeMessageHeaderHelper>& header,
       read = false;
     }
     if (read)
-      say("ready peer=" + percentEncode(peer.exeFileName) + " pid=" +
+      say("ready peer=" + standin::percentEncode(peer.exeFileName) + " pid=" +
           std::to_string(peer.processID) + " control-port=" + std::to_string(control_->port()));
     else
       journal_.add("note", "program", "server-is-ready without an identity");
@@ -327,7 +327,7 @@ void StandIn::onJobFrame(const IPtr<IPipeMessageHeaderHelper>& header, const std
   }
   if (!job->job || job->requestID.empty()) {
     job->state = "refused";
-    job->result = percentEncode(readError.empty() ? "no request ID" : readError);
+    job->result = standin::percentEncode(readError.empty() ? "no request ID" : readError);
     jobs_.push_back(std::move(job));
     send(encodePipeMessage_invalidRequest(
         cipher_.get(), readError.empty() ? "Missing Request ID field." : readError, header));
@@ -463,7 +463,7 @@ void StandIn::runPythonJob(Job& job, const IPtr<ICustomCommandJob_pyscript>& pys
                 outcome.className == "NameError"           ? PY_ERR_UNDEFINED_VARIABLE
                 : outcome.className == "UnboundLocalError" ? PY_ERR_GLOBAL_AND_LOCAL
                                                            : PY_ERR_UNKNOWN);
-            job.result = "exception=" + percentEncode(outcome.className);
+            job.result = "exception=" + standin::percentEncode(outcome.className);
           } else {
             job.result = "exit=" + std::to_string(o.exitCode);
           }
@@ -515,14 +515,14 @@ void StandIn::answer(Job& job) {
 
 // ---------------- control ----------------
 
-ControlReply StandIn::onControl(const ControlLine& l) {
+standin::ControlReply StandIn::onControl(const standin::ControlLine& l) {
   const std::string& v = l.verb;
   auto ok = [](const std::string& text = "") {
-    return ControlReply{text.empty() ? "OK" : "OK " + text, {}};
+    return standin::ControlReply{text.empty() ? "OK" : "OK " + text, {}};
   };
-  auto err = [](const std::string& text) { return ControlReply{"ERR " + text, {}}; };
+  auto err = [](const std::string& text) { return standin::ControlReply{"ERR " + text, {}}; };
   auto many = [](std::vector<std::string> lines) {
-    return ControlReply{"OK " + std::to_string(lines.size()), std::move(lines)};
+    return standin::ControlReply{"OK " + std::to_string(lines.size()), std::move(lines)};
   };
   if (v == "PING") return ok("pong");
   if (v == "JOURNAL") return many(journal_.since(uint64_t(l.number("since", 1))));
@@ -567,8 +567,8 @@ ControlReply StandIn::onControl(const ControlLine& l) {
   if (v == "JOBS") {
     std::vector<std::string> lines;
     for (auto& j : jobs_)
-      lines.push_back(std::to_string(j->seq) + " " + percentEncode(j->jobID) + " " +
-                      percentEncode(j->type) + " " + j->state + " " + j->result);
+      lines.push_back(std::to_string(j->seq) + " " + standin::percentEncode(j->jobID) + " " +
+                      standin::percentEncode(j->type) + " " + j->state + " " + j->result);
     return many(lines);
   }
   if (v == "QUIT") {

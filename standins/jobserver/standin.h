@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "control_channel.h"
+#include "../common/control_channel.h"
+#include "../common/journal.h"
 #include "faults.h"
 #include "job_process.h"
-#include "journal.h"
 #include "options.h"
 #include "robot/ccj_pyscript.h"
 #include "robot/ccj_runpgm.h"
@@ -28,7 +28,7 @@ namespace jsstandin {
 
 class StandIn {
  public:
-  StandIn(const Options& options, Journal& journal);
+  StandIn(const Options& options, standin::Journal& journal);
   ~StandIn();
   StandIn(const StandIn&) = delete;
   StandIn& operator=(const StandIn&) = delete;
@@ -73,13 +73,13 @@ class StandIn {
   void journalFrame(const std::string& direction, const IPtr<IPipeMessageHeaderHelper>& header,
                     const std::string& body, const std::string& fault = "");
   void end(const std::string& reason, int code);
-  ControlReply onControl(const ControlLine& line);
+  standin::ControlReply onControl(const standin::ControlLine& line);
   Job* findJob(int seq);
 
   Options options_;
-  Journal& journal_;
+  standin::Journal& journal_;
   std::unique_ptr<TJvVigenereCipher> cipher_;
-  std::unique_ptr<ControlChannel> control_;
+  std::unique_ptr<standin::ControlChannel> control_;
   std::unique_ptr<TWSocket> socket_;
   std::unique_ptr<TAccumulatePipeMessage> accumulator_;
   HWND window_ = 0;

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "journal.h"
+#include "../common/journal.h"
 #include "options.h"
 #include "standin.h"
 
@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
     std::fputs(rvstandin::kUsage, stdout);
     return 0;
   }
-  rvstandin::Journal journal(options.log);
+  standin::Journal journal(options.log);
   rvstandin::StandIn standIn(options, journal);
   return standIn.run();
 }

@@ -59,7 +59,7 @@ std::string join(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-StandIn::StandIn(const Options& options, Journal& journal)
+StandIn::StandIn(const Options& options, standin::Journal& journal)
     : options_(options), journal_(journal), auth_(options.user, options.password, options.guest) {}
 
 StandIn::~StandIn() {
@@ -134,8 +134,8 @@ int StandIn::run() {
     line("exit rtsp-port-unavailable");
     return 2;
   }
-  control_ = std::make_unique<ControlChannel>(
-      [this](const ControlLine& l, const std::string& raw) { return control(l, raw); });
+  control_ = std::make_unique<standin::ControlChannel>(
+      [this](const standin::ControlLine& l, const std::string& raw) { return control(l, raw); });
   if (!control_->listen(options_.controlPort)) {
     line("exit control-port-unavailable");
     return 2;
@@ -420,8 +420,9 @@ void StandIn::cameraTick(HttpConnection& c, plat::Ticks now) {
   const std::string part = std::string("--") + kBoundary + "\r\nContent-Type: image/jpeg\r\n\r\n" +
                            pictures_.picture(n, robot_.resolution());
   const plat::Ticks dueMs = due - journal_.start();
-  auto stall = faults_.takeIf("camera-stall", "GetData.cgi",
-                              [&](const Fault& f) { return uint64_t(f.number("after", 0)) < n; });
+  auto stall = faults_.takeIf("camera-stall", "GetData.cgi", [&](const standin::Fault& f) {
+    return uint64_t(f.number("after", 0)) < n;
+  });
   if (stall) {
     const size_t k = std::min(part.size(), size_t(stall->number("bytes", 0)));
     c.socket->SendStr(part.substr(0, k));
@@ -591,15 +592,15 @@ int StandIn::release(int id) {
   return released;
 }
 
-ControlReply StandIn::control(const ControlLine& l, const std::string& raw) {
-  ControlReply r;
+standin::ControlReply StandIn::control(const standin::ControlLine& l, const std::string& raw) {
+  standin::ControlReply r;
   r.head = "OK";
   const bool quiet = l.verb == "PING" || l.verb == "JOURNAL" || l.verb == "FAULTS" ||
                      l.verb == "SPEAKER" ||
                      (l.verb == "REPORT" && !l.words.empty() && l.words[0] == "show");
   if (!quiet) journal_.add("in", "control", raw);
   auto lines = [](std::vector<std::string> v) {
-    ControlReply out;
+    standin::ControlReply out;
     out.head = "OK " + std::to_string(v.size());
     out.lines = std::move(v);
     return out;

@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "../common/control_channel.h"
+#include "../common/journal.h"
 #include "basic_auth.h"
 #include "camera_pictures.h"
-#include "control_channel.h"
 #include "faults.h"
-#include "journal.h"
 #include "mic_sound.h"
 #include "options.h"
 #include "plat/socket_server.h"
@@ -28,7 +28,7 @@ namespace rvstandin {
 
 class StandIn {
  public:
-  StandIn(const Options& options, Journal& journal);
+  StandIn(const Options& options, standin::Journal& journal);
   ~StandIn();
   // Listens, prints the ready line, serves until QUIT; the exit code.
   int run();
@@ -97,12 +97,12 @@ class StandIn {
   void rtspRequest(RtspConnection& c, const Request& r);
   void rtspTick(RtspConnection& c, plat::Ticks now);
 
-  ControlReply control(const ControlLine& line, const std::string& raw);
+  standin::ControlReply control(const standin::ControlLine& line, const std::string& raw);
   int release(int id);
   std::string journalRequest(const Request& r, Login login, bool withBody) const;
 
   Options options_;
-  Journal& journal_;
+  standin::Journal& journal_;
   BasicAuth auth_;
   RobotState robot_;
   Faults faults_;
@@ -110,7 +110,7 @@ class StandIn {
   std::vector<int16_t> micSamples_;
   TWSocketServer http_;
   TWSocketServer rtsp_;
-  std::unique_ptr<ControlChannel> control_;
+  std::unique_ptr<standin::ControlChannel> control_;
   std::map<TWSocketClient*, std::unique_ptr<HttpConnection>> httpConnections_;
   std::map<TWSocketClient*, std::unique_ptr<RtspConnection>> rtspConnections_;
   int nextConnection_ = 1;

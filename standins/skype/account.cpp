@@ -263,7 +263,7 @@ Outcome Account::callCommand(const std::vector<std::string>& w, const std::strin
   return reply(kUnknownCommand);
 }
 
-Outcome Account::callEvent(const std::string& from, const ControlLine& e) {
+Outcome Account::callEvent(const std::string& from, const standin::ControlLine& e) {
   Outcome out;
   const int peerCall = static_cast<int>(e.number("peer-call", 0));
   if (e.verb == "RING") {
@@ -387,7 +387,7 @@ Outcome Account::appCommand(const std::vector<std::string>& w, const std::string
   return reply(kUnknownCommand);
 }
 
-Outcome Account::streamEvent(const std::string& from, const ControlLine& e) {
+Outcome Account::streamEvent(const std::string& from, const standin::ControlLine& e) {
   Outcome out;
   const int number = static_cast<int>(e.number("stream", 0));
   if (e.verb == "APPGONE") {
@@ -504,7 +504,7 @@ Outcome Account::userCommand(const std::vector<std::string>& w, const std::strin
   return reply(kUnknownCommand);
 }
 
-Outcome Account::contactEvent(const std::string& from, const ControlLine& e) {
+Outcome Account::contactEvent(const std::string& from, const standin::ControlLine& e) {
   Outcome out;
   const Contact* existing = contacts_.find(from);
   const bool blocked = existing && existing->blocked;
@@ -630,7 +630,7 @@ Outcome Account::chatCommand(const std::vector<std::string>& w, const std::strin
 
 // ---- partners ----
 
-Outcome Account::fromPeer(const std::string& from, const ControlLine& e) {
+Outcome Account::fromPeer(const std::string& from, const standin::ControlLine& e) {
   const std::string& v = e.verb;
   if (v == "RING" || v == "RINGING" || v == "ANSWER" || v == "DECLINE" || v == "BUSY" ||
       v == "HANGUP")
@@ -661,7 +661,8 @@ std::vector<PeerMessage> Account::dropAll() {
   return out;
 }
 
-bool Account::setting(const std::string& key, const std::string& value, const ControlLine& line) {
+bool Account::setting(const std::string& key, const std::string& value,
+                      const standin::ControlLine& line) {
   if (key == "version")
     version_ = value;
   else if (key == "audio-in")
@@ -687,17 +688,18 @@ bool Account::setting(const std::string& key, const std::string& value, const Co
 std::vector<std::string> Account::state() const {
   std::vector<std::string> out;
   for (const auto& [id, c] : calls_.all())
-    out.push_back("call id=" + std::to_string(id) + " partner=" + percentEncode(c.partner) +
-                  " type=" + c.type() + " status=" + c.status + " input=" +
-                  percentEncode(c.inputPort) + " output=" + percentEncode(c.outputPort));
+    out.push_back("call id=" + std::to_string(id) +
+                  " partner=" + standin::percentEncode(c.partner) + " type=" + c.type() +
+                  " status=" + c.status + " input=" + standin::percentEncode(c.inputPort) +
+                  " output=" + standin::percentEncode(c.outputPort));
   if (app_.exists()) out.push_back(std::string("application name=") + AppStreams::kApp);
   for (const Stream& s : app_.streams())
-    out.push_back("stream name=" + percentEncode(s.name()) +
+    out.push_back("stream name=" + standin::percentEncode(s.name()) +
                   " waiting=" + std::to_string(s.waiting.size()));
   for (const auto& [h, c] : contacts_.all())
-    out.push_back("contact handle=" + percentEncode(h) + " buddy=" + std::to_string(c.buddy) +
-                  " authorized=" + (c.authorized ? "yes" : "no") +
-                  " blocked=" + (c.blocked ? "yes" : "no"));
+    out.push_back(
+        "contact handle=" + standin::percentEncode(h) + " buddy=" + std::to_string(c.buddy) +
+        " authorized=" + (c.authorized ? "yes" : "no") + " blocked=" + (c.blocked ? "yes" : "no"));
   return out;
 }
 

@@ -11,18 +11,18 @@
 #include <string>
 #include <vector>
 
+#include "../common/control_line.h"
 #include "app_streams.h"
 #include "call_book.h"
 #include "chat_book.h"
 #include "contact_book.h"
-#include "control_line.h"
 #include "options.h"
 
 namespace skstandin {
 
 struct PeerMessage {
   std::string to;
-  ControlLine line;
+  standin::ControlLine line;
 };
 
 // A program's sound request for a call: the input or output route ("PORT=\"<p>\"", ...).
@@ -67,14 +67,14 @@ class Account {
   // from it).
   Outcome command(const std::string& command, const std::string& untrimmed,
                   const CommandFaults& faults);
-  Outcome fromPeer(const std::string& from, const ControlLine& event);
+  Outcome fromPeer(const std::string& from, const standin::ControlLine& event);
   // The partner's client went away: its calls end FINISHED, its streams close.
   Outcome partnerGone(const std::string& handle);
   // The client restarts: calls end (partners told), the application and its streams go.
   std::vector<PeerMessage> dropAll();
 
   // SET key=value of the control channel; false for an unknown key or value.
-  bool setting(const std::string& key, const std::string& value, const ControlLine& line);
+  bool setting(const std::string& key, const std::string& value, const standin::ControlLine& line);
   std::string answerPolicy() const { return answer_; }
   bool hasCall(int id) { return calls_.find(id) != nullptr; }
   bool callEnded(int id) {
@@ -106,9 +106,9 @@ class Account {
   void closeStreamsWith(const std::string& partner, Outcome& out);
   void sendChat(const std::string& partner, const std::string& chat, const std::string& text,
                 int id, Outcome& out);
-  Outcome callEvent(const std::string& from, const ControlLine& e);
-  Outcome streamEvent(const std::string& from, const ControlLine& e);
-  Outcome contactEvent(const std::string& from, const ControlLine& e);
+  Outcome callEvent(const std::string& from, const standin::ControlLine& e);
+  Outcome streamEvent(const std::string& from, const standin::ControlLine& e);
+  Outcome contactEvent(const std::string& from, const standin::ControlLine& e);
 
   std::string me_;
   PeerDirectory& peers_;

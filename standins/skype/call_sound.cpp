@@ -25,7 +25,7 @@ uint16_t le16(const std::string& s, size_t at) {
 
 }  // namespace
 
-CallSound::CallSound(int callId, Journal& journal, Forward forward)
+CallSound::CallSound(int callId, standin::Journal& journal, Forward forward)
     : callId_(callId),
       journal_(journal),
       forward_(std::move(forward)),

@@ -17,7 +17,7 @@
 #include <string>
 #include <thread>
 
-#include "journal.h"
+#include "../common/journal.h"
 #include "plat/types.h"
 
 class TBlockingSocket;
@@ -30,7 +30,7 @@ inline constexpr size_t kMostQueuedBytes = 32000;  // 1 s
 class CallSound {
  public:
   using Forward = std::function<void(const std::string& pcm)>;
-  CallSound(int callId, Journal& journal, Forward forward);
+  CallSound(int callId, standin::Journal& journal, Forward forward);
   ~CallSound();  // ends the thread and closes the connections
   CallSound(const CallSound&) = delete;
   CallSound& operator=(const CallSound&) = delete;
@@ -63,7 +63,7 @@ class CallSound {
   std::string partnerFrames(size_t bytes);
 
   const int callId_;
-  Journal& journal_;
+  standin::Journal& journal_;
   Forward forward_;
   std::mutex mutex_;
   std::condition_variable_any wake_;

@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "journal.h"
+#include "../common/journal.h"
 #include "options.h"
 #include "plat/desktop.h"
 #include "standin.h"
@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
   }
   if (options.log.empty())
     options.log = plat::DesktopFolder() + "/skype-standin-" + options.account + ".log";
-  skstandin::Journal journal(options.log);
+  standin::Journal journal(options.log);
   skstandin::StandIn standIn(options, journal);
   if (!options.contacts.empty()) {
     std::ifstream in(options.contacts, std::ios::binary);

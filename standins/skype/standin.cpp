@@ -25,16 +25,18 @@ void line(const std::string& text) {
   std::fflush(stdout);
 }
 
-ControlReply ok(const std::string& text = "") { return {text.empty() ? "OK" : "OK " + text, {}}; }
-ControlReply err(const std::string& text) { return {"ERR " + text, {}}; }
-ControlReply lines(std::vector<std::string> l) {
-  ControlReply r{"OK " + std::to_string(l.size()), std::move(l)};
+standin::ControlReply ok(const std::string& text = "") {
+  return {text.empty() ? "OK" : "OK " + text, {}};
+}
+standin::ControlReply err(const std::string& text) { return {"ERR " + text, {}}; }
+standin::ControlReply lines(std::vector<std::string> l) {
+  standin::ControlReply r{"OK " + std::to_string(l.size()), std::move(l)};
   return r;
 }
 
 }  // namespace
 
-StandIn::StandIn(const Options& options, Journal& journal)
+StandIn::StandIn(const Options& options, standin::Journal& journal)
     : options_(options),
       journal_(journal),
       account_(options, *this),
@@ -121,10 +123,10 @@ void StandIn::watchAccounts() {
 }
 
 void StandIn::presenceOf(const std::string& handle, bool online) {
-  ControlLine e;
+  standin::ControlLine e;
   e.verb = "PRESENCE";
   e.set("from", handle).set("online", online ? "yes" : "no");
-  journal_.add("note", "desktop", formatControlLine(e));
+  journal_.add("note", "desktop", standin::formatControlLine(e));
   apply(account_.fromPeer(handle, e), 0, nullptr, "desktop");
 }
 
@@ -140,8 +142,8 @@ int StandIn::run() {
   });
   delivery_ = std::make_unique<SendQueue>([this](HWND to, DWORD e) { sendFailed(to, e); });
   relay_ = std::make_unique<SendQueue>([this](HWND to, DWORD e) { relayFailed(to, e); });
-  control_ = std::make_unique<ControlChannel>(
-      [this](const ControlLine& l, const std::string& raw) { return control(l, raw); });
+  control_ = std::make_unique<standin::ControlChannel>(
+      [this](const standin::ControlLine& l, const std::string& raw) { return control(l, raw); });
   if (!control_->listen(options_.controlPort)) {
     line("exit control port " + std::to_string(options_.controlPort) + " unavailable");
     return 2;
@@ -373,8 +375,8 @@ void StandIn::programText(HWND from, const std::string& text) {
 }
 
 void StandIn::relayText(HWND from, const std::string& text) {
-  ControlLine l;
-  if (!parseControlLine(text, l) || l.get("from").empty()) {
+  standin::ControlLine l;
+  if (!standin::parseControlLine(text, l) || l.get("from").empty()) {
     journal_.add("in", "relay:" + windowName(from), text, "unreadable");
     return;
   }
@@ -387,11 +389,11 @@ void StandIn::relayText(HWND from, const std::string& text) {
 
 void StandIn::route(const std::vector<PeerMessage>& messages) {
   for (const PeerMessage& m : messages) {
-    const std::string text = formatControlLine(m.line);
+    const std::string text = standin::formatControlLine(m.line);
     if (isVirtual(m.to)) {
       journal_.add("out", "virtual:" + m.to, text);
       // A virtual partner rings at once and has the application.
-      ControlLine back;
+      standin::ControlLine back;
       back.set("from", m.to);
       if (m.line.verb == "RING") {
         back.verb = "RINGING";
@@ -403,7 +405,7 @@ void StandIn::route(const std::vector<PeerMessage>& messages) {
       } else {
         continue;
       }
-      journal_.add("in", "virtual:" + m.to, formatControlLine(back));
+      journal_.add("in", "virtual:" + m.to, standin::formatControlLine(back));
       apply(account_.fromPeer(m.to, back), 0, nullptr, "virtual:" + m.to);
       continue;
     }
@@ -519,9 +521,9 @@ void StandIn::soundIn(const std::string& bytes) {
 
 // ---- control channel ----
 
-ControlReply StandIn::control(const ControlLine& l, const std::string& raw) {
+standin::ControlReply StandIn::control(const standin::ControlLine& l, const std::string& raw) {
   journal_.add("in", "control", raw);
-  ControlReply r;
+  standin::ControlReply r;
   const std::string& v = l.verb;
   if (v == "PING") {
     r = ok();
@@ -582,7 +584,7 @@ ControlReply StandIn::control(const ControlLine& l, const std::string& raw) {
   } else if (v == "STATE") {
     std::vector<std::string> s;
     for (HWND p : attached_) s.push_back("program window=" + windowName(p));
-    for (const std::string& h : seen_) s.push_back("account handle=" + percentEncode(h));
+    for (const std::string& h : seen_) s.push_back("account handle=" + standin::percentEncode(h));
     for (std::string x : account_.state()) {
       // A call's line gets its sound counts.
       if (x.rfind("call id=", 0) == 0) {
@@ -604,7 +606,7 @@ ControlReply StandIn::control(const ControlLine& l, const std::string& raw) {
   return r;
 }
 
-ControlReply StandIn::contactVerb(const ControlLine& l) {
+standin::ControlReply StandIn::contactVerb(const standin::ControlLine& l) {
   const std::string handle = l.get("handle");
   if (handle.empty()) return err("CONTACT needs handle=");
   Contact& c = account_.contacts().ensure(handle);
@@ -636,9 +638,9 @@ ControlReply StandIn::contactVerb(const ControlLine& l) {
   return ok();
 }
 
-ControlReply StandIn::peerVerb(const ControlLine& l) {
+standin::ControlReply StandIn::peerVerb(const standin::ControlLine& l) {
   const std::string& v = l.verb;
-  ControlLine e;
+  standin::ControlLine e;
   std::string partner = l.get("from");
   if (v == "PEER") {
     const std::string name = l.get("name");
@@ -697,7 +699,7 @@ ControlReply StandIn::peerVerb(const ControlLine& l) {
   }
   if (partner.empty()) return err(v + " needs from=");
   if (!isVirtual(partner)) virtuals_[partner] = true;
-  journal_.add("in", "virtual:" + partner, formatControlLine(e));
+  journal_.add("in", "virtual:" + partner, standin::formatControlLine(e));
   apply(account_.fromPeer(partner, e), 0, nullptr, "virtual:" + partner);
   if (v == "PEER-CONNECT") return ok(partner + ":" + e.get("stream"));
   if (v == "PEER-CALL") {

@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "../common/control_channel.h"
+#include "../common/journal.h"
 #include "account.h"
 #include "call_sound.h"
 #include "command_text.h"
-#include "control_channel.h"
 #include "faults.h"
-#include "journal.h"
 #include "options.h"
 #include "send_queue.h"
 
@@ -30,7 +30,7 @@ inline constexpr uintptr_t kRelaySound = 0x534B5032;
 
 class StandIn : public PeerDirectory {
  public:
-  StandIn(const Options& options, Journal& journal);
+  StandIn(const Options& options, standin::Journal& journal);
   ~StandIn() override;
   // Joins the desktop, makes the windows and the control channel, writes "ready ..." and serves
   // until asked to end; the exit code (0 asked to end, 2 the desktop or the port unreachable).
@@ -80,9 +80,9 @@ class StandIn : public PeerDirectory {
   void watchAccounts();
   void presenceOf(const std::string& handle, bool online);
 
-  ControlReply control(const ControlLine& line, const std::string& raw);
-  ControlReply peerVerb(const ControlLine& line);
-  ControlReply contactVerb(const ControlLine& line);
+  standin::ControlReply control(const standin::ControlLine& line, const std::string& raw);
+  standin::ControlReply peerVerb(const standin::ControlLine& line);
+  standin::ControlReply contactVerb(const standin::ControlLine& line);
 
   // Sound objects follow the calls: made for a program's request or a partner's sound, gone
   // when the call ends; their routes to the partner are kept for the sound threads.
@@ -94,10 +94,10 @@ class StandIn : public PeerDirectory {
   static std::string windowName(HWND h);
 
   Options options_;
-  Journal& journal_;
+  standin::Journal& journal_;
   Account account_;
   Faults faults_;
-  std::unique_ptr<ControlChannel> control_;
+  std::unique_ptr<standin::ControlChannel> control_;
   std::unique_ptr<SendQueue> delivery_;
   std::unique_ptr<SendQueue> relay_;
   UINT discoverMsg_ = 0;

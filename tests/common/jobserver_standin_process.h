@@ -5,6 +5,7 @@
 // here is real time (the stand-in runs on the real clock). Nothing here pumps the test thread's
 // queue by itself: a test whose program runs on its own thread's queue (the job-server port of
 // a result manager on the virtual clock) hands the waits its pump, which is called between looks.
+// Starting, output, waits and the shared control verbs are StandinProcess's (standin_process.h).
 //
 // Threads: the test thread. Failures of the control channel raise std::runtime_error. The
 // control verbs and faults are listed in standins/jobserver/README.md.
@@ -16,11 +17,12 @@
 //   js.release(id);
 //   auto lines = js.journal();                                 // every line since 1
 //   js.kill(); ASSERT_TRUE(js.start());                        // started again, new connection
-#include <cstdint>
-#include <functional>
-#include <memory>
+//
+// Its journal lines: "<seq> <ms> <in|out|note> <program|job|control|-> <fault|-> <text>".
 #include <string>
 #include <vector>
+
+#include "common/standin_process.h"
 
 namespace hubtest {
 
@@ -28,16 +30,11 @@ namespace hubtest {
 // else $HUB_JOBSERVER_STANDIN, else the name alone (searched on PATH).
 std::string jobserverStandinProgram();
 
-class JobserverStandinProcess {
+class JobserverStandinProcess : public StandinProcess {
  public:
-  using Pump = std::function<void()>;
-
   // port: the program's job-server port; options: further arguments ("--identify=never",
   // "--heartbeat-ms=50", "pipeLaunchRequestID={L-1}", ...).
   explicit JobserverStandinProcess(int port, std::vector<std::string> options = {});
-  ~JobserverStandinProcess();  // kills it when it runs
-  JobserverStandinProcess(const JobserverStandinProcess&) = delete;
-  JobserverStandinProcess& operator=(const JobserverStandinProcess&) = delete;
 
   // For the next start: the port, the whole option list, or only how it identifies itself
   // ("now", "late:<ms>", "never", "bad"; replaces any --identify option).
@@ -49,14 +46,6 @@ class JobserverStandinProcess {
   // and connects to its control channel. False when it ended first or did not listen (its
   // output is in output()).
   bool start();
-  // SIGKILL, and waits for its end.
-  void kill();
-  // QUIT through the control channel; its exit code (-1 when it did not end within 10 s).
-  int quit();
-  bool running();
-  // The exit code once it ended within ms, else -1; its output is then complete. pump is called
-  // between looks.
-  int waitExit(int ms = 10000, const Pump& pump = {});
 
   // Waits (pumping) until the ready line came; false when it ended or ms passed first.
   bool waitReady(int ms = 20000, const Pump& pump = {});
@@ -64,39 +53,16 @@ class JobserverStandinProcess {
   std::string peerExe() const;
   int peerPid() const;
   int controlPort() const { return controlPort_; }
-  // The process ID of the last start (0 before).
-  int pid() const;
-  // Its standard output lines so far (of the last start), and the wait for one starting with
-  // prefix (false when it ended or ms passed first).
-  std::vector<std::string> output() const;
-  bool waitForOutput(const std::string& prefix, int ms = 10000, const Pump& pump = {});
 
-  // One control line; the reply's head ("OK ...", "ERR ..."). For JOURNAL, FAULTS and JOBS use
-  // lines().
-  std::string command(const std::string& line);
-  // A control line whose answer is "OK n" and n lines: the lines (raises on "ERR").
-  std::vector<std::string> lines(const std::string& line);
-  // "FAULT <kindAndOptions>": the fault's ID (raises on "ERR").
-  int fault(const std::string& kindAndOptions);
   // RELEASE (id 0: every held answer); the number of answers released.
   int release(int id = 0);
   // JOBS: one line per job received, "<n> <job ID> <type> <state> <result>".
   std::vector<std::string> jobs();
-  // The journal lines with sequence number >= since:
-  //   "<seq> <ms> <in|out|note> <program|job|control|-> <fault|-> <text>"
-  std::vector<std::string> journal(uint64_t since = 1);
-  // Waits (pumping) until a journal line holds `text`; the line ("" when it did not come).
-  std::string waitForJournal(const std::string& text, int ms = 10000, const Pump& pump = {});
 
  private:
-  struct Child;
   int port_;
   std::vector<std::string> options_;
-  std::shared_ptr<Child> child_;
-  int control_ = -1;
   int controlPort_ = 0;
-  void connectControl();
-  std::string readLine();
   std::string readyField(const std::string& key) const;
 };
 

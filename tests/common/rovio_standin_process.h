@@ -3,7 +3,8 @@
 // ports of 127.0.0.1 with options, read its "ready" line, talk to its control channel (faults,
 // RELEASE, REPORT, SPEAKER, JOURNAL), read the requests it recorded, kill it and start it again
 // on the same ports. Every wait here is real time (the stand-in runs on the real clock), so a
-// test on the virtual clock may use it; nothing here pumps the test thread's queue.
+// test on the virtual clock may use it; nothing here pumps the test thread's queue. Starting,
+// output, waits and the shared control verbs are StandinProcess's (standin_process.h).
 //
 // Threads: the test thread. Failures of the control channel raise std::runtime_error. The
 // control verbs and faults are listed in standins/rovio/README.md.
@@ -16,10 +17,10 @@
 //   auto sent = rovio.requests();               // every request, in arrival order
 //   ASSERT_TRUE(rovio.restart());               // killed and started again, same ports
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
+#include "common/standin_process.h"
 #include "plat/types.h"
 
 namespace hubtest {
@@ -55,41 +56,22 @@ struct RovioJournalLine {
 };
 RovioJournalLine parseRovioJournalLine(const std::string& line);
 
-class RovioStandinProcess {
+class RovioStandinProcess : public StandinProcess {
  public:
   // options: further arguments ("--guest=guest:pw", "--accept-any-cgi", ...). Ports not given
   // are chosen by the stand-in (--http-port=0, --rtsp-port=0, --control-port=0).
   explicit RovioStandinProcess(std::vector<std::string> options = {});
-  ~RovioStandinProcess();  // kills it when it runs
-  RovioStandinProcess(const RovioStandinProcess&) = delete;
-  RovioStandinProcess& operator=(const RovioStandinProcess&) = delete;
 
   // Starts it and waits at most 20 s for its ready line; false when it ended first or did not
   // get ready (its output is in output()).
   bool start();
   // Kills it and starts it again on the ports of the last ready line.
   bool restart();
-  // SIGKILL, and waits for its end.
-  void kill();
-  // QUIT through the control channel; its exit code (-1 when it did not end within 10 s).
-  int quit();
-  bool running();
-  // The exit code once it ended within ms, else -1.
-  int waitExit(int ms = 10000);
 
   WORD httpPort() const { return http_; }
   WORD rtspPort() const { return rtsp_; }
   WORD controlPort() const { return control_; }
-  // Its standard output lines so far (of the last start).
-  std::vector<std::string> output() const;
 
-  // One control line; the reply's head ("OK ...", "ERR ..."). For JOURNAL and FAULTS use
-  // lines().
-  std::string command(const std::string& line);
-  // A control line whose answer is "OK n" and n lines: the lines (raises on "ERR").
-  std::vector<std::string> lines(const std::string& line);
-  // "FAULT <kindAndOptions>": the fault's ID (raises on "ERR").
-  int fault(const std::string& kindAndOptions);
   // RELEASE (id 0: every held reply and stalled picture); how many were released.
   int release(int id = 0);
   // "REPORT set <assignments>" (raises on "ERR"); the report as a login of the admin sees it.
@@ -97,24 +79,13 @@ class RovioStandinProcess {
   std::string report();
   // The speaker bytes received so far.
   uint64_t speakerBytes();
-
-  // The journal lines with sequence number >= since: "<seq> <ms> <in|out|note|drop> <where>
-  // <fault|-> <text>".
-  std::vector<std::string> journal(uint64_t since = 1);
-  // Waits until a journal line holds `text`; the line ("" when it did not come within ms).
-  std::string waitForJournal(const std::string& text, int ms = 10000);
   // The requests recorded, in arrival order (from journal line `since` on).
   std::vector<RovioRequest> requests(uint64_t since = 1);
 
  private:
-  struct Child;
   std::vector<std::string> options_;
-  std::shared_ptr<Child> child_;
-  int socket_ = -1;
   WORD http_ = 0, rtsp_ = 0, control_ = 0;
   bool startWith(const std::vector<std::string>& ports);
-  void connectControl();
-  std::string readLine();
 };
 
 }  // namespace hubtest

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "standins/jobserver/control_line.h"
 #include "plat/files.h"
 #include "plat/known_folders.h"
+#include "standins/common/control_line.h"
 #include "standins/support/jobserver_standin_fixture.h"
 
 namespace {
@@ -110,7 +110,7 @@ TEST_F(JobserverStandinTest, AHeldAnswerWaitsForReleaseASlowOneComesLateADropped
 TEST_F(JobserverStandinTest, ADisconnectFaultClosesWhenTheMatchingJobArrives) {
   startIdentified();
   auto job = programJob("/bin/echo");
-  standIn.fault("disconnect match=" + jsstandin::percentEncode(job->getJobID().substr(0, 5)));
+  standIn.fault("disconnect match=" + standin::percentEncode(job->getJobID().substr(0, 5)));
   submit(job);
   EXPECT_EQ(standIn.waitExit(20000, pump), 0);
   EXPECT_TRUE(standIn.waitForOutput("exit disconnected", 0));

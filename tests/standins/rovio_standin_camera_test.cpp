@@ -152,6 +152,48 @@ TEST_F(RovioStandinCamera, TheResolutionPicksThePicture) {
   }
 }
 
+// The picture without the COM segment that numbers it.
+std::string unnumbered(const std::string& jpeg) {
+  if (pictureNumber(jpeg) < 0) return jpeg;
+  const size_t length = size_t(uint8_t(jpeg[4])) << 8 | uint8_t(jpeg[5]);
+  return jpeg.substr(0, 2) + jpeg.substr(4 + length);
+}
+
+// A resolution's picture as a viewer gets it, unnumbered.
+struct PictureBytes {
+  const char* code;  // the ChangeResolution.cgi parameter
+  size_t size;
+  uint64_t checksum;
+};
+
+// FNV-1a, 64 bits.
+uint64_t checksum(const std::string& bytes) {
+  uint64_t h = 0xcbf29ce484222325ULL;
+  for (const char c : bytes) h = (h ^ uint8_t(c)) * 0x100000001b3ULL;
+  return h;
+}
+
+// The embedded pictures are the camera's fixed bytes: a viewer sees the same JPEG of each
+// resolution, byte for byte, whatever the stand-in builds it from.
+TEST_F(RovioStandinCamera, TheEmbeddedPicturesKeepTheirBytes) {
+  const PictureBytes pictures[] = {
+      {"ResType=0", 781, 0x2815f6ca1a19ec81ULL},
+      {"ResType=2", 1094, 0xf1a565ee293c5e66ULL},
+      {"ResType=3", 2735, 0x86c8e2b5858a262dULL},
+      {"ResType=1", 1041, 0x9cf4655e5a14d793ULL},
+  };
+  CameraStream s(rovio.httpPort());
+  s.next();
+  for (const PictureBytes& e : pictures) {
+    SCOPED_TRACE(e.code);
+    rovioCommand(rovio.httpPort(), "ChangeResolution.cgi", e.code);
+    s.next();  // may still be of the resolution before
+    const std::string jpeg = unnumbered(s.next());
+    EXPECT_EQ(jpeg.size(), e.size);
+    EXPECT_EQ(checksum(jpeg), e.checksum);
+  }
+}
+
 TEST_F(RovioStandinCamera, EachViewerHasItsOwnStream) {
   CameraStream a(rovio.httpPort());
   EXPECT_EQ(pictureNumber(a.next()), 1);

@@ -2,7 +2,7 @@
 
 #include "plat/clock.h"
 
-namespace jsstandin {
+namespace standin {
 
 std::string journalText(const std::string& text) {
   std::string out;
@@ -50,4 +50,4 @@ std::vector<std::string> Journal::since(uint64_t seq) const {
   return std::vector<std::string>(lines_.begin() + static_cast<long>(seq - 1), lines_.end());
 }
 
-}  // namespace jsstandin
+}  // namespace standin

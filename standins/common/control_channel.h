@@ -2,7 +2,8 @@
 // The control channel: a listener on 127.0.0.1 that reads lines ("VERB key=value ...") from any
 // number of test connections and writes each answer ("OK [text]", "ERR text", or "OK n" and n
 // lines) before it reads the next line of that connection. Main thread only (its sockets and
-// their events live there); a handler must never block: the program connection waits meanwhile.
+// their events live there); a handler must never block: the stand-in's windows and connections
+// wait meanwhile.
 #include <functional>
 #include <map>
 #include <memory>
@@ -12,7 +13,7 @@
 #include "control_line.h"
 #include "plat/socket_server.h"
 
-namespace jsstandin {
+namespace standin {
 
 struct ControlReply {
   std::string head;                // "OK ..." or "ERR ..."
@@ -21,7 +22,7 @@ struct ControlReply {
 
 class ControlChannel {
  public:
-  // handler answers a parsed line; connection names the connection ("control:<port>").
+  // handler answers a parsed line; raw is the line as it came, without its line end.
   using Handler = std::function<ControlReply(const ControlLine& line, const std::string& raw)>;
   explicit ControlChannel(Handler handler);
   ~ControlChannel();
@@ -37,4 +38,4 @@ class ControlChannel {
   std::map<TWSocketClient*, std::string> pending_;
 };
 
-}  // namespace jsstandin
+}  // namespace standin

@@ -1,11 +1,13 @@
 #pragma once
-// The stand-in's journal: every text received and sent, every control request and answer, each
-// with a sequence number (from 1, no gaps), the milliseconds since start, the direction, where it
-// came from or went to, and the fault applied. The same lines go to the log file. Any thread.
+// A stand-in's journal: every request, text or frame received and every answer given, each with
+// a sequence number (from 1, no gaps), the milliseconds since start, the direction, where it came
+// from or went to (a window, a connection, "control") and the fault applied. The same lines go to
+// the log file. Any thread.
 //
-// A line: "<seq> <ms> <in|out|note> <where> <fault|-> <text>", the text with "%", CR, LF and NUL
-// percent-encoded so that each entry stays one line (bytes of 0x80 and above stay as they are).
-// It never holds a secret: the client has none to log.
+// A line: "<seq> <ms> <in|out|note|drop> <where> <fault|-> <text>", the text with "%", CR, LF and
+// NUL percent-encoded so that each entry stays one line (bytes of 0x80 and above stay as they
+// are). It never holds a secret: callers hand it none (no pipe key; Basic credentials hidden, job
+// texts masked).
 #include <cstdint>
 #include <cstdio>
 #include <mutex>
@@ -14,7 +16,7 @@
 
 #include "plat/ticks.h"
 
-namespace skstandin {
+namespace standin {
 
 class Journal {
  public:
@@ -27,6 +29,8 @@ class Journal {
                const std::string& fault = "");
   // The lines with a sequence number >= seq.
   std::vector<std::string> since(uint64_t seq) const;
+  // The clock's ticks at the start (a line's ms counts from there).
+  plat::Ticks start() const { return start_; }
 
  private:
   mutable std::mutex mutex_;
@@ -38,4 +42,4 @@ class Journal {
 // The text as the journal writes it.
 std::string journalText(const std::string& text);
 
-}  // namespace skstandin
+}  // namespace standin

@@ -1,15 +1,15 @@
 #pragma once
-// A control line of the stand-in, and the relay text that two accounts exchange in the same
-// form: "VERB key=value word ...", blank-separated, each value percent-encoded where it holds a
-// blank, "=", "%" or a line end (and any byte below 0x20). The parser is fed outside input (the
-// control channel, another process's relay text): it never raises and refuses what it cannot
-// read. Any thread; no state.
+// A line of a stand-in's control channel, and of the relay text two client stand-ins exchange in
+// the same form: "VERB key=value word ...", blank-separated, each value percent-encoded where it
+// holds a blank, "=", "%" or a line end (and any byte below 0x20). The parser is fed outside input
+// (whatever connects to a control port, another process's relay text): it never raises and
+// refuses what it cannot read. Any thread; no state.
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-namespace skstandin {
+namespace standin {
 
 struct ControlLine {
   std::string verb;
@@ -34,4 +34,4 @@ std::string percentEncode(std::string_view text);
 // Decodes %XX; false on a bad escape.
 bool percentDecode(std::string_view text, std::string& out);
 
-}  // namespace skstandin
+}  // namespace standin

@@ -1,6 +1,6 @@
 #include "control_channel.h"
 
-namespace jsstandin {
+namespace standin {
 
 ControlChannel::ControlChannel(Handler handler)
     : handler_(std::move(handler)), server_(std::make_unique<TWSocketServer>()) {
@@ -49,4 +49,4 @@ void ControlChannel::onData(TWSocketClient* client) {
   }
 }
 
-}  // namespace jsstandin
+}  // namespace standin

@@ -1,6 +1,6 @@
 #include "control_line.h"
 
-namespace jsstandin {
+namespace standin {
 
 namespace {
 
@@ -125,4 +125,4 @@ std::string formatControlLine(const ControlLine& line) {
   return out;
 }
 
-}  // namespace jsstandin
+}  // namespace standin
