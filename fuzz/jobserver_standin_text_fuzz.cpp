@@ -5,8 +5,8 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "python_literal.h"
 #include "python_outcome.h"
+#include "robot/python_string_literal.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 "an exception has its last line");
   for (const auto& [name, value] : outcome.outputs) {
     fuzz::require(name.find('\n') == std::string::npos, "an output name is one line");
-    const std::string literal = jsstandin::pythonStringLiteral(name + value);
+    const std::string literal = pythonStringLiteral(name + value);
     fuzz::require(literal.size() >= 2 && literal.front() == '\'' && literal.back() == '\'',
                   "a literal is quoted");
     // Inside, every quote and backslash is escaped and no line ends.

@@ -1,6 +1,7 @@
 #include "plat/owner_only_files.h"
 
 #include <fcntl.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,6 +23,22 @@ bool makeOwnerOnlyFile(const std::string& fileName) {
   if (!ok) setLastErrorForPath(errno, os);
   ::close(fd);
   return ok;
+}
+
+std::string createOwnerOnlyUniqueFile(const std::string& folder, const std::string& prefix,
+                                      const std::string& suffix) {
+  const std::string os = resolveExisting(folder);
+  std::string path = os;
+  if (path.empty() || path.back() != '/') path += '/';
+  path += prefix + "XXXXXX" + suffix;
+  // mkostemps creates the file exclusively with the rights 0600.
+  const int fd = ::mkostemps(path.data(), int(suffix.size()), O_CLOEXEC);
+  if (fd < 0) {
+    setLastErrorForPath(errno, path);
+    return "";
+  }
+  ::close(fd);
+  return path;
 }
 
 }  // namespace plat

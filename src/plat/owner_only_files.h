@@ -9,4 +9,10 @@ namespace plat {
 // False, with the last error set, when neither works.
 bool makeOwnerOnlyFile(const std::string& fileName);
 
+// A new, empty file of its own in the folder: named prefix + six random characters + suffix,
+// created at once readable and writable by its owner only, never a file that existed before
+// (nor one another process makes at the same moment). Its path, or "" with the last error set.
+std::string createOwnerOnlyUniqueFile(const std::string& folder, const std::string& prefix,
+                                      const std::string& suffix);
+
 }  // namespace plat

@@ -2,10 +2,12 @@
 // The Python script job, which the job server runs and answers with the job text filled with
 // the script's outcome. Threads: as any job.
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "robot/custom_command_job_base.h"
 #include "robot/job_value_texts.h"
+#include "robot/python_packaged_script_file.h"
 
 class ICustomCommandJob_pyscript : public virtual ICustomCommandJob {
  public:
@@ -32,6 +34,9 @@ class ICustomCommandJob_pyscript : public virtual ICustomCommandJob {
   virtual void setResponsePythonExceptionString(const std::string& value) = 0;
   virtual int32_t getResponsePythonExceptionLineNumber() = 0;
   virtual void setResponsePythonExceptionLineNumber(int32_t value) = 0;
+  // The private file the job's builder wrote the packaged script to ("" when none); it is
+  // removed when the job goes. Not part of the job text.
+  virtual std::string getPackagedScriptFileName() = 0;
 };
 
 class TCustomCommandJob_pyscript : public TCustomCommandJob,
@@ -77,6 +82,13 @@ class TCustomCommandJob_pyscript : public TCustomCommandJob,
   void setResponsePythonExceptionLineNumber(int32_t value) override {
     FResponsePythonExceptionLineNumber = value;
   }
+  std::string getPackagedScriptFileName() override {
+    return packagedScriptFile_ ? packagedScriptFile_->fileName() : std::string();
+  }
+  // The job keeps the file of its packaged script until it goes.
+  void holdPackagedScriptFile(std::unique_ptr<TPythonPackagedScriptFile> file) {
+    packagedScriptFile_ = std::move(file);
+  }
 
  protected:
   ~TCustomCommandJob_pyscript() override = default;
@@ -95,4 +107,5 @@ class TCustomCommandJob_pyscript : public TCustomCommandJob,
   int32_t FResponseExceptionTypeExtended = PY_ERR_UNKNOWN;
   std::string FResponsePythonExceptionString;
   int32_t FResponsePythonExceptionLineNumber = 0;
+  std::unique_ptr<TPythonPackagedScriptFile> packagedScriptFile_;
 };

@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include "control_line.h"
+#include "../common/control_line.h"
 #include "python_script.h"
 #include "rtl/windows_1252.h"
 
@@ -103,7 +103,7 @@ PythonOutcome readPythonOutcome(const std::string& output, const std::string& sc
     const size_t eq = line.find('=', prefix.size());
     if (eq == std::string::npos) continue;
     std::string value;
-    if (!percentDecode(line.substr(eq + 1), value)) value = line.substr(eq + 1);
+    if (!standin::percentDecode(line.substr(eq + 1), value)) value = line.substr(eq + 1);
     const std::string name = line.substr(prefix.size(), eq - prefix.size());
     bool replaced = false;
     for (auto& [k, v] : out.outputs)

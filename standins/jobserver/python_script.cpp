@@ -1,6 +1,6 @@
 #include "python_script.h"
 
-#include "python_literal.h"
+#include "robot/python_string_literal.h"
 
 namespace jsstandin {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "plat/files.h"
-#include "python_literal.h"
+#include "robot/python_string_literal.h"
 #include "standins/support/jobserver_standin_fixture.h"
 
 namespace {
@@ -40,7 +40,7 @@ TEST_F(JobserverStandinTest, APythonInputValueReachesTheScriptExactlyAsData) {
       "[$PYTHON_INLINE_CODE$]\n"
       "runAsModule = [$PYTHON_RUN_AS_MODULE_FLAG$]\n"
       "kinetroveCommand(value=" +
-      jsstandin::pythonStringLiteral(value) +
+      pythonStringLiteral(value) +
       ")\n"
       "length = len(received)\n"
       "osImported = 'os' in globals()\n";
