@@ -13,6 +13,7 @@
 #include "robot/ccj_generic.h"
 #include "robot/ccj_http.h"
 #include "robot/ccj_package_builder.h"
+#include "robot/ccj_pyscript.h"
 #include "robot/ccj_runpgm.h"
 #include "robot/support/job_tables_fixture.h"
 
@@ -147,10 +148,13 @@ TEST_F(JobsFromTables, OnlyCustomCommandJobsOfAKnownKindAreBuilt) {
             "(buildCCJFromPackage) Invalid command name: fly");
   EXPECT_EQ(raisedMessage([&] { build(package("beep")); }),
             "(genericCommandTypeToRunJobDelegate) Not implemented yet since revamp to HUBRION.");
-  // The Python job builder's error comes through as it is (its placeholder raises until the
-  // Python jobs are built).
-  EXPECT_EQ(raisedMessage([&] { build(package("py_wave")); }),
-            "(createPythonCustomCommandJob) Python script jobs are not available.");
+  // A Python command becomes the Python job of its module, with its definition's time-out.
+  IPtr<ICustomCommandJob> wave = build(package("py_wave"));
+  IPtr<ICustomCommandJob_pyscript> python;
+  ASSERT_TRUE(Supports<ICustomCommandJob_pyscript>(wave.get(), python));
+  EXPECT_EQ(python->getModuleName(), "py_wave");
+  EXPECT_EQ(wave->getTimeOutSeconds(), 30);
+  EXPECT_NE(python->getPythonScript().find("kinetroveCommand()"), std::string::npos);
 
   // Hand-made tables: a LEGACY command, a CCJ command without details, an unknown kind.
   IPtr<TRobosapienCommands> own = TRobosapienCommands::createEmpty("ROVIO_V1", "own-codes.txt");
