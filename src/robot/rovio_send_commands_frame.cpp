@@ -73,7 +73,22 @@ TframeRovioSendCommands::TframeRovioSendCommands(TComponent* AOwner) : TFrame(AO
   globalRegisterFrame(this);
 }
 
-TframeRovioSendCommands::~TframeRovioSendCommands() { globalUnregisterFrame(this); }
+TframeRovioSendCommands::~TframeRovioSendCommands() = default;
+
+void TframeRovioSendCommands::DestroyContents() {
+  globalUnregisterFrame(this);
+  // The sender goes first (its thread ends, no reply reaches the frame any more), then the
+  // controller and the machine, which hold the result manager, before it.
+  BgRovioSendCommands_indy1->Free();
+  BgRovioSendCommands_indy1 = nullptr;
+  smcRovioSendCmds_->Free();
+  smcRovioSendCmds_ = nullptr;
+  statemRovioSendCmds_->Free();  // and its steps
+  statemRovioSendCmds_ = nullptr;
+  stepReconnectCheck_sendroviocmd_ = stepSendCommand_sendroviocmd_ = stepSuccess_sendroviocmd_ =
+      nullptr;
+  TFrame::DestroyContents();
+}
 
 void TframeRovioSendCommands::makeComponents() {
   pagMain = newControl<TPageControl>(this, this, "pagMain");

@@ -58,7 +58,6 @@ class TframeRovioSendCommands : public TFrame, public virtual IShutdownNotificat
   RTL_CLASS_NAME(TframeRovioSendCommands, TFrame)
   // Makes the designed components (the sender's thread starts) and joins the frame registry.
   explicit TframeRovioSendCommands(TComponent* AOwner);
-  // Leaves the frame registry.
   ~TframeRovioSendCommands() override;
 
   // --- design-time components ---
@@ -114,6 +113,9 @@ class TframeRovioSendCommands : public TFrame, public virtual IShutdownNotificat
   TDataLogger* dataLogger() const { return dataLogger_.get(); }
 
  protected:
+  // Leaves the frame registry; the sender, the controller and the machine go before the result
+  // manager they use.
+  void DestroyContents() override;
   // Frame start-up (0x40B), once.
   void WMInitialize(TMessage& message);
   void cmdUpdateReconnectTimeOutClick(TObject* Sender);
