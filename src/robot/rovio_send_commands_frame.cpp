@@ -261,6 +261,8 @@ void TframeRovioSendCommands::clearCommands() {
 }
 
 void TframeRovioSendCommands::notifyShutdown() {
+  if (shutDown_) return;
+  shutDown_ = true;
   currentJob_.reset();
   awaitedJob_.reset();
   replyParser_.reset();

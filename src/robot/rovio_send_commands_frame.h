@@ -102,7 +102,7 @@ class TframeRovioSendCommands : public TFrame, public virtual IShutdownNotificat
   // succeeded.".
   void stopSendCommands(const IPtr<ITinySocketEasyInterface>& requester);
   // Drops the current job, ends the machine and its waiting jobs, closes the data log and stops
-  // the sender's thread.
+  // the sender's thread. Once: a second call does nothing.
   void notifyShutdown() override;
 
   // --- state ---
@@ -168,6 +168,7 @@ class TframeRovioSendCommands : public TFrame, public virtual IShutdownNotificat
   bool initialized_ = false;
   bool busyLEDLit_ = false;
   bool sendingStopped_ = false;
+  bool shutDown_ = false;
   IPtr<ICustomCommandJob_http> currentJob_;
   // The job whose reply the sender owes; nil once it has been answered or has failed.
   IPtr<ICustomCommandJob_http> awaitedJob_;
