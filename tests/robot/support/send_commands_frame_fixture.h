@@ -105,6 +105,8 @@ class SendCommandsFrameTest : public ::testing::Test {
     }
     hubtest::pumpUntilIdle();
     hubtest::stopCollectingLoopErrors();
+    // A job that came back holds the submitter as its return-to-sender.
+    submitter->answers.clear();
   }
 
   // The main form's frame start-up, then the device configuration's login.
