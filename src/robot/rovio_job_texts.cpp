@@ -11,7 +11,7 @@ TDynamicNameVariantPairArray substitutionValues(ICustomCommandJob& job, bool mas
   TDynamicNameVariantPairArray pairs = shared ? *shared : TDynamicNameVariantPairArray{};
   if (!masked) return pairs;
   for (TNameVariantPair& pair : pairs)
-    if (pair.secret || job.isSecretSubstitutionVariable(pair.name))
+    if (pair.secret)
       pair.value = Variant(std::string(SECRET_VALUE_MASK));
   return pairs;
 }
