@@ -5,25 +5,13 @@
 #include "foundation/records/error_objects.h"
 #include "rtl/datetime.h"
 
-namespace {
-
-TTabSheet* addTab(TComponent* owner, TPageControl* pages, const char* name, const char* caption) {
-  auto* tab = new TTabSheet(owner);
-  tab->SetName(name);
-  tab->SetPageControl(pages);
-  tab->SetCaption(caption);
-  return tab;
-}
-
-}  // namespace
-
 TframeRovioAudioHost::TframeRovioAudioHost(TComponent* AOwner) : TFrame(AOwner) {
   pagMain = new TPageControl(this);
   pagMain->SetName("pagMain");
   pagMain->SetParent(this);
   pagMain->SetAlign(alClient);
-  tabComponents = addTab(this, pagMain, "tabComponents", "Components");
-  tabDisplay = addTab(this, pagMain, "tabDisplay", "Display");
+  tabComponents = newTabSheet(this, pagMain, "tabComponents", "Components");
+  tabDisplay = newTabSheet(this, pagMain, "tabDisplay", "Display");
   memoLog = new TMemo(this);
   memoLog->SetName("memoLog");
   memoLog->SetParent(tabDisplay);

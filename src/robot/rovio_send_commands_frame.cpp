@@ -21,14 +21,6 @@ const std::string kDataLogRule(46, '-');
 
 std::string where(const std::string& method) { return kWhere + method + ") "; }
 
-TTabSheet* newTab(TComponent* owner, TPageControl* pages, const char* name, const char* caption) {
-  auto* tab = new TTabSheet(owner);
-  tab->SetName(name);
-  tab->SetPageControl(pages);
-  tab->SetCaption(caption);
-  return tab;
-}
-
 template <class T>
 T* newControl(TComponent* owner, TWinControl* parent, const char* name) {
   auto* control = new T(owner);
@@ -93,11 +85,11 @@ void TframeRovioSendCommands::DestroyContents() {
 void TframeRovioSendCommands::makeComponents() {
   pagMain = newControl<TPageControl>(this, this, "pagMain");
   pagMain->SetAlign(alClient);
-  tabComponents = newTab(this, pagMain, "tabComponents", "Components");
-  tabDisplay = newTab(this, pagMain, "tabDisplay", "Display");
-  tabRRM = newTab(this, pagMain, "tabRRM", "RRM");
-  tabResponseDocument = newTab(this, pagMain, "tabResponseDocument", "Response Document");
-  tabLog = newTab(this, pagMain, "tabLog", "Log");
+  tabComponents = newTabSheet(this, pagMain, "tabComponents", "Components");
+  tabDisplay = newTabSheet(this, pagMain, "tabDisplay", "Display");
+  tabRRM = newTabSheet(this, pagMain, "tabRRM", "RRM");
+  tabResponseDocument = newTabSheet(this, pagMain, "tabResponseDocument", "Response Document");
+  tabLog = newTabSheet(this, pagMain, "tabLog", "Log");
 
   statemRovioSendCmds_ = new TVSI_StateMachine(this);
   statemRovioSendCmds_->BeginLoading();

@@ -128,6 +128,15 @@ int TCustomTabControl::paint() {
 
 // ---- TTabSheet ----
 
+TTabSheet* newTabSheet(TComponent* owner, TPageControl* pages, const std::string& name,
+                       const std::string& caption) {
+  auto* tab = new TTabSheet(owner);
+  tab->SetName(name);
+  tab->SetPageControl(pages);
+  tab->SetCaption(caption);
+  return tab;
+}
+
 TTabSheet::TTabSheet(TComponent* AOwner) : TWinControl(AOwner) {
   SetVisible(false);
   SetAlign(alClient);

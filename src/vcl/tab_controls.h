@@ -119,6 +119,11 @@ class TTabSheet : public TWinControl {
   bool highlighted_ = false;
 };
 
+// A new page named and captioned, owned by owner and added to pages (a form's or frame's
+// pages built in code).
+TTabSheet* newTabSheet(TComponent* owner, TPageControl* pages, const std::string& name,
+                       const std::string& caption);
+
 // Pages in order, the active one shown. By code (ActivePage, ActivePageIndex, TabIndex) the
 // page changes without OnChanging/OnChange, to any page of the control (a page with a hidden
 // tab too: it is shown while TabIndex is -1). As the user (selectPage, selectTab) only a
