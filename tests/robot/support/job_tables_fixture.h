@@ -2,7 +2,8 @@
 // The ROVIO_V1 tables the programs ship, installed into the test's own settings root with a
 // few rows of the test's own beside them (a program, a Python and a generic command, commands
 // whose rows are wrong, internal variables and a device configuration with its password), then
-// loaded into a data store and the command tables the way the server loads them.
+// loaded into a data store and the command tables the way the server loads them. JobTablesOn
+// puts them over another fixture (its SetUp first, its TearDown last).
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -25,9 +26,13 @@ inline const std::string kDeviceUser = "admin";
 // A byte above 0x7F in it: texts are 8-bit.
 inline const std::string kDevicePassword = "R0v\xE9o-pw!";
 
-class JobTables : public ::testing::Test {
+template <class Base = ::testing::Test>
+class JobTablesOn : public Base {
  protected:
+  using Base::Base;
+
   void SetUp() override {
+    Base::SetUp();
     installShippedRobotList();
     loadGlobalRobotList();
     installShippedRobotTables();
@@ -67,7 +72,10 @@ class JobTables : public ::testing::Test {
     repository = new TAuxCommandDetailsRepository();
     tables = new TRobosapienCommands(kRovio, robotCodesFilePath(kRovio), repository);
   }
-  void TearDown() override { frmD = nullptr; }
+  void TearDown() override {
+    frmD = nullptr;
+    Base::TearDown();
+  }
 
   // A data store over the tables as they are on disk now.
   void openDataStore() {
@@ -92,5 +100,7 @@ class JobTables : public ::testing::Test {
   IPtr<IAuxCommandDetailsRepository> repository;
   IPtr<TRobosapienCommands> tables;
 };
+
+class JobTables : public JobTablesOn<> {};
 
 }  // namespace jobtables

@@ -88,6 +88,11 @@ class TRecordingReturnToSender : public TPostMessageUserData,
 
 class SendCommandsFrameTest : public ::testing::Test {
  protected:
+  SendCommandsFrameTest() = default;
+  // The stand-in started with these options ("--password=...").
+  explicit SendCommandsFrameTest(std::vector<std::string> rovioOptions)
+      : rovio(std::move(rovioOptions)) {}
+
   void SetUp() override {
     hubtest::collectLoopErrors(appErrors);
     ASSERT_TRUE(rovio.start());
@@ -123,6 +128,12 @@ class SendCommandsFrameTest : public ::testing::Test {
     return "127.0.0.1:" + std::to_string(rovio.httpPort()) + "/" + script;
   }
 
+  // The header fields of the submitter's request, as a job carries them back.
+  static IPtr<IPipeMessageHeaderHelper> requestHeaderFields() {
+    return IPtr<IPipeMessageHeaderHelper>(
+        new TPipeMessageHeaderHelper("PIPE_MESSAGE_ID", Variant("{REQUEST}")));
+  }
+
   // An HTTP POST job as the tables would make it, by hand: the parameters in order, each a
   // template when its name is listed in templates.
   IPtr<ICustomCommandJob_http> newJob(const std::string& commandName,
@@ -143,8 +154,7 @@ class SendCommandsFrameTest : public ::testing::Test {
     job->setInputParameters(input);
     job->setSubstitutionVariables(std::make_shared<TDynamicNameVariantPairArray>(substitutions));
     job->setReturnToSender(submitter);
-    job->setReturnHeaderFields(IPtr<IPipeMessageHeaderHelper>(
-        new TPipeMessageHeaderHelper("PIPE_MESSAGE_ID", Variant("{REQUEST}"))));
+    job->setReturnHeaderFields(requestHeaderFields());
     job->setResultPending(true);
     job->setSummaryResults(summary);
     return job;
