@@ -39,7 +39,7 @@ struct AsyncSocketCore;
 class TWSocket;
 // Events: error is 0 or a Winsock number.
 using TSessionEvent = std::function<void(TWSocket* sender, WORD error)>;
-using TDataEvent = std::function<void(TWSocket* sender, WORD error)>;
+using TSocketDataEvent = std::function<void(TWSocket* sender, WORD error)>;
 using TSocketNotifyEvent = std::function<void(TWSocket* sender)>;
 using TBgExceptionEvent = std::function<void(TWSocket* sender, const Exception& e, bool& canClose)>;
 
@@ -103,8 +103,8 @@ class TWSocket : public TObject {
 
   TSessionEvent OnSessionConnected;
   TSessionEvent OnSessionClosed;
-  TDataEvent OnDataAvailable;
-  TDataEvent OnDataSent;
+  TSocketDataEvent OnDataAvailable;
+  TSocketDataEvent OnDataSent;
   TSessionEvent OnDnsLookupDone;
   TSocketNotifyEvent OnError;
   TBgExceptionEvent OnBgException;

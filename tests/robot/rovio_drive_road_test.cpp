@@ -11,14 +11,6 @@
 #include <string>
 #include <vector>
 
-// The sockets' data event of plat and the data sets' event of vcl are both named TDataEvent, in
-// the global namespace; this file is the first to see both (the data store's tables beside the
-// frame). The sockets' name is an alias, so it is read here under another name, which changes
-// no type; drop this when one of the two is renamed.
-#define TDataEvent TSocketDataEvent
-#include "plat/async_socket.h"
-#undef TDataEvent
-
 #include "foundation/csv/shared_records.h"
 #include "robot/ccj_from_package.h"
 #include "robot/ccj_package_builder.h"
