@@ -16,40 +16,28 @@ TfrmTemplateForDSAs::TfrmTemplateForDSAs(TComponent* AOwner) : TShellForm(AOwner
   restorePositionAtStartUp_ = true;
   startUpOnActivate_ = true;
 
-  pnlHelp = new TPanel(this);
-  pnlHelp->SetName("pnlHelp");
-  pnlHelp->SetParent(this);
+  pnlHelp = addControl<TPanel>(this, "pnlHelp");
   pnlHelp->SetAlign(alClient);
   pnlHelp->SetCaption("");
   pnlHelp->SetBorderWidth(3);
   pnlHelp->SetBevelInner(bvRaised);
   pnlHelp->SetBorderStyle(bsSingle);
 
-  pagMain = new TPageControl(this);
-  pagMain->SetName("pagMain");
-  pagMain->SetParent(pnlHelp);
+  pagMain = addControl<TPageControl>(pnlHelp, "pagMain");
   pagMain->SetAlign(alClient);
 
   tabNormal = newTabSheet(this, pagMain, "tabNormal", "tabNormal");
-  pnlButtons_normal = new TPanel(this);
-  pnlButtons_normal->SetName("pnlButtons_normal");
-  pnlButtons_normal->SetParent(tabNormal);
+  pnlButtons_normal = addControl<TPanel>(tabNormal, "pnlButtons_normal");
   pnlButtons_normal->SetAlign(alBottom);
   pnlButtons_normal->SetCaption("");
-  chkDSA = new TCheckBox(this);
-  chkDSA->SetName("chkDSA");
-  chkDSA->SetParent(pnlButtons_normal);
+  chkDSA = addControl<TCheckBox>(pnlButtons_normal, "chkDSA");
   chkDSA->SetCaption("Don't Show This To Me Again");
-  btnOK_normal = new TButton(this);
-  btnOK_normal->SetName("btnOK_normal");
-  btnOK_normal->SetParent(pnlButtons_normal);
+  btnOK_normal = addControl<TButton>(pnlButtons_normal, "btnOK_normal");
   btnOK_normal->SetCaption("OK");
   btnOK_normal->SetModalResult(mrOk);
 
   tabFirstTimeRun = newTabSheet(this, pagMain, "tabFirstTimeRun", "tabFirstTimeRun");
-  btnOK_firsttime = new TButton(this);
-  btnOK_firsttime->SetName("btnOK_firsttime");
-  btnOK_firsttime->SetParent(tabFirstTimeRun);
+  btnOK_firsttime = addControl<TButton>(tabFirstTimeRun, "btnOK_firsttime");
   btnOK_firsttime->SetAlign(alBottom);
   btnOK_firsttime->SetCaption("OK");
   btnOK_firsttime->SetModalResult(mrOk);

@@ -3,13 +3,12 @@
 // "Don't Show This To Me Again". The choice is kept per form in the ini section
 // DSA_FORM_VARIABLES under the form's name, stored as what it means for showing: True (the
 // default when absent) shows the form, so a ticked box is stored as False. The flag changes only
-// when a started form closes; a form never shown keeps it. Show notices with the foundation's
-// showDSAFormIfEnabled.
+// when a started form closes; a form never shown keeps it. Notices are shown with the
+// foundation's showDSAFormIfEnabled (included here for them).
 //
 // GUI thread only: it records that thread at creation and keeps a hidden window of it until its
 // close routine. It never shows itself.
-#include <string>
-
+#include "foundation/settings/app_settings.h"
 #include "plat/types.h"
 #include "server/shell_form.h"
 

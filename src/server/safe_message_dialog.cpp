@@ -9,15 +9,11 @@ TfrmSafeMessageDialog::TfrmSafeMessageDialog(TComponent* AOwner) : TShellForm(AO
   SetName("frmSafeMessageDialog");
   SetPosition(poOwnerFormCenter);
 
-  pnlButtons = new TPanel(this);
-  pnlButtons->SetName("pnlButtons");
-  pnlButtons->SetParent(this);
+  pnlButtons = addControl<TPanel>(this, "pnlButtons");
   pnlButtons->SetAlign(alBottom);
   pnlButtons->SetCaption("");
   pnlButtons->SetColor(clCream);
-  btnOK = new TButton(this);
-  btnOK->SetName("btnOK");
-  btnOK->SetParent(pnlButtons);
+  btnOK = addControl<TButton>(pnlButtons, "btnOK");
   btnOK->SetCaption("&OK");
   btnOK->OnClick = EventOf(this, &TfrmSafeMessageDialog::btnOKClick);
 }

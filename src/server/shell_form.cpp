@@ -8,9 +8,7 @@
 #include "vcl/status_bar.h"
 
 TShellForm::TShellForm(TComponent* AOwner) : TForm(AOwner) {
-  StatusBar1 = new TStatusBar(this);
-  StatusBar1->SetName("StatusBar1");
-  StatusBar1->SetParent(this);
+  StatusBar1 = addControl<TStatusBar>(this, "StatusBar1");
   StatusBar1->SetSimplePanel(true);
   SetMessageHandler(WM_APP_STARTUP, &TShellForm::WMAppStartup);
 }

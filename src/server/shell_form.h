@@ -9,7 +9,10 @@
 // close work and marks the form not started, so the next show starts it up again.
 //
 // GUI thread only. It never blocks and never shows a dialog of its own.
+#include <string>
+
 #include "plat/messages.h"
+#include "rtl/object.h"
 #include "vcl/forms.h"
 
 class TStatusBar;
@@ -38,6 +41,15 @@ class TShellForm : public TForm {
   // The form's own close work, after the position is saved and the status text cleared;
   // wasStarted tells whether the form had started since its last close.
   virtual void closeForm(bool wasStarted) { (void)wasStarted; }
+
+  // A control owned by the form, named and placed in parent.
+  template <class T>
+  T* addControl(TWinControl* parent, const std::string& name) {
+    T* control = new T(this);
+    control->SetName(name);
+    control->SetParent(parent);
+    return control;
+  }
 
   void DoShow() override;
   void Activate() override;
