@@ -1,0 +1,85 @@
+#pragma once
+// The help frames: a group box "Help" holding a read-only rich edit that shows one help document
+// (see help_documents.h). Ctrl+click on the text reloads the document, Shift+click opens it in
+// the word processor. On the frame start-up message (once) each frame loads the document its
+// memo's hint names, or else its own default document, making an "(EMPTY DOCUMENT)" file for a
+// document that does not exist yet.
+//
+// TframeHelpInstructionsLite carries its own substitutions and may show a fixed text instead of
+// a document; TframeHelpInstructions sits in the frame registry and takes part in the start-up
+// barrier.
+//
+// GUI thread only. The frames never write a document other than the empty one they create.
+#include <string>
+
+#include "foundation/records/name_value_pairs.h"
+#include "foundation/system/needs_global_initialization.h"
+#include "vcl/forms.h"
+#include "vcl/group_box.h"
+#include "vcl/rich_edit.h"
+#include "vcl/timer.h"
+
+class TframeHelpInstructionsLite : public TFrame {
+ public:
+  RTL_CLASS_NAME(TframeHelpInstructionsLite, TFrame)
+  explicit TframeHelpInstructionsLite(TComponent* AOwner);
+  ~TframeHelpInstructionsLite() override;
+
+  TGroupBox* grpHelp;
+  TRichEdit* memoInstructions;
+  // 333 ms; each tick swaps the group box between its initial colour and maroon.
+  TTimer* timBlink;
+
+  // Pairs a form fills in; used by loadInstructions and the Ctrl+click reload.
+  TDynamicNameValuePairArray substitutions;
+  // When set, loadInstructions adds it as a line instead of loading a document.
+  std::string fixedText;
+
+  // The document through loadHelpDocument (no force); folder "" means the help folder.
+  void loadInstructions(const std::string& name, const std::string& folder = "");
+  // The same through loadHelpDocumentCreateIfMissing.
+  void loadOrCreateInstructions(const std::string& name, const std::string& folder = "");
+  // The one-time start-up, for a creator that does not wait for the start-up message: clears
+  // the substitutions, loads the hint's document (or the default one), sets the text margins.
+  void initializeFrame();
+  bool isInitialized() const { return initialized_; }
+  TColor initialColor() const { return initialColor_; }
+
+ protected:
+  void DestroyContents() override;
+
+ private:
+  void WMInitialize(TMessage& message);
+  void memoInstructionsMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X,
+                                 int Y);
+  void timBlinkTimer(TObject* Sender);
+
+  TColor initialColor_ = clBtnFace;
+  bool initialized_ = false;
+};
+
+class TframeHelpInstructions : public TFrame, public virtual INeedsGlobalInitialization {
+ public:
+  RTL_CLASS_NAME(TframeHelpInstructions, TFrame)
+  // Joins the frame registry.
+  explicit TframeHelpInstructions(TComponent* AOwner);
+  ~TframeHelpInstructions() override;
+
+  TGroupBox* grpHelp;
+  TRichEdit* memoInstructions;
+
+  // loadHelpDocumentCreateIfMissing with no extra substitutions; folder "" means the help folder.
+  void loadOrCreateInstructions(const std::string& name, const std::string& folder = "");
+  bool isInitialized() override { return initialized_; }
+
+ protected:
+  // Leaves the frame registry and frees the memo's document name.
+  void DestroyContents() override;
+
+ private:
+  void WMInitialize(TMessage& message);
+  void memoInstructionsMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X,
+                                 int Y);
+
+  bool initialized_ = false;
+};
