@@ -14,6 +14,8 @@
 
 #include "foundation/records/name_value_pairs.h"
 #include "foundation/system/needs_global_initialization.h"
+#include "plat/types.h"
+#include "rtl/object.h"
 #include "vcl/forms.h"
 #include "vcl/group_box.h"
 #include "vcl/rich_edit.h"
