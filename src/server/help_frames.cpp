@@ -23,87 +23,90 @@ void makeHelpBox(TFrame* frame, TGroupBox*& grpHelp, TRichEdit*& memoInstruction
   memoInstructions->SetScrollBars(ssBoth);
 }
 
-// Ctrl+click reloads the memo's document, Shift+click (without Ctrl) opens it for editing.
-void helpMemoMouseDown(TRichEdit* memo, TShiftState Shift,
-                       const TDynamicNameValuePairArray& substitutions) {
-  if (Shift & ssCtrl)
-    reloadHelpDocument(memo, DEFAULT_HELP_FOLDER, substitutions);
-  else if (Shift & ssShift)
-    editHelpDocument(memo, DEFAULT_HELP_FOLDER);
-}
-
 std::string helpFolderOr(const std::string& folder) {
   return folder.empty() ? std::string(DEFAULT_HELP_FOLDER) : folder;
 }
 
-// The memo's hint names the document to show; else the frame's own one.
-std::string startUpDocumentName(const TFrame* frame, const TRichEdit* memo) {
-  return memo->Hint().empty() ? defaultHelpDocumentName(frame) : memo->Hint();
+}  // namespace
+
+// ---- TframeHelpBox ----
+
+TframeHelpBox::TframeHelpBox(TComponent* AOwner) : TFrame(AOwner) {
+  makeHelpBox(this, grpHelp, memoInstructions);
+  memoInstructions->OnMouseDown = EventOf(this, &TframeHelpBox::memoInstructionsMouseDown);
+  SetMessageHandler(WM_FRAMESTARTUP, &TframeHelpBox::WMInitialize);
 }
 
-}  // namespace
+TframeHelpBox::~TframeHelpBox() = default;
+
+void TframeHelpBox::DestroyContents() {
+  if (memoInstructions) freeHelpDocumentNameHolder(memoInstructions);
+  TFrame::DestroyContents();
+  memoInstructions = nullptr;
+  grpHelp = nullptr;
+}
+
+std::string TframeHelpBox::startUpDocumentName() const {
+  return memoInstructions->Hint().empty() ? defaultHelpDocumentName(this)
+                                          : memoInstructions->Hint();
+}
+
+void TframeHelpBox::WMInitialize(TMessage&) {
+  if (initialized_) return;
+  startUp();
+}
+
+// Ctrl+click reloads the memo's document, Shift+click (without Ctrl) opens it for editing.
+void TframeHelpBox::memoInstructionsMouseDown(TObject*, TMouseButton, TShiftState Shift, int, int) {
+  if (Shift & ssCtrl)
+    reloadHelpDocument(memoInstructions, DEFAULT_HELP_FOLDER, reloadSubstitutions());
+  else if (Shift & ssShift)
+    editHelpDocument(memoInstructions, DEFAULT_HELP_FOLDER);
+}
 
 // ---- TframeHelpInstructionsLite ----
 
-TframeHelpInstructionsLite::TframeHelpInstructionsLite(TComponent* AOwner) : TFrame(AOwner) {
-  makeHelpBox(this, grpHelp, memoInstructions);
+TframeHelpInstructionsLite::TframeHelpInstructionsLite(TComponent* AOwner) : TframeHelpBox(AOwner) {
   initialColor_ = grpHelp->Color();
   timBlink = new TTimer(this);
   timBlink->SetName("timBlink");
   timBlink->SetEnabled(false);
   timBlink->SetInterval(333);
   timBlink->OnTimer = EventOf(this, &TframeHelpInstructionsLite::timBlinkTimer);
-  memoInstructions->OnMouseDown =
-      EventOf(this, &TframeHelpInstructionsLite::memoInstructionsMouseDown);
-  SetMessageHandler(WM_FRAMESTARTUP, &TframeHelpInstructionsLite::WMInitialize);
 }
 
 TframeHelpInstructionsLite::~TframeHelpInstructionsLite() = default;
 
-void TframeHelpInstructionsLite::DestroyContents() {
-  if (memoInstructions) freeHelpDocumentNameHolder(memoInstructions);
-  TFrame::DestroyContents();
-  memoInstructions = nullptr;
-  grpHelp = nullptr;
-  timBlink = nullptr;
-}
-
 void TframeHelpInstructionsLite::loadInstructions(const std::string& name,
                                                   const std::string& folder) {
-  if (!fixedText.empty()) {
-    memoInstructions->Lines()->Add(fixedText);
-    return;
-  }
+  if (addFixedText()) return;
   loadHelpDocument(memoInstructions, substitutions, name, false, helpFolderOr(folder));
 }
 
 void TframeHelpInstructionsLite::loadOrCreateInstructions(const std::string& name,
                                                           const std::string& folder) {
-  if (!fixedText.empty()) {
-    memoInstructions->Lines()->Add(fixedText);
-    return;
-  }
+  if (addFixedText()) return;
   loadHelpDocumentCreateIfMissing(memoInstructions, helpFolderOr(folder), name, substitutions);
+}
+
+bool TframeHelpInstructionsLite::addFixedText() {
+  if (fixedText.empty()) return false;
+  memoInstructions->Lines()->Add(fixedText);
+  return true;
 }
 
 void TframeHelpInstructionsLite::initializeFrame() {
   if (initialized_) return;
   initialized_ = true;
   clearNameValuePairArray(substitutions);
-  loadOrCreateInstructions(startUpDocumentName(this, memoInstructions));
+  loadOrCreateInstructions(startUpDocumentName());
   memoInstructions->SetFormatRect(
       Rect(3, 2, memoInstructions->ClientWidth() - 3, memoInstructions->ClientHeight() - 2));
 }
 
-void TframeHelpInstructionsLite::WMInitialize(TMessage&) {
-  if (initialized_) return;
+void TframeHelpInstructionsLite::startUp() {
   initializeFrame();
   initialColor_ = grpHelp->Color();
-}
-
-void TframeHelpInstructionsLite::memoInstructionsMouseDown(TObject*, TMouseButton,
-                                                           TShiftState Shift, int, int) {
-  helpMemoMouseDown(memoInstructions, Shift, substitutions);
 }
 
 void TframeHelpInstructionsLite::timBlinkTimer(TObject*) {
@@ -112,23 +115,15 @@ void TframeHelpInstructionsLite::timBlinkTimer(TObject*) {
 
 // ---- TframeHelpInstructions ----
 
-TframeHelpInstructions::TframeHelpInstructions(TComponent* AOwner) : TFrame(AOwner) {
-  makeHelpBox(this, grpHelp, memoInstructions);
-  memoInstructions->OnMouseDown = EventOf(this, &TframeHelpInstructions::memoInstructionsMouseDown);
-  SetMessageHandler(WM_FRAMESTARTUP, &TframeHelpInstructions::WMInitialize);
+TframeHelpInstructions::TframeHelpInstructions(TComponent* AOwner) : TframeHelpBox(AOwner) {
   globalRegisterFrame(this);
 }
 
 TframeHelpInstructions::~TframeHelpInstructions() = default;
 
 void TframeHelpInstructions::DestroyContents() {
-  if (memoInstructions) {
-    globalUnregisterFrame(this);
-    freeHelpDocumentNameHolder(memoInstructions);
-  }
-  TFrame::DestroyContents();
-  memoInstructions = nullptr;
-  grpHelp = nullptr;
+  if (memoInstructions) globalUnregisterFrame(this);
+  TframeHelpBox::DestroyContents();
 }
 
 void TframeHelpInstructions::loadOrCreateInstructions(const std::string& name,
@@ -136,13 +131,7 @@ void TframeHelpInstructions::loadOrCreateInstructions(const std::string& name,
   loadHelpDocumentCreateIfMissing(memoInstructions, helpFolderOr(folder), name, {});
 }
 
-void TframeHelpInstructions::WMInitialize(TMessage&) {
-  if (initialized_) return;
+void TframeHelpInstructions::startUp() {
   initialized_ = true;
-  loadOrCreateInstructions(startUpDocumentName(this, memoInstructions));
-}
-
-void TframeHelpInstructions::memoInstructionsMouseDown(TObject*, TMouseButton, TShiftState Shift,
-                                                       int, int) {
-  helpMemoMouseDown(memoInstructions, Shift, {});
+  loadOrCreateInstructions(startUpDocumentName());
 }

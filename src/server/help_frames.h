@@ -21,14 +21,41 @@
 #include "vcl/rich_edit.h"
 #include "vcl/timer.h"
 
-class TframeHelpInstructionsLite : public TFrame {
+// What both help frames share: the group box and its memo, the clicks on the text, the one-time
+// start-up message and the document name the memo keeps.
+class TframeHelpBox : public TFrame {
  public:
-  RTL_CLASS_NAME(TframeHelpInstructionsLite, TFrame)
-  explicit TframeHelpInstructionsLite(TComponent* AOwner);
-  ~TframeHelpInstructionsLite() override;
+  RTL_CLASS_NAME(TframeHelpBox, TFrame)
+  ~TframeHelpBox() override;
 
   TGroupBox* grpHelp;
   TRichEdit* memoInstructions;
+
+ protected:
+  explicit TframeHelpBox(TComponent* AOwner);
+  // Frees the memo's document name.
+  void DestroyContents() override;
+  // The pairs a Ctrl+click reload substitutes.
+  virtual TDynamicNameValuePairArray reloadSubstitutions() const { return {}; }
+  // The frame's start-up, run once from the start-up message.
+  virtual void startUp() = 0;
+  // The document the memo's hint names, else the frame's own one.
+  std::string startUpDocumentName() const;
+
+  bool initialized_ = false;
+
+ private:
+  void WMInitialize(TMessage& message);
+  void memoInstructionsMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X,
+                                 int Y);
+};
+
+class TframeHelpInstructionsLite : public TframeHelpBox {
+ public:
+  RTL_CLASS_NAME(TframeHelpInstructionsLite, TframeHelpBox)
+  explicit TframeHelpInstructionsLite(TComponent* AOwner);
+  ~TframeHelpInstructionsLite() override;
+
   // 333 ms; each tick swaps the group box between its initial colour and maroon.
   TTimer* timBlink;
 
@@ -48,40 +75,31 @@ class TframeHelpInstructionsLite : public TFrame {
   TColor initialColor() const { return initialColor_; }
 
  protected:
-  void DestroyContents() override;
+  TDynamicNameValuePairArray reloadSubstitutions() const override { return substitutions; }
+  // initializeFrame, then remembers the group box's colour.
+  void startUp() override;
 
  private:
-  void WMInitialize(TMessage& message);
-  void memoInstructionsMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X,
-                                 int Y);
+  // Adds the fixed text as a line when one is set.
+  bool addFixedText();
   void timBlinkTimer(TObject* Sender);
 
   TColor initialColor_ = clBtnFace;
-  bool initialized_ = false;
 };
 
-class TframeHelpInstructions : public TFrame, public virtual INeedsGlobalInitialization {
+class TframeHelpInstructions : public TframeHelpBox, public virtual INeedsGlobalInitialization {
  public:
-  RTL_CLASS_NAME(TframeHelpInstructions, TFrame)
+  RTL_CLASS_NAME(TframeHelpInstructions, TframeHelpBox)
   // Joins the frame registry.
   explicit TframeHelpInstructions(TComponent* AOwner);
   ~TframeHelpInstructions() override;
-
-  TGroupBox* grpHelp;
-  TRichEdit* memoInstructions;
 
   // loadHelpDocumentCreateIfMissing with no extra substitutions; folder "" means the help folder.
   void loadOrCreateInstructions(const std::string& name, const std::string& folder = "");
   bool isInitialized() override { return initialized_; }
 
  protected:
-  // Leaves the frame registry and frees the memo's document name.
+  // Leaves the frame registry.
   void DestroyContents() override;
-
- private:
-  void WMInitialize(TMessage& message);
-  void memoInstructionsMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X,
-                                 int Y);
-
-  bool initialized_ = false;
+  void startUp() override;
 };

@@ -16,6 +16,7 @@
 #include "foundation/settings/files_folders.h"
 #include "plat/files.h"
 #include "plat/shell.h"
+#include "server/support/recording_launcher.h"
 #include "vcl/application.h"
 #include "vcl/forms.h"
 #include "vcl/rich_edit.h"
@@ -257,18 +258,8 @@ TEST_F(HelpMemo, TheEmptyDocumentIsMadeOnceAndNeverOverwritten) {
   EXPECT_EQ(memo->Text(), "edited by the user");
 }
 
-class RecordingLauncher : public plat::ShellLauncher {
- public:
-  std::vector<std::string> calls;
-  intptr_t execute(const std::string& operation, const std::string& file,
-                   const std::string& parameters, const std::string&, int) override {
-    calls.push_back(operation + "|" + file + "|" + parameters);
-    return 42;
-  }
-};
-
 TEST_F(HelpMemo, EditingOpensTheDocumentInTheWordProcessor) {
-  auto launcher = std::make_shared<RecordingLauncher>();
+  auto launcher = std::make_shared<hubtest::RecordingLauncher>();
   plat::setShellLauncher(launcher);
   {
     vcl::ScopedDialogScript dialogs;

@@ -17,19 +17,10 @@
 #include "plat/shell.h"
 #include "rtl/interfaces.h"
 #include "server/help_documents.h"
+#include "server/support/recording_launcher.h"
 #include "vcl/application.h"
 
 namespace {
-
-class RecordingLauncher : public plat::ShellLauncher {
- public:
-  std::vector<std::string> calls;
-  intptr_t execute(const std::string& operation, const std::string& file,
-                   const std::string& parameters, const std::string&, int) override {
-    calls.push_back(operation + "|" + file + "|" + parameters);
-    return 42;
-  }
-};
 
 class HelpFrames : public ::testing::Test {
  protected:
@@ -138,7 +129,7 @@ TEST_F(HelpFrames, TheLiteFrameShowsAFixedTextInsteadOfADocument) {
 }
 
 TEST_F(HelpFrames, CtrlClickReloadsShiftClickEdits) {
-  auto launcher = std::make_shared<RecordingLauncher>();
+  auto launcher = std::make_shared<hubtest::RecordingLauncher>();
   plat::setShellLauncher(launcher);
   form->Show();
   auto* lite = frameOn<TframeHelpInstructionsLite>(form, "frameLite");
