@@ -1,6 +1,7 @@
 #include "server/led_with_status_frame.h"
 
 #include "rtl/exception.h"
+#include "server/named_child.h"
 #include "vcl/graphics.h"
 
 namespace {
@@ -32,17 +33,11 @@ TframeLEDWithStatus::TframeLEDWithStatus(TComponent* AOwner) : TFrame(AOwner) {
     addLEDPicture(*imglstLEDs, lit);
   }
 
-  imgLED = new TImage(this);
-  imgLED->SetName("imgLED");
-  imgLED->SetParent(this);
+  imgLED = newNamedChild<TImage>(this, this, "imgLED");
   imgLED->SetBounds(4, 4, kLEDSize, kLEDSize);
-  lblCurrentStatus = new TLabel(this);
-  lblCurrentStatus->SetName("lblCurrentStatus");
-  lblCurrentStatus->SetParent(this);
+  lblCurrentStatus = newNamedChild<TLabel>(this, this, "lblCurrentStatus");
   lblCurrentStatus->SetCaption("");
-  segCountdown = new TSegmentDisplay(this);
-  segCountdown->SetName("segCountdown");
-  segCountdown->SetParent(this);
+  segCountdown = newNamedChild<TSegmentDisplay>(this, this, "segCountdown");
 
   timBlinker = new TTimer(this);
   timBlinker->SetName("timBlinker");

@@ -3,36 +3,27 @@
 #include <cmath>
 
 #include "rtl/datetime.h"
+#include "server/named_child.h"
 #include "transport/socket_client_deluxe.h"
 
-namespace {
-
-template <class T>
-T* newChild(TComponent* owner, TWinControl* parent, const char* name) {
-  auto* control = new T(owner);
-  control->SetName(name);
-  control->SetParent(parent);
-  return control;
-}
-
-}  // namespace
-
 TframeSocketStatus::TframeSocketStatus(TComponent* AOwner) : TframeLEDWithStatus(AOwner) {
-  grpSocketStatus = newChild<TGroupBox>(this, this, "grpSocketStatus");
+  grpSocketStatus = newNamedChild<TGroupBox>(this, this, "grpSocketStatus");
   grpSocketStatus->SetCaption("Socket Status");
-  txtSocketName = newChild<TEdit>(this, grpSocketStatus, "txtSocketName");
+  txtSocketName = newNamedChild<TEdit>(this, grpSocketStatus, "txtSocketName");
   lblCurrentStatus->SetParent(grpSocketStatus);
   segBufferedByteCountToSend =
-      newChild<TSegmentDisplay>(this, grpSocketStatus, "segBufferedByteCountToSend");
-  segAvgSendThroughput = newChild<TSegmentDisplay>(this, grpSocketStatus, "segAvgSendThroughput");
+      newNamedChild<TSegmentDisplay>(this, grpSocketStatus, "segBufferedByteCountToSend");
+  segAvgSendThroughput =
+      newNamedChild<TSegmentDisplay>(this, grpSocketStatus, "segAvgSendThroughput");
   segPendingByteCountToReceive =
-      newChild<TSegmentDisplay>(this, grpSocketStatus, "segPendingByteCountToReceive");
+      newNamedChild<TSegmentDisplay>(this, grpSocketStatus, "segPendingByteCountToReceive");
   segAvgReceiveThroughput =
-      newChild<TSegmentDisplay>(this, grpSocketStatus, "segAvgReceiveThroughput");
-  segNumSendOperations = newChild<TSegmentDisplay>(this, grpSocketStatus, "segNumSendOperations");
-  segNumReceiveCalls = newChild<TSegmentDisplay>(this, grpSocketStatus, "segNumReceiveCalls");
-  lblTimeOfLastReceipt = newChild<TLabel>(this, grpSocketStatus, "lblTimeOfLastReceipt");
-  lblTimeOfLastSend = newChild<TLabel>(this, grpSocketStatus, "lblTimeOfLastSend");
+      newNamedChild<TSegmentDisplay>(this, grpSocketStatus, "segAvgReceiveThroughput");
+  segNumSendOperations =
+      newNamedChild<TSegmentDisplay>(this, grpSocketStatus, "segNumSendOperations");
+  segNumReceiveCalls = newNamedChild<TSegmentDisplay>(this, grpSocketStatus, "segNumReceiveCalls");
+  lblTimeOfLastReceipt = newNamedChild<TLabel>(this, grpSocketStatus, "lblTimeOfLastReceipt");
+  lblTimeOfLastSend = newNamedChild<TLabel>(this, grpSocketStatus, "lblTimeOfLastSend");
 
   setLEDColor(SOCKET_STATUS_LED_COLOR);
   setBlinkSpeed(SOCKET_STATUS_BLINK_SPEED);

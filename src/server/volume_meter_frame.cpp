@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "foundation/audio/audio_formats.h"
 #include "foundation/messaging/object_registry.h"
 #include "rtl/exception.h"
+#include "server/named_child.h"
 
 namespace {
 
@@ -15,13 +15,9 @@ constexpr int kMeterInset = 3;  // pixels left free at the panel's left and top
 }  // namespace
 
 TframeVolumeMeter::TframeVolumeMeter(TComponent* AOwner) : TFrame(AOwner) {
-  pnlVolumeMeter = new TPanel(this);
-  pnlVolumeMeter->SetName("pnlVolumeMeter");
-  pnlVolumeMeter->SetParent(this);
+  pnlVolumeMeter = newNamedChild<TPanel>(this, this, "pnlVolumeMeter");
   pnlVolumeMeter->SetAlign(alClient);
-  volumeMeter = new TPeakMeter(this);
-  volumeMeter->SetName("volumeMeter");
-  volumeMeter->SetParent(pnlVolumeMeter);
+  volumeMeter = newNamedChild<TPeakMeter>(this, pnlVolumeMeter, "volumeMeter");
   volumeMeter->SetOrientation(pmHorizontal);
   volumeMeter->SetRange(0, 100);
   pnlVolumeMeter->OnResize = [this](TObject*) { placeMeter(); };

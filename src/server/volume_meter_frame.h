@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "plat/wave_devices.h"
+#include "foundation/audio/audio_formats.h"
 #include "server/peak_meter.h"
 #include "vcl/extctrls.h"
 #include "vcl/forms.h"

@@ -4,6 +4,7 @@
 
 #include "plat/guid_create.h"
 #include "rtl/exception.h"
+#include "server/named_child.h"
 
 namespace {
 
@@ -21,17 +22,11 @@ void collectFrames(TWinControl* parent, TDynamicFrameZMeterVertTrackArray& frame
 
 TframeZMeterVerticalWithTrackbar::TframeZMeterVerticalWithTrackbar(TComponent* AOwner)
     : TFrame(AOwner) {
-  lblTitle = new TLabel(this);
-  lblTitle->SetName("lblTitle");
-  lblTitle->SetParent(this);
+  lblTitle = newNamedChild<TLabel>(this, this, "lblTitle");
   lblTitle->SetAlign(alTop);
-  pnlMeter = new TPanel(this);
-  pnlMeter->SetName("pnlMeter");
-  pnlMeter->SetParent(this);
+  pnlMeter = newNamedChild<TPanel>(this, this, "pnlMeter");
   pnlMeter->SetAlign(alClient);
-  meter = new TPeakMeter(this);
-  meter->SetName("meter");
-  meter->SetParent(pnlMeter);
+  meter = newNamedChild<TPeakMeter>(this, pnlMeter, "meter");
   meter->SetOrientation(pmVertical);
   meter->SetRange(0, 100);
   pnlMeter->OnResize = [this](TObject*) { placeMeter(); };
