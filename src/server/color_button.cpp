@@ -42,8 +42,7 @@ TStartStopBitBtn::TStartStopBitBtn(TComponent* AOwner) : TColorButton(AOwner) {}
 
 void TStartStopBitBtn::Loaded() {
   TColorButton::Loaded();
-  on_ = false;
-  applyState();
+  resetToOff();
 }
 
 void TStartStopBitBtn::Click() {

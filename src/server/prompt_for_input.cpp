@@ -19,7 +19,13 @@ T* child(TForm* form, const std::string& name) {
   return c;
 }
 
-void makeButtons(TForm* form, TButton*& ok, TButton*& cancel, TStatusBar*& status) {
+// The window's caption, place and the controls both prompt windows have.
+void makeCommon(TForm* form, const std::string& name, TLabel*& prompt, TButton*& ok,
+                TButton*& cancel, TStatusBar*& status) {
+  form->SetName(name);
+  form->SetCaption(kFormCaption);
+  form->SetPosition(poMainFormCenter);
+  prompt = child<TLabel>(form, "lblPrompt");
   ok = child<TButton>(form, "btnOK");
   ok->SetCaption("OK");
   ok->SetModalResult(mrOk);
@@ -31,22 +37,22 @@ void makeButtons(TForm* form, TButton*& ok, TButton*& cancel, TStatusBar*& statu
   status = child<TStatusBar>(form, "StatusBar1");
 }
 
-// The form's prompt through the dialog service; true on OK with the answer in value.
-bool askThroughForm(TForm* form, const std::string& prompt, std::string& value) {
-  return vcl::dialogs()->inputQuery(form->Caption(), prompt, value);
+// The form's prompt through the dialog service, starting from the input's text; true on OK
+// with the answer in the input.
+bool askThroughForm(TForm* form, TLabel* prompt, TCustomEdit* input) {
+  std::string value = input->Text();
+  if (!vcl::dialogs()->inputQuery(form->Caption(), prompt->Caption(), value)) return false;
+  input->SetText(value);
+  return true;
 }
 
 }  // namespace
 
 TfrmPromptForInput::TfrmPromptForInput(TComponent* AOwner) : TForm(AOwner) {
-  SetName("frmPromptForInput");
-  SetCaption(kFormCaption);
-  SetPosition(poMainFormCenter);
-  lblPrompt = child<TLabel>(this, "lblPrompt");
+  makeCommon(this, "frmPromptForInput", lblPrompt, btnOK, btnCancel, StatusBar1);
   edtInput = child<TEdit>(this, "edtInput");
   memInstructions = child<TMemo>(this, "memInstructions");
   memInstructions->SetReadOnly(true);
-  makeButtons(this, btnOK, btnCancel, StatusBar1);
   frmPromptForInput = this;
 }
 
@@ -54,20 +60,11 @@ TfrmPromptForInput::~TfrmPromptForInput() {
   if (frmPromptForInput == this) frmPromptForInput = nullptr;
 }
 
-bool TfrmPromptForInput::showPrompt() {
-  std::string value = edtInput->Text();
-  if (!askThroughForm(this, lblPrompt->Caption(), value)) return false;
-  edtInput->SetText(value);
-  return true;
-}
+bool TfrmPromptForInput::showPrompt() { return askThroughForm(this, lblPrompt, edtInput); }
 
 TfrmPromptForInput2::TfrmPromptForInput2(TComponent* AOwner) : TForm(AOwner) {
-  SetName("frmPromptForInput2");
-  SetCaption(kFormCaption);
-  SetPosition(poMainFormCenter);
-  lblPrompt = child<TLabel>(this, "lblPrompt");
+  makeCommon(this, "frmPromptForInput2", lblPrompt, btnOK, btnCancel, StatusBar1);
   memInput = child<TMemo>(this, "memInput");
-  makeButtons(this, btnOK, btnCancel, StatusBar1);
   frmPromptForInput2 = this;
 }
 
@@ -75,12 +72,7 @@ TfrmPromptForInput2::~TfrmPromptForInput2() {
   if (frmPromptForInput2 == this) frmPromptForInput2 = nullptr;
 }
 
-bool TfrmPromptForInput2::showPrompt() {
-  std::string value = memInput->Text();
-  if (!askThroughForm(this, lblPrompt->Caption(), value)) return false;
-  memInput->SetText(value);
-  return true;
-}
+bool TfrmPromptForInput2::showPrompt() { return askThroughForm(this, lblPrompt, memInput); }
 
 void getInputString(const std::string& caption, const std::string& prompt,
                     const std::string& defaultText, const std::string& instructions,
