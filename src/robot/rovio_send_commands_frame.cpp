@@ -12,6 +12,7 @@
 #include "rtl/sysutils.h"
 #include "transport/ccj_records.h"
 #include "transport/simple_results.h"
+#include "vcl/named_child.h"
 
 namespace {
 
@@ -21,17 +22,9 @@ const std::string kDataLogRule(46, '-');
 
 std::string where(const std::string& method) { return kWhere + method + ") "; }
 
-template <class T>
-T* newControl(TComponent* owner, TWinControl* parent, const char* name) {
-  auto* control = new T(owner);
-  control->SetName(name);
-  control->SetParent(parent);
-  return control;
-}
-
 TVSI_StateMachineStep* newStep(TComponent* owner, TVSI_StateMachine* machine, const char* name,
                                int32_t index, int32_t timeoutSeconds, const char* description) {
-  auto* step = newControl<TVSI_StateMachineStep>(owner, machine, name);
+  auto* step = newNamedChild<TVSI_StateMachineStep>(owner, machine, name);
   step->setStepIndex(index);
   step->timeoutSeconds = timeoutSeconds;
   step->description = description;
@@ -83,7 +76,7 @@ void TframeRovioSendCommands::DestroyContents() {
 }
 
 void TframeRovioSendCommands::makeComponents() {
-  pagMain = newControl<TPageControl>(this, this, "pagMain");
+  pagMain = newNamedChild<TPageControl>(this, this, "pagMain");
   pagMain->SetAlign(alClient);
   tabComponents = newTabSheet(this, pagMain, "tabComponents", "Components");
   tabDisplay = newTabSheet(this, pagMain, "tabDisplay", "Display");
@@ -109,7 +102,7 @@ void TframeRovioSendCommands::makeComponents() {
   statemRovioSendCmds_->EndLoading();
 
   smcRovioSendCmds_ =
-      newControl<TVSI_StateMachineController>(this, tabComponents, "smcRovioSendCmds_");
+      newNamedChild<TVSI_StateMachineController>(this, tabComponents, "smcRovioSendCmds_");
   smcRovioSendCmds_->vsi_ExpiredTodoSeconds = 0;
   smcRovioSendCmds_->vsi_TimeOutSecsForBatchJobs = 0;
   smcRovioSendCmds_->vsi_StateMachine = statemRovioSendCmds_;
@@ -124,19 +117,21 @@ void TframeRovioSendCommands::makeComponents() {
   frameRequestResultManager1 = new TframeRequestResultManager(this, "frameRequestResultManager1");
   frameRequestResultManager1->SetParent(tabRRM);
 
-  imgCommandTestInProgressLED = newControl<TImage>(this, tabDisplay, "imgCommandTestInProgressLED");
-  lblBusyLED = newControl<TLabel>(this, tabDisplay, "lblBusyLED");
+  imgCommandTestInProgressLED =
+      newNamedChild<TImage>(this, tabDisplay, "imgCommandTestInProgressLED");
+  lblBusyLED = newNamedChild<TLabel>(this, tabDisplay, "lblBusyLED");
   lblBusyLED->SetCaption("BUSY");
-  lblCurrentCommand = newControl<TLabel>(this, tabDisplay, "lblCurrentCommand");
+  lblCurrentCommand = newNamedChild<TLabel>(this, tabDisplay, "lblCurrentCommand");
   lblCurrentCommand->SetCaption("(none)");
-  txtUrl = newControl<TEdit>(this, tabDisplay, "txtUrl");
-  txtReconnectTimeOut = newControl<TEdit>(this, tabDisplay, "txtReconnectTimeOut");
+  txtUrl = newNamedChild<TEdit>(this, tabDisplay, "txtUrl");
+  txtReconnectTimeOut = newNamedChild<TEdit>(this, tabDisplay, "txtReconnectTimeOut");
   txtReconnectTimeOut->SetText("10");
-  cmdUpdateReconnectTimeOut = newControl<TButton>(this, tabDisplay, "cmdUpdateReconnectTimeOut");
+  cmdUpdateReconnectTimeOut = newNamedChild<TButton>(this, tabDisplay, "cmdUpdateReconnectTimeOut");
   cmdUpdateReconnectTimeOut->SetCaption("Update");
-  memoResponseDocument = newControl<TRichEdit>(this, tabResponseDocument, "memoResponseDocument");
+  memoResponseDocument =
+      newNamedChild<TRichEdit>(this, tabResponseDocument, "memoResponseDocument");
   memoResponseDocument->SetAlign(alClient);
-  memoLog = newControl<TRichEdit>(this, tabLog, "memoLog");
+  memoLog = newNamedChild<TRichEdit>(this, tabLog, "memoLog");
   memoLog->SetAlign(alClient);
 }
 

@@ -1,7 +1,7 @@
 #include "server/led_with_status_frame.h"
 
 #include "rtl/exception.h"
-#include "server/named_child.h"
+#include "vcl/named_child.h"
 #include "vcl/graphics.h"
 
 namespace {

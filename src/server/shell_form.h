@@ -14,6 +14,7 @@
 #include "plat/messages.h"
 #include "rtl/object.h"
 #include "vcl/forms.h"
+#include "vcl/named_child.h"
 
 class TStatusBar;
 
@@ -45,10 +46,7 @@ class TShellForm : public TForm {
   // A control owned by the form, named and placed in parent.
   template <class T>
   T* addControl(TWinControl* parent, const std::string& name) {
-    T* control = new T(this);
-    control->SetName(name);
-    control->SetParent(parent);
-    return control;
+    return newNamedChild<T>(this, parent, name);
   }
 
   void DoShow() override;

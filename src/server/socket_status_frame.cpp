@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "rtl/datetime.h"
-#include "server/named_child.h"
+#include "vcl/named_child.h"
 #include "transport/socket_client_deluxe.h"
 
 TframeSocketStatus::TframeSocketStatus(TComponent* AOwner) : TframeLEDWithStatus(AOwner) {

@@ -6,7 +6,7 @@
 
 #include "foundation/messaging/object_registry.h"
 #include "rtl/exception.h"
-#include "server/named_child.h"
+#include "vcl/named_child.h"
 
 namespace {
 

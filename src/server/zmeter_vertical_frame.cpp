@@ -4,7 +4,7 @@
 
 #include "plat/guid_create.h"
 #include "rtl/exception.h"
-#include "server/named_child.h"
+#include "vcl/named_child.h"
 
 namespace {
 
