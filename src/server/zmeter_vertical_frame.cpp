@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "foundation/messaging/window_messages.h"
 #include "plat/guid_create.h"
 #include "rtl/exception.h"
 #include "vcl/named_child.h"
@@ -24,6 +25,13 @@ TframeZMeterVerticalWithTrackbar::TframeZMeterVerticalWithTrackbar(TComponent* A
     : TFrame(AOwner) {
   lblTitle = newNamedChild<TLabel>(this, this, "lblTitle");
   lblTitle->SetAlign(alTop);
+  trkThreshold = newNamedChild<TJvTrackBarExtended>(this, this, "trkThreshold");
+  trkThreshold->SetAlign(alRight);
+  trkThreshold->SetWidth(30);
+  trkThreshold->SetOrientation(trVertical);
+  trkThreshold->SetMin(0);
+  trkThreshold->SetMax(100);
+  trkThreshold->setVsi_Position(0);  // threshold 0: the thumb at the bottom
   pnlMeter = newNamedChild<TPanel>(this, this, "pnlMeter");
   pnlMeter->SetAlign(alClient);
   meter = newNamedChild<TPeakMeter>(this, pnlMeter, "meter");
@@ -32,7 +40,15 @@ TframeZMeterVerticalWithTrackbar::TframeZMeterVerticalWithTrackbar(TComponent* A
   pnlMeter->OnResize = [this](TObject*) { placeMeter(); };
   placeMeter();
   CoCreateGuid(&identity_);
+  SetMessageHandler(WM_FRAMESTARTUP, &TframeZMeterVerticalWithTrackbar::WMFrameStartup);
 }
+
+void TframeZMeterVerticalWithTrackbar::setThresholdColor(TColor color) {
+  trkThreshold->SetColor(color);
+  trkThreshold->RecreateWnd();
+}
+
+void TframeZMeterVerticalWithTrackbar::WMFrameStartup(TMessage&) { trkThreshold->RecreateWnd(); }
 
 void TframeZMeterVerticalWithTrackbar::setValueForMeter(int value) {
   if (value < meter->Min() || value > meter->Max())

@@ -1,6 +1,8 @@
 #pragma once
-// TframeZMeterVerticalWithTrackbar: a titled vertical level bar (0 to 100) on a coloured panel,
-// with an identity GUID made at creation. The level must lie inside the bar's range. The free
+// TframeZMeterVerticalWithTrackbar: a titled vertical level bar (0 to 100) on a coloured panel
+// beside a vertical threshold slider (0 to 100, kept in the ini file), with an identity GUID
+// made at creation. The level must lie inside the bar's range; it is above the threshold when
+// greater than the slider's value. The free
 // functions find every such frame under a parent (by class name, at any depth) and lay them
 // out again.
 //
@@ -10,6 +12,7 @@
 
 #include "rtl/guid.h"
 #include "server/peak_meter.h"
+#include "server/track_bar_extended.h"
 #include "vcl/extctrls.h"
 #include "vcl/forms.h"
 #include "vcl/label.h"
@@ -27,6 +30,7 @@ class TframeZMeterVerticalWithTrackbar : public TFrame {
 
   // --- design-time components ---
   TLabel* lblTitle;
+  TJvTrackBarExtended* trkThreshold;
   TPanel* pnlMeter;
   TPeakMeter* meter;
 
@@ -42,10 +46,22 @@ class TframeZMeterVerticalWithTrackbar : public TFrame {
   // The background of the bar's panel.
   void setMeterColor(TColor color) { pnlMeter->SetColor(color); }
 
+  // The slider's value: its top end is 100.
+  int getThreshold() const { return trkThreshold->vsi_Position(); }
+  // True when the level shown is greater than the threshold.
+  bool isAboveThreshold() const { return getValueForMeter() > getThreshold(); }
+  // Reads the threshold stored in the ini file again.
+  void loadThreshold() { trkThreshold->loadPosition(); }
+  // Recolours the slider and makes its window again so the colour shows.
+  void setThresholdColor(TColor color);
+
   // Places the bar inside its panel, ZMETER_PANEL_MARGIN from every side.
   void placeMeter();
 
  private:
+  // The frame start-up message: the slider's window is made again.
+  void WMFrameStartup(TMessage& Message);
+
   TGUID identity_{};
 };
 

@@ -1,6 +1,7 @@
 // The level meters: the threshold frame's range check, its bar's place in the panel, finding
 // and laying out every such frame under a parent; the volume meter's refusals, its peak over an
-// update interval, its scale and its place in the frame registry.
+// update interval, its scale and its place in the frame registry; the threshold slider, its
+// reading against the level, its value kept in the ini file and its window made again.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,9 +10,15 @@
 #include "common/raised.h"
 #include "foundation/audio/audio_formats.h"
 #include "foundation/messaging/object_registry.h"
+#include "foundation/messaging/window_messages.h"
+#include "foundation/settings/app_settings.h"
+#include "plat/files.h"
+#include "plat/windows.h"
+#include "rtl/sysutils.h"
 #include "server/volume_meter_frame.h"
 #include "server/zmeter_vertical_frame.h"
 #include "vcl/application.h"
+#include "vcl/support/form_fixture.h"
 
 namespace {
 
@@ -94,6 +101,93 @@ TEST_F(MetersTest, ThresholdMetersAreFoundAtAnyDepthAndLaidOutAgain) {
             "(findAllFrameZMeterWithTrackbarControls) The parent control is unassigned.");
   EXPECT_EQ(raisedMessage([] { resizeAllframeZMeterVerticalWithTrackbar(nullptr); }),
             "(resizeAllframeZMeterVerticalWithTrackbar) The parent control is unassigned.");
+}
+
+// The threshold slider: a frame on a form whose resources were read, so the slider keeps its
+// value in the ini file under its dotted path.
+class ThresholdSliderTest : public vcltest::FormTest {
+ protected:
+  void SetUp() override {
+    FormTest::SetUp();
+    ASSERT_TRUE(ForceDirectories(getSettingsFolder()));
+    form->SetName("frmLevels");
+    frame = make<TframeZMeterVerticalWithTrackbar>();
+    frame->SetName("frameMic");
+  }
+  void load() {
+    form->BeginLoading();
+    form->EndLoading();
+  }
+  TframeZMeterVerticalWithTrackbar* frame = nullptr;
+};
+
+TEST_F(ThresholdSliderTest, TheSliderIsVerticalFromZeroToAHundredWithThresholdZero) {
+  TJvTrackBarExtended* slider = frame->trkThreshold;
+  EXPECT_EQ(slider->Name(), "trkThreshold");
+  EXPECT_EQ(slider->Parent(), frame);
+  EXPECT_EQ(slider->Orientation(), trVertical);
+  EXPECT_EQ(slider->Min(), 0);
+  EXPECT_EQ(slider->Max(), 100);
+  EXPECT_EQ(frame->getThreshold(), 0);
+  frame->setValueForMeter(0);
+  EXPECT_FALSE(frame->isAboveThreshold());
+  frame->setValueForMeter(1);
+  EXPECT_TRUE(frame->isAboveThreshold());
+}
+
+TEST_F(ThresholdSliderTest, WithTheThumbAtTheTopNoLevelIsAboveTheThreshold) {
+  frame->trkThreshold->SetPosition(0);
+  EXPECT_EQ(frame->getThreshold(), 100);
+  for (int value = 0; value <= 100; ++value) {
+    frame->setValueForMeter(value);
+    ASSERT_FALSE(frame->isAboveThreshold()) << value;
+  }
+}
+
+TEST_F(ThresholdSliderTest, OnlyALevelGreaterThanTheThresholdIsAbove) {
+  struct Case {
+    int threshold, value;
+    bool above;
+  };
+  const Case cases[] = {{40, 39, false}, {40, 40, false}, {40, 41, true},   {0, 0, false},
+                        {0, 100, true},  {99, 100, true}, {100, 100, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(IntToStr(c.threshold) + " / " + IntToStr(c.value));
+    frame->trkThreshold->setVsi_Position(c.threshold);
+    frame->setValueForMeter(c.value);
+    EXPECT_EQ(frame->getThreshold(), c.threshold);
+    EXPECT_EQ(frame->isAboveThreshold(), c.above);
+  }
+}
+
+TEST_F(ThresholdSliderTest, LoadThresholdReadsTheStoredValueAgain) {
+  load();
+  const std::string key = frame->trkThreshold->iniName();
+  EXPECT_EQ(key, "frmLevels.frameMic.trkThreshold");
+  EXPECT_EQ(frame->getThreshold(), 0);  // nothing stored yet
+  frame->trkThreshold->setVsi_Position(65);
+  EXPECT_EQ(quickLoadIniVar_integer(TJvTrackBarExtended::kIniSection, key, -1), 65);
+  quickSaveIniVar_integer(TJvTrackBarExtended::kIniSection, key, 80);
+  EXPECT_EQ(frame->getThreshold(), 65);  // read only when asked
+  frame->loadThreshold();
+  EXPECT_EQ(frame->getThreshold(), 80);
+  EXPECT_EQ(frame->trkThreshold->Position(), 20);
+}
+
+TEST_F(ThresholdSliderTest, TheSliderWindowIsMadeAgainForAColourAndAtStartUp) {
+  const HWND first = frame->trkThreshold->Handle();
+  frame->setThresholdColor(clLime);
+  EXPECT_EQ(frame->trkThreshold->Color(), clLime);
+  ASSERT_TRUE(frame->trkThreshold->HandleAllocated());
+  EXPECT_FALSE(IsWindow(first));
+  const HWND second = frame->trkThreshold->Handle();
+
+  postFrameStartUpMessage(form);
+  Application->ProcessMessages();
+  ASSERT_TRUE(frame->trkThreshold->HandleAllocated());
+  EXPECT_FALSE(IsWindow(second));
+  EXPECT_TRUE(IsWindow(frame->trkThreshold->Handle()));
+  EXPECT_EQ(frame->trkThreshold->Color(), clLime);
 }
 
 class VolumeMeterTest : public MetersTest {
