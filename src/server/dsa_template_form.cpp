@@ -4,6 +4,7 @@
 #include "plat/debug_output.h"
 #include "plat/windows.h"
 #include "rtl/sysutils.h"
+#include "server/help_frames.h"
 #include "vcl/button_controls.h"
 #include "vcl/extctrls.h"
 #include "vcl/tab_controls.h"
@@ -27,6 +28,9 @@ TfrmTemplateForDSAs::TfrmTemplateForDSAs(TComponent* AOwner) : TShellForm(AOwner
   pagMain->SetAlign(alClient);
 
   tabNormal = newTabSheet(this, pagMain, "tabNormal", "tabNormal");
+  frameHelpInstructions_normal =
+      addControl<TframeHelpInstructionsLite>(tabNormal, "frameHelpInstructions_normal");
+  frameHelpInstructions_normal->SetAlign(alClient);
   pnlButtons_normal = addControl<TPanel>(tabNormal, "pnlButtons_normal");
   pnlButtons_normal->SetAlign(alBottom);
   pnlButtons_normal->SetCaption("");
@@ -37,6 +41,9 @@ TfrmTemplateForDSAs::TfrmTemplateForDSAs(TComponent* AOwner) : TShellForm(AOwner
   btnOK_normal->SetModalResult(mrOk);
 
   tabFirstTimeRun = newTabSheet(this, pagMain, "tabFirstTimeRun", "tabFirstTimeRun");
+  frameHelpInstructions_firsttime =
+      addControl<TframeHelpInstructionsLite>(tabFirstTimeRun, "frameHelpInstructions_firsttime");
+  frameHelpInstructions_firsttime->SetAlign(alClient);
   btnOK_firsttime = addControl<TButton>(tabFirstTimeRun, "btnOK_firsttime");
   btnOK_firsttime->SetAlign(alBottom);
   btnOK_firsttime->SetCaption("OK");

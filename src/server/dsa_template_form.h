@@ -17,6 +17,7 @@ class TCheckBox;
 class TPageControl;
 class TPanel;
 class TTabSheet;
+class TframeHelpInstructionsLite;
 
 class TfrmTemplateForDSAs : public TShellForm {
  public:
@@ -28,14 +29,15 @@ class TfrmTemplateForDSAs : public TShellForm {
   // that control is in the kit.
   TPanel* pnlHelp = nullptr;
   TPageControl* pagMain = nullptr;
-  // HELP FRAME SLOT: each tab's lite help frame (frameHelpInstructions_normal on tabNormal,
-  // frameHelpInstructions_firsttime on tabFirstTimeRun) fills the space above the buttons; the
-  // frame start-up messages the form posts make them load their documents.
+  // Each tab's lite help frame fills the space above its buttons; the frame start-up messages
+  // the form posts make them load their documents.
   TTabSheet* tabNormal = nullptr;
+  TframeHelpInstructionsLite* frameHelpInstructions_normal = nullptr;
   TPanel* pnlButtons_normal = nullptr;
   TCheckBox* chkDSA = nullptr;
   TButton* btnOK_normal = nullptr;
   TTabSheet* tabFirstTimeRun = nullptr;
+  TframeHelpInstructionsLite* frameHelpInstructions_firsttime = nullptr;
   TButton* btnOK_firsttime = nullptr;
 
   DWORD mainThreadID() const { return mainThreadID_; }

@@ -89,6 +89,13 @@ void TframeHelpInstructionsLite::loadOrCreateInstructions(const std::string& nam
   loadHelpDocumentCreateIfMissing(memoInstructions, helpFolderOr(folder), name, substitutions);
 }
 
+void TframeHelpInstructionsLite::setFixedText(const std::string& text) {
+  fixedText = text;
+  if (!initialized_) return;
+  memoInstructions->Lines()->Clear();
+  addFixedText();
+}
+
 bool TframeHelpInstructionsLite::addFixedText() {
   if (fixedText.empty()) return false;
   memoInstructions->Lines()->Add(fixedText);

@@ -63,6 +63,9 @@ class TframeHelpInstructionsLite : public TframeHelpBox {
   TDynamicNameValuePairArray substitutions;
   // When set, loadInstructions adds it as a line instead of loading a document.
   std::string fixedText;
+  // Sets fixedText; once the frame has started up the memo shows the new text at once, in place
+  // of what it showed.
+  void setFixedText(const std::string& text);
 
   // The document through loadHelpDocument (no force); folder "" means the help folder.
   void loadInstructions(const std::string& name, const std::string& folder = "");

@@ -1,5 +1,6 @@
 #include "server/safe_message_dialog.h"
 
+#include "server/help_frames.h"
 #include "vcl/button_controls.h"
 #include "vcl/extctrls.h"
 
@@ -16,6 +17,13 @@ TfrmSafeMessageDialog::TfrmSafeMessageDialog(TComponent* AOwner) : TShellForm(AO
   btnOK = addControl<TButton>(pnlButtons, "btnOK");
   btnOK->SetCaption("&OK");
   btnOK->OnClick = EventOf(this, &TfrmSafeMessageDialog::btnOKClick);
+
+  frameHelpInstructionsLite1 =
+      addControl<TframeHelpInstructionsLite>(this, "frameHelpInstructionsLite1");
+  frameHelpInstructionsLite1->SetAlign(alClient);
+  frameHelpInstructionsLite1->SetColor(clNavy);
+  frameHelpInstructionsLite1->grpHelp->SetColor(clSilver);
+  frameHelpInstructionsLite1->memoInstructions->SetColor(clCream);
 }
 
 TfrmSafeMessageDialog::~TfrmSafeMessageDialog() {
@@ -31,7 +39,7 @@ void TfrmSafeMessageDialog::showMessage(const std::string& caption, const std::s
 void TfrmSafeMessageDialog::startUpForm() {
   // Topmost without moving or activating it: only the window's style changes.
   SetFormStyle(fsStayOnTop);
-  helpFrameFixedText_ = message_;
+  frameHelpInstructionsLite1->setFixedText(message_);
 }
 
 void TfrmSafeMessageDialog::btnOKClick(TObject*) { Close(); }

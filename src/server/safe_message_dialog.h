@@ -13,6 +13,7 @@
 
 class TButton;
 class TPanel;
+class TframeHelpInstructionsLite;
 
 class TfrmSafeMessageDialog : public TShellForm {
  public:
@@ -25,10 +26,9 @@ class TfrmSafeMessageDialog : public TShellForm {
   void showMessage(const std::string& caption, const std::string& message);
   const std::string& message() const { return message_; }
 
-  // HELP FRAME SLOT: the lite help frame (frameHelpInstructionsLite1: dark blue background,
-  // silver group box, cream memo) fills the form above pnlButtons and takes the message as its
-  // fixed text at each start-up. Until it is in the kit, the text handed over is kept here.
-  const std::string& helpFrameFixedText() const { return helpFrameFixedText_; }
+  // The lite help frame (dark blue background, silver group box, cream memo) filling the form
+  // above pnlButtons; it takes the message as its fixed text at each start-up.
+  TframeHelpInstructionsLite* frameHelpInstructionsLite1 = nullptr;
 
   TPanel* pnlButtons = nullptr;
   TButton* btnOK = nullptr;
@@ -40,7 +40,6 @@ class TfrmSafeMessageDialog : public TShellForm {
   void btnOKClick(TObject* Sender);
 
   std::string message_;
-  std::string helpFrameFixedText_;
 };
 
 // The program's one safe message box (nullptr: none).

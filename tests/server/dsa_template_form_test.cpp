@@ -8,11 +8,14 @@
 #include "common/debug_capture.h"
 #include "common/virtual_time.h"
 #include "foundation/settings/app_settings.h"
+#include "foundation/settings/files_folders.h"
 #include "plat/files.h"
 #include "plat/ini_file.h"
 #include "plat/messages.h"
 #include "plat/windows.h"
 #include "rtl/sysutils.h"
+#include "server/help_documents.h"
+#include "server/help_frames.h"
 #include "vcl/application.h"
 #include "vcl/button_controls.h"
 #include "vcl/extctrls.h"
@@ -86,6 +89,12 @@ TEST_F(DsaTemplateTest, DesignedLayout) {
   EXPECT_EQ(form->pnlHelp->BevelInner(), bvRaised);
   EXPECT_TRUE(form->StatusBar1->SimplePanel());
   EXPECT_FALSE(form->firstRun());
+  EXPECT_EQ(form->frameHelpInstructions_normal->Parent(),
+            static_cast<TWinControl*>(form->tabNormal));
+  EXPECT_EQ(form->frameHelpInstructions_normal->Align(), alClient);
+  EXPECT_EQ(form->frameHelpInstructions_firsttime->Parent(),
+            static_cast<TWinControl*>(form->tabFirstTimeRun));
+  EXPECT_EQ(form->frameHelpInstructions_firsttime->Align(), alClient);
 }
 
 TEST_F(DsaTemplateTest, CreationRecordsTheGuiThreadAndKeepsAHiddenWindowUntilClosed) {
@@ -187,6 +196,30 @@ TEST_F(DsaTemplateTest, StartUpRestoresThePlaceShowsTheNormalTabAndCloseSavesIt)
   EXPECT_EQ(ini.ReadInteger("frmTemplateForDSAs", "Top", 0), 80);
   EXPECT_EQ(ini.ReadInteger("frmTemplateForDSAs", "Width", 0), 510);
   EXPECT_EQ(ini.ReadInteger("frmTemplateForDSAs", "Height", 0), 310);
+}
+
+TEST_F(DsaTemplateTest, StartUpMakesEachTabsHelpFrameLoadItsDocument) {
+  const std::string helpFolder = getSettingsFolder() + DEFAULT_HELP_FOLDER;
+  ASSERT_TRUE(ForceDirectories(helpFolder));
+  saveStringToFile(
+      "Stra\xDF"
+      "e \x80 notice",
+      helpFolder + "notice.rtf");
+  form->frameHelpInstructions_normal->memoInstructions->SetHint("notice.rtf");
+  const std::string firstTimeDocument =
+      helpFolder + defaultHelpDocumentName(form->frameHelpInstructions_firsttime);
+  whenStarted([this] { form->btnOK_normal->Click(); });
+  EXPECT_EQ(form->ShowModal(), mrOk);
+  Application->ProcessMessages();
+  EXPECT_TRUE(form->frameHelpInstructions_normal->isInitialized());
+  EXPECT_TRUE(form->frameHelpInstructions_firsttime->isInitialized());
+  EXPECT_EQ(form->frameHelpInstructions_normal->memoInstructions->Text(),
+            "Stra\xDF"
+            "e \x80 notice");
+  // The first-run tab has no document yet: it gets the empty one.
+  EXPECT_TRUE(FileExists(firstTimeDocument));
+  EXPECT_EQ(form->frameHelpInstructions_firsttime->memoInstructions->Text(),
+            EMPTY_HELP_DOCUMENT_TEXT);
 }
 
 TEST_F(DsaTemplateTest, ActivationStartsTheFormButNotWhileTheProgramEnds) {

@@ -128,6 +128,21 @@ TEST_F(HelpFrames, TheLiteFrameShowsAFixedTextInsteadOfADocument) {
   EXPECT_EQ(lite->memoInstructions->Lines()->Strings(0), "Fixed \xe9 text");
 }
 
+TEST_F(HelpFrames, ANewFixedTextReplacesTheShownOneOnceStarted) {
+  auto* lite = frameOn<TframeHelpInstructionsLite>(form, "frameHelp");
+  lite->setFixedText("before start-up");
+  EXPECT_EQ(lite->memoInstructions->Lines()->Count(), 0);  // shown at start-up
+  lite->Perform(WM_FRAMESTARTUP);
+  ASSERT_EQ(lite->memoInstructions->Lines()->Count(), 1);
+  EXPECT_EQ(lite->memoInstructions->Lines()->Strings(0), "before start-up");
+  lite->setFixedText("Sp\xE4ter \x80");
+  EXPECT_EQ(lite->fixedText, "Sp\xE4ter \x80");
+  ASSERT_EQ(lite->memoInstructions->Lines()->Count(), 1);
+  EXPECT_EQ(lite->memoInstructions->Lines()->Strings(0), "Sp\xE4ter \x80");
+  lite->setFixedText("");
+  EXPECT_EQ(lite->memoInstructions->Lines()->Count(), 0);
+}
+
 TEST_F(HelpFrames, CtrlClickReloadsShiftClickEdits) {
   auto launcher = std::make_shared<hubtest::RecordingLauncher>();
   plat::setShellLauncher(launcher);

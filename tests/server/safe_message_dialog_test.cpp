@@ -8,6 +8,7 @@
 #include "foundation/settings/app_settings.h"
 #include "plat/files.h"
 #include "plat/ini_file.h"
+#include "server/help_frames.h"
 #include "vcl/application.h"
 #include "vcl/button_controls.h"
 #include "vcl/forms.h"
@@ -31,6 +32,14 @@ class SafeMessageDialogTest : public ::testing::Test {
     for (int i = 0; i < Screen->FormCount(); ++i)
       if (dynamic_cast<TfrmSafeMessageDialog*>(Screen->Forms(i))) ++n;
     return n;
+  }
+
+  // The lines the help frame's memo shows, one per line.
+  static std::string shown(TfrmSafeMessageDialog* dialog) {
+    TStrings* lines = dialog->frameHelpInstructionsLite1->memoInstructions->Lines();
+    std::string text;
+    for (int i = 0; i < lines->Count(); ++i) text += lines->Strings(i) + "|";
+    return text;
   }
 
   hubtest::VirtualTime clock_;
@@ -57,7 +66,9 @@ TEST_F(SafeMessageDialogTest, ShowsModelessAndOnTopWithTheMessage) {
   EXPECT_TRUE(dialog->started());
   EXPECT_EQ(dialog->FormStyle(), fsStayOnTop);
   EXPECT_NE(dialog->ExStyle() & WS_EX_TOPMOST, 0);
-  EXPECT_EQ(dialog->helpFrameFixedText(), message);
+  EXPECT_EQ(dialog->frameHelpInstructionsLite1->fixedText, message);
+  EXPECT_TRUE(dialog->frameHelpInstructionsLite1->isInitialized());
+  EXPECT_EQ(shown(dialog), message + "|");
 }
 
 TEST_F(SafeMessageDialogTest, OkHidesItAndTheNextRequestShowsItsOwnMessage) {
@@ -83,7 +94,8 @@ TEST_F(SafeMessageDialogTest, OkHidesItAndTheNextRequestShowsItsOwnMessage) {
   EXPECT_TRUE(dialog->Visible());
   EXPECT_TRUE(dialog->started());
   EXPECT_EQ(dialog->Caption(), "Second");
-  EXPECT_EQ(dialog->helpFrameFixedText(), "the second message");
+  EXPECT_EQ(dialog->frameHelpInstructionsLite1->fixedText, "the second message");
+  EXPECT_EQ(shown(dialog), "the second message|");  // in place of the first
 }
 
 TEST_F(SafeMessageDialogTest, ARequestWhileVisibleChangesTheCaptionNowAndTheMessageAtTheNextStart) {
@@ -93,11 +105,13 @@ TEST_F(SafeMessageDialogTest, ARequestWhileVisibleChangesTheCaptionNowAndTheMess
   Application->ProcessMessages();
   TfrmSafeMessageDialog* dialog = frmSafeMessageDialog;
   EXPECT_EQ(dialog->Caption(), "Update");
-  EXPECT_EQ(dialog->helpFrameFixedText(), "the first message");
+  EXPECT_EQ(dialog->frameHelpInstructionsLite1->fixedText, "the first message");
+  EXPECT_EQ(shown(dialog), "the first message|");
   dialog->btnOK->Click();
   showSafeMessageDialog(owner, "Update", "the newest message");
   Application->ProcessMessages();
-  EXPECT_EQ(dialog->helpFrameFixedText(), "the newest message");
+  EXPECT_EQ(dialog->frameHelpInstructionsLite1->fixedText, "the newest message");
+  EXPECT_EQ(shown(dialog), "the newest message|");
 }
 
 TEST_F(SafeMessageDialogTest, OneDialogPerProgram) {
