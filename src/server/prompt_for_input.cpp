@@ -1,6 +1,7 @@
 #include "server/prompt_for_input.h"
 
 #include "rtl/exception.h"
+#include "vcl/application.h"
 #include "vcl/dialogs.h"
 
 TfrmPromptForInput* frmPromptForInput = nullptr;
@@ -10,48 +11,50 @@ namespace {
 
 constexpr const char* kFormCaption = "Prompt For Input";
 
-// The controls both prompt windows share, made in the form and parented in it.
-template <class T>
-T* child(TForm* form, const std::string& name) {
-  T* c = new T(form);
-  c->SetName(name);
-  c->SetParent(form);
-  return c;
-}
-
 // The window's caption, place and the controls both prompt windows have.
-void makeCommon(TForm* form, const std::string& name, TLabel*& prompt, TButton*& ok,
-                TButton*& cancel, TStatusBar*& status) {
+void makeCommon(TShellForm* form, const std::string& name, TLabel*& prompt, TButton*& ok,
+                TButton*& cancel) {
   form->SetName(name);
   form->SetCaption(kFormCaption);
   form->SetPosition(poMainFormCenter);
-  prompt = child<TLabel>(form, "lblPrompt");
-  ok = child<TButton>(form, "btnOK");
+  prompt = newNamedChild<TLabel>(form, form, "lblPrompt");
+  ok = newNamedChild<TButton>(form, form, "btnOK");
   ok->SetCaption("OK");
   ok->SetModalResult(mrOk);
   ok->SetDefault(true);
-  cancel = child<TButton>(form, "btnCancel");
+  cancel = newNamedChild<TButton>(form, form, "btnCancel");
   cancel->SetCaption("Cancel");
   cancel->SetModalResult(mrCancel);
   cancel->SetCancel(true);
-  status = child<TStatusBar>(form, "StatusBar1");
 }
 
 // The form's prompt through the dialog service, starting from the input's text; true on OK
-// with the answer in the input.
-bool askThroughForm(TForm* form, TLabel* prompt, TCustomEdit* input) {
+// with the answer in the input. The form is shown while the prompt is asked: its start-up runs
+// before the question (as a modal window's message loop would run it) and closing it afterwards
+// runs its close routine.
+bool askThroughForm(TShellForm* form, TLabel* prompt, TCustomEdit* input) {
+  form->Show();
+  Application->ProcessMessages();
   std::string value = input->Text();
-  if (!vcl::dialogs()->inputQuery(form->Caption(), prompt->Caption(), value)) return false;
-  input->SetText(value);
-  return true;
+  bool ok = false;
+  try {
+    ok = vcl::dialogs()->inputQuery(form->Caption(), prompt->Caption(), value);
+  } catch (...) {
+    form->Close();
+    throw;
+  }
+  form->Close();
+  if (ok) input->SetText(value);
+  return ok;
 }
 
 }  // namespace
 
-TfrmPromptForInput::TfrmPromptForInput(TComponent* AOwner) : TForm(AOwner) {
-  makeCommon(this, "frmPromptForInput", lblPrompt, btnOK, btnCancel, StatusBar1);
-  edtInput = child<TEdit>(this, "edtInput");
-  memInstructions = child<TMemo>(this, "memInstructions");
+TfrmPromptForInput::TfrmPromptForInput(TComponent* AOwner) : TShellForm(AOwner) {
+  makeCommon(this, "frmPromptForInput", lblPrompt, btnOK, btnCancel);
+  restorePositionAtStartUp_ = true;
+  edtInput = addControl<TEdit>(this, "edtInput");
+  memInstructions = addControl<TMemo>(this, "memInstructions");
   memInstructions->SetReadOnly(true);
   frmPromptForInput = this;
 }
@@ -62,9 +65,10 @@ TfrmPromptForInput::~TfrmPromptForInput() {
 
 bool TfrmPromptForInput::showPrompt() { return askThroughForm(this, lblPrompt, edtInput); }
 
-TfrmPromptForInput2::TfrmPromptForInput2(TComponent* AOwner) : TForm(AOwner) {
-  makeCommon(this, "frmPromptForInput2", lblPrompt, btnOK, btnCancel, StatusBar1);
-  memInput = child<TMemo>(this, "memInput");
+TfrmPromptForInput2::TfrmPromptForInput2(TComponent* AOwner) : TShellForm(AOwner) {
+  makeCommon(this, "frmPromptForInput2", lblPrompt, btnOK, btnCancel);
+  restorePositionAtStartUp_ = true;
+  memInput = addControl<TMemo>(this, "memInput");
   frmPromptForInput2 = this;
 }
 

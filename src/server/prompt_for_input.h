@@ -2,11 +2,14 @@
 // The shared prompt windows and the prompts that use them: TfrmPromptForInput (one line, with
 // an instructions box) and TfrmPromptForInput2 (a memo). The program creates each form once;
 // the prompt is shown through the dialog service (vcl/dialogs.h), captioned with the form's
-// caption, and its answer lands in the form's edit or memo.
+// caption, and its answer lands in the form's edit or memo. Each form is shown while its prompt
+// is asked: it follows the shell's form pattern, taking its place and size from the ini file
+// when it starts up and saving them when the prompt closes it.
 // GUI thread only (the forms are controls); never call before the form has been created.
 #include <string>
 
 #include "rtl/object.h"
+#include "server/shell_form.h"
 #include "vcl/button_controls.h"
 #include "vcl/edit.h"
 #include "vcl/forms.h"
@@ -14,11 +17,11 @@
 #include "vcl/memo.h"
 #include "vcl/status_bar.h"
 
-class TfrmPromptForInput : public TForm {
+class TfrmPromptForInput : public TShellForm {
  public:
   explicit TfrmPromptForInput(TComponent* AOwner);
   ~TfrmPromptForInput() override;
-  RTL_CLASS_NAME(TfrmPromptForInput, TForm)
+  RTL_CLASS_NAME(TfrmPromptForInput, TShellForm)
 
   // Shows the form's caption, the prompt label and the edit; true on OK (the edit then holds
   // the answer).
@@ -29,14 +32,13 @@ class TfrmPromptForInput : public TForm {
   TMemo* memInstructions;
   TButton* btnOK;
   TButton* btnCancel;
-  TStatusBar* StatusBar1;
 };
 
-class TfrmPromptForInput2 : public TForm {
+class TfrmPromptForInput2 : public TShellForm {
  public:
   explicit TfrmPromptForInput2(TComponent* AOwner);
   ~TfrmPromptForInput2() override;
-  RTL_CLASS_NAME(TfrmPromptForInput2, TForm)
+  RTL_CLASS_NAME(TfrmPromptForInput2, TShellForm)
 
   // As TfrmPromptForInput::showPrompt, the memo holding the answer.
   bool showPrompt();
@@ -45,7 +47,6 @@ class TfrmPromptForInput2 : public TForm {
   TMemo* memInput;
   TButton* btnOK;
   TButton* btnCancel;
-  TStatusBar* StatusBar1;
 };
 
 // The shared forms; nullptr until created (each form sets its own at construction).

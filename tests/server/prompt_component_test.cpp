@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "common/raised.h"
+#include "foundation/settings/app_settings.h"
+#include "plat/files.h"
 #include "server/prompt_for_input.h"
 #include "vcl/support/form_fixture.h"
 #include "vcl/support/scoped_dialog_script.h"
@@ -18,6 +20,7 @@ class PromptComponent : public vcltest::FormTest {
  protected:
   void SetUp() override {
     FormTest::SetUp();
+    ASSERT_TRUE(ForceDirectories(getSettingsFolder()));  // the prompt form keeps its place there
     shared = Construct<TfrmPromptForInput>(nullptr);
     prompt = new TVSI_PromptComponent(form);
     prompt->vsi_Prompt = "Robot name:";
