@@ -42,7 +42,7 @@ const ExpectedTable kExpected[] = {
      "LOGIN_TYPE:$60,"
      "PRIORITY:%,TESTED:!,TEST_EMAIL_ADDRESS"},
     {"jvdsetRobotParameters", false, "robot-parameters.csv", "NAME", "NAME:$40,VALUE:$255"},
-    {"jvdsetSpecialUsageLabels", false, "special-usage-labels.csv", "NAME",
+    {"jvdsetSpecialUsageLabels", false, "usage-labels.csv", "NAME",
      "NAME:$40,TITLE:$40,NOTES:$255"},
     {"jvdsetParameterUsages", false, "parameter-usages.csv", "USAGE", "USAGE:$40,DISPLAY_AS:$40"},
     {"jvdsetGenericCommandTypes", false, "generic-command-types.csv", "TYPE",

@@ -17,7 +17,7 @@ const std::array<TCsvTableCatalogueEntry, 22> kCsvTableCatalogue = {{
      true, "PASSWORD", false},
     {"jvdsetRobotParameters", "robot-parameters.csv", ctfRobot, "NAME", "NAME:$40,VALUE:$255",
      false, "", false},
-    {"jvdsetSpecialUsageLabels", "special-usage-labels.csv", ctfRobot, "NAME",
+    {"jvdsetSpecialUsageLabels", "usage-labels.csv", ctfRobot, "NAME",
      "NAME:$40,TITLE:$40,NOTES:$255", false, "", false},
     {"jvdsetParameterUsages", "parameter-usages.csv", ctfRobot, "USAGE", "USAGE:$40,DISPLAY_AS:$40",
      false, "", false},

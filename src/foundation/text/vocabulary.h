@@ -21,7 +21,7 @@ inline constexpr const char* CSV_PENDING_AUTHORIZATION_RESPONSES =
     "pending-authorization-responses.csv";
 inline constexpr const char* CSV_DEPENDENT_DATASETS = "dependent-datasets.csv";
 inline constexpr const char* CSV_ROBOT_PARAMETERS = "robot-parameters.csv";
-inline constexpr const char* CSV_SPECIAL_USAGE_LABELS = "special-usage-labels.csv";
+inline constexpr const char* CSV_USAGE_LABELS = "usage-labels.csv";
 inline constexpr const char* CSV_EMAIL_SERVER_SETTINGS = "email-server-settings.csv";
 inline constexpr const char* CSV_PARAMETER_USAGES = "parameter-usages.csv";
 inline constexpr const char* CSV_GENERIC_COMMAND_TYPES = "generic-command-types.csv";
