@@ -12,7 +12,7 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "server/help_documents.h"
+#include "shellkit/help_documents.h"
 
 namespace {
 

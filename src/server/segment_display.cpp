@@ -1,3 +1,0 @@
-#include "server/segment_display.h"
-
-TSegmentDisplay::TSegmentDisplay(TComponent* AOwner) : TGraphicControl(AOwner) { SetText("0"); }

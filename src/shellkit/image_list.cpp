@@ -1,0 +1,33 @@
+#include "shellkit/image_list.h"
+
+#include "rtl/exception.h"
+
+TImageList::TImageList(TComponent* AOwner) : TComponent(AOwner) {}
+
+TImageList::~TImageList() = default;
+
+void TImageList::SetSize(int AWidth, int AHeight) {
+  if (!images_.empty()) throw EInvalidOperation("Image list is not empty");
+  width_ = AWidth;
+  height_ = AHeight;
+}
+
+int TImageList::Add(const TBitmap& Image) {
+  auto copy = std::make_unique<TBitmap>();
+  copy->Assign(Image);
+  copy->SetSize(width_, height_);
+  images_.push_back(std::move(copy));
+  return int(images_.size()) - 1;
+}
+
+void TImageList::GetBitmap(int Index, TBitmap* Image) const {
+  if (Index < 0 || Index >= Count()) throw EInvalidOperation("Image index out of range");
+  Image->Assign(*images_[size_t(Index)]);
+}
+
+void showImageListPicture(const TImageList& list, int Index, TImage& image) {
+  TBitmap picture;
+  list.GetBitmap(Index, &picture);
+  image.Picture()->SetBitmap(&picture);
+  image.Repaint();
+}
