@@ -50,12 +50,67 @@ void TframeMessageNormDiagError::Notification(TComponent* AComponent, TOperation
   if (Operation == opRemove && AComponent == extText_) extText_ = nullptr;
 }
 
-void TframeMessageNormDiagError::clearAllLogs() {
-  clearMessages();
-  memoDiagnosticMessages->Lines()->Clear();
-  memoErrorMessages->Lines()->Clear();
+void TframeMessageNormDiagError::addMessage(const std::string& text, int32_t type) {
+  switch (type) {
+    case 0: addNormalMessage(text); return;
+    case 1: addDiagnosticMessage(text); return;
+    case 2: addErrorMessage(text); return;
+    default: throw Exception("(TframeMessageNormDiagError.addMessage) Invalid log message type.");
+  }
 }
 
-void TframeMessageNormDiagError::clearMessages() { memoMessages->Lines()->Clear(); }
+void TframeMessageNormDiagError::addNormalMessage(const std::string& text) {
+  memoMessages->Lines()->Add(text);
+}
+
+void TframeMessageNormDiagError::addDiagnosticMessage(const std::string& text) {
+  memoDiagnosticMessages->Lines()->Add(text);
+}
+
+void TframeMessageNormDiagError::addErrorMessage(const std::string& text) {
+  memoErrorMessages->Lines()->Add(text);
+}
+
+void TframeMessageNormDiagError::logsCleared(int32_t mask) {
+  if (OnLogsCleared) OnLogsCleared(this, dynamic_cast<TTabSheet*>(Parent()), mask);
+}
+
+void TframeMessageNormDiagError::clearAllLogs() {
+  memoMessages->Lines()->Clear();
+  memoDiagnosticMessages->Lines()->Clear();
+  memoErrorMessages->Lines()->Clear();
+  logsCleared(7);
+}
+
+void TframeMessageNormDiagError::clearMessages() {
+  memoMessages->Lines()->Clear();
+  logsCleared(1);
+}
+
+void TframeMessageNormDiagError::clearDiagnostic() {
+  memoDiagnosticMessages->Lines()->Clear();
+  logsCleared(2);
+}
+
+void TframeMessageNormDiagError::clearErrors() {
+  memoErrorMessages->Lines()->Clear();
+  logsCleared(4);
+}
 
 void TframeMessageNormDiagError::showMessagesTab() { pagMain->SetActivePage(tabMessages); }
+void TframeMessageNormDiagError::showDiagnosticTab() { pagMain->SetActivePage(tabDiagnostic); }
+void TframeMessageNormDiagError::showErrorsTab() { pagMain->SetActivePage(tabErrors); }
+
+std::string TframeMessageNormDiagError::getAllLogsText() {
+  std::string out;
+  auto block = [&out](const char* label, TMemo* memo) {
+    out += std::string("    ~~~ ") + label + "\r\n\r\n";
+    TStrings* lines = memo->Lines();
+    for (int i = 0; i < lines->Count(); ++i) out += "    " + (*lines)[i] + "\r\n";
+    out += "\r\n";
+  };
+  block("DIAGNOSTIC", memoDiagnosticMessages);
+  block("ERROR", memoErrorMessages);
+  block("MESSAGES", memoMessages);
+  return out;
+}
