@@ -119,6 +119,14 @@ void TframeRovioSendCommands::makeComponents() {
 
   imgCommandTestInProgressLED =
       newNamedChild<TImage>(this, tabDisplay, "imgCommandTestInProgressLED");
+  imglstBusyLED = new TImageList(this);
+  imglstBusyLED->SetName("imglstBusyLED");
+  imglstBusyLED->SetSize(13, 13);
+  addSolidPicture(*imglstBusyLED, RGB(64, 0, 0));
+  addSolidPicture(*imglstBusyLED, RGB(255, 0, 0));
+  LEDManager1 = new TLEDManager(this);
+  LEDManager1->SetName("LEDManager1");
+  LEDManager1->addLED(imgCommandTestInProgressLED, imglstBusyLED, 200, 0, 1);
   lblBusyLED = newNamedChild<TLabel>(this, tabDisplay, "lblBusyLED");
   lblBusyLED->SetCaption("BUSY");
   lblCurrentCommand = newNamedChild<TLabel>(this, tabDisplay, "lblCurrentCommand");
@@ -520,7 +528,10 @@ void TframeRovioSendCommands::getRequestStepID(std::string& requestStepID) {
 
 void TframeRovioSendCommands::setBusyLED(bool lit) {
   busyLEDLit_ = lit;
-  imgCommandTestInProgressLED->Tag = lit ? 1 : 0;  // the image shown: 1 ON, 0 OFF
+  if (lit)
+    LEDManager1->startLED(imgCommandTestInProgressLED->Name());
+  else
+    LEDManager1->stopLED(imgCommandTestInProgressLED->Name());
 }
 
 void TframeRovioSendCommands::addToLog(const std::string& line) {

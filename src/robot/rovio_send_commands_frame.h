@@ -35,6 +35,8 @@
 #include "robot/ccj_http.h"
 #include "rtl/datetime.h"
 #include "rtl/exception.h"
+#include "shellkit/image_list.h"
+#include "shellkit/led_manager.h"
 #include "transport/http_reply_parser.h"
 #include "transport/tiny_sockets.h"
 #include "vcl/button_controls.h"
@@ -75,6 +77,8 @@ class TframeRovioSendCommands : public TFrame, public virtual IShutdownNotificat
   TBgRovioSendCommands_indy* BgRovioSendCommands_indy1;
   TframeRequestResultManager* frameRequestResultManager1;
   TImage* imgCommandTestInProgressLED;
+  TImageList* imglstBusyLED;  // OFF 0, ON 1
+  TLEDManager* LEDManager1;   // flashes the busy LED every 200 ms while a command is sent
   TLabel* lblBusyLED;
   TLabel* lblCurrentCommand;
   TEdit* txtUrl;

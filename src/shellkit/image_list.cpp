@@ -25,6 +25,13 @@ void TImageList::GetBitmap(int Index, TBitmap* Image) const {
   Image->Assign(*images_[size_t(Index)]);
 }
 
+int addSolidPicture(TImageList& list, TColor color) {
+  TBitmap picture(list.Width(), list.Height());
+  picture.Canvas()->Brush()->SetColor(color);
+  picture.Canvas()->FillRect(TRect{0, 0, list.Width(), list.Height()});
+  return list.Add(picture);
+}
+
 void showImageListPicture(const TImageList& list, int Index, TImage& image) {
   TBitmap picture;
   list.GetBitmap(Index, &picture);

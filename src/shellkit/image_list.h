@@ -34,6 +34,9 @@ class TImageList : public TComponent {
   std::vector<std::unique_ptr<TBitmap>> images_;
 };
 
+// Adds a picture of the list's size filled with one colour; returns its index.
+int addSolidPicture(TImageList& list, TColor color);
+
 // Shows picture Index of the list in the image: copies it into the image's picture and repaints
 // the image.
 void showImageListPicture(const TImageList& list, int Index, TImage& image);

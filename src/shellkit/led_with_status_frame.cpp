@@ -1,26 +1,19 @@
 #include "shellkit/led_with_status_frame.h"
 
 #include "rtl/exception.h"
-#include "vcl/named_child.h"
 #include "vcl/graphics.h"
+#include "vcl/named_child.h"
 
 namespace {
 
 constexpr int kLEDSize = 13;
 
-// The lit colour of each LED colour: green, red, yellow, blue, orange. The OFF picture is the
-// same colour at a quarter of its brightness.
-constexpr TColor kLitColors[LED_COLOR_COUNT] = {RGB(0, 255, 0), RGB(255, 0, 0), RGB(255, 255, 0),
-                                                RGB(0, 128, 255), RGB(255, 128, 0)};
+// The lit colour of each LED colour: red, blue, orange, green, yellow (the numbers the frames
+// that place an LED use). The OFF picture is the same colour at a quarter of its brightness.
+constexpr TColor kLitColors[LED_COLOR_COUNT] = {RGB(255, 0, 0), RGB(0, 128, 255), RGB(255, 128, 0),
+                                                RGB(0, 255, 0), RGB(255, 255, 0)};
 
 TColor dimmed(TColor c) { return RGB(GetRValue(c) / 4, GetGValue(c) / 4, GetBValue(c) / 4); }
-
-void addLEDPicture(TImageList& list, TColor color) {
-  TBitmap picture(kLEDSize, kLEDSize);
-  picture.Canvas()->Brush()->SetColor(color);
-  picture.Canvas()->FillRect(TRect{0, 0, kLEDSize, kLEDSize});
-  list.Add(picture);
-}
 
 }  // namespace
 
@@ -29,8 +22,8 @@ TframeLEDWithStatus::TframeLEDWithStatus(TComponent* AOwner) : TFrame(AOwner) {
   imglstLEDs->SetName("imglstLEDs");
   imglstLEDs->SetSize(kLEDSize, kLEDSize);
   for (TColor lit : kLitColors) {
-    addLEDPicture(*imglstLEDs, dimmed(lit));
-    addLEDPicture(*imglstLEDs, lit);
+    addSolidPicture(*imglstLEDs, dimmed(lit));
+    addSolidPicture(*imglstLEDs, lit);
   }
 
   imgLED = newNamedChild<TImage>(this, this, "imgLED");

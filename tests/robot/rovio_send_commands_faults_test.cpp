@@ -5,6 +5,8 @@
 // after its job has ended never completes the job being sent then.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "support/send_commands_frame_fixture.h"
 
 namespace {
@@ -82,7 +84,19 @@ TEST_F(SendCommandsFaultsTest, ASilentRobotTimesTheJobOutAfterFifteenSecondsOfVi
   frame->doAddCCJ(silent, 1);
   ASSERT_TRUE(heldAtRobot(held));
   const std::string heldOn = lastConnection();
-  clock_->advance(14999);
+  // The busy LED flashes while the command is out: it changes picture within each 250 ms.
+  TLEDDetails* led = frame->LEDManager1->findLED("imgCommandTestInProgressLED");
+  ASSERT_NE(led, nullptr);
+  EXPECT_TRUE(led->flashing);
+  std::set<int32_t> shown;
+  for (int i = 0; i < 4; ++i) {
+    const int32_t before = led->currentImageIndex();
+    clock_->advance(250);
+    EXPECT_NE(led->currentImageIndex(), before) << "after " << (i + 1) * 250 << " ms";
+    shown.insert(led->currentImageIndex());
+  }
+  EXPECT_EQ(shown, (std::set<int32_t>{0, 1}));
+  clock_->advance(14999 - 1000);
   EXPECT_TRUE(submitter->answers.empty());
   EXPECT_TRUE(frame->isBusyLEDLit());
   clock_->advance(1);
@@ -94,6 +108,9 @@ TEST_F(SendCommandsFaultsTest, ASilentRobotTimesTheJobOutAfterFifteenSecondsOfVi
       << submitter->answers[0].text;
   EXPECT_TRUE(silent->getResponseTimeOutOccurred());
   EXPECT_FALSE(frame->isBusyLEDLit());
+  clock_->advance(50);  // the manager's next tick shows OFF
+  EXPECT_FALSE(led->flashing);
+  EXPECT_EQ(led->currentImageIndex(), 0);
 
   frame->doAddCCJ(reportJob(), 0);
   ASSERT_TRUE(answered(2));
