@@ -13,6 +13,7 @@
 
 #include "plat/detail/async_socket_core.h"
 #include "plat/detail/errno_errors.h"
+#include "plat/detail/message_queue.h"
 #include "plat/detail/socket_address.h"
 #include "plat/errors.h"
 #include "plat/messages.h"
@@ -119,7 +120,7 @@ void AsyncSocketCore::attach(HWND owner) {
 void AsyncSocketCore::post(SocketEvent e) {
   const uint32_t bit = 1u << e;
   if (pending.fetch_or(bit) & bit) return;
-  if (!hwnd || !PostMessage(hwnd, kSocketEventMessage, e, LPARAM(generation)))
+  if (!hwnd || !postCoalescedNotice(hwnd, kSocketEventMessage, e, LPARAM(generation)))
     pending.fetch_and(~bit);
 }
 

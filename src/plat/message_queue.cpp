@@ -26,7 +26,8 @@ struct PumpWaiter {
   ~PumpWaiter() { --q.pumpWaiters; }
 };
 
-BOOL postToWindow(HWND h, UINT msg, WPARAM wp, LPARAM lp, bool carriesRef) {
+BOOL postToWindow(HWND h, UINT msg, WPARAM wp, LPARAM lp, bool carriesRef,
+                  bool withinQuota = true) {
   ensureMessagingInit();
   catchUpOnWindow(h);
   const DWORD time = GetTickCount();
@@ -47,7 +48,7 @@ BOOL postToWindow(HWND h, UINT msg, WPARAM wp, LPARAM lp, bool carriesRef) {
     } else if (!w->queue) {
       err = ERROR_INVALID_WINDOW_HANDLE;
     } else {
-      switch (w->queue->post(MSG{h, msg, wp, lp, time}, carriesRef)) {
+      switch (w->queue->post(MSG{h, msg, wp, lp, time}, carriesRef, withinQuota)) {
         case MessageQueue::PostStatus::Posted: return TRUE;
         case MessageQueue::PostStatus::Closed: err = ERROR_INVALID_WINDOW_HANDLE; break;
         case MessageQueue::PostStatus::Full: err = ERROR_NOT_ENOUGH_QUOTA; break;
@@ -246,6 +247,10 @@ void endThreadQueue(ThreadData& td) {
   if (tlsQueue == q) tlsQueue = nullptr;
   releaseRefs(refs);
   delete q;
+}
+
+BOOL postCoalescedNotice(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  return postToWindow(h, msg, wp, lp, false, false);
 }
 
 }  // namespace plat::detail

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/virtual_time.h"
+#include "plat/errors.h"
 #include "plat/messages.h"
 #include "plat/socket_server.h"
 #include "plat/support/serve_until.h"
@@ -268,6 +269,33 @@ TEST_F(AsyncSocketTest, ServerSideCloseDelayedInsideAHandlerReachesTheClient) {
   ASSERT_TRUE(pumpUntil([&] { return !clientClosed.empty() && server.ClientCount() == 0; }));
   EXPECT_EQ(got, "bye:x");
   EXPECT_EQ(clientClosed, std::vector<WORD>{0});
+}
+
+// A full queue does not swallow a socket's notice: bytes that arrive while the owner's queue
+// holds all the posted messages it may take are still announced, behind those messages.
+TEST_F(AsyncSocketTest, BytesArrivingWhileTheQueueIsFullAreStillAnnounced) {
+  TWSocketClient* peer = nullptr;
+  startServer();
+  server.OnClientConnect = [&](TWSocketServer*, TWSocketClient* c, WORD) { peer = c; };
+  std::string got;
+  client.OnDataAvailable = [&](TWSocket* s, WORD) { got += s->ReceiveStr(); };
+  connectClient();
+  ASSERT_NE(peer, nullptr);
+
+  int filler = 0;
+  while (PostThreadMessage(GetCurrentThreadId(), WM_USER + 0x77, 0, 0)) ++filler;
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_NOT_ENOUGH_QUOTA));
+  ASSERT_GT(filler, 9000);
+
+  ASSERT_EQ(peer->SendStr("after the flood"), 15);
+  // The socket poller (another thread) queues the client's notice: wait for it to be there.
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  MSG m;
+  while (!PeekMessage(&m, client.Handle(), 0, 0, PM_NOREMOVE)) {
+    ASSERT_LT(std::chrono::steady_clock::now(), giveUp) << "the read notice was lost";
+    std::this_thread::yield();
+  }
+  ASSERT_TRUE(pumpUntil([&] { return got == "after the flood"; })) << got;
 }
 
 TEST_F(AsyncSocketTest, ConnectToAClosedPortIsRefusedWith10061) {

@@ -23,6 +23,12 @@ inline constexpr Ticks kHungAfterMs = 5000;
 inline constexpr UINT kUserTimerMinimum = 10;
 inline constexpr UINT kUserTimerMaximum = 0x7FFFFFFF;
 
+// Posts to a window of this process beyond the posted-message quota: for event notices that
+// their sender coalesces (at most one of each kind waits per source), so a full queue cannot
+// lose the one notice that tells its owner to act. Fails only for a window that is gone.
+// Without the lock.
+BOOL postCoalescedNotice(HWND h, UINT msg, WPARAM wp, LPARAM lp);
+
 // Registers the thread-exit handler (once). Call without the lock.
 void ensureMessagingInit();
 // The thread-exit handler's work: releases waiting senders, destroys the thread's windows, drops

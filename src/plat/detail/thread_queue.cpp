@@ -9,9 +9,9 @@ namespace plat::detail {
 MessageQueue::MessageQueue(ThreadData& owner, Ticks now)
     : timers(owner.tid), lastPump(now), owner_(&owner), ownerThread_(owner.tid) {}
 
-MessageQueue::PostStatus MessageQueue::post(const MSG& m, bool carriesRef) {
+MessageQueue::PostStatus MessageQueue::post(const MSG& m, bool carriesRef, bool withinQuota) {
   if (closed_) return PostStatus::Closed;
-  if (posted_.size() >= kPostedQuota) return PostStatus::Full;
+  if (withinQuota && posted_.size() >= kPostedQuota) return PostStatus::Full;
   posted_.push_back(PostedMessage{m, carriesRef});
   notifyThread(*owner_);  // its waits re-check their conditions
   return PostStatus::Posted;

@@ -64,7 +64,8 @@ class MessageQueue {
 
   // `carriesRef`: lParam is an IInterface* holding one reference that belongs to the message
   // until a take hands it out. A refused post leaves the reference with the caller.
-  PostStatus post(const MSG& m, bool carriesRef);
+  // `withinQuota` false: the quota does not apply (coalesced notices).
+  PostStatus post(const MSG& m, bool carriesRef, bool withinQuota = true);
   void postQuit(int exitCode);
   // Queues a send and wakes the owner; false when the queue is closed.
   bool queueSent(SentPtr send);
