@@ -38,9 +38,17 @@ void TTextAttributes::SetStyle(TFontStyles v) {
   change([v](TTextAttributesData& d) { d.Style = v; });
 }
 
+void TTextAttributes::SetBackColor(TColor v) {
+  change([v](TTextAttributesData& d) { d.BackColor = v; });
+}
+
 void TTextAttributes::Assign(const TFont& Source) {
-  TTextAttributesData s{Source.Color(), Source.Name(), Source.Size(), Source.Style()};
-  change([&s](TTextAttributesData& d) { d = s; });
+  change([&Source](TTextAttributesData& d) {
+    d.Color = Source.Color();
+    d.Name = Source.Name();
+    d.Size = Source.Size();
+    d.Style = Source.Style();
+  });
 }
 
 void TTextAttributes::Assign(const TTextAttributes& Source) {

@@ -16,12 +16,14 @@
 
 class TCustomRichEdit;
 
-// One set of character attributes.
+// One set of character attributes. BackColor is the colour behind the characters (a font does
+// not carry it).
 struct TTextAttributesData {
   TColor Color = clWindowText;
   std::string Name = "Tahoma";
   int Size = 8;
   TFontStyles Style = 0;
+  TColor BackColor = clWindow;
   friend bool operator==(const TTextAttributesData&, const TTextAttributesData&) = default;
 };
 
@@ -53,6 +55,9 @@ class TTextAttributes : public TObject {
   void SetSize(int v);
   TFontStyles Style() const { return data().Style; }
   void SetStyle(TFontStyles v);
+  TColor BackColor() const { return data().BackColor; }
+  void SetBackColor(TColor v);
+  // Takes the font's colour, name, size and style; the back colour stays.
   void Assign(const TFont& Source);
   void Assign(const TTextAttributes& Source);
   void AssignTo(TFont& Dest) const;

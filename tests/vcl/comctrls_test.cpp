@@ -422,6 +422,28 @@ TEST_F(RichEditTest, AttributesSetAtTheCaretColourTheLinesAddedThere) {
   EXPECT_EQ(re->lineAttributes(2)[0].Attributes.Color, clGreen);
 }
 
+TEST_F(RichEditTest, BackColorIsKeptApartFromTheFont) {
+  EXPECT_EQ(re->DefAttributes()->BackColor(), clWindow);
+  re->SelAttributes()->SetBackColor(clSilver);
+  TFont font;
+  font.SetColor(clRed);
+  font.SetSize(12);
+  re->SelAttributes()->Assign(font);  // a font carries no back colour: it stays
+  re->SetSelText("coloured");
+  re->SelAttributes()->Assign(*re->DefAttributes());
+  re->SetSelText(" plain");
+  std::vector<TRichEditRun> runs = re->lineAttributes(0);
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_EQ(runs[0].Attributes.BackColor, clSilver);
+  EXPECT_EQ(runs[0].Attributes.Color, clRed);
+  EXPECT_EQ(runs[0].Attributes.Size, 12);
+  EXPECT_EQ(runs[1].Attributes, re->DefAttributes()->data());
+  TFont out;
+  re->SelectAll();
+  re->SelAttributes()->AssignTo(out);
+  EXPECT_EQ(out.Color(), clRed);
+}
+
 TEST_F(RichEditTest, WholeTextTakesDefAttributes) {
   re->DefAttributes()->SetColor(clBlue);
   re->DefAttributes()->SetName("Courier New");
