@@ -24,10 +24,8 @@ void TJvRichEdit_exttext::beginAppend() {
   const int len = GetTextLen();
   SetSelStart(len);
   SelAttributes()->Assign(*DefAttributes());
-  if (len > 0) {
-    const std::string text = GetText();
-    if (text.size() < 2 || text.compare(text.size() - 2, 2, "\r\n") != 0) SetSelText("\r\n");
-  }
+  // Only the text's last two characters are looked at: a long log is never copied per line.
+  if (len > 0 && (len < 2 || storedRange(len - 2, 2) != "\r\n")) SetSelText("\r\n");
 }
 
 void TJvRichEdit_exttext::addPlainLine(const std::string& text) {
