@@ -5,7 +5,8 @@
 // /tmp/hub-desktop-<uid>) with one broker process listening on a Unix socket in it. A process
 // joins its desktop on the first call that needs it (RegisterWindowMessage, EnumWindows,
 // FindWindow, FindWindowEx with no parent, EnumChildWindows and FindWindowEx given another
-// process's window, plat::FindWindowByTitlePrefix, BroadcastSystemMessage, plat::JoinDesktop);
+// process's window, plat::FindWindowByTitlePrefix, BroadcastSystemMessage, the clipboard's
+// calls (plat/clipboard.h), plat::JoinDesktop);
 // the first process starts the broker (hub-desktop-broker, from PLAT_DESKTOP_BROKER or next to
 // the program), which ends by itself a few seconds after the last process left. On the desktop:
 //  - Registered message numbers are the desktop's: the same name (without regard to case) gives
@@ -31,6 +32,7 @@
 //    meanwhile, so processes that send to each other do not deadlock. With SMTO_ABORTIFHUNG it
 //    fails at once (1460) when the receiving thread has not pumped for 5 s and does not wait in a
 //    pump. A post to a window that has just gone is lost; a send to it fails with 1400.
+//  - The clipboard is the desktop's: one text, kept by the broker (plat/clipboard.h).
 //  - A process that ends, however it ends, takes its windows off the desktop.
 //  - A window made before the process joined comes onto the desktop when it joins (the order
 //    below is the order windows came onto the desktop).
@@ -40,9 +42,10 @@
 //    until their processes are back). Registered numbers stay: the broker keeps them in the
 //    folder, so the next one gives the same number for the same name, and a rejoining process
 //    declares the numbers it holds, which the new broker keeps for those names when they are
-//    still free. Questions asked meanwhile wait for the rejoin; sends waiting for an answer
-//    fail (1400). When no broker can be reached again, the process is alone until a call needs
-//    the desktop, which tries to join it anew.
+//    still free. The clipboard does not stay: the new broker starts with none. Questions asked
+//    meanwhile wait for the rejoin; sends waiting for an answer fail (1400). When no broker can
+//    be reached again, the process is alone until a call needs the desktop, which tries to join
+//    it anew.
 // Window handles carry their process: (process ID << 32) | a counter of the process.
 //
 // Only this user's own desktop is joined: the folder must be a real folder (no symbolic link)
@@ -51,9 +54,9 @@
 // user). Otherwise the desktop cannot be reached, and the reason goes to the debug output.
 //
 // When no desktop can be reached (no broker program, a folder that cannot be made or is not to
-// be trusted), the process is alone: registered numbers come from the process's own table, and
-// EnumWindows, FindWindow and broadcasts see the process's own windows only (a line goes to the
-// debug output). A failed join is not tried again until LeaveDesktop.
+// be trusted), the process is alone: registered numbers come from the process's own table, the
+// clipboard is the process's own, and EnumWindows, FindWindow and broadcasts see the process's
+// own windows only (a line goes to the debug output). A failed join is not tried again until LeaveDesktop.
 //
 // Window order: EnumWindows and the finds go through the top-level windows newest first (the
 // desktop's creation order). Class names compare without regard to case, titles exactly; a null

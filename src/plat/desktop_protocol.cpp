@@ -71,8 +71,8 @@ class Reader {
 };
 
 bool knownOp(uint8_t v) {
-  return (v >= uint8_t(Op::Hello) && v <= uint8_t(Op::Broadcast)) ||
-         (v >= uint8_t(Op::Welcome) && v <= uint8_t(Op::Broadcasted));
+  return (v >= uint8_t(Op::Hello) && v <= uint8_t(Op::ClipboardGet)) ||
+         (v >= uint8_t(Op::Welcome) && v <= uint8_t(Op::Clipboard));
 }
 
 }  // namespace

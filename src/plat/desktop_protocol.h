@@ -15,11 +15,14 @@
 #include <string>
 #include <vector>
 
+#include "plat/clipboard.h"
+
 namespace plat::desktop {
 
-inline constexpr uint32_t kProtocolVersion = 2;
+inline constexpr uint32_t kProtocolVersion = 3;
 inline constexpr uint32_t kMaxFrameBytes = 64u << 20;  // a longer frame breaks the connection
 inline constexpr uint32_t kMaxCopyDataBytes = 32u << 20;
+inline constexpr uint32_t kMaxClipboardBytes = uint32_t(plat::kMaxClipboardText);
 inline constexpr int64_t kFirstAtom = 0xC000;  // registered message numbers
 inline constexpr int64_t kLastAtom = 0xFFFF;
 
@@ -41,6 +44,9 @@ enum class Op : uint8_t {
                  // data. Answer: Answered.
   Answer,        // id = route id (from Sent), status, result
   Broadcast,     // id, msg, wParam, lParam, flags = kBroadcastToSender or 0. Answer: Broadcasted.
+  ClipboardSet,  // id, flags = kClipboardHasText (0: empties the clipboard), data = the text.
+                 // Answer: Clipboard.
+  ClipboardGet,  // id. Answer: Clipboard.
 
   // broker -> process
   Welcome = 64,       // id = protocol version
@@ -56,6 +62,9 @@ enum class Op : uint8_t {
                       // pid = the sender
   Answered,           // id = the sender's send id, status, result
   Broadcasted,        // id, result = the number of windows posted to
+  Clipboard,          // id, flags = kClipboardHasText or 0 (the desktop's clipboard now),
+                      // data = its text (answering ClipboardGet only), result = 1, or 0 when
+                      // a set was refused (a text over kMaxClipboardBytes: nothing changed)
 };
 
 enum class SendStatus : uint8_t {
@@ -71,6 +80,7 @@ enum class DataKind : uint8_t {
 };
 
 inline constexpr uint32_t kBroadcastToSender = 1;
+inline constexpr uint32_t kClipboardHasText = 1;
 
 struct WindowEntry {
   uint64_t hwnd = 0;

@@ -17,6 +17,7 @@
 #include "transport/pipe_vocabulary.h"
 #include "transport/simple_result_factory.h"
 #include "transport/skype_link_services.h"
+#include "vcl/clipboard.h"
 
 // ---------------- creation and destruction ----------------
 
@@ -481,9 +482,10 @@ TMemo* TframeRequestResultManager::activeMemo() {
 
 void TframeRequestResultManager::cmdCopyToClipboardClick(TObject* /*Sender*/) {
   TMemo* memo = activeMemo();
-  // The layers have no clipboard yet: the selection is made and cleared.
   memo->SelectAll();
-  memo->SetSelLength(0);
+  const std::string text = memo->SelText();
+  memo->SetSelLength(0);  // cleared even when the clipboard refuses the text
+  Clipboard()->SetAsText(text);
 }
 
 void TframeRequestResultManager::cmdClearCurrentLogClick(TObject* /*Sender*/) {

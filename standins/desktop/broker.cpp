@@ -18,8 +18,10 @@ namespace {
 using plat::desktop::DataKind;
 using plat::desktop::FrameReader;
 using plat::desktop::kBroadcastToSender;
+using plat::desktop::kClipboardHasText;
 using plat::desktop::kFirstAtom;
 using plat::desktop::kLastAtom;
+using plat::desktop::kMaxClipboardBytes;
 using plat::desktop::kProtocolVersion;
 using plat::desktop::Message;
 using plat::desktop::Op;
@@ -412,6 +414,25 @@ void DesktopBroker::handle(Client& c, Message& m) {
       r.op = Op::Broadcasted;
       r.id = m.id;
       r.result = count;
+      queue(c, r);
+      break;
+    }
+    case Op::ClipboardSet:
+    case Op::ClipboardGet: {
+      Message r;
+      r.op = Op::Clipboard;
+      r.id = m.id;
+      r.result = 1;
+      if (m.op == Op::ClipboardSet) {
+        if (m.data.size() > kMaxClipboardBytes)
+          r.result = 0;  // refused: the clipboard keeps what it holds
+        else if (m.flags & kClipboardHasText)
+          clipboard_ = std::move(m.data);
+        else
+          clipboard_.reset();
+      }
+      r.flags = clipboard_ ? kClipboardHasText : 0;
+      if (clipboard_ && m.op == Op::ClipboardGet) r.data = *clipboard_;
       queue(c, r);
       break;
     }

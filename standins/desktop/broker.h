@@ -9,9 +9,12 @@
 // given out, and a broker that takes over the desktop starts from that file, so a name keeps its
 // number however often the broker is replaced. A process that rejoins declares the numbers it
 // holds; a declared number is kept when its name is new and the number is free.
+// The desktop's clipboard (one text, any bytes, at most kMaxClipboardBytes) lives here only: a
+// broker starts with an empty clipboard, so its text is gone when the broker is replaced.
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -87,6 +90,7 @@ class DesktopBroker {
   std::set<uint32_t> numbers_;             // the numbers given
   int atomsFd_ = -1;
   std::map<uint64_t, Route> routes_;
+  std::optional<std::string> clipboard_;  // nullopt: no text (an empty one is a text)
 };
 
 }  // namespace broker

@@ -81,9 +81,10 @@ TEST(DesktopProtocol, MalformedFramesAreRefused) {
   } cases[] = {
       {"an empty body", std::string(4, '\0')},
       {"no operation", withByte(kOpAt, 0)},
-      {"an operation past the process's ones", withByte(kOpAt, 12)},
+      {"an operation past the process's ones",
+       withByte(kOpAt, char(uint8_t(Op::ClipboardGet) + 1))},
       {"an operation before the broker's ones", withByte(kOpAt, 63)},
-      {"an operation past the broker's ones", withByte(kOpAt, 75)},
+      {"an operation past the broker's ones", withByte(kOpAt, char(uint8_t(Op::Clipboard) + 1))},
       {"an unknown send status", withByte(kStatusAt, 3)},
       {"an unknown data kind", withByte(kKindAt, 3)},
       {"a text longer than the frame", withByte(kText1LengthAt, 0x7F)},

@@ -9,10 +9,13 @@
 
 #include "common/raised.h"
 #include "common/virtual_time.h"
+#include "plat/support_desktop/helper_process.h"
+#include "plat/support_desktop/wire_text.h"
 #include "requests/request_step_records.h"
 #include "requests/support/rrm_manager_fixture.h"
 #include "transport/pipe_vocabulary.h"
 #include "transport/simple_results.h"
+#include "vcl/clipboard.h"
 
 namespace {
 
@@ -406,6 +409,36 @@ TEST_F(ManagerTest, TheFrameHasItsDesignedComponentsAndTheButtonsWorkOnTheActive
   manager->cmdClearCurrentLog->OnClick(manager->cmdClearCurrentLog);
   EXPECT_EQ(manager->memoFocusLog->Lines()->Count(), 0);
   EXPECT_EQ(manager->memoLog->Lines()->Count(), 1);
+}
+
+// "Copy To Clipboard" leaves the whole memo of the active page on the desktop's clipboard, where
+// another process reads it, and no selection behind.
+TEST_F(ManagerTest, CopyToClipboardLeavesTheActiveLogForAnotherProcessOnTheDesktop) {
+  desktoptest::Helper other;
+  ASSERT_TRUE(other.ready());
+  manager->memoLog->Lines()->Clear();
+  manager->memoFocusLog->Lines()->Clear();
+  manager->addMainLogLine("Caf\xe9 \x80 request \x93" "done\x94");
+  manager->addMainLogLine("second \xff line");
+  manager->postFocusLogLine("focus \xe4\xf6");
+  pumpUntilIdle();
+  struct Case {
+    const char* name;
+    TTabSheet* page;
+    TMemo* memo;
+  } cases[] = {{"main log", manager->tabMainLog, manager->memoLog},
+               {"focus log", manager->tabFocusLog, manager->memoFocusLog}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    manager->pagMain->SetActivePage(c.page);
+    Clipboard()->SetAsText("before");
+    manager->cmdCopyToClipboard->OnClick(manager->cmdCopyToClipboard);
+    std::string expected;
+    for (int i = 0; i < c.memo->Lines()->Count(); ++i) expected += c.memo->Lines()->Get(i) + CRLF;
+    EXPECT_EQ(Clipboard()->AsText(), expected);
+    EXPECT_EQ(c.memo->SelLength(), 0);
+    EXPECT_EQ(other.ask("clipget", "clip"), "clip 1 " + desktoptest::hex(expected));
+  }
 }
 
 }  // namespace

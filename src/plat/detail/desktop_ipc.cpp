@@ -106,7 +106,8 @@ void DesktopClient::handle(proto::Message& m, uint64_t gen) {
       [[fallthrough]];
     case Op::Windows:
     case Op::Pong:
-    case Op::Broadcasted: {
+    case Op::Broadcasted:
+    case Op::Clipboard: {
       std::lock_guard lk(m_);
       if (auto it = replies_.find(m.id); it != replies_.end()) {
         it->second = std::move(m);

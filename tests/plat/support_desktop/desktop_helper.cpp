@@ -15,6 +15,9 @@
 //   hang <ms>                        "hanging", then after <ms> of real time without pumping
 //                                    "resumed"; the clock jumps 6 s first, so the thread counts
 //                                    as hung at once
+//   clipset <hex|->                  "clipset <ok>"   sets the clipboard's text ("-": empty)
+//   clipget                          "clip <has text> <hex|->"   the clipboard's text ("-": empty)
+//   clipempty                        "clipempty"      empties the clipboard
 //   exit                             ends at once, without any clean-up
 //   quit                             ends the loop and the program normally
 // The window prints what it gets and answers:
@@ -38,6 +41,7 @@
 #include <string>
 #include <thread>
 
+#include "plat/clipboard.h"
 #include "plat/clock.h"
 #include "plat/desktop.h"
 #include "plat/errors.h"
@@ -197,6 +201,17 @@ void run(const std::string& line) {
     say("hanging");
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     say("resumed");
+  } else if (cmd == "clipset") {
+    std::string data;
+    in >> data;
+    say("clipset " + std::to_string(plat::SetClipboardText(data == "-" ? "" : unhex(data))));
+  } else if (cmd == "clipget") {
+    const bool has = plat::ClipboardHasText();
+    const std::string text = plat::GetClipboardText();
+    say("clip " + std::to_string(has) + " " + (text.empty() ? "-" : hex(text)));
+  } else if (cmd == "clipempty") {
+    plat::EmptyClipboard();
+    say("clipempty");
   } else if (cmd == "exit") {
     std::_Exit(9);
   } else if (cmd == "quit") {
