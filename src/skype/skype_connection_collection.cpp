@@ -158,8 +158,9 @@ void TSkypeStreamConnections::disconnectRemoteClient(const TExtendedResourceID& 
   manager->disconnectApplicationStream(DISCONNECT, connection->streamID(), createGUID(), sent);
 }
 
-bool TSkypeStreamConnections::send(const std::string& caller, const TExtendedResourceID& resourceID,
-                                   const std::string& text, bool asDatagram) {
+bool TSkypeStreamConnections::deliver(const std::string& caller,
+                                      const TExtendedResourceID& resourceID,
+                                      const std::string& text, bool asDatagram) {
   IPtr<ISkypeCommManager> manager = getGlobalSkypeCommManager();
   if (!manager->isCallInProgress()) {
     const std::string error = caller +
@@ -206,7 +207,7 @@ bool TSkypeStreamConnections::sendPipeMessageToRemoteClient(const TExtendedResou
     getGlobalSkypeCommManager()->postLogDiagnostic(
         std::string(SEND_PIPE) + "WARNING: Sending a long string via Skype AP2AP bridge: \r\n" +
         pipeMessage + "\r\n  --> String length: " + IntToStr(int64_t(pipeMessage.size())) + "\r\n");
-  return send(SEND_PIPE, resourceID, pipeMessage, false);
+  return deliver(SEND_PIPE, resourceID, pipeMessage, false);
 }
 
 bool TSkypeStreamConnections::sendBroadcastMessageToRemoteClient(
@@ -214,7 +215,7 @@ bool TSkypeStreamConnections::sendBroadcastMessageToRemoteClient(
   TCriticalSectionGuard hold(lock_);
   if (int64_t(message.size()) > SKYPE_DATAGRAM_LIMIT)
     throw Exception(std::string(SEND_BROADCAST) + "The pipe message is too long.");
-  return send(SEND_BROADCAST, resourceID, message, true);
+  return deliver(SEND_BROADCAST, resourceID, message, true);
 }
 
 bool TSkypeStreamConnections::sendErrorToRemoteClient(const std::string& pipeMessage,

@@ -107,8 +107,8 @@ class TSkypeStreamConnections : public TSkypeConnectionCollection {
   TSkypeConnection* findLocked(const std::string& key);
   TSkypeConnection& findOrRaise(const std::string& caller, const std::string& key);
   // The shared road of the two sends: datagram or stream writes.
-  bool send(const std::string& caller, const TExtendedResourceID& resourceID,
-            const std::string& text, bool asDatagram);
+  bool deliver(const std::string& caller, const TExtendedResourceID& resourceID,
+               const std::string& text, bool asDatagram);
 
   TCriticalSection lock_;
   std::map<std::string, std::unique_ptr<TSkypeConnection>, KeyLess> connections_;
