@@ -11,11 +11,9 @@
 
 #include "common/raised.h"
 #include "foundation/logs/errors_log.h"
-#include "foundation/text/pipe_cipher.h"
 #include "plat/files.h"
 #include "skype/support/comm_manager_fixture.h"
-#include "transport/pipe_message_kinds.h"
-#include "transport/simple_results.h"
+#include "skype/support/stream_frames.h"
 
 namespace skypetest {
 namespace {
@@ -41,17 +39,9 @@ std::vector<std::string> keysOf(const TDynamicSkypeAppStreamIDRecArray& streams)
   return keys;
 }
 
-// A simple-result frame whose body holds about `size` bytes of text. With highBytes every other
-// byte is 0x80 or above; such a text may encipher to a zero byte, which the comm manager
-// refuses in stream data, so frames for the sends are of ASCII text.
-std::string frameOfAbout(size_t size, const std::string& requestID = "{REQ-1}",
-                         bool highBytes = true) {
-  std::unique_ptr<TJvVigenereCipher> cipher = newPipeMessageCipher();
-  std::string text;
-  for (size_t i = 0; text.size() < size; ++i)
-    text += char(highBytes && i % 2 ? 0x80 + i % 100 : 'a' + i % 26);
-  TDynamicNameVariantPairArray pairs{{"text", Variant(text), {}}};
-  return encodePipeMessage_simpleResult(cipher.get(), requestID, newSimpleResult(pairs));
+// A frame with bytes of 0x80 and above in its body.
+std::string frameOfAbout(size_t size, const std::string& requestID = "{REQ-1}") {
+  return simpleResultFrame(requestID, size, true);
 }
 
 class StreamConnectionsTest : public CommManagerTest {
@@ -309,7 +299,7 @@ TEST_F(StreamConnectionsTest, PipeMessagesGoOutInWritesOfAtMostTheLimit) {
 TEST_F(StreamConnectionsTest, AFrameCutIntoWritesIsWholeAgainAtTheFarAccumulator) {
   startCall();
   connections.addConnection(stream("pilot", 1));
-  const std::string frame = frameOfAbout(2500, "{REQ-1}", false);
+  const std::string frame = simpleResultFrame("{REQ-1}", 2500);
   ASSERT_EQ(frame.find('\0'), std::string::npos);
   ASSERT_GT(frame.size(), size_t(2 * SKYPE_STREAM_WRITE_LIMIT));
   const size_t before = client_->receivedCount();

@@ -13,7 +13,6 @@
 
 #include "common/real_time.h"
 #include "common/skype_standin_process.h"
-#include "foundation/text/pipe_cipher.h"
 #include "requests/request_result_manager.h"
 #include "requests/request_table.h"
 #include "requests/support/rqs_test_helpers.h"
@@ -21,8 +20,7 @@
 #include "skype/skype_connection_collection.h"
 #include "skype/skype_link_registration.h"
 #include "skype/support/standin_link_fixture.h"
-#include "transport/pipe_message_kinds.h"
-#include "transport/simple_results.h"
+#include "skype/support/stream_frames.h"
 
 namespace skypetest {
 namespace {
@@ -41,15 +39,6 @@ std::string unescapeJournal(const std::string& text) {
     }
   }
   return out;
-}
-
-// A simple-result frame of about `size` bytes of ASCII text for that request ID.
-std::string frameFor(const std::string& requestID, size_t size) {
-  std::unique_ptr<TJvVigenereCipher> cipher = newPipeMessageCipher();
-  std::string text;
-  for (size_t i = 0; i < size; ++i) text += char('A' + i % 26);
-  TDynamicNameVariantPairArray pairs{{"text", Variant(text), {}}};
-  return encodePipeMessage_simpleResult(cipher.get(), requestID, newSimpleResult(pairs));
 }
 
 class StreamRoad : public StandinLinkTest {
@@ -139,7 +128,7 @@ TEST_F(StreamRoad, ARequestGoesOutInPiecesAndItsAnswerComesBackInPiecesToItsStep
   };
 
   // The request, longer than two writes, arrives at the far side whole.
-  const std::string request = frameFor(args.requestID, 2300);
+  const std::string request = simpleResultFrame(args.requestID, 2300);
   ASSERT_GT(request.size(), size_t(2 * SKYPE_STREAM_WRITE_LIMIT));
   ASSERT_TRUE(rrm_->getSkypeConnections()->sendPipeMessageToRemoteClient(resource, request));
   ASSERT_TRUE(waitFor([&] {
@@ -152,7 +141,7 @@ TEST_F(StreamRoad, ARequestGoesOutInPiecesAndItsAnswerComesBackInPiecesToItsStep
 
   // The answer is read in pieces of 97 bytes; the accumulator gives the step one whole answer.
   pilot_->fault("split-read size=97 count=always");
-  const std::string answer = frameFor(args.requestID, 1200);
+  const std::string answer = simpleResultFrame(args.requestID, 1200);
   pilot_->command("PEER-WRITE stream=server:1 data=" + hubtest::controlValue(answer));
   ASSERT_TRUE(waitFor([&] { return !answers.empty(); }, 20000));
   EXPECT_EQ(answers, std::vector<std::string>{args.requestID});
