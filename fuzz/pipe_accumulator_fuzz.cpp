@@ -9,27 +9,11 @@
 #include <vector>
 
 #include "foundation/text/pipe_cipher.h"
+#include "frame_outcome.h"
 #include "fuzz_support.h"
 #include "transport/pipes.h"
 
 namespace {
-
-struct Outcome {
-  std::vector<TDynamicNameVariantPairArray> headers;
-  std::vector<std::string> bodies;
-  bool failed = false;
-  size_t buffered = 0;
-};
-
-void collect(const TDynamicPipeMessageRecordArray& records, Outcome& out) {
-  for (const TPipeMessageRecord& r : records) {
-    fuzz::require(r.header != nullptr, "a cut frame has a header");
-    TDynamicNameVariantPairArray pairs;
-    r.header->getNameVariantPairsCopy(pairs);
-    out.headers.push_back(std::move(pairs));
-    out.bodies.push_back(r.body);
-  }
-}
 
 std::unique_ptr<TJvVigenereCipher> cipherFor(bool withKey) {
   auto cipher = std::make_unique<TJvVigenereCipher>();
@@ -43,27 +27,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Input in(data, size);
   const uint8_t first = in.byte();
   const bool withKey = first & 1;
-  std::vector<size_t> lengths;
-  for (int k = (first >> 1) % 16; k > 0 && !in.empty(); --k) {
-    const uint8_t b = in.byte();
-    lengths.push_back(b ? b : 1);
-  }
+  const std::vector<size_t> lengths = fuzz::chunkLengths(in, (first >> 1) % 16);
   const std::string_view stream = in.rest();
 
   // The whole stream at once.
-  Outcome whole;
+  fuzz::FrameOutcome whole;
   {
     TAccumulatePipeMessage acc(cipherFor(withKey));
     TDynamicPipeMessageRecordArray records;
     whole.failed =
         fuzz::raises([&] { acc.accumulateData("fuzz", int32_t(stream.size()), stream, records); });
-    collect(records, whole);
+    fuzz::collect(records, whole);
     whole.buffered = whole.failed ? 0 : acc.bufferedLength();
     if (whole.failed) fuzz::require(acc.bufferedLength() == 0, "a failure empties the accumulator");
   }
 
   // The same stream in chunks; after the first failure the rest still goes in.
-  Outcome chunked;
+  fuzz::FrameOutcome chunked;
   {
     TAccumulatePipeMessage acc(cipherFor(withKey));
     TDynamicPipeMessageRecordArray records;
@@ -74,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       pos += chunk.size();
       const bool failed =
           fuzz::raises([&] { acc.accumulateData("fuzz", int32_t(chunk.size()), chunk, records); });
-      if (!chunked.failed) collect(records, chunked);
+      if (!chunked.failed) fuzz::collect(records, chunked);
       if (failed) {
         fuzz::require(acc.bufferedLength() == 0, "a failure empties the accumulator");
         chunked.failed = true;

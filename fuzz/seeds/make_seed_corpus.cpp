@@ -168,6 +168,13 @@ int main(int argc, char** argv) {
   std::string keyedStream;
   for (const auto& [name, frame] : frames(&keyed)) keyedStream += frame;
   seed("pipe_accumulator_fuzz", "stream_keyed", std::string("\x05\x0d\xff", 3) + keyedStream);
+  // Application streams (keyed, as the Skype link reads them): one stream whole; two streams
+  // taking pieces of 7, 40 and 1 bytes in turn; four streams taking pieces of 255 bytes.
+  seed("skype_app_stream_fuzz", "one_stream_whole", std::string(1, '\0') + keyedStream);
+  seed("skype_app_stream_fuzz", "two_streams_pieces",
+       std::string("\x0d\x07\x28\x01", 4) + keyedStream + keyedStream);
+  seed("skype_app_stream_fuzz", "four_streams_255",
+       std::string("\x07\xff", 2) + keyedStream + keyedStream + keyedStream + keyedStream);
   // HTTP and RTSP replies of the receive buffer's tests. First byte: bit 0 RTSP, bit 1 the peer
   // closes at the end, bits 2-5 the count of read lengths that follow.
   const std::string ok5 = "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello";
