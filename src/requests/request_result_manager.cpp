@@ -327,8 +327,8 @@ void TframeRequestResultManager::connectToSkypeApplication(const std::string& pa
                                                            const std::string& applicationName) {
   std::string name = Trim(applicationName);
   if (name.empty()) name = "voxhub";
-  IPtr<ISkypeCommManager> manager;
-  getGlobalSkypeCommManager(manager);
+  IPtr<ISkypeCommManagerServices> manager;
+  getGlobalSkypeCommManagerServices(manager);
   if (!manager->getIsMemberPartnerHandle(partnerHandle))
     throw Exception(
         "(TframeRequestResultManager.connectToSkypeApplication) There is no active call with the "
@@ -423,8 +423,8 @@ void TframeRequestResultManager::handleSkypeDataAvailable(
     const IPtr<ISKD_NewStreamDataAvailable>& data) {
   const TDynamicSkypeAppStreamIDRecArray streams = data->getStreams();
   if (streams.empty()) return;
-  IPtr<ISkypeCommManager> manager;
-  getGlobalSkypeCommManager(manager);
+  IPtr<ISkypeCommManagerServices> manager;
+  getGlobalSkypeCommManagerServices(manager);
   for (const TSkypeApplicationStreamIDRec& streamID : streams) {
     std::string commandID;
     manager->readApplicationStream(streamID, "", commandID);

@@ -3,36 +3,50 @@
 #include <memory>
 
 #include "rtl/interfaces.h"
+#include "skype/skype_comm_manager_interface.h"
 #include "skype/skype_connection_collection.h"
-#include "skype/skype_link_forwarding.h"
 #include "transport/skype_link_services.h"
 
 namespace {
 
-// The request machinery's view of the comm manager; holds no reference to it.
-class TSkypeCommManagerView : public TInterfacedObject, public virtual ISkypeCommManager {
+// The request machinery's view of the comm manager: each call goes to the process-wide comm
+// manager of that moment; it holds no reference to it.
+class TSkypeCommManagerView : public TInterfacedObject, public virtual ISkypeCommManagerServices {
  public:
-  std::string getCurrentUserHandle() override { return skypelink::currentUserHandle(); }
+  std::string getCurrentUserHandle() override {
+    return getGlobalSkypeCommManager()->getCurrentUserHandle();
+  }
   std::string sendAuthorizationRequestToUser(const std::string& userName,
                                              const std::string& message,
                                              const std::string& requestIdentity) override {
-    return skypelink::sendAuthorizationRequest(userName, message, requestIdentity);
+    std::string sent;
+    getGlobalSkypeCommManager()->addSkypeUserToContactList(userName, message, requestIdentity,
+                                                           sent);
+    return sent;
   }
   std::string sendChatMessage(const std::string& userName, const std::string& text,
                               const std::string& requestIdentity) override {
-    return skypelink::sendChatMessage(userName, text, requestIdentity);
+    std::string sent;
+    getGlobalSkypeCommManager()->sendChatMessage(userName, text, requestIdentity, sent);
+    return sent;
   }
   bool getIsMemberPartnerHandle(const std::string& partnerHandle) override {
-    return skypelink::hasCallWithPartner(partnerHandle);
+    return getGlobalSkypeCommManager()->hasCallWithPartner(partnerHandle);
   }
+  // The command ID is the request ID.
   void connectToRemoteApplication(const std::string& applicationName,
                                   const std::string& partnerHandle, std::string& commandID,
                                   const std::string& requestID) override {
-    skypelink::connectToRemoteApplication(applicationName, partnerHandle, commandID, requestID);
+    std::string sent;
+    commandID = requestID;
+    getGlobalSkypeCommManager()->connectToRemoteApplication(applicationName, partnerHandle,
+                                                            requestID, sent);
   }
   void readApplicationStream(const TSkypeApplicationStreamIDRec& streamID,
                              const std::string& requestID, std::string& commandID) override {
-    skypelink::readApplicationStream(streamID, requestID, commandID);
+    std::string sent;
+    commandID = requestID;
+    getGlobalSkypeCommManager()->readApplicationStream(streamID, requestID, sent);
   }
 };
 
@@ -41,10 +55,10 @@ class TSkypeCommManagerView : public TInterfacedObject, public virtual ISkypeCom
 void registerSkypeLinkServices() {
   setSkypeConnectionCollectionFactory(
       [] { return std::unique_ptr<TSkypeConnectionCollection>(new TSkypeStreamConnections); });
-  setGlobalSkypeCommManager(IPtr<ISkypeCommManager>(new TSkypeCommManagerView));
+  setGlobalSkypeCommManagerServices(IPtr<ISkypeCommManagerServices>(new TSkypeCommManagerView));
 }
 
 void unregisterSkypeLinkServices() {
   setSkypeConnectionCollectionFactory(nullptr);
-  setGlobalSkypeCommManager(nullptr);
+  setGlobalSkypeCommManagerServices(nullptr);
 }

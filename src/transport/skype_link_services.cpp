@@ -9,8 +9,8 @@ std::mutex& hooksLock() {
   static std::mutex m;
   return m;
 }
-IPtr<ISkypeCommManager>& commManager() {
-  static IPtr<ISkypeCommManager> m;
+IPtr<ISkypeCommManagerServices>& commManager() {
+  static IPtr<ISkypeCommManagerServices> m;
   return m;
 }
 TSkypeConnectionCollectionFactory& collectionFactory() {
@@ -19,7 +19,7 @@ TSkypeConnectionCollectionFactory& collectionFactory() {
 }
 }  // namespace
 
-void getGlobalSkypeCommManager(IPtr<ISkypeCommManager>& manager) {
+void getGlobalSkypeCommManagerServices(IPtr<ISkypeCommManagerServices>& manager) {
   {
     std::lock_guard hold(hooksLock());
     manager = commManager();
@@ -30,8 +30,8 @@ void getGlobalSkypeCommManager(IPtr<ISkypeCommManager>& manager) {
         "assigned.  Did you add a Skype frame to the application?");
 }
 
-void setGlobalSkypeCommManager(const IPtr<ISkypeCommManager>& manager) {
-  IPtr<ISkypeCommManager> previous;
+void setGlobalSkypeCommManagerServices(const IPtr<ISkypeCommManagerServices>& manager) {
+  IPtr<ISkypeCommManagerServices> previous;
   std::lock_guard hold(hooksLock());
   previous = commManager();  // released after the lock
   commManager() = manager;

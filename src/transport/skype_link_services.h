@@ -12,9 +12,9 @@
 #include "transport/skype_interfaces.h"
 
 // The operations of the Skype comm manager that the layers below the Skype link call.
-class ISkypeCommManager : public virtual IInterface {
+class ISkypeCommManagerServices : public virtual IInterface {
  public:
-  RTL_INTERFACE(ISkypeCommManager, "{14F67F87-D01E-450A-ADFA-23526D828E34}")
+  RTL_INTERFACE(ISkypeCommManagerServices, "{14F9BD40-DD45-49E7-9323-8B0B66911EB3}")
   // The Skype user the program is signed in as; empty before the client reported it.
   virtual std::string getCurrentUserHandle() = 0;
   virtual std::string sendAuthorizationRequestToUser(const std::string& userName,
@@ -35,9 +35,9 @@ class ISkypeCommManager : public virtual IInterface {
 
 // Raises "(getGlobalSkypeCommManager) The global Skype Communications Manager object is not
 // assigned.  Did you add a Skype frame to the application?" while none is set.
-void getGlobalSkypeCommManager(IPtr<ISkypeCommManager>& manager);
+void getGlobalSkypeCommManagerServices(IPtr<ISkypeCommManagerServices>& manager);
 // nullptr clears it.
-void setGlobalSkypeCommManager(const IPtr<ISkypeCommManager>& manager);
+void setGlobalSkypeCommManagerServices(const IPtr<ISkypeCommManagerServices>& manager);
 
 using TSkypeConnectionCollectionFactory =
     std::function<std::unique_ptr<TSkypeConnectionCollection>()>;

@@ -17,7 +17,7 @@
 
 namespace rrmtest {
 
-class FakeSkypeCommManager : public TInterfacedObject, public virtual ISkypeCommManager {
+class FakeSkypeCommManager : public TInterfacedObject, public virtual ISkypeCommManagerServices {
  public:
   std::string getCurrentUserHandle() override { return "pilot.self"; }
   std::string sendAuthorizationRequestToUser(const std::string&, const std::string&,
@@ -164,11 +164,11 @@ class SkypeLinkFakes {
       last = collection.get();
       return std::unique_ptr<TSkypeConnectionCollection>(std::move(collection));
     });
-    setGlobalSkypeCommManager(IPtr<ISkypeCommManager>(commManager.get()));
+    setGlobalSkypeCommManagerServices(IPtr<ISkypeCommManagerServices>(commManager.get()));
   }
   ~SkypeLinkFakes() {
     setSkypeConnectionCollectionFactory(nullptr);
-    setGlobalSkypeCommManager(nullptr);
+    setGlobalSkypeCommManagerServices(nullptr);
   }
   SkypeLinkFakes(const SkypeLinkFakes&) = delete;
   SkypeLinkFakes& operator=(const SkypeLinkFakes&) = delete;
