@@ -4,15 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "common/virtual_time.h"
 #include "foundation/logs/component_log.h"
-#include "foundation/logs/component_log_window.h"
 #include "foundation/messaging/posted_objects.h"
 #include "foundation/messaging/win_handle_stable.h"
 #include "foundation/messaging/window_messages.h"
+#include "foundation/support/component_log_capture.h"
 #include "plat/errors.h"
 #include "plat/messages.h"
 #include "plat/support/messaging.h"
@@ -29,12 +30,6 @@ using hubtest::pumpUntilIdle;
 constexpr int32_t kSkypeMessage = 1183;
 constexpr int32_t kHeadsetMessage = 1225;
 constexpr int32_t kAll = int32_t(WM_SUBSCRIBE_ALL_MESSAGES);
-
-std::vector<std::string> linesOf(const TStrings& list) {
-  std::vector<std::string> out;
-  for (int i = 0; i < list.Count(); ++i) out.push_back(list[i]);
-  return out;
-}
 
 // One received message: its number, wParam and the name of the object it carried ("" for none).
 struct Received {
@@ -73,29 +68,27 @@ class SubscriberFormsTest : public msgtest::MessagingTest {
  protected:
   void SetUp() override {
     msgtest::MessagingTest::SetUp();
-    logs = Construct<TfrmComponentLogs>(nullptr);
-    logs->chkTimestamp = false;  // bare lines, compared whole
+    logs = std::make_unique<foundationtest::ComponentLogCapture>();
   }
   void TearDown() override {
     pumpUntilIdle();
-    FreeAndNil(logs);
+    logs.reset();
     vcl::resetApplication();
     msgtest::MessagingTest::TearDown();
   }
   // The diagnostic lines the registry logged, after pumping.
   std::vector<std::string> diagnosticLines() {
     pumpUntilIdle();
-    TComponentLogFrame* f = logs->findComponentLogFrame("TSubscriberForms");
-    return f ? linesOf(f->memoDiagnosticMessages) : std::vector<std::string>{};
+    return logs->lines("TSubscriberForms", COMPONENT_LOG_KIND_DIAGNOSTIC);
   }
   std::vector<std::string> errorLines() {
     pumpUntilIdle();
-    TComponentLogFrame* f = logs->findComponentLogFrame("TSubscriberForms");
-    return f ? linesOf(f->memoErrorMessages) : std::vector<std::string>{};
+    return logs->lines("TSubscriberForms", COMPONENT_LOG_KIND_ERROR);
   }
   static std::string hwnd(HWND h) { return IntToStr(int64_t(h)); }
 
-  TfrmComponentLogs* logs = nullptr;
+  // The lines the registry logs (bare messages, compared whole).
+  std::unique_ptr<foundationtest::ComponentLogCapture> logs;
   TSubscriberForms subscribers{"TSkypeCommManager"};
 };
 
@@ -195,8 +188,7 @@ TEST_F(SubscriberFormsTest, SubscribingTwiceKeepsOneSubscriptionAndLogsBoth) {
   EXPECT_EQ(diagnosticLines(), (std::vector<std::string>{line, line}));
   // Diagnostic lines also reach the combined log, under the registry's name.
   pumpUntilIdle();
-  EXPECT_EQ(linesOf(logs->frameMessageNormDiagError_combined->memoDiagnosticMessages),
-            (std::vector<std::string>{line, line}));
+  EXPECT_EQ(logs->combined(COMPONENT_LOG_KIND_DIAGNOSTIC), (std::vector<std::string>{line, line}));
 }
 
 TEST_F(SubscriberFormsTest, UnsubscribeAllLogsOneLinePerSubscriptionAndKeepsTheOthersInOrder) {

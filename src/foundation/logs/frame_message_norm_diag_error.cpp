@@ -233,8 +233,8 @@ std::string TframeMessageNormDiagError::getAllLogsText() {
   return out;
 }
 
-TDynamicFrameMessageNormDiagErrorArray findAllNDEFrames(TTabSheet* tab) {
+TDynamicFrameMessageNormDiagErrorArray findAllNDEFrames(TWinControl* parent) {
   TDynamicFrameMessageNormDiagErrorArray frames;
-  if (tab) collectNDEFrames(tab, frames);
+  if (parent) collectNDEFrames(parent, frames);
   return frames;
 }

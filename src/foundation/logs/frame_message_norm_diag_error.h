@@ -100,5 +100,6 @@ class TframeMessageNormDiagError : public TFrame {
   TJvExtendedTextAttributes* extText_ = nullptr;  // not owned
 };
 
-// Every message frame placed anywhere on the tab sheet, in control order (none for nil).
-TDynamicFrameMessageNormDiagErrorArray findAllNDEFrames(TTabSheet* tab);
+// Every message frame placed anywhere on the control (a tab sheet, a page control, a form), in
+// control order (none for nil).
+TDynamicFrameMessageNormDiagErrorArray findAllNDEFrames(TWinControl* parent);
