@@ -6,12 +6,14 @@
 #include "rtl/exception.h"
 
 std::string robotDataPath(const std::string& robotName) {
-  if (getGlobalRobotList()->findRobotIndex(robotName) < 0)
+  if (!getGlobalRobotList()->isValidRobotName(robotName))
     throw Exception("(robotDataPath) Invalid robot name: " + robotName + ".");
   return getSettingsFolder() + "data/" + robotName + "/";
 }
 
 std::string robotNameToCodesFilename(const std::string& robotName) {
+  if (!getGlobalRobotList()->isValidRobotName(robotName))
+    throw Exception("(robotNameToCodesFilename) Invalid robot name: " + robotName + ".");
   return robotName + "-codes.txt";
 }
 

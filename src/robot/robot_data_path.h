@@ -4,10 +4,11 @@
 // against the program-wide robot list; main thread at start-up, any thread once it is loaded.
 #include <string>
 
-// settings folder + "data/" + robot + "/"; a robot the list does not hold raises
-// "(robotDataPath) Invalid robot name: <name>.".
+// settings folder + "data/" + robot + "/"; a robot the list does not hold (other than
+// "default") raises "(robotDataPath) Invalid robot name: <name>.".
 std::string robotDataPath(const std::string& robotName);
-// robot + "-codes.txt".
+// robot + "-codes.txt", checked as robotDataPath checks it ("(robotNameToCodesFilename) Invalid
+// robot name: <name>.").
 std::string robotNameToCodesFilename(const std::string& robotName);
 // The codes file of a robot: robotDataPath + robotNameToCodesFilename.
 std::string robotCodesFilePath(const std::string& robotName);

@@ -1,0 +1,105 @@
+#pragma once
+// The server's miscellany: free operations the main form, the robot services, the Skype set-up
+// wizards and the help pages share. Where each program's Skype user name is kept, the five
+// registered window messages, the decoding of A-law sound samples, the substitutions help
+// documents use for two robot commands, a help document as text, the turning of a remote
+// user's command package into its custom command job, and the filter that keeps the embedded
+// browser on the system's own web sites. The robot paths and the time-out choice are robot
+// control's own (robot_data_path.h, robot_codes_folder.h, job_time_out.h); this unit
+// re-exports them.
+//
+// Threads: registerKinetroveMessages runs once at start-up before any form exists;
+// aLawToLinear and translatePseudoCommands on any thread (the microphone stream's among them);
+// everything else on the GUI thread (the data store, the help loader and the shell are used
+// there). Nothing here logs or returns a secret: the device password a job carries is flagged.
+#include <cstdint>
+#include <string>
+
+#include "foundation/records/name_value_pairs.h"
+#include "plat/messages.h"
+#include "robot/aux_command_details.h"
+#include "robot/job_time_out.h"
+#include "robot/robosapien_commands.h"
+#include "robot/robot_codes_folder.h"
+#include "robot/robot_data_path.h"
+#include "transport/ccj_records.h"
+#include "transport/custom_command_job.h"
+#include "transport/pipe_message_header.h"
+#include "transport/tiny_socket_interfaces.h"
+
+// --- the programs' Skype user names (ini section SKYPE_SECTION; empty when absent) ---
+inline constexpr const char* SKYPE_SECTION = "SKYPE_SECTION";
+inline constexpr const char* SKYPE_NAME_FOR_HUBRION = "SKYPE_NAME_FOR_HUBRION";
+inline constexpr const char* SKYPE_NAME_FOR_REMLINK = "SKYPE_NAME_FOR_REMLINK";
+void saveSkypeNameForHubrion(const std::string& name);
+std::string loadSkypeNameForHubrion();
+void saveSkypeNameForRemlink(const std::string& name);
+std::string loadSkypeNameForRemlink();
+
+// --- the five registered window messages (0 when a registration failed) ---
+inline constexpr const char* KINETROVE_TRIGGER_ROBOT_MESSAGE_NAME = "KINETROVE TRIGGER ROBOT";
+inline constexpr const char* KINETROVE_START_PLAY_MESSAGE_NAME = "KINETROVE START PLAY";
+inline constexpr const char* KINETROVE_END_PLAY_MESSAGE_NAME = "KINETROVE END PLAY";
+inline constexpr const char* KINETROVE_WHO_IS_HERE_MESSAGE_NAME = "KINETROVE WHO IS HERE";
+inline constexpr const char* KINETROVE_I_AM_HERE_MESSAGE_NAME = "KINETROVE I AM HERE";
+extern UINT WM_KINETROVE_TRIGGER_ROBOT;
+extern UINT WM_KINETROVE_START_PLAY;
+extern UINT WM_KINETROVE_END_PLAY;
+extern UINT WM_KINETROVE_WHO_IS_HERE;
+extern UINT WM_KINETROVE_I_AM_HERE;
+// Registers the five by name, in the order above, and keeps their numbers. The program block
+// calls it once at start-up.
+void registerKinetroveMessages();
+
+// --- sound ---
+// One A-law byte expanded to a signed 16-bit linear sample (the telephone A-law rule):
+// -32256 .. +32256.
+int16_t aLawToLinear(uint8_t aLaw);
+
+// --- help documents ---
+inline constexpr const char* HELP_SUBST_ROBOT_COMMAND_TEST = "%ROBOT_COMMAND_TEST%";
+inline constexpr const char* HELP_SUBST_ROBOT_COMMAND_NOISY_ROBOT = "%ROBOT_COMMAND_NOISY_ROBOT%";
+// The phrases of the commands labelled "test" and "noisy_robot" (first voice phrase trimmed,
+// else the title), in that order; a missing command raises.
+TDynamicNameValuePairArray buildHelpDocSubstitionsNVPArray();
+TDynamicNameValuePairArray buildHelpDocSubstitionsNVPArray(IRobosapienCommands& commands);
+// The text of settings folder + "help/" + fileName through the help loader (includes, standard
+// and program-wide variables); forceSubstitution reads the file-backed variables again. With
+// asPlainText the rich text comes back as the plain text a rich edit shows.
+std::string loadHelpDocumentText(const std::string& fileName, bool forceSubstitution,
+                                 bool asPlainText);
+
+// --- remote command packages ---
+// The package unchanged, or the "not implemented yet" error for the relative camera commands;
+// an unassigned package raises.
+IPtr<ICustomCommandPackage> translatePseudoCommands(const IPtr<ICustomCommandPackage>& package);
+// The custom command job of a remote user's package, from the program's command tables: the
+// current device alias's configuration as its substitution variables (the device's secret
+// fields flagged, so no text sent back carries them), the return-to-sender and its header
+// fields, acknowledged to the sender when it has run.
+IPtr<ICustomCommandJob> ccjPackageToCCJ(const IPtr<ICustomCommandPackage>& package,
+                                        const IPtr<ITinySocketEasyInterface>& returnToSender,
+                                        const IPtr<IPipeMessageHeaderHelper>& headerFields);
+// The same from the given command tables and their auxiliary details.
+IPtr<ICustomCommandJob> ccjPackageToCCJ(IRobosapienCommands& commands,
+                                        IAuxCommandDetailsRepository& repository,
+                                        const IPtr<ICustomCommandPackage>& package,
+                                        const IPtr<ITinySocketEasyInterface>& returnToSender,
+                                        const IPtr<IPipeMessageHeaderHelper>& headerFields);
+
+// --- the embedded browser's navigation filter ---
+// The two domains the embedded browser may stay on (ini section MAIN_CONFIGURATION; both empty
+// by default, so that every main-frame navigation goes to the default browser).
+inline constexpr const char* INI_KEY_OWN_WEB_DOMAIN = "OWN_WEB_DOMAIN";
+inline constexpr const char* INI_KEY_NOTE_SERVICE_WEB_DOMAIN = "NOTE_SERVICE_WEB_DOMAIN";
+
+// What the filter reads of a navigation the browser is about to make.
+struct TBrowserNavigationRequest {
+  std::string url;
+  bool isMainFrame = true;
+};
+
+// The before-browse filter: True (cancelled, and the URL opened with the shell's default
+// handler) for a main-frame navigation whose host is in neither allowed domain; sub-frame
+// navigations and hosts in an allowed domain (the domain or a sub-domain) go ahead.
+bool openForeignUrlExternally(const TBrowserNavigationRequest& request);
