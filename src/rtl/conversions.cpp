@@ -18,13 +18,6 @@ std::string_view trimBlanks(std::string_view s) {
   return s;
 }
 
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // Decimal within [-2^(bits-1), 2^(bits-1)-1]; hexadecimal up to 2^bits-1, taken as the
 // two's complement of that width ("$FFFFFFFF" is -1 for 32 bits).
 bool parseInteger(std::string_view s, int bits, int64_t& out) {
@@ -50,7 +43,7 @@ bool parseInteger(std::string_view s, int bits, int64_t& out) {
   uint64_t v = 0;
   if (hex) {
     for (char c : s) {
-      int d = hexValue(c);
+      int d = HexDigitValue(c);
       if (d < 0 || v > (mask >> 4)) return false;
       v = (v << 4) | uint64_t(d);
     }
@@ -230,4 +223,11 @@ bool StrToBool(std::string_view s) {
 bool StrToBoolDef(std::string_view s, bool def) {
   bool b = false;
   return TryStrToBool(s, b) ? b : def;
+}
+
+int HexDigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
 }

@@ -68,6 +68,8 @@ inline std::string Format(std::string_view fmt) { return Format(fmt, {}); }
 std::string IntToStr(int64_t value);
 std::string UIntToStr(uint64_t value);
 std::string IntToHex(int64_t value, int digits);  // upper case, at least `digits` digits
+// The value of one hexadecimal digit (either case), -1 for any other character.
+int HexDigitValue(char c);
 // Decimal, or hexadecimal with "$", "0x" or "x" prefix; leading/trailing blanks allowed.
 // Raises EConvertError "'<s>' is not a valid integer value" (also when out of range).
 int32_t StrToInt(std::string_view s);

@@ -3,6 +3,8 @@
 #include <string_view>
 #include <vector>
 
+#include "rtl/sysutils.h"
+
 namespace {
 
 // Groups whose text is not part of the document's body.
@@ -19,13 +21,6 @@ bool isHiddenDestination(std::string_view word) {
                              "latentstyles", "xmlnstbl"})
     if (word == d) return true;
   return false;
-}
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -69,8 +64,8 @@ std::string richTextToPlainText(const std::string& rtf) {
       emit(s);
       i += 2;
     } else if (s == '\'') {
-      const int hi = i + 2 < n ? hexValue(rtf[i + 2]) : -1;
-      const int lo = i + 3 < n ? hexValue(rtf[i + 3]) : -1;
+      const int hi = i + 2 < n ? HexDigitValue(rtf[i + 2]) : -1;
+      const int lo = i + 3 < n ? HexDigitValue(rtf[i + 3]) : -1;
       if (hi >= 0 && lo >= 0) {
         emit(char(hi * 16 + lo));
         i += 4;
