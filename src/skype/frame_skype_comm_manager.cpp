@@ -91,13 +91,21 @@ TframeSkypeCommManager::TframeSkypeCommManager(TComponent* AOwner) : TFrame(AOwn
         where("Create") +
         "Only one instance of the Skype Comm Manager frame is allowed per application.");
   }
-  makeComponents();
-  makeMachines();
-  bindComponentHandlers();
-  pagMain->SetActivePage(tabSkypeLogs);
-  IPtr<IManageRequestSteps> manager(static_cast<IManageRequestSteps*>(frameRequestResultManager1));
-  initializeGlobalSkypeCommManager(manager);
-  commManager_ = getGlobalSkypeCommManager();
+  try {
+    makeComponents();
+    makeMachines();
+    bindComponentHandlers();
+    pagMain->SetActivePage(tabSkypeLogs);
+    IPtr<IManageRequestSteps> manager(
+        static_cast<IManageRequestSteps*>(frameRequestResultManager1));
+    initializeGlobalSkypeCommManager(manager);
+    commManager_ = getGlobalSkypeCommManager();
+  } catch (...) {
+    // A frame that could not be made leaves the process free to make one.
+    CloseHandle(mutex_);
+    mutex_ = 0;
+    throw;
+  }
   SkypeComponent1->setNormDiagDebugFrame(frameMessageNormDiagError_skype);
   SetMessageHandler(WM_FRAMESTARTUP, &TframeSkypeCommManager::WMFrameStartUp);
 }
@@ -108,7 +116,9 @@ TframeSkypeCommManager::~TframeSkypeCommManager() {
 
 void TframeSkypeCommManager::DestroyContents() {
   // The machines and the controller hold the result manager: they go before it, and the comm
-  // manager, which posts to it, goes first.
+  // manager, which posts to it, goes first. The data module's memo sends through this frame's
+  // result manager: it goes too.
+  if (TdatamGlobal* module = getGlobalDataModule()) module->clearMainStreamMemo();
   if (commManager_) {
     if (SkypeComponent1 && SkypeComponent1->isSubscribed())
       commManager_->getSubscriberForms().unsubscribeAll(SkypeComponent1->getWindowHandle());
@@ -249,8 +259,9 @@ void TframeSkypeCommManager::WMFrameStartUp(TMessage&) {
   commManager_->setRequestResultManager(
       IPtr<IManageRequestSteps>(static_cast<IManageRequestSteps*>(frameRequestResultManager1)));
   SkypeComponent1->subscribeToSkypeCommManager();
-  commManager_->getSubscriberForms().subscribe(frameRequestResultManager1,
-                                               WM_SKYPE_ALL_NOTIFICATIONS);
+  // The result manager takes its messages on its stable window.
+  commManager_->getSubscriberForms().subscribeStable(frameRequestResultManager1,
+                                                     WM_SKYPE_ALL_NOTIFICATIONS);
 }
 
 void TframeSkypeCommManager::setRRMEvents(TRRMEvents* events) {
@@ -451,8 +462,8 @@ void TframeSkypeCommManager::bindEnvironmentMachine() {
 
   onExecute(stepCreateSkypeApp_prepSkypeEnv_, [this, m] {
     TVSI_StateMachineStep* step = stepCreateSkypeApp_prepSkypeEnv_;
-    // The count is this entry's (the step counts after its handler).
-    const int32_t count = step->executionCount();
+    // The runs of this step before this one (the step counts this entry before its handler).
+    const int32_t count = step->executionCount() - 1;
     if (count > 1) {
       step->triggerFailureNotification(IPtr<IErrorObject>(new TErrorObject(
           "Skype AP2AP application creation failed and recovery efforts were ineffective.")));
