@@ -39,14 +39,27 @@ TVSI_StateMachine* newMachine(TComponent* owner, TWinControl* parent, const char
   return machine;
 }
 
-TVSI_StateMachineStep* newStep(TComponent* owner, TVSI_StateMachine* machine, const char* name,
-                               int32_t index, int32_t timeoutSeconds,
-                               const char* description = "") {
-  auto* step = newNamedChild<TVSI_StateMachineStep>(owner, machine, name);
-  step->setStepIndex(index);
-  step->timeoutSeconds = timeoutSeconds;
-  step->description = description;
-  return step;
+// One step of a machine as designed: where it is kept, its name, its own time-out, its
+// description. The steps take their index from their place in the list.
+struct TStepDesign {
+  TVSI_StateMachineStep** step;
+  const char* name;
+  int32_t timeoutSeconds;
+  const char* description;
+};
+
+// Makes the machine's steps in order and ends its loading.
+void newSteps(TComponent* owner, TVSI_StateMachine* machine,
+              std::initializer_list<TStepDesign> steps) {
+  int32_t index = 0;
+  for (const TStepDesign& design : steps) {
+    auto* step = newNamedChild<TVSI_StateMachineStep>(owner, machine, design.name);
+    step->setStepIndex(index++);
+    step->timeoutSeconds = design.timeoutSeconds;
+    step->description = design.description;
+    *design.step = step;
+  }
+  machine->EndLoading();
 }
 
 // The Skype result handler shape of a step.
@@ -169,21 +182,16 @@ void TframeSkypeCommManager::makeMachines() {
                  "environment for use",
                  30);
   statemPrepareSkypeEnvironment_->vsi_TraceStackChangeActiveStep = true;
-  stepCreateSkypeApp_prepSkypeEnv_ =
-      newStep(this, statemPrepareSkypeEnvironment_, "stepCreateSkypeApp_prepSkypeEnv_", 0, 0);
-  stepGetSkypeVersion_prepSkypeEnv_ =
-      newStep(this, statemPrepareSkypeEnvironment_, "stepGetSkypeVersion_prepSkypeEnv_", 1, 0);
-  stepInvalidWhatBugTest_ =
-      newStep(this, statemPrepareSkypeEnvironment_, "stepInvalidWhatBugTest_", 2, 0);
-  stepSuccess_prepSkypeEnv_ =
-      newStep(this, statemPrepareSkypeEnvironment_, "stepSuccess_prepSkypeEnv_", 3, 0,
-              "The last step.  If we reach it then the Skype environment was successfully "
-              "prepared.");
-  stepDeleteApplication_prepSkypeEnv_ = newStep(
-      this, statemPrepareSkypeEnvironment_, "stepDeleteApplication_prepSkypeEnv_", 4, 0,
-      "Called when create application fails.  Deletes the AP2AP application and goes back to the "
-      "create application step.");
-  statemPrepareSkypeEnvironment_->EndLoading();
+  newSteps(this, statemPrepareSkypeEnvironment_,
+           {{&stepCreateSkypeApp_prepSkypeEnv_, "stepCreateSkypeApp_prepSkypeEnv_", 0, ""},
+            {&stepGetSkypeVersion_prepSkypeEnv_, "stepGetSkypeVersion_prepSkypeEnv_", 0, ""},
+            {&stepInvalidWhatBugTest_, "stepInvalidWhatBugTest_", 0, ""},
+            {&stepSuccess_prepSkypeEnv_, "stepSuccess_prepSkypeEnv_", 0,
+             "The last step.  If we reach it then the Skype environment was successfully "
+             "prepared."},
+            {&stepDeleteApplication_prepSkypeEnv_, "stepDeleteApplication_prepSkypeEnv_", 0,
+             "Called when create application fails.  Deletes the AP2AP application and goes back "
+             "to the create application step."}});
 
   statemCallIsRinging = newMachine(
       this, parent, "statemCallIsRinging",
@@ -191,53 +199,42 @@ void TframeSkypeCommManager::makeMachines() {
       "type, video status, and partner handle.",
       10);
   statemCallIsRinging->setMemoLog(frameRequestResultManager1->memoLog);
-  stepGetCallType = newStep(this, statemCallIsRinging, "stepGetCallType", 0, 3);
-  stepGetCallVideoStatus = newStep(this, statemCallIsRinging, "stepGetCallVideoStatus", 1, 3);
-  stepGetCallPartnerHandle = newStep(this, statemCallIsRinging, "stepGetCallPartnerHandle", 2, 3);
-  stepSuccess_callIsRinging =
-      newStep(this, statemCallIsRinging, "stepSuccess_callIsRinging", 3, 0,
-              "If this step is reached then the state machine has been completed successfully.");
-  statemCallIsRinging->EndLoading();
+  newSteps(this, statemCallIsRinging,
+           {{&stepGetCallType, "stepGetCallType", 3, ""},
+            {&stepGetCallVideoStatus, "stepGetCallVideoStatus", 3, ""},
+            {&stepGetCallPartnerHandle, "stepGetCallPartnerHandle", 3, ""},
+            {&stepSuccess_callIsRinging, "stepSuccess_callIsRinging", 0,
+             "If this step is reached then the state machine has been completed successfully."}});
 
   statemPrepareSkypeCallEnvironment =
       newMachine(this, parent, "statemPrepareSkypeCallEnvironment",
                  "Performs the tasks needed after a Skype call is in progress", 30);
   statemPrepareSkypeCallEnvironment->vsi_TraceStackChangeActiveStep = true;
-  stepCheckForExistingAppStream_prepSkypeCallEnv_ = newStep(
-      this, statemPrepareSkypeCallEnvironment, "stepCheckForExistingAppStream_prepSkypeCallEnv_", 0,
-      0, "Checks for an existing AP2AP stream before creating a new one");
-  stepCreateMainAppStream_prepSkypeCallEnv_ =
-      newStep(this, statemPrepareSkypeCallEnvironment, "stepCreateMainAppStream_prepSkypeCallEnv_",
-              1, 0, "If the primary AP2AP stream has not been created, this step will do so");
-  stepSuccess_prepSkypeCallEnv_ =
-      newStep(this, statemPrepareSkypeCallEnvironment, "stepSuccess_prepSkypeCallEnv_", 2, 0,
-              "If we are here then the state machine that prepares the Skype call environment has "
-              "succeeded.");
-  statemPrepareSkypeCallEnvironment->EndLoading();
+  newSteps(
+      this, statemPrepareSkypeCallEnvironment,
+      {{&stepCheckForExistingAppStream_prepSkypeCallEnv_,
+        "stepCheckForExistingAppStream_prepSkypeCallEnv_", 0,
+        "Checks for an existing AP2AP stream before creating a new one"},
+       {&stepCreateMainAppStream_prepSkypeCallEnv_, "stepCreateMainAppStream_prepSkypeCallEnv_", 0,
+        "If the primary AP2AP stream has not been created, this step will do so"},
+       {&stepSuccess_prepSkypeCallEnv_, "stepSuccess_prepSkypeCallEnv_", 0,
+        "If we are here then the state machine that prepares the Skype call environment "
+        "has succeeded."}});
 
   statemBuildChatMsgObj_ =
       newMachine(this, parent, "statemBuildChatMsgObj_",
                  "Builds an aggregate chat message object using a specified chat ID.", 5);
-  stepPrepare_buildchatmsg_ =
-      newStep(this, statemBuildChatMsgObj_, "stepPrepare_buildchatmsg_", 0, 0);
-  stepGetChatName_buildchatmsg_ =
-      newStep(this, statemBuildChatMsgObj_, "stepGetChatName_buildchatmsg_", 1, 0);
-  stepGetFromHandle_buildchatmsg_ =
-      newStep(this, statemBuildChatMsgObj_, "stepGetFromHandle_buildchatmsg_", 2, 0);
-  stepGetFromDispName_buildchatmsg_ =
-      newStep(this, statemBuildChatMsgObj_, "stepGetFromDispName_buildchatmsg_", 3, 0);
-  stepGetMsgType_buildchatmsg_ =
-      newStep(this, statemBuildChatMsgObj_, "stepGetMsgType_buildchatmsg_", 4, 0);
-  stepGetBody_buildchatmsg_ =
-      newStep(this, statemBuildChatMsgObj_, "stepGetBody_buildchatmsg_", 5, 0);
-  stepGetStatus_buildchatmsg_ =
-      newStep(this, statemBuildChatMsgObj_, "stepGetStatus_buildchatmsg_", 6, 0);
-  stepGetTimestamp_buildchatmsg_ =
-      newStep(this, statemBuildChatMsgObj_, "stepGetTimestamp_buildchatmsg_", 7, 0);
-  stepSuccess_buildchatmsg_ =
-      newStep(this, statemBuildChatMsgObj_, "stepSuccess_buildchatmsg_", 8, 0,
-              "State machine succeeded.  Publish the new chat message body object.");
-  statemBuildChatMsgObj_->EndLoading();
+  newSteps(this, statemBuildChatMsgObj_,
+           {{&stepPrepare_buildchatmsg_, "stepPrepare_buildchatmsg_", 0, ""},
+            {&stepGetChatName_buildchatmsg_, "stepGetChatName_buildchatmsg_", 0, ""},
+            {&stepGetFromHandle_buildchatmsg_, "stepGetFromHandle_buildchatmsg_", 0, ""},
+            {&stepGetFromDispName_buildchatmsg_, "stepGetFromDispName_buildchatmsg_", 0, ""},
+            {&stepGetMsgType_buildchatmsg_, "stepGetMsgType_buildchatmsg_", 0, ""},
+            {&stepGetBody_buildchatmsg_, "stepGetBody_buildchatmsg_", 0, ""},
+            {&stepGetStatus_buildchatmsg_, "stepGetStatus_buildchatmsg_", 0, ""},
+            {&stepGetTimestamp_buildchatmsg_, "stepGetTimestamp_buildchatmsg_", 0, ""},
+            {&stepSuccess_buildchatmsg_, "stepSuccess_buildchatmsg_", 0,
+             "State machine succeeded.  Publish the new chat message body object."}});
 
   smcBuildChatMsgObj_ =
       newNamedChild<TVSI_StateMachineController>(this, parent, "smcBuildChatMsgObj_");

@@ -23,6 +23,7 @@
 #include "skype/datam_global.h"
 #include "skype/frm_request_result_manager_for_skype.h"
 #include "skype/support/connection_collection_maker.h"
+#include "skype/support/memo_lines.h"
 #include "skype/support/standin_link_fixture.h"
 #include "vcl/dialog_script.h"
 
@@ -100,10 +101,32 @@ class SkypeCommManagerFrame : public StandinLinkTest {
     if (!prepared) {
       for (const std::string& line : standin.journal()) ADD_FAILURE() << "journal: " << line;
       for (const std::string& line :
-           lines(frame_->frameMessageNormDiagError_skype->memoDiagnosticMessages))
+           memoLines(frame_->frameMessageNormDiagError_skype->memoDiagnosticMessages))
         ADD_FAILURE() << "diagnostic: " << line;
     }
     return prepared;
+  }
+  // The robot's client with these virtual partners online, answering as the program says; the
+  // form made, attached and its environment prepared. nullptr (with the failure) otherwise.
+  hubtest::SkypeStandinProcess* preparedRobot(const std::vector<std::string>& peers) {
+    auto& bob = startStandin("bob", {"--answer=program"});
+    for (const std::string& peer : peers) bob.command("PEER name=" + peer + " online=yes");
+    makeForm();
+    if (HasFatalFailure() || !attachAndPrepare(bob)) return nullptr;
+    return &bob;
+  }
+  // The peer calls the robot; the call's ID once the call was announced ready (-1 otherwise).
+  int32_t ringToReady(hubtest::SkypeStandinProcess& standin, const std::string& peer) {
+    const size_t before = announced_.incoming.size();
+    const int32_t callID = ring(standin, peer);
+    if (callID <= 0 || !waitFor([&] { return announced_.incoming.size() > before; })) return -1;
+    return callID;
+  }
+  // A robot prepared with the one peer, and that peer's call ringing and announced ready: the
+  // call's ID (-1 with the failure otherwise).
+  int32_t readyCallFrom(const std::string& peer, hubtest::SkypeStandinProcess*& robot) {
+    robot = preparedRobot({peer});
+    return robot ? ringToReady(*robot, peer) : -1;
   }
   IPtr<IOperationState> environmentState() {
     IPtr<IOperationState> state;
@@ -126,16 +149,6 @@ class SkypeCommManagerFrame : public StandinLinkTest {
     for (const std::string& line : standin.journal())
       if (line.find(" program:") != std::string::npos) out.push_back(line);
     return out;
-  }
-  static std::vector<std::string> lines(TMemo* memo) {
-    std::vector<std::string> out;
-    for (int i = 0; i < memo->Lines()->Count(); ++i) out.push_back(memo->Lines()->Strings(i));
-    return out;
-  }
-  static bool hasLine(TMemo* memo, const std::string& part) {
-    for (const std::string& line : lines(memo))
-      if (line.find(part) != std::string::npos) return true;
-    return false;
   }
   std::vector<std::string> loopErrors() {
     std::lock_guard hold(loopErrorsLock_);
@@ -201,8 +214,8 @@ TEST_F(SkypeCommManagerFrame, AttachPreparesTheEnvironment) {
   EXPECT_TRUE(journalHas(bob, "CREATE APPLICATION voxhub"));
   EXPECT_TRUE(journalHas(bob, "GET SKYPEVERSION"));
   EXPECT_TRUE(journalHas(bob, "GET AUDIO_IN"));
-  EXPECT_TRUE(hasLine(frame_->frameMessageNormDiagError_skype->memoDiagnosticMessages,
-                      "SKYPE COMPONENT: Skype API attachment succeeded."));
+  EXPECT_TRUE(memoHasLineContaining(frame_->frameMessageNormDiagError_skype->memoDiagnosticMessages,
+                                    "SKYPE COMPONENT: Skype API attachment succeeded."));
   EXPECT_TRUE(loopErrors().empty());
 }
 
@@ -263,8 +276,8 @@ TEST_F(SkypeCommManagerFrame, ErrorSevenToAudioIn) {
                              "What).  Recovery attempt failed."),
                 std::string::npos)
           << message;
-      EXPECT_TRUE(hasLine(frame_->frameMessageNormDiagError_skype->memoErrorMessages,
-                          "Recovery attempt failed."));
+      EXPECT_TRUE(memoHasLineContaining(frame_->frameMessageNormDiagError_skype->memoErrorMessages,
+                                        "Recovery attempt failed."));
     }
     freeForm();
     bob.kill();
@@ -272,13 +285,11 @@ TEST_F(SkypeCommManagerFrame, ErrorSevenToAudioIn) {
 }
 
 TEST_F(SkypeCommManagerFrame, ARingingCallIsReadToReady) {
-  auto& bob = startStandin("bob", {"--answer=program"});
-  bob.command("PEER name=alice online=yes");
-  makeForm();
-  ASSERT_TRUE(attachAndPrepare(bob));
-  const int32_t callID = ring(bob, "alice");
+  hubtest::SkypeStandinProcess* robot = nullptr;
+  const int32_t callID = readyCallFrom("alice", robot);
   ASSERT_GT(callID, 0);
-  ASSERT_TRUE(waitFor([&] { return announced_.incoming.size() == 1; }));
+  auto& bob = *robot;
+  ASSERT_EQ(announced_.incoming.size(), 1u);
   const TSkypeCall& call = announced_.incoming[0];
   EXPECT_EQ(call.callID, callID);
   EXPECT_EQ(call.partnerHandle, "alice");
@@ -287,18 +298,16 @@ TEST_F(SkypeCommManagerFrame, ARingingCallIsReadToReady) {
   for (const char* property : {"TYPE", "VIDEO_STATUS", "PARTNER_HANDLE"})
     EXPECT_TRUE(journalHas(bob, "GET CALL " + std::to_string(callID) + " " + property)) << property;
   EXPECT_TRUE(waitFor([&] { return !frame_->statemCallIsRinging->isBusy(); }));
-  EXPECT_TRUE(hasLine(frame_->frameMessageNormDiagError_skype->memoDiagnosticMessages,
-                      "SKYPE COMPONENT: Call is ringing."));
+  EXPECT_TRUE(memoHasLineContaining(frame_->frameMessageNormDiagError_skype->memoDiagnosticMessages,
+                                    "SKYPE COMPONENT: Call is ringing."));
   EXPECT_TRUE(loopErrors().empty());
 }
 
 TEST_F(SkypeCommManagerFrame, ACallInProgressGetsItsMainStream) {
-  auto& bob = startStandin("bob", {"--answer=program"});
-  bob.command("PEER name=alice online=yes");
-  makeForm();
-  ASSERT_TRUE(attachAndPrepare(bob));
-  const int32_t callID = ring(bob, "alice");
-  ASSERT_TRUE(waitFor([&] { return announced_.incoming.size() == 1; }));
+  hubtest::SkypeStandinProcess* robot = nullptr;
+  const int32_t callID = readyCallFrom("alice", robot);
+  ASSERT_GT(callID, 0);
+  auto& bob = *robot;
   manager_->cmdAnswerCall(callID, "");
   ASSERT_TRUE(waitFor([&] { return announced_.environments.size() == 1; }));
   const TSkypeCall& call = announced_.environments[0];
@@ -314,7 +323,8 @@ TEST_F(SkypeCommManagerFrame, ACallInProgressGetsItsMainStream) {
   skypeStreamIDToExtendedResourceID(call.mainAppStreamID, wanted);
   EXPECT_EQ(held.resourceID, wanted.resourceID);
   EXPECT_TRUE(waitFor([&] {
-    return hasLine(frame_->frameRequestResultManager1->memoFocusLog, "AP2AP stream is ready");
+    return memoHasLineContaining(frame_->frameRequestResultManager1->memoFocusLog,
+                                 "AP2AP stream is ready");
   }));
   // The call ends: the memo goes.
   bob.command("PEER-HANGUP call=" + std::to_string(callID));
@@ -323,12 +333,10 @@ TEST_F(SkypeCommManagerFrame, ACallInProgressGetsItsMainStream) {
 }
 
 TEST_F(SkypeCommManagerFrame, AFinishedCallEndsItsEnvironmentRun) {
-  auto& bob = startStandin("bob", {"--answer=program"});
-  bob.command("PEER name=alice online=yes");
-  makeForm();
-  ASSERT_TRUE(attachAndPrepare(bob));
-  const int32_t callID = ring(bob, "alice");
-  ASSERT_TRUE(waitFor([&] { return announced_.incoming.size() == 1; }));
+  hubtest::SkypeStandinProcess* robot = nullptr;
+  const int32_t callID = readyCallFrom("alice", robot);
+  ASSERT_GT(callID, 0);
+  auto& bob = *robot;
   bob.fault("hold-reply match=GET%20APPLICATION");
   manager_->cmdAnswerCall(callID, "");
   ASSERT_TRUE(waitFor([&] { return frame_->statemPrepareSkypeCallEnvironment->isBusy(); }));
@@ -341,11 +349,9 @@ TEST_F(SkypeCommManagerFrame, AFinishedCallEndsItsEnvironmentRun) {
 
 // A second call ringing during the robot's call moves neither machine of the first call.
 TEST_F(SkypeCommManagerFrame, ASecondCallMovesNeitherMachineOfTheFirst) {
-  auto& bob = startStandin("bob", {"--answer=program"});
-  bob.command("PEER name=alice online=yes");
-  bob.command("PEER name=carol online=yes");
-  makeForm();
-  ASSERT_TRUE(attachAndPrepare(bob));
+  hubtest::SkypeStandinProcess* robot = preparedRobot({"alice", "carol"});
+  ASSERT_TRUE(robot);
+  auto& bob = *robot;
 
   // The ringing machine waits for the first call's type; the second call's properties come.
   const int holdCalls = bob.fault("hold-reply match=GET%20CALL");

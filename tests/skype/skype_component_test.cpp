@@ -17,6 +17,7 @@
 #include "rtl/sysutils.h"
 #include "skype/skype_events.h"
 #include "skype/support/comm_manager_fixture.h"
+#include "skype/support/memo_lines.h"
 
 namespace skypetest {
 namespace {
@@ -97,16 +98,6 @@ class SkypeComponentTest : public CommManagerTest {
     std::lock_guard hold(loopErrorsLock_);
     return loopErrors_;
   }
-  static std::vector<std::string> lines(TMemo* memo) {
-    std::vector<std::string> out;
-    for (int i = 0; i < memo->Lines()->Count(); ++i) out.push_back(memo->Lines()->Strings(i));
-    return out;
-  }
-  static bool hasLineContaining(TMemo* memo, const std::string& part) {
-    for (const std::string& line : lines(memo))
-      if (line.find(part) != std::string::npos) return true;
-    return false;
-  }
 
   std::unique_ptr<TframeMessageNormDiagError> frame_;
   std::unique_ptr<TSkypeComponent> component_;
@@ -160,7 +151,7 @@ TEST_F(SkypeComponentTest, EachAttachStatusFiresItsEventAfterItsLine) {
     post(WM_SKYPE_EVENT,
          new TSkypeEvent(IPtr<ISkypeData>(new TSkypeAPIAttachMessage(c.status)), TSkypeCall()));
     EXPECT_EQ(fired_, std::vector<std::string>{c.fired}) << c.status;
-    EXPECT_EQ(lines(frame_->memoDiagnosticMessages),
+    EXPECT_EQ(memoLines(frame_->memoDiagnosticMessages),
               std::vector<std::string>{skypeAttachStatusToText(c.status)})
         << c.status;
   }
@@ -172,7 +163,7 @@ TEST_F(SkypeComponentTest, ARefusalWithoutItsHandlerRaisesAfterItsLine) {
   post(WM_SKYPE_EVENT,
        new TSkypeEvent(IPtr<ISkypeData>(new TSkypeAPIAttachMessage(SKYPECONTROLAPI_ATTACH_REFUSED)),
                        TSkypeCall()));
-  EXPECT_EQ(lines(frame_->memoDiagnosticMessages),
+  EXPECT_EQ(memoLines(frame_->memoDiagnosticMessages),
             std::vector<std::string>{skypeAttachStatusToText(SKYPECONTROLAPI_ATTACH_REFUSED)});
   EXPECT_EQ(loopErrors(), std::vector<std::string>{"(TSkypeComponent.WMHandleSkypeEvents)\r\n --> "
                                                    "Skype API attachment request refused."});
@@ -214,19 +205,19 @@ TEST_F(SkypeComponentTest, CommManagerLinesGoToTheTabOfTheirKind) {
   manager_->postLogDiagnostic("diagnostic \xfc");
   manager_->postLogError("error \xe9");
   settle();
-  EXPECT_TRUE(hasLineContaining(frame_->memoMessages, "] - normal \x80"));
-  EXPECT_FALSE(hasLineContaining(frame_->memoMessages, "diagnostic"));
-  EXPECT_TRUE(hasLineContaining(frame_->memoDiagnosticMessages, "] - diagnostic \xfc"));
-  EXPECT_FALSE(hasLineContaining(frame_->memoDiagnosticMessages, "error \xe9"));
-  EXPECT_TRUE(hasLineContaining(frame_->memoErrorMessages, "] - error \xe9"));
+  EXPECT_TRUE(memoHasLineContaining(frame_->memoMessages, "] - normal \x80"));
+  EXPECT_FALSE(memoHasLineContaining(frame_->memoMessages, "diagnostic"));
+  EXPECT_TRUE(memoHasLineContaining(frame_->memoDiagnosticMessages, "] - diagnostic \xfc"));
+  EXPECT_FALSE(memoHasLineContaining(frame_->memoDiagnosticMessages, "error \xe9"));
+  EXPECT_TRUE(memoHasLineContaining(frame_->memoErrorMessages, "] - error \xe9"));
 }
 
 TEST_F(SkypeComponentTest, SendResultsGoToTheDiagnosticTabAndFailuresAlsoToTheErrors) {
   post(WM_SKYPE_SEND_COMMAND_RESULT, new TSkypeAPISendCommandResult("(x) SUCCEEDED: one", true));
   post(WM_SKYPE_SEND_COMMAND_RESULT, new TSkypeAPISendCommandResult("(x) FAILED: two", false));
-  EXPECT_EQ(lines(frame_->memoDiagnosticMessages),
+  EXPECT_EQ(memoLines(frame_->memoDiagnosticMessages),
             (std::vector<std::string>{"(x) SUCCEEDED: one", "(x) FAILED: two"}));
-  EXPECT_EQ(lines(frame_->memoErrorMessages), std::vector<std::string>{"(x) FAILED: two"});
+  EXPECT_EQ(memoLines(frame_->memoErrorMessages), std::vector<std::string>{"(x) FAILED: two"});
 }
 
 TEST_F(SkypeComponentTest, WithoutADebugFrameNothingIsWritten) {
@@ -234,8 +225,8 @@ TEST_F(SkypeComponentTest, WithoutADebugFrameNothingIsWritten) {
   component_->setNormDiagDebugFrame(nullptr);
   manager_->postLogNormal("not written");
   post(WM_SKYPE_SEND_COMMAND_RESULT, new TSkypeAPISendCommandResult("(x) FAILED: two", false));
-  EXPECT_EQ(lines(frame_->memoMessages), std::vector<std::string>{"before"});
-  EXPECT_TRUE(lines(frame_->memoErrorMessages).empty());
+  EXPECT_EQ(memoLines(frame_->memoMessages), std::vector<std::string>{"before"});
+  EXPECT_TRUE(memoLines(frame_->memoErrorMessages).empty());
   EXPECT_TRUE(loopErrors().empty());
 }
 
