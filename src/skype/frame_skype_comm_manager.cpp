@@ -472,43 +472,40 @@ void TframeSkypeCommManager::bindEnvironmentMachine() {
     }
     commManager_->postLogDiagnostic(
         "INTERNAL: Creating the VOXHUB application.  Execution count: " + IntToStr(count));
+    // Without a command ID: a refusal (541) must reach this step as a reply, and the comm
+    // manager ends the request of a command ID that is answered with an error.
     std::string sent;
-    commManager_->createSkypeApplication(SKYPE_VOXHUB_APPLICATION, m->getCurrentRequestID(), sent);
+    commManager_->createSkypeApplication(SKYPE_VOXHUB_APPLICATION, "", sent);
   });
   onSkypeResults(
       stepCreateSkypeApp_prepSkypeEnv_,
       [this, m](const IPtr<ISkypeEvent>& event, TStateMachineStepStatus&, IPtr<IErrorObject>&) {
-        if (isSkypeAppCreatedOrDeletedEvent(event, true, SKYPE_VOXHUB_APPLICATION)) {
+        IPtr<ISKD_SkypeError> error;
+        if (isSkypeErrorNumber(event, 541, error)) {
+          m->setActiveStep(stepDeleteApplication_prepSkypeEnv_);
+        } else if (isSkypeAppCreatedOrDeletedEvent(event, true, SKYPE_VOXHUB_APPLICATION)) {
           commManager_->setSkypeApplicationCreated(true);
           m->nextStep();
         }
       });
-  stepCreateSkypeApp_prepSkypeEnv_->OnSkypeError =
-      [this, m](TObject*, const IPtr<ISKD_SkypeError>& error, bool& bRaise) {
-        if (error->getErrorNumber() != 541) return;
-        bRaise = false;
-        m->setActiveStep(stepDeleteApplication_prepSkypeEnv_);
-      };
 
-  onExecute(stepDeleteApplication_prepSkypeEnv_, [this, m] {
+  onExecute(stepDeleteApplication_prepSkypeEnv_, [this] {
     commManager_->postLogDiagnostic("INTERNAL: DELETING the VOXHUB application.");
     std::string sent;
-    commManager_->deleteSkypeApplication(SKYPE_VOXHUB_APPLICATION, m->getCurrentRequestID(), sent);
+    commManager_->deleteSkypeApplication(SKYPE_VOXHUB_APPLICATION, "", sent);
   });
-  onSkypeResults(
-      stepDeleteApplication_prepSkypeEnv_,
-      [this, m](const IPtr<ISkypeEvent>& event, TStateMachineStepStatus&, IPtr<IErrorObject>&) {
-        if (isSkypeAppCreatedOrDeletedEvent(event, false, SKYPE_VOXHUB_APPLICATION)) {
-          commManager_->setSkypeApplicationCreated(false);
-          m->setActiveStep(stepCreateSkypeApp_prepSkypeEnv_);
-        }
-      });
-  stepDeleteApplication_prepSkypeEnv_->OnSkypeError =
-      [](TObject*, const IPtr<ISKD_SkypeError>& error, bool& bRaise) {
-        if (error->getErrorNumber() != 541) return;
-        // The step's result is the failure itself.
-        bRaise = false;
-      };
+  onSkypeResults(stepDeleteApplication_prepSkypeEnv_, [this, m](const IPtr<ISkypeEvent>& event,
+                                                                TStateMachineStepStatus& status,
+                                                                IPtr<IErrorObject>& errorObject) {
+    IPtr<ISKD_SkypeError> error;
+    if (isSkypeErrorNumber(event, 541, error)) {
+      status = STEP_STATUS_FAILED;
+      errorObject = error->getErrorObject();
+    } else if (isSkypeAppCreatedOrDeletedEvent(event, false, SKYPE_VOXHUB_APPLICATION)) {
+      commManager_->setSkypeApplicationCreated(false);
+      m->setActiveStep(stepCreateSkypeApp_prepSkypeEnv_);
+    }
+  });
 
   onExecute(stepGetSkypeVersion_prepSkypeEnv_, [this, m] {
     if (commManager_->hasSkypeVersion()) {

@@ -250,6 +250,37 @@ TEST_F(SkypeCommManagerFrame, APreparedEnvironmentGoesStraightToTheErrorSevenTes
   EXPECT_TRUE(audioIn);
 }
 
+// The application left behind (the client still has it, this program does not know): the
+// create is refused with 541, the application is deleted and created again.
+TEST_F(SkypeCommManagerFrame, AnApplicationLeftBehindIsDeletedAndCreatedAgain) {
+  auto& bob = startStandin("bob");
+  makeForm();
+  ASSERT_TRUE(attachAndPrepare(bob));
+  manager_->setSkypeApplicationCreated(false);
+  const size_t seen = programLines(bob).size();
+  TExtendedResourceID local;
+  getLocalExtendedResourceID(local);
+  frame_->statemPrepareSkypeEnvironment_->executeSkype(local, false, 0);
+  ASSERT_TRUE(waitFor([&] {
+    return !frame_->statemPrepareSkypeEnvironment_->isBusy() && environmentState() &&
+           !environmentState()->isPending();
+  }));
+  EXPECT_TRUE(environmentState()->isSucceeded());
+  EXPECT_TRUE(manager_->isSkypeApplicationCreated());
+  std::vector<std::string> sent;
+  const std::vector<std::string> after = programLines(bob);
+  for (size_t i = seen; i < after.size(); ++i) {
+    if (after[i].find(" in program:") == std::string::npos) continue;
+    for (const char* command : {"CREATE APPLICATION voxhub", "DELETE APPLICATION voxhub"})
+      if (after[i].find(command) != std::string::npos) sent.push_back(command);
+  }
+  EXPECT_EQ(sent,
+            (std::vector<std::string>{"CREATE APPLICATION voxhub", "DELETE APPLICATION voxhub",
+                                      "CREATE APPLICATION voxhub"}));
+  EXPECT_TRUE(memoHasLineContaining(frame_->frameMessageNormDiagError_skype->memoDiagnosticMessages,
+                                    "INTERNAL: DELETING the VOXHUB application."));
+}
+
 TEST_F(SkypeCommManagerFrame, ErrorSevenToAudioIn) {
   const struct {
     bool restarted;
