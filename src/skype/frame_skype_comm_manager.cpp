@@ -256,9 +256,10 @@ void TframeSkypeCommManager::WMFrameStartUp(TMessage&) {
   commManager_->setRequestResultManager(
       IPtr<IManageRequestSteps>(static_cast<IManageRequestSteps*>(frameRequestResultManager1)));
   SkypeComponent1->subscribeToSkypeCommManager();
-  // The result manager takes its messages on its stable window.
-  commManager_->getSubscriberForms().subscribeStable(frameRequestResultManager1,
-                                                     WM_SKYPE_ALL_NOTIFICATIONS);
+  // The result manager takes its messages on its stable window, and of the comm manager's
+  // notifications it handles the Skype events only (a comm manager message or send result
+  // posted to it would never release its object).
+  commManager_->getSubscriberForms().subscribeStable(frameRequestResultManager1, WM_SKYPE_EVENT);
 }
 
 void TframeSkypeCommManager::setRRMEvents(TRRMEvents* events) {

@@ -1,8 +1,8 @@
 #pragma once
 // TframeSkypeCommManager: the server's one place where the Skype link comes to life. Made, it
 // creates the process-wide comm manager over the request result manager frame it embeds; started
-// (frame start-up), it binds the two and subscribes its Skype component and that frame to every
-// notification. From then on four machines follow the Skype client's events:
+// (frame start-up), it binds the two and subscribes its Skype component to every notification
+// and that frame to the Skype events. From then on four machines follow the Skype client's events:
 //   - statemPrepareSkypeEnvironment_ after attach: creates the application "voxhub", learns the
 //     client's version and tests for the error-7 fault (invalid WHAT);
 //   - statemCallIsRinging for a ringing call: reads that call's type, video status and partner

@@ -13,6 +13,12 @@ const std::string kRule = "=============================";
 
 TfrmRequestResultManagerForSkype::TfrmRequestResultManagerForSkype(TComponent* AOwner)
     : TShellForm(AOwner) {
+  // A second form is refused before it makes a second frame.
+  OutputDebugString("(TfrmRequestResultManagerForSkype.FormCreate) in constructor.");
+  if (getGlobalSkypeRequestStepManager())
+    throw Exception(
+        "(TfrmRequestResultManagerForSkype.FormCreate) The global Skype RRM  has already been "
+        "assigned.");
   restorePositionAtStartUp_ = true;
   SetName("frmRequestResultManagerForSkype");
   SetCaption("Skype - Request Result Manager");
@@ -43,11 +49,6 @@ TfrmRequestResultManagerForSkype::TfrmRequestResultManagerForSkype(TComponent* A
 TfrmRequestResultManagerForSkype::~TfrmRequestResultManagerForSkype() = default;
 
 void TfrmRequestResultManagerForSkype::FormCreate() {
-  OutputDebugString("(TfrmRequestResultManagerForSkype.FormCreate) in constructor.");
-  if (getGlobalSkypeRequestStepManager())
-    throw Exception(
-        "(TfrmRequestResultManagerForSkype.FormCreate) The global Skype RRM  has already been "
-        "assigned.");
   setGlobalSkypeRequestStepManager(getRequestResultManager());
   registered_ = true;
   PostMessage(Handle(), WM_APP_STARTUP, 0, 0);

@@ -83,6 +83,9 @@ class SkypeCommManagerFrame : public StandinLinkTest {
     ASSERT_TRUE(waitFor([&] { return frame_->isStarted() && manager_->getReceiveWindow() != 0; }));
   }
   void freeForm() {
+    // What the comm manager posted is taken before its receivers go (a message left in the
+    // queue of a window that goes would never release its object).
+    for (int i = 0; i < 8; ++i) (*time_)->advance(0);
     listener_.reset();
     FreeAndNil(form_);
     FreeAndNil(datam_);
@@ -197,7 +200,14 @@ TEST_F(SkypeCommManagerFrame, OneFrameAndOneFormPerProcess) {
               "is allowed per application.");
   }
   const IPtr<IInterface> before = getGlobalSkypeRequestStepManager();
-  EXPECT_THROW(Construct<TfrmRequestResultManagerForSkype>(nullptr), Exception);
+  try {
+    Construct<TfrmRequestResultManagerForSkype>(nullptr);
+    ADD_FAILURE() << "a second form was made";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message,
+              "(TfrmRequestResultManagerForSkype.FormCreate) The global Skype RRM  has already "
+              "been assigned.");
+  }
   EXPECT_EQ(getGlobalSkypeRequestStepManager().get(), before.get());
   // The first frame works on.
   EXPECT_EQ(getGlobalSkypeCommManager().get(), static_cast<ISkypeCommManager*>(manager_));
