@@ -96,11 +96,7 @@ class SkypeCommManagerFrame : public StandinLinkTest {
   // Attached, and the environment prepared (whatever its outcome).
   bool attachAndPrepare(hubtest::SkypeStandinProcess& standin) {
     if (!attachTo(standin)) return false;
-    const bool prepared = waitFor([&] {
-      IPtr<IOperationState> state;
-      return manager_->getSkypeEnvironmentState(state) && !state->isPending() &&
-             !frame_->statemPrepareSkypeEnvironment_->isBusy();
-    });
+    const bool prepared = waitFor([&] { return environmentRunEnded(); });
     if (!prepared) {
       for (const std::string& line : standin.journal()) ADD_FAILURE() << "journal: " << line;
       for (const std::string& line :
@@ -130,6 +126,28 @@ class SkypeCommManagerFrame : public StandinLinkTest {
   int32_t readyCallFrom(const std::string& peer, hubtest::SkypeStandinProcess*& robot) {
     robot = preparedRobot({peer});
     return robot ? ringToReady(*robot, peer) : -1;
+  }
+  // The environment machine run again, as an attach success runs it.
+  void prepareEnvironmentAgain() {
+    TExtendedResourceID local;
+    getLocalExtendedResourceID(local);
+    frame_->statemPrepareSkypeEnvironment_->executeSkype(local, false, 0);
+  }
+  bool environmentRunEnded() {
+    return !frame_->statemPrepareSkypeEnvironment_->isBusy() && environmentState() &&
+           !environmentState()->isPending();
+  }
+  // The application commands the program sent since journal line `since` (program lines).
+  std::vector<std::string> applicationCommandsSince(hubtest::SkypeStandinProcess& standin,
+                                                    size_t since) {
+    std::vector<std::string> out;
+    const std::vector<std::string> lines = programLines(standin);
+    for (size_t i = since; i < lines.size(); ++i) {
+      if (lines[i].find(" in program:") == std::string::npos) continue;
+      for (const char* command : {"CREATE APPLICATION voxhub", "DELETE APPLICATION voxhub"})
+        if (lines[i].find(command) != std::string::npos) out.push_back(command);
+    }
+    return out;
   }
   IPtr<IOperationState> environmentState() {
     IPtr<IOperationState> state;
@@ -239,13 +257,9 @@ TEST_F(SkypeCommManagerFrame, APreparedEnvironmentGoesStraightToTheErrorSevenTes
     return n;
   }();
   const size_t seen = bob.journal().size();
-  TExtendedResourceID local;
-  getLocalExtendedResourceID(local);
-  frame_->statemPrepareSkypeEnvironment_->executeSkype(local, false, 0);
-  ASSERT_TRUE(waitFor([&] {
-    return !frame_->statemPrepareSkypeEnvironment_->isBusy() && environmentState() &&
-           environmentState()->isSucceeded();
-  }));
+  prepareEnvironmentAgain();
+  ASSERT_TRUE(waitFor([&] { return environmentRunEnded(); }));
+  EXPECT_TRUE(environmentState()->isSucceeded());
   size_t after = 0;
   bool audioIn = false;
   const std::vector<std::string> journal = bob.journal();
@@ -268,27 +282,47 @@ TEST_F(SkypeCommManagerFrame, AnApplicationLeftBehindIsDeletedAndCreatedAgain) {
   ASSERT_TRUE(attachAndPrepare(bob));
   manager_->setSkypeApplicationCreated(false);
   const size_t seen = programLines(bob).size();
-  TExtendedResourceID local;
-  getLocalExtendedResourceID(local);
-  frame_->statemPrepareSkypeEnvironment_->executeSkype(local, false, 0);
-  ASSERT_TRUE(waitFor([&] {
-    return !frame_->statemPrepareSkypeEnvironment_->isBusy() && environmentState() &&
-           !environmentState()->isPending();
-  }));
+  prepareEnvironmentAgain();
+  ASSERT_TRUE(waitFor([&] { return environmentRunEnded(); }));
   EXPECT_TRUE(environmentState()->isSucceeded());
   EXPECT_TRUE(manager_->isSkypeApplicationCreated());
-  std::vector<std::string> sent;
-  const std::vector<std::string> after = programLines(bob);
-  for (size_t i = seen; i < after.size(); ++i) {
-    if (after[i].find(" in program:") == std::string::npos) continue;
-    for (const char* command : {"CREATE APPLICATION voxhub", "DELETE APPLICATION voxhub"})
-      if (after[i].find(command) != std::string::npos) sent.push_back(command);
-  }
+  const std::vector<std::string> sent = applicationCommandsSince(bob, seen);
   EXPECT_EQ(sent,
             (std::vector<std::string>{"CREATE APPLICATION voxhub", "DELETE APPLICATION voxhub",
                                       "CREATE APPLICATION voxhub"}));
   EXPECT_TRUE(memoHasLineContaining(frame_->frameMessageNormDiagError_skype->memoDiagnosticMessages,
                                     "INTERNAL: DELETING the VOXHUB application."));
+}
+
+// Each refusal of the create is met by a delete; the third entry of the create step ends the
+// run (the second delete is answered only by a notification: the application is gone by then).
+TEST_F(SkypeCommManagerFrame, TheCreateIsTriedTwiceAtMost) {
+  auto& bob = startStandin("bob");
+  makeForm();
+  ASSERT_TRUE(attachAndPrepare(bob));
+  manager_->setSkypeApplicationCreated(false);
+  bob.fault("error match=CREATE count=always text=" +
+            hubtest::controlValue("541 Application already exists"));
+  const size_t seen = programLines(bob).size();
+  prepareEnvironmentAgain();
+  auto sent = [&] { return applicationCommandsSince(bob, seen); };
+  ASSERT_TRUE(waitFor([&] { return sent().size() == 4; }));
+  bob.command("NOTIFY text=" + hubtest::controlValue("DELETE APPLICATION voxhub"));
+  ASSERT_TRUE(waitFor([&] { return environmentRunEnded(); }));
+  EXPECT_EQ(sent(),
+            (std::vector<std::string>{"CREATE APPLICATION voxhub", "DELETE APPLICATION voxhub",
+                                      "CREATE APPLICATION voxhub", "DELETE APPLICATION voxhub"}));
+  ASSERT_TRUE(environmentState()->isFailed());
+  IPtr<IErrorObject> error;
+  environmentState()->getErrorObject(error);
+  ASSERT_TRUE(error);
+  std::string message;
+  error->getErrorMessage(message);
+  EXPECT_NE(message.find("Skype AP2AP application creation failed and recovery efforts were "
+                         "ineffective."),
+            std::string::npos)
+      << message;
+  EXPECT_FALSE(manager_->isSkypeApplicationCreated());
 }
 
 TEST_F(SkypeCommManagerFrame, ErrorSevenToAudioIn) {
@@ -342,6 +376,27 @@ TEST_F(SkypeCommManagerFrame, ARingingCallIsReadToReady) {
   EXPECT_TRUE(memoHasLineContaining(frame_->frameMessageNormDiagError_skype->memoDiagnosticMessages,
                                     "SKYPE COMPONENT: Call is ringing."));
   EXPECT_TRUE(loopErrors().empty());
+}
+
+// A client that never answers the call's type: the step's 3 s (virtual) end the run, the error
+// shows on the Errors tab and no call is announced.
+TEST_F(SkypeCommManagerFrame, ARingingStepWithoutAnswerTimesOut) {
+  hubtest::SkypeStandinProcess* robot = preparedRobot({"alice"});
+  ASSERT_TRUE(robot);
+  auto& bob = *robot;
+  bob.fault("drop-reply match=GET%20CALL count=always");
+  const int32_t callID = ring(bob, "alice");
+  ASSERT_TRUE(waitFor([&] { return frame_->statemCallIsRinging->isBusy(); }));
+  ASSERT_FALSE(bob.waitForJournal("GET CALL " + std::to_string(callID) + " TYPE", 10000,
+                                  [&] { (*time_)->advance(0); })
+                   .empty());
+  // The step's time is looked at on the machine's one-second ticks.
+  (*time_)->advance(2500);
+  EXPECT_TRUE(frame_->statemCallIsRinging->isBusy());
+  (*time_)->advance(1500);
+  EXPECT_TRUE(waitFor([&] { return !frame_->statemCallIsRinging->isBusy(); }));
+  EXPECT_FALSE(memoLines(frame_->frameMessageNormDiagError_skype->memoErrorMessages).empty());
+  EXPECT_TRUE(announced_.incoming.empty());
 }
 
 TEST_F(SkypeCommManagerFrame, ACallInProgressGetsItsMainStream) {
