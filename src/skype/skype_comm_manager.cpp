@@ -314,7 +314,8 @@ void TSkypeCommManager::updateSkypeTemplateVariables() {
 void TSkypeCommManager::postCommManagerMessage(const std::string& text, int32_t kind) {
   if (Pos("DURATION", text) > 0) return;
   const std::string line = "[" + formatTimeOfDay(true, Now()) + "] - " + text;
-  IPtr<TSkypeSkypeCommManagerMessage> message(new TSkypeSkypeCommManagerMessage(line, kind != 0));
+  IPtr<TSkypeSkypeCommManagerMessage> message(
+      new TSkypeSkypeCommManagerMessage(line, kind != 0, kind));
   message->setPostedBy("TSkypeCommManager.postCommManagerMessage");
   subscribers_->doNotifySubscribers(WM_SKYPE_COMM_MANAGER_MESSAGE, message);
 }

@@ -29,6 +29,8 @@ class ISkypeCommManagerMessage : public virtual IPostMessageUserData {
   RTL_INTERFACE(ISkypeCommManagerMessage, "{30C77255-72BD-44E5-B7EF-75D3E64F91F4}")
   virtual std::string getMessageText() = 0;
   virtual bool getMessageFlag() = 0;
+  // Where the line belongs: 0 normal, 1 diagnostic, 2 error.
+  virtual int32_t getMessageKind() = 0;
 };
 
 class ISkypeAPIAttachMessage : public virtual ISkypeData {
@@ -109,11 +111,18 @@ class TSkypeSkypeCommManagerMessage : public TPostMessageUserData,
                                       public virtual ISkypeCommManagerMessage {
  public:
   RTL_CLASS_NAME(TSkypeSkypeCommManagerMessage, TPostMessageUserData)
+  // The kind defaults to diagnostic for a set flag, normal otherwise.
   TSkypeSkypeCommManagerMessage(const std::string& text, bool flag)
-      : TPostMessageUserData("TSkypeSkypeCommManagerMessage"), text_(text), flag_(flag) {}
+      : TSkypeSkypeCommManagerMessage(text, flag, flag ? 1 : 0) {}
+  TSkypeSkypeCommManagerMessage(const std::string& text, bool flag, int32_t kind)
+      : TPostMessageUserData("TSkypeSkypeCommManagerMessage"),
+        text_(text),
+        flag_(flag),
+        kind_(kind) {}
 
   std::string getMessageText() override { return text_; }
   bool getMessageFlag() override { return flag_; }
+  int32_t getMessageKind() override { return kind_; }
 
  protected:
   ~TSkypeSkypeCommManagerMessage() override = default;
@@ -121,6 +130,7 @@ class TSkypeSkypeCommManagerMessage : public TPostMessageUserData,
  private:
   std::string text_;
   bool flag_;
+  int32_t kind_;
 };
 
 class TSkypeAPIAttachMessage : public TSkypeData, public virtual ISkypeAPIAttachMessage {

@@ -1,0 +1,52 @@
+#pragma once
+// TfrmRequestResultManagerForSkype: the form that hosts the Skype comm manager frame (caption
+// "Skype - Request Result Manager"). Made, it registers the frame's embedded request result
+// manager as the global Skype request step manager, which every machine run through the Skype
+// request step manager needs; its start-up follows the shell's form pattern (0x409 once,
+// position from the ini section named after the form); its timer's first tick starts the frame
+// and the result manager's socket server on a free port.
+//
+// GUI thread only. A second form while one is registered raises and leaves the global as it was.
+#include <string>
+
+#include "shellkit/help_frames.h"
+#include "shellkit/shell_form.h"
+#include "skype/frame_skype_comm_manager.h"
+#include "vcl/extctrls.h"
+#include "vcl/timer.h"
+
+// Shows the result manager's log.
+inline constexpr UINT WM_SHOW_REQUEST_RESULT_MANAGER_LOG = 0x40A;
+
+class TfrmRequestResultManagerForSkype : public TShellForm {
+ public:
+  RTL_CLASS_NAME(TfrmRequestResultManagerForSkype, TShellForm)
+  explicit TfrmRequestResultManagerForSkype(TComponent* AOwner);
+  ~TfrmRequestResultManagerForSkype() override;
+
+  TSplitter* Splitter1;
+  TframeHelpInstructionsLite* frameHelpInstructionsLite1;
+  TframeSkypeCommManager* frameSkypeCommManager1;
+  TTimer* timInitialize;
+
+  IPtr<IManageRequestSteps> getRequestResultManager();
+  void setRRMEvents(TRRMEvents* events);
+  // Selects the "Request Result Manager" tab and the result manager's focus log.
+  void showRequestResultManagerLog();
+  // A line break, the BEGIN line and date, the frame's report, the END line.
+  void getDiagnosticReport(std::string& text);
+  // The port of the result manager's socket server (0 before the first tick).
+  int32_t getSocketServerPort() const { return socketServerPort_; }
+
+ protected:
+  void startUpForm() override;
+  void DoDestroy() override;
+
+ private:
+  void FormCreate();
+  void timInitializeTimer(TObject* Sender);
+  void WMShowRequestResultManagerLog(TMessage& message);
+
+  bool registered_ = false;
+  int32_t socketServerPort_ = 0;
+};
