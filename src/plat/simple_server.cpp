@@ -193,6 +193,9 @@ void TIdSimpleServer::WriteBuffer(const void* data, size_t n) {
 }
 
 void TIdSimpleServer::Disconnect() {
+  // Whole calls one after the other: a second caller returns only after the first one's
+  // OnDisconnected, so what it does next comes after that notice.
+  std::lock_guard whole(disconnectMutex_);
   std::shared_ptr<SimpleListenCore> listener;
   std::shared_ptr<TBlockingSocket> connection;
   bool report = false;

@@ -34,7 +34,8 @@ class TIdSimpleServer {
   WORD BoundPort = 0;
   // The longest wait for the connection in Listen (INFINITE: no limit); 10060 when it runs out.
   DWORD ListenTimeoutMs = INFINITE;
-  // Called once when a connection ends by Disconnect (on the thread that calls Disconnect).
+  // Called once when a connection ends by Disconnect (on the thread that calls Disconnect);
+  // a Disconnect on another thread meanwhile returns after it. It must not call Disconnect.
   std::function<void(TIdSimpleServer* sender)> OnDisconnected;
 
   // Binds and listens; BoundPort then holds the port bound. Raises when already listening or
@@ -54,6 +55,7 @@ class TIdSimpleServer {
   void Disconnect();
 
  private:
+  std::mutex disconnectMutex_;  // held through a whole Disconnect
   mutable std::mutex mutex_;
   std::shared_ptr<plat::detail::SimpleListenCore> listener_;
   std::shared_ptr<TBlockingSocket> connection_;

@@ -204,14 +204,22 @@ TEST_F(IndySkypeTest, AFullQueueRaisesOverflowAndTheClientGetsEveryQueuedByteInO
     }
   }
   ASSERT_EQ(overflow, "(TIndySkypeListenThread_send.Send) Send buffer is full.");
-  EXPECT_GT(send.getBufferedByteCount(), 64000 - 320);
-  // Every accepted block arrives, in order, none twice.
+  EXPECT_GE(accepted, 200u);  // at least the queue's 64000 bytes
+  // Every accepted block arrives, in order, none twice, and the refused one never.
   for (uint32_t n = 0; n < accepted; ++n) {
     const std::string block = client.ReadExactly(320);
     uint32_t number = 0;
     for (int b = 0; b < 4; ++b) number |= uint32_t(uint8_t(block[size_t(b)])) << (8 * b);
     ASSERT_EQ(number, n);
   }
+  client.ReadTimeoutMs = 1000;
+  int more = 0;
+  try {
+    client.ReadExactly(1);
+  } catch (const ESocketException& e) {
+    more = e.ErrorCode;
+  }
+  EXPECT_EQ(more, 10060);
   ASSERT_TRUE(serveUntil([&] { return send.getBufferedByteCount() == 0; }));
   send.disconnect();
   ASSERT_TRUE(serveUntil([&] { return events.has("ended"); }));
