@@ -119,6 +119,25 @@ TEST_F(IndySkypeTest, MisuseIsRefusedWithItsMessage) {
   EXPECT_EQ(send.listenPort(), 0);
 }
 
+TEST_F(IndySkypeTest, TheHiddenWindowCallsTheEventOfEachNoticeOfItsOwnServerOnly) {
+  TIndySkypeReceive receive("IndySkypeReceive1");
+  EventLog events;
+  events.attach(receive);
+  const HWND w = receive.windowHandle();
+  const auto own = reinterpret_cast<LPARAM>(receive.simpleServer());
+  TIdSimpleServer other;
+  PostMessage(w, WM_INDYSKYPE_BEGIN_LISTENING, 0, own);
+  PostMessage(w, 74, 0, own);  // swallowed
+  PostMessage(w, WM_INDYSKYPE_CONNECTED, 0, 0);
+  PostMessage(w, WM_INDYSKYPE_DISCONNECTED, 0, reinterpret_cast<LPARAM>(&other));
+  PostMessage(w, WM_INDYSKYPE_END_LISTENING, 0, own);
+  hubtest::pumpUntilIdle();
+  EXPECT_EQ(events.seen, (std::vector<std::string>{"listening", "ended"}));
+  EXPECT_TRUE(hasLineContaining(debug_, "(TIndySkype.ourWndProc() The LParam parameter is 0."));
+  EXPECT_TRUE(hasLineContaining(
+      debug_, "(TIndySkype.ourWndProc() The LParam parameter is not a TIdSimpleServer."));
+}
+
 TEST_F(IndySkypeTest, TheQueueTakesExactlyItsSizeAndKeepsItsBytesWhenFull) {
   TIndySkypeSend send("IndySkypeSend1");
   // A thread that never starts: its queue alone.
