@@ -135,6 +135,25 @@ void TBlockingSocket::Connect(const std::string& host, WORD port, DWORD timeoutM
   c.connected = true;
 }
 
+void TBlockingSocket::adoptAccepted(int fd) {
+  currentThread();
+  BlockingSocketCore& c = *core_;
+  {
+    std::lock_guard lk(c.mutex);
+    if (c.fd >= 0 || c.closed) {
+      ::close(fd);
+      plat::raiseSocketError(WSAEISCONN, "accept");
+    }
+    c.fd = fd;
+    c.local = localEndpoint(fd);
+    c.peer = peerEndpoint(fd);
+    flightAttach(c.local, c.peer);
+    c.counted = true;
+    c.connected = true;
+  }
+  c.watch = pollWatch(fd, core_);
+}
+
 // Reads at most n bytes, waiting for some; 0 at the end of the stream.
 static size_t readSome(BlockingSocketCore& c, void* buf, size_t n, plat::Ticks deadline) {
   for (;;) {

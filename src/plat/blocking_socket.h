@@ -47,5 +47,9 @@ class TBlockingSocket {
   WORD LocalPort() const;
 
  private:
+  friend class TIdSimpleServer;
+  // Takes a connected descriptor that a listener accepted (the socket must be fresh).
+  void adoptAccepted(int fd);
+
   std::shared_ptr<plat::detail::BlockingSocketCore> core_;
 };
