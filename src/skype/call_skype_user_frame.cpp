@@ -47,6 +47,16 @@ TframeCallSkypeUser::TframeCallSkypeUser(TComponent* AOwner) : TFrame(AOwner) {
 TframeCallSkypeUser::~TframeCallSkypeUser() = default;
 
 void TframeCallSkypeUser::DestroyContents() {
+  *alive_ = false;
+  // The monitor's keep-alive step leaves the request table with the frame.
+  const std::string monitorID = rqsSkypeCallMsgMonitor->getRequestID();
+  if (const IPtr<IManageRequestSteps> manager =
+          rqsSkypeCallMsgMonitor->getSkypeRequestStepManager();
+      manager && !monitorID.empty())
+    manager->failureNotificationByRequestID(
+        true, monitorID,
+        IPtr<IErrorObject>(
+            new TErrorObject(where("DestroyContents") + "The call monitor ends with its frame.")));
   statemCallSkypeUser->Free();  // and its steps
   statemCallSkypeUser = nullptr;
   stepWaitForCallStatus = stepInitializeCallMsgMonitor = stepConnectAP2AP = nullptr;
@@ -91,10 +101,12 @@ void TframeCallSkypeUser::makeComponents() {
 
 void TframeCallSkypeUser::bindHandlers() {
   rqsSkypeCallMsgMonitor->vsi_OnExecuteStep = [](const IPtr<IPostMessageUserData>&) {};
-  rqsSkypeCallMsgMonitor->vsi_OnProcessSkypeResults = [this](const IPtr<ISkypeEvent>& event,
-                                                             bool& finished) {
-    rqsSkypeCallMsgMonitorProcessSkypeResults(event, finished);
-  };
+  // The monitor's step lives in the request table and may outlive the frame by a posted message:
+  // it reaches the frame only while the frame lives.
+  rqsSkypeCallMsgMonitor->vsi_OnProcessSkypeResults =
+      [this, alive = alive_](const IPtr<ISkypeEvent>& event, bool& finished) {
+        if (*alive) rqsSkypeCallMsgMonitorProcessSkypeResults(event, finished);
+      };
   statemCallSkypeUser->vsi_OnBgException = [this](TObject* s, const Exception& E, bool& raise) {
     statemCallSkypeUserBgException(s, E, raise);
   };

@@ -15,6 +15,7 @@
 // modal box: a failed call, a step that raised and a step out of time go to the component log
 // and fail the run with their error.
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "foundation/messaging/window_messages.h"
@@ -108,4 +109,5 @@ class TframeCallSkypeUser : public TFrame {
   int32_t callID_ = -1;
   bool started_ = false;
   bool monitorStarted_ = false;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

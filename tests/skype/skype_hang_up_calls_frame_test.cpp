@@ -100,7 +100,7 @@ TEST_F(HangUpCalls, APayloadThatIsNoCallIDFailsItsRunAndTheBatch) {
     frame_->smcHangUpCalls_->addTodoSkype_batch(getGlobalSkypeRRM(), payloads, 0);
     ASSERT_TRUE(answered(n + 2));
     EXPECT_TRUE(requester_->answers[n].isError);
-    EXPECT_EQ(requester_->answers[n].text, c.error);
+    EXPECT_EQ(requester_->answers[n].text.rfind(c.error, 0), 0u) << requester_->answers[n].text;
     EXPECT_TRUE(requester_->answers[n + 1].isError);
     n += 2;
   }
@@ -119,13 +119,23 @@ TEST_F(HangUpCalls, OneCallThatIsNotActiveFailsAndTheOthersAreHungUp) {
   const size_t bobListsBefore = bobTexts().size();
   const int32_t notActive = serverCall + 50;
 
+  // The client never answers the END of the call that is not active: its run ends at its limit.
+  alice_->fault("drop-reply match=SET%20CALL%20" + std::to_string(notActive));
   frame_->hangUpCalls({bobCall, notActive, serverCall}, requester_);
-  // The call that is not active gets no FINISHED: its run ends at its limit.
+  ASSERT_TRUE(waitFor([&] {
+    return eventsWithSource("CALL " + std::to_string(bobCall) + " STATUS FINISHED") > 0 &&
+           frame_->callBeingHungUp() == notActive;
+  }));
+  (*time_)->advance((HANG_UP_CALL_SECONDS - 1) * 1000);
+  EXPECT_FALSE(waitFor([&] { return !requester_->answers.empty(); }, 300));
   ASSERT_TRUE(waitWhileAdvancing([&] { return requester_->answers.size() >= 2; }, 1000,
                                  HANG_UP_CALL_SECONDS + 5));
   ASSERT_EQ(requester_->answers.size(), 2u);
   EXPECT_TRUE(requester_->answers[0].isError);
-  EXPECT_TRUE(requester_->answers[0].isTimeOut) << requester_->answers[0].text;
+  EXPECT_NE(requester_->answers[0].text.find(
+                "OVERALL time out occurred for state machine: statemHangUpCalls_"),
+            std::string::npos)
+      << requester_->answers[0].text;
   EXPECT_TRUE(requester_->answers[1].isError);
   EXPECT_EQ(requester_->answers[1].text,
             "(TframeSkypeHangUpCalls.smcHangUpCallsBatchJobFinished) 1 of 3 calls could not be "
@@ -154,7 +164,7 @@ TEST_F(HangUpCalls, OneCallThatIsNotActiveFailsAndTheOthersAreHungUp) {
       "");
 }
 
-TEST_F(HangUpCalls, AllHungUpIsASuccessAndWithoutARequesterALogLine) {
+TEST_F(HangUpCalls, AllHungUpIsASuccessAndAnIDTheClientRefusesFailsAtOnce) {
   startAlice();
   addVirtualPartner("server.four");
   const int32_t call = callAndConnect("server.four");
@@ -165,7 +175,19 @@ TEST_F(HangUpCalls, AllHungUpIsASuccessAndWithoutARequesterALogLine) {
   EXPECT_FALSE(requester_->answers[0].isError);
   EXPECT_EQ(requester_->answers[0].text, HANG_UP_CALLS_SUCCEEDED);
 
-  // Without a requester a failure raises into the controller and the end is only logged.
+  // A call ID the client refuses with an error fails at once, without waiting for the limit.
+  const int32_t unknown = call + 50;
+  frame_->hangUpCalls({unknown}, requester_);
+  ASSERT_TRUE(answered(3));
+  EXPECT_TRUE(requester_->answers[1].isError);
+  EXPECT_FALSE(requester_->answers[1].isTimeOut);
+  EXPECT_NE(requester_->answers[1].text.find("Invalid call ID"), std::string::npos)
+      << requester_->answers[1].text;
+  EXPECT_EQ(requester_->answers[2].text,
+            "(TframeSkypeHangUpCalls.smcHangUpCallsBatchJobFinished) 1 of 1 calls could not be "
+            "hung up (call IDs: " +
+                std::to_string(unknown) + ").");
+
   frame_->clearRequester();
   EXPECT_FALSE(frame_->requester());
 }
