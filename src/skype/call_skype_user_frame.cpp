@@ -13,15 +13,6 @@ namespace {
 
 std::string where(const std::string& method) { return "(TframeCallSkypeUser." + method + ") "; }
 
-TVSI_StateMachineStep* newStep(TComponent* owner, TVSI_StateMachine* machine, const char* name,
-                               int32_t index, int32_t timeoutSeconds, const char* description) {
-  auto* step = newNamedChild<TVSI_StateMachineStep>(owner, machine, name);
-  step->setStepIndex(index);
-  step->timeoutSeconds = timeoutSeconds;
-  step->description = description;
-  return step;
-}
-
 struct TCallStatusLED {
   const char* status;
   bool blinking;
@@ -82,16 +73,16 @@ void TframeCallSkypeUser::makeComponents() {
   statemCallSkypeUser->vsi_TimeOutSeconds = CALL_SKYPE_USER_RUN_SECONDS;
   statemCallSkypeUser->vsi_Trace = true;
   statemCallSkypeUser->vsi_TraceFiltered = false;
-  stepWaitForCallStatus =
-      newStep(this, statemCallSkypeUser, "stepWaitForCallStatus", 0,
-              CALL_SKYPE_USER_CALL_STATUS_SECONDS, "Wait for incoming Call Status events");
+  stepWaitForCallStatus = newStateMachineStep(this, statemCallSkypeUser, "stepWaitForCallStatus", 0,
+                                              CALL_SKYPE_USER_CALL_STATUS_SECONDS,
+                                              "Wait for incoming Call Status events");
   stepInitializeCallMsgMonitor =
-      newStep(this, statemCallSkypeUser, "stepInitializeCallMsgMonitor", 1,
-              CALL_SKYPE_USER_PARTNER_HANDLE_SECONDS,
-              "Initialize rqsSkypeCallMsgMonitor with the call ID it should monitor");
-  stepConnectAP2AP =
-      newStep(this, statemCallSkypeUser, "stepConnectAP2AP", 2, CALL_SKYPE_USER_CONNECT_SECONDS,
-              "Connects to the server's VOXHUB application");
+      newStateMachineStep(this, statemCallSkypeUser, "stepInitializeCallMsgMonitor", 1,
+                          CALL_SKYPE_USER_PARTNER_HANDLE_SECONDS,
+                          "Initialize rqsSkypeCallMsgMonitor with the call ID it should monitor");
+  stepConnectAP2AP = newStateMachineStep(this, statemCallSkypeUser, "stepConnectAP2AP", 2,
+                                         CALL_SKYPE_USER_CONNECT_SECONDS,
+                                         "Connects to the server's VOXHUB application");
   statemCallSkypeUser->EndLoading();
 
   cmdClear = newNamedChild<TButton>(this, this, "cmdClear");

@@ -14,15 +14,6 @@ const char* const kStepHangUp = "(TframeSkypeHangUpCalls.stepHangUp_hangupcall_E
 
 std::string where(const std::string& method) { return "(TframeSkypeHangUpCalls." + method + ") "; }
 
-TVSI_StateMachineStep* newStep(TComponent* owner, TVSI_StateMachine* machine, const char* name,
-                               int32_t index, const char* description) {
-  auto* step = newNamedChild<TVSI_StateMachineStep>(owner, machine, name);
-  step->setStepIndex(index);
-  step->timeoutSeconds = 0;
-  step->description = description;
-  return step;
-}
-
 std::string joined(const std::vector<std::string>& items) {
   std::string text;
   for (const std::string& item : items) text += (text.empty() ? "" : ", ") + item;
@@ -61,10 +52,10 @@ void TframeSkypeHangUpCalls::makeComponents() {
   statemHangUpCalls_->vsi_Description = "Hang up one active Skype call";
   statemHangUpCalls_->vsi_TimeOutSeconds = HANG_UP_CALL_SECONDS;
   statemHangUpCalls_->vsi_Trace = false;
-  stepHangUp_hangupcall_ =
-      newStep(this, statemHangUpCalls_, "stepHangUp_hangupcall_", 0, "Hang up one call");
-  stepSuccess_hangupcall_ =
-      newStep(this, statemHangUpCalls_, "stepSuccess_hangupcall_", 1, "Call hung up successfully");
+  stepHangUp_hangupcall_ = newStateMachineStep(this, statemHangUpCalls_, "stepHangUp_hangupcall_",
+                                               0, 0, "Hang up one call");
+  stepSuccess_hangupcall_ = newStateMachineStep(this, statemHangUpCalls_, "stepSuccess_hangupcall_",
+                                                1, 0, "Call hung up successfully");
   statemHangUpCalls_->EndLoading();
 
   smcHangUpCalls_ =
