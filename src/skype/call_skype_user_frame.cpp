@@ -213,16 +213,20 @@ IPtr<IStateMachineStepResult> TframeCallSkypeUser::statemCallSkypeUserPreProcess
   int32_t callID = 0;
   std::string status;
   if (!isSkypeCallStatusChange(event, callID, status) || callID != ourCall) return nullptr;
+  // The run is ended here and the result consumed: between two steps the machine ignores the
+  // results it receives, and the end of the call must not be lost there.
   if (isSkypeCallStatusFailure(status)) {
     const std::string text =
         "Outgoing call attempt to " + handle_ + " failed with status: " + status;
     postComponentErrorMessage(text, Name());
     showCallStatus(status);
-    return statemCallSkypeUser->buildPreProcessResults_stepresult(
-        IPtr<IErrorObject>(new TErrorObject(text)));
+    statemCallSkypeUser->triggerFailureNotification(IPtr<IErrorObject>(new TErrorObject(text)));
+    return statemCallSkypeUser->buildPreProcessResults_stepresult(STEP_STATUS_DISCARD_RESULT);
   }
-  if (status == "FINISHED")
-    return statemCallSkypeUser->buildPreProcessResults_stepresult(STEP_STATUS_SUCCEEDED);
+  if (status == "FINISHED") {
+    statemCallSkypeUser->triggerSuccess(nullptr);
+    return statemCallSkypeUser->buildPreProcessResults_stepresult(STEP_STATUS_DISCARD_RESULT);
+  }
   return nullptr;
 }
 

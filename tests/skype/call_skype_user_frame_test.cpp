@@ -147,7 +147,9 @@ TEST_F(CallFrame, TheCallComesUpAndTheStreamsListOfItsStreamEndsTheRun) {
   for (const std::string& list : lists) EXPECT_EQ(list, "APPLICATION voxhub STREAMS bob:1");
   EXPECT_NE(bobProgram_->waitTextStarting(bob_->apiWindow(), "APPLICATION voxhub STREAMS alice:1"),
             "");
-  EXPECT_TRUE(manager_->hasCallWithPartner("bob"));
+  EXPECT_NE(bobProgram_->waitTextStarting(bob_->apiWindow(),
+                                          "CALL " + bobActiveCall() + " STATUS INPROGRESS"),
+            "");
   // The monitor lives on: bob hanging up shows FINISHED.
   const std::string bobCall = bobActiveCall();
   ASSERT_EQ(bobProgram_->ask(bob_->apiWindow(), "SET CALL " + bobCall + " STATUS FINISHED"),
@@ -243,10 +245,10 @@ TEST_F(CallFrame, AnAttemptNobodyAnswersEndsAtTheRunLimit) {
   startAlice();
   startBob({}, false);
   frame_->callSkypeUser("bob");
-  ASSERT_TRUE(waitFor([&] { return frame_->monitoredCallID() > 0; }));
+  ASSERT_TRUE(waitFor([&] { return frame_->stepConnectAP2AP->executionCount() > 0; }));
   // Just short of the limit of the step that waits for the stream, nothing has ended.
   (*time_)->advance((CALL_SKYPE_USER_CONNECT_SECONDS - 1) * 1000);
-  EXPECT_FALSE(waitFor([&] { return !ends_.empty(); }, 300));
+  EXPECT_FALSE(waitFor([&] { return !ends_.empty(); }, 300)) << ends_[0].error;
   ASSERT_TRUE(waitWhileAdvancing([&] { return !ends_.empty(); }, 1000, 30));
   EXPECT_TRUE(ends_[0].failed);
   EXPECT_TRUE(ends_[0].isTimeOut) << ends_[0].error;

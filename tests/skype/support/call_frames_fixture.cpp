@@ -3,6 +3,8 @@
 #include "common/real_time.h"
 #include "foundation/settings/command_line_args.h"
 #include "requests/global_skype_rrm.h"
+#include "requests/request_table.h"
+#include "requests/support/rqs_test_helpers.h"
 #include "rtl/variant.h"
 #include "skype/support/connection_collection_hook.h"
 #include "transport/simple_results.h"
@@ -47,6 +49,9 @@ void CallFramesTest::TearDown() {
   finalizeGlobalSkypeCommManager();
   for (int i = 0; i < 4; ++i) (*time_)->advance(0);
   setGlobalSkypeRequestStepManager(nullptr);
+  // Steps a test left behind (a monitor whose frame went) leave the process-wide table.
+  const IPtr<IRequestTable> table = getGlobalRequestTable();
+  for (const std::string& id : rqstest::listedIDs(table)) table->delete_(id);
   rrm_->Free();
   rrm_ = nullptr;
   removeFakeSkypeConnections();
