@@ -68,8 +68,10 @@ void CallFramesTest::startAlice(std::vector<std::string> options) {
   manager_ = dynamic_cast<TSkypeCommManager*>(getGlobalSkypeCommManager().get());
   ASSERT_NE(manager_, nullptr);
   manager_->setRequestResultManager(IPtr<IManageRequestSteps>(rrm_));
+  // The request result manager takes the Skype events (as the program's Skype forms subscribe
+  // it), not the send results.
   manager_->getSubscriberForms().subscribe(rrm_->getWindowHandle(), "rrm",
-                                           WM_SKYPE_ALL_NOTIFICATIONS);
+                                           int32_t(WM_RRM_SKYPE_EVENT));
   manager_->getSubscriberForms().subscribe(recorder_->window(), "recorder",
                                            WM_SKYPE_ALL_NOTIFICATIONS);
   ASSERT_TRUE(waitFor([&] { return manager_->getReceiveWindow() != 0; }));
