@@ -5,6 +5,7 @@
 #include "requests/vsi_state_machine.h"
 #include "rtl/exception.h"
 #include "rtl/sysutils.h"
+#include "vcl/named_child.h"
 
 TVSI_StateMachineStep::TVSI_StateMachineStep(TComponent* AOwner)
     : TCustomControl(AOwner), waitingForConditionMsgsMgr_(new TWaitingForConditionMsgsMgr()) {}
@@ -190,4 +191,14 @@ IPtr<IStateMachineStepResult> TVSI_StateMachineStep::doTimeOut() {
         "step." +
         std::string(CRLF) + about());
   return result;
+}
+
+TVSI_StateMachineStep* newStateMachineStep(TComponent* owner, TVSI_StateMachine* machine,
+                                           const std::string& name, int32_t index,
+                                           int32_t timeoutSeconds, const std::string& description) {
+  auto* step = newNamedChild<TVSI_StateMachineStep>(owner, machine, name);
+  step->setStepIndex(index);
+  step->timeoutSeconds = timeoutSeconds;
+  step->description = description;
+  return step;
 }

@@ -142,3 +142,10 @@ class TVSI_StateMachineStep : public TCustomControl, public TStateMachineStepFor
   int32_t executionCount_ = 0;
   int32_t loadedStepIndex_ = 0;
 };
+
+// A step of a form's design: owned by owner, named, placed on the machine at that index, with
+// its time-out (0: none) and description. Call it between the machine's BeginLoading and
+// EndLoading, as the form's loading does.
+TVSI_StateMachineStep* newStateMachineStep(TComponent* owner, TVSI_StateMachine* machine,
+                                           const std::string& name, int32_t index,
+                                           int32_t timeoutSeconds, const std::string& description);

@@ -22,15 +22,6 @@ const std::string kDataLogRule(46, '-');
 
 std::string where(const std::string& method) { return kWhere + method + ") "; }
 
-TVSI_StateMachineStep* newStep(TComponent* owner, TVSI_StateMachine* machine, const char* name,
-                               int32_t index, int32_t timeoutSeconds, const char* description) {
-  auto* step = newNamedChild<TVSI_StateMachineStep>(owner, machine, name);
-  step->setStepIndex(index);
-  step->timeoutSeconds = timeoutSeconds;
-  step->description = description;
-  return step;
-}
-
 std::string commandNameOf(ICustomCommandJob& job) {
   return job.getCustomCommandJobKeyFields().commandName;
 }
@@ -92,13 +83,13 @@ void TframeRovioSendCommands::makeComponents() {
       "Sends a command, possibliy repeating, to the Rovio robot";
   statemRovioSendCmds_->vsi_TimeOutSeconds = 0;
   stepReconnectCheck_sendroviocmd_ =
-      newStep(this, statemRovioSendCmds_, "stepReconnectCheck_sendroviocmd_", 0, 10,
-              "Reconnects to Rovio if needed");
+      newStateMachineStep(this, statemRovioSendCmds_, "stepReconnectCheck_sendroviocmd_", 0, 10,
+                          "Reconnects to Rovio if needed");
   stepSendCommand_sendroviocmd_ =
-      newStep(this, statemRovioSendCmds_, "stepSendCommand_sendroviocmd_", 1,
-              ROVIO_SEND_READ_TIME_OUT_SECONDS, "Sends a single command to Rovio");
-  stepSuccess_sendroviocmd_ =
-      newStep(this, statemRovioSendCmds_, "stepSuccess_sendroviocmd_", 2, 0, "The success step");
+      newStateMachineStep(this, statemRovioSendCmds_, "stepSendCommand_sendroviocmd_", 1,
+                          ROVIO_SEND_READ_TIME_OUT_SECONDS, "Sends a single command to Rovio");
+  stepSuccess_sendroviocmd_ = newStateMachineStep(
+      this, statemRovioSendCmds_, "stepSuccess_sendroviocmd_", 2, 0, "The success step");
   statemRovioSendCmds_->EndLoading();
 
   smcRovioSendCmds_ =
