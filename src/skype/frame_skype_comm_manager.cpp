@@ -15,6 +15,7 @@
 #include "rtl/sysutils.h"
 #include "skype/datam_global.h"
 #include "skype/skype_event_accessors.h"
+#include "skype/skype_link_registration.h"
 #include "skype/skype_vocabulary.h"
 #include "transport/received_frame.h"
 #include "vcl/dialogs.h"
@@ -105,6 +106,9 @@ TframeSkypeCommManager::TframeSkypeCommManager(TComponent* AOwner) : TFrame(AOwn
         "Only one instance of the Skype Comm Manager frame is allowed per application.");
   }
   try {
+    // The link's services come first: the embedded result manager asks for its Skype
+    // connections as it is made, and the comm manager comes after it.
+    registerSkypeLinkServices();
     makeComponents();
     makeMachines();
     bindComponentHandlers();
@@ -115,6 +119,7 @@ TframeSkypeCommManager::TframeSkypeCommManager(TComponent* AOwner) : TFrame(AOwn
     commManager_ = getGlobalSkypeCommManager();
   } catch (...) {
     // A frame that could not be made leaves the process free to make one.
+    unregisterSkypeLinkServices();
     CloseHandle(mutex_);
     mutex_ = 0;
     throw;
@@ -138,6 +143,7 @@ void TframeSkypeCommManager::DestroyContents() {
     commManager_->getSubscriberForms().unsubscribeAll(frameRequestResultManager1);
     commManager_.reset();
     finalizeGlobalSkypeCommManager();
+    unregisterSkypeLinkServices();
   }
   smcBuildChatMsgObj_->Free();
   smcBuildChatMsgObj_ = nullptr;

@@ -22,7 +22,6 @@
 #include "rtl/sysutils.h"
 #include "skype/datam_global.h"
 #include "skype/frm_request_result_manager_for_skype.h"
-#include "skype/support/connection_collection_maker.h"
 #include "skype/support/memo_lines.h"
 #include "skype/support/standin_link_fixture.h"
 #include "vcl/dialog_script.h"
@@ -185,7 +184,6 @@ class SkypeCommManagerFrame : public StandinLinkTest {
   std::shared_ptr<vcl::DialogService> previousDialogs_;
   std::vector<std::string> loopErrors_;
   std::mutex loopErrorsLock_;
-  TTestConnectionCollectionMaker collections_;
 };
 
 TEST_F(SkypeCommManagerFrame, TheFormRegistersItsResultManagerAndStartsTheFrame) {

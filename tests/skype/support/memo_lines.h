@@ -8,13 +8,13 @@
 
 namespace skypetest {
 
-inline std::vector<std::string> memoLines(TMemo* memo) {
+inline std::vector<std::string> memoLines(TCustomMemo* memo) {
   std::vector<std::string> out;
   for (int i = 0; i < memo->Lines()->Count(); ++i) out.push_back(memo->Lines()->Strings(i));
   return out;
 }
 
-inline bool memoHasLineContaining(TMemo* memo, const std::string& part) {
+inline bool memoHasLineContaining(TCustomMemo* memo, const std::string& part) {
   for (const std::string& line : memoLines(memo))
     if (line.find(part) != std::string::npos) return true;
   return false;
