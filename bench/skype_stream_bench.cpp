@@ -45,6 +45,7 @@ namespace {
 using benchround::Clock;
 using benchround::pumpUntil;
 using benchround::reportPercentiles;
+using benchround::TDroppingDebugSink;
 using benchround::waitPumping;
 
 constexpr const char* kApplication = "voxhub";
@@ -56,12 +57,6 @@ constexpr size_t kTextSize = 400;
 // The baseline window's WM_COPYDATA kinds.
 constexpr uintptr_t kCopyRequest = 1;
 constexpr uintptr_t kCopyQuit = 2;
-
-// Drops the debug texts (the comm manager's and the result manager's lines of every send).
-class TDroppingDebugSink final : public plat::DebugSink {
- public:
-  void write(const std::string&) override {}
-};
 
 TDynamicNameVariantPairArray textPairs(char first) {
   std::string text;
