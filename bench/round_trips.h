@@ -1,19 +1,28 @@
 #pragma once
-// What the round-trip benches share: pumping the bench's thread in real time until an answer has
-// come, and the p50/p99 figures of the round trips measured. The bench's own thread only (the
-// thread that owns the sockets); it never waits longer than it is told.
+// What the round-trip benches share: a debug sink that drops the texts, pumping the bench's thread
+// in real time until an answer has come, and the p50/p99 figures of the round trips measured. The
+// bench's own thread only (the thread that owns the sockets); it never waits longer than it is
+// told.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <string>
 #include <vector>
 
+#include "plat/debug_output.h"
 #include "plat/messages.h"
 
 namespace benchround {
 
 using Clock = std::chrono::steady_clock;
+
+// Drops the debug texts (the log lines every round trip writes), so that they cost no output.
+class TDroppingDebugSink final : public plat::DebugSink {
+ public:
+  void write(const std::string&) override {}
+};
 
 // Sets the p50_us and p99_us counters from round trips in microseconds (sorts them).
 inline void reportPercentiles(benchmark::State& state, std::vector<double>& micros) {

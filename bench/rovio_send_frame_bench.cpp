@@ -31,15 +31,10 @@ namespace {
 
 using benchround::Clock;
 using benchround::reportPercentiles;
+using benchround::TDroppingDebugSink;
 using benchround::waitPumping;
 
 const std::string kBody = "Cmd=nav&action=18&drive=1&speed=3";
-
-// Drops the debug texts (the component log's lines of every run).
-class TDroppingDebugSink final : public plat::DebugSink {
- public:
-  void write(const std::string&) override {}
-};
 
 // Counts the acknowledgements the submitter receives.
 class TCountingSubmitter : public TPostMessageUserData, public virtual ITinySocketEasyInterface {
