@@ -25,6 +25,7 @@
 #include "common/virtual_time.h"
 #include "plat/clock.h"
 #include "plat/debug_output.h"
+#include "plat/detail/broker_start.h"
 #include "plat/desktop_protocol.h"
 #include "plat/errors.h"
 #include "plat/messages.h"
@@ -504,10 +505,10 @@ TEST_F(DesktopTest, ABrokerThatDiedIsStartedAgainOnTheNextNeed) {
   const pid_t broker = brokerPid();
   ASSERT_GT(broker, 0);
   // No new broker can be started for a while, so the rejoin fails and the process is alone.
-  ::setenv("PLAT_DESKTOP_BROKER", (desktopFolder() + "/no-such-broker").c_str(), 1);
+  plat::detail::setBrokerProgramOverride(desktopFolder() + "/no-such-broker");
   ::kill(broker, SIGKILL);
   EXPECT_TRUE(pumpUntil([] { return !plat::OnDesktop(); }));
-  ::unsetenv("PLAT_DESKTOP_BROKER");
+  plat::detail::setBrokerProgramOverride("");
   // The next need joins a new broker, and this process's windows come onto it again.
   EXPECT_GE(RegisterWindowMessage("HubDesktopAfterDeath"), 0xC000u);
   EXPECT_TRUE(plat::OnDesktop());

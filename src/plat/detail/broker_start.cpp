@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <thread>
 
 #include "plat/desktop_folder.h"
@@ -56,7 +57,21 @@ int connectTo(const std::string& path, std::string& err) {
   return fd;
 }
 
+std::mutex& overrideLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+std::string& brokerProgramOverride() {
+  static std::string program;
+  return program;
+}
+
 std::string brokerProgram() {
+  {
+    std::lock_guard hold(overrideLock());
+    if (!brokerProgramOverride().empty()) return brokerProgramOverride();
+  }
   if (const char* p = std::getenv("PLAT_DESKTOP_BROKER"); p && *p) return p;
   std::error_code ec;
   auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
@@ -132,6 +147,11 @@ int connectOrStart(const std::string& folder, std::string& err, const std::funct
   }
   ::close(lock);
   return fd;
+}
+
+void setBrokerProgramOverride(const std::string& program) {
+  std::lock_guard hold(overrideLock());
+  brokerProgramOverride() = program;
 }
 
 }  // namespace plat::detail

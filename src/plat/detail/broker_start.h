@@ -19,4 +19,9 @@ inline constexpr auto kStartWait = std::chrono::seconds(20);
 int connectOrStart(const std::string& folder, std::string& err,
                    const std::function<bool()>& stop = {});
 
+// The broker program to start in place of PLAT_DESKTOP_BROKER and the one beside the program
+// (empty: none), for tests that change it while the IPC thread may be starting one: the
+// environment cannot be changed safely while another thread reads it. Any thread.
+void setBrokerProgramOverride(const std::string& program);
+
 }  // namespace plat::detail
