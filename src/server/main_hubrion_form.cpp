@@ -142,7 +142,8 @@ void TfrmMainHubrion::runStartUp() {
   memoErrors->Clear();
   traceStep(s + "6. First page selected; Log and Errors cleared.");
 
-  FFakeTinySocket = IPtr<ITinySocketInterface>(new TTinySocketFake());
+  fakeTinySocket_ = new TTinySocketFake();
+  FFakeTinySocket = IPtr<ITinySocketInterface>(fakeTinySocket_);
   ensureUserSignature();
   traceStep(s + "7. Fake tiny socket made; user signature ensured.");
 
@@ -286,7 +287,11 @@ void TfrmMainHubrion::doFormShutdown() {
     traceStep(std::string(kShutDown) + "Shut-down step failed: " + e.what());
   }
   FMasterConnection = nullptr;
+  // The fake keeps itself alive until its owner gives that reference up; references handed out
+  // meanwhile keep it until they go.
   FFakeTinySocket = nullptr;
+  if (fakeTinySocket_) fakeTinySocket_->Free();
+  fakeTinySocket_ = nullptr;
   delete FVideoAccumulator;
   FVideoAccumulator = nullptr;
   FRtspReceiveBuffer = nullptr;

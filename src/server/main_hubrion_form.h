@@ -26,6 +26,7 @@ class TMemo;
 class TMessageAccumulator;
 class TReceiveBufferForClientSocket;
 class TSkypeComponent;
+class TTinySocketFake;
 class TStatusBar;
 class TTimer;
 class ITinySocketInterface;
@@ -126,6 +127,7 @@ class TfrmMainHubrion : public TForm {
   void failStartUp(const std::string& message);
   void takeDeviceAlias();
 
+  TTinySocketFake* fakeTinySocket_ = nullptr;
   std::string currentRobotName_;
   std::vector<std::string> trace_;
   int startUpMessagesPosted_ = 0;

@@ -34,6 +34,9 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
+const std::string kStartUp = "(TfrmMainHubrion.WMAppStartup) ";
+const std::string kBarrier = "(TfrmMainHubrion.OnGlobalInitComplete) ";
+
 class MainHubrionForm : public skypetest::StandinLinkTest {
  protected:
   void SetUp() override {
@@ -45,6 +48,10 @@ class MainHubrionForm : public skypetest::StandinLinkTest {
     installShippedRobotTables();
   }
   void TearDown() override {
+    // A barrier still waiting is let finish: its request step goes with it.
+    if (main_ && !steps(kStartUp + "21.").empty()) {
+      EXPECT_TRUE(completeBarrier());
+    }
     for (int i = 0; i < 8; ++i) (*time_)->advance(0);
     FreeAndNil(main_);
     FreeAndNil(rrm_);
@@ -73,6 +80,14 @@ class MainHubrionForm : public skypetest::StandinLinkTest {
     (*time_)->advance(0);
   }
 
+  // Runs the virtual clock until the barrier's completion ran (false when it never came).
+  bool completeBarrier() {
+    return waitFor([&] {
+      (*time_)->advance(1000);
+      return !steps(kBarrier).empty();
+    });
+  }
+
   // The trace lines that open with the prefix, with the prefix taken off.
   Lines steps(const std::string& prefix) const {
     Lines out;
@@ -92,9 +107,6 @@ class MainHubrionForm : public skypetest::StandinLinkTest {
   TdatamGlobal* datam_ = nullptr;
   TfrmRequestResultManagerForSkype* rrm_ = nullptr;
 };
-
-const std::string kStartUp = "(TfrmMainHubrion.WMAppStartup) ";
-const std::string kBarrier = "(TfrmMainHubrion.OnGlobalInitComplete) ";
 
 TEST_F(MainHubrionForm, StepsInOrderToTheBarrier) {
   deviceRows({"r\xF6vio1"});
@@ -118,10 +130,7 @@ TEST_F(MainHubrionForm, StepsInOrderToTheBarrier) {
   EXPECT_TRUE(main_->SkypeComponent1->isSubscribed());
   EXPECT_TRUE(getGlobalSkypeCommManager()->isDefaultCallSetupEnabled());
 
-  ASSERT_TRUE(waitFor([&] {
-    (*time_)->advance(1000);
-    return !steps(kBarrier).empty();
-  }));
+  ASSERT_TRUE(completeBarrier());
   EXPECT_EQ(numbers(steps(kBarrier)), (Lines{"1", "2", "3", "4"}));
   EXPECT_TRUE(main_->timCpuUsage->Enabled());
   // Nothing leaves the machine unasked: no site set, no welcome page.
@@ -170,6 +179,7 @@ TEST_F(MainHubrionForm, ShownAgainNoSecondStartUp) {
 TEST_F(MainHubrionForm, CloseThenDestroyShutsDownOnce) {
   deviceRows({"rovio1"});
   startProgram();
+  ASSERT_TRUE(completeBarrier());
   hubtest::DebugCapture debug;
   main_->Close();
   EXPECT_TRUE(main_->FShutDownDone);
