@@ -227,6 +227,26 @@ TEST_F(ObjectRegistryTest, CleanUpOfTheGlobalRegistryReachesRegisteredObjects) {
   EXPECT_EQ(notified, (std::vector<std::string>{"a", "b"}));
 }
 
+// A notification that frees an object registered after it: the walk skips the freed one
+// instead of touching it.
+TEST_F(ObjectRegistryTest, CleanUpSkipsAnObjectAnEarlierNotificationFreed) {
+  class TFreesOther : public TRegisteredObject, public virtual IShutdownNotification {
+   public:
+    RTL_CLASS_NAME(TFreesOther, TRegisteredObject)
+    IPtr<IShutdownNotification> other;
+    void notifyShutdown() override {
+      notified.push_back("first");
+      other.reset();
+    }
+  };
+  auto* freesOther = new TFreesOther;
+  IPtr<IShutdownNotification> first(freesOther);
+  freesOther->other = IPtr<IShutdownNotification>(new TShutdownObject("freed"));
+  IPtr<IShutdownNotification> last(new TShutdownObject("last"));
+  cleanUpApplication();
+  EXPECT_EQ(notified, (std::vector<std::string>{"first", "last"}));
+}
+
 TEST_F(ObjectRegistryTest, HandleObjectLeavesTheRegistryWhenFreed) {
   struct THandleObject : THaveAllocatedWinHandle {};
   IPtr<IPostMessageUserData> obj(new THandleObject);

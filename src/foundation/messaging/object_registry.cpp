@@ -117,11 +117,27 @@ TDynamicRegFrameHolderArray globalRegisteredFrames() {
   return frameRegistry();
 }
 
+namespace {
+// Whether the global registry lists the object as unregistered now (it was freed, or taken out,
+// since the copy being walked was made: an earlier notification may free other objects). An
+// object the global registry never held is not.
+bool isUnregisteredSince(const TObject* object) {
+  std::lock_guard lk(registryMutex());
+  bool listed = false;
+  for (const TRegObjHolder& h : objectRegistry()) {
+    if (h.object != object) continue;
+    if (!h.unregistered) return false;
+    listed = true;
+  }
+  return listed;
+}
+}  // namespace
+
 void cleanUpApplication(const TDynamicRegObjHolderArray& registry) {
   // By index: a notification may register further objects.
   for (size_t i = 0; i < registry.size(); ++i) {
     TRegObjHolder h = registry[i];
-    if (!h.object || h.unregistered) continue;
+    if (!h.object || h.unregistered || isUnregisteredSince(h.object)) continue;
     if (IShutdownNotification* intf = shutdownInterfaceOf(h.object)) notifyLogged(h.object, intf);
   }
   // The forms' trees (each form first), then each form's own components; each object once.

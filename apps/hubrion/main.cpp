@@ -1,0 +1,103 @@
+// Hubrion, the robot server: the program block. It installs the robot tables the program ships
+// (a user's own are kept), registers the programs' broadcast messages, makes the forms that are
+// built in their designed order (the main form first) and runs the message loop; the main form's
+// start-up brings the server up. Its exit code is the application's (non-zero when start-up
+// could not go on).
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "foundation/csv/global_dataset_manager.h"
+#include "plat/debug_output.h"
+#include "plat/desktop.h"
+#include "robot/robot_codes_folder.h"
+#include "robot/robot_list.h"
+#include "robot/shipped_robot_data.h"
+#include "server/main_hubrion_form.h"
+#include "server/server_miscellany.h"
+#include "shellkit/component_logs_form.h"
+#include "shellkit/dsa_template_form.h"
+#include "shellkit/prompt_for_input.h"
+#include "shellkit/safe_message_dialog.h"
+#include "skype/datam_global.h"
+#include "skype/frm_request_result_manager_for_skype.h"
+#include "vcl/application.h"
+
+namespace {
+
+constexpr const char* kHelp =
+    "Usage: hubrion [SDGBPUCFZKWR=kscesgdfs] [name=value ...]\n"
+    "The robot server. Its arguments are name=value pairs; a first argument that is the dummy\n"
+    "token SDGBPUCFZKWR=kscesgdfs (the command line of every program the system starts begins\n"
+    "with it) is skipped.\n"
+    "  restarted        written by the server when it restarts itself after Skype\n"
+    "                   authorization\n"
+    "  skypeInstance=N  attach to the Skype client of account N only\n"
+    "  email=false      no movie delivery by e-mail\n"
+    "  --help           this text\n";
+
+void skipped(const char* formClass) {
+  OutputDebugString(std::string("(Hubrion) Form not built yet, skipped: ") + formClass);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      std::fputs(kHelp, stdout);
+      return 0;
+    }
+  if (!plat::JoinDesktop()) {
+    std::fputs("hubrion: the desktop cannot be reached.\n", stderr);
+    return 2;
+  }
+  installShippedRobotList();
+  loadGlobalRobotList();
+  installShippedRobotTables();
+  registerKinetroveMessages();
+
+  Application->Initialize();
+  Application->SetTitle("Hubrion");
+  TfrmMainHubrion* frmMainHubrion = nullptr;
+  Application->CreateForm(frmMainHubrion);
+  skipped("TForm1");
+  TfrmRequestResultManagerForSkype* frmRequestResultManagerForSkype = nullptr;
+  Application->CreateForm(frmRequestResultManagerForSkype);
+  skipped("TfrmWizardLaunchSkype");
+  skipped("TfrmWizardSet1");
+  TfrmTemplateForDSAs* frmTemplateForDSAs = nullptr;
+  Application->CreateForm(frmTemplateForDSAs);
+  skipped("TfrmSkypeDetectionWizard_DSA");
+  skipped("TfrmWizardSkypeDetection");
+  skipped("TfrmManualSkypeAuthorization");
+  skipped("TfrmWizardSkypeContactsList");
+  TfrmComponentLogs* frmComponentLogs = nullptr;
+  Application->CreateForm(frmComponentLogs);
+  skipped("TfrmDummyWizard");
+  skipped("TfrmDummyWizard2");
+  skipped("TfrmWizardConfigure_quillax");
+  skipped("TfrmManageSkypeCallToRobot");
+  skipped("TfrmRovioClient");
+  skipped("TfrmWizardRovioConfiguration");
+  skipped("TfrmTestVoiceCommand");
+  Application->CreateForm(frmD);
+  TdatamGlobal* datamGlobal = nullptr;
+  Application->CreateForm(datamGlobal);
+  skipped("TfrmMiniNav");
+  Application->CreateForm(frmSafeMessageDialog);
+  skipped("TfrmWizardSkypeAccountConfig");
+  skipped("TfrmTechSupportForum");
+  skipped("TfrmEmoExpressivLab");
+  skipped("TfrmWizardEmoBasicConfig");
+  Application->CreateForm(frmPromptForInput2);
+  skipped("TfrmDebugNudgeTurn");
+  skipped("TfrmEmotivUserProfiles");
+  Application->CreateForm(frmPromptForInput);
+  skipped("TfrmNewTelepresenceUser");
+  skipped("TfrmEditTelepresenceUsers");
+  skipped("TfrmWizardMovieMakerOptions");
+  skipped("TfrmEvernoteNoteDetails_");
+  return Application->Run();
+}
