@@ -7,6 +7,7 @@
 #include "foundation/settings/files_folders.h"
 #include "foundation/text/text_filters.h"
 #include "foundation/text/text_splitting.h"
+#include "foundation/text/vocabulary.h"
 #include "plat/files.h"
 #include "robot/robot_codes_folder.h"
 #include "rtl/exception.h"

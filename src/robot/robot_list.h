@@ -12,7 +12,6 @@ inline constexpr const char* ROBOT_TRANSMISSION_INFRARED = "INFRARED";
 inline constexpr const char* ROBOT_TRANSMISSION_TEXT = "TEXT";
 inline constexpr const char* ROBOT_TRANSMISSION_CCJ = "CCJ";
 inline constexpr const char* ROBOT_NAME_DEFAULT = "default";
-inline constexpr const char* INI_KEY_CURRENT_ROBOT = "CURRENT_ROBOT";
 inline constexpr const char* DEFAULT_CURRENT_ROBOT = "ROVIO_V1";
 
 struct TRobot {

@@ -11,6 +11,7 @@
 #include "foundation/records/name_value_pairs.h"
 #include "foundation/settings/app_settings.h"
 #include "foundation/settings/files_folders.h"
+#include "foundation/text/vocabulary.h"
 #include "plat/debug_output.h"
 #include "plat/ini_file.h"
 #include "requests/request_result_manager.h"
@@ -44,8 +45,6 @@ constexpr const char* kShutDown = "(TfrmMainHubrion.doFormShutdown) ";
 constexpr int32_t kVideoAccumulatorCapacity = 1000000;
 constexpr int32_t kRtspReceiveBufferCapacity = 1720;
 constexpr int32_t kBarrierTimeOutSeconds = 10;
-// The device table's key column (the vocabulary header cannot stand beside the robot list's).
-constexpr const char* kDeviceAliasField = "DEVICE_ALIAS";
 
 }  // namespace
 
@@ -213,7 +212,7 @@ void TfrmMainHubrion::runStartUp() {
       std::string rows;
       TJvCsvDataSetExtended* table = frmD->jvdsetDeviceConfig;
       for (table->First(); !table->Eof(); table->Next())
-        rows += (rows.empty() ? "" : ", ") + table->FieldByName(kDeviceAliasField)->AsString();
+        rows += (rows.empty() ? "" : ", ") + table->FieldByName(CSV_KEY_DEVICE_ALIAS)->AsString();
       failStartUp(std::string(MORE_THAN_ONE_DEVICE_MESSAGE) + "  Table: " + table->FileName() +
                   "  Rows: " + rows);
       return;
@@ -236,7 +235,7 @@ void TfrmMainHubrion::runStartUp() {
 void TfrmMainHubrion::takeDeviceAlias() {
   TJvCsvDataSetExtended* table = frmD->jvdsetDeviceConfig;
   table->First();
-  currentDeviceAlias = table->FieldByName(kDeviceAliasField)->AsString();
+  currentDeviceAlias = table->FieldByName(CSV_KEY_DEVICE_ALIAS)->AsString();
   putInFrontOfGlobalExtraTemplateVariables(
       {{TEMPLATE_LABEL_CURRENT_ROBOT_ALIAS, currentDeviceAlias}});
 }
