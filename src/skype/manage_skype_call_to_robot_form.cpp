@@ -501,6 +501,8 @@ void TfrmManageSkypeCallToRobot::closeForm(bool wasStarted) {
 void TfrmManageSkypeCallToRobot::DoDestroy() {
   TShellForm::DoDestroy();
   terminating_ = true;
+  // The request result manager no longer hands requests to a form that goes.
+  if (vsi_HandOffRRMEvents) vsi_HandOffRRMEvents(nullptr);
   // The end points' listen threads end before the resamplers they use go.
   {
     std::lock_guard<std::mutex> guard(toSkypeLock_);

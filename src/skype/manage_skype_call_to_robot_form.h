@@ -120,7 +120,7 @@ class TfrmManageSkypeCallToRobot : public TShellForm {
   TMenuItem* mnuShowDebugTabs;
 
   // Where the start-up hands RRMEvents1 (the program: the Skype request result manager's host
-  // form). Set before the first show.
+  // form). Set before the first show; the destruction hands it nil.
   TRRMEventsHandOff vsi_HandOffRRMEvents;
   void setRequestResultManagerHost(TfrmRequestResultManagerForSkype* host);
 
