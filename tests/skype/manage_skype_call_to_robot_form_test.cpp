@@ -561,6 +561,88 @@ TEST_F(CallToRobotForm, ChatLogShowsCallerAndOwnMessagesOnly) {
   }
 }
 
+// --- two accounts in their own processes: the robot's ("alice", this program) and the remote
+// user's ("bob"), whose program is a raw program window of the test process ---
+
+class CallToRobotAcrossAccounts : public CallFramesTest {
+ protected:
+  void SetUp() override {
+    CallFramesTest::SetUp();
+    if (HasFatalFailure()) return;
+    startAlice({"--answer=program"});
+    if (HasFatalFailure()) return;
+    startBob();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(foundationtest::writeCatalogueTables({}));
+    datasets_ = std::make_unique<TfrmD>(nullptr);
+    datasets_->initializeDatasets();
+    frmD = datasets_.get();
+    frmD->addRemoteTelepresenceUser("bob", false, false);
+    mainForm_ = std::make_shared<TFakeMainForm>();
+    setCallToRobotHost(mainForm_);
+    form_ = new TfrmManageSkypeCallToRobot(nullptr);
+    form_->vsi_HandOffRRMEvents = [this](TRRMEvents* events) { rrm_->setRRMEvents(events); };
+    form_->Show();
+    ASSERT_TRUE(waitFor([&] { return form_->started(); }));
+  }
+  void TearDown() override {
+    if (form_) form_->Free();
+    setCallToRobotHost(nullptr);
+    frmD = nullptr;
+    datasets_.reset();
+    CallFramesTest::TearDown();
+  }
+  HWND bobClient() const { return bob_->apiWindow(); }
+
+  std::unique_ptr<TfrmD> datasets_;
+  std::shared_ptr<TFakeMainForm> mainForm_;
+  TfrmManageSkypeCallToRobot* form_ = nullptr;
+};
+
+TEST_F(CallToRobotAcrossAccounts, BobsPackageAndItsAnswerCrossTwoAccounts) {
+  // bob calls the robot's account; the robot's program answers and learns its partner.
+  ASSERT_EQ(bobProgram_->ask(bobClient(), "CALL alice").rfind("CALL ", 0), 0u);
+  ASSERT_TRUE(waitFor([&] { return manager_->getCurrentCall().callID > 0; }));
+  const int32_t call = manager_->getCurrentCall().callID;
+  manager_->cmdAnswerCall(call, "");
+  std::string sent;
+  manager_->cmdGetCallPartnerHandle(call, "", sent);
+  ASSERT_TRUE(waitFor([&] { return manager_->getCurrentCall().partnerHandle == "bob"; }));
+
+  // bob's program opens its stream to the robot's application and writes a package.
+  bobProgram_->ask(bobClient(), "ALTER APPLICATION voxhub CONNECT alice");
+  const std::string list =
+      bobProgram_->waitTextStarting(bobClient(), "APPLICATION voxhub STREAMS alice:");
+  ASSERT_NE(list, "");
+  const std::string bobStream = list.substr(list.find("alice:"));
+  std::vector<TSkypeApplicationStreamIDRec> atRobot;
+  ASSERT_TRUE(waitFor([&] {
+    rrm_->getAppStreamIDsForPartnerHandle("bob", atRobot);
+    return !atRobot.empty();
+  }));
+  bobProgram_->ask(bobClient(), "ALTER APPLICATION voxhub WRITE " + bobStream + " " +
+                                    packageFrame("{ACROSS-1}", "moveLeft"));
+  ASSERT_TRUE(waitFor([&] { return !mainForm_->packages.empty(); }, 20000));
+  EXPECT_EQ(mainForm_->packages[0].command, "moveLeft");
+  EXPECT_EQ(mainForm_->packages[0].requestID, "{ACROSS-1}");
+
+  // bob's client announces the answer; bob's program reads it until it is whole.
+  const std::string head = "ALTER APPLICATION voxhub READ " + bobStream;
+  std::vector<std::string> pieces;
+  std::vector<Answer> answers;
+  ASSERT_TRUE(waitFor(
+      [&] {
+        const std::string read = bobProgram_->ask(bobClient(), head, 2000);
+        if (read.size() > head.size() + 1) pieces.push_back(read.substr(head.size() + 1));
+        answers = readAnswers(pieces);
+        return !answers.empty();
+      },
+      20000));
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_EQ(answers[0].requestID, "{ACROSS-1}");
+  EXPECT_EQ(answers[0].text, "done moveLeft");
+}
+
 // --- the form's own refusals, without a call ---
 
 class CallToRobotFormAlone : public ::testing::Test {
