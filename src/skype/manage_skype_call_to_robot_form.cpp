@@ -45,6 +45,31 @@ bool isSimpleResultFrom(const IPtr<IAssociativeArray>& result, const std::string
   return VarToStr(message) == name;
 }
 
+// A device step (1 to 3): forgets the previous reply and asks; the reply of its kind is kept,
+// logged as prefix + its name (or "(default)") and moves the machine on.
+template <class TReply>
+void bindDeviceStep(TVSI_StateMachineStep* step, IPtr<TReply>& kept,
+                    std::function<void(std::string& sentText)> ask,
+                    bool (*isReply)(const IPtr<ISkypeEvent>&, IPtr<TReply>&), std::string prefix,
+                    std::function<void(const std::string&)> log) {
+  TVSI_StateMachine* machine = step->stateMachine();
+  step->OnExecute = [&kept, ask](TObject*) {
+    kept = nullptr;
+    std::string sent;
+    ask(sent);
+    return IPtr<IStateMachineStepResult>();
+  };
+  step->OnProcessSkypeResults = [machine, &kept, isReply, prefix, log](
+                                    TObject*, const IPtr<ISkypeEvent>& e, TStateMachineStepStatus&,
+                                    IPtr<IPostMessageUserData>&, IPtr<IErrorObject>&) {
+    IPtr<TReply> reply;
+    if (!isReply(e, reply)) return;
+    kept = reply;
+    log(deviceLine(prefix, reply->getDeviceName()));
+    machine->nextStep();
+  };
+}
+
 // Keeps the last `limit` lines of a memo.
 void trimLines(TMemo* memo, int32_t limit) {
   TStrings* lines = memo->Lines();
@@ -276,51 +301,21 @@ void TfrmManageSkypeCallToRobot::bindHandlers() {
   };
 
   // 1 to 3: the devices Skype uses now; each reply is kept and logged.
-  stepGetAudioIn_recskypecall_->OnExecute = [this](TObject*) {
-    audioIn_ = nullptr;
-    std::string sent;
-    getGlobalSkypeCommManager()->getAudioIn(callIDText(), sent);
-    return IPtr<IStateMachineStepResult>();
-  };
-  stepGetAudioIn_recskypecall_->OnProcessSkypeResults =
-      [this, m](TObject*, const IPtr<ISkypeEvent>& e, TStateMachineStepStatus&,
-                IPtr<IPostMessageUserData>&, IPtr<IErrorObject>&) {
-        IPtr<ISKD_AudioIn> reply;
-        if (!isSkypeAudioIn(e, reply)) return;
-        audioIn_ = reply;
-        addInitializeLine(deviceLine("Using input audio device: ", reply->getDeviceName()));
-        m->nextStep();
-      };
-  stepGetAudioOut_recskypecall_->OnExecute = [this](TObject*) {
-    audioOut_ = nullptr;
-    std::string sent;
-    getGlobalSkypeCommManager()->getAudioOut(callIDText(), sent);
-    return IPtr<IStateMachineStepResult>();
-  };
-  stepGetAudioOut_recskypecall_->OnProcessSkypeResults =
-      [this, m](TObject*, const IPtr<ISkypeEvent>& e, TStateMachineStepStatus&,
-                IPtr<IPostMessageUserData>&, IPtr<IErrorObject>&) {
-        IPtr<ISKD_AudioOut> reply;
-        if (!isSkypeAudioOut(e, reply)) return;
-        audioOut_ = reply;
-        addInitializeLine(deviceLine("Using output audio device: ", reply->getDeviceName()));
-        m->nextStep();
-      };
-  stepGetVideoIn_recskypecall_->OnExecute = [this, m](TObject*) {
-    videoIn_ = nullptr;
-    std::string sent;
-    getGlobalSkypeCommManager()->getVideoIn(m->getCurrentRequestID(), sent);
-    return IPtr<IStateMachineStepResult>();
-  };
-  stepGetVideoIn_recskypecall_->OnProcessSkypeResults =
-      [this, m](TObject*, const IPtr<ISkypeEvent>& e, TStateMachineStepStatus&,
-                IPtr<IPostMessageUserData>&, IPtr<IErrorObject>&) {
-        IPtr<ISKD_VideoIn> reply;
-        if (!isSkypeVideoIn(e, reply)) return;
-        videoIn_ = reply;
-        addInitializeLine(deviceLine("Using input video device: ", reply->getDeviceName()));
-        m->nextStep();
-      };
+  const auto log = [this](const std::string& line) { addInitializeLine(line); };
+  bindDeviceStep<ISKD_AudioIn>(
+      stepGetAudioIn_recskypecall_, audioIn_,
+      [this](std::string& sent) { getGlobalSkypeCommManager()->getAudioIn(callIDText(), sent); },
+      &isSkypeAudioIn, "Using input audio device: ", log);
+  bindDeviceStep<ISKD_AudioOut>(
+      stepGetAudioOut_recskypecall_, audioOut_,
+      [this](std::string& sent) { getGlobalSkypeCommManager()->getAudioOut(callIDText(), sent); },
+      &isSkypeAudioOut, "Using output audio device: ", log);
+  bindDeviceStep<ISKD_VideoIn>(
+      stepGetVideoIn_recskypecall_, videoIn_,
+      [m](std::string& sent) {
+        getGlobalSkypeCommManager()->getVideoIn(m->getCurrentRequestID(), sent);
+      },
+      &isSkypeVideoIn, "Using input video device: ", log);
 
   // 4: the robot's camera becomes Skype's video input.
   stepSetVideoIn_recskypecall_->OnExecute = [this, m](TObject*) {
@@ -357,51 +352,16 @@ void TfrmManageSkypeCallToRobot::bindHandlers() {
   };
 
   // 6 to 9: the two call-sound end points listen, and Skype is told to connect to each.
-  stepListenForAudioInConnect_recskypecall_->OnExecute =
-      [this, m](TObject*) -> IPtr<IStateMachineStepResult> {
-    try {
-      if (!chkLinkAudioToSkype->Checked())
-        throw Exception(where("stepListenForAudioInConnect_recskypecall_Execute") +
-                        "This code jumps to the wrong step.");
-      listenStep(*IndySkypeSend1, toSkypePort_);
-      m->nextStep();
-      return nullptr;
-    } catch (const Exception& E) {
-      return failedListen(stepListenForAudioInConnect_recskypecall_, E);
-    }
-  };
-  stepConnectMicToSkype_recskypecall_->OnExecute = [this](TObject*) {
-    std::string sent;
-    getGlobalSkypeCommManager()->connectSkypeToPort_outgoingaudio(callID_, callIDText(),
-                                                                  toSkypePort_, sent);
-    return IPtr<IStateMachineStepResult>();
-  };
-  stepConnectMicToSkype_recskypecall_->OnProcessSimpleResults =
-      [this, m](TObject*, const IPtr<IAssociativeArray>& result, TStateMachineStepStatus&,
-                IPtr<IPostMessageUserData>&, IPtr<IErrorObject>&) {
-        if (isSimpleResultFrom(result, IndySkypeSend1->name())) m->nextStep();
-      };
-  stepListenForAudioOutConnect_recskypecall_->OnExecute =
-      [this, m](TObject*) -> IPtr<IStateMachineStepResult> {
-    try {
-      listenStep(*IndySkypeReceive1, fromSkypePort_);
-      m->nextStep();
-      return nullptr;
-    } catch (const Exception& E) {
-      return failedListen(stepListenForAudioOutConnect_recskypecall_, E);
-    }
-  };
-  stepConnectSkypeToSpkr_recskypecall_->OnExecute = [this](TObject*) {
-    std::string sent;
-    getGlobalSkypeCommManager()->connectSkypeToPort_incomingaudio(callID_, callIDText(),
-                                                                  fromSkypePort_, sent);
-    return IPtr<IStateMachineStepResult>();
-  };
-  stepConnectSkypeToSpkr_recskypecall_->OnProcessSimpleResults =
-      [this, m](TObject*, const IPtr<IAssociativeArray>& result, TStateMachineStepStatus&,
-                IPtr<IPostMessageUserData>&, IPtr<IErrorObject>&) {
-        if (isSimpleResultFrom(result, IndySkypeReceive1->name())) m->nextStep();
-      };
+  bindSoundSteps(stepListenForAudioInConnect_recskypecall_, stepConnectMicToSkype_recskypecall_,
+                 *IndySkypeSend1, toSkypePort_,
+                 &ISkypeCommManager::connectSkypeToPort_outgoingaudio, [this] {
+                   if (!chkLinkAudioToSkype->Checked())
+                     throw Exception(where("stepListenForAudioInConnect_recskypecall_Execute") +
+                                     "This code jumps to the wrong step.");
+                 });
+  bindSoundSteps(stepListenForAudioOutConnect_recskypecall_, stepConnectSkypeToSpkr_recskypecall_,
+                 *IndySkypeReceive1, fromSkypePort_,
+                 &ISkypeCommManager::connectSkypeToPort_incomingaudio, nullptr);
 
   // 10: Skype sends the robot's camera.
   stepStartVideoTransmit_recskypecall_->OnExecute = [this, m](TObject*) {
@@ -437,6 +397,39 @@ void TfrmManageSkypeCallToRobot::bindHandlers() {
     stepSuccess_recskypecall_->triggerSuccess(nullptr);
     return IPtr<IStateMachineStepResult>();
   };
+}
+
+void TfrmManageSkypeCallToRobot::bindSoundSteps(TVSI_StateMachineStep* listen,
+                                                TVSI_StateMachineStep* connect,
+                                                TIndySkype& endPoint, int32_t& port,
+                                                TConnectSkypeToPort tellSkype,
+                                                std::function<void()> precondition) {
+  TVSI_StateMachine* m = statemRecordSkypeCall_;
+  listen->OnExecute = [this, m, listen, &endPoint, &port,
+                       precondition](TObject*) -> IPtr<IStateMachineStepResult> {
+    try {
+      if (precondition) precondition();
+      // Bound to port 0 of 127.0.0.1 and read back: no other program can take the port between.
+      port = endPoint.ListenOnFreePort();
+      m->nextStep();
+      return nullptr;
+    } catch (const Exception& E) {
+      addInitializeLine("ERROR: " + E.Message);
+      return listen->buildStepResult(IPtr<IErrorObject>(
+          new TErrorObject(E.Message, GENERAL_ERROR, false, true, E.ClassName(), nullptr)));
+    }
+  };
+  connect->OnExecute = [this, &port, tellSkype](TObject*) {
+    std::string sent;
+    (getGlobalSkypeCommManager().get()->*tellSkype)(callID_, callIDText(), port, sent);
+    return IPtr<IStateMachineStepResult>();
+  };
+  // The end point's own simple result, posted when Skype connected to it, moves on.
+  connect->OnProcessSimpleResults =
+      [m, &endPoint](TObject*, const IPtr<IAssociativeArray>& result, TStateMachineStepStatus&,
+                     IPtr<IPostMessageUserData>&, IPtr<IErrorObject>&) {
+        if (isSimpleResultFrom(result, endPoint.name())) m->nextStep();
+      };
 }
 
 void TfrmManageSkypeCallToRobot::bindSoundEndPoints() {
@@ -796,16 +789,4 @@ void TfrmManageSkypeCallToRobot::timOnceASecondTimer(TObject*) {
   // The socket servers whose clients these frames would show are never started in this build.
   frameSocketStatus_toskype->clearStatistics();
   frameSocketStatus_fromskype->clearStatistics();
-}
-
-void TfrmManageSkypeCallToRobot::listenStep(TIndySkype& endPoint, int32_t& port) {
-  // Bound to port 0 of 127.0.0.1 and read back: no other program can take the port between.
-  port = endPoint.ListenOnFreePort();
-}
-
-IPtr<IStateMachineStepResult> TfrmManageSkypeCallToRobot::failedListen(TVSI_StateMachineStep* step,
-                                                                       const Exception& E) {
-  addInitializeLine("ERROR: " + E.Message);
-  return step->buildStepResult(IPtr<IErrorObject>(
-      new TErrorObject(E.Message, GENERAL_ERROR, false, true, E.ClassName(), nullptr)));
 }

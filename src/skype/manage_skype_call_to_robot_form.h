@@ -35,6 +35,7 @@
 #include "skype/call_sound_chains.h"
 #include "skype/indy_skype_receive.h"
 #include "skype/indy_skype_send.h"
+#include "skype/skype_comm_manager_interface.h"
 #include "skype/skype_component.h"
 #include "transport/tiny_socket_interfaces.h"
 #include "vcl/button_controls.h"
@@ -185,10 +186,15 @@ class TfrmManageSkypeCallToRobot : public TShellForm {
   // The package came over a stream of the current call, and its partner is a telepresence user;
   // otherwise the refusal is logged with the stream and raised.
   void checkRemoteAccess(const IPtr<INewPipeMessageFromDataLink>& message);
-  // A listen step (6 and 8): the end point listens on a port the system chooses.
-  void listenStep(TIndySkype& endPoint, int32_t& port);
-  // "ERROR: " + the message on the Initialize log, and the step's failed result.
-  IPtr<IStateMachineStepResult> failedListen(TVSI_StateMachineStep* step, const Exception& E);
+  // Steps 6 and 7, or 8 and 9: the end point listens on a port the system chooses (after the
+  // precondition, when there is one), then Skype is told to connect to it. An exception while
+  // listening logs "ERROR: " + its message and fails the step.
+  using TConnectSkypeToPort = void (ISkypeCommManager::*)(int32_t callID,
+                                                          const std::string& commandID,
+                                                          int32_t port, std::string& sentText);
+  void bindSoundSteps(TVSI_StateMachineStep* listen, TVSI_StateMachineStep* connect,
+                      TIndySkype& endPoint, int32_t& port, TConnectSkypeToPort tellSkype,
+                      std::function<void()> precondition);
   void showDroppedFrames();
   void announceConnected(TIndySkype& endPoint, TframeSocketStatus* frame, bool connected);
   std::string callIDText() const;

@@ -92,15 +92,8 @@ TEST_F(IndySkypeStandin, TheClientConnectsToBothPortsAndTheSoundFlowsBothWays) {
   const std::string pcmFile =
       desktop_ + "/skype-standin-bob.log.call-" + std::to_string(call_) + ".pcm";
   const std::string want = withoutZeroBytes(microphone);
-  std::string partnerGot;
-  EXPECT_TRUE(waitFor(
-      [&] {
-        std::ifstream in(pcmFile, std::ios::binary);
-        partnerGot = withoutZeroBytes(
-            std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
-        return partnerGot.size() >= want.size();
-      },
-      15000));
+  const std::string partnerGot = waitForPartnerToHear(pcmFile, want.size());
+  EXPECT_GE(partnerGot.size(), want.size());
   EXPECT_EQ(partnerGot.substr(0, want.size()), want);
 
   toSkype.disconnect();

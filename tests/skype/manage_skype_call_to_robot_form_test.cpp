@@ -1,8 +1,9 @@
 // The call-to-robot form on the robot server: this process is the server program (its comm
 // manager, the Skype link's services, a request result manager as the Skype request step
-// manager, the telepresence users table with "bob", a fake main form), attached to the robot's
-// client stand-in in its own process; the far accounts are the stand-in's virtual partners: bob
-// calls the robot, mallory and carol also open streams to it. Checked: a caller's package reaches
+// manager, the telepresence users table with "bob", a fake main form), attached to the stand-in
+// of the robot's account (alice) in its own process. The far accounts are alice's virtual
+// partners (bob calls the robot, mallory and carol also open streams to it) or, for the road
+// between two accounts, bob's own stand-in in a second process. Checked: a caller's package reaches
 // the main form and its answer comes back (also when the reads come in pieces); a package from
 // anyone else gets an ERROR answer and never reaches the main form; the call's set-up against
 // the client (devices, ports, video) and what the call's end restores; the call's sound both ways
@@ -138,37 +139,30 @@ std::string packageFrame(const std::string& requestID, const std::string& comman
                                       IPtr<IAssociativeArray>(new TCustomCommandPackage(command)));
 }
 
-class CallToRobotForm : public StandinLinkTest {
+// The robot server: the call frames' program (alice's stand-in, the global comm manager with a
+// request result manager of the test thread), the telepresence users table with "bob", the fake
+// main form and the form, started; unless told otherwise, the virtual partners bob, mallory and
+// carol of alice's stand-in.
+class CallToRobotForm : public CallFramesTest {
  protected:
   void SetUp() override {
-    StandinLinkTest::SetUp();
+    CallFramesTest::SetUp();
     if (HasFatalFailure()) return;
-    robot_ = &startStandin("robot", {"--answer=program"});
-    makeManager();
-    ASSERT_TRUE(attachTo(*robot_));
-    registerSkypeLinkServices();
-    rrm_ = new TframeRequestResultManager(nullptr, "frameRRM");
-    const IPtr<IManageRequestSteps> rrm(static_cast<IManageRequestSteps*>(rrm_));
-    setGlobalSkypeRequestStepManager(IPtr<IInterface>(rrm));
-    manager_->setRequestResultManager(rrm);
-    manager_->getSubscriberForms().subscribe(rrm_->getWindowHandle(), "frameRRM",
-                                             WM_RRM_SKYPE_EVENT);
-    std::string sent;
-    manager_->createSkypeApplication("voxhub", "app", sent);
-
+    startAlice({"--answer=program"});
+    if (HasFatalFailure()) return;
+    robot_ = alice_;
     ASSERT_TRUE(foundationtest::writeCatalogueTables({}));
     datasets_ = std::make_unique<TfrmD>(nullptr);
     datasets_->initializeDatasets();
     frmD = datasets_.get();
     frmD->addRemoteTelepresenceUser("bob", false, false);
-
     mainForm_ = std::make_shared<TFakeMainForm>();
     setCallToRobotHost(mainForm_);
     form_ = new TfrmManageSkypeCallToRobot(nullptr);
     form_->vsi_HandOffRRMEvents = [this](TRRMEvents* events) { rrm_->setRRMEvents(events); };
     form_->Show();
     ASSERT_TRUE(waitFor([&] { return form_->started(); }));
-    requester_ = IPtr<TRecordingRequester>(new TRecordingRequester());
+    if (!withVirtualPartners_) return;
     for (const char* peer : {"bob", "mallory", "carol"})
       robot_->command(std::string("PEER name=") + peer + " online=yes");
   }
@@ -178,18 +172,7 @@ class CallToRobotForm : public StandinLinkTest {
     setCallToRobotHost(nullptr);
     frmD = nullptr;
     datasets_.reset();
-    if (rrm_) {
-      // The comm manager holds the result manager: it goes first.
-      manager_ = nullptr;
-      finalizeGlobalSkypeCommManager();
-      for (int i = 0; i < 4; ++i) (*time_)->advance(0);
-      setGlobalSkypeRequestStepManager(nullptr);
-      const IPtr<IRequestTable> table = getGlobalRequestTable();
-      for (const std::string& id : rqstest::listedIDs(table)) table->delete_(id);
-      rrm_->Free();
-    }
-    unregisterSkypeLinkServices();
-    StandinLinkTest::TearDown();
+    CallFramesTest::TearDown();
   }
 
   // The partner calls the robot and the robot's program answers.
@@ -279,12 +262,11 @@ class CallToRobotForm : public StandinLinkTest {
     };
   }
 
-  hubtest::SkypeStandinProcess* robot_ = nullptr;
-  TframeRequestResultManager* rrm_ = nullptr;
+  bool withVirtualPartners_ = true;
+  hubtest::SkypeStandinProcess* robot_ = nullptr;  // the robot's account
   std::unique_ptr<TfrmD> datasets_;
   std::shared_ptr<TFakeMainForm> mainForm_;
   TfrmManageSkypeCallToRobot* form_ = nullptr;
-  IPtr<TRecordingRequester> requester_;
   int32_t call_ = 0;
   std::map<std::string, TExtendedResourceID> resources_;
   TEvent writerGo_{nullptr, true, true, ""};
@@ -502,16 +484,9 @@ TEST_F(CallToRobotForm, CallSoundBothWaysAndMicrophoneDrops) {
   }
   want = withoutZeroBytes(want);
   const std::string pcmFile =
-      desktop_ + "/skype-standin-robot.log.call-" + std::to_string(call_) + ".pcm";
-  std::string partnerGot;
-  EXPECT_TRUE(waitFor(
-      [&] {
-        std::ifstream in(pcmFile, std::ios::binary);
-        partnerGot = withoutZeroBytes(
-            std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
-        return partnerGot.size() >= want.size();
-      },
-      15000));
+      desktop_ + "/skype-standin-alice.log.call-" + std::to_string(call_) + ".pcm";
+  const std::string partnerGot = waitForPartnerToHear(pcmFile, want.size());
+  EXPECT_GE(partnerGot.size(), want.size());
   EXPECT_EQ(partnerGot, want);
 
   // The call's end disconnects both end points; no sound reaches the robot after that.
@@ -531,7 +506,7 @@ TEST_F(CallToRobotForm, ChatLogShowsCallerAndOwnMessagesOnly) {
   };
   const Case cases[] = {
       {"bob", "bob: turn left \xE9 (Movie index: 01:02:03)"},  // the call's partner
-      {"robot", "robot: on my way (Movie index: 01:02:03)"},   // the signed-in account
+      {"alice", "alice: on my way (Movie index: 01:02:03)"},   // the signed-in account
       {"mallory", nullptr},                                    // a third party
   };
   const std::string texts[] = {"turn left \xE9", "on my way", "let me drive"};
@@ -561,42 +536,18 @@ TEST_F(CallToRobotForm, ChatLogShowsCallerAndOwnMessagesOnly) {
   }
 }
 
-// --- two accounts in their own processes: the robot's ("alice", this program) and the remote
-// user's ("bob"), whose program is a raw program window of the test process ---
+// --- two accounts in their own processes: the robot's (alice, this program's) and the remote
+// user's (bob), whose program is a raw program window of the test process ---
 
-class CallToRobotAcrossAccounts : public CallFramesTest {
+class CallToRobotAcrossAccounts : public CallToRobotForm {
  protected:
   void SetUp() override {
-    CallFramesTest::SetUp();
-    if (HasFatalFailure()) return;
-    startAlice({"--answer=program"});
+    withVirtualPartners_ = false;
+    CallToRobotForm::SetUp();
     if (HasFatalFailure()) return;
     startBob();
-    if (HasFatalFailure()) return;
-    ASSERT_TRUE(foundationtest::writeCatalogueTables({}));
-    datasets_ = std::make_unique<TfrmD>(nullptr);
-    datasets_->initializeDatasets();
-    frmD = datasets_.get();
-    frmD->addRemoteTelepresenceUser("bob", false, false);
-    mainForm_ = std::make_shared<TFakeMainForm>();
-    setCallToRobotHost(mainForm_);
-    form_ = new TfrmManageSkypeCallToRobot(nullptr);
-    form_->vsi_HandOffRRMEvents = [this](TRRMEvents* events) { rrm_->setRRMEvents(events); };
-    form_->Show();
-    ASSERT_TRUE(waitFor([&] { return form_->started(); }));
-  }
-  void TearDown() override {
-    if (form_) form_->Free();
-    setCallToRobotHost(nullptr);
-    frmD = nullptr;
-    datasets_.reset();
-    CallFramesTest::TearDown();
   }
   HWND bobClient() const { return bob_->apiWindow(); }
-
-  std::unique_ptr<TfrmD> datasets_;
-  std::shared_ptr<TFakeMainForm> mainForm_;
-  TfrmManageSkypeCallToRobot* form_ = nullptr;
 };
 
 TEST_F(CallToRobotAcrossAccounts, BobsPackageAndItsAnswerCrossTwoAccounts) {

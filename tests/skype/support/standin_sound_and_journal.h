@@ -1,9 +1,11 @@
 #pragma once
 // Helpers of the tests that read what the client stand-in journalled and heard: the journal's
 // percent-encoded texts back to bytes, the data a program wrote into one application stream,
-// and the level of one frequency in 16-bit sound. Any thread.
+// the level of one frequency in 16-bit sound and what a virtual partner heard. Any thread.
 #include <cmath>
 #include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -60,6 +62,14 @@ inline std::string withoutZeroBytes(const std::string& s) {
   for (char c : s)
     if (c) out.push_back(c);
   return out;
+}
+
+// What a virtual partner heard of a call so far (the stand-in writes it to
+// "<log>.call-<n>.pcm"), without its zero bytes.
+inline std::string heardByPartner(const std::string& pcmFile) {
+  std::ifstream in(pcmFile, std::ios::binary);
+  return withoutZeroBytes(
+      std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
 }
 
 }  // namespace skypetest
