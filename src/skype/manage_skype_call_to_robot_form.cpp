@@ -466,7 +466,7 @@ void TfrmManageSkypeCallToRobot::DoShow() {
 }
 
 void TfrmManageSkypeCallToRobot::startUpForm() {
-  postFrameStartUpMessage(this);
+  // The frame start-up message goes out after this, from the form pattern.
   pagMain->SetActivePage(tabInitialize);
   memoChatLog->Lines()->Clear();
   memoCommandHistory->Lines()->Clear();
@@ -758,7 +758,7 @@ void TfrmManageSkypeCallToRobot::addInitializeLine(const std::string& text) {
 }
 
 void TfrmManageSkypeCallToRobot::postMsgForDisplay(const std::string& text) {
-  PostMessageWithUserDataIntf(Handle(), WM_POST_MSG_FOR_DISPLAY, 0,
+  PostMessageWithUserDataIntf(Handle(), WM_POST_MSG_FOR_DISPLAY, 3,
                               IPtr<IPostMessageUserData>(new TPostMessageUserData(text)));
 }
 

@@ -675,5 +675,43 @@ TEST_F(CallToRobotFormAlone, StoppingTheChainsStopsTheCaptureFilterFirst) {
   EXPECT_EQ(form_->DXCaptureFilterComponent1->stopCount(), 1);
 }
 
+TEST_F(CallToRobotFormAlone, DisplayTextsGoToTheActiveLogTabOnly) {
+  struct Case {
+    TTabSheet* active;
+    TMemo* shows;  // none: dropped
+  };
+  const Case cases[] = {{form_->tabInitialize, form_->memoInitialize},
+                        {form_->tabRecording, form_->memoRecording},
+                        {form_->tabErrors, nullptr}};
+  int n = 0;
+  for (const Case& c : cases) {
+    form_->pagMain->SetActivePage(c.active);
+    const std::string text = "display " + std::to_string(++n) + " \x93quoted\x94";
+    form_->postMsgForDisplay(text);
+    hubtest::pumpUntilIdle();
+    for (TMemo* memo : {form_->memoInitialize, form_->memoRecording}) {
+      const int count = memo->Lines()->Count();
+      const bool shown = count > 0 && memo->Lines()->Strings(count - 1) == text;
+      EXPECT_EQ(shown, memo == c.shows) << n << " " << memo->Name();
+    }
+  }
+}
+
+TEST_F(CallToRobotFormAlone, TheDebugTabsComeAndGoWithTheMenuItem) {
+  const std::vector<TTabSheet*> debugTabs = {form_->tabComponents, form_->tabRecording,
+                                             form_->tabEvernote,   form_->tabCommandHistory,
+                                             form_->tabSkype,      form_->tabStateMachineStatuses};
+  const std::vector<TTabSheet*> alwaysShown = {form_->tabInitialize, form_->tabChatLog,
+                                               form_->tabErrors};
+  for (bool show : {true, false}) {
+    form_->mnuShowDebugTabs->Click();
+    EXPECT_EQ(form_->mnuShowDebugTabs->Checked(), show);
+    for (TTabSheet* tab : debugTabs) EXPECT_EQ(tab->TabVisible(), show) << tab->Name();
+    for (TTabSheet* tab : alwaysShown) EXPECT_TRUE(tab->TabVisible()) << tab->Name();
+    EXPECT_EQ(form_->chkLinkAudioToSkype->Visible(), show);
+    EXPECT_EQ(form_->chkLockRobot->Visible(), show);
+  }
+}
+
 }  // namespace
 }  // namespace skypetest
