@@ -17,29 +17,10 @@
 #include "skype/indy_skype_receive.h"
 #include "skype/indy_skype_send.h"
 #include "skype/support/standin_link_fixture.h"
+#include "skype/support/standin_sound_and_journal.h"
 
 namespace skypetest {
 namespace {
-
-// The level of 16-bit little-endian samples at one frequency (Goertzel), as an amplitude.
-double amplitudeAt(const std::vector<uint8_t>& pcm, double hz, double rate) {
-  const size_t n = pcm.size() / 2;
-  const double w = 2 * std::numbers::pi * hz / rate;
-  double re = 0, im = 0;
-  for (size_t i = 0; i < n; ++i) {
-    const double v = int16_t(uint16_t(pcm[2 * i] | (pcm[2 * i + 1] << 8)));
-    re += v * std::cos(w * double(i));
-    im += v * std::sin(w * double(i));
-  }
-  return 2 * std::hypot(re, im) / double(n);
-}
-
-std::string withoutZeroBytes(const std::string& s) {
-  std::string out;
-  for (char c : s)
-    if (c) out.push_back(c);
-  return out;
-}
 
 class IndySkypeStandin : public StandinLinkTest {
  protected:
@@ -111,15 +92,8 @@ TEST_F(IndySkypeStandin, TheClientConnectsToBothPortsAndTheSoundFlowsBothWays) {
   const std::string pcmFile =
       desktop_ + "/skype-standin-bob.log.call-" + std::to_string(call_) + ".pcm";
   const std::string want = withoutZeroBytes(microphone);
-  std::string partnerGot;
-  EXPECT_TRUE(waitFor(
-      [&] {
-        std::ifstream in(pcmFile, std::ios::binary);
-        partnerGot = withoutZeroBytes(
-            std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
-        return partnerGot.size() >= want.size();
-      },
-      15000));
+  const std::string partnerGot = waitForPartnerToHear(pcmFile, want.size());
+  EXPECT_GE(partnerGot.size(), want.size());
   EXPECT_EQ(partnerGot.substr(0, want.size()), want);
 
   toSkype.disconnect();

@@ -20,26 +20,11 @@
 #include "skype/skype_connection_collection.h"
 #include "skype/skype_link_registration.h"
 #include "skype/support/standin_link_fixture.h"
+#include "skype/support/standin_sound_and_journal.h"
 #include "skype/support/stream_frames.h"
 
 namespace skypetest {
 namespace {
-
-constexpr const char* WRITE_TO_SERVER = " ALTER APPLICATION voxhub WRITE server:1 ";
-
-// The stand-in journals texts with "%", CR, LF and NUL percent-encoded.
-std::string unescapeJournal(const std::string& text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size()) {
-      out += char(std::stoi(text.substr(i + 1, 2), nullptr, 16));
-      i += 2;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
 
 class StreamRoad : public StandinLinkTest {
  protected:
@@ -77,12 +62,7 @@ class StreamRoad : public StandinLinkTest {
   // The data of this program's writes to the far side, joined, from the journal.
   std::string dataWrittenToServer() {
     std::string joined;
-    for (const std::string& line : pilot_->journal()) {
-      if (line.find(" in ") == std::string::npos) continue;
-      const size_t at = line.find(WRITE_TO_SERVER);
-      if (at == std::string::npos) continue;
-      const std::string piece =
-          unescapeJournal(line.substr(at + std::string(WRITE_TO_SERVER).size()));
+    for (const std::string& piece : writesIntoStream(*pilot_, "voxhub", "server:1")) {
       pieces_.push_back(piece.size());
       joined += piece;
     }

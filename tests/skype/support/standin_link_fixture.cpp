@@ -5,6 +5,7 @@
 #include "common/real_time.h"
 #include "foundation/settings/command_line_args.h"
 #include "plat/desktop.h"
+#include "skype/support/standin_sound_and_journal.h"
 
 namespace skypetest {
 
@@ -54,6 +55,18 @@ bool StandinLinkTest::waitFor(const std::function<bool()>& condition, int ms) {
         return condition();
       },
       ms);
+}
+
+std::string StandinLinkTest::waitForPartnerToHear(const std::string& pcmFile, size_t bytes,
+                                                  int ms) {
+  std::string heard;
+  waitFor(
+      [&] {
+        heard = heardByPartner(pcmFile);
+        return heard.size() >= bytes;
+      },
+      ms);
+  return heard;
 }
 
 bool StandinLinkTest::attachTo(hubtest::SkypeStandinProcess& standin) {

@@ -35,6 +35,9 @@ class StandinLinkTest : public ::testing::Test {
   bool waitFor(const std::function<bool()>& condition, int ms = 10000);
   // initiateSkype, and waits until the stand-in attached and its greeting texts were handled.
   bool attachTo(hubtest::SkypeStandinProcess& standin);
+  // Waits (real time, at most ms) until a virtual partner heard at least `bytes` non-zero bytes
+  // of its call (heardByPartner); what it heard by then.
+  std::string waitForPartnerToHear(const std::string& pcmFile, size_t bytes, int ms = 15000);
   // The number of the recorder's events so far whose data has that source text.
   size_t eventsWithSource(const std::string& source) const;
 
