@@ -22,6 +22,7 @@
 #include "shellkit/safe_message_dialog.h"
 #include "skype/datam_global.h"
 #include "skype/frm_request_result_manager_for_skype.h"
+#include "skype/manage_skype_call_to_robot_form.h"
 #include "vcl/application.h"
 
 namespace {
@@ -78,7 +79,9 @@ int main(int argc, char** argv) {
   skipped("TfrmDummyWizard");
   skipped("TfrmDummyWizard2");
   skipped("TfrmWizardConfigure_quillax");
-  skipped("TfrmManageSkypeCallToRobot");
+  TfrmManageSkypeCallToRobot* frmManageSkypeCallToRobot = nullptr;
+  Application->CreateForm(frmManageSkypeCallToRobot);
+  frmManageSkypeCallToRobot->setRequestResultManagerHost(frmRequestResultManagerForSkype);
   skipped("TfrmRovioClient");
   skipped("TfrmWizardRovioConfiguration");
   skipped("TfrmTestVoiceCommand");
@@ -99,5 +102,8 @@ int main(int argc, char** argv) {
   skipped("TfrmEditTelepresenceUsers");
   skipped("TfrmWizardMovieMakerOptions");
   skipped("TfrmEvernoteNoteDetails_");
-  return Application->Run();
+  const int exitCode = Application->Run();
+  // The forms go before the program ends: their threads are joined, their files closed.
+  vcl::resetApplication();
+  return exitCode;
 }

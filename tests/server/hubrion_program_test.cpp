@@ -53,7 +53,10 @@ TEST_F(HubrionProgram, StartsAttachesAndEndsWithZeroOnClose) {
   const HWND main = plat::FindWindowByTitlePrefix("", HUBRION_CAPTION_PREFIX);
   ASSERT_NE(main, HWND(0));
   PostMessage(main, WM_CLOSE, 0, 0);
-  EXPECT_EQ(hubrion.waitExit(15000), 0);
+  const int exitCode = hubrion.waitExit(15000);
+  std::string output;
+  for (const std::string& line : hubrion.output()) output += line + "\n";
+  EXPECT_EQ(exitCode, 0) << output;
   bool shutDown = false;
   for (const std::string& line : hubrion.output())
     shutDown |= line == "(TfrmMainHubrion.doFormShutdown) Shutting down.";
