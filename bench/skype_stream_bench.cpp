@@ -37,6 +37,7 @@
 #include "skype/skype_comm_manager.h"
 #include "skype/skype_connection_collection.h"
 #include "skype/skype_link_registration.h"
+#include "skype/skype_vocabulary.h"
 #include "transport/pipe_message_kinds.h"
 #include "transport/simple_results.h"
 
@@ -48,7 +49,6 @@ using benchround::reportPercentiles;
 using benchround::TDroppingDebugSink;
 using benchround::waitPumping;
 
-constexpr const char* kApplication = "voxhub";
 constexpr const char* kClientAccount = "benchclient";
 constexpr const char* kServerAccount = "benchserver";
 constexpr const char* kRequestID = "{SKYPE-STREAM-BENCH-REQUEST}";
@@ -111,7 +111,7 @@ struct TProgram {
             10))
       return false;
     std::string sent;
-    manager->createSkypeApplication(kApplication, "app", sent);
+    manager->createSkypeApplication(SKYPE_APPLICATION_NAME, "app", sent);
     return connections != nullptr;
   }
 
@@ -256,7 +256,7 @@ struct Road {
       return;
     }
     std::string sent;
-    manager->connectToRemoteApplication(kApplication, kServerAccount, "", sent);
+    manager->connectToRemoteApplication(SKYPE_APPLICATION_NAME, kServerAccount, "", sent);
     TDynamicSkypeAppStreamIDRecArray streams;
     if (!waitPumping(
             [&] {

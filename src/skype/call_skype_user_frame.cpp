@@ -7,6 +7,7 @@
 #include "rtl/sysutils.h"
 #include "skype/skype_comm_manager_interface.h"
 #include "skype/skype_event_accessors.h"
+#include "skype/skype_vocabulary.h"
 #include "vcl/named_child.h"
 
 namespace {
@@ -190,8 +191,7 @@ int32_t TframeCallSkypeUser::attemptCallID() {
 void TframeCallSkypeUser::connectToVoxhub(const std::string& partnerHandle) {
   std::string sentText;
   getGlobalSkypeCommManager()->connectToRemoteApplication(
-      CALL_SKYPE_USER_APPLICATION, partnerHandle, statemCallSkypeUser->getCurrentRequestID(),
-      sentText);
+      SKYPE_APPLICATION_NAME, partnerHandle, statemCallSkypeUser->getCurrentRequestID(), sentText);
 }
 
 void TframeCallSkypeUser::statemCallSkypeUserBgException(TObject*, const Exception& E,
@@ -283,7 +283,7 @@ IPtr<IStateMachineStepResult> TframeCallSkypeUser::stepConnectAP2APExecute(TObje
   // list instead: its answer, or the list that the stream's opening brings, ends the run, also
   // when the opening's list came while the machine was changing steps.
   std::string sentText;
-  getGlobalSkypeCommManager()->getStreamsList(CALL_SKYPE_USER_APPLICATION,
+  getGlobalSkypeCommManager()->getStreamsList(SKYPE_APPLICATION_NAME,
                                               statemCallSkypeUser->getCurrentRequestID(), sentText);
   return nullptr;
 }
@@ -295,7 +295,7 @@ void TframeCallSkypeUser::stepConnectAP2APProcessSkypeResults(TObject*,
                                                               IPtr<IErrorObject>&) {
   IPtr<ISKD_StreamsListUpdate> streams;
   if (!isSkypeStreamsListUpdate(event, streams)) return;
-  if (streams->getApplicationName() != CALL_SKYPE_USER_APPLICATION) return;
+  if (streams->getApplicationName() != SKYPE_APPLICATION_NAME) return;
   // The list that holds the stream to the called server; a list without it (another stream
   // closed) is not the answer.
   for (const TSkypeApplicationStreamIDRec& stream : streams->getStreams()) {

@@ -28,8 +28,6 @@
 #include "vcl/button_controls.h"
 #include "vcl/forms.h"
 
-// The application the call's stream is connected to.
-inline constexpr const char* CALL_SKYPE_USER_APPLICATION = "voxhub";
 // The limits of the steps of a call attempt (their sum is the run's overall limit): the CALL's
 // own status, the partner handle, and the stream (which comes once the far side answered).
 inline constexpr int32_t CALL_SKYPE_USER_CALL_STATUS_SECONDS = 10;

@@ -482,7 +482,7 @@ void TframeSkypeCommManager::bindEnvironmentMachine() {
     // Without a command ID: a refusal (541) must reach this step as a reply, and the comm
     // manager ends the request of a command ID that is answered with an error.
     std::string sent;
-    commManager_->createSkypeApplication(SKYPE_VOXHUB_APPLICATION, "", sent);
+    commManager_->createSkypeApplication(SKYPE_APPLICATION_NAME, "", sent);
   });
   onSkypeResults(
       stepCreateSkypeApp_prepSkypeEnv_,
@@ -490,7 +490,7 @@ void TframeSkypeCommManager::bindEnvironmentMachine() {
         IPtr<ISKD_SkypeError> error;
         if (isSkypeErrorNumber(event, 541, error)) {
           m->setActiveStep(stepDeleteApplication_prepSkypeEnv_);
-        } else if (isSkypeAppCreatedOrDeletedEvent(event, true, SKYPE_VOXHUB_APPLICATION)) {
+        } else if (isSkypeAppCreatedOrDeletedEvent(event, true, SKYPE_APPLICATION_NAME)) {
           commManager_->setSkypeApplicationCreated(true);
           m->nextStep();
         }
@@ -499,7 +499,7 @@ void TframeSkypeCommManager::bindEnvironmentMachine() {
   onExecute(stepDeleteApplication_prepSkypeEnv_, [this] {
     commManager_->postLogDiagnostic("INTERNAL: DELETING the VOXHUB application.");
     std::string sent;
-    commManager_->deleteSkypeApplication(SKYPE_VOXHUB_APPLICATION, "", sent);
+    commManager_->deleteSkypeApplication(SKYPE_APPLICATION_NAME, "", sent);
   });
   onSkypeResults(stepDeleteApplication_prepSkypeEnv_, [this, m](const IPtr<ISkypeEvent>& event,
                                                                 TStateMachineStepStatus& status,
@@ -508,7 +508,7 @@ void TframeSkypeCommManager::bindEnvironmentMachine() {
     if (isSkypeErrorNumber(event, 541, error)) {
       status = STEP_STATUS_FAILED;
       errorObject = error->getErrorObject();
-    } else if (isSkypeAppCreatedOrDeletedEvent(event, false, SKYPE_VOXHUB_APPLICATION)) {
+    } else if (isSkypeAppCreatedOrDeletedEvent(event, false, SKYPE_APPLICATION_NAME)) {
       commManager_->setSkypeApplicationCreated(false);
       m->setActiveStep(stepCreateSkypeApp_prepSkypeEnv_);
     }
@@ -631,7 +631,7 @@ void TframeSkypeCommManager::bindCallEnvironmentMachine() {
                       "The Skype application has not been created yet.");
     if (isSkypeStreamIDInvalid(commManager_->getCurrentCall().mainAppStreamID)) {
       std::string sent;
-      commManager_->getStreamsList(SKYPE_VOXHUB_APPLICATION, m->getCurrentRequestID(), sent);
+      commManager_->getStreamsList(SKYPE_APPLICATION_NAME, m->getCurrentRequestID(), sent);
     } else {
       m->nextStep();
     }
@@ -647,7 +647,7 @@ void TframeSkypeCommManager::bindCallEnvironmentMachine() {
     const TSkypeCall call = commManager_->getCurrentCall();
     if (isSkypeStreamIDInvalid(call.mainAppStreamID)) {
       std::string sent;
-      commManager_->connectToRemoteApplication(SKYPE_VOXHUB_APPLICATION, call.partnerHandle,
+      commManager_->connectToRemoteApplication(SKYPE_APPLICATION_NAME, call.partnerHandle,
                                                m->getCurrentRequestID(), sent);
     } else {
       // The stream is there already: the success step stores it.

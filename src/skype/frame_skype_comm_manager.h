@@ -28,13 +28,11 @@
 #include "skype/skype_comm_manager_interface.h"
 #include "skype/skype_component.h"
 #include "skype/skype_events.h"
+#include "skype/skype_vocabulary.h"
 #include "vcl/button_controls.h"
 #include "vcl/edit.h"
 #include "vcl/forms.h"
 #include "vcl/tab_controls.h"
-
-// The application of the program's app-to-app streams.
-inline constexpr const char* SKYPE_VOXHUB_APPLICATION = "voxhub";
 
 class TframeSkypeCommManager : public TFrame {
  public:
