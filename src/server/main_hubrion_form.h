@@ -31,6 +31,8 @@ class TStatusBar;
 class TTimer;
 class ITinySocketInterface;
 class ITinySocketEasyInterface;
+class IRovioStreamOperations;
+class TRequestStepComponent;
 
 // The ini key (section MAIN_CONFIGURATION) of the maker's web site; empty by default.
 inline constexpr const char* INI_KEY_MAKER_WEB_SITE = "MAKER_WEB_SITE";
@@ -110,6 +112,20 @@ class TfrmMainHubrion : public TForm {
 
   void setStatusText(const std::string& text, TColor color);
   void doFormShutdown();
+
+  // --- the robot's streams (camera, microphone, speaker) ---
+  // The streams the connection machines start and stop; not owned. Nil until the streams are
+  // made (tests hand in a fake).
+  IRovioStreamOperations* FStreams = nullptr;
+  void setStreamOperations(IRovioStreamOperations* streams) { FStreams = streams; }
+
+  // --- remote command dispatch and the Rovio connection machines ---
+  // Runs the disconnect machine for the end of a call.
+  TRequestStepComponent* RQS_DisconnectRovio_ = nullptr;
+
+  // --- Skype call events ---
+
+  // --- menus, timers, logs and error handling ---
 
  protected:
   void DoShow() override;
