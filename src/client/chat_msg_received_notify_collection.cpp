@@ -6,18 +6,22 @@
 #include "rtl/strings.h"
 #include "rtl/sysutils.h"
 
+std::string checkedChatMessageID(const char* className, const std::string& chatMessageID,
+                                 const IPtr<ISKD_ChatMsgIDReceivedNotify>& notification) {
+  const std::string id = Trim(chatMessageID);
+  const std::string prefix = std::string("(") + className + ".Create) ";
+  if (id.empty()) throw Exception(prefix + "The chat ID is empty.");
+  if (!notification)
+    throw Exception(prefix + "The chat message notification interface is unassigned.");
+  return id;
+}
+
 TSkypeChatMessageNotifyHolder::TSkypeChatMessageNotifyHolder(
     const std::string& chatMessageID, const IPtr<ISKD_ChatMsgIDReceivedNotify>& notification)
     : TPostMessageUserData("TSkypeChatMessageNotifyHolder"),
-      chatMessageID_(Trim(chatMessageID)),
-      notification_(notification) {
-  if (chatMessageID_.empty())
-    throw Exception("(TSkypeChatMessageNotifyHolder.Create) The chat ID is empty.");
-  if (!notification_)
-    throw Exception(
-        "(TSkypeChatMessageNotifyHolder.Create) The chat message notification interface is "
-        "unassigned.");
-}
+      chatMessageID_(
+          checkedChatMessageID("TSkypeChatMessageNotifyHolder", chatMessageID, notification)),
+      notification_(notification) {}
 
 TSkypeChatMsgReceivedNotifyCollection::TSkypeChatMsgReceivedNotifyCollection()
     : TPostMessageUserData("TSkypeChatMsgReceivedNotifyCollection") {}

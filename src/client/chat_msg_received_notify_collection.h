@@ -13,6 +13,12 @@
 #include "plat/critical_section.h"
 #include "skype/skype_parser_interfaces.h"
 
+// The trimmed chat message ID of a report that travels with it. An ID empty after trimming
+// raises "(<className>.Create) The chat ID is empty."; a nil report raises
+// "(<className>.Create) The chat message notification interface is unassigned.".
+std::string checkedChatMessageID(const char* className, const std::string& chatMessageID,
+                                 const IPtr<ISKD_ChatMsgIDReceivedNotify>& notification);
+
 // One queued report: the trimmed chat message ID and a counted reference to the report.
 class TSkypeChatMessageNotifyHolder : public TPostMessageUserData {
  public:

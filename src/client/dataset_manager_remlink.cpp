@@ -69,6 +69,16 @@ const TDynamicStringArray& serverNameListInput(const IPtr<ISimulateAProceduralCa
   return *names;
 }
 
+// An element of a name array, trimmed; blank raises "(<caller>) A remote server name in the
+// name array is blank.".
+std::string trimmedElement(const std::string& element, const char* caller) {
+  const std::string name = Trim(element);
+  if (name.empty())
+    throw Exception(std::string("(") + caller +
+                    ") A remote server name in the name array is blank.");
+  return name;
+}
+
 }  // namespace
 
 TfrmD_remlink::TfrmD_remlink(TComponent* owner) : TDatasetManagerForm(owner) {
@@ -187,13 +197,8 @@ void TfrmD_remlink::addPendingAuthReq(const std::string& serverName) {
 void TfrmD_remlink::addPendingAuthReq(const TDynamicStringArray& serverNames) {
   if (serverNames.empty())
     throw Exception("(TfrmD_remlink.addPendingAuthReq) The remote server name array is empty.");
-  for (const std::string& serverName : serverNames) {
-    const std::string name = Trim(serverName);
-    if (name.empty())
-      throw Exception(
-          "(TfrmD_remlink.addPendingAuthReq) A remote server name in the name array is blank.");
-    doAddPendingAuthReq(name);
-  }
+  for (const std::string& element : serverNames)
+    doAddPendingAuthReq(trimmedElement(element, "TfrmD_remlink.addPendingAuthReq"));
 }
 
 void TfrmD_remlink::doAddPendingAuthReq(const std::string& serverName) {
@@ -278,11 +283,8 @@ void TfrmD_remlink::AddRemoteServer(const TDynamicStringArray& serverNames, bool
   if (serverNames.empty())
     throw Exception("(TfrmD_remlink.addRemoteServer) The remote server name array is empty.");
   TDynamicStringArray lines;
-  for (const std::string& serverName : serverNames) {
-    const std::string name = Trim(serverName);
-    if (name.empty())
-      throw Exception(
-          "(TfrmD_remlink.AddRemoteServer) A remote server name in the name array is blank.");
+  for (const std::string& element : serverNames) {
+    const std::string name = trimmedElement(element, "TfrmD_remlink.AddRemoteServer");
     doAddRemoteServer(name);
     lines.push_back(buildAccessGrantedText(name));
   }

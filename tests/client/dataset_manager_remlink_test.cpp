@@ -70,25 +70,8 @@ class RemlinkDatasets : public ProcSimTest {
     return text;
   }
 
-  // Runs work on a simulator's worker thread to its end; the message it raised, "" for none.
   std::string onWorker(const std::function<void(TProceduralCallSimulator*)>& work) {
-    std::string error = "<not run>";
-    std::atomic<bool> done{false};
-    TProceduralCallSimulator* simulator =
-        newSimulator("pcsRemlink" + std::to_string(++calls_), [&](TProceduralCallSimulator* self) {
-          self->terminateWorkerThread();
-          try {
-            work(self);
-            error = "";
-          } catch (const Exception& E) {
-            error = E.Message;
-          }
-          done.store(true);
-        });
-    simulator->start();
-    EXPECT_TRUE(pumpUntil([&] { return done.load(); }));
-    pumpUntilIdle();
-    return error;
+    return runOnWorker("pcsRemlink" + std::to_string(++calls_), work);
   }
   // One call of a step component with the inputs fill sets.
   std::string callStep(TThreadSafeRequestStepComponent* component,
