@@ -10,6 +10,8 @@
 //       makes the table hold that one row (user and password in the stored-password form,
 //       owner-only file); a table already holding it is kept as it is. Prints "kept <file>"
 //       or "written <file>".
+//   hubrion-run-helper settings-folder
+//       prints Hubrion's settings folder.
 //   hubrion-run-helper close
 //       posts WM_CLOSE to Hubrion's main form on the desktop; exit 1 when it has none.
 //
@@ -46,6 +48,7 @@ constexpr const char* kUsage =
     "usage: hubrion-run-helper device-table get\n"
     "       hubrion-run-helper device-table set --host=H --port=P --rtsp-port=R --user=U "
     "--password=W\n"
+    "       hubrion-run-helper settings-folder\n"
     "       hubrion-run-helper close\n";
 constexpr const char* kRobot = "ROVIO_V1";
 constexpr const char* kDefaultAlias = "rovio";
@@ -190,6 +193,9 @@ int closeMainForm() {
   }
   const HWND main = plat::FindWindowByTitlePrefix("", HUBRION_CAPTION_PREFIX);
   const bool posted = main != HWND(0) && PostMessage(main, WM_CLOSE, 0, 0);
+  // A question to the desktop is answered after the post went out: the post is not lost with
+  // the leave.
+  if (posted) plat::FindWindowByTitlePrefix("", HUBRION_CAPTION_PREFIX);
   plat::LeaveDesktop();
   if (!posted) std::fputs("hubrion-run-helper: no Hubrion main form on the desktop.\n", stderr);
   return posted ? 0 : 1;
@@ -209,6 +215,10 @@ int main(int argc, char** argv) {
     if (args[0] == "device-table")
       return deviceTable(std::vector<std::string>(args.begin() + 1, args.end()));
     if (args[0] == "close" && args.size() == 1) return closeMainForm();
+    if (args[0] == "settings-folder" && args.size() == 1) {
+      std::puts(getSettingsFolder().c_str());
+      return 0;
+    }
   } catch (const Exception& e) {
     std::fprintf(stderr, "hubrion-run-helper: %s\n", e.Message.c_str());
     return 1;
