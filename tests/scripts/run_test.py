@@ -2,8 +2,8 @@
 """scripts/run on a settings root of the test's own and the build folder it is given (no build
 step): it comes up (each part's ready line, Hubrion's start-up barrier complete and Hubrion
 attached, read from its log), prints its settings folder, listens on 127.0.0.1 only, and on
-SIGINT to its process group ends everything it started, Hubrion closed first, and exits 0;
-a second run keeps the device table; --robot drives the robot named.
+SIGINT to its process group (or SIGTERM to it) ends everything it started, Hubrion closed
+first, and exits 0; a second run keeps the device table; --robot points it at the robot named.
 
     run_test.py [--build=<build folder>]   (default $HUB_TEST_BINARY_DIR, else ../../build)
 """
@@ -65,9 +65,13 @@ class RunProcess:
         line = self.wait_for(prefix, 0)
         return line[len(prefix):] if line else None
 
-    def interrupt(self, seconds=90):
-        """SIGINT to its process group, as Ctrl-C in a terminal; its exit code."""
-        os.killpg(self.proc.pid, signal.SIGINT)
+    def interrupt(self, sig=signal.SIGINT, group=True, seconds=90):
+        """SIGINT to its process group, as Ctrl-C in a terminal (or sig to it alone); its exit
+        code."""
+        if group:
+            os.killpg(self.proc.pid, sig)
+        else:
+            self.proc.send_signal(sig)
         try:
             code = self.proc.wait(seconds)
         except subprocess.TimeoutExpired:
@@ -148,9 +152,9 @@ class ScriptsRun(unittest.TestCase):
     def wait_ready(self, run):
         self.assertIsNotNone(run.wait_for("run: ready"), run.output())
 
-    def stop(self, run):
+    def stop(self, run, **how):
         pgid = run.proc.pid
-        self.assertEqual(run.interrupt(), 0, run.output())
+        self.assertEqual(run.interrupt(**how), 0, run.output())
         # Hubrion was closed, not killed: its own shut-down ran and it ended with 0.
         self.assertIn("run: hubrion ended (exit code 0)", run.output())
         self.assertIn("(TfrmMainHubrion.doFormShutdown) Shutting down.", run.output())
@@ -165,6 +169,7 @@ class ScriptsRun(unittest.TestCase):
         out = run.output()
         # Each part's ready line, in the order they come up.
         expected = ["run: desktop: ", "run: robot stand-in: ready http=",
+                    "run: robot stand-in: the status report answers",
                     "run: device table written ", "run: settings: ", "run: logs: ",
                     "run: hubrion: start-up barrier complete",
                     "run: skype client stand-in (hubrobot): ready control-port=",
@@ -229,7 +234,8 @@ class ScriptsRun(unittest.TestCase):
             settings = run.value("run: settings: ")
             self.assertIn(b"\nrovio,127.0.0.1," + words["http"].encode() + b",",
                           read(self.device_table(settings)))
-            self.stop(run)
+            # SIGTERM to the run alone, as a service manager stops it.
+            self.stop(run, sig=signal.SIGTERM, group=False)
             self.assertIsNone(robot.poll())  # not the run's to stop
             # The table holds that login, byte for byte: setting it again keeps the file.
             env = dict(os.environ, PLAT_APPDATA=os.path.join(self.root, "appdata"),
