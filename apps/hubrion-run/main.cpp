@@ -39,6 +39,7 @@
 #include "robot/robot_list.h"
 #include "robot/shipped_robot_data.h"
 #include "rtl/exception.h"
+#include "rtl/strings.h"
 #include "rtl/sysutils.h"
 #include "server/main_hubrion_form.h"
 
@@ -64,20 +65,6 @@ bool tableHasRtspField() {
   return entry && entry->fieldDef.find(kRtspField) != std::string_view::npos;
 }
 
-std::vector<std::string> splitLines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-    start = end + 1;
-  }
-  return lines;
-}
-
 std::vector<std::string> columnsOf(const std::string& line) {
   TJvCsvRow row;
   row.text = line;
@@ -92,13 +79,14 @@ std::vector<std::string> columnsOf(const std::string& line) {
 std::vector<DeviceRow> readRows(const std::string& file) {
   std::vector<DeviceRow> rows;
   if (!FileExists(file)) return rows;
-  const std::vector<std::string> lines = splitLines(loadStringFromFile(file));
-  if (lines.empty()) return rows;
-  std::vector<std::string> header = columnsOf(lines[0]);
+  TStringList lines;
+  lines.SetText(loadStringFromFile(file));
+  if (lines.Count() == 0) return rows;
+  std::vector<std::string> header = columnsOf(lines.Strings(0));
   for (std::string& name : header) name = name.substr(0, name.find(':'));
-  for (size_t i = 1; i < lines.size(); ++i) {
-    if (Trim(lines[i]).empty()) continue;
-    const std::vector<std::string> values = columnsOf(lines[i]);
+  for (int i = 1; i < lines.Count(); ++i) {
+    if (Trim(lines.Strings(i)).empty()) continue;
+    const std::vector<std::string> values = columnsOf(lines.Strings(i));
     DeviceRow row;
     for (size_t c = 0; c < header.size() && c < values.size(); ++c) {
       const std::string& name = header[c];
