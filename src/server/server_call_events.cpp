@@ -88,12 +88,15 @@ bool TfrmMainHubrion::SkypeComponent1vsi_OnCallIsFinished(TSkypeComponent*,
     logMessage(s + "No recording is running: none stopped.");
   else if (!FStopRecordingRequested)
     logMessage(s + "Stopping the recording is not built yet: the recording was not stopped.");
-  if (RQS_DisconnectRovio_)
+  if (RQS_DisconnectRovio_) {
+    // This program's own resource ID with no end point: the step engine refuses an empty one.
+    TExtendedResourceID local;
+    getLocalExtendedResourceID(local);
     RQS_DisconnectRovio_->executeRegular(
         IPtr<IManageRequestSteps>(
             static_cast<IManageRequestSteps*>(frameRequestResultManager_sendrobotcmds)),
-        TExtendedResourceID{}, false, false);
-  else
+        local, false, false);
+  } else
     logMessage(s + "The Rovio disconnect machine has not been made: nothing disconnected.");
   FAP2APStreamReady = false;
   return true;
