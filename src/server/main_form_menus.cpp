@@ -52,10 +52,7 @@ void TfrmMainHubrion::makeMenusTabsAndLogs() {
   pagMain = newNamedChild<TPageControl>(this, this, "pagMain");
   pagMain->SetAlign(alClient);
   const auto tab = [this](const std::string& name, const std::string& caption) {
-    TTabSheet* sheet = newNamedChild<TTabSheet>(this, pagMain, name);
-    sheet->SetPageControl(pagMain);
-    sheet->SetCaption(caption);
-    return sheet;
+    return newTabSheet(this, pagMain, name, caption);
   };
   tabWelcome = tab("tabWelcome", "Welcome");
   tabRovioVideoStream = tab("tabRovioVideoStream", "Rovio Video Stream");

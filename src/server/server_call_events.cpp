@@ -20,26 +20,19 @@ constexpr const char* kCallFinished = "(TfrmMainHubrion.SkypeComponent1vsi_OnCal
 }  // namespace
 
 void TfrmMainHubrion::bindSkypeCallEvents() {
-  SkypeComponent1->vsi_OnCallIsRinging = [this](TSkypeComponent* s,
-                                                const IPtr<ISKD_CallStatus>& status) {
-    return SkypeComponent1vsi_OnCallIsRinging(s, status);
+  // Each event to its handler of this form.
+  const auto to = [this](auto handler) {
+    return [this, handler](TSkypeComponent* sender, const auto& detail) {
+      return (this->*handler)(sender, detail);
+    };
   };
+  SkypeComponent1->vsi_OnCallIsRinging = to(&TfrmMainHubrion::SkypeComponent1vsi_OnCallIsRinging);
   SkypeComponent1->vsi_OnIncomingCallIsReady =
-      [this](TSkypeComponent* s, const IPtr<ISkypeIncomingCallIsReady>& detail) {
-        return SkypeComponent1vsi_OnIncomingCallIsReady(s, detail);
-      };
-  SkypeComponent1->vsi_OnCallInProgress = [this](TSkypeComponent* s,
-                                                 const IPtr<ISKD_CallStatus>& status) {
-    return SkypeComponent1vsi_OnCallInProgress(s, status);
-  };
+      to(&TfrmMainHubrion::SkypeComponent1vsi_OnIncomingCallIsReady);
+  SkypeComponent1->vsi_OnCallInProgress = to(&TfrmMainHubrion::SkypeComponent1vsi_OnCallInProgress);
   SkypeComponent1->vsi_OnAP2APStreamIsReady =
-      [this](TSkypeComponent* s, const IPtr<ISkypeCallEnvironmentIsReady>& detail) {
-        return SkypeComponent1vsi_OnAP2APStreamIsReady(s, detail);
-      };
-  SkypeComponent1->vsi_OnCallIsFinished = [this](TSkypeComponent* s,
-                                                 const IPtr<ISKD_CallStatus>& status) {
-    return SkypeComponent1vsi_OnCallIsFinished(s, status);
-  };
+      to(&TfrmMainHubrion::SkypeComponent1vsi_OnAP2APStreamIsReady);
+  SkypeComponent1->vsi_OnCallIsFinished = to(&TfrmMainHubrion::SkypeComponent1vsi_OnCallIsFinished);
 }
 
 bool TfrmMainHubrion::SkypeComponent1vsi_OnCallIsRinging(TSkypeComponent*,
