@@ -160,6 +160,9 @@ TEST_F(ServerCallEvents, AnAnsweredCallRunsToItsEnd) {
   EXPECT_TRUE(dialogs_->shown().empty());
   for (const auto& shown : dialogs_->shown())
     ADD_FAILURE() << shown.request.caption << ": " << shown.request.text;
+  // The stand-in step times out and leaves the result manager before it goes.
+  for (int i = 0; i < 3; ++i) (*time_)->advance(1000);
+  for (int i = 0; i < 8; ++i) (*time_)->advance(0);
   main_->RQS_DisconnectRovio_ = nullptr;
 }
 
