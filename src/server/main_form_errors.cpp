@@ -5,6 +5,7 @@
 
 #include "foundation/logs/component_log.h"
 #include "foundation/logs/errors_log.h"
+#include "foundation/messaging/application_closing.h"
 #include "plat/debug_output.h"
 #include "requests/error_report_component.h"
 #include "requests/rqs_error_details.h"
@@ -29,7 +30,7 @@ void TfrmMainHubrion::raiseExceptionNow() {
 
 void TfrmMainHubrion::myExceptionHandler(TObject*, const Exception& E) {
   // Silent aborts never come here: the loop drops them.
-  if (programShuttingDown.load() || Application->Terminated()) return;
+  if (isApplicationClosing() || Application->Terminated()) return;
   try {
     std::unique_ptr<Exception> error = E.Clone();
     TfrmMainHubrion* main = findProgramForm<TfrmMainHubrion>();

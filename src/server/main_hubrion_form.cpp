@@ -293,7 +293,8 @@ void TfrmMainHubrion::DoDestroy() {
 void TfrmMainHubrion::doFormShutdown() {
   if (FShutDownDone) return;
   FShutDownDone = true;
-  programShuttingDown.store(true);
+  // From here on the exception handler ignores every exception.
+  applicationClosing.store(true);
   traceStep(std::string(kShutDown) + "Shutting down.");
   try {
     runShutDownSteps();
@@ -316,7 +317,6 @@ void TfrmMainHubrion::runShutDownSteps() {
   const std::string s = kShutDown;
   TIniFile ini(getSettingsIniFileName());
   timCpuUsage->SetEnabled(false);
-  applicationClosing.store(true);
   timOnceASecond->SetEnabled(false);
   traceStep(s + "a. Timers off; the application is closing.");
   traceStep(s + "b. The local sound chains are not built yet: none stopped.");

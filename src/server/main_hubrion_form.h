@@ -55,9 +55,6 @@ class TTabSheet;
 
 // The lines the Log and Errors boxes keep before a line is added.
 inline constexpr int LOG_BOX_MAX_LINES = 200;
-// The process-wide shutting-down flag: set when the main form's shut-down begins, never reset.
-// The application's exception handler ignores every exception from then on.
-inline std::atomic<bool> programShuttingDown{false};
 // The ini key (section MAIN_CONFIGURATION) of the maker's problem-report e-mail address; empty
 // by default.
 inline constexpr const char* INI_KEY_PROBLEM_REPORT_EMAIL = "PROBLEM_REPORT_EMAIL";

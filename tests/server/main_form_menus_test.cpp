@@ -24,6 +24,7 @@
 #include "plat/system_info.h"
 #include "robot/rovio_send_commands_frame.h"
 #include "rtl/sysutils.h"
+#include "foundation/messaging/application_closing.h"
 #include "server/debug_report_tool.h"
 #include "server/main_hubrion_form.h"
 #include "server/support/main_form_fixture.h"
@@ -354,7 +355,7 @@ TEST_F(MainFormFace, SilentAbortsAndShutDownLeaveNoTrace) {
 
   ASSERT_TRUE(completeBarrier());
   main_->Close();
-  ASSERT_TRUE(programShuttingDown.load());
+  ASSERT_TRUE(isApplicationClosing());
   raiseInTheLoop([&] { main_->raiseExceptionNow(); });
   EXPECT_TRUE(memoLines(main_->memoErrors).empty());
   EXPECT_FALSE(main_->ShowErrorsComponent1->errorsPending());
