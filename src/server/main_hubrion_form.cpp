@@ -92,6 +92,7 @@ TfrmMainHubrion::TfrmMainHubrion(TComponent* AOwner) : TForm(AOwner) {
       newNamedChild<TframeRovioSendCommands>(this, this, "frameRovioSendCommands1");
   frameRequestResultManager_sendrobotcmds = frameRovioSendCommands1->frameRequestResultManager1;
   SetMessageHandler(WM_APP_STARTUP, &TfrmMainHubrion::WMAppStartup);
+  makeConnectionMachines();
 }
 
 TfrmMainHubrion::~TfrmMainHubrion() { doFormShutdown(); }
@@ -285,6 +286,7 @@ void TfrmMainHubrion::doFormShutdown() {
   } catch (const std::exception& e) {
     traceStep(std::string(kShutDown) + "Shut-down step failed: " + e.what());
   }
+  shutDownConnectionMachines();
   FMasterConnection = nullptr;
   // The fake keeps itself alive until its owner gives that reference up; references handed out
   // meanwhile keep it until they go.
