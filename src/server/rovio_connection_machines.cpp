@@ -433,6 +433,15 @@ void TfrmMainHubrion::bindConnectionMachineHandlers() {
           check(s, r, status, extra, error);
         };
   }
+  // A step that starts, stops or restarts one of the robot's streams.
+  using Requester = IPtr<ITinySocketEasyInterface>;
+  const auto streamStep = [this](
+                              TVSI_StateMachineStep* step,
+                              std::function<void(IRovioStreamOperations&, const Requester&)> op) {
+    bindOperationStep(step, [this, step, op](const Requester& requester) {
+      op(streams(step->Name() + "Execute"), requester);
+    });
+  };
   const auto fixed = [](std::vector<std::string> parameters) {
     return [parameters] { return parameters; };
   };
@@ -451,18 +460,12 @@ void TfrmMainHubrion::bindConnectionMachineHandlers() {
                        fixed({"Ratio=2"}));
   bindRobotCommandStep(stepSetVideoBrightnessToMax_conn2rovio_, "change_video_brightness",
                        fixed({"Brightness=6"}));
-  bindOperationStep(stepStartVideo_conn2rovio_,
-                    [this](const IPtr<ITinySocketEasyInterface>& requester) {
-                      streams("stepStartVideo_conn2rovio_Execute").startVideo(requester);
-                    });
-  bindOperationStep(stepStartAudioIn_conn2rovio_,
-                    [this](const IPtr<ITinySocketEasyInterface>& requester) {
-                      streams("stepStartAudioIn_conn2rovio_Execute").startAudioIn(requester, true);
-                    });
-  bindOperationStep(
-      stepStartAudioOut_conn2rovio_, [this](const IPtr<ITinySocketEasyInterface>& requester) {
-        streams("stepStartAudioOut_conn2rovio_Execute").startAudioOut(requester, true);
-      });
+  streamStep(stepStartVideo_conn2rovio_,
+             [](IRovioStreamOperations& s, const Requester& r) { s.startVideo(r); });
+  streamStep(stepStartAudioIn_conn2rovio_,
+             [](IRovioStreamOperations& s, const Requester& r) { s.startAudioIn(r, true); });
+  streamStep(stepStartAudioOut_conn2rovio_,
+             [](IRovioStreamOperations& s, const Requester& r) { s.startAudioOut(r, true); });
   bindOperationStep(stepConnectToSkype_conn2rovio_,
                     [connect](const IPtr<ITinySocketEasyInterface>& requester) {
                       TfrmManageSkypeCallToRobot* calls = findCallManagerForm();
@@ -508,18 +511,12 @@ void TfrmMainHubrion::bindConnectionMachineHandlers() {
     disconnect->nextStep();
     return nullptr;
   };
-  bindOperationStep(stepStopVideo_disconnrovio_,
-                    [this](const IPtr<ITinySocketEasyInterface>& requester) {
-                      streams("stepStopVideo_disconnrovio_Execute").stopVideo(requester);
-                    });
-  bindOperationStep(stepStopAudioIn_disconnrovio_,
-                    [this](const IPtr<ITinySocketEasyInterface>& requester) {
-                      streams("stepStopAudioIn_disconnrovio_Execute").stopAudioIn(requester, true);
-                    });
-  bindOperationStep(
-      stepStopAudioOut_disconnrovio_, [this](const IPtr<ITinySocketEasyInterface>& requester) {
-        streams("stepStopAudioOut_disconnrovio_Execute").stopAudioOut(requester, true);
-      });
+  streamStep(stepStopVideo_disconnrovio_,
+             [](IRovioStreamOperations& s, const Requester& r) { s.stopVideo(r); });
+  streamStep(stepStopAudioIn_disconnrovio_,
+             [](IRovioStreamOperations& s, const Requester& r) { s.stopAudioIn(r, true); });
+  streamStep(stepStopAudioOut_disconnrovio_,
+             [](IRovioStreamOperations& s, const Requester& r) { s.stopAudioOut(r, true); });
   bindOperationStep(
       stepStopSendCommands_disconnrovio_,
       [this](const IPtr<ITinySocketEasyInterface>& requester) { stopSendCommands(requester); });
@@ -530,16 +527,12 @@ void TfrmMainHubrion::bindConnectionMachineHandlers() {
   // The reconnect machine.
   TVSI_StateMachine* reconnect = statemReconnectAudio_;
   bindMachineOutcome(reconnect, &FReconnectReturnToSender);
-  bindOperationStep(stepReconnectAudioIn_reconnaud_,
-                    [this](const IPtr<ITinySocketEasyInterface>& requester) {
-                      streams("stepReconnectAudioIn_reconnaud_Execute")
-                          .restartAudioIn(requester, kAudioReconnectDelayMs);
-                    });
-  bindOperationStep(stepReconnectAudioOut_reconnaud_,
-                    [this](const IPtr<ITinySocketEasyInterface>& requester) {
-                      streams("stepReconnectAudioOut_reconnaud_Execute")
-                          .restartAudioOut(requester, kAudioReconnectDelayMs);
-                    });
+  streamStep(stepReconnectAudioIn_reconnaud_, [](IRovioStreamOperations& s, const Requester& r) {
+    s.restartAudioIn(r, kAudioReconnectDelayMs);
+  });
+  streamStep(stepReconnectAudioOut_reconnaud_, [](IRovioStreamOperations& s, const Requester& r) {
+    s.restartAudioOut(r, kAudioReconnectDelayMs);
+  });
   stepSuccess_reconnaud_->OnExecute = [this](TObject*) -> IPtr<IStateMachineStepResult> {
     answerSimple(FReconnectReturnToSender,
                  "Rovio's audio channesl have successfully been reconnect.");

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "common/debug_capture.h"
+#include "common/raised.h"
 #include "foundation/settings/app_settings.h"
 #include "requests/vsi_state_machine.h"
 #include "robot/rovio_send_commands_frame.h"
@@ -334,6 +335,75 @@ TEST_F(DispatchTest, BusyWhileConnectingButItsOwnStepsPass) {
   const std::vector<Reply> replies = connector.replies();
   ASSERT_EQ(replies.size(), 1u) << describe(replies);
   EXPECT_EQ(replies[0].text, "The connection to Rovio has been successfully established.");
+}
+
+}  // namespace
+
+namespace {
+
+using servertest::DispatchTest;
+using servertest::PipeRequester;
+
+// A robot command by name, in both forms, goes to the robot through the one entry.
+TEST_F(DispatchTest, DirectRobotCommandsReachTheRobotInBothForms) {
+  PipeRequester starter, requester;
+  main_->startSendCommands(starter.easy());
+  const uint64_t since = journalEnd();
+  main_->sendRobotCommandToRovio_direct("change_video_brightness", requester.easy(),
+                                        std::vector<std::string>{"Brightness=4"});
+  main_->sendRobotCommandToRovio_direct("change_video_frame_rate", requester.easy(),
+                                        "Framerate=10");
+  ASSERT_TRUE(settled(requester, 2));
+  EXPECT_EQ(commands(since),
+            (std::vector<std::string>{"POST /ChangeBrightness.cgi HTTP/1.0 | Brightness=4",
+                                      "POST /ChangeFramerate.cgi HTTP/1.0 | Framerate=10"}));
+  const std::string log = main_->memoLog_cmdrequests_->GetText();
+  EXPECT_NE(log.find("] Request received: change_video_frame_rate"), std::string::npos) << log;
+}
+
+// What the entry points refuse, with their texts.
+TEST_F(DispatchTest, TheEntryPointsRefuseMissingArguments) {
+  const IPtr<ITinySocketEasyInterface> none;
+  PipeRequester requester;
+  const IPtr<ICustomCommandPackage> report = package("get_report");
+  const std::string m = "(TfrmMainHubrion.";
+  const std::pair<std::function<void()>, std::string> cases[] = {
+      {[&] { main_->processCCJPackage(nullptr, requester.easy(), nullptr); },
+       m + "processCCJPackage) The custom command job package is unassigned."},
+      {[&] { main_->processCCJPackage(report, none, nullptr); },
+       m + "processCCJPackage) The tiny easy socket interface is unassigned."},
+      {[&] { main_->sendRobotCommandToRovio_direct("", requester.easy(), "a=1"); },
+       m + "sendRobotCommandToRovio_direct) The robot command name is empty."},
+      {[&] { main_->sendRobotCommandToRovio_direct("get_report", none, "a=1"); },
+       m + "sendRobotCommandToRovio_direct) The tiny easy socket interface is unassigned."},
+      {[&] { main_->processSimpleCommand(package("  "), requester.easy()); },
+       m + "processSimpleCommand) The command name is empty."},
+      {[&] { main_->doBulkSettingsUpdate(report, requester.easy()); },
+       m + "doBulkSettingsUpdate) The custom command job package is not a bulk Rovio settings "
+           "update package."},
+      {[&] { main_->sendCommandToRobot(nullptr); },
+       m + "sendCommandToRobot) The custom command job is unassigned."},
+      {[&] {
+         IPtr<IErrorObject> e;
+         main_->buildStateMachineErrMsg("x", nullptr, e);
+       },
+       "(buildStateMachineErrMsg) The state machine is unassigned."},
+      {[&] { main_->connectRovio(none); },
+       m + "connectRovio) The tiny easy socket interface is unassigned."},
+      {[&] { main_->disconnectRovio(none); },
+       m + "disconnectRovio) The tiny easy socket interface is unassigned."},
+      {[&] { main_->reconnectRovioAudio(none); },
+       m + "reconnectRovioAudio) The tiny easy socket interface is unassigned."},
+      {[&] { main_->setMasterConnection(none); },
+       m + "setMasterConnection) The tiny easy socket interface object is unassigned."},
+      {[&] { main_->startSendCommands(none); },
+       m + "startSendCommands) The easy tiny socket memo interface is unassigned."},
+      {[&] { main_->stopSendCommands(none); },
+       m + "stopSendCommands) The easy tiny socket memo interface is unassigned."},
+  };
+  for (const auto& [call, text] : cases) EXPECT_EQ(raisedMessage(call), text);
+  EXPECT_TRUE(requester.replies().empty());
+  EXPECT_TRUE(machinesIdle());
 }
 
 }  // namespace
