@@ -102,6 +102,21 @@ TEST_F(DispatchTest, AFailedConnectUndoesItselfAndTheNextOneSucceeds) {
   EXPECT_EQ(main_->FMasterConnection.get(), second.easy().get());
 }
 
+// A dropped microphone connection reported during the connect run is shown and discarded; the
+// run goes on to its success.
+TEST_F(DispatchTest, ADroppedMicrophoneDuringConnectIsDiscarded) {
+  streams.droppingFirst = {"startAudioIn"};
+  PipeRequester requester;
+  ASSERT_TRUE(connect(requester));
+  const std::vector<Reply> replies = requester.replies();
+  ASSERT_EQ(replies.size(), 1u) << describe(replies);
+  EXPECT_EQ(replies[0].text, "The connection to Rovio has been successfully established.");
+  EXPECT_EQ(streams.calls, kStreamStarts);
+  EXPECT_NE(main_->memoErrors->GetText().find("(FakeStreams.startAudioIn) The connection dropped."),
+            std::string::npos);
+  EXPECT_TRUE(main_->FRovioConnected);
+}
+
 // A connect over a connection disconnects first, inside its own run, and ends with its
 // requester as the master connection and one answer.
 TEST_F(DispatchTest, AConnectOverAConnectionEndsWithAMasterConnection) {

@@ -99,6 +99,14 @@ void FakeStreams::answer(const std::string& call, const IPtr<ITinySocketEasyInte
   if (hanging.count(name)) return;
   // As a stream client does, from its own thread: the answer comes after the call returned.
   const bool fails = failing.count(name) > 0;
+  if (droppingFirst.count(name))
+    plat::QueueOnMainThread([requester, name] {
+      requester->sendErrorToRemoteClient(
+          IPtr<IErrorObject>(new TErrorObject("(FakeStreams." + name + ") The connection dropped.",
+                                              GENERAL_ERROR, false, true,
+                                              "EConnectionDropped_audio", nullptr)),
+          false);
+    });
   plat::QueueOnMainThread([requester, name, fails] {
     if (fails)
       requester->sendErrorToRemoteClient(

@@ -86,6 +86,8 @@ class FakeStreams : public IRovioStreamOperations {
   std::vector<std::string> calls;
   std::set<std::string> failing;  // operation names ("startVideo") that answer an error
   std::set<std::string> hanging;  // operation names that never answer
+  // Operation names that first report a dropped connection of their stream, then succeed.
+  std::set<std::string> droppingFirst;
 
  private:
   void answer(const std::string& call, const IPtr<ITinySocketEasyInterface>& requester);
