@@ -316,6 +316,18 @@ void TRequestResultRouter::broadcastResults(const TExtendedResourceID& resourceI
   doPostProcessResults("", resourceID, result, true);
 }
 
+namespace {
+
+// How often the object was posted. An associative array's getCount is its number of fields, so
+// the posted object's own counter is read past it.
+int32_t repostCount(IPostMessageUserData& result) {
+  if (auto* posted = dynamic_cast<TPostMessageUserData*>(result.getObjectInstance()))
+    return posted->TPostMessageUserData::getCount();
+  return result.getCount();
+}
+
+}  // namespace
+
 void TRequestResultRouter::doPostProcessResults(const std::string& requestID,
                                                 const TExtendedResourceID& resourceID,
                                                 const IPtr<IPostMessageUserData>& result,
@@ -332,7 +344,7 @@ void TRequestResultRouter::doPostProcessResults(const std::string& requestID,
     throw Exception(
         "(TframeRequestResultManager.doPostProcessResults) This is not a broadcast request yet a "
         "Request ID was not given.");
-  if (result->getCount() > RRM_RESULT_REPOST_LIMIT)
+  if (repostCount(*result) > RRM_RESULT_REPOST_LIMIT)
     throw Exception(
         "(TframeRequestResultManager.processResults) Repost count exceed for a process results "
         "message.  User message: " +

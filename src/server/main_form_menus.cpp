@@ -185,12 +185,8 @@ void TfrmMainHubrion::makeMenusTabsAndLogs() {
   mnuTestModalMessageBox1->SetVisible(false);
   mnuSettings = item(nullptr, "mnuSettings", "Settings", nullptr);
   mnuDisableAuxiliaryControls1 =
-      item(mnuSettings, "mnuDisableAuxiliaryControls1", "Disable Auxiliary Controls", [this] {
-        mnuDisableAuxiliaryControls1->SetChecked(!mnuDisableAuxiliaryControls1->Checked());
-        mnuDisableAuxControlsChecked = mnuDisableAuxiliaryControls1->Checked();
-        quickSaveIniVar_boolean(HUBRION_MAIN_FORM_SECTION, INI_KEY_DISABLE_ROVIO_AUX_CONTROLS,
-                                mnuDisableAuxControlsChecked);
-      });
+      item(mnuSettings, "mnuDisableAuxiliaryControls1", "Disable Auxiliary Controls",
+           [this] { setDisableAuxiliaryControls(!areAuxiliaryControlsDisabled()); });
   mnuDisableRobot1 = item(mnuSettings, "mnuDisableRobot1", "Disable Robot",
                           [this] { mnuDisableRobot1->SetChecked(!mnuDisableRobot1->Checked()); });
 }

@@ -96,6 +96,7 @@ TfrmMainHubrion::TfrmMainHubrion(TComponent* AOwner) : TForm(AOwner) {
   makeMenusTabsAndLogs();
   bindSkypeCallEvents();
   SetMessageHandler(WM_APP_STARTUP, &TfrmMainHubrion::WMAppStartup);
+  makeConnectionMachines();
 }
 
 TfrmMainHubrion::~TfrmMainHubrion() { doFormShutdown(); }
@@ -164,11 +165,10 @@ void TfrmMainHubrion::runStartUp() {
   FShutDownDone = false;
   traceStep(s + "8. Start-up marked done.");
 
-  mnuDisableAuxControlsChecked =
-      quickLoadIniVar_boolean(HUBRION_MAIN_FORM_SECTION, INI_KEY_DISABLE_ROVIO_AUX_CONTROLS, false);
-  mnuDisableAuxiliaryControls1->SetChecked(mnuDisableAuxControlsChecked);
+  mnuDisableAuxiliaryControls1->SetChecked(
+      quickLoadIniVar_boolean(HUBRION_MAIN_FORM_SECTION, INI_KEY_DISABLE_ROVIO_AUX_CONTROLS, false));
   traceStep(s + "9. Disable Auxiliary Controls: " +
-            std::string(mnuDisableAuxControlsChecked ? "True" : "False"));
+            std::string(areAuxiliaryControlsDisabled() ? "True" : "False"));
 
   postFrameStartUpMessage(this);
   traceStep(s +
@@ -301,6 +301,7 @@ void TfrmMainHubrion::doFormShutdown() {
   } catch (const std::exception& e) {
     traceStep(std::string(kShutDown) + "Shut-down step failed: " + e.what());
   }
+  shutDownConnectionMachines();
   FMasterConnection = nullptr;
   // The fake keeps itself alive until its owner gives that reference up; references handed out
   // meanwhile keep it until they go.

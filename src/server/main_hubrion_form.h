@@ -15,11 +15,17 @@
 #include <string>
 #include <vector>
 
+#include "foundation/records/error_objects.h"  // remote command dispatch
 #include "rtl/datetime.h"
 #include "rtl/interfaces.h"
 #include "rtl/object.h"
 #include "vcl/forms.h"
 #include "vcl/graphics.h"
+// remote command dispatch and the Rovio connection machines
+#include "transport/ccj_records.h"
+#include "transport/pipe_message_header.h"
+#include "transport/rovio_records.h"
+#include "transport/tiny_socket_interfaces.h"
 
 class TGlobalInitializationComponent;
 class TframeRequestResultManager;
@@ -70,6 +76,14 @@ T* findProgramForm() {
     if (auto* form = dynamic_cast<T*>(Screen->Forms(i))) return form;
   return nullptr;
 }
+// remote command dispatch and the Rovio connection machines
+class TImage;
+class TImageList;
+class TSegmentDisplay;
+class TVSI_StateMachine;
+class TVSI_StateMachineStep;
+class IStateMachineStepResult;
+class ICustomCommandJob;
 
 // The ini key (section MAIN_CONFIGURATION) of the maker's web site; empty by default.
 inline constexpr const char* INI_KEY_MAKER_WEB_SITE = "MAKER_WEB_SITE";
@@ -110,7 +124,6 @@ class TfrmMainHubrion : public TForm {
   TframeRovioSendCommands* frameRovioSendCommands1;
   // The request result manager of the Rovio command frame (the barrier's manager).
   TframeRequestResultManager* frameRequestResultManager_sendrobotcmds;
-  bool mnuDisableAuxControlsChecked = false;
 
   // --- state ---
   bool FStartUpDone = false;
@@ -157,8 +170,101 @@ class TfrmMainHubrion : public TForm {
   void setStreamOperations(IRovioStreamOperations* streams) { FStreams = streams; }
 
   // --- remote command dispatch and the Rovio connection machines ---
+  // (remote_command_dispatch.cpp and rovio_connection_machines.cpp)
   // Runs the disconnect machine for the end of a call.
   TRequestStepComponent* RQS_DisconnectRovio_ = nullptr;
+  // The Remote Requests Log; the main form's tab "tabRemoteRequestsLog" takes it by name.
+  TMemo* memoLog_cmdrequests_ = nullptr;
+  TImage* ledConnectedToRovio = nullptr;     // lit while the Rovio is connected
+  TImageList* imglstConnectedLED = nullptr;  // OFF 0, ON 1
+  TSegmentDisplay* segRovioConnectionCountdown = nullptr;
+  // The two menu checks that gate robot commands: "Disable Robot" (mnuDisableRobot1, not stored,
+  // unchecked at start) and "Disable Auxiliary Controls" (mnuDisableAuxiliaryControls1).
+  bool isRobotDisabled() const;
+  bool areAuxiliaryControlsDisabled() const;
+  // Sets the "Disable Auxiliary Controls" check and stores it in the ini.
+  void setDisableAuxiliaryControls(bool checked);
+
+  TVSI_StateMachine* statemConnectToRovio_ = nullptr;
+  TVSI_StateMachineStep* stepSessionRecording_conn2rovio_ = nullptr;
+  TVSI_StateMachineStep* stepAlreadyConnectedCheck_ = nullptr;
+  TVSI_StateMachineStep* stepStartSendCommands_conn2rovio_ = nullptr;
+  TVSI_StateMachineStep* stepDisableObstacleDetect_conn2rovio_ = nullptr;
+  TVSI_StateMachineStep* stepSetMicVolumeToMax_conn2rovio_ = nullptr;
+  TVSI_StateMachineStep* stepSetSpeakerVolumeToMax_conn2rovio_ = nullptr;
+  TVSI_StateMachineStep* stepSetVideoResolution_conn2rovio_ = nullptr;
+  TVSI_StateMachineStep* stepSetVideoFrameRate_conn2rovio_ = nullptr;
+  TVSI_StateMachineStep* stepSetVideoCompressionRatio_conn2rovio_ = nullptr;
+  TVSI_StateMachineStep* stepSetVideoBrightnessToMax_conn2rovio_ = nullptr;
+  TVSI_StateMachineStep* stepStartVideo_conn2rovio_ = nullptr;
+  TVSI_StateMachineStep* stepStartAudioIn_conn2rovio_ = nullptr;
+  TVSI_StateMachineStep* stepStartAudioOut_conn2rovio_ = nullptr;
+  TVSI_StateMachineStep* stepConnectToSkype_conn2rovio_ = nullptr;
+  TVSI_StateMachineStep* stepSuccess_conn2rovio_ = nullptr;
+
+  TVSI_StateMachine* statemDisconnectFromRovio_ = nullptr;
+  TVSI_StateMachineStep* stepStopSessionRecording_disconnrovio_ = nullptr;
+  TVSI_StateMachineStep* stepStopUpdates_disconnrovio_ = nullptr;
+  TVSI_StateMachineStep* stepStopVideo_disconnrovio_ = nullptr;
+  TVSI_StateMachineStep* stepStopAudioIn_disconnrovio_ = nullptr;
+  TVSI_StateMachineStep* stepStopAudioOut_disconnrovio_ = nullptr;
+  TVSI_StateMachineStep* stepStopSendCommands_disconnrovio_ = nullptr;
+  TVSI_StateMachineStep* stepSuccess_disconnrovio_ = nullptr;
+
+  TVSI_StateMachine* statemReconnectAudio_ = nullptr;
+  TVSI_StateMachineStep* stepReconnectAudioIn_reconnaud_ = nullptr;
+  TVSI_StateMachineStep* stepReconnectAudioOut_reconnaud_ = nullptr;
+  TVSI_StateMachineStep* stepSuccess_reconnaud_ = nullptr;
+
+  TVSI_StateMachine* statemFullRovioReport_ = nullptr;
+  TVSI_StateMachineStep* stepCheckSendCmdsConnect_fullrovreport_ = nullptr;
+  TVSI_StateMachineStep* stepRequestRovioReport_fullrovreport_ = nullptr;
+  TVSI_StateMachineStep* stepCheckForFullReport_fullrovreport_ = nullptr;
+  TVSI_StateMachineStep* stepSuccess_fullrovreport_ = nullptr;
+
+  // The report the full-report machine assembles; nil between runs.
+  IPtr<IRovioReport> FMergedRovioReport;
+
+  // The one entry of every robot command: refused while a critical machine runs (but for its
+  // own steps), logged, then a simple command, CLEAR, or a job for the Rovio command frame.
+  void processCCJPackage(const IPtr<ICustomCommandPackage>& package,
+                         const IPtr<ITinySocketEasyInterface>& requester,
+                         const IPtr<IPipeMessageHeaderHelper>& returnHeaderFields);
+  // A robot command by name with "name=value" parameters, through processCCJPackage.
+  void sendRobotCommandToRovio_direct(const std::string& robotCommandName,
+                                      const IPtr<ITinySocketEasyInterface>& requester,
+                                      const std::vector<std::string>& parameters);
+  template <typename... Parameters>
+  void sendRobotCommandToRovio_direct(const std::string& robotCommandName,
+                                      const IPtr<ITinySocketEasyInterface>& requester,
+                                      const Parameters&... parameters) {
+    sendRobotCommandToRovio_direct(robotCommandName, requester,
+                                   std::vector<std::string>{std::string(parameters)...});
+  }
+  void processSimpleCommand(const IPtr<ICustomCommandPackage>& package,
+                            const IPtr<ITinySocketEasyInterface>& requester);
+  // notify False: the command sends no reply of its own (its refusals and errors still go).
+  void dispatchSimpleCommand(const IPtr<ICustomCommandPackage>& package,
+                             const IPtr<ITinySocketEasyInterface>& requester, bool notify);
+  void doBulkSettingsUpdate(const IPtr<ICustomCommandPackage>& package,
+                            const IPtr<ITinySocketEasyInterface>& requester);
+  void sendCommandToRobot(const IPtr<ICustomCommandJob>& job);
+  void clearRobotCommands();
+  void buildStateMachineErrMsg(const std::string& commandName, TVSI_StateMachine* stateMachine,
+                               IPtr<IErrorObject>& errorObject);
+  static bool isMotionCommand(const std::string& name);
+  static bool isAuxiliaryCommand(const std::string& name);
+  void logRemoteRequest(const std::string& text);
+
+  void connectRovio(const IPtr<ITinySocketEasyInterface>& requester);
+  void disconnectRovio(const IPtr<ITinySocketEasyInterface>& requester);
+  void reconnectRovioAudio(const IPtr<ITinySocketEasyInterface>& requester);
+  void startFullRovioReport(const IPtr<ITinySocketEasyInterface>& requester);
+  void setMasterConnection(const IPtr<ITinySocketEasyInterface>& requester);
+  void clearMasterConnection();
+  void startSendCommands(const IPtr<ITinySocketEasyInterface>& requester);
+  void stopSendCommands(const IPtr<ITinySocketEasyInterface>& requester);
+  bool isConnectedLEDLit() const { return connectedLEDLit_; }
 
   // --- Skype call events ---
   // The handlers of SkypeComponent1's events (GUI thread); each answers True.
@@ -269,6 +375,46 @@ class TfrmMainHubrion : public TForm {
   void bindSkypeCallEvents();
   // The call manager form of the program (nil when it has not been made).
   TfrmManageSkypeCallToRobot* callManagerForm() const;
+
+  // --- remote command dispatch and the Rovio connection machines ---
+  void makeConnectionMachines();
+  // Ends what the machines and the disconnect request step hold, before the frames they use go.
+  void shutDownConnectionMachines();
+  void bindConnectionMachineHandlers();
+  // Errors of a run go to the machine's return-to-sender; afterRun runs when a run has ended.
+  void bindMachineOutcome(TVSI_StateMachine* machine,
+                          IPtr<ITinySocketEasyInterface>* returnToSender,
+                          std::function<void()> afterRun = nullptr);
+  void bindRobotCommandStep(TVSI_StateMachineStep* step, const std::string& command,
+                            std::function<std::vector<std::string>()> parameters);
+  void bindOperationStep(TVSI_StateMachineStep* step,
+                         std::function<void(const IPtr<ITinySocketEasyInterface>&)> operation);
+  IPtr<ITinySocketEasyInterface> stepInterface(TVSI_StateMachine* machine);
+  void runMachine(TVSI_StateMachine* machine);
+  void answerSimple(const IPtr<ITinySocketEasyInterface>& returnToSender, const std::string& text);
+  void reportMachineError(const std::string& message);
+  void setConnectedLED(bool lit);
+  void undoFailedConnect();
+  void pauseAudioProcessing();
+  void resumeAudioProcessing();
+  IRovioStreamOperations& streams(const std::string& where);
+  IPtr<IStateMachineStepResult> stepSuccess_conn2rovio_Execute(TObject* Sender);
+  IPtr<IStateMachineStepResult> stepSuccess_disconnrovio_Execute(TObject* Sender);
+  void stepRequestRovioReport_fullrovreport_ProcessResults(TObject* Sender,
+                                                           const IPtr<IPostMessageUserData>& intf);
+  IPtr<IStateMachineStepResult> stepCheckForFullReport_fullrovreport_Execute(TObject* Sender);
+  IPtr<IStateMachineStepResult> stepSuccess_fullrovreport_Execute(TObject* Sender);
+  void doAdjustVideo(const IPtr<ICustomCommandPackage>& package);
+  bool doChangeVolume(const std::string& handler, const std::string& what,
+                      const IPtr<ICustomCommandPackage>& package,
+                      const IPtr<ITinySocketEasyInterface>& requester, bool notify,
+                      long double& multiplier);
+  IPtr<ITinySocketEasyInterface> FConnectReturnToSender;
+  IPtr<ITinySocketEasyInterface> FDisconnectReturnToSender;
+  IPtr<ITinySocketEasyInterface> FReconnectReturnToSender;
+  IPtr<ITinySocketEasyInterface_direct> undoRequester_;
+  bool connectSucceeded_ = false;
+  bool connectedLEDLit_ = false;
 
   TTinySocketFake* fakeTinySocket_ = nullptr;
   std::string currentRobotName_;

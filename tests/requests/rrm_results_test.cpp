@@ -288,6 +288,19 @@ TEST_F(ManagerTest, TheRepostCounterAllowsFiveAndRefusesSix) {
   EXPECT_EQ(k->events, std::vector<std::string>{"result counted"});
 }
 
+// An associative array's field count is not its repost count: an error object of many fields,
+// posted once, reaches its step.
+TEST_F(ManagerTest, AResultWithManyFieldsIsNotTakenForAReposted) {
+  auto k = newStep("{REQ-F}", true);
+  IPtr<IErrorObject> error(
+      new TErrorObject("many fields", GENERAL_ERROR, true, true, "EFoo", nullptr));
+  for (int i = 0; i < 8; ++i) error->addOrReplaceVariable("extra" + std::to_string(i), Variant(i));
+  ASSERT_GT(error->getCount(), RRM_RESULT_REPOST_LIMIT);
+  manager->processResults("{REQ-F}", peerID, error);
+  pumpUntilIdle();
+  EXPECT_EQ(k->events.size(), 1u);
+}
+
 TEST_F(ManagerTest, PostingOperationsRefuseWhatTheyCannotPost) {
   IPtr<IPostMessageUserData> result(new TPostMessageUserData("r"));
   TExtendedResourceID noResource = peerID;
@@ -418,7 +431,9 @@ TEST_F(ManagerTest, CopyToClipboardLeavesTheActiveLogForAnotherProcessOnTheDeskt
   ASSERT_TRUE(other.ready());
   manager->memoLog->Lines()->Clear();
   manager->memoFocusLog->Lines()->Clear();
-  manager->addMainLogLine("Caf\xe9 \x80 request \x93" "done\x94");
+  manager->addMainLogLine(
+      "Caf\xe9 \x80 request \x93"
+      "done\x94");
   manager->addMainLogLine("second \xff line");
   manager->postFocusLogLine("focus \xe4\xf6");
   pumpUntilIdle();

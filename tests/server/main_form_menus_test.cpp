@@ -212,10 +212,10 @@ TEST_F(MainFormFace, TheSettingsMenuAuxiliaryControlsStoredRobotNot) {
   start();
   // Start-up loaded the stored check.
   EXPECT_TRUE(main_->mnuDisableAuxiliaryControls1->Checked());
-  EXPECT_TRUE(main_->mnuDisableAuxControlsChecked);
+  EXPECT_TRUE(main_->areAuxiliaryControlsDisabled());
   main_->mnuDisableAuxiliaryControls1->Click();
   EXPECT_FALSE(main_->mnuDisableAuxiliaryControls1->Checked());
-  EXPECT_FALSE(main_->mnuDisableAuxControlsChecked);
+  EXPECT_FALSE(main_->areAuxiliaryControlsDisabled());
   EXPECT_FALSE(
       quickLoadIniVar_boolean(HUBRION_MAIN_FORM_SECTION, INI_KEY_DISABLE_ROVIO_AUX_CONTROLS, true));
   const std::string iniBefore = quickLoadIniVar(HUBRION_MAIN_FORM_SECTION, "Disable Robot", "none");

@@ -136,6 +136,7 @@ TEST_F(ServerCallEvents, AnAnsweredCallRunsToItsEnd) {
   disconnect->vsi_Description = "Disconnect the Rovio";
   disconnect->vsi_TimeOutSecs = 1;  // the stand-in step ends on the virtual clock
   disconnect->vsi_OnExecuteStep = [&](const IPtr<IPostMessageUserData>&) { ++disconnects; };
+  TRequestStepComponent* const made = main_->RQS_DisconnectRovio_;
   main_->RQS_DisconnectRovio_ = disconnect;
 
   const int32_t callID = ringToReady("alice");
@@ -163,12 +164,14 @@ TEST_F(ServerCallEvents, AnAnsweredCallRunsToItsEnd) {
   // The stand-in step times out and leaves the result manager before it goes.
   for (int i = 0; i < 3; ++i) (*time_)->advance(1000);
   for (int i = 0; i < 8; ++i) (*time_)->advance(0);
-  main_->RQS_DisconnectRovio_ = nullptr;
+  main_->RQS_DisconnectRovio_ = made;
 }
 
 TEST_F(ServerCallEvents, WithoutTheDisconnectMachineTheEndSaysSo) {
   startRobot("alice", "alice");
   if (HasFatalFailure()) return;
+  TRequestStepComponent* const made = main_->RQS_DisconnectRovio_;
+  main_->RQS_DisconnectRovio_ = nullptr;
   const int32_t callID = ringToReady("alice");
   ASSERT_GT(callID, 0);
   ASSERT_TRUE(waitFor([&] { return main_->FAP2APStreamReady; }));
@@ -179,6 +182,7 @@ TEST_F(ServerCallEvents, WithoutTheDisconnectMachineTheEndSaysSo) {
                                  "disconnected.");
   }));
   EXPECT_FALSE(main_->FAP2APStreamReady);
+  main_->RQS_DisconnectRovio_ = made;
 }
 
 TEST_F(ServerCallEvents, AnUnassignedIncomingCallDetailRaises) {

@@ -1,0 +1,772 @@
+// The main form's four Rovio connection machines (connect, disconnect, reconnect the sound,
+// assemble a full report), their handlers, the operations that start them, the master
+// connection, the command link and the disconnect request step of a call's end. GUI thread
+// only; every step answers through its machine's request step, never by waiting.
+#include <memory>
+
+#include "foundation/csv/global_dataset_manager.h"
+#include "foundation/logs/component_log.h"
+#include "foundation/records/error_objects.h"
+#include "foundation/records/exception_classes.h"
+#include "foundation/records/identity_records.h"
+#include "plat/debug_output.h"
+#include "requests/request_result_manager.h"
+#include "requests/request_step_component.h"
+#include "requests/vsi_state_machine.h"
+#include "robot/ccj_http.h"
+#include "robot/ccj_package_builder.h"
+#include "robot/client_thread_roviosendcmd.h"
+#include "robot/rovio_send_commands_frame.h"
+#include "rtl/exception.h"
+#include "rtl/sysutils.h"
+#include "server/main_hubrion_form.h"
+#include "server/rovio_stream_operations.h"
+#include "shellkit/image_list.h"
+#include "shellkit/segment_display.h"
+#include "skype/manage_skype_call_to_robot_form.h"
+#include "skype/skype_comm_manager_interface.h"
+#include "transport/pipe_message_header.h"
+#include "transport/rovio_records.h"
+#include "transport/simple_results.h"
+#include "transport/tiny_sockets.h"
+#include "vcl/menus.h"
+#include "vcl/application.h"
+#include "vcl/extctrls.h"
+#include "vcl/memo.h"
+#include "vcl/named_child.h"
+
+namespace {
+
+constexpr int32_t kConnectTimeOutSeconds = 30;
+constexpr int32_t kDisconnectTimeOutSeconds = 10;
+// A hung restart must not keep the machine, and so every other command, busy for ever.
+constexpr int32_t kReconnectAudioTimeOutSeconds = 15;
+constexpr int32_t kFullReportTimeOutSeconds = 30;
+constexpr int32_t kAudioReconnectDelayMs = 500;
+
+std::string at(const std::string& method) { return "(TfrmMainHubrion." + method + ") "; }
+
+TVSI_StateMachine* newMachine(TfrmMainHubrion* form, const char* name, const char* description,
+                              int32_t timeOutSeconds, bool trace, bool traceFiltered) {
+  auto* machine = new TVSI_StateMachine(form);
+  machine->BeginLoading();
+  machine->SetName(name);
+  machine->SetParent(form);
+  machine->vsi_Description = description;
+  machine->vsi_TimeOutSeconds = timeOutSeconds;
+  machine->vsi_Trace = trace;
+  machine->vsi_TraceFiltered = traceFiltered;
+  return machine;
+}
+
+// The Rovio's code of a picture size.
+int32_t rovioResolutionCode(const TVideoFormat& format) {
+  struct Size {
+    int32_t width, height, code;
+  };
+  for (const Size& s : {Size{176, 144, 0}, Size{320, 240, 1}, Size{352, 240, 2}, Size{640, 480, 3}})
+    if (s.width == format.width && s.height == format.height) return s.code;
+  throw Exception(
+      at("stepSetVideoResolution_conn2rovio_Execute") +
+      Format("The Rovio has no video resolution of %d x %d.", {format.width, format.height}));
+}
+
+}  // namespace
+
+// --- the components ---
+
+void TfrmMainHubrion::makeConnectionMachines() {
+  memoLog_cmdrequests_ = newNamedChild<TMemo>(this, this, "memoLog_cmdrequests_");
+  ledConnectedToRovio = newNamedChild<TImage>(this, this, "ledConnectedToRovio");
+  imglstConnectedLED = new TImageList(this);
+  imglstConnectedLED->SetName("imglstConnectedLED");
+  imglstConnectedLED->SetSize(13, 13);
+  addSolidPicture(*imglstConnectedLED, RGB(0, 64, 0));
+  addSolidPicture(*imglstConnectedLED, RGB(0, 255, 0));
+  showImageListPicture(*imglstConnectedLED, 0, *ledConnectedToRovio);
+  segRovioConnectionCountdown =
+      newNamedChild<TSegmentDisplay>(this, this, "segRovioConnectionCountdown");
+
+  statemConnectToRovio_ =
+      newMachine(this, "statemConnectToRovio_", "This state machine handles connections to Rovio",
+                 kConnectTimeOutSeconds, true, false);
+  int index = 0;
+  const auto connectStep = [&](const char* name, const char* description) {
+    return newStateMachineStep(this, statemConnectToRovio_, name, index++, 0, description);
+  };
+  stepSessionRecording_conn2rovio_ =
+      connectStep("stepSessionRecording_conn2rovio_",
+                  "If session recording is on, starts the recording operation");
+  stepAlreadyConnectedCheck_ =
+      connectStep("stepAlreadyConnectedCheck_",
+                  "Checks to see if Rovio is currently connected.  If so, it is disconnected.");
+  stepStartSendCommands_conn2rovio_ =
+      connectStep("stepStartSendCommands_conn2rovio_",
+                  "Opens the connection to Rovio for sending robot commands");
+  stepDisableObstacleDetect_conn2rovio_ = connectStep("stepDisableObstacleDetect_conn2rovio_",
+                                                      "Disables infrared based obstacle detection");
+  stepSetMicVolumeToMax_conn2rovio_ =
+      connectStep("stepSetMicVolumeToMax_conn2rovio_",
+                  "Sets Rovio's microphone volume to max because we manage it ourselves");
+  stepSetSpeakerVolumeToMax_conn2rovio_ =
+      connectStep("stepSetSpeakerVolumeToMax_conn2rovio_",
+                  "Sets Rovio's speaker volume to max because we manage it ourselves");
+  stepSetVideoResolution_conn2rovio_ = connectStep("stepSetVideoResolution_conn2rovio_",
+                                                   "Set the video resolutioin (width and height)");
+  stepSetVideoFrameRate_conn2rovio_ = connectStep("stepSetVideoFrameRate_conn2rovio_",
+                                                  "Set the video frame rate (frames per second)");
+  stepSetVideoCompressionRatio_conn2rovio_ =
+      connectStep("stepSetVideoCompressionRatio_conn2rovio_", "Set the video compression ratio");
+  stepSetVideoBrightnessToMax_conn2rovio_ = connectStep(
+      "stepSetVideoBrightnessToMax_conn2rovio_", "Sets Rovio's video stream brightness to the max");
+  stepStartVideo_conn2rovio_ =
+      connectStep("stepStartVideo_conn2rovio_", "Request the JPEG video stream from Rovio");
+  stepStartAudioIn_conn2rovio_ =
+      connectStep("stepStartAudioIn_conn2rovio_", "Request Rovio's microphone audio stream");
+  stepStartAudioOut_conn2rovio_ = connectStep("stepStartAudioOut_conn2rovio_",
+                                              "Initiate the sending of audio to Rovio's speaker");
+  stepConnectToSkype_conn2rovio_ =
+      connectStep("stepConnectToSkype_conn2rovio_",
+                  "Connects to Rovio to Skype if we are in a Remlink session");
+  stepSuccess_conn2rovio_ = connectStep(
+      "stepSuccess_conn2rovio_", "The connection to Rovio has been established in LOCAL MODE");
+  statemConnectToRovio_->EndLoading();
+
+  statemDisconnectFromRovio_ =
+      newMachine(this, "statemDisconnectFromRovio_", "Breaks all connections with Rovio",
+                 kDisconnectTimeOutSeconds, true, true);
+  index = 0;
+  const auto disconnectStep = [&](const char* name, int32_t timeOut, const char* description) {
+    return newStateMachineStep(this, statemDisconnectFromRovio_, name, index++, timeOut,
+                               description);
+  };
+  stepStopSessionRecording_disconnrovio_ =
+      disconnectStep("stepStopSessionRecording_disconnrovio_", 0,
+                     "If session recording is in progress, halt it now");
+  stepStopUpdates_disconnrovio_ =
+      disconnectStep("stepStopUpdates_disconnrovio_", 5,
+                     "Shuts down any periodic status updates from being sent to the client");
+  stepStopVideo_disconnrovio_ =
+      disconnectStep("stepStopVideo_disconnrovio_", 5, "Stops Rovio's video stream");
+  stepStopAudioIn_disconnrovio_ = disconnectStep(
+      "stepStopAudioIn_disconnrovio_", 0, "Stops the microphone audio stream coming in from Rovio");
+  stepStopAudioOut_disconnrovio_ = disconnectStep("stepStopAudioOut_disconnrovio_", 0,
+                                                  "Stop transmitting audio to Rovio's speaker");
+  stepStopSendCommands_disconnrovio_ =
+      disconnectStep("stepStopSendCommands_disconnrovio_", 0,
+                     "Closes the connection to Rovio for sending commands.");
+  stepSuccess_disconnrovio_ =
+      disconnectStep("stepSuccess_disconnrovio_", 0, "Disconnect from Rovio succeeded");
+  statemDisconnectFromRovio_->EndLoading();
+
+  statemReconnectAudio_ = newMachine(this, "statemReconnectAudio_",
+                                     "Disconnects and reconnects the Audio In and Audio Out "
+                                     "channels after Rovio has stopped moving",
+                                     kReconnectAudioTimeOutSeconds, true, true);
+  stepReconnectAudioIn_reconnaud_ =
+      newStateMachineStep(this, statemReconnectAudio_, "stepReconnectAudioIn_reconnaud_", 0, 0,
+                          "Reconnect the audio input from Rovio");
+  stepReconnectAudioOut_reconnaud_ =
+      newStateMachineStep(this, statemReconnectAudio_, "stepReconnectAudioOut_reconnaud_", 1, 0,
+                          "Reconnect the audio output to Rovio");
+  stepSuccess_reconnaud_ =
+      newStateMachineStep(this, statemReconnectAudio_, "stepSuccess_reconnaud_", 2, 0,
+                          "The reconnection attempt was successful");
+  statemReconnectAudio_->EndLoading();
+
+  statemFullRovioReport_ = newMachine(this, "statemFullRovioReport_",
+                                      "Loops the Rovio Report request until a full report is "
+                                      "retrieved.  Sends that report to the master connection.",
+                                      kFullReportTimeOutSeconds, false, false);
+  stepCheckSendCmdsConnect_fullrovreport_ = newStateMachineStep(
+      this, statemFullRovioReport_, "stepCheckSendCmdsConnect_fullrovreport_", 0, 0,
+      "Make sure we have an active connection to Rovio for sending commands.  If not, open one.");
+  stepRequestRovioReport_fullrovreport_ =
+      newStateMachineStep(this, statemFullRovioReport_, "stepRequestRovioReport_fullrovreport_", 1,
+                          0, "Requests a status report from Rovio");
+  stepCheckForFullReport_fullrovreport_ = newStateMachineStep(
+      this, statemFullRovioReport_, "stepCheckForFullReport_fullrovreport_", 2, 0,
+      "Checks to see if the Rovio Report received is a full or partial report.");
+  stepSuccess_fullrovreport_ =
+      newStateMachineStep(this, statemFullRovioReport_, "stepSuccess_fullrovreport_", 3, 0,
+                          "Full Rovio Report received.");
+  statemFullRovioReport_->EndLoading();
+
+  RQS_DisconnectRovio_ = new TRequestStepComponent(this);
+  RQS_DisconnectRovio_->SetName("RQS_DisconnectRovio_");
+  RQS_DisconnectRovio_->vsi_Description =
+      "Starts the state machine that disconnects Rovio and waits for confirmation";
+  RQS_DisconnectRovio_->vsi_TimeOutSecs = 5;
+
+  bindConnectionMachineHandlers();
+}
+
+void TfrmMainHubrion::shutDownConnectionMachines() {
+  if (RQS_DisconnectRovio_) RQS_DisconnectRovio_->cleanUp();
+  for (TVSI_StateMachine* machine : {statemConnectToRovio_, statemDisconnectFromRovio_,
+                                     statemReconnectAudio_, statemFullRovioReport_})
+    machine->cleanUp();
+  FConnectReturnToSender = FDisconnectReturnToSender = FReconnectReturnToSender = nullptr;
+  undoRequester_ = nullptr;
+  FMergedRovioReport = nullptr;
+}
+
+// --- helpers of the steps ---
+
+IPtr<ITinySocketEasyInterface> TfrmMainHubrion::stepInterface(TVSI_StateMachine* machine) {
+  const IPtr<IRQS2_StateMachine> step = machine->getIntfRequestStep();
+  if (!step)
+    throw Exception(at("stepInterface") +
+                    "The state machine has no request step: " + machine->Name());
+  return IPtr<ITinySocketEasyInterface>(step->getEasyTinySocketInterface());
+}
+
+void TfrmMainHubrion::runMachine(TVSI_StateMachine* machine) {
+  // The run belongs to this program as a whole (the engine refuses an empty identity).
+  TExtendedResourceID local;
+  getLocalExtendedResourceID(local);
+  machine->executeRegular(IPtr<IManageRequestSteps>(frameRequestResultManager_sendrobotcmds), local,
+                          false);
+}
+
+void TfrmMainHubrion::answerSimple(const IPtr<ITinySocketEasyInterface>& returnToSender,
+                                   const std::string& text) {
+  if (returnToSender) returnToSender->sendSimpleResult(newSimpleResult_basic(text));
+}
+
+void TfrmMainHubrion::reportMachineError(const std::string& message) {
+  reportError(message, "Exception");
+  postComponentErrorMessage(message, Name());
+}
+
+IRovioStreamOperations& TfrmMainHubrion::streams(const std::string& where) {
+  if (!FStreams) throw Exception(at(where) + "The robot's streams have not been made.");
+  return *FStreams;
+}
+
+void TfrmMainHubrion::setConnectedLED(bool lit) {
+  connectedLEDLit_ = lit;
+  showImageListPicture(*imglstConnectedLED, lit ? 1 : 0, *ledConnectedToRovio);
+}
+
+void TfrmMainHubrion::bindMachineOutcome(TVSI_StateMachine* machine,
+                                         IPtr<ITinySocketEasyInterface>* returnToSender,
+                                         std::function<void()> afterRun) {
+  // A step's exception ends the run; its requester hears of it, the Errors tab shows it.
+  machine->vsi_OnBgException = [this, machine, returnToSender](TObject*, const Exception& E,
+                                                               bool& bRaiseException) {
+    bRaiseException = false;
+    // The error the exception carries (a time-out's keeps its flag), else one made of it.
+    IPtr<IErrorObject> errorObject;
+    if (const auto* withError = dynamic_cast<const EHasErrorObject*>(&E))
+      errorObject = withError->getErrorObject();
+    if (!errorObject) exceptionToErrorObject(E, GENERAL_ERROR, errorObject);
+    machine->returnErrorToRequesterAndFinish(
+        E, [this](const std::string& message, const std::string&) { reportMachineError(message); });
+    if (returnToSender && *returnToSender)
+      (*returnToSender)->sendErrorToRemoteClient(errorObject, false);
+  };
+  // An error a step's requester was sent (a stream or the command frame refused) ends the run
+  // the same way.
+  machine->vsi_OnPreProcessFailure = [this, machine, returnToSender](
+                                         TObject*, const IPtr<IErrorObject>& errorObject,
+                                         bool& bPassErrorOnToActiveStep) {
+    bPassErrorOnToActiveStep = false;
+    std::string message;
+    if (errorObject) errorObject->getErrorMessage(message);
+    reportMachineError(message);
+    if (returnToSender && *returnToSender && errorObject)
+      (*returnToSender)->sendErrorToRemoteClient(errorObject, false);
+    machine->triggerSuccess(nullptr);
+  };
+  // A run that failed without an exception (its time-out, a failed step result).
+  machine->vsi_OnCompleted = [this, returnToSender, afterRun](
+                                 TObject*, bool bErrorOccurred, TStateMachineStepStatus,
+                                 const IPtr<IPostMessageUserData>&,
+                                 const IPtr<IErrorObject>& errorObject) {
+    if (bErrorOccurred && errorObject) {
+      std::string message;
+      errorObject->getErrorMessage(message);
+      reportMachineError(message);
+      if (returnToSender && *returnToSender)
+        (*returnToSender)->sendErrorToRemoteClient(errorObject, false);
+    }
+    if (afterRun) afterRun();
+  };
+}
+
+// A step that calls a main-form operation with the step's interface; the answer decides.
+void TfrmMainHubrion::bindOperationStep(
+    TVSI_StateMachineStep* step,
+    std::function<void(const IPtr<ITinySocketEasyInterface>&)> operation) {
+  step->OnExecute = [this, step, operation](TObject*) -> IPtr<IStateMachineStepResult> {
+    operation(stepInterface(step->stateMachine()));
+    return nullptr;
+  };
+  step->OnProcessSimpleResults = [this, step](TObject*, const IPtr<IAssociativeArray>& result,
+                                              TStateMachineStepStatus&, IPtr<IPostMessageUserData>&,
+                                              IPtr<IErrorObject>&) {
+    bool errorOccurred = false;
+    step->stateMachine()->checkSimpleResult(
+        result, errorOccurred,
+        [this](const std::string& message, const std::string&) { reportMachineError(message); });
+  };
+}
+
+// A step that sends one robot command; its job comes back whole and decides.
+void TfrmMainHubrion::bindRobotCommandStep(TVSI_StateMachineStep* step, const std::string& command,
+                                           std::function<std::vector<std::string>()> parameters) {
+  step->OnExecute = [this, step, command, parameters](TObject*) -> IPtr<IStateMachineStepResult> {
+    sendRobotCommandToRovio_direct(command, stepInterface(step->stateMachine()), parameters());
+    return nullptr;
+  };
+  const std::string label = "TfrmMainHubrion." + step->Name() + "ProcessResults";
+  step->OnProcessResults = [step, label](TObject*, const IPtr<IPostMessageUserData>& intf,
+                                         TStateMachineStepStatus&, IPtr<IPostMessageUserData>&,
+                                         IPtr<IErrorObject>&) {
+    step->stateMachine()->checkCustomCommandJobResult(label, intf);
+  };
+}
+
+// --- the handlers ---
+
+void TfrmMainHubrion::bindConnectionMachineHandlers() {
+  const auto next = [](TVSI_StateMachine* machine) {
+    return [machine](TObject*) -> IPtr<IStateMachineStepResult> {
+      machine->nextStep();
+      return nullptr;
+    };
+  };
+
+  // The connect machine.
+  TVSI_StateMachine* connect = statemConnectToRovio_;
+  connect->vsi_OnInitialize = [this](TObject*) {
+    connectSucceeded_ = false;
+    // The set-up commands (infrared_off among them) must not be refused.
+    FSavedAuxControlsDisabled = areAuxiliaryControlsDisabled();
+    mnuDisableAuxiliaryControls1->SetChecked(false);
+  };
+  connect->vsi_OnFinalization = [this](TObject*) {
+    mnuDisableAuxiliaryControls1->SetChecked(FSavedAuxControlsDisabled);
+    memoLog->Lines()->Add("Rovio connection finalized.");
+  };
+  connect->vsi_OnVanityTimer = [this](TObject*, bool, int32_t remainingSeconds) {
+    segRovioConnectionCountdown->SetValue(remainingSeconds);
+  };
+  // The run's ticks (and so the countdown) reach a machine whose step takes them.
+  for (int32_t i = 0; i < connect->getStepCount(); ++i)
+    connect->getStep(i)->OnTimer = [](TObject*) { return IPtr<IStateMachineStepResult>(); };
+  connect->vsi_OnPreProcessResults =
+      [this, connect](TObject*,
+                      const IPtr<IPostMessageUserData>& intf) -> IPtr<IStateMachineStepResult> {
+    std::string className;
+    if (!isErrorObjectOfExceptionClass(intf, "EConnectionDropped_audio", className)) return nullptr;
+    IPtr<IErrorObject> errorObject;
+    supportsErrorObject(intf, errorObject);
+    std::string message;
+    errorObject->getErrorMessage(message);
+    reportMachineError(message);
+    return connect->buildPreProcessResults_stepresult(STEP_STATUS_DISCARD_RESULT);
+  };
+  bindMachineOutcome(connect, &FConnectReturnToSender, [this] {
+    if (!connectSucceeded_) undoFailedConnect();
+  });
+  {
+    // A dropped microphone connection does not end the connect run.
+    auto endRun = connect->vsi_OnPreProcessFailure;
+    connect->vsi_OnPreProcessFailure = [this, endRun](TObject* s,
+                                                      const IPtr<IErrorObject>& errorObject,
+                                                      bool& bPassErrorOnToActiveStep) {
+      std::string className;
+      if (isErrorObjectOfExceptionClass(errorObject.get(), "EConnectionDropped_audio", className)) {
+        std::string message;
+        errorObject->getErrorMessage(message);
+        reportMachineError(message);
+        bPassErrorOnToActiveStep = false;
+        return;
+      }
+      endRun(s, errorObject, bPassErrorOnToActiveStep);
+    };
+  }
+
+  stepSessionRecording_conn2rovio_->OnExecute = next(connect);
+  stepAlreadyConnectedCheck_->OnExecute = [this,
+                                           connect](TObject*) -> IPtr<IStateMachineStepResult> {
+    if (FRovioConnected)
+      disconnectRovio(stepInterface(connect));
+    else
+      connect->nextStep();
+    return nullptr;
+  };
+  stepAlreadyConnectedCheck_->OnProcessSimpleResults =
+      [this, connect](TObject*, const IPtr<IAssociativeArray>& result, TStateMachineStepStatus&,
+                      IPtr<IPostMessageUserData>&, IPtr<IErrorObject>&) {
+        bool errorOccurred = false;
+        connect->checkSimpleResult(result, errorOccurred,
+                                   [this](const std::string& message, const std::string&) {
+                                     reportMachineError(message);
+                                   });
+        // The inner disconnect released the master connection: this run's requester is it.
+        if (!errorOccurred && FConnectReturnToSender) setMasterConnection(FConnectReturnToSender);
+      };
+  bindOperationStep(stepStartSendCommands_conn2rovio_,
+                    [this](const IPtr<ITinySocketEasyInterface>& requester) {
+                      OutputDebugString(
+                          "(TfrmMainHubrion.stepStartSendCommands_conn2rovio_Execute) Starting "
+                          "SEND-COMMANDS streaming.");
+                      startSendCommands(requester);
+                    });
+  {
+    // The acknowledgement is written to the debug output before it is checked.
+    auto check = stepStartSendCommands_conn2rovio_->OnProcessSimpleResults;
+    stepStartSendCommands_conn2rovio_->OnProcessSimpleResults =
+        [check](TObject* s, const IPtr<IAssociativeArray>& r, TStateMachineStepStatus& status,
+                IPtr<IPostMessageUserData>& extra, IPtr<IErrorObject>& error) {
+          OutputDebugString(
+              "(TfrmMainHubrion.stepStartSendCommands_conn2rovio_OnProcessSimpleResults) "
+              "RECEIVED send-commands ACKNOWLEDGEMENT.");
+          check(s, r, status, extra, error);
+        };
+  }
+  // A step that starts, stops or restarts one of the robot's streams.
+  using Requester = IPtr<ITinySocketEasyInterface>;
+  const auto streamStep = [this](
+                              TVSI_StateMachineStep* step,
+                              std::function<void(IRovioStreamOperations&, const Requester&)> op) {
+    bindOperationStep(step, [this, step, op](const Requester& requester) {
+      op(streams(step->Name() + "Execute"), requester);
+    });
+  };
+  const auto fixed = [](std::vector<std::string> parameters) {
+    return [parameters] { return parameters; };
+  };
+  bindRobotCommandStep(stepDisableObstacleDetect_conn2rovio_, "infrared_off", fixed({}));
+  bindRobotCommandStep(stepSetMicVolumeToMax_conn2rovio_, "change_microphone_volume",
+                       fixed({"MicVolume=31"}));
+  bindRobotCommandStep(stepSetSpeakerVolumeToMax_conn2rovio_, "change_speaker_volume",
+                       fixed({"SpeakerVolume=31"}));
+  bindRobotCommandStep(stepSetVideoResolution_conn2rovio_, "change_video_resolution", [this] {
+    return std::vector<std::string>{"ResType=" + IntToStr(rovioResolutionCode(FVideoFormat))};
+  });
+  bindRobotCommandStep(stepSetVideoFrameRate_conn2rovio_, "change_video_frame_rate", [this] {
+    return std::vector<std::string>{"Framerate=" + IntToStr(FVideoFormat.frameRate)};
+  });
+  bindRobotCommandStep(stepSetVideoCompressionRatio_conn2rovio_, "change_video_compression",
+                       fixed({"Ratio=2"}));
+  bindRobotCommandStep(stepSetVideoBrightnessToMax_conn2rovio_, "change_video_brightness",
+                       fixed({"Brightness=6"}));
+  streamStep(stepStartVideo_conn2rovio_,
+             [](IRovioStreamOperations& s, const Requester& r) { s.startVideo(r); });
+  streamStep(stepStartAudioIn_conn2rovio_,
+             [](IRovioStreamOperations& s, const Requester& r) { s.startAudioIn(r, true); });
+  streamStep(stepStartAudioOut_conn2rovio_,
+             [](IRovioStreamOperations& s, const Requester& r) { s.startAudioOut(r, true); });
+  bindOperationStep(stepConnectToSkype_conn2rovio_,
+                    [connect](const IPtr<ITinySocketEasyInterface>& requester) {
+                      TfrmManageSkypeCallToRobot* calls = findProgramForm<TfrmManageSkypeCallToRobot>();
+                      const IPtr<ISkypeCommManager> manager = getGlobalSkypeCommManager();
+                      if (calls && manager && manager->isCallInProgress())
+                        calls->startRemlinkSession(requester);
+                      else
+                        connect->nextStep();
+                    });
+  stepSuccess_conn2rovio_->OnExecute = [this](TObject* s) {
+    return stepSuccess_conn2rovio_Execute(s);
+  };
+  stepSuccess_conn2rovio_->OnProcessSimpleResults =
+      [](TObject*, const IPtr<IAssociativeArray>&, TStateMachineStepStatus&,
+         IPtr<IPostMessageUserData>&, IPtr<IErrorObject>&) {
+        OutputDebugString(
+            "(TfrmMainHubrion.stepSuccess_conn2rovio_ProcessSimpleResults) received unexpected "
+            "result after state machine succeeded.");
+      };
+
+  // The disconnect machine.
+  TVSI_StateMachine* disconnect = statemDisconnectFromRovio_;
+  disconnect->vsi_OnActiveStepChanged = [disconnect](TObject*, TVSI_StateMachineStep* from) {
+    TVSI_StateMachineStep* to = disconnect->activeStep();
+    OutputDebugString(
+        Format("DISCONNECT ROVIO>>> Changed from step(%s) to step(%s). "
+               "DXChainComponent_mic2Rovspkr_.vsi_OnSampleGrabberBuffer is assigned: %s.",
+               {from ? from->Name() : std::string("(none)"),
+                to ? to->Name() : std::string("(none)"), std::string("false")}));
+  };
+  bindMachineOutcome(disconnect, &FDisconnectReturnToSender);
+  stepStopSessionRecording_disconnrovio_->OnExecute =
+      [disconnect](TObject*) -> IPtr<IStateMachineStepResult> {
+    OutputDebugString(
+        "(TfrmMainHubrion.stepStopSessionRecording_disconnrovio_Execute) Session recording is "
+        "not built yet: nothing to stop.");
+    disconnect->nextStep();
+    return nullptr;
+  };
+  stepStopUpdates_disconnrovio_->OnExecute =
+      [this, disconnect](TObject*) -> IPtr<IStateMachineStepResult> {
+    FSendUpdates = false;
+    disconnect->nextStep();
+    return nullptr;
+  };
+  streamStep(stepStopVideo_disconnrovio_,
+             [](IRovioStreamOperations& s, const Requester& r) { s.stopVideo(r); });
+  streamStep(stepStopAudioIn_disconnrovio_,
+             [](IRovioStreamOperations& s, const Requester& r) { s.stopAudioIn(r, true); });
+  streamStep(stepStopAudioOut_disconnrovio_,
+             [](IRovioStreamOperations& s, const Requester& r) { s.stopAudioOut(r, true); });
+  bindOperationStep(
+      stepStopSendCommands_disconnrovio_,
+      [this](const IPtr<ITinySocketEasyInterface>& requester) { stopSendCommands(requester); });
+  stepSuccess_disconnrovio_->OnExecute = [this](TObject* s) {
+    return stepSuccess_disconnrovio_Execute(s);
+  };
+
+  // The reconnect machine.
+  TVSI_StateMachine* reconnect = statemReconnectAudio_;
+  bindMachineOutcome(reconnect, &FReconnectReturnToSender);
+  streamStep(stepReconnectAudioIn_reconnaud_, [](IRovioStreamOperations& s, const Requester& r) {
+    s.restartAudioIn(r, kAudioReconnectDelayMs);
+  });
+  streamStep(stepReconnectAudioOut_reconnaud_, [](IRovioStreamOperations& s, const Requester& r) {
+    s.restartAudioOut(r, kAudioReconnectDelayMs);
+  });
+  stepSuccess_reconnaud_->OnExecute = [this](TObject*) -> IPtr<IStateMachineStepResult> {
+    answerSimple(FReconnectReturnToSender,
+                 "Rovio's audio channesl have successfully been reconnect.");
+    stepSuccess_reconnaud_->triggerSuccess(nullptr);
+    return nullptr;
+  };
+
+  // The full-report machine.
+  TVSI_StateMachine* report = statemFullRovioReport_;
+  report->vsi_OnInitialize = [this](TObject*) { FMergedRovioReport = nullptr; };
+  report->vsi_OnPreProcessResults =
+      [report](TObject*, const IPtr<IPostMessageUserData>& intf) -> IPtr<IStateMachineStepResult> {
+    IPtr<IErrorObject> errorObject;
+    if (!supportsErrorObject(intf, errorObject)) return nullptr;
+    std::string type;
+    errorObject->getErrorType(type);
+    if (type != BUSY_ERROR) return nullptr;
+    return report->buildPreProcessResults_stepresult(STEP_STATUS_SUCCEEDED);
+  };
+  bindMachineOutcome(report, nullptr);
+  {
+    // A busy refusal of the report request ends the report quietly.
+    auto endRun = report->vsi_OnPreProcessFailure;
+    report->vsi_OnPreProcessFailure = [report, endRun](TObject* s,
+                                                       const IPtr<IErrorObject>& errorObject,
+                                                       bool& bPassErrorOnToActiveStep) {
+      std::string type;
+      if (errorObject) errorObject->getErrorType(type);
+      if (type != BUSY_ERROR) return endRun(s, errorObject, bPassErrorOnToActiveStep);
+      bPassErrorOnToActiveStep = false;
+      report->triggerSuccess(nullptr);
+    };
+  }
+  stepCheckSendCmdsConnect_fullrovreport_->OnExecute = next(report);
+  stepCheckSendCmdsConnect_fullrovreport_->OnProcessSimpleResults =
+      [](TObject*, const IPtr<IAssociativeArray>&, TStateMachineStepStatus&,
+         IPtr<IPostMessageUserData>&, IPtr<IErrorObject>&) {
+        throw Exception(
+            "(TfrmMainHubrion.stepCheckSendCmdsConnect_fullrovreport_ProcessSimpleResults) This "
+            "step should not receive any results.");
+      };
+  stepRequestRovioReport_fullrovreport_->OnExecute =
+      [this, report](TObject*) -> IPtr<IStateMachineStepResult> {
+    const IPtr<ICustomCommandPackage> package =
+        getGlobalCCJPackageBuilder()->buildCCJPackageNoParms("get_report");
+    processCCJPackage(package, stepInterface(report),
+                      newHeaderFieldsArray_localrqs(report->getIntfRequestStep()));
+    return nullptr;
+  };
+  stepRequestRovioReport_fullrovreport_->OnProcessResults =
+      [this](TObject* s, const IPtr<IPostMessageUserData>& intf, TStateMachineStepStatus&,
+             IPtr<IPostMessageUserData>&,
+             IPtr<IErrorObject>&) { stepRequestRovioReport_fullrovreport_ProcessResults(s, intf); };
+  stepRequestRovioReport_fullrovreport_->OnProgOrNotifyMsg =
+      [this](TObject*, const IPtr<IProgressOrNotificationMessage>& message,
+             TStateMachineStepStatus&, IPtr<IPostMessageUserData>&,
+             IPtr<IErrorObject>&) { memoLog->Lines()->Add(message->getUserMessage()); };
+  stepCheckForFullReport_fullrovreport_->OnExecute = [this](TObject* s) {
+    return stepCheckForFullReport_fullrovreport_Execute(s);
+  };
+  stepSuccess_fullrovreport_->OnExecute = [this](TObject* s) {
+    return stepSuccess_fullrovreport_Execute(s);
+  };
+
+  // The disconnect of a call's end.
+  RQS_DisconnectRovio_->vsi_OnExecuteStep = [this](const IPtr<IPostMessageUserData>&) {
+    disconnectRovio(IPtr<ITinySocketEasyInterface>(
+        RQS_DisconnectRovio_->getCurrentRequestStep()->getEasyTinySocketInterface()));
+  };
+  RQS_DisconnectRovio_->vsi_OnProcessResults = [this](const IPtr<IPostMessageUserData>& intf,
+                                                      bool& bRequestStepIsFinished) {
+    IPtr<IErrorObject> errorObject;
+    if (supportsErrorObject(intf, errorObject)) {
+      std::string message;
+      errorObject->getErrorMessage(message);
+      memoErrors->Lines()->Add(message);
+      bRequestStepIsFinished = true;
+    } else if (Supports<ISimpleResult>(intf.get())) {
+      bRequestStepIsFinished = true;
+    }
+  };
+}
+
+IPtr<IStateMachineStepResult> TfrmMainHubrion::stepSuccess_conn2rovio_Execute(TObject* Sender) {
+  const std::string where = at("stepSuccess_conn2rovio_Execute");
+  auto* step = dynamic_cast<TVSI_StateMachineStep*>(Sender);
+  if (!step) throw Exception(where + "The Sender is not assigned.");
+  if (!step->stateMachine()) throw Exception(where + "The Sender.stateMachine is not assigned.");
+  if (!FConnectReturnToSender)
+    throw Exception(where + "The Sender.stateMachine.intfReturnToSender is not assigned.");
+  FRovioConnected = true;
+  connectSucceeded_ = true;
+  logRemoteRequest("Notifying return-to-sender that the Rovio connection command was successful.");
+  answerSimple(FConnectReturnToSender,
+               "The connection to Rovio has been successfully established.");
+  setConnectedLED(true);
+  step->stateMachine()->triggerSuccess(nullptr);
+  return nullptr;
+}
+
+IPtr<IStateMachineStepResult> TfrmMainHubrion::stepSuccess_disconnrovio_Execute(TObject*) {
+  FRovioConnected = false;
+  setConnectedLED(false);
+  logRemoteRequest(
+      "Notifying return-to-sender that the Rovio *disconnection* command was successful.");
+  answerSimple(FDisconnectReturnToSender, "The connection to Rovio has successfully been ended.");
+  clearMasterConnection();
+  statemDisconnectFromRovio_->triggerSuccess(nullptr);
+  return nullptr;
+}
+
+void TfrmMainHubrion::stepRequestRovioReport_fullrovreport_ProcessResults(
+    TObject*, const IPtr<IPostMessageUserData>& intf) {
+  IPtr<IErrorObject> errorObject;
+  if (supportsErrorObject(intf, errorObject)) raiseErrorObjectAsException(errorObject);
+  IPtr<ICustomCommandJob_http> job;
+  if (!Supports(intf, job)) return;
+  if (job->getResponseErrorOccurred())
+    throw Exception(at("stepRequestRovioReport_fullrovreport_ProcessResults") +
+                    job->getResponseErrorMessage());
+  IPtr<IRovioReport> report(new TRovioReport(job->getResponseDocument()));
+  if (!FMergedRovioReport) {
+    FMergedRovioReport = report;
+  } else {
+    // Field by field; a field the new report lacks keeps the value an earlier one gave it.
+    TDynamicNameVariantPairArray pairs;
+    report->getNameVariantPairsCopy(pairs);
+    for (const TNameVariantPair& pair : pairs)
+      if (!isSelfClassNameField(pair.name) && !VarIsNull(pair.value) && !VarIsEmpty(pair.value))
+        FMergedRovioReport->addOrReplaceVariable(pair.name, pair.value);
+  }
+  statemFullRovioReport_->nextStep();
+}
+
+IPtr<IStateMachineStepResult> TfrmMainHubrion::stepCheckForFullReport_fullrovreport_Execute(
+    TObject*) {
+  if (!FMergedRovioReport)
+    throw Exception(at("stepCheckForFullReport_fullrovreport_Execute") +
+                    "The merged Rovio Report interface object is unassigned.");
+  if (FMergedRovioReport->getRovioReportObject()->allVariablesHaveValues())
+    statemFullRovioReport_->nextStep();
+  else
+    statemFullRovioReport_->setActiveStep(stepRequestRovioReport_fullrovreport_);
+  return nullptr;
+}
+
+IPtr<IStateMachineStepResult> TfrmMainHubrion::stepSuccess_fullrovreport_Execute(TObject*) {
+  const std::string where = at("stepSuccess_fullrovreport_Execute");
+  if (!FMergedRovioReport)
+    throw Exception(where + "The merged Rovio Report interface object is unassigned.");
+  if (!FMasterConnection) throw Exception(where + "The master connection is unassigned.");
+  FMasterConnection->sendBroadcastResult(FMergedRovioReport);
+  return stepSuccess_fullrovreport_->buildStepResult(IPtr<IPostMessageUserData>());
+}
+
+// A connect run that did not succeed leaves no stream or command link open.
+void TfrmMainHubrion::undoFailedConnect() {
+  if (statemDisconnectFromRovio_->isBusy()) return;
+  memoLog->Lines()->Add("The Rovio connection failed: disconnecting.");
+  IPtr<ITinySocketEasyInterface_direct> intf;
+  newTinySocketEasyInterface_direct(
+      "Undoes a failed Rovio connection", ClassName(), intf,
+      [](std::string& id) { id = "UNDO_FAILED_CONNECT"; },
+      [this](const IPtr<IErrorObject>& errorObject, bool) {
+        std::string message;
+        errorObject->getErrorMessage(message);
+        memoErrors->Lines()->Add(message);
+      },
+      [this](const std::string& message) { memoLog->Lines()->Add(message); },
+      [this](const IPtr<IAssociativeArray>&) {
+        memoLog->Lines()->Add("The failed Rovio connection has been undone.");
+      },
+      [](const IPtr<ICustomCommandJob>&) {});
+  undoRequester_ = intf;
+  disconnectRovio(IPtr<ITinySocketEasyInterface>(intf));
+}
+
+// --- the operations ---
+
+void TfrmMainHubrion::connectRovio(const IPtr<ITinySocketEasyInterface>& requester) {
+  if (!requester)
+    throw Exception(at("connectRovio") + "The tiny easy socket interface is unassigned.");
+  setMasterConnection(requester);
+  FConnectReturnToSender = requester;
+  runMachine(statemConnectToRovio_);
+}
+
+void TfrmMainHubrion::disconnectRovio(const IPtr<ITinySocketEasyInterface>& requester) {
+  if (!requester)
+    throw Exception(at("disconnectRovio") + "The tiny easy socket interface is unassigned.");
+  FDisconnectReturnToSender = requester;
+  runMachine(statemDisconnectFromRovio_);
+}
+
+void TfrmMainHubrion::reconnectRovioAudio(const IPtr<ITinySocketEasyInterface>& requester) {
+  if (!requester)
+    throw Exception(at("reconnectRovioAudio") + "The tiny easy socket interface is unassigned.");
+  FReconnectReturnToSender = requester;
+  runMachine(statemReconnectAudio_);
+}
+
+void TfrmMainHubrion::startFullRovioReport(const IPtr<ITinySocketEasyInterface>& requester) {
+  if (FIsRobotMoving) {
+    requester->sendSimpleResult(newSimpleResult_basic(
+        "Full Rovio Report request received IGNORED due to the robot being in motion."));
+    return;
+  }
+  logRemoteRequest(
+      "Notifying return-to-sender that full Rovio Report request was received and is "
+      "in-process.");
+  requester->sendSimpleResult(
+      newSimpleResult_basic("Full Rovio Report request received and is in-process."));
+  if (!statemFullRovioReport_->isBusy()) runMachine(statemFullRovioReport_);
+}
+
+void TfrmMainHubrion::setMasterConnection(const IPtr<ITinySocketEasyInterface>& requester) {
+  if (!requester)
+    throw Exception(at("setMasterConnection") +
+                    "The tiny easy socket interface object is unassigned.");
+  FMasterConnection = requester;
+}
+
+void TfrmMainHubrion::clearMasterConnection() { FMasterConnection = nullptr; }
+
+void TfrmMainHubrion::startSendCommands(const IPtr<ITinySocketEasyInterface>& requester) {
+  if (!requester)
+    throw Exception(at("startSendCommands") + "The easy tiny socket memo interface is unassigned.");
+  TDeviceConfiguration_remote config;
+  frmD->getDeviceConfig(currentDeviceAlias, config);
+  frameRovioSendCommands1->startSendCommands(requester, config.ipAddress, IntToStr(config.port),
+                                             "TCP", config.userName, config.password);
+}
+
+void TfrmMainHubrion::stopSendCommands(const IPtr<ITinySocketEasyInterface>& requester) {
+  if (!requester)
+    throw Exception(at("stopSendCommands") + "The easy tiny socket memo interface is unassigned.");
+  frameRovioSendCommands1->stopSendCommands(requester);
+  // The command link really closes; the next command opens a new one.
+  if (TClientThread_roviosendcmd_* sender =
+          frameRovioSendCommands1->BgRovioSendCommands_indy1->thread())
+    sender->abortConnection();
+}

@@ -1,0 +1,221 @@
+#include "server/support/dispatch_fixture.h"
+
+#include "common/real_time.h"
+#include "foundation/csv/dataset_manager_form.h"
+#include "foundation/csv/global_dataset_manager.h"
+#include "foundation/settings/app_settings.h"
+#include "foundation/settings/files_folders.h"
+#include "foundation/text/pipe_cipher.h"
+#include "plat/files.h"
+#include "plat/messages.h"
+#include "requests/vsi_state_machine.h"
+#include "robot/robot_codes_folder.h"
+#include "robot/robot_data_path.h"
+#include "robot/robot_list.h"
+#include "robot/rovio_send_commands_frame.h"
+#include "robot/shipped_robot_data.h"
+#include "rtl/sysutils.h"
+#include "transport/pipe_message_header.h"
+#include "transport/pipe_message_kinds.h"
+#include "transport/pipe_vocabulary.h"
+#include "transport/pipes.h"
+#include "transport/received_frame.h"
+#include "transport/simple_results.h"
+#include "transport/support/wire.h"
+#include "transport/tiny_sockets.h"
+#include "vcl/application.h"
+
+namespace servertest {
+
+namespace {
+
+TExtendedResourceID remotePeer() {
+  TExtendedResourceID id;
+  id.processID = 4242;
+  id.applicationTemporaryID = "{APP-TEMP-REMLINK}";
+  id.exeFileName = "remlink.exe";
+  id.launchRequestID = "{LAUNCH-1}";
+  id.resourceID = "{CONN-REMLINK}";
+  return id;
+}
+
+}  // namespace
+
+PipeRequester::PipeRequester(const std::string& stepID) {
+  cipher_.setKey(kTestKey);
+  carrier_ = new RecordingCarrier();
+  carrierRef_ = IPtr<ITinySocketInterface>(carrier_);
+  easy_ = newTinySocketEasyInterface(newTinySocketMemo(carrierRef_, remotePeer()), stepID);
+}
+
+std::vector<Reply> PipeRequester::replies() {
+  std::vector<Reply> out;
+  for (const CarrierCall& call : carrier_->calls) {
+    Reply r;
+    if (call.kind == "broadcast") {
+      r.kind = "broadcast";
+      r.text = decipherPipeText(&cipher_, call.text);
+      out.push_back(r);
+      continue;
+    }
+    IPtr<IPipeMessageHeaderHelper> header;
+    std::string body;
+    if (!decodePipeMessage_headerfields(&cipher_, call.text, header, body) || !header) {
+      r.kind = "undecodable";
+      out.push_back(r);
+      continue;
+    }
+    const std::string type = header->getPipeObjectType();
+    if (call.kind == "error") {
+      IPtr<IErrorObject> error = decodePipeMessage_errorObjAsResult(&cipher_, header, body);
+      r.kind = "error";
+      if (error) {
+        error->getErrorMessage(r.text);
+        error->getErrorType(r.errorType);
+        r.isTimeOut = error->isTimeOut();
+      }
+    } else if (type == PIPE_OBJECT_TYPE_SIMPLE_RESULT) {
+      r.kind = "simple";
+      IPtr<ISimpleResult> result = decodePipeMessage_simpleResult(&cipher_, header, body);
+      Variant v;
+      if (result) result->getVariable(SIMPLE_RESULT_USER_MESSAGE, v);
+      r.text = VarToStr(v);
+    } else if (type == PIPE_OBJECT_TYPE_PROGRESS_OR_NOTIFY) {
+      r.kind = "message";
+      IPtr<IProgressOrNotificationMessage> m = decodeProgNotifyMsg(&cipher_, header, body);
+      if (m) r.text = m->getUserMessage();
+    } else {
+      r.kind = "ccj";
+      r.text = type;
+    }
+    out.push_back(r);
+  }
+  return out;
+}
+
+void FakeStreams::answer(const std::string& call, const IPtr<ITinySocketEasyInterface>& requester) {
+  calls.push_back(call);
+  const std::string name = call.substr(0, call.find(' '));
+  if (hanging.count(name)) return;
+  // As a stream client does, from its own thread: the answer comes after the call returned.
+  const bool fails = failing.count(name) > 0;
+  if (droppingFirst.count(name))
+    plat::QueueOnMainThread([requester, name] {
+      requester->sendErrorToRemoteClient(
+          IPtr<IErrorObject>(new TErrorObject("(FakeStreams." + name + ") The connection dropped.",
+                                              GENERAL_ERROR, false, true,
+                                              "EConnectionDropped_audio", nullptr)),
+          false);
+    });
+  plat::QueueOnMainThread([requester, name, fails] {
+    if (fails)
+      requester->sendErrorToRemoteClient(
+          IPtr<IErrorObject>(new TErrorObject("(FakeStreams." + name + ") The robot refused.")),
+          false);
+    else
+      requester->sendSimpleResult(newSimpleResult_basic(name + "() succeeded."));
+  });
+}
+
+void DispatchTest::SetUp() {
+  StandinLinkTest::SetUp();
+  ASSERT_TRUE(ForceDirectories(getSettingsFolder()));
+  quickSaveIniVar(PIPE_KEY_SECTION, PIPE_KEY_NAME, kTestKey);
+  dialogs_ = std::make_shared<vcl::DialogScript>();
+  previousDialogs_ = vcl::setDialogService(dialogs_);
+  ASSERT_TRUE(installShippedRobotList());
+  loadGlobalRobotList();
+  installShippedRobotTables();
+  ASSERT_TRUE(rovio.start());
+  saveStringToFile("DEVICE_ALIAS,IP_ADDRESS,PORT_NUMBER,USER_NAME,PASSWORD\nrovio1,127.0.0.1," +
+                       std::to_string(rovio.httpPort()) + "," +
+                       TDatasetManagerForm::encipherStoredPassword("admin") + "," +
+                       TDatasetManagerForm::encipherStoredPassword("admin") + "\n",
+                   robotDataPath("ROVIO_V1") + "csv/device-config.csv");
+
+  main_ = Construct<TfrmMainHubrion>(nullptr);
+  datam_ = Construct<TdatamGlobal>(nullptr);
+  rrm_ = Construct<TfrmRequestResultManagerForSkype>(nullptr);
+  frmD = Construct<TfrmD>(nullptr);
+  main_->Show();
+  (*time_)->advance(0);
+  ASSERT_TRUE(main_->FStartUpDone);
+  // The start-up barrier completes on the virtual clock.
+  ASSERT_TRUE(waitFor([&] {
+    (*time_)->advance(1000);
+    for (const std::string& line : main_->trace())
+      if (line.rfind("(TfrmMainHubrion.OnGlobalInitComplete) ", 0) == 0) return true;
+    return false;
+  }));
+  main_->setStreamOperations(&streams);
+}
+
+void DispatchTest::TearDown() {
+  if (main_) {
+    waitFor([&] { return machinesIdle(); }, 5000);
+    for (int i = 0; i < 8; ++i) (*time_)->advance(0);
+  }
+  FreeAndNil(main_);
+  FreeAndNil(rrm_);
+  FreeAndNil(datam_);
+  FreeAndNil(frmD);
+  vcl::resetApplication();
+  StandinLinkTest::TearDown();
+  vcl::setDialogService(previousDialogs_);
+}
+
+IPtr<ICustomCommandPackage> DispatchTest::package(
+    const std::string& command, const std::vector<std::pair<std::string, Variant>>& params) {
+  IPtr<ICustomCommandPackage> p(new TCustomCommandPackage(command));
+  for (const auto& [name, value] : params) p->addOrReplaceVariable(name, value);
+  return p;
+}
+
+void DispatchTest::send(PipeRequester& requester, const IPtr<ICustomCommandPackage>& p) {
+  IPtr<IPipeMessageHeaderHelper> header(
+      new TPipeMessageHeaderHelper("PIPE_MESSAGE_ID", Variant("{REMOTE-REQUEST}")));
+  header->setPipeRequestID(requester.easy()->getRequestStepID());
+  main_->processCCJPackage(p, requester.easy(), header);
+}
+
+bool DispatchTest::machinesIdle() {
+  return !main_->statemConnectToRovio_->isBusy() && !main_->statemDisconnectFromRovio_->isBusy() &&
+         !main_->statemReconnectAudio_->isBusy() && !main_->statemFullRovioReport_->isBusy() &&
+         !main_->frameRovioSendCommands1->statemRovioSendCmds_->isBusy() &&
+         main_->frameRovioSendCommands1->smcRovioSendCmds_->getQueuedTodoCount() == 0;
+}
+
+bool DispatchTest::settled(PipeRequester& requester, size_t n) {
+  return waitFor([&] { return machinesIdle() && requester.replies().size() >= n; }, 20000);
+}
+
+bool DispatchTest::connect(PipeRequester& requester) {
+  const size_t before = requester.replies().size();
+  send(requester, "CONNECT_ROVIO");
+  return settled(requester, before + 1);
+}
+
+std::vector<std::string> DispatchTest::commands(uint64_t since) {
+  std::vector<std::string> out;
+  for (const hubtest::RovioRequest& r : rovio.requests(since))
+    if (r.where.rfind("http:", 0) == 0) out.push_back(r.requestLine + " | " + r.body);
+  return out;
+}
+
+int DispatchTest::openHttpConnections() {
+  int open = 0;
+  for (const std::string& line : rovio.journal()) {
+    const hubtest::RovioJournalLine j = hubtest::parseRovioJournalLine(line);
+    if (j.direction != "note" || j.where.rfind("http:", 0) != 0) continue;
+    if (j.text.rfind("connect ", 0) == 0) ++open;
+    if (j.text.rfind("closed", 0) == 0) --open;
+  }
+  return open;
+}
+
+uint64_t DispatchTest::journalEnd() {
+  const std::vector<std::string> lines = rovio.journal();
+  return lines.empty() ? 1 : hubtest::parseRovioJournalLine(lines.back()).seq + 1;
+}
+
+}  // namespace servertest
