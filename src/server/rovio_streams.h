@@ -12,7 +12,8 @@
 // handlers run on the clients' own threads and never touch a GUI object; they reach the host
 // only through its any-thread members. The recording writers are handed over under a lock: once
 // a setter returns, no stream thread writes to the writer it replaced. transmitAudioToRobot and
-// isSoundOutToRobotActive on any thread.
+// isSoundOutToRobotActive on any thread. No operation waits for a stream's thread (only the
+// destructor, which ends the three) and nothing here shows a dialog.
 #include <atomic>
 #include <cstdint>
 #include <memory>

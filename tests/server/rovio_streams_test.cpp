@@ -28,6 +28,7 @@
 #include "common/virtual_time.h"
 #include "mic_sound.h"
 #include "plat/blocking_socket.h"
+#include "plat/clock.h"
 #include "plat/support/serve_until.h"
 #include "server/server_miscellany.h"
 #include "transport/indy_sending_client.h"
@@ -509,6 +510,37 @@ TEST_F(RovioStreamsTest, AGarbledOrOverlongPacketIsSkippedAndTheStreamGoesOn) {
     const bool logged = std::find(lines.begin(), lines.end(), c.debugLine) != lines.end();
     EXPECT_EQ(logged, *c.debugLine != 0);
   }
+}
+
+// A restart waits its delay on the virtual clock and sets the stream up afresh: the RTSP
+// counter starts at 1 again, and the speaker sends a new POST.
+TEST_F(RovioStreamsTest, RestartsSetTheStreamsUpAgainAfterTheirDelay) {
+  startRovio();
+  auto records = std::make_shared<KeptRecords>();
+  startMicrophone(records);
+  streams->startAudioOut(requester.carrier, false);
+  ASSERT_TRUE(pumpUntil([&] { return requester.has(begun("IndySendingClient_audioout_")); }));
+
+  const plat::Ticks restartedAt = plat::clock().ticks();
+  streams->restartAudioIn(requester.carrier, 500);
+  streams->restartAudioOut(requester.carrier, 500);
+  ASSERT_TRUE(pumpUntil([&] {
+    return requester.has(
+               "Streaming has re-initiated for the component named: "
+               "IndyStreamingClient_audioin_") &&
+           requester.has(
+               "Streaming has re-initiated for the component named: "
+               "IndySendingClient_audioout_");
+  }));
+  EXPECT_GE(plat::clock().ticks() - restartedAt, 500u);
+  std::vector<std::string> cseqs;
+  for (const auto& r : rovio->requests())
+    if (r.where.rfind("rtsp:", 0) == 0) cseqs.push_back(r.headers.at(0));
+  EXPECT_EQ(cseqs, (std::vector<std::string>{"CSeq : 1", "CSeq : 2", "CSeq : 3", "CSeq : 1",
+                                             "CSeq : 2", "CSeq : 3"}));
+  EXPECT_EQ(requestsStarting("POST /GetAudio.cgi").size(), 2u);
+  const size_t before = records->count();
+  ASSERT_TRUE(pumpUntil([&] { return records->count() >= before + 3; }));
 }
 
 // --- speaker ---
