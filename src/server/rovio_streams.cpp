@@ -14,6 +14,7 @@
 #include "plat/debug_output.h"
 #include "plat/socket_errors.h"
 #include "rtl/sysutils.h"
+#include "server/rovio_mic_packets.h"
 #include "server/server_miscellany.h"
 #include "transport/http_rtsp_response.h"
 #include "transport/indy_sending_client.h"
@@ -366,49 +367,26 @@ void TRovioStreams::IndyStreamingClient_audioin_BgStreamSetup(
   rtspExchange(*http, "PLAY", request, headers);
 }
 
-void TRovioStreams::resynchroniseMic(int32_t from) {
-  ++micResyncs_;
-  const int32_t next = FRtspReceiveBuffer->findFirst("$", from);
-  if (next < 0)
-    FRtspReceiveBuffer->clear();
-  else
-    FRtspReceiveBuffer->shiftLeft(next);
-}
-
 void TRovioStreams::IndyStreamingClient_audioin_BgStreaming(
     TObject*, const std::shared_ptr<TBlockingSocket>& http) {
   TReceiveBufferForClientSocket& buffer = *FRtspReceiveBuffer;
   const int32_t room = ROVIO_RTSP_RECEIVE_BUFFER_CAPACITY - buffer.getByteCount();
-  const std::string bytes = http->ReadAvailable(size_t(std::min(ROVIO_MIC_READ_BYTES, room)));
-  if (bytes.empty()) plat::raiseSocketError(10101, "recv");  // the robot ended the stream
-  buffer.addBuffer(bytes.data(), int32_t(bytes.size()));
-  if (buffer.getByteCount() <= ROVIO_RTP_HEAD_BYTES) return;
-
-  const auto* head = reinterpret_cast<const uint8_t*>(buffer.getBuffer());
-  if (head[0] != '$') {
-    // Not the start of a frame: the bytes up to the next "$" go, the stream goes on.
-    resynchroniseMic(1);
-    return;
+  if (room > 0) {
+    const std::string bytes = http->ReadAvailable(size_t(std::min(ROVIO_MIC_READ_BYTES, room)));
+    if (bytes.empty()) plat::raiseSocketError(10101, "recv");  // the robot ended the stream
+    buffer.addBuffer(bytes.data(), int32_t(bytes.size()));
   }
-  const int32_t length = int32_t(head[2]) << 8 | int32_t(head[3]);
-  if (length > ROVIO_RTP_INSANE_LENGTH)
-    OutputDebugString(Format("Insanely high byte count: %d", {length}));
-  if (length < ROVIO_RTP_HEAD_BYTES - 4 || length + 4 > ROVIO_RTSP_RECEIVE_BUFFER_CAPACITY) {
-    // A length that cannot be an RTP packet of this buffer: skip its head and look again.
-    resynchroniseMic(1);
-    return;
-  }
-  if (buffer.getByteCount() < length + 4) return;
+  const TRovioMicStep step =
+      takeRovioMicPacket(buffer, ROVIO_RTSP_RECEIVE_BUFFER_CAPACITY, micPayload_);
+  if (step == TRovioMicStep::resynchronised) ++micResyncs_;
+  if (step != TRovioMicStep::packet || micPayload_.empty()) return;
 
-  const int32_t count = length - (ROVIO_RTP_HEAD_BYTES - 4);
-  FMicSamples.resize(size_t(count));
-  for (int32_t i = 0; i < count; ++i)
-    FMicSamples[size_t(i)] = aLawToLinear(head[ROVIO_RTP_HEAD_BYTES + i]);
+  FMicSamples.resize(micPayload_.size());
+  for (size_t i = 0; i < micPayload_.size(); ++i) FMicSamples[i] = aLawToLinear(micPayload_[i]);
   const long double multiplier =
       host_->isAutoMuteActive() ? host_->autoMuteVolumeMultiplier() : host_->micVolumeMultiplier();
   if (std::fabs(multiplier - 1.0L) >= 1e-6L)
     for (int16_t& s : FMicSamples) s = scaledSample(s, multiplier);
-  buffer.shiftLeft(length + 4);
 
   const int byteCount = int(FMicSamples.size() * sizeof(int16_t));
   routeRovioAudioIn(FMicSamples.data(), byteCount, true);

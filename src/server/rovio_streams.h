@@ -73,8 +73,6 @@ inline constexpr int32_t ROVIO_CAMERA_READ_BYTES = 5000;
 inline constexpr int32_t ROVIO_VIDEO_ACCUMULATOR_CAPACITY = 1000000;
 inline constexpr int32_t ROVIO_RTSP_RECEIVE_BUFFER_CAPACITY = 1720;
 inline constexpr int32_t ROVIO_MIC_READ_BYTES = 172;
-inline constexpr int32_t ROVIO_RTP_HEAD_BYTES = 16;  // the interleaved head (4) and RTP's (12)
-inline constexpr int32_t ROVIO_RTP_INSANE_LENGTH = 5000;
 inline constexpr int32_t ROVIO_DEFAULT_RTSP_PORT = 554;
 inline constexpr DWORD ROVIO_ACCUMULATOR_LOCK_WAIT_MS = 100;
 inline constexpr DWORD ROVIO_FRAME_BUFFER_LOCK_WAIT_MS = 5000;
@@ -154,8 +152,6 @@ class TRovioStreams : public IRovioStreamOperations {
   // One RTSP request written and its reply read; a status other than 200 raises.
   void rtspExchange(TBlockingSocket& http, const std::string& method, const std::string& request,
                     IPtr<IAssociativeArray>& headers);
-  // Drops leading bytes up to the next byte that may begin an interleaved frame.
-  void resynchroniseMic(int32_t from);
   void appendTo(std::mutex& lock, const std::shared_ptr<IRovioRecordingWriter>& writer,
                 TDateTime timestamp, const void* data, int32_t length);
 
@@ -173,6 +169,7 @@ class TRovioStreams : public IRovioStreamOperations {
   std::string FRtspSessionID;
   IPtr<TReceiveBufferForClientSocket> FRtspReceiveBuffer;
   std::vector<int16_t> FMicSamples;
+  std::vector<uint8_t> micPayload_;
   std::atomic<int64_t> micPacketsRouted_{0};
   std::atomic<int64_t> micResyncs_{0};
   std::atomic<bool> localChainNoticeGiven_{false};

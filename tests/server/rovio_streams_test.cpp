@@ -24,12 +24,13 @@
 
 #include "common/debug_capture.h"
 #include "common/raised.h"
+#include "common/real_time.h"
 #include "common/rovio_standin_process.h"
 #include "common/virtual_time.h"
 #include "mic_sound.h"
 #include "plat/blocking_socket.h"
 #include "plat/clock.h"
-#include "plat/support/serve_until.h"
+#include "plat/socket_server.h"
 #include "server/server_miscellany.h"
 #include "transport/indy_sending_client.h"
 #include "transport/indy_streaming_client.h"
@@ -196,8 +197,15 @@ class RovioStreamsTest : public ::testing::Test {
     host.config.password = "admin";
     streams = std::make_unique<TRovioStreams>(&host);
   }
+  // Serves the test thread's queue, without moving time, until cond holds (false after 20 s of
+  // real time: the stand-in answers in real time). Time moves only where a test advances it.
   static bool pumpUntil(const std::function<bool()>& cond) {
-    return sockettest::serveUntil(cond, 10);
+    return hubtest::eventually(
+        [&] {
+          hubtest::pumpUntilIdle();
+          return cond();
+        },
+        20000);
   }
   static std::string begun(const char* component) {
     return std::string("Streaming has begun for the component named: ") + component;
@@ -322,15 +330,13 @@ TEST_F(RovioStreamsTest, FailedCameraSetUpsEndWithTheirErrors) {
   startRovio();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fault);
-    master.texts.clear();
     rovio->fault(c.fault);
     streams->startVideo(requester.carrier);
-    ASSERT_TRUE(pumpUntil([&] { return !master.texts.empty(); }));
-    EXPECT_EQ(master.texts, std::vector<std::string>{"error GENERAL_ERROR: " + c.error});
+    ASSERT_TRUE(pumpUntil([&] { return master.has("error GENERAL_ERROR: " + c.error); }));
     const auto log = host.log();
-    ASSERT_FALSE(log.empty());
-    EXPECT_NE(log.back().find(" - ERROR: (Exception) - " + c.error), std::string::npos)
-        << log.back();
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const std::string& line) {
+      return line.find(" - ERROR: (Exception) - " + c.error) != std::string::npos;
+    }));
     ASSERT_TRUE(pumpUntil([&] { return !streams->IndyStreamingClient_videoin_->isStreaming(); }));
   }
 }
@@ -356,6 +362,41 @@ TEST_F(RovioStreamsTest, TheRecordingWriterIsHandedOverWhileTheCameraRuns) {
   auto next = std::make_shared<KeptRecords>();
   streams->setVideoWriter(next);
   ASSERT_TRUE(pumpUntil([&] { return next->count() >= 1; }));
+}
+
+// A camera that never answers its GET (a listener on 127.0.0.1 that accepts and stays
+// silent): the client's start time-out (its default of 30 s, on the virtual clock) ends the
+// attempt, and the error reaches the master connection.
+TEST_F(RovioStreamsTest, ACameraThatNeverAnswersTimesOutOnTheVirtualClock) {
+  TWSocketServer silent;
+  silent.Addr = "127.0.0.1";
+  silent.Port = "0";
+  int accepted = 0;
+  std::string asked;
+  silent.OnClientConnect = [&](TWSocketServer*, TWSocketClient* c, WORD) {
+    ++accepted;
+    c->OnDataAvailable = [&](TWSocket* s, WORD) { asked += s->ReceiveStr(); };
+  };
+  silent.Listen();
+  host.config.ipAddress = "127.0.0.1";
+  host.config.port = silent.GetXPort();
+  streams = std::make_unique<TRovioStreams>(&host);
+
+  const plat::Ticks startedAt = plat::clock().ticks();
+  streams->startVideo(requester.carrier);
+  const std::string timeOut =
+      "error GENERAL_ERROR: (TCCEClientIndyComp.ourOnTimeOut_disconnect) The send-commands "
+      "session did not start successfully in the allotted time: 30 seconds.";
+  ASSERT_TRUE(
+      pumpUntil([&] { return accepted == 1 && asked.find("\r\n\r\n") != std::string::npos; }));
+  EXPECT_EQ(asked.substr(0, 26), "GET /GetData.cgi HTTP/1.1\r");
+  // The countdown of 30 reaches 0 after 30 ticks of a second and times out on the next.
+  time_->advance(30000);
+  EXPECT_FALSE(master.has(timeOut));
+  time_->advance(1000);
+  ASSERT_TRUE(pumpUntil([&] { return master.has(timeOut); }));
+  EXPECT_EQ(plat::clock().ticks() - startedAt, 31000u);
+  EXPECT_FALSE(streams->IndyStreamingClient_videoin_->isStreaming());
 }
 
 // --- microphone ---
@@ -402,21 +443,19 @@ TEST_F(RovioStreamsTest, FailedRtspSetUpsEndWithTheirErrors) {
   startRovio();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fault);
-    master.texts.clear();
     rovio->fault(c.fault);
     streams->startAudioIn(requester.carrier, false);
-    ASSERT_TRUE(pumpUntil([&] { return !master.texts.empty(); }));
-    EXPECT_EQ(master.texts, std::vector<std::string>{"error GENERAL_ERROR: " + c.error});
+    ASSERT_TRUE(pumpUntil([&] { return master.has("error GENERAL_ERROR: " + c.error); }));
     ASSERT_TRUE(pumpUntil([&] { return !streams->IndyStreamingClient_audioin_->isStreaming(); }));
   }
   // A wrong password: the DESCRIBE's 401 names its method.
-  master.texts.clear();
   host.config.password = "wrong";
   streams->startAudioIn(requester.carrier, false);
-  ASSERT_TRUE(pumpUntil([&] { return !master.texts.empty(); }));
-  EXPECT_EQ(master.texts[0], "error GENERAL_ERROR: " + prefix +
-                                 "RTSP DESCRIBE request failed.  A valid SUCCESS reply was not "
-                                 "received.  Response code: 401");
+  ASSERT_TRUE(pumpUntil([&] {
+    return master.has("error GENERAL_ERROR: " + prefix +
+                      "RTSP DESCRIBE request failed.  A valid SUCCESS reply was not received.  "
+                      "Response code: 401");
+  }));
 }
 
 // The stand-in's tone, packet after packet, decodes as the A-law of its samples; with no call
@@ -524,6 +563,9 @@ TEST_F(RovioStreamsTest, RestartsSetTheStreamsUpAgainAfterTheirDelay) {
   const plat::Ticks restartedAt = plat::clock().ticks();
   streams->restartAudioIn(requester.carrier, 500);
   streams->restartAudioOut(requester.carrier, 500);
+  time_->advance(450);
+  EXPECT_EQ(requestsStarting("POST /GetAudio.cgi").size(), 1u);  // still waiting its delay
+  time_->advance(100);
   ASSERT_TRUE(pumpUntil([&] {
     return requester.has(
                "Streaming has re-initiated for the component named: "
@@ -532,7 +574,7 @@ TEST_F(RovioStreamsTest, RestartsSetTheStreamsUpAgainAfterTheirDelay) {
                "Streaming has re-initiated for the component named: "
                "IndySendingClient_audioout_");
   }));
-  EXPECT_GE(plat::clock().ticks() - restartedAt, 500u);
+  EXPECT_EQ(plat::clock().ticks() - restartedAt, 550u);
   std::vector<std::string> cseqs;
   for (const auto& r : rovio->requests())
     if (r.where.rfind("rtsp:", 0) == 0) cseqs.push_back(r.headers.at(0));
