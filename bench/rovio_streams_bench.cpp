@@ -26,6 +26,7 @@
 #include "plat/messages.h"
 #include "round_trips.h"
 #include "server/rovio_streams.h"
+#include "server/support/rovio_device_config.h"
 #include "transport/http_rtsp_response.h"
 #include "transport/shared_memory_with_mutex.h"
 
@@ -101,12 +102,7 @@ struct Rig {
         std::vector<std::string>{"--jpeg-dir=" + pictures});
     if (!rovio->start()) return;
     rovio->setReport("frame_rate=30");
-    host.config.deviceAlias = "rovio1";
-    host.config.ipAddress = "127.0.0.1";
-    host.config.port = rovio->httpPort();
-    host.config.rtspPort = rovio->rtspPort();
-    host.config.userName = "admin";
-    host.config.password = "admin";
+    host.config = servertest::rovioDeviceConfig(*rovio);
     ready = true;
   }
 };

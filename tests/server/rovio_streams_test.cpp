@@ -32,6 +32,7 @@
 #include "plat/clock.h"
 #include "plat/socket_server.h"
 #include "server/server_miscellany.h"
+#include "support/rovio_device_config.h"
 #include "transport/indy_sending_client.h"
 #include "transport/indy_streaming_client.h"
 #include "transport/shared_memory_with_mutex.h"
@@ -189,12 +190,7 @@ class RovioStreamsTest : public ::testing::Test {
   void startRovio(std::vector<std::string> options = {}) {
     rovio = std::make_unique<RovioStandinProcess>(std::move(options));
     ASSERT_TRUE(rovio->start());
-    host.config.deviceAlias = "rovio1";
-    host.config.ipAddress = "127.0.0.1";
-    host.config.port = rovio->httpPort();
-    host.config.rtspPort = rovio->rtspPort();
-    host.config.userName = "admin";
-    host.config.password = "admin";
+    host.config = servertest::rovioDeviceConfig(*rovio);
     streams = std::make_unique<TRovioStreams>(&host);
   }
   // Serves the test thread's queue, without moving time, until cond holds (false after 20 s of
