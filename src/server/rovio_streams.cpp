@@ -49,6 +49,12 @@ int16_t scaledSample(int16_t sample, long double multiplier) {
   return static_cast<int16_t>(std::clamp<long double>(v, -32768.0L, 32767.0L));
 }
 
+// The PC's own sound chains are not part of this build: starting and stopping them says so.
+void logLocalChainsNotBuilt(IRovioStreamsHost* host, const char* operation) {
+  host->addLogLine(formatDateAndTime(Now()) + " - (TfrmMainHubrion." + operation +
+                   ") The PC's own sound chains are not available in this build.");
+}
+
 }  // namespace
 
 std::string buildRovioCameraRequest(const TDeviceConfiguration_remote& config) {
@@ -146,12 +152,6 @@ void TRovioStreams::startVideo(const IPtr<ITinySocketEasyInterface>& requester) 
 void TRovioStreams::stopVideo(const IPtr<ITinySocketEasyInterface>& requester) {
   requireRequester(requester, "stopVideo");
   IndyStreamingClient_videoin_->stopStreaming(requester);
-}
-
-// The PC's own sound chains are not part of this build: starting and stopping them says so.
-static void logLocalChainsNotBuilt(IRovioStreamsHost* host, const char* operation) {
-  host->addLogLine(formatDateAndTime(Now()) + " - (TfrmMainHubrion." + operation +
-                   ") The PC's own sound chains are not available in this build.");
 }
 
 void TRovioStreams::startAudioIn(const IPtr<ITinySocketEasyInterface>& requester,
