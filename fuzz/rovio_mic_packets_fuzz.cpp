@@ -9,16 +9,24 @@
 // of well-formed packets, each as long as its first byte says), then the stream source.
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "fuzz_support.h"
+#include "plat/debug_output.h"
 #include "server/rovio_mic_packets.h"
 #include "transport/receive_buffer.h"
 
 namespace {
 
 constexpr int32_t kCapacity = 1720;
+
+// The reader's debug line on an insane length is not a finding.
+class SilentDebugSink final : public plat::DebugSink {
+ public:
+  void write(const std::string&) override {}
+};
 constexpr size_t kRead = 172;
 
 std::string packetOf(const std::string& sound) {
@@ -34,6 +42,11 @@ std::string packetOf(const std::string& sound) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const bool silenced = [] {
+    plat::setDebugSink(std::make_shared<SilentDebugSink>());
+    return true;
+  }();
+  (void)silenced;
   if (size < 1) return 0;
   const bool raw = data[0] & 1;
   const std::string input(reinterpret_cast<const char*>(data + 1), size - 1);
