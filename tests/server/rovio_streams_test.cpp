@@ -500,6 +500,7 @@ TEST_F(RovioStreamsTest, TheMicrophoneGainScalesEverySample) {
   const std::vector<int16_t> tone = decodedTone();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    streams.reset();  // the last stream's thread reads the gain fields
     host.autoMute = c.autoMute;
     host.micMultiplier = c.mic;
     host.autoMuteMultiplier = c.autoMuteLevel;
