@@ -6,13 +6,21 @@ namespace {
 
 const std::vector<standin::FaultKind>& kinds() {
   static const std::vector<standin::FaultKind> table = {
-      {"delay", {"ms"}},           {"hold", {}},
-      {"close-after-reply", {}},   {"close-before-reply", {}},
-      {"status", {"code"}},        {"partial-report", {"fields"}},
-      {"report-garbage", {}},      {"camera-stall", {"after", "bytes"}},
-      {"camera-status", {"code"}}, {"camera-no-boundary", {}},
-      {"rtsp-status", {"code"}},   {"rtsp-no-session", {}},
-      {"rtsp-empty-session", {}},  {"mic-bad-packet", {}},
+      {"delay", {"ms"}},
+      {"hold", {}},
+      {"close-after-reply", {}},
+      {"close-before-reply", {}},
+      {"status", {"code"}},
+      {"partial-report", {"fields"}},
+      {"report-garbage", {}},
+      {"camera-stall", {"after", "bytes"}},
+      {"camera-status", {"code"}},
+      {"camera-no-boundary", {}},
+      {"rtsp-status", {"code"}},
+      {"rtsp-no-session", {}},
+      {"rtsp-empty-session", {}},
+      {"mic-bad-packet", {}},
+      {"mic-bad-length", {"length"}},
   };
   return table;
 }

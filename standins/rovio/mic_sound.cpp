@@ -75,10 +75,10 @@ std::vector<int16_t> toneSamples() {
 MicSound::MicSound(const std::vector<int16_t>& samples, uint32_t ssrc)
     : samples_(samples), ssrc_(ssrc) {}
 
-std::string MicSound::nextFrame(bool bad) {
+std::string MicSound::nextFrame(bool bad, size_t declaredLength) {
   std::string f;
   f.reserve(kMicFrameBytes);
-  const size_t length = 12 + kMicSamplesPerFrame;
+  const size_t length = declaredLength > 0 ? declaredLength : 12 + kMicSamplesPerFrame;
   f += bad ? 'X' : '$';
   f += '\0';
   f += char(length >> 8);

@@ -23,8 +23,9 @@ std::vector<int16_t> toneSamples();  // one second of the 440 Hz tone
 class MicSound {
  public:
   explicit MicSound(const std::vector<int16_t>& samples, uint32_t ssrc);
-  // The next frame (sequence +1, timestamp +160); bad: its first byte is not "$".
-  std::string nextFrame(bool bad = false);
+  // The next frame (sequence +1, timestamp +160); bad: its first byte is not "$";
+  // declaredLength > 0: its length field says that instead (its bytes stay as they are).
+  std::string nextFrame(bool bad = false, size_t declaredLength = 0);
   uint64_t framesMade() const { return frames_; }
 
  private:

@@ -554,10 +554,16 @@ void StandIn::rtspTick(RtspConnection& c, plat::Ticks now) {
     const plat::Ticks due = c.start + plat::Ticks(c.mic->framesMade() * kMicFrameMs);
     if (due > now) return;
     auto bad = faults_.take("mic-bad-packet", "PLAY");
-    c.socket->SendStr(c.mic->nextFrame(bad.has_value()));
+    auto badLength = faults_.take("mic-bad-length", "PLAY");
+    const size_t declared = badLength ? size_t(badLength->number("length", 0)) & 0xFFFF : 0;
+    c.socket->SendStr(c.mic->nextFrame(bad.has_value(), declared));
     const uint64_t n = c.mic->framesMade();
     if (bad)
       journal_.add("out", where, "frame n=" + std::to_string(n) + " bad", bad->label());
+    else if (badLength)
+      journal_.add("out", where,
+                   "frame n=" + std::to_string(n) + " length=" + std::to_string(declared),
+                   badLength->label());
     else if (n == 1 || n % 50 == 0)
       journal_.add("out", where, "frames n=" + std::to_string(n));
   }

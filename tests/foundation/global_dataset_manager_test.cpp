@@ -294,6 +294,51 @@ TEST_F(GlobalDatasetManager, DeviceConfigurationsReadTheStoredForms) {
   EXPECT_EQ(c.deviceAlias, "");  // cleared first
 }
 
+// The RTSP port is an optional column: a table written before it existed still loads, and an
+// empty value is the fixed port.
+TEST_F(GlobalDatasetManager, TheRtspPortComesFromItsOptionalColumn) {
+  const std::string user = TDatasetManagerForm::encipherStoredPassword("admin");
+  const std::string password = TDatasetManagerForm::encipherStoredPassword("s3cret");
+  struct Case {
+    const char* what;
+    std::string text;
+    int32_t rtspPort;
+  };
+  const Case cases[] = {
+      {"no column",
+       "DEVICE_ALIAS,IP_ADDRESS,PORT_NUMBER,USER_NAME,PASSWORD\r\n"
+       "rovio1,192.168.1.5,80," +
+           user + "," + password + "\r\n",
+       554},
+      {"empty",
+       "DEVICE_ALIAS,IP_ADDRESS,PORT_NUMBER,USER_NAME,PASSWORD,RTSP_PORT\r\n"
+       "rovio1,192.168.1.5,80," +
+           user + "," + password + ",\r\n",
+       554},
+      {"set",
+       "DEVICE_ALIAS,IP_ADDRESS,PORT_NUMBER,USER_NAME,PASSWORD,RTSP_PORT\r\n"
+       "rovio1,192.168.1.5,80," +
+           user + "," + password + ",8554\r\n",
+       8554},
+      {"column first",
+       "RTSP_PORT,DEVICE_ALIAS,IP_ADDRESS,PORT_NUMBER,USER_NAME,PASSWORD\r\n"
+       "10554,rovio1,192.168.1.5,80," +
+           user + "," + password + "\r\n",
+       10554},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(plat::writeWholeFile(robot + "device-config.csv", c.text));
+    auto d = opened();
+    TDeviceConfiguration_remote config;
+    config.rtspPort = 1;
+    d->getDeviceConfig("rovio1", config);
+    EXPECT_EQ(config.rtspPort, c.rtspPort);
+    EXPECT_EQ(config.port, 80);
+    EXPECT_EQ(config.password, "s3cret");
+  }
+}
+
 TEST_F(GlobalDatasetManager, EmailSettingsInAnotherLetterCaseLandInOneRow) {
   auto d = opened();
   d->addEmailServerSettingsRecord(" ReelwrightMaker ", "smtp.example.com", 25, "Mailer", "first",

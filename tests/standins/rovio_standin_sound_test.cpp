@@ -227,6 +227,19 @@ TEST_F(RovioStandinSound, RtspFaults) {
     EXPECT_EQ(f[0], 'X');
     EXPECT_EQ(s.frame()[0], '$');  // one bad frame only
   }
+  {
+    RtspSession s(rovio.rtspPort());
+    s.describe();
+    s.play(s.setup().header("Session"));
+    s.frame();
+    rovio.fault("mic-bad-length length=9000");
+    std::string f;
+    do f = s.frame();  // every frame keeps its 176 bytes; one declares 9000
+    while (f.substr(2, 2) == std::string("\0\xAC", 2));
+    EXPECT_EQ(f.substr(0, 4), std::string("$\0\x23\x28", 4));
+    EXPECT_EQ(uint8_t(f[4]), 0x80);
+    EXPECT_EQ(s.frame().substr(0, 4), std::string("$\0\0\xAC", 4));
+  }
 }
 
 TEST_F(RovioStandinSound, TeardownAnswersAndCloses) {

@@ -1,5 +1,8 @@
 #include "foundation/csv/csv_table_catalogue.h"
 
+#include "foundation/text/text_splitting.h"
+#include "rtl/sysutils.h"
+
 const std::array<TCsvTableCatalogueEntry, 22> kCsvTableCatalogue = {{
     {"jvdsetTelepresenceUsers", "telepresence-users.csv", ctfCommon, "USER_NAME",
      "USER_NAME,IS_ADMIN:!", true, "", true},
@@ -69,6 +72,26 @@ const std::array<TCsvTableCatalogueEntry, 22> kCsvTableCatalogue = {{
      true, "AUTHORIZATION_KEY", false},
     {"jvdsetTestEmpty", "test-empty.csv", ctfNeverOpened, "", "FIELDONE:$40", false, "", false},
 }};
+
+const std::array<TCsvOptionalColumn, 1> kCsvOptionalColumns = {{
+    {"jvdsetDeviceConfig", "RTSP_PORT:%"},  // the robot's RTSP port; absent or empty: 554
+}};
+
+std::string csvFieldDefForHeader(const TCsvTableCatalogueEntry& entry, std::string_view header) {
+  const auto nameOf = [](std::string_view def) { return Trim(def.substr(0, def.find(':'))); };
+  std::string defs(entry.fieldDef);
+  for (const TCsvOptionalColumn& optional : kCsvOptionalColumns) {
+    if (optional.componentName != entry.componentName) continue;
+    const std::string wanted = nameOf(optional.columnDef);
+    for (const std::string& column : splitStringToArray(header, ',', false))
+      if (AnsiSameText(nameOf(column), wanted)) {
+        defs += ",";
+        defs += optional.columnDef;
+        break;
+      }
+  }
+  return defs;
+}
 
 const TCsvTableCatalogueEntry* findCsvTableCatalogueEntry(std::string_view componentName) {
   for (const TCsvTableCatalogueEntry& e : kCsvTableCatalogue)

@@ -1,5 +1,7 @@
 #include "foundation/csv/global_dataset_manager.h"
 
+#include <algorithm>
+
 #include "foundation/csv/csv_table_catalogue.h"
 #include "foundation/logs/log_files.h"
 #include "foundation/messaging/object_registry.h"
@@ -8,6 +10,8 @@
 #include "foundation/settings/data_folders.h"
 #include "foundation/telepresence/telepresence_services.h"
 #include "foundation/text/skype_data_fields.h"
+#include "plat/files.h"
+#include "plat/paths.h"
 #include "rtl/exception.h"
 #include "rtl/sysutils.h"
 #include "vcl/forms.h"
@@ -66,6 +70,17 @@ void postAndSaveOrCancel(TJvCsvDataSetExtended* t, Edits edits) {
 
 [[noreturn]] void emptyApplicationName(const char* caller) {
   throw Exception(std::string("(") + caller + ") The application name is empty.");
+}
+
+// The first line of a table's file when the table has optional columns ("" otherwise, and when
+// the file cannot be read: opening it reports that).
+std::string headerLineOf(const TCsvTableCatalogueEntry& entry, const std::string& path) {
+  const bool hasOptional = std::any_of(
+      kCsvOptionalColumns.begin(), kCsvOptionalColumns.end(),
+      [&](const TCsvOptionalColumn& c) { return c.componentName == entry.componentName; });
+  std::string text;
+  if (!hasOptional || !plat::readWholeFile(path, text)) return "";
+  return text.substr(0, text.find('\n'));
 }
 
 }  // namespace
@@ -138,6 +153,11 @@ void TfrmD::loadTables(TDataSource*& dependencySource, TJvCsvDataSetExtended*& d
     TJvCsvDataSetExtended* t = table(entry.componentName);
     const std::string file(entry.fileName);
     const std::string keys(entry.keyList);
+    if (entry.folder == ctfCommon || entry.folder == ctfRobot)
+      t->SetCsvFieldDef(csvFieldDefForHeader(
+          entry,
+          headerLineOf(entry, IncludeTrailingPathDelimiter(dataPath(entry.folder == ctfCommon)) +
+                                  "csv/" + file)));
     switch (entry.folder) {
       case ctfCommon: openCSVDataset_common(t, file, true, keys); break;
       case ctfCommonCreated: openOrCreateCSVDataset_common(t, file); break;
@@ -217,6 +237,9 @@ void TfrmD::getDeviceConfig(const std::string& deviceAlias, TDeviceConfiguration
   config.userName =
       decipherStoredPassword(jvdsetDeviceConfig->FieldByName("USER_NAME")->AsString());
   config.password = decipherStoredPassword(jvdsetDeviceConfig->FieldByName("PASSWORD")->AsString());
+  // A table from before the RTSP port was a setting has the column empty: the fixed port.
+  const TField* rtspPort = jvdsetDeviceConfig->FindField("RTSP_PORT");
+  if (rtspPort && !Trim(rtspPort->AsString()).empty()) config.rtspPort = rtspPort->AsInteger();
 }
 
 // --- e-mail server settings ---

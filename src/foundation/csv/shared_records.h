@@ -50,6 +50,7 @@ struct TDeviceConfiguration_remote {
   std::string ipAddress;
   std::string userName;
   std::string password;  // plain
+  int32_t rtspPort = 554;  // the microphone's RTSP port
 };
 
 void initDeviceConfiguration_remote(TDeviceConfiguration_remote& record);

@@ -1,0 +1,435 @@
+#include "server/rovio_streams.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "foundation/logs/component_log.h"
+#include "foundation/messaging/window_messages.h"
+#include "foundation/records/error_objects.h"
+#include "foundation/text/encodings.h"
+#include "foundation/text/numbers_dates.h"
+#include "foundation/text/text_splitting.h"
+#include "plat/blocking_socket.h"
+#include "plat/debug_output.h"
+#include "plat/socket_errors.h"
+#include "rtl/sysutils.h"
+#include "server/rovio_mic_packets.h"
+#include "server/server_miscellany.h"
+#include "transport/http_rtsp_response.h"
+#include "transport/indy_sending_client.h"
+#include "transport/indy_streaming_client.h"
+#include "transport/message_accumulator.h"
+#include "transport/receive_buffer.h"
+#include "transport/shared_memory_with_mutex.h"
+
+namespace {
+
+const char* const kCrLf = "\r\n";
+
+std::string hostAndPort(const TDeviceConfiguration_remote& config) {
+  return config.ipAddress + ":" + IntToStr(config.port);
+}
+
+void requireBackgroundThread(const char* message) {
+  if (isMainThread()) throw Exception(message);
+}
+
+// A header's value, or "" with found false.
+std::string headerValue(const IPtr<IAssociativeArray>& headers, const char* name, bool& found) {
+  found = headers && headers->variableExists(name);
+  if (!found) return "";
+  Variant value;
+  headers->getVariable(name, value);
+  return value.AsString();
+}
+
+int16_t scaledSample(int16_t sample, long double multiplier) {
+  const long double v = std::trunc(static_cast<long double>(sample) * multiplier);
+  return static_cast<int16_t>(std::clamp<long double>(v, -32768.0L, 32767.0L));
+}
+
+// The PC's own sound chains are not part of this build: starting and stopping them says so.
+void logLocalChainsNotBuilt(IRovioStreamsHost* host, const char* operation) {
+  host->addLogLine(formatDateAndTime(Now()) + " - (TfrmMainHubrion." + operation +
+                   ") The PC's own sound chains are not available in this build.");
+}
+
+}  // namespace
+
+std::string buildRovioCameraRequest(const TDeviceConfiguration_remote& config) {
+  return std::string("GET /GetData.cgi HTTP/1.1") + kCrLf + "Host: " + hostAndPort(config) + kCrLf +
+         "Accept: text/html, */*" + kCrLf + "Accept-Encoding: *, identity" + kCrLf +
+         buildBasicAuthHeader(config.userName, config.password) + kCrLf + kCrLf;
+}
+
+std::string buildRovioSpeakerRequest(const TDeviceConfiguration_remote& config) {
+  return std::string("POST /GetAudio.cgi HTTP/1.1") + kCrLf + "User-Agent: Kinetrove" + kCrLf +
+         "Host: " + hostAndPort(config) + kCrLf + "Content-Length: 2147483647" + kCrLf +
+         "Cache-Control: no-cache" + kCrLf +
+         buildBasicAuthHeader(config.userName, config.password) + kCrLf + kCrLf;
+}
+
+TRovioStreams::TRovioStreams(IRovioStreamsHost* host)
+    : host_(host),
+      FVideoAccumulator(
+          std::make_unique<TMessageAccumulator>("", ROVIO_VIDEO_ACCUMULATOR_CAPACITY)),
+      readBuffer_(ROVIO_CAMERA_READ_BYTES),
+      FRtspReceiveBuffer(new TReceiveBufferForClientSocket(ROVIO_RTSP_RECEIVE_BUFFER_CAPACITY)) {
+  if (!host_) throw Exception("(TRovioStreams.Create) The host is unassigned.");
+  auto onException = [this](TObject* Sender, bool background, Exception* E, bool& raiseIt) {
+    onStreamBgException(Sender, background, E, raiseIt);
+  };
+
+  IndyStreamingClient_videoin_ = new TIndyStreamingClient(nullptr);
+  IndyStreamingClient_videoin_->SetName("IndyStreamingClient_videoin_");
+  IndyStreamingClient_videoin_->OnBgStreamSetup =
+      [this](TObject* Sender, const std::shared_ptr<TBlockingSocket>& http) {
+        IndyStreamingClient_videoin_BgStreamSetup(Sender, http);
+      };
+  IndyStreamingClient_videoin_->OnBgStreaming =
+      [this](TObject* Sender, const std::shared_ptr<TBlockingSocket>& http) {
+        IndyStreamingClient_videoin_BgStreaming(Sender, http);
+      };
+  IndyStreamingClient_videoin_->OnBgException = onException;
+
+  IndyStreamingClient_audioin_ = new TIndyStreamingClient(nullptr);
+  IndyStreamingClient_audioin_->SetName("IndyStreamingClient_audioin_");
+  IndyStreamingClient_audioin_->OnBgStreamSetup =
+      [this](TObject* Sender, const std::shared_ptr<TBlockingSocket>& http) {
+        IndyStreamingClient_audioin_BgStreamSetup(Sender, http);
+      };
+  IndyStreamingClient_audioin_->OnBgStreaming =
+      [this](TObject* Sender, const std::shared_ptr<TBlockingSocket>& http) {
+        IndyStreamingClient_audioin_BgStreaming(Sender, http);
+      };
+  IndyStreamingClient_audioin_->OnBgException = onException;
+
+  IndySendingClient_audioout_ = new TIndySendingClient(nullptr);
+  IndySendingClient_audioout_->SetName("IndySendingClient_audioout_");
+  IndySendingClient_audioout_->OnBgStreamSetup =
+      [this](TObject* Sender, const std::shared_ptr<TBlockingSocket>& http) {
+        IndySendingClient_audioout_BgStreamSetup(Sender, http);
+      };
+  IndySendingClient_audioout_->OnBgException = onException;
+}
+
+TRovioStreams::~TRovioStreams() {
+  // Each client waits for its threads, which use the state below: the clients go first.
+  delete IndySendingClient_audioout_;
+  delete IndyStreamingClient_audioin_;
+  delete IndyStreamingClient_videoin_;
+}
+
+// --- operations for a requester ---
+
+void TRovioStreams::requireRequester(const IPtr<ITinySocketEasyInterface>& requester,
+                                     const char* operation) {
+  if (!requester)
+    throw Exception(std::string("(TfrmMainHubrion.") + operation +
+                    ") The easy tiny socket memo interface is unassigned.");
+}
+
+void TRovioStreams::takeDeviceConfig() {
+  TDeviceConfiguration_remote config;
+  host_->getDeviceConfig(config);
+  std::lock_guard lk(configLock_);
+  config_ = std::move(config);
+}
+
+TDeviceConfiguration_remote TRovioStreams::deviceConfig() {
+  std::lock_guard lk(configLock_);
+  return config_;
+}
+
+void TRovioStreams::startVideo(const IPtr<ITinySocketEasyInterface>& requester) {
+  requireRequester(requester, "startVideo");
+  host_->selectVideoStreamTab();
+  takeDeviceConfig();
+  IndyStreamingClient_videoin_->startStreaming(requester);
+}
+
+void TRovioStreams::stopVideo(const IPtr<ITinySocketEasyInterface>& requester) {
+  requireRequester(requester, "stopVideo");
+  IndyStreamingClient_videoin_->stopStreaming(requester);
+}
+
+void TRovioStreams::startAudioIn(const IPtr<ITinySocketEasyInterface>& requester,
+                                 bool withLocalChains) {
+  requireRequester(requester, "startAudioIn");
+  if (withLocalChains && !host_->isAP2APStreamReady())
+    logLocalChainsNotBuilt(host_, "startAudioIn");
+  takeDeviceConfig();
+  IndyStreamingClient_audioin_->startStreaming(requester);
+}
+
+void TRovioStreams::stopAudioIn(const IPtr<ITinySocketEasyInterface>& requester,
+                                bool withLocalChains) {
+  requireRequester(requester, "stopAudioIn");
+  IndyStreamingClient_audioin_->stopStreaming(requester);
+  if (withLocalChains) logLocalChainsNotBuilt(host_, "stopAudioIn");
+}
+
+void TRovioStreams::startAudioOut(const IPtr<ITinySocketEasyInterface>& requester,
+                                  bool withLocalChains) {
+  requireRequester(requester, "startAudioOut");
+  if (withLocalChains && !host_->isAP2APStreamReady())
+    logLocalChainsNotBuilt(host_, "startAudioOut");
+  takeDeviceConfig();
+  IndySendingClient_audioout_->startStreaming(requester);
+}
+
+void TRovioStreams::stopAudioOut(const IPtr<ITinySocketEasyInterface>& requester,
+                                 bool withLocalChains) {
+  requireRequester(requester, "stopAudioOut");
+  IndySendingClient_audioout_->stopStreaming(requester);
+  if (withLocalChains) logLocalChainsNotBuilt(host_, "stopAudioOut");
+}
+
+void TRovioStreams::restartAudioIn(const IPtr<ITinySocketEasyInterface>& requester,
+                                   int32_t reconnectDelayMs) {
+  requireRequester(requester, "restartAudioIn");
+  takeDeviceConfig();
+  IndyStreamingClient_audioin_->restartStreaming(requester, reconnectDelayMs);
+}
+
+void TRovioStreams::restartAudioOut(const IPtr<ITinySocketEasyInterface>& requester,
+                                    int32_t reconnectDelayMs) {
+  requireRequester(requester, "restartAudioOut");
+  takeDeviceConfig();
+  IndySendingClient_audioout_->restartStreaming(requester, reconnectDelayMs);
+}
+
+void TRovioStreams::setVideoAdjustments(bool isBrightnessAdjusted, int32_t brightnessBoost,
+                                        int32_t contrastAsInt) {
+  IndyStreamingClient_videoin_->setVideoAdjustments_adjust(isBrightnessAdjusted);
+  IndyStreamingClient_videoin_->setVideoAdjustments_brightnessBoost(brightnessBoost);
+  IndyStreamingClient_videoin_->setVideoAdjustments_contrastAsInt(contrastAsInt);
+}
+
+bool TRovioStreams::isSoundOutToRobotActive() { return IndySendingClient_audioout_->isStreaming(); }
+
+void TRovioStreams::transmitAudioToRobot(const int16_t* samples, int byteCount) {
+  IndySendingClient_audioout_->Send(samples, byteCount);
+}
+
+// --- the recording writers ---
+
+void TRovioStreams::setVideoWriter(std::shared_ptr<IRovioRecordingWriter> writer) {
+  std::lock_guard lk(videoWriterLock_);
+  FVideoWriter = std::move(writer);
+}
+
+void TRovioStreams::setAudioInWriter(std::shared_ptr<IRovioRecordingWriter> writer) {
+  std::lock_guard lk(audioInWriterLock_);
+  FAudioInWriter = std::move(writer);
+}
+
+void TRovioStreams::appendTo(std::mutex& lock, const std::shared_ptr<IRovioRecordingWriter>& writer,
+                             TDateTime timestamp, const void* data, int32_t length) {
+  // Under the lock for the whole append: the GUI thread closes a writer only after taking it.
+  std::lock_guard lk(lock);
+  if (writer) writer->addRecord(timestamp, data, length);
+}
+
+// --- camera ---
+
+void TRovioStreams::IndyStreamingClient_videoin_BgStreamSetup(
+    TObject*, const std::shared_ptr<TBlockingSocket>& http) {
+  requireBackgroundThread(
+      "(IndyStreamingClient_videoin_BgStreamSetup) Main thread detected. This code should not be "
+      "running on the main thread.");
+  FVideoAccumulator->clear();
+  const TDeviceConfiguration_remote config = deviceConfig();
+  http->Connect(config.ipAddress, WORD(config.port));
+  http->WriteStr(buildRovioCameraRequest(config));
+
+  std::string response;
+  int32_t status = 0;
+  std::vector<uint8_t> body;
+  IPtr<IAssociativeArray> headers;
+  getHttpRtspResponse_indyclient(http.get(), response, status, body, headers);
+  if (status != 200)
+    throw Exception(
+        Format("(IndyStreamingClient_videoin_BgStreamSetup) GetData request to Rovio for receiving "
+               "video from its camera failed with response code: %d.",
+               {status}));
+  bool found = false;
+  FVideoContentType = headerValue(headers, "Content-Type", found);
+  if (!found)
+    throw Exception(
+        "(IndyStreamingClient_videoin_BgStreamSetup) GetData response did not contain a header "
+        "filed named: Content-Type");
+  std::string before;
+  splitAtSeparator(FVideoContentType, "boundary=", FVideoBoundary, before, true);
+  if (FVideoBoundary.empty())
+    throw Exception(
+        "(IndyStreamingClient_videoin_BgStreamSetup) The MIME multi-part message boundary string "
+        "is empty.");
+  FVideoAccumulator->setDelimiter(buildMultipartJpegPartHeader(FVideoBoundary));
+}
+
+void TRovioStreams::IndyStreamingClient_videoin_BgStreaming(
+    TObject*, const std::shared_ptr<TBlockingSocket>& http) {
+  const TDateTime timestamp = Now();
+  http->ReadExactly(readBuffer_.data(), readBuffer_.size());
+  if (!FVideoAccumulator->lock(ROVIO_ACCUMULATOR_LOCK_WAIT_MS)) {
+    OutputDebugString(
+        "(TfrmMainHubrion.IndyStreamingClient1BgStreaming) Unable to obtain the lock on the "
+        "message accumulator.  Retrying next time data is received.");
+    return;
+  }
+  bool complete = false;
+  try {
+    int32_t skipped = 0;
+    complete = FVideoAccumulator->isLastMessage(readBuffer_.data(), int32_t(readBuffer_.size()),
+                                                true, skipped);
+  } catch (...) {
+    FVideoAccumulator->unlock();
+    throw;
+  }
+  FVideoAccumulator->unlock();
+  if (!complete) return;
+
+  const char* picture = FVideoAccumulator->getBuffer();
+  const int32_t length = FVideoAccumulator->getDataLength();
+  const IPtr<ISharedMemoryWithMutex> frames = getGlobalSharedMemoryWithMutex();
+  if (!frames->lock(ROVIO_FRAME_BUFFER_LOCK_WAIT_MS))
+    throw Exception(
+        "(TfrmMainHubrion.IndyStreamingClient1BgStreaming) Unable to lock the shared memory area "
+        "for JPEG frames.\r\nWaited for " +
+        IntToStr(int64_t(ROVIO_FRAME_BUFFER_LOCK_WAIT_MS)) + " milliseconds.");
+  try {
+    TIndyStreamingClient* camera = IndyStreamingClient_videoin_;
+    frames->saveBuffer_jpeg(picture, length, camera->getVideoAdjustments_adjust(),
+                            camera->getVideoAdjustments_contrastAsInt(),
+                            camera->getVideoAdjustments_brightnessBoost());
+  } catch (...) {
+    frames->unlock();
+    throw;
+  }
+  frames->unlock();
+  appendTo(videoWriterLock_, FVideoWriter, timestamp, picture, length);
+  FVideoAccumulator->moveRemainderToFront();
+}
+
+// --- microphone ---
+
+void TRovioStreams::rtspExchange(TBlockingSocket& http, const std::string& method,
+                                 const std::string& request, IPtr<IAssociativeArray>& headers) {
+  http.WriteStr(request);
+  std::string response, body;
+  int32_t status = 0;
+  getHttpRtspResponseAsString(&http, response, status, body, headers);
+  if (status != 200)
+    throw Exception(
+        Format("(TfrmMainHubrion.IndyStreamingClient_audioin_BgStreamSetup) RTSP %s request "
+               "failed.  A valid SUCCESS reply was not received.  Response code: %d",
+               {method, status}));
+}
+
+void TRovioStreams::IndyStreamingClient_audioin_BgStreamSetup(
+    TObject*, const std::shared_ptr<TBlockingSocket>& http) {
+  requireBackgroundThread(
+      "(TfrmMainHubrion.IndyStreamingClient_audioin_BgStreamSetup) Main thread detected. This "
+      "code should not be running on the main thread.");
+  FRtspCSeq = 0;
+  FRtspSessionID.clear();
+  FRtspReceiveBuffer->clear();
+  const TDeviceConfiguration_remote config = deviceConfig();
+  http->Connect(config.ipAddress, WORD(config.rtspPort));
+  const std::string authorization = buildBasicAuthHeader(config.userName, config.password);
+
+  std::string request;
+  IPtr<IAssociativeArray> headers;
+  buildRtspRequest(config.ipAddress, FRtspCSeq, "DESCRIBE", request, "");
+  request += std::string("Accept: application/sdp") + kCrLf + "User-Agent: fakeagent" + kCrLf +
+             authorization + kCrLf + kCrLf;
+  rtspExchange(*http, "DESCRIBE", request, headers);
+
+  buildRtspRequest(config.ipAddress, FRtspCSeq, "SETUP", request, "/track1");
+  request += std::string("Transport: RTP/AVP/TCP;unicast") + kCrLf + kCrLf;
+  rtspExchange(*http, "SETUP", request, headers);
+  bool found = false;
+  FRtspSessionID = headerValue(headers, "Session", found);
+  if (!found)
+    throw Exception(
+        "(TfrmMainHubrion.IndyStreamingClient_audioin_BgStreamSetup) Connect failed during RTSP "
+        "SETUP request.  The reply is missing a Session ID.");
+  if (FRtspSessionID.empty())
+    throw Exception(
+        "(TfrmMainHubrion.IndyStreamingClient_audioin_BgStreamSetup) Connect failed during RTSP "
+        "SETUP request.  Empty SESSION ID received in the reply.");
+
+  buildRtspRequest(config.ipAddress, FRtspCSeq, "PLAY", request, "");
+  request += "Session: " + FRtspSessionID + kCrLf + "Range: npt=0-" + kCrLf +
+             "User-Agent: fakeagent" + kCrLf + kCrLf;
+  rtspExchange(*http, "PLAY", request, headers);
+}
+
+void TRovioStreams::IndyStreamingClient_audioin_BgStreaming(
+    TObject*, const std::shared_ptr<TBlockingSocket>& http) {
+  TReceiveBufferForClientSocket& buffer = *FRtspReceiveBuffer;
+  const int32_t room = ROVIO_RTSP_RECEIVE_BUFFER_CAPACITY - buffer.getByteCount();
+  if (room > 0) {
+    const std::string bytes = http->ReadAvailable(size_t(std::min(ROVIO_MIC_READ_BYTES, room)));
+    if (bytes.empty()) plat::raiseSocketError(10101, "recv");  // the robot ended the stream
+    buffer.addBuffer(bytes.data(), int32_t(bytes.size()));
+  }
+  const TRovioMicStep step =
+      takeRovioMicPacket(buffer, ROVIO_RTSP_RECEIVE_BUFFER_CAPACITY, micPayload_);
+  if (step == TRovioMicStep::resynchronised) ++micResyncs_;
+  if (step != TRovioMicStep::packet || micPayload_.empty()) return;
+
+  FMicSamples.resize(micPayload_.size());
+  for (size_t i = 0; i < micPayload_.size(); ++i) FMicSamples[i] = aLawToLinear(micPayload_[i]);
+  const long double multiplier =
+      host_->isAutoMuteActive() ? host_->autoMuteVolumeMultiplier() : host_->micVolumeMultiplier();
+  if (std::fabs(multiplier - 1.0L) >= 1e-6L)
+    for (int16_t& s : FMicSamples) s = scaledSample(s, multiplier);
+
+  const int byteCount = int(FMicSamples.size() * sizeof(int16_t));
+  routeRovioAudioIn(FMicSamples.data(), byteCount, true);
+  ++micPacketsRouted_;
+  appendTo(audioInWriterLock_, FAudioInWriter, Now(), FMicSamples.data(), byteCount);
+}
+
+void TRovioStreams::routeRovioAudioIn(const int16_t* samples, int byteCount, bool) {
+  if (host_->isRemlinkSessionInProgress()) {
+    host_->sendAudioToSkype_direct(samples, byteCount, ROVIO_MIC_SAMPLE_RATE);
+    return;
+  }
+  // Local mode plays through the PC's own sound chain, which this build does not have.
+  if (!localChainNoticeGiven_.exchange(true))
+    OutputDebugString(
+        "(sendRovioAudioInToDest::sendTheAudio) The PC's sound chain is not available in this "
+        "build: the robot's microphone sound is dropped while no call is in progress.");
+}
+
+// --- speaker ---
+
+void TRovioStreams::IndySendingClient_audioout_BgStreamSetup(
+    TObject*, const std::shared_ptr<TBlockingSocket>& http) {
+  requireBackgroundThread(
+      "(IndySendingClient_audioout_BgStreamSetup) Main thread detected. This code should not be "
+      "running on the main thread.");
+  const TDeviceConfiguration_remote config = deviceConfig();
+  http->Connect(config.ipAddress, WORD(config.port));
+  http->WriteStr(buildRovioSpeakerRequest(config));
+}
+
+// --- background errors ---
+
+void TRovioStreams::onStreamBgException(TObject* Sender, bool, Exception* E,
+                                        bool& bRaiseException) {
+  bRaiseException = false;
+  if (!E) return;
+  const std::string text = exceptionClassAndMessage(*E);
+  host_->addLogLine(formatDateAndTime(Now()) + " - ERROR: " + text);
+  postComponentErrorMessage(text, host_->componentLogName());
+  IPtr<IErrorObject> errorObject;
+  exceptionToErrorObject(*E, GENERAL_ERROR, errorObject);
+  auto* client = dynamic_cast<TIndyStreamingClient*>(Sender);
+  const IPtr<ITinySocketEasyInterface> master = host_->getMasterConnection();
+  if (client && master) client->sendErrorToRemoteClient(master, errorObject);
+}
