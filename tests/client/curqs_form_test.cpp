@@ -12,6 +12,8 @@
 #include "common/loop_errors.h"
 #include "common/raised.h"
 #include "common/virtual_time.h"
+#include "foundation/settings/app_settings.h"
+#include "plat/files.h"
 #include "plat/messages.h"
 #include "plat/thread.h"
 #include "vcl/application.h"
@@ -22,7 +24,11 @@ using hubtest::TFnThread;
 
 class CURQSFormTest : public ::testing::Test {
  protected:
-  void SetUp() override { hubtest::collectLoopErrors(errors); }
+  void SetUp() override {
+    hubtest::collectLoopErrors(errors);
+    // Closing a form saves its position in the settings.
+    ASSERT_TRUE(ForceDirectories(getSettingsFolder()));
+  }
   void TearDown() override {
     setGlobalCURQSForm(nullptr);
     hubtest::stopCollectingLoopErrors();
