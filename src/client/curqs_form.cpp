@@ -41,6 +41,28 @@ std::string returnText(const IPtr<ISimulateAProceduralCallParms>& parms) {
   return VarToStr(value);
 }
 
+// "(TfrmCURQS.<handler>) <text>".
+Exception stepError(const char* handler, const std::string& text) {
+  return Exception(std::string("(TfrmCURQS.") + handler + ") " + text);
+}
+
+// The named input as text (trimmed when asked); empty raises stepError(handler, text).
+std::string requiredInput(const IPtr<ISimulateAProceduralCallParms>& parms, const char* name,
+                          const char* handler, const std::string& text, bool trim = false) {
+  std::string value = inputText(parms, name);
+  if (trim) value = Trim(value);
+  if (value.empty()) throw stepError(handler, text);
+  return value;
+}
+
+// An answer about another object than the one asked about raises.
+void requireAskedFor(const char* handler, const char* what, const std::string& found,
+                     const std::string& expected) {
+  if (found != expected)
+    throw stepError(handler, std::string("The ") + what + " found(" + found +
+                                 " does not match the one we expected: " + expected);
+}
+
 Variant toVariantArray(const TDynamicStringArray& items) {
   Variant array = VarArrayCreate(0, int(items.size()) - 1, varVariant);
   for (size_t i = 0; i < items.size(); ++i) VarArrayPut(array, Variant(items[i]), int(i));
@@ -90,9 +112,7 @@ void onOwnAnswer(const IPtr<IRQS2_ThreadSafeRequestStep>& step, const IPtr<ISkyp
     const IPtr<ISimulateAProceduralCallParms> parms = parmsOf(step, handler);
     std::string commandID;
     parms->getSkypeCommandID(commandID);
-    if (Trim(commandID).empty())
-      throw Exception(std::string("(TfrmCURQS.") + handler +
-                      ") The current Skype command ID is blank.");
+    if (Trim(commandID).empty()) throw stepError(handler, "The current Skype command ID is blank.");
     IPtr<ISkypeData> data = event ? event->getSkypeData() : IPtr<ISkypeData>();
     if (!data || data->getCommandID() != commandID) return;
     IPtr<ISKD_SkypeError> error;
@@ -245,12 +265,10 @@ void TfrmCURQS::startUpForm() {
   }
   memoProcSimLog->Lines()->Clear();
   memoSkypeTestLog->Lines()->Clear();
+  OutputDebugString("EXITING WMStartup for: " + Name());
 }
 
-void TfrmCURQS::closeForm(bool wasStarted) {
-  if (wasStarted) OutputDebugString("EXITING WMStartup for: " + Name());
-  clearGlobalReference();
-}
+void TfrmCURQS::closeForm(bool) { clearGlobalReference(); }
 
 void TfrmCURQS::DoDestroy() {
   // The steps' simulator entries hold steps that hold the form's result manager: they go first.
@@ -366,12 +384,10 @@ void TfrmCURQS::thdsafeSkypeGetChatsForUservsi_OnExecuteStep_threadsafe(
   failOnException(step, [&] {
     const char* const handler = "thdsafeSkypeGetChatsForUservsi_OnExecuteStep_threadsafe";
     const IPtr<ISimulateAProceduralCallParms> parms = parmsOf(step, handler);
-    const std::string user = inputText(parms, PARM_SKYPE_USER_NAME);
-    if (user.empty())
-      throw Exception(std::string("(TfrmCURQS.") + handler +
-                      ") The desired Skype user name can not be empty.");
-    sendUnderNewCommandID(parms, [&](ISkypeCommManager& m, const std::string& id, std::string& t) {
-      m.cmdSearchChatMessagesByAuthor(user, id, t);
+    const std::string user = requiredInput(parms, PARM_SKYPE_USER_NAME, handler,
+                                           "The desired Skype user name can not be empty.");
+    sendUnderNewCommandID(parms, [&](ISkypeCommManager& m, const std::string& c, std::string& t) {
+      m.cmdSearchChatMessagesByAuthor(user, c, t);
     });
   });
 }
@@ -382,9 +398,9 @@ void TfrmCURQS::thdsafeSkypeGetChatsForUservsi_OnProcessSkypeResults_threadsafe(
   onOwnAnswer(step, event, handler, finished, [&](const IPtr<ISimulateAProceduralCallParms>& p) {
     IPtr<ISKD_ChatMsgsSearchResultsByAuthor> found;
     if (!querySkypeEventData(event, found))
-      throw Exception(std::string("(TfrmCURQS.") + handler +
-                      ") The Skype Event had the right Command ID, but was not a search results "
-                      "by author object.");
+      throw stepError(handler,
+                      "The Skype Event had the right Command ID, but was not a search results by "
+                      "author object.");
     p->setNVP2ReturnValue(toVariantArray(found->getChatIDs()));
     return true;
   });
@@ -395,12 +411,10 @@ void TfrmCURQS::thdsafeGetChatMessagePropValvsi_OnExecuteStep_threadsafe(
   failOnException(step, [&] {
     const char* const handler = "thdsafeGetChatMessagePropValvsi_OnExecuteStep_threadsafe";
     const IPtr<ISimulateAProceduralCallParms> parms = parmsOf(step, handler);
-    const std::string property = inputText(parms, PARM_SKYPE_PROPERTY_NAME);
-    const std::string id = inputText(parms, PARM_SKYPE_CHAT_ID);
-    if (property.empty())
-      throw Exception(std::string("(TfrmCURQS.") + handler + ") The property name is blank.");
-    if (id.empty())
-      throw Exception(std::string("(TfrmCURQS.") + handler + ") The chat ID is blank.");
+    const std::string property =
+        requiredInput(parms, PARM_SKYPE_PROPERTY_NAME, handler, "The property name is blank.");
+    const std::string id =
+        requiredInput(parms, PARM_SKYPE_CHAT_ID, handler, "The chat ID is blank.");
     sendUnderNewCommandID(parms, [&](ISkypeCommManager& m, const std::string& c, std::string& t) {
       m.cmdGetChatMessageProperty(id, property, c, t);
     });
@@ -414,10 +428,7 @@ void TfrmCURQS::thdsafeGetChatMessagePropValvsi_OnProcessSkypeResults_threadsafe
     std::string foundID, value;
     if (!isChatMessageProperty(event, inputText(p, PARM_SKYPE_PROPERTY_NAME), foundID, value))
       return false;
-    const std::string expected = inputText(p, PARM_SKYPE_CHAT_ID);
-    if (foundID != expected)
-      throw Exception(std::string("(TfrmCURQS.") + handler + ") The chat ID found(" + foundID +
-                      " does not match the one we expected: " + expected);
+    requireAskedFor(handler, "chat ID", foundID, inputText(p, PARM_SKYPE_CHAT_ID));
     p->setNVP2ReturnValue(Variant(value));
     return true;
   });
@@ -428,12 +439,10 @@ void TfrmCURQS::thdsafeSendSkypeChatMessagevsi_OnExecuteStep_threadsafe(
   failOnException(step, [&] {
     const char* const handler = "thdsafeSendSkypeChatMessagevsi_OnExecuteStep_threadsafe";
     const IPtr<ISimulateAProceduralCallParms> parms = parmsOf(step, handler);
-    const std::string user = Trim(inputText(parms, PARM_SKYPE_USER_NAME));
-    const std::string body = Trim(inputText(parms, PARM_SKYPE_MESSAGE_BODY));
-    if (user.empty())
-      throw Exception(std::string("(TfrmCURQS.") + handler + ") The target user name is blank.");
-    if (body.empty())
-      throw Exception(std::string("(TfrmCURQS.") + handler + ") The message body is blank.");
+    const std::string user =
+        requiredInput(parms, PARM_SKYPE_USER_NAME, handler, "The target user name is blank.", true);
+    const std::string body =
+        requiredInput(parms, PARM_SKYPE_MESSAGE_BODY, handler, "The message body is blank.", true);
     // The step ends when Skype answers the command (see the results handler).
     sendUnderNewCommandID(parms, [&](ISkypeCommManager& m, const std::string& c, std::string& t) {
       m.sendChatMessage(user, body, c, t);
@@ -483,12 +492,10 @@ void TfrmCURQS::thdsafeGetUserObjectPropValvsi_OnExecuteStep_threadsafe(
   failOnException(step, [&] {
     const char* const handler = "thdsafeGetUserObjectPropValvsi_OnExecuteStep_threadsafe";
     const IPtr<ISimulateAProceduralCallParms> parms = parmsOf(step, handler);
-    const std::string property = inputText(parms, PARM_SKYPE_PROPERTY_NAME);
-    const std::string user = inputText(parms, PARM_SKYPE_USER_NAME);
-    if (property.empty())
-      throw Exception(std::string("(TfrmCURQS.") + handler + ") The property name is blank.");
-    if (user.empty())
-      throw Exception(std::string("(TfrmCURQS.") + handler + ") The user name is blank.");
+    const std::string property =
+        requiredInput(parms, PARM_SKYPE_PROPERTY_NAME, handler, "The property name is blank.");
+    const std::string user =
+        requiredInput(parms, PARM_SKYPE_USER_NAME, handler, "The user name is blank.");
     sendUnderNewCommandID(parms, [&](ISkypeCommManager& m, const std::string& c, std::string& t) {
       m.getUserPropertyValue(user, property, c, t);
     });
@@ -503,10 +510,7 @@ void TfrmCURQS::thdsafeGetUserObjectPropValvsi_OnProcessSkypeResults_threadsafe(
     Variant value;
     if (!getSkypeUserPropertyValue(event, inputText(p, PARM_SKYPE_PROPERTY_NAME), foundUser, value))
       return false;
-    const std::string expected = inputText(p, PARM_SKYPE_USER_NAME);
-    if (foundUser != expected)
-      throw Exception(std::string("(TfrmCURQS.") + handler + ") The user name found(" + foundUser +
-                      " does not match the one we expected: " + expected);
+    requireAskedFor(handler, "user name", foundUser, inputText(p, PARM_SKYPE_USER_NAME));
     p->setNVP2ReturnValue(value);
     return true;
   });
