@@ -155,8 +155,7 @@ TfrmCURQS::TfrmCURQS(TComponent* AOwner) : TShellForm(AOwner) {
       };
 
   thdsafeSendSkypeChatMessage =
-      newStep("thdsafeSendSkypeChatMessage", "Send a chat message to a specific user",
-              CURQS_SEND_CHAT_TIMEOUT_SECONDS);
+      newStep("thdsafeSendSkypeChatMessage", "Send a chat message to a specific user", 0);
   thdsafeSendSkypeChatMessage->vsi_OnExecuteStep_threadsafe = [this](const auto& s, const auto& i) {
     thdsafeSendSkypeChatMessagevsi_OnExecuteStep_threadsafe(s, i);
   };
@@ -165,9 +164,8 @@ TfrmCURQS::TfrmCURQS(TComponent* AOwner) : TShellForm(AOwner) {
         thdsafeSendSkypeChatMessagevsi_OnProcessSkypeResults_threadsafe(s, e, f);
       };
 
-  thdsafeGetPendingAuthReqs =
-      newStep("thdsafeGetPendingAuthReqs", "Gets the list of users that requested authorization",
-              CURQS_SKYPE_STEP_TIMEOUT_SECONDS);
+  thdsafeGetPendingAuthReqs = newStep("thdsafeGetPendingAuthReqs",
+                                      "Gets the list of users that requested authorization", 0);
   thdsafeGetPendingAuthReqs->vsi_OnExecuteStep_threadsafe = [this](const auto& s, const auto& i) {
     thdsafeGetPendingAuthReqsvsi_OnExecuteStep_threadsafe(s, i);
   };
@@ -176,9 +174,9 @@ TfrmCURQS::TfrmCURQS(TComponent* AOwner) : TShellForm(AOwner) {
     thdsafeGetPendingAuthReqsvsi_OnProcessSkypeResults_threadsafe(s, e, f);
   };
 
-  thdsafeGetUserObjectPropVal = newStep("thdsafeGetUserObjectPropVal",
-                                        "Gets a property value belonging to a user object property",
-                                        CURQS_SKYPE_STEP_TIMEOUT_SECONDS);
+  thdsafeGetUserObjectPropVal =
+      newStep("thdsafeGetUserObjectPropVal",
+              "Gets a property value belonging to a user object property", 0);
   thdsafeGetUserObjectPropVal->vsi_OnExecuteStep_threadsafe = [this](const auto& s, const auto& i) {
     thdsafeGetUserObjectPropValvsi_OnExecuteStep_threadsafe(s, i);
   };

@@ -34,7 +34,8 @@
 
 // The lock time-out of the parameter records the wrappers make.
 inline constexpr int32_t CURQS_PARMS_LOCK_TIMEOUT_MS = 3000;
-// What every Skype query step waits for Skype's answer when its caller gives no time-out.
+// What the chats and chat-message property steps wait for Skype's answer when their caller gives
+// no time-out (the steps no wrapper runs have none: their callers give theirs).
 inline constexpr int32_t CURQS_SKYPE_STEP_TIMEOUT_SECONDS = 5;
 // The time-out a send always runs with, whatever its caller gives.
 inline constexpr int32_t CURQS_SEND_CHAT_TIMEOUT_SECONDS = 30;
