@@ -12,8 +12,11 @@
 #include "common/loop_errors.h"
 #include "common/raised.h"
 #include "common/virtual_time.h"
+#include "foundation/settings/app_settings.h"
+#include "plat/files.h"
 #include "plat/messages.h"
 #include "plat/thread.h"
+#include "skype/skype_link_registration.h"
 #include "vcl/application.h"
 
 namespace {
@@ -22,7 +25,11 @@ using hubtest::TFnThread;
 
 class CURQSFormTest : public ::testing::Test {
  protected:
-  void SetUp() override { hubtest::collectLoopErrors(errors); }
+  void SetUp() override {
+    hubtest::collectLoopErrors(errors);
+    // Closing a form saves its position in the settings.
+    ASSERT_TRUE(ForceDirectories(getSettingsFolder()));
+  }
   void TearDown() override {
     setGlobalCURQSForm(nullptr);
     hubtest::stopCollectingLoopErrors();
@@ -105,6 +112,41 @@ TEST_F(CURQSFormTest, CleanUpDoesNothingWhileTheApplicationTerminates) {
   EXPECT_EQ(raisedMessage([&] { form->cleanUpProceduralCallSimulator("", TExtendedResourceID()); }),
             "<no exception>");
   form->Free();
+}
+
+// The form's start-up and shut-down: the first show restores the window position from the
+// section named after the form and clears the test logs; closing saves the position and lets
+// go of the global CURQS form reference, once.
+TEST_F(CURQSFormTest, StartUpRestoresThePositionAndShutDownSavesIt) {
+  registerSkypeLinkServices();  // the form's result manager needs them, as in the program
+  quickSaveIniVar_integer("frmCURQS", "Left", 40);
+  quickSaveIniVar_integer("frmCURQS", "Top", 30);
+  quickSaveIniVar_integer("frmCURQS", "Width", 500);
+  quickSaveIniVar_integer("frmCURQS", "Height", 300);
+  auto* form = Construct<TfrmCURQS>(nullptr);
+  form->memoSkypeTestLog->Lines()->Add("left over");
+  form->memoProcSimLog->Lines()->Add("left over");
+  EXPECT_EQ(form->frameRequestResultManager1, nullptr);
+  form->Show();
+  clock_->advance(0);
+  ASSERT_TRUE(form->started());
+  EXPECT_EQ(form->Left(), 40);
+  EXPECT_EQ(form->Top(), 30);
+  EXPECT_EQ(form->Width(), 500);
+  EXPECT_EQ(form->Height(), 300);
+  EXPECT_EQ(form->memoSkypeTestLog->Lines()->GetCount(), 0);
+  EXPECT_EQ(form->memoProcSimLog->Lines()->GetCount(), 0);
+  EXPECT_NE(form->frameRequestResultManager1, nullptr);
+  EXPECT_EQ(form->pagMain->PageCount(), 2);
+
+  form->SetLeft(77);
+  form->Close();
+  EXPECT_FALSE(form->started());
+  EXPECT_EQ(quickLoadIniVar_integer("frmCURQS", "Left", 0), 77);
+  EXPECT_EQ(getGlobalCURQSForm(), nullptr);
+  form->Free();
+  unregisterSkypeLinkServices();
+  EXPECT_EQ(errors, std::vector<std::string>{});
 }
 
 }  // namespace
