@@ -39,7 +39,8 @@ IPtr<IRovioReport> mergeRovioReport(const IPtr<IRovioReport>& last,
   TDynamicNameVariantPairArray pairs;
   report->getNameVariantPairsCopy(pairs);
   for (const TNameVariantPair& pair : pairs)
-    if (!isNull(pair.value)) last->addOrReplaceVariable(pair.name, pair.value);
+    if (pair.name != AA_SELF_CLASS_NAME && !isNull(pair.value))
+      last->addOrReplaceVariable(pair.name, pair.value);
   return last;
 }
 
