@@ -203,10 +203,13 @@ void TfrmMiniNav::makeDriveControls() {
   cmdButtonHome->SetHint("Go Home And Dock");
   cmdButtonTakeAPicture = addControl<TButton>(tabNavigate, "cmdButtonTakeAPicture");
   cmdButtonTakeAPicture->SetHint("Take A Picture");
-  switchHeadlight = addControl<TCheckBox>(tabNavigate, "switchHeadlight");
-  switchHeadlight->SetCaption("Headlight");
-  switchInfraredDetector = addControl<TCheckBox>(tabNavigate, "switchInfraredDetector");
-  switchInfraredDetector->SetCaption("Infrared Detector (Obstacles)");
+  const auto checkBox = [this](const std::string& name, const std::string& caption) {
+    TCheckBox* box = addControl<TCheckBox>(tabNavigate, name);
+    box->SetCaption(caption);
+    return box;
+  };
+  switchHeadlight = checkBox("switchHeadlight", "Headlight");
+  switchInfraredDetector = checkBox("switchInfraredDetector", "Infrared Detector (Obstacles)");
   const auto speedBar = [this](const std::string& name, int position) {
     TTrackBar* bar = addControl<TTrackBar>(tabNavigate, name);
     bar->SetMin(1);
@@ -221,12 +224,9 @@ void TfrmMiniNav::makeDriveControls() {
   peakBattery->SetRange(0, 255);
   peakWiFi = addControl<TPeakMeter>(tabNavigate, "peakWiFi");
   peakWiFi->SetRange(0, 15);
-  ledDocked = addControl<TCheckBox>(tabNavigate, "ledDocked");
-  ledDocked->SetCaption("Docked");
-  ledIR = addControl<TCheckBox>(tabNavigate, "ledIR");
-  ledIR->SetCaption("IR");
-  ledObstacle = addControl<TCheckBox>(tabNavigate, "ledObstacle");
-  ledObstacle->SetCaption("Obstacle");
+  ledDocked = checkBox("ledDocked", "Docked");
+  ledIR = checkBox("ledIR", "IR");
+  ledObstacle = checkBox("ledObstacle", "Obstacle");
   pnlChargingStatus = addControl<TPanel>(tabNavigate, "pnlChargingStatus");
   lblLastUpdate = addControl<TLabel>(tabNavigate, "lblLastUpdate");
 }
