@@ -1,0 +1,528 @@
+#include "client/mini_nav_form.h"
+
+#include "foundation/records/identity_records.h"
+#include "foundation/system/controls_windows.h"
+#include "foundation/text/vocabulary.h"
+#include "plat/debug_output.h"
+#include "plat/thread.h"
+#include "requests/global_skype_rrm.h"
+#include "robot/ccj_package_builder.h"
+#include "rtl/datetime.h"
+#include "rtl/exception.h"
+#include "rtl/sysutils.h"
+#include "skype/skype_comm_manager_interface.h"
+#include "transport/received_frame.h"
+#include "vcl/dialogs.h"
+
+namespace {
+
+constexpr const char* kNotBuiltYet = " is not built yet.";
+
+}  // namespace
+
+const std::vector<TMiniNavControlCommand>& miniNavControlCommands() {
+  static const std::vector<TMiniNavControlCommand> table = {
+      {"cmdUpButton", "Move Forward", "move_forward", TMiniNavSpeed::Driving, "clear"},
+      {"cmdButtonDown", "Move Backward", "move_backward", TMiniNavSpeed::Driving, "clear"},
+      {"cmdButtonLeft", "Move Left", "straight_left", TMiniNavSpeed::Driving, "clear"},
+      {"cmdButtonRight", "Move Right", "straight_right", TMiniNavSpeed::Driving, "clear"},
+      {"cmdArrowLeft", "Rotate Left", "rotate_left_by_speed", TMiniNavSpeed::Turning, "clear"},
+      {"cmdArrowRight", "Rotate Right", "rotate_right_by_speed", TMiniNavSpeed::Turning, "clear"},
+      {"cmdStop", "STOP", nullptr, TMiniNavSpeed::None, "clear"},
+      {"cmdButtonStop", "STOP", nullptr, TMiniNavSpeed::None, "stop"},
+      {"cmdButtonCameraDown", "Camera To Down Position", "camera_down", TMiniNavSpeed::None,
+       nullptr},
+      {"cmdButtonCameraMiddle", "Camera To Middle Position", "camera_middle", TMiniNavSpeed::None,
+       nullptr},
+      {"cmdButtonCameraUp", "Camera To Up Position", "camera_up", TMiniNavSpeed::None, nullptr},
+      {"zledRotate_45_Left", "Rotate 45 \xB0 Left", "rotate_left_45_degrees", TMiniNavSpeed::None,
+       nullptr},
+      {"zledRotate_90_Left", "Rotate 90 \xB0 Left", "rotate_left_90_degrees", TMiniNavSpeed::None,
+       nullptr},
+      {"zledRotate_135_Left", "Rotate 135 \xB0 Left", "rotate_left_135_degrees",
+       TMiniNavSpeed::None, nullptr},
+      {"zledRotate_45_Right", "Rotate 45 \xB0 Right", "rotate_right_45_degrees",
+       TMiniNavSpeed::None, nullptr},
+      {"zledRotate_90_Right", "Rotate 90 \xB0 Right", "rotate_right_90_degrees",
+       TMiniNavSpeed::None, nullptr},
+      {"zledRotate_135_Right", "Rotate 135 \xB0 Right", "rotate_right_135_degrees",
+       TMiniNavSpeed::None, nullptr},
+      {"zledRotate_180", "Turn Around", "rotate_right_180_degrees", TMiniNavSpeed::None, nullptr},
+      {"cmdButtonSaveHome", "Save Home Location", "Update_Home_Location", TMiniNavSpeed::None,
+       nullptr},
+      {"cmdCheckBattery", "Check Battery", "get_report", TMiniNavSpeed::None, nullptr},
+  };
+  return table;
+}
+
+TfrmMiniNav::TfrmMiniNav(TComponent* AOwner) : TShellForm(AOwner), stream_(newSkypeMainStream()) {
+  restorePositionAtStartUp_ = true;
+  startUpOnActivate_ = true;
+  SetName("frmMiniNav");
+  SetCaption(MINI_NAV_CAPTION);
+  SetWidth(MINI_NAV_DEFAULT_WIDTH);
+  OutputDebugString("Main thread ID is :" + IntToStr(int64_t(GetCurrentThreadId())) + ".");
+  newLocalExtendedResourceID(ownResourceID_);
+  makeComponents();
+  commands_ = std::make_unique<TMiniNavCommandPath>(this, static_cast<TMiniNavCommandFace&>(*this),
+                                                    memoRobotCommandsLog, memoErrors,
+                                                    ShowErrorsComponent1, StatusBar1);
+  session_ = std::make_unique<TMiniNavSession>(
+      this, tabComponents, static_cast<TMiniNavSessionFace&>(*this), *commands_);
+  serverList_ = std::make_unique<TMiniNavServerList>(this, tabComponents,
+                                                     static_cast<TMiniNavServerListFace&>(*this));
+  bindHandlers();
+  SetMessageHandler(WM_MININAV_SHOW_PAGES, &TfrmMiniNav::WMShowPages);
+}
+
+TfrmMiniNav::~TfrmMiniNav() {
+  if (frameRRMForLocalMode) frameRRMForLocalMode->Free();
+}
+
+void TfrmMiniNav::makeComponents() {
+  pagMain = addControl<TPageControl>(this, "pagMain");
+  pagMain->SetAlign(alClient);
+  pagMain->SetVisible(false);
+  const auto tab = [this](TPageControl* pages, const std::string& name,
+                          const std::string& caption) {
+    TTabSheet* sheet = newNamedChild<TTabSheet>(this, pages, name);
+    sheet->SetPageControl(pages);
+    sheet->SetCaption(caption);
+    return sheet;
+  };
+  tabConnect = tab(pagMain, "tabConnect", "CONNECT!");
+  tabNavigate = tab(pagMain, "tabNavigate", "Navigate");
+  tabEmotiv = tab(pagMain, "tabEmotiv", "Emotiv EPOC");
+  tabErrors = tab(pagMain, "tabErrors", "Errors");
+  tabComponents = tab(pagMain, "tabComponents", "Components");
+  tabRobotCommands = tab(pagMain, "tabRobotCommands", "Robot Commands");
+  tabRRMForLocalMode = tab(pagMain, "tabRRMForLocalMode", "RRM for Local Mode");
+  tabStateMachineStatuses = tab(pagMain, "tabStateMachineStatuses", "State Machine Statuses");
+  pagInfo_ = addControl<TPageControl>(this, "pagInfo_");
+  tabHelp = tab(pagInfo_, "tabHelp", "Help");
+  tabSessionLog = tab(pagInfo_, "tabSessionLog", "Session Log");
+
+  const auto memo = [this](TTabSheet* parent, const std::string& name) {
+    TMemo* m = addControl<TMemo>(parent, name);
+    m->SetAlign(alClient);
+    return m;
+  };
+  memoRobotCommandsLog = memo(tabRobotCommands, "memoRobotCommandsLog");
+  memoSessionLog = memo(tabSessionLog, "memoSessionLog");
+  memoErrors = memo(tabErrors, "memoErrors");
+  const auto button = [this](TWinControl* parent, const std::string& name,
+                             const std::string& caption) {
+    TButton* b = addControl<TButton>(parent, name);
+    b->SetCaption(caption);
+    return b;
+  };
+  cmdClearErrors = button(tabErrors, "cmdClearErrors", "Clear");
+  cmdClearRobotCommands = button(tabRobotCommands, "cmdClearRobotCommands", "Clear");
+  chkSuppressRobotCmds = addControl<TCheckBox>(tabComponents, "chkSuppressRobotCmds");
+  chkSuppressRobotCmds->SetCaption("Suppress Robot Cmds");
+  ShowErrorsComponent1 = addControl<TShowErrorsComponent>(this, "ShowErrorsComponent1");
+  // Owned by the form object itself, not as a component: the machines, steps and the barrier
+  // that hold it go first.
+  frameRRMForLocalMode = new TframeRequestResultManager(nullptr, "frameRRMForLocalMode");
+
+  StatusBar1->SetVisible(false);
+  for (const char* text : {" Errors Per Minute:", " Average Response Time:", " Offline", ""})
+    StatusBar1->Panels()->Add()->SetText(text);
+
+  lstServerNames = addControl<TListBox>(tabConnect, "lstServerNames");
+  pnlCallControls = addControl<TPanel>(tabConnect, "pnlCallControls");
+  cmdConnect = button(pnlCallControls, "cmdConnect", "Connect!");
+  cmdConnect->SetHint("Start a remote session");
+  cmdAdd = button(pnlCallControls, "cmdAdd", "Add");
+  cmdAdd->SetHint("Add a new remote server");
+  cmdHangUp = button(pnlCallControls, "cmdHangUp", "Hang up");
+  cmdHangUp->SetHint("Hangs up the call");
+  cmdHangUp->SetVisible(false);
+  cmdHangUp->SetEnabled(false);
+
+  makeDriveControls();
+
+  timInitialize = new TTimer(this);
+  timInitialize->SetName("timInitialize");
+  timInitialize->SetEnabled(false);
+  GlobalInitializationComponent1 = new TGlobalInitializationComponent(this);
+  GlobalInitializationComponent1->SetName("GlobalInitializationComponent1");
+  GlobalInitializationComponent1->vsi_TimeOutSeconds = 5;
+  RRMEvents1 = new TRRMEvents(this);
+  RRMEvents1->SetName("RRMEvents1");
+
+  MainMenu1 = new TMainMenu(this);
+  MainMenu1->SetName("MainMenu1");
+  TMenuItem* debug = new TMenuItem(this);
+  debug->SetName("mnuDebug");
+  debug->SetCaption("Debug");
+  MainMenu1->Items()->Add(debug);
+  mnuShowDebugTabs = new TMenuItem(this);
+  mnuShowDebugTabs->SetName("mnuShowDebugTabs");
+  mnuShowDebugTabs->SetCaption("Show Debug Tabs");
+  debug->Add(mnuShowDebugTabs);
+  mnuDisableCognitivTriggering = new TMenuItem(this);
+  mnuDisableCognitivTriggering->SetName("mnuDisableCognitivTriggering");
+  mnuDisableCognitivTriggering->SetCaption("Disable Cognitiv Triggering");
+  debug->Add(mnuDisableCognitivTriggering);
+}
+
+void TfrmMiniNav::makeDriveControls() {
+  TButton** buttons[] = {&cmdUpButton,
+                         &cmdButtonDown,
+                         &cmdButtonLeft,
+                         &cmdButtonRight,
+                         &cmdArrowLeft,
+                         &cmdArrowRight,
+                         &cmdStop,
+                         &cmdButtonStop,
+                         &cmdButtonCameraDown,
+                         &cmdButtonCameraMiddle,
+                         &cmdButtonCameraUp,
+                         &zledRotate_45_Left,
+                         &zledRotate_90_Left,
+                         &zledRotate_135_Left,
+                         &zledRotate_45_Right,
+                         &zledRotate_90_Right,
+                         &zledRotate_135_Right,
+                         &zledRotate_180,
+                         &cmdButtonSaveHome,
+                         &cmdCheckBattery};
+  const std::vector<TMiniNavControlCommand>& table = miniNavControlCommands();
+  for (size_t i = 0; i < table.size(); ++i) {
+    const TMiniNavControlCommand& row = table[i];
+    TWinControl* parent = std::string(row.control) == "cmdStop"           ? tabEmotiv
+                          : std::string(row.control) == "cmdCheckBattery" ? tabComponents
+                                                                          : tabNavigate;
+    TButton* b = addControl<TButton>(parent, row.control);
+    b->SetHint(row.hint);
+    *buttons[i] = b;
+  }
+  cmdButtonSaveHome->SetVisible(false);
+  cmdButtonHome = addControl<TButton>(tabNavigate, "cmdButtonHome");
+  cmdButtonHome->SetHint("Go Home And Dock");
+  cmdButtonTakeAPicture = addControl<TButton>(tabNavigate, "cmdButtonTakeAPicture");
+  cmdButtonTakeAPicture->SetHint("Take A Picture");
+  const auto checkBox = [this](const std::string& name, const std::string& caption) {
+    TCheckBox* box = addControl<TCheckBox>(tabNavigate, name);
+    box->SetCaption(caption);
+    return box;
+  };
+  switchHeadlight = checkBox("switchHeadlight", "Headlight");
+  switchInfraredDetector = checkBox("switchInfraredDetector", "Infrared Detector (Obstacles)");
+  const auto speedBar = [this](const std::string& name, int position) {
+    TTrackBar* bar = addControl<TTrackBar>(tabNavigate, name);
+    bar->SetMin(1);
+    bar->SetMax(10);
+    bar->SetPosition(position);
+    return bar;
+  };
+  trkbarFastDrivingSpeed = speedBar("trkbarFastDrivingSpeed", 5);
+  trkbarFastTurningSpeed = speedBar("trkbarFastTurningSpeed", 3);
+
+  peakBattery = addControl<TPeakMeter>(tabNavigate, "peakBattery");
+  peakBattery->SetRange(0, 255);
+  peakWiFi = addControl<TPeakMeter>(tabNavigate, "peakWiFi");
+  peakWiFi->SetRange(0, 15);
+  ledDocked = checkBox("ledDocked", "Docked");
+  ledIR = checkBox("ledIR", "IR");
+  ledObstacle = checkBox("ledObstacle", "Obstacle");
+  pnlChargingStatus = addControl<TPanel>(tabNavigate, "pnlChargingStatus");
+  lblLastUpdate = addControl<TLabel>(tabNavigate, "lblLastUpdate");
+}
+
+TButton* TfrmMiniNav::button(const std::string& name) const {
+  return dynamic_cast<TButton*>(FindComponent(name));
+}
+
+int TfrmMiniNav::speedOf(TMiniNavSpeed speed) const {
+  return invertTrackbarPosition(speed == TMiniNavSpeed::Turning ? trkbarFastTurningSpeed
+                                                                : trkbarFastDrivingSpeed);
+}
+
+void TfrmMiniNav::bindControlCommand(const TMiniNavControlCommand& row) {
+  TButton* b = button(row.control);
+  if (!b) return;
+  if (row.releaseCommand) {
+    // A drive or STOP button: the press sends (with its speed) and holds; the release clears.
+    if (row.command) {
+      const char* command = row.command;
+      const TMiniNavSpeed speed = row.speed;
+      b->OnMouseDown = [this, command, speed](TObject*, TMouseButton, TShiftState, int, int) {
+        driveButtonHeld_ = true;
+        if (speed == TMiniNavSpeed::None)
+          commands_->sendCommand(command, std::vector<std::string>{});
+        else
+          commands_->sendCommand(command,
+                                 std::vector<std::string>{buildSpeedDynamicParm(speedOf(speed))});
+      };
+    }
+    const char* release = row.releaseCommand;
+    b->OnMouseUp = [this, release](TObject* Sender, TMouseButton, TShiftState, int, int) {
+      driveReleased(Sender, release);
+    };
+    return;
+  }
+  // A click control: the camera buttons among them, which hold nothing.
+  const char* command = row.command;
+  b->OnClick = [this, command](TObject*) {
+    commands_->sendCommand(command, std::vector<std::string>{});
+  };
+}
+
+void TfrmMiniNav::driveReleased(TObject* Sender, const char* releaseCommand) {
+  if (!dynamic_cast<TButton*>(Sender))
+    throw Exception("(TfrmMiniNav.cmdButtonStopMouseUp) The sender is not a button.");
+  driveButtonHeld_ = false;
+  commands_->sendCommand(releaseCommand, std::vector<std::string>{});
+}
+
+void TfrmMiniNav::bindHandlers() {
+  for (const TMiniNavControlCommand& row : miniNavControlCommands()) bindControlCommand(row);
+  switchHeadlight->OnClick = [this](TObject*) {
+    commands_->sendCommand(switchHeadlight->Checked() ? "headlight_on" : "headlight_off",
+                           std::vector<std::string>{});
+  };
+  switchInfraredDetector->OnClick = [this](TObject*) {
+    commands_->sendCommand(switchInfraredDetector->Checked() ? "infrared_on" : "infrared_off",
+                           std::vector<std::string>{});
+  };
+  cmdButtonHome->OnClick = [this](TObject*) { notBuiltYet("Go Home And Dock"); };
+  cmdButtonTakeAPicture->OnClick = [this](TObject*) {
+    MessageBox(Handle(), "Picture taking has not been implemented yet.", "",
+               MB_OK | MB_ICONWARNING);
+  };
+  cmdClearErrors->OnClick = [this](TObject*) { memoErrors->Lines()->Clear(); };
+  cmdClearRobotCommands->OnClick = [this](TObject*) { memoRobotCommandsLog->Lines()->Clear(); };
+  ShowErrorsComponent1->OnViewErrors = [this](TShowErrorsComponent*, bool&) {
+    pagMain->SetActivePage(tabErrors);
+  };
+  mnuShowDebugTabs->OnClick = [this](TObject*) {
+    mnuShowDebugTabs->SetChecked(!mnuShowDebugTabs->Checked());
+    showDebugTabs(mnuShowDebugTabs->Checked());
+  };
+  mnuDisableCognitivTriggering->OnClick = [this](TObject*) {
+    mnuDisableCognitivTriggering->SetChecked(!mnuDisableCognitivTriggering->Checked());
+  };
+  pagMain->OnChange = [this](TObject*) { pageChanged(); };
+  cmdConnect->OnClick = [this](TObject*) { cmdConnectClick(); };
+  cmdAdd->OnClick = [this](TObject*) { cmdAddClick(); };
+  cmdHangUp->OnClick = [this](TObject*) { cmdHangUpClick(); };
+  timInitialize->OnTimer = [this](TObject*) {
+    timInitialize->SetEnabled(false);
+    serverList_->refreshServerList();
+  };
+
+  RRMEvents1->OnClientIsReady = [](const TApplicationIdentityRec&,
+                                   const IPtr<INewPipeMessageFromDataLink>&) { return true; };
+  RRMEvents1->OnRequestReceived = [](const IPtr<INewPipeMessageFromDataLink>&) { return false; };
+  RRMEvents1->OnClientMessageReceived = [this](const IPtr<INewPipeMessageFromDataLink>& message) {
+    if (!message || message->getHeaderFields()->getPipeMessageID() != "PROGRESS_MESSAGE") return;
+    commands_->addServerProgressLine(commands_->cipher()->DecodeString(message->getBody()));
+  };
+
+  GlobalInitializationComponent1->vsi_OnGlobalInitComplete = [this](TObject*) {
+    if (isGlobalSkypeCommManagerAssigned() && getGlobalSkypeCommManager()->hasSkypeAPIWindow())
+      serverList_->refreshServerList();
+    notBuiltYet("The headset activation");
+  };
+  session_->SkypeComponent1->vsi_OnSkypeAPIAttachSuccess = [this](TSkypeComponent*) {
+    serverList_->refreshServerList();
+  };
+}
+
+// --- life cycle ---
+
+void TfrmMiniNav::startUpForm() {
+  SetExStyle(ExStyle() | WS_EX_APPWINDOW);
+  showDebugTabs(false);
+  memoErrors->Lines()->Clear();
+  memoRobotCommandsLog->Lines()->Clear();
+  memoSessionLog->Lines()->Clear();
+  shutDown_ = false;
+  TExtendedResourceID monitorID;
+  newLocalExtendedResourceID(monitorID);
+  if (findGlobalSkypeRRM()) session_->startCallStatusMonitor(monitorID);
+  if (vsi_HandOffRRMEvents) vsi_HandOffRRMEvents(RRMEvents1);
+  commands_->openResponseTimesLog();
+  commands_->clearCommandBusy();
+  notBuiltYet("Loading the Rovio settings controls");
+  pagMain->SetActivePage(tabConnect);
+  if (isGlobalSkypeCommManagerAssigned()) session_->SkypeComponent1->subscribeToSkypeCommManager();
+  GlobalInitializationComponent1->waitForGlobalInitialization(frameRRMForLocalMode);
+  tabNavigate->SetTabVisible(false);
+}
+
+void TfrmMiniNav::DoClose(TCloseAction& Action) {
+  if (!programShuttingDown_) {
+    notBuiltYet("The headset deactivation");
+    cmdHangUpClick();
+    Action = caNone;
+    Hide();
+    return;
+  }
+  TShellForm::DoClose(Action);
+  shutDownOnce();
+}
+
+void TfrmMiniNav::DoDestroy() {
+  shutDownOnce();
+  TShellForm::DoDestroy();
+}
+
+void TfrmMiniNav::closeForm(bool) { shutDownOnce(); }
+
+void TfrmMiniNav::shutDownOnce() {
+  if (shutDown_) return;
+  shutDown_ = true;
+  session_->stop();
+  commands_->closeResponseTimesLog();
+}
+
+// --- tabs ---
+
+void TfrmMiniNav::showDrivingTabs() {
+  tabNavigate->SetTabVisible(true);
+  tabEmotiv->SetTabVisible(true);
+  pagMain->SetActivePage(tabEmotiv);
+  PostMessage(Handle(), WM_MININAV_SHOW_PAGES, 0, 0);
+}
+
+void TfrmMiniNav::showConnectTab() { pagMain->SetActivePage(tabConnect); }
+
+void TfrmMiniNav::showDebugTabs(bool visible) {
+  for (TTabSheet* sheet :
+       {tabComponents, tabRobotCommands, tabRRMForLocalMode, tabStateMachineStatuses})
+    sheet->SetTabVisible(visible);
+  chkSuppressRobotCmds->SetVisible(visible);
+}
+
+void TfrmMiniNav::pageChanged() {
+  TTabSheet* page = pagMain->ActivePage();
+  if ((page == tabNavigate || page == tabEmotiv) && !isRovioConnected()) {
+    MessageBox(Handle(), MINI_NAV_NOT_CONNECTED_TEXT, MINI_NAV_NOT_CONNECTED_CAPTION,
+               MB_OK | MB_ICONWARNING);
+    pagMain->SetActivePage(tabConnect);
+    return;
+  }
+  PostMessage(Handle(), WM_MININAV_SHOW_PAGES, 0, 0);
+}
+
+void TfrmMiniNav::WMShowPages(TMessage&) {
+  pagMain->SetVisible(true);
+  Repaint();
+}
+
+void TfrmMiniNav::notBuiltYet(const std::string& what) {
+  addToMemoLog(memoSessionLog, what + kNotBuiltYet, MINI_NAV_MEMO_LINES);
+}
+
+// --- the call controls ---
+
+int TfrmMiniNav::runSelectRemoteServerWizard() {
+  int result = mrCancel;
+  if (vsi_RunSelectRemoteServerWizard)
+    result = vsi_RunSelectRemoteServerWizard();
+  else
+    notBuiltYet("The select-remote-server wizard");
+  serverList_->refreshServerList();
+  return result;
+}
+
+void TfrmMiniNav::cmdConnectClick() {
+  memoSessionLog->Lines()->Clear();
+  notBuiltYet("The note size meter");
+  tabEmotiv->SetTabVisible(false);
+  pagInfo_->SetActivePage(tabSessionLog);
+  session_->frameCallSkypeUser1->resetStatusLED();
+  commands_->resetSessionStatistics();
+  if (lstServerNames->Items()->Count() == 0) {
+    // The list is refilled only when the status batch of the new server has finished: the
+    // user presses Connect! again then.
+    runSelectRemoteServerWizard();
+    return;
+  }
+  if (lstServerNames->ItemIndex() < 0) {
+    showWarning("Please select a remote server name to connect to or add a new one.");
+    return;
+  }
+  session_->placeCall(lstServerNames->Items()->Strings(lstServerNames->ItemIndex()));
+}
+
+void TfrmMiniNav::cmdAddClick() {
+  session_->frameCallSkypeUser1->resetStatusLED();
+  runSelectRemoteServerWizard();
+}
+
+void TfrmMiniNav::cmdHangUpClick() { session_->hangUp(); }
+
+// --- TMiniNavCommandFace ---
+
+bool TfrmMiniNav::isStreamReady(std::string& reason) { return stream_->isReady(reason); }
+
+void TfrmMiniNav::getStreamResourceID(TExtendedResourceID& resourceID) {
+  stream_->getResourceID(resourceID);
+}
+
+void TfrmMiniNav::writeToStream(const std::string& pipeMessage) { stream_->write(pipeMessage); }
+
+IPtr<IManageRequestSteps> TfrmMiniNav::getRequestResultManager() {
+  return commandManager_ ? commandManager_ : getGlobalSkypeRRM();
+}
+
+void TfrmMiniNav::showWarning(const std::string& text) {
+  MessageBox(Handle(), text, "", MB_OK | MB_ICONWARNING);
+}
+
+void TfrmMiniNav::addSessionLogLine(const std::string& text) {
+  addToMemoLog(memoSessionLog, text, MINI_NAV_MEMO_LINES);
+}
+
+// --- TMiniNavSessionFace ---
+
+IPtr<IManageRequestSteps> TfrmMiniNav::getOwnRequestResultManager() {
+  return IPtr<IManageRequestSteps>(static_cast<IManageRequestSteps*>(frameRRMForLocalMode));
+}
+
+void TfrmMiniNav::showConnectButton() {
+  cmdConnect->SetVisible(true);
+  cmdConnect->SetEnabled(true);
+  cmdHangUp->SetVisible(false);
+  cmdHangUp->SetEnabled(false);
+}
+
+void TfrmMiniNav::showHangUpButton() {
+  cmdHangUp->SetVisible(true);
+  cmdHangUp->SetEnabled(true);
+  cmdConnect->SetVisible(false);
+  cmdConnect->SetEnabled(false);
+}
+
+void TfrmMiniNav::setCallStatusText(const std::string& text) {
+  StatusBar1->Panels()->Items(2)->SetText(text);
+}
+
+void TfrmMiniNav::setErrorsPerMinuteText(const std::string& text) {
+  StatusBar1->Panels()->Items(0)->SetText(text);
+}
+
+void TfrmMiniNav::showRovioStatus(const TMiniNavRovioStatus& status) {
+  peakBattery->SetPosition(status.battery);
+  peakWiFi->SetPosition(status.wifi);
+  ledDocked->SetChecked(status.docked);
+  ledIR->SetChecked(status.irActive);
+  obstacleBlinking_ = status.obstacle;
+  ledObstacle->SetChecked(status.obstacle);
+  pnlChargingStatus->SetCaption(status.chargingText);
+  lblLastUpdate->SetCaption("Last update: " + FormatDateTime("hh:nn:ss", status.when));
+}
+
+// --- TMiniNavServerListFace ---
+
+void TfrmMiniNav::setCallControlsEnabled(bool enabled) { pnlCallControls->SetEnabled(enabled); }
+
+void TfrmMiniNav::fillServerList(const std::vector<std::string>& names) {
+  lstServerNames->Items()->Clear();
+  for (const std::string& name : names) lstServerNames->Items()->Add(name);
+  lstServerNames->Repaint();
+}

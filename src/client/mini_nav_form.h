@@ -1,0 +1,231 @@
+#pragma once
+// TfrmMiniNav ("Vova Zurizovez"): the remote user's driving screen, docked into the main
+// window's "Mini-Navigator" tab. The form itself: its controls, tabs and menus, its life cycle
+// (start-up once on the first show, closing hides it until the program shuts down, a once-only
+// shut-down), the drive and camera controls with their command table, the refusal of the driving
+// tabs while no Rovio is connected, and the list of remote servers with their Skype online
+// status. The command path is TMiniNavCommandPath (mini_nav_commands.h); the call and the Rovio
+// connection are TMiniNavSession (mini_nav_session.h). The Rovio settings, recording, home and
+// headset controls exist as designed; their actions only write a line that they are not built
+// yet.
+//
+// GUI thread only. Skype notifications, request results and timers arrive as window messages.
+// It never blocks; the boxes it shows are task-modal warnings.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "client/mini_nav_commands.h"
+#include "client/mini_nav_server_list.h"
+#include "client/mini_nav_session.h"
+#include "crossthread/global_initialization_component.h"
+#include "foundation/logs/show_errors_component.h"
+#include "requests/request_result_manager.h"
+#include "requests/rrm_events.h"
+#include "shellkit/peak_meter.h"
+#include "shellkit/shell_form.h"
+#include "vcl/button_controls.h"
+#include "vcl/extctrls.h"
+#include "vcl/label.h"
+#include "vcl/list_box.h"
+#include "vcl/memo.h"
+#include "vcl/menus.h"
+#include "vcl/status_bar.h"
+#include "vcl/tab_controls.h"
+#include "vcl/timer.h"
+#include "vcl/track_bar.h"
+
+// The form's handler makes the page control visible and repaints the form.
+inline constexpr UINT WM_MININAV_SHOW_PAGES = 0x4D1;  // 1233
+
+inline constexpr const char* MINI_NAV_CAPTION = "Vova Zurizovez";
+inline constexpr int32_t MINI_NAV_DEFAULT_WIDTH = 500;
+inline constexpr const char* MINI_NAV_NOT_CONNECTED_CAPTION = "Rovio Is Not Connected";
+inline constexpr const char* MINI_NAV_NOT_CONNECTED_TEXT =
+    "Please connect to a Rovio robot before trying to drive.";
+
+// Which speed a drive control sends.
+enum class TMiniNavSpeed { None, Driving, Turning };
+
+// One row of the command table: a control of the form and what it sends.
+struct TMiniNavControlCommand {
+  const char* control;  // the control's name
+  const char* hint;
+  const char* command;  // on mouse down (drive buttons) or click
+  TMiniNavSpeed speed;
+  const char* releaseCommand;  // on mouse up; nullptr: none
+};
+// The drive buttons, the STOP buttons, the camera buttons and the rotate and test controls.
+const std::vector<TMiniNavControlCommand>& miniNavControlCommands();
+
+class TfrmMiniNav : public TShellForm,
+                    private TMiniNavCommandFace,
+                    private TMiniNavSessionFace,
+                    private TMiniNavServerListFace {
+ public:
+  RTL_CLASS_NAME(TfrmMiniNav, TShellForm)
+  explicit TfrmMiniNav(TComponent* AOwner);
+  ~TfrmMiniNav() override;
+
+  // --- design-time components ---
+  TPageControl* pagMain;
+  TTabSheet* tabConnect;
+  TTabSheet* tabNavigate;
+  TTabSheet* tabEmotiv;
+  TTabSheet* tabErrors;
+  TTabSheet* tabComponents;
+  TTabSheet* tabRobotCommands;
+  TTabSheet* tabRRMForLocalMode;
+  TTabSheet* tabStateMachineStatuses;
+  TPageControl* pagInfo_;
+  TTabSheet* tabHelp;
+  TTabSheet* tabSessionLog;
+  TMemo* memoRobotCommandsLog;
+  TMemo* memoSessionLog;
+  TMemo* memoErrors;
+  TButton* cmdClearErrors;
+  TButton* cmdClearRobotCommands;
+  TCheckBox* chkSuppressRobotCmds;
+  TShowErrorsComponent* ShowErrorsComponent1;
+  TframeRequestResultManager* frameRRMForLocalMode;
+
+  // CONNECT!: the server list and the call controls.
+  TListBox* lstServerNames;
+  TPanel* pnlCallControls;
+  TButton* cmdConnect;
+  TButton* cmdAdd;
+  TButton* cmdHangUp;
+
+  // Navigate and Emotiv EPOC: the drive controls (named as in the command table).
+  TButton* cmdUpButton;
+  TButton* cmdButtonDown;
+  TButton* cmdButtonLeft;
+  TButton* cmdButtonRight;
+  TButton* cmdArrowLeft;
+  TButton* cmdArrowRight;
+  TButton* cmdButtonStop;
+  TButton* cmdStop;
+  TButton* cmdButtonCameraDown;
+  TButton* cmdButtonCameraMiddle;
+  TButton* cmdButtonCameraUp;
+  TButton* zledRotate_45_Left;
+  TButton* zledRotate_90_Left;
+  TButton* zledRotate_135_Left;
+  TButton* zledRotate_45_Right;
+  TButton* zledRotate_90_Right;
+  TButton* zledRotate_135_Right;
+  TButton* zledRotate_180;
+  TCheckBox* switchHeadlight;
+  TCheckBox* switchInfraredDetector;
+  TButton* cmdButtonHome;
+  TButton* cmdButtonSaveHome;
+  TButton* cmdCheckBattery;
+  TButton* cmdButtonTakeAPicture;
+  TTrackBar* trkbarFastDrivingSpeed;
+  TTrackBar* trkbarFastTurningSpeed;
+
+  // Status of the Rovio (Navigate tab).
+  TPeakMeter* peakBattery;
+  TPeakMeter* peakWiFi;
+  TCheckBox* ledDocked;
+  TCheckBox* ledIR;
+  TCheckBox* ledObstacle;
+  TPanel* pnlChargingStatus;
+  TLabel* lblLastUpdate;
+
+  TTimer* timInitialize;
+  TGlobalInitializationComponent* GlobalInitializationComponent1;
+  TRRMEvents* RRMEvents1;
+  TMainMenu* MainMenu1;
+  TMenuItem* mnuShowDebugTabs;
+  TMenuItem* mnuDisableCognitivTriggering;
+
+  // --- the pieces ---
+  TMiniNavCommandPath& commands() { return *commands_; }
+  TMiniNavSession& session() { return *session_; }
+  TMiniNavServerList& serverList() { return *serverList_; }
+
+  // --- the form's operations ---
+  bool isRovioConnected() override { return session_->isConnected(); }
+  // Set while a drive button is held down (read by the once-a-second report request).
+  bool isDriveButtonHeld() const { return driveButtonHeld_; }
+  void showDrivingTabs() override;
+  void showConnectTab() override;
+  void showDebugTabs(bool visible);
+  // The request result manager the command steps run with (the client logic form's); none: the
+  // process-wide Skype request result manager.
+  void setCommandRequestResultManager(const IPtr<IManageRequestSteps>& manager) {
+    commandManager_ = manager;
+  }
+  // Hands the form's request events to the Skype request result manager's form.
+  std::function<void(TRRMEvents* events)> vsi_HandOffRRMEvents;
+  // Shows the select-remote-server wizard modally and answers its modal result (2: cancelled).
+  std::function<int()> vsi_RunSelectRemoteServerWizard;
+
+  // Connect!, Add and Hang up.
+  void cmdConnectClick();
+  void cmdAddClick();
+  void cmdHangUpClick();
+  int runSelectRemoteServerWizard();
+
+  // The stream the commands go to (the Skype link's main stream unless replaced).
+  void setStream(std::unique_ptr<TMiniNavStream> stream) { stream_ = std::move(stream); }
+  bool isObstacleBlinking() const { return obstacleBlinking_; }
+
+  // The program is shutting down: closing no longer only hides the form.
+  void setProgramShuttingDown(bool value) { programShuttingDown_ = value; }
+  bool isShutDown() const { return shutDown_; }
+
+ protected:
+  void startUpForm() override;
+  void closeForm(bool wasStarted) override;
+  void DoClose(TCloseAction& Action) override;
+  void DoDestroy() override;
+
+ private:
+  void makeComponents();
+  void makeDriveControls();
+  void bindHandlers();
+  void bindControlCommand(const TMiniNavControlCommand& row);
+  TButton* button(const std::string& name) const;
+  int speedOf(TMiniNavSpeed speed) const;
+  void driveReleased(TObject* Sender, const char* releaseCommand);
+  void pageChanged();
+  void WMShowPages(TMessage& message);
+  void notBuiltYet(const std::string& what);
+  void shutDownOnce();
+
+  // --- TMiniNavCommandFace ---
+  bool isStreamReady(std::string& reason) override;
+  void getStreamResourceID(TExtendedResourceID& resourceID) override;
+  void writeToStream(const std::string& pipeMessage) override;
+  IPtr<IManageRequestSteps> getRequestResultManager() override;
+  bool areRobotCommandsSuppressed() override { return chkSuppressRobotCmds->Checked(); }
+  void showWarning(const std::string& text) override;
+  void addSessionLogLine(const std::string& text) override;
+  // --- TMiniNavSessionFace ---
+  IPtr<IManageRequestSteps> getOwnRequestResultManager() override;
+  const TExtendedResourceID& getOwnResourceID() override { return ownResourceID_; }
+  void showConnectButton() override;
+  void showHangUpButton() override;
+  void setCallStatusText(const std::string& text) override;
+  void setErrorsPerMinuteText(const std::string& text) override;
+  void showRovioStatus(const TMiniNavRovioStatus& status) override;
+  bool isDriveButtonHeldNow() override { return driveButtonHeld_; }
+  // --- TMiniNavServerListFace ---
+  void setCallControlsEnabled(bool enabled) override;
+  void fillServerList(const std::vector<std::string>& names) override;
+
+  std::unique_ptr<TMiniNavStream> stream_;
+  std::unique_ptr<TMiniNavCommandPath> commands_;
+  std::unique_ptr<TMiniNavSession> session_;
+  std::unique_ptr<TMiniNavServerList> serverList_;
+  IPtr<IManageRequestSteps> commandManager_;
+  TExtendedResourceID ownResourceID_;
+  bool driveButtonHeld_ = false;
+  bool programShuttingDown_ = false;
+  bool obstacleBlinking_ = false;
+  bool shutDown_ = false;
+};

@@ -1,0 +1,233 @@
+// The driving screen's session against a fake server end: the connect machine's run to the
+// connected state, the Rovio's reports on the meters, the once-a-second request for a fresh
+// report when the last one is stale, the end of the call and Hang up; the server list's call
+// controls coming back after a failed status batch.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "client/support/mini_nav_fixture.h"
+#include "rtl/datetime.h"
+#include "transport/rovio_records.h"
+
+namespace mininavtest {
+namespace {
+
+using Strings = std::vector<std::string>;
+
+// A report of the robot with every field ("name = value"), some of them given, some left out.
+std::string reportText(const std::map<std::string, std::string>& values,
+                       const std::set<std::string>& leftOut = {}) {
+  std::string text = "Cmd = nav\n";
+  bool first = true;
+  for (size_t i = 1; i < ROVIO_REPORT_FIELD_NAMES.size(); ++i) {
+    const std::string name(ROVIO_REPORT_FIELD_NAMES[i]);
+    if (leftOut.count(name)) continue;
+    const auto given = values.find(name);
+    text += (first ? "" : "|") + name + " = " + (given == values.end() ? "0" : given->second);
+    first = false;
+  }
+  return text;
+}
+
+class MiniNavSession : public MiniNavTest {
+ protected:
+  TMiniNavSession& session() { return form_->session(); }
+  int fullReportRequests() const {
+    int n = 0;
+    for (const Written& w : server_->written) n += w.command == MINI_NAV_FULL_ROVIO_REPORT;
+    return n;
+  }
+  // The connect machine's run up to its last step, the server answering each request.
+  void connect(const std::string& ratioAnswer = "REQUEST_COMPRESS_RATIO_MB_PER_SEC: 1.5") {
+    session().connectionChangeListener = [this](bool connected) {
+      listenerHeard_.push_back(connected);
+    };
+    session().startConnectToRovio();
+    hubtest::pumpUntilIdle();
+    ASSERT_EQ(sentCommands(), Strings{"CONNECT_ROVIO"});
+    answerSimple(lastWritten("CONNECT_ROVIO"), "Rovio connected");
+    ASSERT_EQ(sentCommands().back(), "REQUEST_COMPRESS_RATIO_MB_PER_SEC");
+    answerSimple(lastWritten("REQUEST_COMPRESS_RATIO_MB_PER_SEC"), ratioAnswer);
+    ASSERT_TRUE(session().isConnected());
+    ASSERT_EQ(sentCommands().back(), MINI_NAV_FULL_ROVIO_REPORT);
+  }
+  void reportFullStatus() {
+    answerReport(
+        lastWritten(MINI_NAV_FULL_ROVIO_REPORT),
+        reportText({{"battery", "120"}, {"wifi_ss", "12"}, {"charging", "80"}, {"flags", "6"}}));
+  }
+  std::vector<bool> listenerHeard_;
+};
+
+TEST_F(MiniNavSession, TheConnectMachineConnectsTheRovioAndItsReportReachesTheMeters) {
+  connect();
+  EXPECT_TRUE(hasLine(form_->memoSessionLog, "(CONNECTING TO ROVIO) : CONNECT_ROVIO"));
+  EXPECT_TRUE(hasLine(form_->memoSessionLog, "Updating Rovio's settings"));
+  EXPECT_TRUE(hasLine(form_->memoSessionLog, "CONNECTED.  Waiting for Rovio status reports ..."));
+  EXPECT_TRUE(hasLine(form_->memoRobotCommandsLog, "Rovio is now connected..."));
+  EXPECT_EQ(listenerHeard_, std::vector<bool>{true});
+  EXPECT_DOUBLE_EQ(session().compressionRatioMBperSec(), 1.5);
+  EXPECT_TRUE(form_->tabNavigate->TabVisible());
+  EXPECT_EQ(form_->pagMain->ActivePage(), form_->tabEmotiv);
+  EXPECT_TRUE(form_->pagMain->Visible());
+  EXPECT_TRUE(session().timOnceASecond->Enabled());
+  // Every request of the run goes under the run's request ID.
+  const std::string run = session().statemConnectToRovio_mininav_->getCurrentRequestID();
+  EXPECT_EQ(lastWritten("CONNECT_ROVIO").requestID, run);
+  EXPECT_EQ(lastWritten(MINI_NAV_FULL_ROVIO_REPORT).requestID, run);
+
+  reportFullStatus();
+  EXPECT_EQ(form_->peakBattery->Position(), 120);
+  EXPECT_EQ(form_->peakWiFi->Position(), 12);
+  EXPECT_TRUE(form_->ledDocked->Checked());
+  EXPECT_TRUE(form_->ledIR->Checked());
+  EXPECT_TRUE(form_->isObstacleBlinking());
+  EXPECT_EQ(form_->pnlChargingStatus->Caption(), rovioChargingStatusToText(80));
+  EXPECT_EQ(form_->lblLastUpdate->Caption(), "Last update: 09:00:00");
+  EXPECT_DOUBLE_EQ(form_->commands().getLastRovioUpdateTime(), Now());
+  EXPECT_TRUE(session().statemConnectToRovio_mininav_->isBusy()) << "the run stays for reports";
+  EXPECT_TRUE(lines(form_->memoErrors).empty());
+  EXPECT_TRUE(loopErrors_.empty());
+}
+
+TEST_F(MiniNavSession, AReportWithoutAFieldLeavesTheStatusAsItWasUntilTheFieldArrives) {
+  connect();
+  answerReport(lastWritten(MINI_NAV_FULL_ROVIO_REPORT),
+               reportText({{"battery", "99"}}, {"wifi_ss"}));
+  EXPECT_EQ(form_->peakBattery->Position(), 0);
+  EXPECT_EQ(form_->lblLastUpdate->Caption(), "");
+  EXPECT_DOUBLE_EQ(form_->commands().getLastRovioUpdateTime(), 0);
+  // The next report brings the missing field; the merged report is complete.
+  answerReport(lastWritten(MINI_NAV_FULL_ROVIO_REPORT), "Cmd = nav\nwifi_ss = 7");
+  EXPECT_EQ(form_->peakBattery->Position(), 99);
+  EXPECT_EQ(form_->peakWiFi->Position(), 7);
+  EXPECT_TRUE(lines(form_->memoErrors).empty());
+}
+
+TEST_F(MiniNavSession, AStaleStatusIsAskedForEverySecondWhileNoDriveButtonIsHeld) {
+  connect();
+  reportFullStatus();
+  const int before = fullReportRequests();
+  // 1, 2 and 3 seconds old: nothing; 4 and 5 seconds old: one request each.
+  struct Step {
+    int seconds;
+    int requests;
+  } steps[] = {{1, 0}, {2, 0}, {3, 0}, {4, 1}, {5, 2}};
+  int now = 0;
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.seconds);
+    advanceSeconds(s.seconds - now);
+    now = s.seconds;
+    EXPECT_EQ(fullReportRequests() - before, s.requests);
+  }
+  // A fresh report stops the requests until it is stale in its turn.
+  reportFullStatus();
+  const int afterReport = fullReportRequests();
+  advanceSeconds(3);
+  EXPECT_EQ(fullReportRequests(), afterReport);
+
+  // While a drive button is held nothing is asked for; a camera click holds nothing.
+  form_->pagMain->SetActivePage(form_->tabNavigate);
+  press(form_->cmdUpButton);
+  const int held = fullReportRequests();
+  advanceSeconds(3);
+  EXPECT_EQ(fullReportRequests(), held);
+  release(form_->cmdUpButton);
+  acknowledge(lastWritten("move_forward"));
+  ASSERT_TRUE(form_->cmdButtonCameraUp->click());
+  hubtest::pumpUntilIdle();
+  EXPECT_FALSE(form_->isDriveButtonHeld());
+  advanceSeconds(5);
+  EXPECT_GT(fullReportRequests(), held) << "the requests go on after a camera button";
+}
+
+TEST_F(MiniNavSession, AWrongCompressionRatioIsShownAndTheRunStillConnects) {
+  struct Case {
+    const char* answer;
+    const char* error;
+  } cases[] = {
+      {"OTHER_COMMAND: 1.5",
+       "Wrong command name received in the result.  Expected(REQUEST_COMPRESS_RATIO_MB_PER_SEC), "
+       "received: OTHER_COMMAND"},
+      {"REQUEST_COMPRESS_RATIO_MB_PER_SEC: fast",
+       "The string result received is not a number: fast"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    server_->written.clear();
+    form_->memoErrors->Lines()->Clear();
+    connect(c.answer);
+    EXPECT_TRUE(hasLine(form_->memoErrors,
+                        std::string("The result of the movie compression ratio request failed "
+                                    "with the error message: ") +
+                            c.error));
+    form_->cmdHangUpClick();
+    hubtest::pumpUntilIdle();
+    session().setRovioConnected(false);
+  }
+}
+
+TEST_F(MiniNavSession, TheEndOfTheCallSwitchesTheSessionOff) {
+  connect();
+  reportFullStatus();
+  form_->cmdConnect->SetVisible(false);
+  form_->cmdHangUp->SetVisible(true);
+  session().frameCallSkypeUser1->setCallID(7);
+  // Another call's end is not ours.
+  session().callStatusChanged(TSKDRec_CallStatus{8, "FINISHED"});
+  EXPECT_TRUE(session().isConnected());
+
+  session().callStatusChanged(TSKDRec_CallStatus{7, "FINISHED"});
+  EXPECT_FALSE(session().isConnected());
+  EXPECT_EQ(listenerHeard_, (std::vector<bool>{true, false}));
+  EXPECT_EQ(form_->StatusBar1->Panels()->Items(2)->Text(), " Offline");
+  EXPECT_TRUE(form_->cmdConnect->Visible());
+  EXPECT_FALSE(form_->cmdHangUp->Visible());
+
+  session().callFinished();
+  EXPECT_FALSE(session().timOnceASecond->Enabled());
+  EXPECT_DOUBLE_EQ(form_->commands().getLastRovioUpdateTime(), 0);
+  EXPECT_EQ(form_->pagMain->ActivePage(), form_->tabConnect);
+  EXPECT_TRUE(hasLine(form_->memoSessionLog, "Skype video call has ended."));
+  // Commands are refused now.
+  dialogs_->expect("").withText(MINI_NAV_WARN_WAIT_FOR_ROVIO).answer(IDOK);
+  form_->commands().sendClearCommand();
+}
+
+TEST_F(MiniNavSession, HangUpEndsTheConnectRunAndReleasesTheBusyFlag) {
+  connect();
+  form_->pagMain->SetActivePage(form_->tabNavigate);
+  press(form_->cmdUpButton);
+  ASSERT_TRUE(form_->commands().isCommandBusy());
+  form_->cmdHangUpClick();
+  hubtest::pumpUntilIdle();
+  EXPECT_TRUE(hasLine(form_->memoSessionLog, "Disconnecting from Rovio."));
+  EXPECT_FALSE(form_->commands().isCommandBusy());
+  EXPECT_FALSE(session().statemConnectToRovio_mininav_->isBusy());
+  EXPECT_TRUE(form_->cmdConnect->Visible());
+}
+
+// --- the server list ---
+
+TEST_F(MiniNavTest, AFailedServerStatusBatchGivesTheCallControlsBack) {
+  std::vector<std::string> statuses;
+  form_->serverList().readServerNames = [] { return std::vector<std::string>{"bob", "b\xF6rje"}; };
+  // Without a Skype link each status query fails.
+  form_->serverList().refreshServerList();
+  EXPECT_FALSE(form_->pnlCallControls->Enabled());
+  advanceSeconds(1);
+  EXPECT_TRUE(form_->pnlCallControls->Enabled());
+  ASSERT_EQ(form_->lstServerNames->Items()->Count(), 2);
+  EXPECT_EQ(form_->lstServerNames->Items()->Strings(1), "b\xF6rje");
+  // A refresh afterwards runs again.
+  form_->serverList().refreshServerList();
+  advanceSeconds(1);
+  EXPECT_TRUE(form_->pnlCallControls->Enabled());
+}
+
+}  // namespace
+}  // namespace mininavtest
