@@ -5,35 +5,64 @@
 
 namespace webui {
 
-int ControlIds::of(const TControl* c) {
-  auto [it, added] = ids_.try_emplace(c, next_);
-  if (added) byId_[next_++] = c;
+// Told when a numbered control or item is freed.
+class ControlIds::Watcher : public TComponent {
+ public:
+  explicit Watcher(ControlIds& ids) : TComponent(nullptr), ids_(ids) {}
+  void Notification(TComponent* AComponent, TOperation Operation) override {
+    TComponent::Notification(AComponent, Operation);
+    if (Operation != opRemove) return;
+    // AComponent may be half destroyed: its address is all that is used.
+    ids_.freed(AComponent);
+  }
+
+ private:
+  ControlIds& ids_;
+};
+
+ControlIds::ControlIds() : watcher_(std::make_unique<Watcher>(*this)) {}
+
+ControlIds::~ControlIds() {
+  OnFreed = nullptr;
+  watcher_.reset();
+}
+
+int ControlIds::add(const TComponent* key, TComponent* object) {
+  auto [it, added] = ids_.try_emplace(key, next_);
+  if (added) {
+    byId_[next_++] = key;
+    object->FreeNotification(watcher_.get());
+  }
   return it->second;
+}
+
+int ControlIds::of(const TControl* c) {
+  return add(c, const_cast<TComponent*>(static_cast<const TComponent*>(c)));
 }
 
 int ControlIds::of(const TMenuItem* m) {
-  auto [it, added] = ids_.try_emplace(m, next_);
-  if (added) byId_[next_++] = m;
-  return it->second;
+  return add(m, const_cast<TComponent*>(static_cast<const TComponent*>(m)));
+}
+
+void ControlIds::freed(const TComponent* key) {
+  auto it = ids_.find(key);
+  if (it == ids_.end()) return;
+  const int id = it->second;
+  byId_.erase(id);
+  ids_.erase(it);
+  if (OnFreed) OnFreed(id);
 }
 
 int ControlIds::known(const TControl* c) const {
-  auto it = ids_.find(c);
+  auto it = ids_.find(static_cast<const TComponent*>(c));
   return it == ids_.end() ? 0 : it->second;
-}
-
-void ControlIds::forget(const TControl* c) {
-  auto it = ids_.find(c);
-  if (it == ids_.end()) return;
-  byId_.erase(it->second);
-  ids_.erase(it);
 }
 
 namespace {
 
 // Walks the tree down from root, never reading the candidate (it may be freed).
-TControl* holds(TControl* root, const void* candidate) {
-  if (static_cast<const void*>(root) == candidate) return root;
+TControl* holds(TControl* root, const TComponent* candidate) {
+  if (static_cast<const TComponent*>(root) == candidate) return root;
   if (auto* w = dynamic_cast<TWinControl*>(root))
     for (int i = 0; i < w->ControlCount(); ++i)
       if (TControl* c = holds(w->Controls(i), candidate)) return c;
@@ -57,7 +86,7 @@ TMenuItem* ControlIds::findMenuItem(int id) const {
     TMainMenu* menu = mainMenuOf(*Screen->Forms(i));
     if (!menu) continue;
     for (TMenuItem* m : menu->AllItems())
-      if (static_cast<const void*>(m) == it->second) return m;
+      if (static_cast<const TComponent*>(m) == it->second) return m;
   }
   return nullptr;
 }

@@ -61,6 +61,10 @@ std::string textOf(const nlohmann::json& j, const char* key) {
 
 ModelBridge::ModelBridge(WebServer& server) : server_(server) {
   window_ = AllocateHWnd([this](TMessage& m) { windowMessage(m); });
+  ids_.OnFreed = [this](int id) {
+    JsonText j;
+    queue(j.beginObject().number("id", id).text("p", "Destroyed").endObject().take());
+  };
   previousControlObserver_ = TControl::PropertyObserver();
   TControl::PropertyObserver() = [this](TControl& c, const char* p) {
     if (previousControlObserver_) previousControlObserver_(c, p);
@@ -94,14 +98,7 @@ void ModelBridge::queue(std::string json) {
 
 void ModelBridge::controlChanged(TControl& c, const char* property) {
   const std::string_view p = property;
-  if (c.HasState(csDestroying)) {
-    if (const int id = ids_.known(&c)) {
-      JsonText j;
-      queue(j.beginObject().number("id", id).text("p", "Destroyed").endObject().take());
-      ids_.forget(&c);
-    }
-    return;
-  }
+  if (c.HasState(csDestroying)) return;  // told as "Destroyed" when it is freed
   if (isTopLevelForm(c)) {
     if (p == "Visible") return;  // told as "Showing"
     if (p == "Showing") {

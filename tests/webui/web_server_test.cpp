@@ -100,6 +100,8 @@ TEST_F(WebServerTest, AnUpgradedConnectionAnswersWithTheAcceptKeyAndCarriesMessa
   hubtest::pumpUntil([&] { return !texts_.empty(); });
   ASSERT_EQ(texts_.size(), 1u);
   EXPECT_EQ(texts_[0], "{\"a\":1}");
+  hubtest::pumpUntil([&] { return !client.rawTexts.empty(); });
+  EXPECT_EQ(client.rawTexts, std::vector<std::string>{"echo {\"a\":1}"});
 }
 
 TEST_F(WebServerTest, ABrokenFrameEndsTheWebSocketWithItsCloseCode) {

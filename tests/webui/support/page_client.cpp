@@ -64,9 +64,11 @@ void PageClient::onData() {
   }
   webui::WsMessage m;
   while (reader_.next(m)) {
-    if (m.opcode == webui::WsOpcode::Text)
-      texts.push_back(nlohmann::json::parse(m.data));
-    else if (m.opcode == webui::WsOpcode::Binary)
+    if (m.opcode == webui::WsOpcode::Text) {
+      rawTexts.push_back(m.data);
+      texts.push_back(nlohmann::json::parse(m.data, nullptr, false));  // discarded when no JSON
+      if (onText) onText(texts.back());
+    } else if (m.opcode == webui::WsOpcode::Binary)
       binaries.push_back(m.data);
   }
 }

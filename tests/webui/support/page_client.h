@@ -3,6 +3,7 @@
 // plat's sockets that sends one HTTP request (a plain GET or the WebSocket upgrade), keeps the
 // response head, and after an upgrade reads the server's frames and sends masked ones, as a
 // browser does. Test (GUI) thread only; every step is driven by the test pumping its loop.
+#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -31,14 +32,18 @@ class PageClient {
   const std::string& response() const { return response_; }
   bool closed() const { return closed_; }
 
+  // Called with each text message as it arrives (a test's page answering a dialog, say).
+  std::function<void(const nlohmann::json&)> onText;
   // The text messages received so far, parsed; binary messages apart.
   std::vector<nlohmann::json> texts;
+  std::vector<std::string> rawTexts;
   std::vector<std::string> binaries;
   // Every change object of the "changes" messages received, in order.
   std::vector<nlohmann::json> changes() const;
   // Forgets what was received.
   void clear() {
     texts.clear();
+    rawTexts.clear();
     binaries.clear();
   }
   webui::WebSocketReader& reader() { return reader_; }
