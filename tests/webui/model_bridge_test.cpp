@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
+#include "common/fn_thread.h"
 #include "plat/messages.h"
 #include "vcl/application.h"
 #include "vcl/dialogs.h"
 #include "webui/support/face_fixture.h"
+#include "webui/web_dialog_service.h"
 
 namespace {
 
@@ -544,6 +548,32 @@ TEST_F(ModelBridgeTest, ADialogOpenWhenAPageConnectsIsInItsSnapshot) {
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0]["caption"], "Hubrion");
   EXPECT_EQ(seen[0]["icon"], "information");
+}
+
+// Another thread's dialog is shown by the GUI thread, and the thread waits for the page's answer.
+TEST_F(ModelBridgeTest, AnotherThreadsDialogWaitsForThePagesAnswer) {
+  std::vector<json> shown;
+  answerDialogs(*page_, IDRETRY, shown);
+  std::atomic<int> result{0};
+  hubtest::TFnThread worker(
+      [&] { result = vcl::applicationMessageBox("Lost the robot.", "Hubrion", MB_RETRYCANCEL); });
+  worker.Start();
+  hubtest::pumpUntil([&] { return result.load() != 0; });
+  worker.WaitFor();
+  EXPECT_EQ(result.load(), IDRETRY);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0]["text"], "Lost the robot.");
+}
+
+// Gone with the face, the dialogs of a program go back to the service before it.
+TEST_F(ModelBridgeTest, TheFaceInstallsItsDialogServiceWhileItLives) {
+  auto before = vcl::dialogs();
+  EXPECT_NE(dynamic_cast<webui::WebDialogService*>(before.get()), nullptr);
+  page_.reset();
+  face_.reset();
+  EXPECT_EQ(dynamic_cast<webui::WebDialogService*>(vcl::dialogs().get()), nullptr);
+  // A call now is answered at once by the service before it.
+  EXPECT_EQ(vcl::applicationMessageBox("x", "y", MB_OKCANCEL), IDOK);
 }
 
 }  // namespace
