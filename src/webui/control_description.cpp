@@ -1,5 +1,7 @@
 #include "webui/control_description.h"
 
+#include <vector>
+
 #include "vcl/buttons.h"
 #include "vcl/comctrls.h"
 #include "vcl/extctrls.h"
@@ -67,6 +69,11 @@ void treeNodes(JsonText& out, TTreeNode* node) {
     out.endObject();
   }
   out.endArray();
+}
+
+std::vector<StateDescriber>& describers() {
+  static std::vector<StateDescriber> list;
+  return list;
 }
 
 void range(JsonText& out, int min, int max, int position) {
@@ -288,9 +295,16 @@ void describeState(TControl& c, ControlIds& ids, JsonText& out) {
         .number("borderStyle", int(f->BorderStyle()))
         .number("windowState", int(f->WindowState()))
         .number("activeControl", f->ActiveControl() ? ids.of(f->ActiveControl()) : 0);
+  } else {
+    for (const StateDescriber& d : describers())
+      if (d(c, out)) break;
   }
   out.endObject();
 }
+
+void addStateDescriber(StateDescriber describer) { describers().push_back(std::move(describer)); }
+
+void clearStateDescribers() { describers().clear(); }
 
 void describeMenuItems(TMenuItem& root, ControlIds& ids, JsonText& out) {
   out.beginArray("menu");

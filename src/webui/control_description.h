@@ -6,6 +6,7 @@
 // told as that property's value, or, for a kind's own property, as the kind's whole state.
 // GUI thread only (it reads the model); never raises for a control of a kind it does not know
 // (that kind has the common properties only).
+#include <functional>
 #include <string>
 
 #include "vcl/controls.h"
@@ -30,6 +31,14 @@ void describeState(TControl& control, ControlIds& ids, JsonText& out);
 // "TabOrder", "TabStop", "Align", "Cursor").
 bool describeCommonProperty(TControl& control, std::string_view property, JsonText& out,
                             std::string_view key = "v");
+// The state of kinds this layer does not know (the UI kit's LEDs and meters stand above it): a
+// program adds a describer, which writes the state's members of a control it takes and returns
+// true, or returns false and writes nothing. Describers are asked in the order added, for a
+// control of no kind known here. GUI thread only, before the face starts.
+using StateDescriber = std::function<bool(TControl& control, JsonText& out)>;
+void addStateDescriber(StateDescriber describer);
+void clearStateDescribers();  // for tests
+
 // A menu's items (visible ones and not), as the array "menu".
 void describeMenuItems(TMenuItem& root, ControlIds& ids, JsonText& out);
 

@@ -75,6 +75,12 @@ bool applyInput(TControl& c, const InputEvent& e) {
     auto* pc = dynamic_cast<TPageControl*>(&c);
     return pc && pc->selectTab(e.index);
   }
+  if (ev == "focus") {
+    auto* w = dynamic_cast<TWinControl*>(&c);
+    if (!w || !w->CanFocus()) return false;
+    if (!w->Focused()) w->SetFocus();
+    return true;
+  }
   if (ev == "close") {
     auto* f = dynamic_cast<TCustomForm*>(&c);
     if (!f || !f->Showing()) return false;

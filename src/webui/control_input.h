@@ -1,7 +1,7 @@
 #pragma once
 // What the page sends back as a person's input, and its running on the model as the model's own
 // user actions (click, mouse down and up, keys, text edited, selection, check, track bar and
-// scroll positions, page change, form close), so the designed handlers run as they would for
+// scroll positions, page change, focus, form close), so the designed handlers run as they would for
 // that input. GUI thread only, from a posted message (never inside a socket's event); what a
 // handler raises goes to the caller (the bridge hands it to the application).
 #include <string>
@@ -12,7 +12,8 @@ namespace webui {
 
 struct InputEvent {
   std::string event;  // "click", "dblclick", "mousedown", "mouseup", "keydown", "keyup",
-                      // "keypress", "text", "select", "check", "position", "page", "close"
+                      // "keypress", "text", "select", "check", "position", "page", "focus",
+                      // "close"
   int id = 0;         // the control's number
   int button = 0;     // mbLeft, mbRight, mbMiddle
   TShiftState shift = 0;

@@ -107,8 +107,7 @@ function applyCommon(n, e) {
   e.title = n.showHint ? n.hint : "";
   if ("disabled" in e) e.disabled = !n.enabled;
   e.setAttribute("aria-disabled", n.enabled ? "false" : "true");
-  if (n.tabOrder !== undefined && n.tabStop !== undefined && !n.tabStop && e.tabIndex >= 0 &&
-      !("disabled" in e)) e.tabIndex = -1;
+  if (n.tabStop === false && e.tabIndex >= 0) e.tabIndex = -1;
 }
 
 function pointer(n, e) {
@@ -125,18 +124,21 @@ function pointer(n, e) {
       shift: shiftOf(ev), x: Math.round(ev.clientX - r.left), y: Math.round(ev.clientY - r.top) });
   });
 }
-function keys(n, e, textual) {
-  const special = k => ["Enter", "Escape", "Tab", "F1", "F2", "F3", "F4", "F5", "F6", "F7",
-    "F8", "F9", "F10", "F11", "F12", "PageUp", "PageDown"].includes(k) ||
-    (!textual && true);
+// Keys go to the model as the keys of a window; an input the browser edits itself keeps the
+// keys that edit (they come as the whole new text), a button those that press it (a click).
+function keys(n, e, textual, pressKeys) {
+  const special = k => !textual || ["Enter", "Escape", "Tab", "F1", "F2", "F3", "F4", "F5", "F6",
+    "F7", "F8", "F9", "F10", "F11", "F12", "PageUp", "PageDown"].includes(k);
+  const pressing = k => pressKeys && (k === "Enter" || k === " ");
   e.addEventListener("keydown", ev => {
     if (ev.target !== e && !e.contains(ev.target)) return;
-    if (special(ev.key)) input(n.id, "keydown", { key: ev.keyCode, shift: shiftOf(ev) });
+    if (special(ev.key) && !pressing(ev.key)) input(n.id, "keydown", { key: ev.keyCode, shift: shiftOf(ev) });
     if (!textual && ev.key.length === 1) input(n.id, "keypress", { text: ev.key });
   });
   e.addEventListener("keyup", ev => {
-    if (special(ev.key)) input(n.id, "keyup", { key: ev.keyCode, shift: shiftOf(ev) });
+    if (special(ev.key) && !pressing(ev.key)) input(n.id, "keyup", { key: ev.keyCode, shift: shiftOf(ev) });
   });
+  e.addEventListener("focus", () => input(n.id, "focus"));
 }
 
 function richParagraphs(box, lines) {
@@ -207,7 +209,7 @@ function build(n) {
     if (s.down) e.setAttribute("aria-pressed", "true");
     pointer(n, e);
     e.addEventListener("click", ev => { if (ev.detail === 0) input(n.id, "click"); });
-    keys(n, e, true);
+    keys(n, e, true, true);
   } else if (kindIs(n, "CheckBox", "RadioButton")) {
     e = el("label", "ctl");
     const box = el("input");
@@ -368,6 +370,7 @@ function build(n) {
     // Panels, frames, tab sheets, scroll boxes, paint boxes and kinds the page does not know.
     e = el("div", "ctl");
     if (kindIs(n, "Led", "LED")) e.classList.add("led");
+    if (s.color) e.style.backgroundColor = s.color;  // a described kind's own colour (an LED's)
     if (kindIs(n, "Panel") && s.showCaption !== false && n.text) {
       const c = el("span", "", strip(n.text));
       c.style.position = "absolute"; c.style.inset = "0"; c.style.display = "flex";
@@ -499,7 +502,7 @@ function modalCheck() {
 function focusActive(f) {
   const id = f.state.activeControl;
   const e = id && elements.get(id);
-  if (e && e.focus && f.state.active) e.focus();
+  if (e && e.focus && f.state.active && !e.contains(document.activeElement)) e.focus();
 }
 
 const common = { Bounds: "bounds", Text: "text", Visible: "visible", Enabled: "enabled",
@@ -548,7 +551,14 @@ function change(c) {
       n.state = c.state; return;  // the person is typing: the text comes as "Text"
     }
     n.state = c.state;
-    if (isForm(n)) { modalCheck(); focusActive(n); }
+    if (isForm(n)) {
+      // The window keeps its element (and the focus inside it): only its state is new.
+      const e = elements.get(c.id);
+      if (e) e.classList.toggle("modal", !!n.state.modal);
+      modalCheck();
+      focusActive(n);
+      return;
+    }
   }
   redraw(c.id);
 }

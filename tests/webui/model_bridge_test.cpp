@@ -8,6 +8,7 @@
 #include "plat/messages.h"
 #include "vcl/application.h"
 #include "vcl/dialogs.h"
+#include "webui/control_description.h"
 #include "webui/support/face_fixture.h"
 #include "webui/web_dialog_service.h"
 
@@ -381,6 +382,13 @@ TEST_F(ModelBridgeTest, EachKindOfInputReachesItsHandlerOnTheGuiThread) {
          };
        },
        {"page 1"}},
+      {"the focus taken",
+       "cbRobot",
+       {{"e", "focus"}},
+       [&](auto& a, auto& log) {
+         a.comboBox->OnEnter = [&, note](TObject*) { note(log, "enter"); };
+       },
+       {"enter"}},
       {"the form closed",
        "frmAll",
        {{"e", "close"}},
@@ -469,9 +477,13 @@ TEST_F(ModelBridgeTest, AMessageBoxRaisedByAHandlerShowsInThePageAndItsButtonAns
   EXPECT_EQ(shown[0]["text"], "Drive on? \xe2\x82\xac");
   EXPECT_EQ(shown[0]["buttons"], json::parse(R"([{"result":6,"caption":"Yes"},
                                                   {"result":7,"caption":"No"}])"));
-  bool done = false;
-  for (const auto& t : page_->texts) done = done || t["t"] == "dialogDone";
-  EXPECT_TRUE(done);
+  // The page is told the box is gone (it may be on its way still when ShowModal returned).
+  auto done = [&] {
+    for (const auto& t : page_->texts)
+      if (t["t"] == "dialogDone" && t["id"] == shown[0]["id"]) return true;
+    return false;
+  };
+  EXPECT_TRUE(hubtest::pumpUntil(done));
 }
 
 TEST_F(ModelBridgeTest, APromptsTextComesBackWithItsOk) {
@@ -574,6 +586,47 @@ TEST_F(ModelBridgeTest, TheFaceInstallsItsDialogServiceWhileItLives) {
   EXPECT_EQ(dynamic_cast<webui::WebDialogService*>(vcl::dialogs().get()), nullptr);
   // A call now is answered at once by the service before it.
   EXPECT_EQ(vcl::applicationMessageBox("x", "y", MB_OKCANCEL), IDOK);
+}
+
+// A kind from above the layer, as the UI kit's meters are.
+class TTestMeter : public TGraphicControl {
+ public:
+  explicit TTestMeter(TComponent* owner) : TGraphicControl(owner) {}
+  RTL_CLASS_NAME(TTestMeter, TGraphicControl)
+  int Position() const { return position_; }
+  void SetPosition(int v) {
+    position_ = v;
+    PropertyChanged("Position");
+  }
+
+ private:
+  int position_ = 0;
+};
+
+TEST_F(ModelBridgeTest, AKindFromAboveTheLayerIsToldByTheDescriberTheProgramAdds) {
+  struct Cleared {
+    ~Cleared() { webui::clearStateDescribers(); }
+  } cleared;
+  webui::addStateDescriber([](TControl& c, webui::JsonText& out) {
+    auto* m = dynamic_cast<TTestMeter*>(&c);
+    if (!m) return false;
+    out.number("min", 0).number("max", 100).number("position", m->Position());
+    return true;
+  });
+  auto* meter = new TTestMeter(all_->form);
+  meter->SetName("pmLevel");
+  meter->SetParent(all_->form);
+  meter->SetPosition(10);
+  auto page = connect();
+  const json snapshot = page->texts.front();
+  const json told = findControl(snapshot, "pmLevel");
+  EXPECT_EQ(told["kind"], "TTestMeter");
+  EXPECT_EQ(told["state"], json::parse(R"({"min":0,"max":100,"position":10})"));
+  const auto changes = changesAfter(*page, [&] { meter->SetPosition(55); });
+  ASSERT_EQ(changes.size(), 1u);
+  EXPECT_EQ(changes[0]["state"]["position"], 55);
+  // Kinds the describer does not take keep an empty state.
+  EXPECT_EQ(findControl(snapshot, "gbGroup")["state"], json::object());
 }
 
 }  // namespace
