@@ -17,6 +17,7 @@
 #include "transport/pipe_message_kinds.h"
 #include "transport/pipes.h"
 #include "transport/simple_results.h"
+#include "webui/websocket.h"
 
 namespace {
 
@@ -208,5 +209,29 @@ int main(int argc, char** argv) {
        "\x04" + delimiterField + "\x0d\x40" + pictures.substr(partHead.size()) + partHead);
   seed("message_accumulator_fuzz", "wildcard",
        std::string("\x0a\x02<?>\x01\x03\x01") + "<a>x<b>y<cc>z<d>");
+  // The web face's requests and WebSocket frames, as the page's browser sends them.
+  const std::string pageGet =
+      "GET /?token=0123456789abcdef0123456789abcdef HTTP/1.1\r\nHost: 127.0.0.1:40000\r\n\r\n";
+  const std::string upgrade =
+      "GET /ws?token=0123456789abcdef0123456789abcdef HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+      "Upgrade: websocket\r\nConnection: keep-alive, Upgrade\r\n"
+      "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
+  seed("http_request_fuzz", "page", std::string(1, '\0') + pageGet);
+  seed("http_request_fuzz", "upgrade_in_reads",
+       std::string("\x03\x01\x07\x28", 4) + upgrade + "\x81\x80\x01\x02\x03\x04");
+  seed("http_request_fuzz", "bad_version", std::string(1, '\0') + "GET / HTTP/2.0\r\n\r\n");
+  const uint8_t mask[4] = {0x37, 0xFA, 0x21, 0x3D};
+  using webui::WsOpcode;
+  const std::string input = R"({"t":"input","id":7,"e":"mousedown","button":0,"x":5,"y":6})";
+  seed("websocket_frame_fuzz", "input",
+       std::string(1, '\0') + webui::webSocketFrame(WsOpcode::Text, input, mask));
+  seed("websocket_frame_fuzz", "fragments_and_ping",
+       std::string("\x04\x01\x05", 3) + std::string("\x01\x82\x37\xfa\x21\x3d", 6) + "\x43\x8e" +
+           webui::webSocketFrame(WsOpcode::Ping, "p", mask) +
+           std::string("\x80\x81\x37\xfa\x21\x3d\x58", 7) +
+           webui::webSocketFrame(WsOpcode::Close, webui::webSocketClosePayload(1000), mask));
+  seed("websocket_frame_fuzz", "server_side_picture",
+       std::string(1, '\x01') + webui::webSocketFrame(WsOpcode::Binary, std::string(300, '\x80')));
+
   return 0;
 }

@@ -20,25 +20,13 @@
 
 #include "common/job_server_peer_protocol.h"
 #include "common/virtual_clock.h"
+#include "common/virtual_time.h"
 #include "plat/async_socket.h"
 #include "plat/clock.h"
 #include "plat/messages.h"
 #include "rtl/sysutils.h"
 
 namespace hubtest {
-
-// Pumps the calling thread until cond() holds; false when it never does. On the virtual clock
-// only: advance(0) waits for what is in flight between sockets of the process (a connect and its
-// accept included) and pumps, without moving time; each round lets answers of answers arrive.
-inline bool pumpUntil(const std::function<bool()>& cond) {
-  auto* vc = dynamic_cast<VirtualClock*>(&plat::clock());
-  if (!vc) return false;
-  for (int round = 0; round < 50; ++round) {
-    if (cond()) return true;
-    vc->advance(0);
-  }
-  return cond();
-}
 
 class JobServerPeer : public JobServerPeerProtocol {
  public:

@@ -1,0 +1,381 @@
+#include "webui/model_bridge.h"
+
+#include <nlohmann/json.hpp>
+
+#include "plat/messages.h"
+#include "plat/windows.h"
+#include "rtl/windows_1252.h"
+#include "vcl/extctrls.h"
+#include "vcl/forms.h"
+#include "vcl/menus.h"
+#include "webui/control_description.h"
+#include "webui/jpeg_picture.h"
+#include "webui/json_text.h"
+#include "webui/web_server.h"
+
+namespace webui {
+
+namespace {
+
+constexpr UINT kFlushMessage = WM_USER + 1;
+constexpr UINT kInputMessage = WM_USER + 2;
+
+// The top-level form a control is on (the form itself for one), or nullptr.
+TCustomForm* topForm(TControl& c) { return GetParentForm(&c, true); }
+
+bool isTopLevelForm(TControl& c) {
+  return !c.Parent() && dynamic_cast<TCustomForm*>(&c) != nullptr;
+}
+
+std::string fromUtf8(const std::string& utf8) {
+  std::string out;
+  uint32_t bad = 0;
+  if (!rtl::utf8ToWindows1252(utf8, out, bad)) {
+    // A character Windows-1252 has no byte for becomes '?', as a Windows edit's ANSI text does.
+    out.clear();
+    for (size_t i = 0; i < utf8.size();) {
+      const unsigned char c = static_cast<unsigned char>(utf8[i]);
+      size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : 4;
+      std::string one;
+      if (rtl::utf8ToWindows1252(utf8.substr(i, n), one, bad))
+        out += one;
+      else
+        out += '?';
+      i += n;
+    }
+  }
+  return out;
+}
+
+int intOf(const nlohmann::json& j, const char* key, int otherwise) {
+  auto it = j.find(key);
+  return it != j.end() && it->is_number_integer() ? it->get<int>() : otherwise;
+}
+
+std::string textOf(const nlohmann::json& j, const char* key) {
+  auto it = j.find(key);
+  return it != j.end() && it->is_string() ? fromUtf8(it->get<std::string>()) : std::string();
+}
+
+}  // namespace
+
+ModelBridge::ModelBridge(WebServer& server) : server_(server) {
+  window_ = AllocateHWnd([this](TMessage& m) { windowMessage(m); });
+  ids_.OnFreed = [this](int id) {
+    JsonText j;
+    queue(j.beginObject().number("id", id).text("p", "Destroyed").endObject().take());
+  };
+  previousControlObserver_ = TControl::PropertyObserver();
+  TControl::PropertyObserver() = [this](TControl& c, const char* p) {
+    if (previousControlObserver_) previousControlObserver_(c, p);
+    controlChanged(c, p);
+  };
+  previousMenuObserver_ = TMenuItem::PropertyObserver();
+  TMenuItem::PropertyObserver() = [this](TMenuItem& m, const char* p) {
+    if (previousMenuObserver_) previousMenuObserver_(m, p);
+    menuItemChanged(m);
+  };
+  server_.OnOpen = [this](WebConnection& c) { opened(c); };
+  server_.OnClosed = [this](WebConnection& c) { closed(c); };
+  server_.OnText = [this](WebConnection& c, const std::string& t) { received(c, t); };
+}
+
+ModelBridge::~ModelBridge() {
+  TControl::PropertyObserver() = previousControlObserver_;
+  TMenuItem::PropertyObserver() = previousMenuObserver_;
+  server_.OnOpen = nullptr;
+  server_.OnClosed = nullptr;
+  server_.OnText = nullptr;
+  DeallocateHWnd(window_);
+}
+
+// ---- The model's changes ----
+
+void ModelBridge::queue(std::string json) {
+  pending_.push_back({nextSeq_++, std::move(json)});
+  if (!flushPosted_) flushPosted_ = PostMessage(window_, kFlushMessage, 0, 0) != 0;
+}
+
+void ModelBridge::controlChanged(TControl& c, const char* property) {
+  const std::string_view p = property;
+  if (c.HasState(csDestroying)) return;  // told as "Destroyed" when it is freed
+  if (isTopLevelForm(c)) {
+    if (p == "Visible") return;  // told as "Showing"
+    if (p == "Showing") {
+      JsonText j;
+      j.beginObject().number("id", ids_.of(&c)).text("p", "Showing").boolean("v", c.Showing());
+      if (c.Showing()) describeControl(c, ids_, j, "form");
+      queue(j.endObject().take());
+      if (c.Showing())
+        for (auto& entry : sessions_) markPictures(c, entry.second);
+      return;
+    }
+  }
+  if (p == "Showing" || p == "Invalidate") return;  // the page follows Visible itself
+  TCustomForm* form = topForm(c);
+  const bool onPage = form && form->Showing();
+  if (p == "Parent") {
+    const int id = onPage ? ids_.of(&c) : ids_.known(&c);
+    if (!id) return;
+    JsonText j;
+    j.beginObject().number("id", id).text("p", "Parent");
+    if (onPage && c.Parent()) {
+      int index = 0;
+      for (int i = 0; i < c.Parent()->ControlCount(); ++i)
+        if (c.Parent()->Controls(i) == &c) index = i;
+      j.number("parent", ids_.of(c.Parent())).number("index", index);
+      describeControl(c, ids_, j, "control");
+    } else {
+      j.number("parent", 0);
+    }
+    queue(j.endObject().take());
+    return;
+  }
+  if (!onPage) return;
+  JsonText j;
+  j.beginObject().number("id", ids_.of(&c)).text("p", p);
+  if (p == "ZOrder" && c.Parent()) {
+    for (int i = 0; i < c.Parent()->ControlCount(); ++i)
+      if (c.Parent()->Controls(i) == &c) j.number("v", i);
+  } else if (!describeCommonProperty(c, p, j)) {
+    describeState(c, ids_, j);
+  }
+  queue(j.endObject().take());
+  if (p == "Picture") pictureChanged(c);
+}
+
+void ModelBridge::menuItemChanged(TMenuItem& m) {
+  TMenu* menu = m.GetParentMenu();
+  auto* main = dynamic_cast<TMainMenu*>(menu);
+  TCustomForm* form = main ? main->Form() : nullptr;
+  if (!form || !form->Showing()) return;
+  JsonText j;
+  j.beginObject().number("id", ids_.of(form)).text("p", "Menu");
+  describeMenuItems(*main->Items(), ids_, j);
+  queue(j.endObject().take());
+}
+
+void ModelBridge::pictureChanged(TControl& image) {
+  const int id = ids_.of(&image);
+  for (auto& entry : sessions_) {
+    if (!entry.second.picturesDirty.insert(id).second) ++skippedPictures_;
+  }
+}
+
+void ModelBridge::markPictures(TControl& root, Session& s) {
+  if (auto* img = dynamic_cast<TImage*>(&root)) {
+    if (img->Picture()->Graphic()) s.picturesDirty.insert(ids_.of(img));
+  }
+  if (auto* w = dynamic_cast<TWinControl*>(&root))
+    for (int i = 0; i < w->ControlCount(); ++i) markPictures(*w->Controls(i), s);
+}
+
+void ModelBridge::flush() {
+  flushPosted_ = false;
+  if (!pending_.empty()) {
+    for (auto& [conn, s] : sessions_) {
+      JsonText j;
+      j.beginObject().text("t", "changes").beginArray("changes");
+      bool any = false;
+      for (const Change& ch : pending_)
+        if (ch.seq >= s.since) {
+          j.raw({}, ch.json);
+          any = true;
+        }
+      j.endArray().endObject();
+      if (any) conn->sendText(j.str());
+    }
+    pending_.clear();
+  }
+  sendPictures();
+}
+
+void ModelBridge::sendPictures() {
+  std::map<int, std::string> encoded;  // one encoding per picture, shared by the pages
+  for (auto& [conn, s] : sessions_) {
+    for (auto it = s.picturesDirty.begin(); it != s.picturesDirty.end();) {
+      const int id = *it;
+      if (s.picturesInFlight.count(id)) {
+        ++it;
+        continue;
+      }
+      it = s.picturesDirty.erase(it);
+      auto* img = dynamic_cast<TImage*>(ids_.find(id));
+      if (!img) continue;
+      auto cached = encoded.find(id);
+      if (cached == encoded.end()) {
+        auto* bitmap = dynamic_cast<const TBitmap*>(img->Picture()->Graphic());
+        cached = encoded.emplace(id, bitmap ? jpegOfBitmap(*bitmap) : std::string()).first;
+      }
+      if (cached->second.empty()) continue;
+      std::string frame;
+      for (int shift = 24; shift >= 0; shift -= 8) frame += char((unsigned(id) >> shift) & 0xFF);
+      frame += cached->second;
+      conn->sendBinary(frame);
+      s.picturesInFlight.insert(id);
+    }
+  }
+}
+
+// ---- Sessions ----
+
+std::string ModelBridge::snapshot() {
+  JsonText j;
+  j.beginObject().text("t", "snapshot").beginArray("forms");
+  for (int i = 0; i < Screen->FormCount(); ++i) {
+    TCustomForm* f = Screen->Forms(i);
+    if (f->Showing() && !f->Parent()) describeControl(*f, ids_, j);
+  }
+  j.endArray().beginArray("dialogs");
+  for (const auto& [id, d] : dialogs_)
+    if (!d.answered) j.raw({}, dialogJson(id, d));
+  j.endArray().endObject();
+  return j.take();
+}
+
+void ModelBridge::opened(WebConnection& c) {
+  Session& s = sessions_[&c];
+  s.since = nextSeq_;
+  c.sendText(snapshot());
+  for (int i = 0; i < Screen->FormCount(); ++i) {
+    TCustomForm* f = Screen->Forms(i);
+    if (f->Showing() && !f->Parent()) markPictures(*f, s);
+  }
+  if (!s.picturesDirty.empty() && !flushPosted_)
+    flushPosted_ = PostMessage(window_, kFlushMessage, 0, 0) != 0;
+}
+
+void ModelBridge::closed(WebConnection& c) { sessions_.erase(&c); }
+
+void ModelBridge::received(WebConnection& c, const std::string& utf8) {
+  nlohmann::json j = nlohmann::json::parse(utf8, nullptr, false);
+  if (!j.is_object()) {
+    ++unusedInputs_;
+    return;
+  }
+  const std::string t = textOf(j, "t");
+  if (t == "ack") {
+    auto it = sessions_.find(&c);
+    if (it == sessions_.end()) return;
+    it->second.picturesInFlight.erase(intOf(j, "id", 0));
+    if (!it->second.picturesDirty.empty() && !flushPosted_)
+      flushPosted_ = PostMessage(window_, kFlushMessage, 0, 0) != 0;
+    return;
+  }
+  if (t == "dialog") {
+    auto it = dialogs_.find(intOf(j, "id", 0));
+    if (it == dialogs_.end() || it->second.answered) return;
+    it->second.answered = true;
+    it->second.answer.result = intOf(j, "result", mrCancel);
+    it->second.answer.value = textOf(j, "value");
+    if (auto f = j.find("files"); f != j.end() && f->is_array())
+      for (const auto& name : *f)
+        if (name.is_string()) it->second.answer.files.push_back(fromUtf8(name.get<std::string>()));
+    // The modal loop waiting for it wakes with the next message.
+    PostMessage(window_, WM_NULL, 0, 0);
+    return;
+  }
+  PendingInput in;
+  if (t == "menu") {
+    in.menu = true;
+    in.event.id = intOf(j, "id", 0);
+  } else if (t == "input") {
+    InputEvent& e = in.event;
+    e.event = textOf(j, "e");
+    e.id = intOf(j, "id", 0);
+    e.button = intOf(j, "button", 0);
+    e.shift = TShiftState(intOf(j, "shift", 0));
+    e.x = intOf(j, "x", -1);
+    e.y = intOf(j, "y", -1);
+    e.key = WORD(intOf(j, "key", 0));
+    e.text = textOf(j, "text");
+    e.index = intOf(j, "index", -1);
+    e.value = intOf(j, "value", 0);
+  } else {
+    ++unusedInputs_;
+    return;
+  }
+  inputs_.push_back(std::move(in));
+  PostMessage(window_, kInputMessage, 0, 0);
+}
+
+void ModelBridge::runInput() {
+  if (inputs_.empty()) return;
+  PendingInput in = std::move(inputs_.front());
+  inputs_.pop_front();
+  if (in.menu) {
+    TMenuItem* m = ids_.findMenuItem(in.event.id);
+    if (!m || !m->click()) ++unusedInputs_;
+    return;
+  }
+  TControl* c = ids_.find(in.event.id);
+  if (!c || !applyInput(*c, in.event)) ++unusedInputs_;
+}
+
+void ModelBridge::windowMessage(TMessage& m) {
+  switch (m.Msg) {
+    case kFlushMessage: flush(); break;
+    case kInputMessage: runInput(); break;
+    default: break;
+  }
+}
+
+void ModelBridge::toAll(const std::string& json) {
+  for (auto& entry : sessions_) entry.first->sendText(json);
+}
+
+// ---- Dialogs ----
+
+std::string ModelBridge::dialogJson(int id, const OpenDialog& d) {
+  const vcl::DialogRequest& r = d.request;
+  JsonText j;
+  j.beginObject()
+      .number("id", id)
+      .text("kind", vcl::dialogKindName(r.kind))
+      .text("caption", r.caption)
+      .text("text", r.text)
+      .text("icon", vcl::dialogIconName(r.icon))
+      .number("default", r.defaultButton)
+      .text("value", r.value);
+  j.beginArray("buttons");
+  for (int b : r.buttons)
+    j.beginObject().number("result", b).text("caption", vcl::dialogResultName(b)).endObject();
+  j.endArray();
+  j.beginObject("file")
+      .text("title", r.file.title)
+      .text("filter", r.file.filter)
+      .text("fileName", r.file.fileName)
+      .text("initialDir", r.file.initialDir)
+      .text("defaultExt", r.file.defaultExt)
+      .boolean("multiSelect", (r.file.options & ofAllowMultiSelect) != 0)
+      .endObject();
+  return j.endObject().take();
+}
+
+int ModelBridge::openDialog(const vcl::DialogRequest& request) {
+  const int id = nextDialog_++;
+  OpenDialog& d = dialogs_[id];
+  d.request = request;
+  JsonText j;
+  j.beginObject().text("t", "dialog").raw("dialog", dialogJson(id, d)).endObject();
+  toAll(j.str());
+  return id;
+}
+
+bool ModelBridge::answered(int dialog) const {
+  auto it = dialogs_.find(dialog);
+  return it == dialogs_.end() || it->second.answered;
+}
+
+vcl::DialogAnswer ModelBridge::closeDialog(int dialog) {
+  auto it = dialogs_.find(dialog);
+  if (it == dialogs_.end()) return {};
+  vcl::DialogAnswer a =
+      it->second.answered ? it->second.answer : vcl::defaultAnswer(it->second.request);
+  dialogs_.erase(it);
+  JsonText j;
+  toAll(j.beginObject().text("t", "dialogDone").number("id", dialog).endObject().str());
+  return a;
+}
+
+}  // namespace webui
