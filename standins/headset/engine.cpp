@@ -11,7 +11,6 @@ namespace {
 
 constexpr int kOk = 0;
 constexpr int kBadProfile = 0x0101;
-constexpr int kBufferTooSmall = 0x0300;
 constexpr int kInvalidTrainingAction = 0x0304;
 constexpr int kInvalidActionField = 0x0306;
 constexpr int kTooManyActions = 0x0307;
@@ -36,8 +35,8 @@ std::string readFile(const std::string& path, bool& ok) {
 }  // namespace
 
 Engine& engine() {
-  static Engine* e = new Engine;  // never destroyed: calls may come while the program ends
-  return *e;
+  static Engine e;  // goes with the library when it is freed
+  return e;
 }
 
 int64_t Engine::nowMs() { return connected_ ? HubPlat_HostTicks() - connectTicks_ : 0; }

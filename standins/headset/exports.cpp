@@ -46,34 +46,32 @@ constexpr int kInvalidParameter = 0x0302;
 // Functions nothing in the program calls: 0, or 1 for the comparisons.
 #define HEADSET_STANDIN_UNUSED(X)                                                                  \
   X(EE_EngineRemoteConnect)                                                                        \
-  X(EE_EnableDiagnostics) X(EE_EngineGetNumUser) X(EE_SetHardwarePlayerDisplay)                    \
-      X(EE_SetUserProfile) X(EE_GetBaseProfile) X(EE_SaveUserProfile) X(                           \
-          EE_ExpressivSetTrainingAction) X(EE_ExpressivSetTrainingControl)                         \
-          X(EE_ExpressivGetTrainingAction) X(EE_ExpressivGetTrainingTime) X(                       \
-              EE_ExpressivGetTrainedSignatureActions) X(EE_ExpressivGetTrainedSignatureAvailable)  \
-              X(EE_ExpressivSetSignatureType) X(EE_ExpressivGetSignatureType) X(                   \
-                  EE_CognitivGetTrainingTime) X(EE_CognitivGetTrainingAction)                      \
-                  X(EE_CognitivGetOverallSkillRating) X(EE_CognitivGetActionSkillRating) X(        \
-                      EE_CognitivStartSamplingNeutral) X(EE_CognitivStopSamplingNeutral)           \
-                      X(EE_CognitivSetSignatureCaching) X(EE_CognitivGetSignatureCaching) X(       \
-                          EE_CognitivSetSignatureCacheSize) X(EE_CognitivGetSignatureCacheSize)    \
-                          X(EE_HeadsetGetSensorDetails) X(EE_HardwareGetVersion) X(                \
-                              EE_SoftwareGetVersion) X(EE_OptimizationEnable)                      \
-                              X(EE_OptimizationIsEnabled) X(EE_OptimizationDisable) X(             \
-                                  EE_OptimizationGetParam) X(EE_OptimizationGetVitalAlgorithm)     \
-                                  X(EE_OptimizationSetVitalAlgorithm) X(EE_DataUpdateHandle) X(    \
-                                      EE_DataGet) X(EE_DataGetNumberOfSample)                      \
-                                      X(EE_DataSetBufferSizeInSec) X(EE_DataGetBufferSizeInSec) X( \
-                                          EE_DataAcquisitionEnable) X(EE_DataAcquisitionIsEnabled) \
-                                          X(EE_DataSetSychronizationSignal) X(EE_DataSetMarker)    \
-                                              X(EE_DataGetSamplingRate) X(ES_Init) X(              \
-                                                  ES_GetHeadsetOn)                                 \
-                                                  X(ES_GetNumContactQualityChannels) X(            \
-                                                      ES_GetContactQuality)                        \
-                                                      X(ES_ExpressivIsEyesOpen) X(                 \
-                                                          ES_ExpressivIsLookingUp)                 \
-                                                          X(ES_ExpressivIsLookingDown) X(          \
-                                                              ES_ExpressivGetEyelidState)          \
+  X(EE_EnableDiagnostics)                                                                          \
+  X(EE_EngineGetNumUser) X(EE_SetHardwarePlayerDisplay) X(EE_SetUserProfile) X(                    \
+      EE_GetBaseProfile) X(EE_SaveUserProfile) X(EE_ExpressivSetTrainingAction)                    \
+      X(EE_ExpressivSetTrainingControl) X(EE_ExpressivGetTrainingAction) X(                        \
+          EE_ExpressivGetTrainingTime) X(EE_ExpressivGetTrainedSignatureActions)                   \
+          X(EE_ExpressivGetTrainedSignatureAvailable) X(EE_ExpressivSetSignatureType) X(           \
+              EE_ExpressivGetSignatureType) X(EE_CognitivGetTrainingTime)                          \
+              X(EE_CognitivGetTrainingAction) X(EE_CognitivGetOverallSkillRating) X(               \
+                  EE_CognitivGetActionSkillRating) X(EE_CognitivStartSamplingNeutral)              \
+                  X(EE_CognitivStopSamplingNeutral) X(EE_CognitivSetSignatureCaching) X(           \
+                      EE_CognitivGetSignatureCaching) X(EE_CognitivSetSignatureCacheSize)          \
+                      X(EE_CognitivGetSignatureCacheSize) X(EE_HeadsetGetSensorDetails) X(         \
+                          EE_HardwareGetVersion) X(EE_SoftwareGetVersion) X(EE_OptimizationEnable) \
+                          X(EE_OptimizationIsEnabled) X(EE_OptimizationDisable) X(                 \
+                              EE_OptimizationGetParam) X(EE_OptimizationGetVitalAlgorithm)         \
+                              X(EE_OptimizationSetVitalAlgorithm) X(EE_DataUpdateHandle) X(        \
+                                  EE_DataGet) X(EE_DataGetNumberOfSample)                          \
+                                  X(EE_DataSetBufferSizeInSec) X(EE_DataGetBufferSizeInSec) X(     \
+                                      EE_DataAcquisitionEnable) X(EE_DataAcquisitionIsEnabled)     \
+                                      X(EE_DataSetSychronizationSignal) X(EE_DataSetMarker)        \
+                                          X(EE_DataGetSamplingRate) X(ES_Init) X(ES_GetHeadsetOn)  \
+                                              X(ES_GetNumContactQualityChannels) X(                \
+                                                  ES_GetContactQuality) X(ES_ExpressivIsEyesOpen)  \
+                                                  X(ES_ExpressivIsLookingUp)                       \
+                                                      X(ES_ExpressivIsLookingDown)                 \
+                                                          X(ES_ExpressivGetEyelidState)            \
                                                               X(ES_ExpressivGetEyeLocation) X(     \
                                                                   ES_ExpressivGetEyebrowExtent)    \
                                                                   X(ES_ExpressivGetSmileExtent) X( \

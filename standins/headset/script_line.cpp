@@ -107,27 +107,23 @@ bool toIntList(std::string_view s, std::vector<int>& out) {
   return !out.empty();
 }
 
-bool toActionMask(std::string_view s, uint32_t& out) {
+// A list of names, each read by `name` into its bit ("" is no bits).
+bool toMask(std::string_view s, bool (*name)(std::string_view, int&), uint32_t& out) {
   out = 0;
   if (s.empty()) return true;
   for (auto part : split(s, ',')) {
-    int a = 0;
-    if (!cognitivActionFromName(part, a)) return false;
-    out |= uint32_t(a);
+    int bit = 0;
+    if (!name(part, bit)) return false;
+    out |= uint32_t(bit);
   }
   return true;
 }
 
-bool toAlgoMask(std::string_view s, uint32_t& out) {
-  out = 0;
-  if (s.empty()) return true;
-  for (auto part : split(s, ',')) {
-    int a = 0;
-    if (!expressivAlgoFromName(part, a)) return false;
-    out |= uint32_t(a);
-  }
-  return true;
+bool toActionMask(std::string_view s, uint32_t& out) {
+  return toMask(s, cognitivActionFromName, out);
 }
+
+bool toAlgoMask(std::string_view s, uint32_t& out) { return toMask(s, expressivAlgoFromName, out); }
 
 // "<name>:<number>" with the name read by `name`.
 template <class NameFn>
