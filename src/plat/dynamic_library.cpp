@@ -56,7 +56,7 @@ std::vector<std::string> candidates(std::string path) {
   std::replace(path.begin(), path.end(), '\\', '/');
   std::vector<std::string> names;
   if (endsWithNoCase(path, ".dll")) {
-    names.push_back(path.substr(0, path.size() - 4) + ".so");
+    names.push_back(libraryFileName(path));
   } else {
     names.push_back(path);
     if (!endsWithNoCase(path, ".so")) names.push_back(path + ".so");
@@ -76,6 +76,12 @@ std::vector<std::string> candidates(std::string path) {
 }  // namespace detail
 
 std::string lastLoadErrorText() { return detail::tlsLoadError; }
+
+std::string libraryFileName(std::string path) {
+  std::replace(path.begin(), path.end(), '\\', '/');
+  if (detail::endsWithNoCase(path, ".dll")) path = path.substr(0, path.size() - 4) + ".so";
+  return path;
+}
 
 }  // namespace plat
 

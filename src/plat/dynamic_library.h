@@ -31,6 +31,11 @@ namespace plat {
 // The loader's text for this thread's last failed LoadLibrary or GetProcAddress.
 std::string lastLoadErrorText();
 
+// The file a library's name stands for here, the first name LoadLibrary tries: "\" separators
+// become "/" and a name ending in ".dll" (any case) ends in ".so" ("C:\x\edk.dll" gives
+// "C:/x/edk.so"); any other name is kept.
+std::string libraryFileName(std::string path);
+
 // Runs a scope under the given x87 control word (e.g. 0x133F: every floating-point exception
 // masked). The SSE control register gets the same exception masks and rounding; both are put
 // back as they were when the guard ends. One thread only; nothing on non-x86 builds.

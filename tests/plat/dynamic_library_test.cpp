@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "common/virtual_time.h"
+#include "plat/clock.h"
 #include "plat/errors.h"
 
 #if defined(__i386__) || defined(__x86_64__)
@@ -65,6 +67,27 @@ TEST_F(LibraryTest, NameForms) {
     HMODULE h = load(name);
     EXPECT_EQ(h, base) << name << ": " << plat::lastLoadErrorText();
   }
+}
+
+TEST(LibraryFileName, DllNamesStandForSoFiles) {
+  const std::pair<const char*, const char*> rows[] = {
+      {"edk.dll", "edk.so"}, {"C:\\x\\EDK-3.DLL", "C:/x/EDK-3.so"}, {"/a/edk.so", "/a/edk.so"},
+      {"edk", "edk"},        {"edk.dll.txt", "edk.dll.txt"},
+  };
+  for (const auto& [name, file] : rows) EXPECT_EQ(plat::libraryFileName(name), file) << name;
+}
+
+// A library reads the program's clock, whichever is installed.
+TEST_F(LibraryTest, ALoadedLibraryReadsTheProgramsClock) {
+  HMODULE h = load(kLibPath);
+  ASSERT_NE(h, 0u) << plat::lastLoadErrorText();
+  auto ticks = reinterpret_cast<int64_t (*)()>(GetProcAddress(h, "plat_testlib_host_ticks"));
+  ASSERT_NE(ticks, nullptr);
+  hubtest::VirtualTime time;
+  const int64_t before = ticks();
+  EXPECT_EQ(before, int64_t(plat::clock().ticks()));
+  time->advance(12345);
+  EXPECT_EQ(ticks(), before + 12345);
 }
 
 TEST_F(LibraryTest, MissingLibrary) {

@@ -113,8 +113,8 @@ class CheckLayersTest(unittest.TestCase):
         ("src/plat/wrong.cpp", "#include <pcre2.h>\n",
          ["src/plat/wrong.cpp:1: #include <pcre2.h>", "not a third-party library"]),
         # A library that starts using another must say so in CMake.
-        ("src/headset/wrong.cpp", '#include "foundation/app_settings.h"\n',
-         ["CMakeLists.txt:", "hub_library(headset)", "its sources include foundation",
+        ("src/moviemaker/wrong.cpp", '#include "foundation/app_settings.h"\n',
+         ["CMakeLists.txt:", "hub_library(moviemaker)", "its sources include foundation",
           "declare it under PRIVATE"]),
         ("src/vcl/wrong.h", '#include "rtl/strings.h"\n#include <pcre2.h>\n',
          ["src/vcl/wrong.h:2: #include <pcre2.h>"]),
@@ -152,8 +152,8 @@ class CheckLayersTest(unittest.TestCase):
         with open(path) as f:
             original = f.read()
         cases = [
-            ("hub_library(headset)", "hub_library(headset DEPS transport)",
-             ["hub_library(headset)", "declares transport but includes nothing of it"]),
+            ("hub_library(moviemaker)", "hub_library(moviemaker DEPS transport)",
+             ["hub_library(moviemaker)", "declares transport but includes nothing of it"]),
             ("hub_library(vcl DEPS rtl plat)", "hub_library(vcl DEPS rtl plat foundation)",
              ["hub_library(vcl)", "vcl may use rtl, plat", "not foundation"]),
             ("hub_library(transport DEPS rtl plat vcl foundation PRIVATE CURL::libcurl)",

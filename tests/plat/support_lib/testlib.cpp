@@ -7,6 +7,12 @@
 
 extern "C" {
 
+// The program's clock (plat/host_clock.h), bound by the loader to the program's export.
+int64_t HubPlat_HostTicks(void);
+__attribute__((visibility("default"))) int64_t plat_testlib_host_ticks() {
+  return HubPlat_HostTicks();
+}
+
 __attribute__((visibility("default"))) int plat_testlib_add(int a, int b) { return a + b; }
 
 __attribute__((visibility("default"))) const char* plat_testlib_name() { return "plat_testlib"; }
