@@ -24,6 +24,9 @@
 #include "robot/rovio_send_commands_frame.h"
 #include "rtl/exception.h"
 #include "rtl/strings.h"
+#include "server/call_to_robot_host_adapter.h"
+#include "server/main_form_streams_host.h"
+#include "server/rovio_streams.h"
 #include "shellkit/shell_form.h"
 #include "skype/manage_skype_call_to_robot_form.h"
 #include "skype/skype_comm_manager_interface.h"
@@ -97,6 +100,7 @@ TfrmMainHubrion::TfrmMainHubrion(TComponent* AOwner) : TForm(AOwner) {
   bindSkypeCallEvents();
   SetMessageHandler(WM_APP_STARTUP, &TfrmMainHubrion::WMAppStartup);
   makeConnectionMachines();
+  makeStreams();
 }
 
 TfrmMainHubrion::~TfrmMainHubrion() { doFormShutdown(); }
@@ -165,8 +169,8 @@ void TfrmMainHubrion::runStartUp() {
   FShutDownDone = false;
   traceStep(s + "8. Start-up marked done.");
 
-  mnuDisableAuxiliaryControls1->SetChecked(
-      quickLoadIniVar_boolean(HUBRION_MAIN_FORM_SECTION, INI_KEY_DISABLE_ROVIO_AUX_CONTROLS, false));
+  mnuDisableAuxiliaryControls1->SetChecked(quickLoadIniVar_boolean(
+      HUBRION_MAIN_FORM_SECTION, INI_KEY_DISABLE_ROVIO_AUX_CONTROLS, false));
   traceStep(s + "9. Disable Auxiliary Controls: " +
             std::string(areAuxiliaryControlsDisabled() ? "True" : "False"));
 
@@ -301,6 +305,7 @@ void TfrmMainHubrion::doFormShutdown() {
   } catch (const std::exception& e) {
     traceStep(std::string(kShutDown) + "Shut-down step failed: " + e.what());
   }
+  freeStreams();
   shutDownConnectionMachines();
   FMasterConnection = nullptr;
   // The fake keeps itself alive until its owner gives that reference up; references handed out

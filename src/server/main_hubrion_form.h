@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,9 @@ class TTimer;
 class ITinySocketInterface;
 class ITinySocketEasyInterface;
 class IRovioStreamOperations;
+class TMainFormCallToRobotHost;
+class TMainFormStreamsHost;
+class TRovioStreams;
 class TRequestStepComponent;
 // Skype call events
 class ISKD_CallStatus;
@@ -168,6 +172,9 @@ class TfrmMainHubrion : public TForm {
   // made (tests hand in a fake).
   IRovioStreamOperations* FStreams = nullptr;
   void setStreamOperations(IRovioStreamOperations* streams) { FStreams = streams; }
+  // Hands the streams' host the form's gains, master connection and call manager as they are
+  // now (after each change of them).
+  void syncStreamsHost();
 
   // --- remote command dispatch and the Rovio connection machines ---
   // (remote_command_dispatch.cpp and rovio_connection_machines.cpp)
@@ -361,6 +368,14 @@ class TfrmMainHubrion : public TForm {
   void DoDestroy() override;
 
  private:
+  // The robot's streams, their host and the call-to-robot form's host: made with the form,
+  // ended first at shut-down.
+  void makeStreams();
+  void freeStreams();
+  std::unique_ptr<TMainFormStreamsHost> streamsHost_;
+  std::unique_ptr<TRovioStreams> rovioStreams_;
+  std::shared_ptr<TMainFormCallToRobotHost> callToRobotHost_;
+
   void WMAppStartup(TMessage& Message);
   void runStartUp();
   void GlobalInitializationComponent1vsi_OnGlobalInitComplete(TObject* Sender);

@@ -25,8 +25,8 @@
 #include "transport/ccj_records.h"
 #include "transport/pipe_message_header.h"
 #include "transport/simple_results.h"
-#include "vcl/menus.h"
 #include "vcl/memo.h"
+#include "vcl/menus.h"
 
 namespace {
 
@@ -295,6 +295,7 @@ bool TfrmMainHubrion::doChangeVolume(const std::string& handler, const std::stri
     return false;
   }
   multiplier = volume;
+  syncStreamsHost();
   const std::string sentence = Format(
       "Change %s Volume command was successful.  Volume multiplier is now: %f.", {what, volume});
   logRemoteRequest(sentence);

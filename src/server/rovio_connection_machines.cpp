@@ -29,10 +29,10 @@
 #include "transport/rovio_records.h"
 #include "transport/simple_results.h"
 #include "transport/tiny_sockets.h"
-#include "vcl/menus.h"
 #include "vcl/application.h"
 #include "vcl/extctrls.h"
 #include "vcl/memo.h"
+#include "vcl/menus.h"
 #include "vcl/named_child.h"
 
 namespace {
@@ -461,15 +461,15 @@ void TfrmMainHubrion::bindConnectionMachineHandlers() {
              [](IRovioStreamOperations& s, const Requester& r) { s.startAudioIn(r, true); });
   streamStep(stepStartAudioOut_conn2rovio_,
              [](IRovioStreamOperations& s, const Requester& r) { s.startAudioOut(r, true); });
-  bindOperationStep(stepConnectToSkype_conn2rovio_,
-                    [connect](const IPtr<ITinySocketEasyInterface>& requester) {
-                      TfrmManageSkypeCallToRobot* calls = findProgramForm<TfrmManageSkypeCallToRobot>();
-                      const IPtr<ISkypeCommManager> manager = getGlobalSkypeCommManager();
-                      if (calls && manager && manager->isCallInProgress())
-                        calls->startRemlinkSession(requester);
-                      else
-                        connect->nextStep();
-                    });
+  bindOperationStep(
+      stepConnectToSkype_conn2rovio_, [connect](const IPtr<ITinySocketEasyInterface>& requester) {
+        TfrmManageSkypeCallToRobot* calls = findProgramForm<TfrmManageSkypeCallToRobot>();
+        const IPtr<ISkypeCommManager> manager = getGlobalSkypeCommManager();
+        if (calls && manager && manager->isCallInProgress())
+          calls->startRemlinkSession(requester);
+        else
+          connect->nextStep();
+      });
   stepSuccess_conn2rovio_->OnExecute = [this](TObject* s) {
     return stepSuccess_conn2rovio_Execute(s);
   };
@@ -748,9 +748,13 @@ void TfrmMainHubrion::setMasterConnection(const IPtr<ITinySocketEasyInterface>& 
     throw Exception(at("setMasterConnection") +
                     "The tiny easy socket interface object is unassigned.");
   FMasterConnection = requester;
+  syncStreamsHost();
 }
 
-void TfrmMainHubrion::clearMasterConnection() { FMasterConnection = nullptr; }
+void TfrmMainHubrion::clearMasterConnection() {
+  FMasterConnection = nullptr;
+  syncStreamsHost();
+}
 
 void TfrmMainHubrion::startSendCommands(const IPtr<ITinySocketEasyInterface>& requester) {
   if (!requester)

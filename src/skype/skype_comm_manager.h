@@ -312,7 +312,7 @@ class TSkypeCommManager : public TRegisteredObject,
   TStackOfStrings outbound_;
   TSkypeCall currentCall_;
   bool videoCallInProgress_ = false;
-  bool callInProgress_ = false;
+  std::atomic<bool> callInProgress_{false};
   bool callerVideoCapable_ = false;
   bool applicationCreated_ = false;
   std::string currentChatID_;

@@ -1,0 +1,48 @@
+#include "server/call_to_robot_host_adapter.h"
+
+#include "foundation/records/error_objects.h"
+#include "server/main_hubrion_form.h"
+#include "server/rovio_stream_operations.h"
+
+TMainFormCallToRobotHost::TMainFormCallToRobotHost(TfrmMainHubrion* form)
+    : form_(form), streams_(form->FStreams) {}
+
+void TMainFormCallToRobotHost::detach() {
+  form_ = nullptr;
+  std::lock_guard<std::mutex> guard(streamsLock_);
+  streams_ = nullptr;
+}
+
+void TMainFormCallToRobotHost::processCCJPackage(const IPtr<ICustomCommandPackage>& package,
+                                                 const IPtr<ITinySocketEasyInterface>& requester,
+                                                 const IPtr<IPipeMessageHeaderHelper>& header) {
+  if (!form_) {
+    // The server is shutting down: the remote user hears so instead of waiting out a time-out.
+    if (requester)
+      requester->sendErrorToRemoteClient(
+          IPtr<IErrorObject>(new TErrorObject("The robot server is shutting down.  Command "
+                                              "ignored.")),
+          false);
+    return;
+  }
+  form_->processCCJPackage(package, requester, header);
+}
+
+bool TMainFormCallToRobotHost::hasMasterConnection() { return form_ && form_->FMasterConnection; }
+
+bool TMainFormCallToRobotHost::isRecording() { return form_ && form_->FRecordingInProgress; }
+
+TDateTime TMainFormCallToRobotHost::recordingStartedAt() {
+  // Sessions are not recorded in this build, so no recording has a start.
+  return 0;
+}
+
+bool TMainFormCallToRobotHost::isSoundOutToRobotActive() {
+  std::lock_guard<std::mutex> guard(streamsLock_);
+  return streams_ && streams_->isSoundOutToRobotActive();
+}
+
+void TMainFormCallToRobotHost::transmitAudioToRobot(const int16_t* samples, int byteCount) {
+  std::lock_guard<std::mutex> guard(streamsLock_);
+  if (streams_) streams_->transmitAudioToRobot(samples, byteCount);
+}

@@ -1,0 +1,91 @@
+#include "server/main_form_streams_host.h"
+
+#include "foundation/csv/global_dataset_manager.h"
+#include "plat/messages.h"
+#include "server/call_to_robot_host_adapter.h"
+#include "server/main_hubrion_form.h"
+#include "skype/manage_skype_call_to_robot_form.h"
+#include "vcl/tab_controls.h"
+
+TMainFormStreamsHost::TMainFormStreamsHost(TfrmMainHubrion* form)
+    : form_(form),
+      componentLogName_(form->Name()),
+      alive_(std::make_shared<std::atomic<bool>>(true)) {
+  refresh();
+}
+
+TMainFormStreamsHost::~TMainFormStreamsHost() { alive_->store(false); }
+
+void TMainFormStreamsHost::refresh() {
+  autoMuteActive_.store(form_->FAutoMuteActive);
+  autoMuteVolume_.store(static_cast<double>(form_->FAutoMuteVolumeMultiplier));
+  micVolume_.store(static_cast<double>(form_->FMicVolumeMultiplier));
+  std::lock_guard<std::mutex> guard(lock_);
+  masterConnection_ = form_->FMasterConnection;
+  skypeLink_ = isGlobalSkypeCommManagerAssigned() ? getGlobalSkypeCommManager() : nullptr;
+  callManager_ = findProgramForm<TfrmManageSkypeCallToRobot>();
+}
+
+void TMainFormStreamsHost::getDeviceConfig(TDeviceConfiguration_remote& config) {
+  frmD->getDeviceConfig(currentDeviceAlias, config);
+}
+
+bool TMainFormStreamsHost::isAP2APStreamReady() { return form_->FAP2APStreamReady; }
+
+void TMainFormStreamsHost::selectVideoStreamTab() {
+  form_->pagMain->SetActivePage(form_->tabRovioVideoStream);
+}
+
+std::string TMainFormStreamsHost::componentLogName() { return componentLogName_; }
+
+void TMainFormStreamsHost::addLogLine(const std::string& line) {
+  plat::QueueOnMainThread([alive = alive_, form = form_, line] {
+    if (alive->load()) form->logMessage(line);
+  });
+}
+
+IPtr<ITinySocketEasyInterface> TMainFormStreamsHost::getMasterConnection() {
+  std::lock_guard<std::mutex> guard(lock_);
+  return masterConnection_;
+}
+
+bool TMainFormStreamsHost::isRemlinkSessionInProgress() {
+  std::lock_guard<std::mutex> guard(lock_);
+  return skypeLink_ && skypeLink_->isCallInProgress();
+}
+
+void TMainFormStreamsHost::sendAudioToSkype_direct(const void* buffer, int byteCount,
+                                                   int inputSampleRate) {
+  TfrmManageSkypeCallToRobot* calls = nullptr;
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    calls = callManager_;
+  }
+  if (calls) calls->sendAudioToSkype_direct(buffer, byteCount, inputSampleRate);
+}
+
+// --- the main form's side ---
+
+void TfrmMainHubrion::makeStreams() {
+  streamsHost_ = std::make_unique<TMainFormStreamsHost>(this);
+  rovioStreams_ = std::make_unique<TRovioStreams>(streamsHost_.get());
+  FStreams = rovioStreams_.get();
+  callToRobotHost_ = std::make_shared<TMainFormCallToRobotHost>(this);
+  setCallToRobotHost(callToRobotHost_);
+}
+
+void TfrmMainHubrion::freeStreams() {
+  if (callToRobotHost_) {
+    if (getCallToRobotHost() == callToRobotHost_) setCallToRobotHost(nullptr);
+    callToRobotHost_->detach();
+    callToRobotHost_.reset();
+  }
+  if (FStreams == rovioStreams_.get()) FStreams = nullptr;
+  // Ends the three streams' threads before their host goes.
+  rovioStreams_.reset();
+  streamsHost_.reset();
+}
+
+void TfrmMainHubrion::syncStreamsHost() {
+  if (streamsHost_) streamsHost_->refresh();
+}

@@ -1,0 +1,56 @@
+#pragma once
+// TMainFormStreamsHost: the robot's streams' view of the server's main form. The streams' own
+// threads ask it for the microphone gains, the master connection and the call in progress, and
+// hand it log lines; those answers come from copies the GUI thread keeps current (refresh), so
+// no stream thread reads a field of the form or waits for the GUI thread. Log lines are queued to
+// the GUI thread and dropped once the host is gone.
+//
+// Threads: made, refreshed and freed on the GUI thread; the members IRovioStreamsHost marks
+// "any thread" on any thread. The host must outlive the streams it serves.
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "server/rovio_streams.h"
+#include "skype/skype_comm_manager_interface.h"
+
+class TfrmMainHubrion;
+class TfrmManageSkypeCallToRobot;
+
+class TMainFormStreamsHost : public IRovioStreamsHost {
+ public:
+  explicit TMainFormStreamsHost(TfrmMainHubrion* form);
+  ~TMainFormStreamsHost() override;
+  TMainFormStreamsHost(const TMainFormStreamsHost&) = delete;
+  TMainFormStreamsHost& operator=(const TMainFormStreamsHost&) = delete;
+
+  // GUI thread: takes the form's gains, auto-mute state, master connection, the Skype link and
+  // the call manager as they are now.
+  void refresh();
+
+  void getDeviceConfig(TDeviceConfiguration_remote& config) override;
+  bool isAP2APStreamReady() override;
+  void selectVideoStreamTab() override;
+  std::string componentLogName() override;
+  void addLogLine(const std::string& line) override;
+  IPtr<ITinySocketEasyInterface> getMasterConnection() override;
+  bool isAutoMuteActive() override { return autoMuteActive_.load(); }
+  long double autoMuteVolumeMultiplier() override { return autoMuteVolume_.load(); }
+  long double micVolumeMultiplier() override { return micVolume_.load(); }
+  bool isRemlinkSessionInProgress() override;
+  void sendAudioToSkype_direct(const void* buffer, int byteCount, int inputSampleRate) override;
+
+ private:
+  TfrmMainHubrion* form_;
+  const std::string componentLogName_;
+  // Cleared when the host goes, so a queued log line finds no form.
+  std::shared_ptr<std::atomic<bool>> alive_;
+  std::atomic<bool> autoMuteActive_{false};
+  std::atomic<double> autoMuteVolume_{0.1};
+  std::atomic<double> micVolume_{1.0};  // the gains are from 0 to 1: a double holds them
+  std::mutex lock_;
+  IPtr<ITinySocketEasyInterface> masterConnection_;
+  IPtr<ISkypeCommManager> skypeLink_;
+  TfrmManageSkypeCallToRobot* callManager_ = nullptr;
+};
