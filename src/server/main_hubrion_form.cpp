@@ -23,6 +23,7 @@
 #include "robot/rovio_send_commands_frame.h"
 #include "rtl/exception.h"
 #include "rtl/strings.h"
+#include "server/server_miscellany.h"
 #include "shellkit/shell_form.h"
 #include "skype/skype_comm_manager_interface.h"
 #include "skype/skype_component.h"
@@ -50,17 +51,7 @@ constexpr int32_t kBarrierTimeOutSeconds = 10;
 
 std::string welcomePageUrl(const std::string& site, const std::string& userSignature,
                            const std::string& version, const std::string& programName) {
-  TDynamicNameVariantPairArray query(3);
-  query[0].name = "usersig";
-  query[0].value = Variant(userSignature);
-  query[1].name = "version";
-  query[1].value = Variant(version);
-  query[2].name = "pgm";
-  query[2].value = Variant(programName);
-  // The names hold no dot, so every dot left unescaped is one of the values'.
-  const std::string arguments = StringReplace(
-      nameVariantPairArrayToCommandLineToUrlArguments(query, true), ".", "%2E", rfReplaceAll);
-  return site + "/quick-install.php" + arguments;
+  return welcomePageUrl(site, HUBRION_WELCOME_PAGE_PATH, userSignature, version, programName);
 }
 
 TfrmMainHubrion::TfrmMainHubrion(TComponent* AOwner) : TForm(AOwner) {
