@@ -3,7 +3,6 @@
 // skipped with a debug line) and runs the message loop; the main window's start-up shows the
 // logic form, whose start-up brings the client up. Its exit code is the application's.
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "client/confirm_choice_form.h"
@@ -12,9 +11,9 @@
 #include "client/remlink_logic_form.h"
 #include "client/remlink_true_main_form.h"
 #include "plat/debug_output.h"
-#include "plat/desktop.h"
 #include "server/server_miscellany.h"
 #include "shellkit/component_logs_form.h"
+#include "shellkit/program_block.h"
 #include "shellkit/prompt_for_input.h"
 #include "shellkit/safe_message_dialog.h"
 #include "skype/datam_global.h"
@@ -23,14 +22,6 @@
 
 namespace {
 
-constexpr const char* kHelp =
-    "Usage: remlink [SDGBPUCFZKWR=kscesgdfs] [name=value ...]\n"
-    "The remote client. Its arguments are name=value pairs; a first argument that is the dummy\n"
-    "token SDGBPUCFZKWR=kscesgdfs (the command line of every program the system starts begins\n"
-    "with it) is skipped.\n"
-    "  skypeInstance=N  attach to the Skype client of account N only\n"
-    "  --help           this text\n";
-
 void skipped(const char* formClass) {
   OutputDebugString(std::string("(Remlink) Form not built yet, skipped: ") + formClass);
 }
@@ -38,15 +29,14 @@ void skipped(const char* formClass) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i)
-    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-      std::fputs(kHelp, stdout);
-      return 0;
-    }
-  if (!plat::JoinDesktop()) {
-    std::fputs("remlink: the desktop cannot be reached.\n", stderr);
-    return 2;
+  if (programHelpAsked(argc, argv)) {
+    std::fputs(programUsageText("remlink", "The remote client.",
+                                "  skypeInstance=N  attach to the Skype client of account N only\n")
+                   .c_str(),
+               stdout);
+    return 0;
   }
+  if (!joinProgramDesktop("remlink")) return 2;
   registerKinetroveMessages();
 
   Application->Initialize();

@@ -18,7 +18,6 @@
 #include "skype/skype_link_registration.h"
 #include "vcl/application.h"
 #include "vcl/dialogs.h"
-#include "vcl/status_bar.h"
 
 TfrmMain* frmMain = nullptr;
 
@@ -86,11 +85,6 @@ TfrmMain::~TfrmMain() {
 void TfrmMain::traceStep(const std::string& line) {
   trace_.push_back(line);
   OutputDebugString(line);
-}
-
-void TfrmMain::setStatusText(const std::string& text, TColor color) {
-  if (StatusBar1->Font().Color() != color) StatusBar1->Font().SetColor(color);
-  StatusBar1->SetSimpleText(text);
 }
 
 void TfrmMain::startUpForm() {

@@ -67,7 +67,6 @@ class TfrmMain : public TShellForm {
   // The names the barrier timed out on, joined with ", " (empty when it completed).
   const std::string& barrierFailure() const { return barrierFailure_; }
 
-  void setStatusText(const std::string& text, TColor color);
   // Once for the life of the form (close, then destroy, runs it once).
   void shutDownForm();
 

@@ -120,11 +120,6 @@ void TfrmRemlinkTrueMain::traceStep(const std::string& line) {
   OutputDebugString(line);
 }
 
-void TfrmRemlinkTrueMain::setStatusText(const std::string& text, TColor color) {
-  if (StatusBar1->Font().Color() != color) StatusBar1->Font().SetColor(color);
-  StatusBar1->SetSimpleText(text);
-}
-
 void TfrmRemlinkTrueMain::startUpForm() {
   const std::string s = kStartUp;
   shutDown_ = false;

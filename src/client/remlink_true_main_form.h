@@ -80,7 +80,6 @@ class TfrmRemlinkTrueMain : public TShellForm {
   // browser) for a main-frame navigation off the allowed sites.
   bool Chromium1BeforeBrowse(const TBrowserNavigationRequest& request);
 
-  void setStatusText(const std::string& text, TColor color);
   // Once for the life of the window (close, then destroy, runs it once).
   void shutDownForm();
 
