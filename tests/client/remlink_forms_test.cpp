@@ -17,12 +17,15 @@
 #include "client/remlink_logic_form.h"
 #include "client/remlink_true_main_form.h"
 #include "common/raised.h"
+#include "common/recording_shell_launcher.h"
+#include "common/trace_lines.h"
 #include "foundation/messaging/application_closing.h"
 #include "foundation/messaging/posted_objects.h"
 #include "foundation/settings/app_settings.h"
 #include "foundation/system/global_initialization_poll.h"
+#include "foundation/telepresence/authorization_answers.h"
+#include "foundation/telepresence/telepresence_services.h"
 #include "plat/files.h"
-#include "plat/shell.h"
 #include "rtl/sysutils.h"
 #include "server/main_hubrion_form.h"
 #include "skype/datam_global.h"
@@ -48,16 +51,6 @@ class TStuckParticipant : public TCustomControl, public virtual INeedsGlobalInit
   bool isInitialized() override { return false; }
 };
 
-class RecordingLauncher : public plat::ShellLauncher {
- public:
-  std::vector<std::string> opened;
-  intptr_t execute(const std::string&, const std::string& file, const std::string&,
-                   const std::string&, int) override {
-    opened.push_back(file);
-    return 42;
-  }
-};
-
 class RemlinkForms : public skypetest::StandinLinkTest {
  protected:
   void SetUp() override {
@@ -68,6 +61,7 @@ class RemlinkForms : public skypetest::StandinLinkTest {
   }
   void TearDown() override {
     for (int i = 0; i < 8; ++i) (*time_)->advance(0);
+    setTelepresenceAlertsFunction(nullptr);
     // Docked forms go before the window they are docked in.
     FreeAndNil(rrm_);
     FreeAndNil(logic_);
@@ -91,6 +85,16 @@ class RemlinkForms : public skypetest::StandinLinkTest {
     main_->Show();
     for (int i = 0; i < 4; ++i) (*time_)->advance(0);
   }
+  // Real-time waits (at most ms) with the virtual clock running meanwhile, until the condition
+  // holds: the stand-in answers in real time, the worker sleeps on the virtual clock.
+  bool runUntil(const std::function<bool()>& condition, int ms = 20000) {
+    for (int waited = 0; waited < ms; waited += 20) {
+      if (condition()) return true;
+      (*time_)->advance(50);
+      waitFor(condition, 20);
+    }
+    return condition();
+  }
   // Runs the virtual clock a second at a time until the chain's last step ran.
   bool runChain(int seconds = 10) {
     for (int i = 0; i < seconds && steps(logic_->trace(), kChain + "7.").empty(); ++i)
@@ -98,18 +102,10 @@ class RemlinkForms : public skypetest::StandinLinkTest {
     return !steps(logic_->trace(), kChain + "7.").empty();
   }
 
-  // The trace lines that open with the prefix, with the prefix taken off.
   static Lines steps(const Lines& trace, const std::string& prefix) {
-    Lines out;
-    for (const std::string& line : trace)
-      if (line.rfind(prefix, 0) == 0) out.push_back(line.substr(prefix.size()));
-    return out;
+    return hubtest::linesAfter(trace, prefix);
   }
-  static Lines numbers(const Lines& lines) {
-    Lines out;
-    for (const std::string& line : lines) out.push_back(line.substr(0, line.find('.')));
-    return out;
-  }
+  static Lines numbers(const Lines& lines) { return hubtest::stepNumbers(lines); }
   static Lines oneTo(int n) {
     Lines out;
     for (int i = 1; i <= n; ++i) out.push_back(std::to_string(i));
@@ -283,7 +279,7 @@ TEST(RemlinkWelcomePage, TheSharedAddressOnTheClientsPage) {
 }
 
 TEST_F(RemlinkForms, NavigationGuardKeepsTheMakersDomainInAnyCase) {
-  auto launcher = std::make_shared<RecordingLauncher>();
+  auto launcher = std::make_shared<hubtest::RecordingShellLauncher>();
   plat::setShellLauncher(launcher);
   quickSaveIniVar(INI_SECTION_MAIN_CONFIGURATION, INI_KEY_OWN_WEB_DOMAIN, "maker.test");
   main_ = Construct<TfrmRemlinkTrueMain>(nullptr);
