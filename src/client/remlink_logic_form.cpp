@@ -164,7 +164,12 @@ void TfrmMain::showError(const std::string& text, const std::string& className) 
 }
 
 void TfrmMain::WMErrorLog(TMessage& Message) {
-  if (isApplicationClosing()) return;
+  if (isApplicationClosing()) {
+    // Dropped, its object released with it.
+    IPtr<IPostMessageUserData> dropped;
+    postedMessageToUserDataIntf(Message, dropped);
+    return;
+  }
   const IPtr<IPostMessageUserData> obj =
       takePostedObject(Message, WM_ERROR_TO_MAIN_FORM,
                        "(TfrmMain.errorLog) Received interface pointer was unassigned.");
