@@ -60,6 +60,10 @@ class RemlinkForms : public skypetest::StandinLinkTest {
     previousDialogs_ = vcl::setDialogService(dialogs_);
   }
   void TearDown() override {
+    // A barrier still waiting is let finish: its request step goes with it.
+    if (logic_ && !steps(logic_->trace(), kLogicStartUp + "5.").empty()) {
+      EXPECT_TRUE(runChain());
+    }
     for (int i = 0; i < 8; ++i) (*time_)->advance(0);
     setTelepresenceAlertsFunction(nullptr);
     // Docked forms go before the window they are docked in.
@@ -304,6 +308,7 @@ TEST_F(RemlinkForms, NavigationGuardKeepsTheMakersDomainInAnyCase) {
 
 TEST_F(RemlinkForms, ErrorTextsPostedToTheMainWindowReachTheErrorsTab) {
   startProgram();
+  ASSERT_TRUE(runChain());
   PostMessageWithUserDataIntf(main_->Handle(), WM_ERROR_TO_MAIN_FORM, POSTED_WPARAM_INTERFACE,
                               IPtr<IPostMessageUserData>(new TPostMessageUserData("Sock\x93"
                                                                                   "et")));
