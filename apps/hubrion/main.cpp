@@ -61,6 +61,7 @@ int main(int argc, char** argv) {
 
   Application->Initialize();
   Application->SetTitle("Hubrion");
+  installMyExceptionHandler();
   TfrmMainHubrion* frmMainHubrion = nullptr;
   Application->CreateForm(frmMainHubrion);
   skipped("TForm1");

@@ -1,5 +1,6 @@
 #include "crossthread/telepresence_thread_safe_steps.h"
 
+#include "crossthread/thread_safe_step_handling.h"
 #include "foundation/csv/global_dataset_manager.h"
 #include "foundation/records/error_objects.h"
 #include "foundation/telepresence/telepresence_records.h"
@@ -11,18 +12,11 @@
 namespace {
 
 IPtr<ISimulateAProceduralCallParms> parmsOf(const IPtr<IRQS2_ThreadSafeRequestStep>& step) {
-  IPtr<ISimulateAProceduralCallParms> parms;
-  step->getProceduralCallParms(parms);
-  if (!parms)
-    throw Exception(
-        "(TTelepresenceThreadSafeSteps.parmsOf) The procedural call parameters are unassigned.");
-  return parms;
+  return threadSafeStepParms(step, "TTelepresenceThreadSafeSteps.parmsOf");
 }
 
 Variant inputOf(const IPtr<ISimulateAProceduralCallParms>& parms, const char* name) {
-  Variant value;
-  parms->getNVP2Input(name, value);
-  return value;
+  return threadSafeStepInput(parms, name);
 }
 
 // The trimmed "REMOTE_USER_NAME"; blank raises "(<caller>) The remote telepresence user name
@@ -48,20 +42,6 @@ const List& listOf(const IPtr<ISimulateAProceduralCallParms>& parms, const char*
     throw Exception(std::string("(") + caller +
                     ") The remote telepresence user name list is empty.");
   return *list;
-}
-
-// Runs the handler's work and reports success with no result; an exception it raises fails the
-// step with its message, so the waiting worker wakes with it at once.
-template <typename Work>
-void runStep(const IPtr<IRQS2_ThreadSafeRequestStep>& step, Work work) {
-  try {
-    work();
-  } catch (const Exception& E) {
-    step->triggerFailureNotification(IPtr<IErrorObject>(
-        new TErrorObject(E.Message, GENERAL_ERROR, false, true, E.ClassName(), nullptr)));
-    return;
-  }
-  step->triggerSuccess(nullptr);
 }
 
 }  // namespace
@@ -97,7 +77,7 @@ TThreadSafeRequestStepComponent* TTelepresenceThreadSafeSteps::newStep(
 
 void TTelepresenceThreadSafeSteps::thdsafeAddTelepresenceUservsi_OnExecuteStep_threadsafe(
     const IPtr<IRQS2_ThreadSafeRequestStep>& step, const IPtr<IPostMessageUserData>&) {
-  runStep(step, [&] {
+  runThreadSafeStep(step, [&] {
     const char* const caller = "TfrmD.thdsafeAddTelepresenceUservsi_OnExecuteStep_threadsafe";
     const IPtr<ISimulateAProceduralCallParms> parms = parmsOf(step);
     const bool alertUser = inputOf(parms, ALERT_USER).AsBoolean();
@@ -118,7 +98,7 @@ void TTelepresenceThreadSafeSteps::thdsafeAddTelepresenceUservsi_OnExecuteStep_t
 
 void TTelepresenceThreadSafeSteps::thdsafeProcessAuthorizationRequestvsi_OnExecuteStep_threadsafe(
     const IPtr<IRQS2_ThreadSafeRequestStep>& step, const IPtr<IPostMessageUserData>&) {
-  runStep(step, [&] {
+  runThreadSafeStep(step, [&] {
     const char* const caller =
         "TfrmD.thdsafeProcessAuthorizationRequestvsi_OnExecuteStep_threadsafe";
     const IPtr<ISimulateAProceduralCallParms> parms = parmsOf(step);

@@ -14,6 +14,7 @@
 #include "foundation/text/vocabulary.h"
 #include "plat/debug_output.h"
 #include "plat/ini_file.h"
+#include "plat/system_info.h"
 #include "requests/request_result_manager.h"
 #include "robot/aux_command_details.h"
 #include "robot/robosapien_commands.h"
@@ -25,6 +26,7 @@
 #include "rtl/strings.h"
 #include "server/server_miscellany.h"
 #include "shellkit/shell_form.h"
+#include "skype/manage_skype_call_to_robot_form.h"
 #include "skype/skype_comm_manager_interface.h"
 #include "skype/skype_component.h"
 #include "skype/skype_link_registration.h"
@@ -34,8 +36,10 @@
 #include "vcl/application.h"
 #include "vcl/dialogs.h"
 #include "vcl/memo.h"
+#include "vcl/menus.h"
 #include "vcl/named_child.h"
 #include "vcl/status_bar.h"
+#include "vcl/tab_controls.h"
 #include "vcl/timer.h"
 
 namespace {
@@ -58,8 +62,6 @@ TfrmMainHubrion::TfrmMainHubrion(TComponent* AOwner) : TForm(AOwner) {
   SetName("frmMainHubrion");
   StatusBar1 = newNamedChild<TStatusBar>(this, this, "StatusBar1");
   StatusBar1->SetSimplePanel(true);
-  memoLog = newNamedChild<TMemo>(this, this, "memoLog");
-  memoErrors = newNamedChild<TMemo>(this, this, "memoErrors");
   timOnceASecond = new TTimer(this);
   timOnceASecond->SetName("timOnceASecond");
   timOnceASecond->SetEnabled(false);
@@ -82,6 +84,8 @@ TfrmMainHubrion::TfrmMainHubrion(TComponent* AOwner) : TForm(AOwner) {
   frameRovioSendCommands1 =
       newNamedChild<TframeRovioSendCommands>(this, this, "frameRovioSendCommands1");
   frameRequestResultManager_sendrobotcmds = frameRovioSendCommands1->frameRequestResultManager1;
+  makeMenusTabsAndLogs();
+  bindSkypeCallEvents();
   SetMessageHandler(WM_APP_STARTUP, &TfrmMainHubrion::WMAppStartup);
 }
 
@@ -112,7 +116,8 @@ void TfrmMainHubrion::WMAppStartup(TMessage&) {
 
 void TfrmMainHubrion::runStartUp() {
   const std::string s = kStartUp;
-  traceStep(s + "1. The CPU-usage meter is not built yet: none made.");
+  FCpuUsage = [] { return plat::systemInfo().systemCpuUsage(); };
+  traceStep(s + "1. CPU-usage meter made.");
 
   {
     TIniFile ini(getSettingsIniFileName());
@@ -123,11 +128,19 @@ void TfrmMainHubrion::runStartUp() {
   SetCaption(HUBRION_CAPTION_PREFIX + getFileVersionString(getExeFileName()));
   traceStep(s + "3. Caption: " + Caption());
 
-  traceStep(s + "4. The headset menu items are not built yet: nothing shown.");
-  traceStep(s +
-            "5. The debug tabs, the Vova Zurizovez and the Skype call manager are not built "
-            "yet: nothing shown.");
+  mnuShowEmotivExpressivLab1->SetVisible(true);
+  mnuEmotivConfigWizardBasic1->SetVisible(true);
+  mnuEmotivConfigWizardAdvanced1->SetVisible(true);
+  traceStep(s + "4. Headset menu items shown.");
 
+  showDebugTabs(true);
+  TfrmManageSkypeCallToRobot* callManager = callManagerForm();
+  if (callManager) callManager->showDebugTabs(false);
+  traceStep(s + "5. Debug tabs shown; the Skype call manager's debug tabs " +
+            (callManager ? "hidden" : "not hidden (no call manager form)") +
+            "; the Vova Zurizovez is not built yet.");
+
+  pagMain->SetActivePage(tabWelcome);
   memoLog->Clear();
   memoErrors->Clear();
   traceStep(s + "6. First page selected; Log and Errors cleared.");
@@ -144,6 +157,7 @@ void TfrmMainHubrion::runStartUp() {
 
   mnuDisableAuxControlsChecked =
       quickLoadIniVar_boolean(HUBRION_MAIN_FORM_SECTION, INI_KEY_DISABLE_ROVIO_AUX_CONTROLS, false);
+  mnuDisableAuxiliaryControls1->SetChecked(mnuDisableAuxControlsChecked);
   traceStep(s + "9. Disable Auxiliary Controls: " +
             std::string(mnuDisableAuxControlsChecked ? "True" : "False"));
 
@@ -270,6 +284,8 @@ void TfrmMainHubrion::DoDestroy() {
 void TfrmMainHubrion::doFormShutdown() {
   if (FShutDownDone) return;
   FShutDownDone = true;
+  // From here on the exception handler ignores every exception.
+  applicationClosing.store(true);
   traceStep(std::string(kShutDown) + "Shutting down.");
   try {
     runShutDownSteps();
@@ -292,7 +308,6 @@ void TfrmMainHubrion::runShutDownSteps() {
   const std::string s = kShutDown;
   TIniFile ini(getSettingsIniFileName());
   timCpuUsage->SetEnabled(false);
-  applicationClosing.store(true);
   timOnceASecond->SetEnabled(false);
   traceStep(s + "a. Timers off; the application is closing.");
   traceStep(s + "b. The local sound chains are not built yet: none stopped.");

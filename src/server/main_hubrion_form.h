@@ -9,7 +9,9 @@
 // GUI thread only. Start-up never shows a dialog except the error box of a start-up that cannot
 // go on (that one also ends the program with a non-zero exit code); nothing is sent off the
 // machine unless the maker's web site is set.
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,6 +35,41 @@ class ITinySocketInterface;
 class ITinySocketEasyInterface;
 class IRovioStreamOperations;
 class TRequestStepComponent;
+// Skype call events
+class ISKD_CallStatus;
+class ISkypeCallEnvironmentIsReady;
+class ISkypeIncomingCallIsReady;
+class TfrmManageSkypeCallToRobot;
+// menus, timers, logs and error handling
+class Exception;
+class IUnhandledException;
+class TButton;
+class TCheckBox;
+class TCheckBoxExtended;
+class TErrorReportRecoverComponent;
+class TMainMenu;
+class TMenuItem;
+class TPageControl;
+class TShowErrorsComponent;
+class TTabSheet;
+
+// The lines the Log and Errors boxes keep before a line is added.
+inline constexpr int LOG_BOX_MAX_LINES = 200;
+// The ini key (section MAIN_CONFIGURATION) of the maker's problem-report e-mail address; empty
+// by default.
+inline constexpr const char* INI_KEY_PROBLEM_REPORT_EMAIL = "PROBLEM_REPORT_EMAIL";
+inline constexpr const char* DEBUG_REPORT_FOLDER = "debug-report-tool";
+inline constexpr const char* DEBUG_REPORT_FILE = "debug-report.txt";
+// Installs TfrmMainHubrion::myExceptionHandler as the application's exception handler (the
+// program block does so before any form exists).
+void installMyExceptionHandler();
+// The program's one form of the class (nil when none has been made).
+template <class T>
+T* findProgramForm() {
+  for (int i = 0; i < Screen->FormCount(); ++i)
+    if (auto* form = dynamic_cast<T*>(Screen->Forms(i))) return form;
+  return nullptr;
+}
 
 // The ini key (section MAIN_CONFIGURATION) of the maker's web site; empty by default.
 inline constexpr const char* INI_KEY_MAKER_WEB_SITE = "MAKER_WEB_SITE";
@@ -126,8 +163,93 @@ class TfrmMainHubrion : public TForm {
   TRequestStepComponent* RQS_DisconnectRovio_ = nullptr;
 
   // --- Skype call events ---
+  // The handlers of SkypeComponent1's events (GUI thread); each answers True.
+  bool SkypeComponent1vsi_OnCallIsRinging(TSkypeComponent* Sender,
+                                          const IPtr<ISKD_CallStatus>& intfCallStatus);
+  // A call of a telepresence user (letter case ignored) is answered; any other keeps ringing.
+  // A nil detail raises.
+  bool SkypeComponent1vsi_OnIncomingCallIsReady(TSkypeComponent* Sender,
+                                                const IPtr<ISkypeIncomingCallIsReady>& intf);
+  // Logs the call and shows the call manager form.
+  bool SkypeComponent1vsi_OnCallInProgress(TSkypeComponent* Sender,
+                                           const IPtr<ISKD_CallStatus>& intfCallStatus);
+  // Sets FAP2APStreamReady.
+  bool SkypeComponent1vsi_OnAP2APStreamIsReady(TSkypeComponent* Sender,
+                                               const IPtr<ISkypeCallEnvironmentIsReady>& intf);
+  // Stops a running recording, runs RQS_DisconnectRovio_, clears FAP2APStreamReady.
+  bool SkypeComponent1vsi_OnCallIsFinished(TSkypeComponent* Sender,
+                                           const IPtr<ISKD_CallStatus>& intfCallStatus);
+  // Error replies to a caller: not implemented, both raise.
+  void sendPlainTextErrorToCaller(const std::string& text);
+  void sendRichErrorDocumentToCaller(const std::string& text, const std::string& document);
 
   // --- menus, timers, logs and error handling ---
+  TPageControl* pagMain;
+  TTabSheet* tabWelcome;
+  TTabSheet* tabRovioVideoStream;
+  TTabSheet* tabRovioAudioIn;
+  TTabSheet* tabRovioAudioOut;
+  TTabSheet* tabSendRobotCommands;
+  TTabSheet* tabComponents;
+  TTabSheet* tabRRM;
+  TTabSheet* tabStateMachineStatuses;
+  TTabSheet* tabRemoteRequestsLog;
+  TTabSheet* tabLog;
+  TTabSheet* tabErrors;
+  TShowErrorsComponent* ShowErrorsComponent1;
+  TErrorReportRecoverComponent* errGlobal_;
+  TCheckBox* chkFullMemoryScanIsActive;
+  TCheckBox* chkMic2RovSpkrOnSgAssigned;
+  TCheckBoxExtended* chkSendStatusUpdates;
+  TButton* cmdForceCloseSendCmdsConnect;
+  TMainMenu* MainMenu1;
+  TMenuItem* mnuMiniNav;
+  TMenuItem* mnuEditRemoteUserList1;
+  TMenuItem* mnuDebug;
+  TMenuItem* mnuDebugReportTool1;
+  TMenuItem* DebugScreens1;
+  TMenuItem* ComponentLogs2;
+  TMenuItem* SkypeRRM1;
+  TMenuItem* DebugSettings1;
+  TMenuItem* mnuShowDebugTabs;
+  TMenuItem* mnuShowSkypeCallManager;
+  TMenuItem* mnuShowEmotivExpressivLab1;
+  TMenuItem* mnuShowTelepresenceUsers1;
+  TMenuItem* mnuHelp;
+  TMenuItem* N1;
+  TMenuItem* mnuSkypeAccountConfigWizard1;
+  TMenuItem* mnuRovioConfigWizard1;
+  TMenuItem* mnuEmotivConfigWizardBasic1;
+  TMenuItem* mnuEmotivConfigWizardAdvanced1;
+  TMenuItem* mnuEvernoteConfigWizard1;
+  TMenuItem* mnuSkypeDetectionWizard2;
+  TMenuItem* mnuTechSupportForum1;
+  TMenuItem* mnuTestModalMessageBox1;
+  TMenuItem* mnuSettings;
+  TMenuItem* mnuDisableAuxiliaryControls1;
+  TMenuItem* mnuDisableRobot1;
+  // The CPU-usage reading (percent) of the five-second log; made by start-up.
+  std::function<double()> FCpuUsage;
+
+  // The Log and Errors boxes, trimmed to LOG_BOX_MAX_LINES before each line is added.
+  void logMessage(const std::string& text);
+  void logErrorMessage(const std::string& text);
+  // The Errors box gets the text and the indicator blinks; the class name is not shown.
+  void reportError(const std::string& text, const std::string& className);
+  // The debug tabs (seven of pagMain, three of the camera frame when it exists) and the four
+  // debug controls; the menu check follows.
+  void showDebugTabs(bool value);
+  void mnuShowDebugTabsClick(TObject* Sender);
+  void timOnceASecondTimer(TObject* Sender);
+  void timCpuUsageTimer(TObject* Sender);
+  [[noreturn]] void raiseExceptionNow();
+  void runDebugReportTool();
+  // The application's exception handler: nothing while the program shuts down, never a dialog.
+  static void myExceptionHandler(TObject* Sender, const Exception& E);
+  void errGlobal_Report(TObject* Sender, const IPtr<IUnhandledException>& report);
+  void ShowErrorsComponent1ViewErrors(TShowErrorsComponent* Sender, bool& bClear);
+  void cmdForceCloseSendCmdsConnectClick(TObject* Sender);
+  void chkSendStatusUpdatesClick(TObject* Sender);
 
  protected:
   void DoShow() override;
@@ -144,6 +266,11 @@ class TfrmMainHubrion : public TForm {
   // A start-up that cannot go on: the error box, the Errors memo, a non-zero exit code.
   void failStartUp(const std::string& message);
   void takeDeviceAlias();
+  // The components of the menus, the log tabs and the debug controls (from the constructor).
+  void makeMenusTabsAndLogs();
+  void bindSkypeCallEvents();
+  // The call manager form of the program (nil when it has not been made).
+  TfrmManageSkypeCallToRobot* callManagerForm() const;
 
   TTinySocketFake* fakeTinySocket_ = nullptr;
   std::string currentRobotName_;

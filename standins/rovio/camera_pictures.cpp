@@ -5,6 +5,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "moving_picture.h"
+
 namespace rvstandin {
 
 std::string numberedPicture(const std::string& jpeg, uint64_t n) {
@@ -37,7 +39,8 @@ bool CameraPictures::load(const std::string& folder, std::string& error) {
 }
 
 std::string CameraPictures::picture(uint64_t n, int resolution) const {
-  if (files_.empty()) return numberedPicture(embeddedPicture(resolution), n);
+  if (files_.empty())
+    return numberedPicture(moving_ ? movingPicture(n, resolution) : embeddedPicture(resolution), n);
   return numberedPicture(files_[(n - 1) % files_.size()], n);
 }
 

@@ -6,7 +6,8 @@ const char* const kUsage =
     "usage: hub-rovio-standin [--address=127.0.0.1] [--http-port=0] [--rtsp-port=0]\n"
     "           [--user=admin] [--password=admin] [--guest=user:pass] [--control-port=0]\n"
     "           [--log=<path>] [--speaker-file=<path>] [--mic-wav=<8 kHz 16-bit mono WAV>]\n"
-    "           [--jpeg-dir=<folder of .jpg files>] [--accept-any-cgi] [--help]\n"
+    "           [--jpeg-dir=<folder of .jpg files> | --moving-picture] [--accept-any-cgi] "
+    "[--help]\n"
     "Stands in for the robot on a loopback address: the CGI commands and the status report\n"
     "with Basic authentication, the MJPEG camera (GetData.cgi), the microphone over RTSP and\n"
     "the speaker (GetAudio.cgi). Port 0 picks a free port; the ports chosen are printed as\n"
@@ -43,6 +44,8 @@ bool parseOptions(const std::vector<std::string>& args, Options& o, std::string&
     std::string v;
     if (a == "--help" || a == "-h") {
       o.help = true;
+    } else if (a == "--moving-picture") {
+      o.movingPicture = true;
     } else if (a == "--accept-any-cgi") {
       o.acceptAnyCgi = true;
     } else if (take(a, "--address", o.address) || take(a, "--user", o.user) ||
@@ -64,6 +67,10 @@ bool parseOptions(const std::vector<std::string>& args, Options& o, std::string&
   }
   if (o.address.compare(0, 4, "127.") != 0) {
     error = "the address must be a 127.x address: " + o.address;
+    return false;
+  }
+  if (o.movingPicture && !o.jpegDir.empty()) {
+    error = "--moving-picture and --jpeg-dir exclude each other";
     return false;
   }
   if (!o.guest.empty() && o.guest.find(':') == std::string::npos) {

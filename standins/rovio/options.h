@@ -19,6 +19,7 @@ struct Options {
   std::string speakerFile;  // default <log>.speaker.pcm
   std::string micWav;
   std::string jpegDir;
+  bool movingPicture = false;  // the moving test picture in place of the embedded one
   bool acceptAnyCgi = false;
   bool help = false;
 };

@@ -105,6 +105,7 @@ bool StandIn::listen(TWSocketServer& server, int port) {
 
 int StandIn::run() {
   std::string error;
+  pictures_.setMoving(options_.movingPicture);
   if (!pictures_.load(options_.jpegDir, error)) {
     std::fprintf(stderr, "hub-rovio-standin: %s\n", error.c_str());
     line("exit usage");

@@ -72,25 +72,12 @@ class TelepresenceSteps : public ProcSimTest {
   // a failed call, "" for success.
   std::string callFromWorker(TThreadSafeRequestStepComponent* component,
                              const std::function<void(ISimulateAProceduralCallParms&)>& fill) {
-    std::string error = "<not called>";
-    std::atomic<bool> done{false};
-    TProceduralCallSimulator* simulator = newSimulator(
-        "pcsTelepresence" + std::to_string(++calls_), [&](TProceduralCallSimulator* self) {
-          self->terminateWorkerThread();
-          IPtr<ISimulateAProceduralCallParms> parms = newParms(self);
-          fill(*parms);
-          try {
-            component->executeRegular(self, parms, 10);
-            error = "";
-          } catch (const Exception& E) {
-            error = E.Message;
-          }
-          done.store(true);
-        });
-    simulator->start();
-    EXPECT_TRUE(pumpUntil([&] { return done.load(); }));
-    pumpUntilIdle();
-    return error;
+    return runOnWorker("pcsTelepresence" + std::to_string(++calls_),
+                       [&](TProceduralCallSimulator* self) {
+                         IPtr<ISimulateAProceduralCallParms> parms = newParms(self);
+                         fill(*parms);
+                         component->executeRegular(self, parms, 10);
+                       });
   }
 
   TelepresenceDatasets datasets;

@@ -23,90 +23,19 @@
 #include "robot/robot_list.h"
 #include "robot/shipped_robot_data.h"
 #include "rtl/sysutils.h"
+#include "server/support/main_form_fixture.h"
 #include "skype/datam_global.h"
 #include "skype/frm_request_result_manager_for_skype.h"
-#include "skype/support/standin_link_fixture.h"
 #include "vcl/application.h"
 #include "vcl/dialog_script.h"
 #include "vcl/timer.h"
 
 namespace {
 
-using Lines = std::vector<std::string>;
-
-const std::string kStartUp = "(TfrmMainHubrion.WMAppStartup) ";
-const std::string kBarrier = "(TfrmMainHubrion.OnGlobalInitComplete) ";
-
-class MainHubrionForm : public skypetest::StandinLinkTest {
- protected:
-  void SetUp() override {
-    StandinLinkTest::SetUp();
-    dialogs_ = std::make_shared<vcl::DialogScript>();
-    previousDialogs_ = vcl::setDialogService(dialogs_);
-    ASSERT_TRUE(installShippedRobotList());
-    loadGlobalRobotList();
-    installShippedRobotTables();
-  }
-  void TearDown() override {
-    // A barrier still waiting is let finish: its request step goes with it.
-    if (main_ && !steps(kStartUp + "21.").empty()) {
-      EXPECT_TRUE(completeBarrier());
-    }
-    for (int i = 0; i < 8; ++i) (*time_)->advance(0);
-    FreeAndNil(main_);
-    FreeAndNil(rrm_);
-    FreeAndNil(datam_);
-    FreeAndNil(frmD);
-    vcl::resetApplication();
-    StandinLinkTest::TearDown();
-    vcl::setDialogService(previousDialogs_);
-  }
-
-  void deviceRows(const Lines& aliases) {
-    std::string text = "DEVICE_ALIAS,IP_ADDRESS,PORT_NUMBER,USER_NAME,PASSWORD\n";
-    for (const std::string& alias : aliases)
-      text += alias + ",127.0.0.1,8080," + TDatasetManagerForm::encipherStoredPassword("admin") +
-              "," + TDatasetManagerForm::encipherStoredPassword("pw") + "\n";
-    saveStringToFile(text, robotDataPath("ROVIO_V1") + "csv/device-config.csv");
-  }
-
-  // The forms in the program block's order (those that exist), then the main form shown.
-  void startProgram() {
-    main_ = Construct<TfrmMainHubrion>(nullptr);
-    datam_ = Construct<TdatamGlobal>(nullptr);
-    rrm_ = Construct<TfrmRequestResultManagerForSkype>(nullptr);
-    frmD = Construct<TfrmD>(nullptr);
-    main_->Show();
-    (*time_)->advance(0);
-  }
-
-  // Runs the virtual clock until the barrier's completion ran (false when it never came).
-  bool completeBarrier() {
-    return waitFor([&] {
-      (*time_)->advance(1000);
-      return !steps(kBarrier).empty();
-    });
-  }
-
-  // The trace lines that open with the prefix, with the prefix taken off.
-  Lines steps(const std::string& prefix) const {
-    Lines out;
-    for (const std::string& line : main_->trace())
-      if (line.rfind(prefix, 0) == 0) out.push_back(line.substr(prefix.size()));
-    return out;
-  }
-  static Lines numbers(const Lines& lines) {
-    Lines out;
-    for (const std::string& line : lines) out.push_back(line.substr(0, line.find('.')));
-    return out;
-  }
-
-  std::shared_ptr<vcl::DialogScript> dialogs_;
-  std::shared_ptr<vcl::DialogService> previousDialogs_;
-  TfrmMainHubrion* main_ = nullptr;
-  TdatamGlobal* datam_ = nullptr;
-  TfrmRequestResultManagerForSkype* rrm_ = nullptr;
-};
+using servertest::kBarrier;
+using servertest::kStartUp;
+using servertest::Lines;
+using MainHubrionForm = servertest::MainFormTest;
 
 TEST_F(MainHubrionForm, StepsInOrderToTheBarrier) {
   deviceRows({"r\xF6vio1"});

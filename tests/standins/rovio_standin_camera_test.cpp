@@ -2,10 +2,12 @@
 // programs read, whole JPEGs numbered by their COM segment with nothing between a picture and
 // the next part head, the pace by the frame rate, each viewer's own stream, pictures from a
 // folder, and the camera faults. The stand-in paces by its own (real) clock: the pace is read
-// from the due times it journals.
+// from the due times it journals. The moving test picture is decoded with the JPEG library.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csetjmp>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +17,10 @@
 #include "foundation/text/encodings.h"
 #include "standins/support/rovio_client.h"
 #include "transport/http_rtsp_response.h"
+
+extern "C" {
+#include <jpeglib.h>
+}
 
 namespace {
 
@@ -276,6 +282,111 @@ TEST(RovioStandinCameraFolder, PicturesOfAFolderInNameOrder) {
     EXPECT_EQ(jpeg.substr(jpeg.size() - (file.size() - 2)), file.substr(2));
   }
   std::filesystem::remove_all(folder);
+}
+
+// A greyscale picture decoded; width 0 when the JPEG library refused it.
+struct GreyPicture {
+  int width = 0, height = 0, components = 0;
+  std::vector<uint8_t> pixels;
+  int at(int x, int y) const { return pixels[size_t(y * width + x)]; }
+};
+
+struct JumpingErrors {
+  jpeg_error_mgr manager;
+  std::jmp_buf jump;
+};
+
+GreyPicture decode(const std::string& jpeg) {
+  // Everything that lives across the jump is made before it.
+  GreyPicture picture;
+  jpeg_decompress_struct info{};
+  JumpingErrors errors{};
+  info.err = jpeg_std_error(&errors.manager);
+  errors.manager.error_exit = [](j_common_ptr c) {
+    std::longjmp(reinterpret_cast<JumpingErrors*>(c->err)->jump, 1);
+  };
+  errors.manager.output_message = [](j_common_ptr) {};
+  if (setjmp(errors.jump)) {
+    jpeg_destroy_decompress(&info);
+    picture.width = 0;
+    return picture;
+  }
+  jpeg_create_decompress(&info);
+  jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(jpeg.data()),
+               static_cast<unsigned long>(jpeg.size()));
+  jpeg_read_header(&info, TRUE);
+  jpeg_start_decompress(&info);
+  picture.width = int(info.output_width);
+  picture.height = int(info.output_height);
+  picture.components = info.output_components;
+  picture.pixels.resize(size_t(picture.width * picture.height * picture.components));
+  while (info.output_scanline < info.output_height) {
+    JSAMPROW row = picture.pixels.data() + size_t(info.output_scanline) * size_t(picture.width);
+    jpeg_read_scanlines(&info, &row, 1);
+  }
+  jpeg_finish_decompress(&info);
+  jpeg_destroy_decompress(&info);
+  return picture;
+}
+
+// The column where the bar of picture n starts, in pixels (two blocks of 8 wide, a block a
+// step, wrapping at the right edge).
+int barStart(long long n, int width) { return int((n - 1) % (width / 8)) * 8; }
+
+TEST(RovioStandinMovingPicture, DecodesAndMovesFromPictureToPicture) {
+  RovioStandinProcess rovio({"--moving-picture"});
+  ASSERT_TRUE(rovio.start());
+  CameraStream s(rovio.httpPort());
+  GreyPicture previous;
+  for (long long n = 1; n <= 3; ++n) {
+    SCOPED_TRACE(n);
+    const std::string jpeg = s.next();
+    EXPECT_EQ(pictureNumber(jpeg), n);
+    const GreyPicture p = decode(jpeg);
+    ASSERT_EQ(p.width, 320);
+    ASSERT_EQ(p.height, 240);
+    ASSERT_EQ(p.components, 1);
+    // Below the digits: the bar is light where it stands and nowhere else on the row.
+    const int bar = barStart(n, p.width);
+    for (int x = 0; x < p.width; ++x) {
+      const bool onBar = x >= bar && x < bar + 16;
+      EXPECT_NEAR(p.at(x, 200), onBar ? 200 : 64, 3) << "x=" << x;
+    }
+    if (n > 1) {
+      EXPECT_NE(p.pixels, previous.pixels);
+    }
+    previous = p;
+  }
+}
+
+TEST(RovioStandinMovingPicture, ShowsThePictureNumberAndFollowsTheResolution) {
+  RovioStandinProcess rovio({"--moving-picture"});
+  ASSERT_TRUE(rovio.start());
+  CameraStream s(rovio.httpPort());
+  // "1" lights the middle cell of its top row only, "2" all three (a cell is a block at
+  // column 1 + i, row 1); an unlit cell shows the background or the bar, never the digits'
+  // white.
+  const GreyPicture one = decode(s.next());
+  const GreyPicture two = decode(s.next());
+  ASSERT_GT(one.width, 0);
+  ASSERT_GT(two.width, 0);
+  EXPECT_LT(one.at(12, 12), 230);
+  EXPECT_NEAR(one.at(20, 12), 255, 3);
+  EXPECT_NEAR(two.at(12, 12), 255, 3);
+  EXPECT_NEAR(two.at(28, 12), 255, 3);
+
+  rovioCommand(rovio.httpPort(), "ChangeResolution.cgi", "ResType=3");
+  s.next();  // the picture being paced when the change came may still have the old size
+  const std::string jpeg = s.next();
+  const GreyPicture large = decode(jpeg);
+  EXPECT_EQ(large.width, 640);
+  EXPECT_EQ(large.height, 480);
+  EXPECT_NEAR(large.at(barStart(pictureNumber(jpeg), 640) + 4, 400), 200, 3);
+}
+
+TEST(RovioStandinMovingPicture, ExcludesAPictureFolder) {
+  RovioStandinProcess rovio({"--moving-picture", "--jpeg-dir=/tmp"});
+  EXPECT_FALSE(rovio.start());
 }
 
 }  // namespace

@@ -140,6 +140,29 @@ class ProcSimTest : public ::testing::Test {
     return component;
   }
 
+  // Runs work once on the worker thread of a new simulator and pumps the GUI thread until it
+  // has ended; the message of what it raised, "" when it returned.
+  std::string runOnWorker(const std::string& simulatorName,
+                          const std::function<void(TProceduralCallSimulator*)>& work) {
+    std::string error = "<not run>";
+    std::atomic<bool> done{false};
+    TProceduralCallSimulator* simulator =
+        newSimulator(simulatorName, [&](TProceduralCallSimulator* self) {
+          self->terminateWorkerThread();
+          try {
+            work(self);
+            error = "";
+          } catch (const Exception& E) {
+            error = E.Message;
+          }
+          done.store(true);
+        });
+    simulator->start();
+    EXPECT_TRUE(pumpUntil([&] { return done.load(); }));
+    hubtest::pumpUntilIdle();
+    return error;
+  }
+
   IPtr<ISimulateAProceduralCallParms> newParms(TProceduralCallSimulator* simulator) {
     return IPtr<ISimulateAProceduralCallParms>(
         new TCountedParms(simulator->getExtendedResourceID(), IPtr<IManageRequestSteps>(manager)));

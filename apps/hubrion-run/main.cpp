@@ -1,0 +1,216 @@
+// hubrion-run-helper: what scripts/run needs from the system's own code, for a settings root
+// named by the environment as the programs read it (PLAT_APPDATA, PLAT_COMMON_APPDATA,
+// PLAT_DESKTOP). It acts as Hubrion for the settings folder, so what it writes is Hubrion's.
+//
+//   hubrion-run-helper device-table get
+//       "none", "rows <n>" (more than one), or "row alias=<a> host=<h> port=<p> rtsp-port=<r>"
+//       for the one row of the robot's device table (rtsp-port empty when the table has none);
+//       the user and password are never printed.
+//   hubrion-run-helper device-table set --host=H --port=P --rtsp-port=R --user=U --password=W
+//       makes the table hold that one row (user and password in the stored-password form,
+//       owner-only file); a table already holding it is kept as it is. Prints "kept <file>"
+//       or "written <file>".
+//   hubrion-run-helper settings-folder
+//       prints Hubrion's settings folder.
+//   hubrion-run-helper close
+//       posts WM_CLOSE to Hubrion's main form on the desktop; exit 1 when it has none.
+//
+// Exit codes: 0 done, 1 nothing to close or the table cannot be read or written, 2 usage.
+// One thread; a command-line tool, never started by the programs.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "foundation/csv/csv_table_catalogue.h"
+#include "foundation/csv/csv_text.h"
+#include "foundation/csv/dataset_manager_form.h"
+#include "foundation/settings/app_settings.h"
+#include "foundation/settings/files_folders.h"
+#include "foundation/text/vocabulary.h"
+#include "plat/desktop.h"
+#include "plat/files.h"
+#include "plat/messages.h"
+#include "plat/paths.h"
+#include "plat/whole_file_replace.h"
+#include "robot/robot_codes_folder.h"
+#include "robot/robot_data_path.h"
+#include "robot/robot_list.h"
+#include "robot/shipped_robot_data.h"
+#include "rtl/exception.h"
+#include "rtl/strings.h"
+#include "rtl/sysutils.h"
+#include "server/main_hubrion_form.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: hubrion-run-helper device-table get\n"
+    "       hubrion-run-helper device-table set --host=H --port=P --rtsp-port=R --user=U "
+    "--password=W\n"
+    "       hubrion-run-helper settings-folder\n"
+    "       hubrion-run-helper close\n";
+constexpr const char* kRobot = "ROVIO_V1";
+constexpr const char* kDefaultAlias = "rovio";
+constexpr const char* kRtspField = "RTSP_PORT";
+
+struct DeviceRow {
+  std::string alias, host, port, user, password, rtspPort;
+};
+
+// Whether this build's device table knows the RTSP port field.
+bool tableHasRtspField() {
+  const TCsvTableCatalogueEntry* entry = findCsvTableCatalogueEntry("jvdsetDeviceConfig");
+  return entry && entry->fieldDef.find(kRtspField) != std::string_view::npos;
+}
+
+std::vector<std::string> columnsOf(const std::string& line) {
+  TJvCsvRow row;
+  row.text = line;
+  csvSplitRow(row, ',', false);
+  std::vector<std::string> out;
+  for (size_t i = 0; i < row.starts.size(); ++i)
+    out.push_back(csvDequote(csvColumnText(row, int(i)), false));
+  return out;
+}
+
+// The table's rows (user and password deciphered).
+std::vector<DeviceRow> readRows(const std::string& file) {
+  std::vector<DeviceRow> rows;
+  if (!FileExists(file)) return rows;
+  TStringList lines;
+  lines.SetText(loadStringFromFile(file));
+  if (lines.Count() == 0) return rows;
+  std::vector<std::string> header = columnsOf(lines.Strings(0));
+  for (std::string& name : header) name = name.substr(0, name.find(':'));
+  for (int i = 1; i < lines.Count(); ++i) {
+    if (Trim(lines.Strings(i)).empty()) continue;
+    const std::vector<std::string> values = columnsOf(lines.Strings(i));
+    DeviceRow row;
+    for (size_t c = 0; c < header.size() && c < values.size(); ++c) {
+      const std::string& name = header[c];
+      if (name == "DEVICE_ALIAS") row.alias = values[c];
+      if (name == "IP_ADDRESS") row.host = values[c];
+      if (name == "PORT_NUMBER") row.port = values[c];
+      if (name == "USER_NAME") row.user = TDatasetManagerForm::decipherStoredPassword(values[c]);
+      if (name == "PASSWORD") row.password = TDatasetManagerForm::decipherStoredPassword(values[c]);
+      if (name == kRtspField) row.rtspPort = values[c];
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+std::string deviceTableFile() { return robotDataPath(kRobot) + "csv/" + CSV_DEVICE_CONFIG; }
+
+bool option(const std::string& arg, const char* name, std::string& out) {
+  const std::string prefix = std::string("--") + name + "=";
+  if (arg.rfind(prefix, 0) != 0) return false;
+  out = arg.substr(prefix.size());
+  return true;
+}
+
+bool plainValue(const std::string& v) { return v.find_first_of(",\"\r\n") == std::string::npos; }
+
+int deviceTable(const std::vector<std::string>& args) {
+  // The settings folder and the robot's tables as Hubrion makes them on its first start.
+  installShippedRobotList();
+  loadGlobalRobotList();
+  installShippedRobotTables();
+  const std::string file = deviceTableFile();
+  const std::vector<DeviceRow> rows = readRows(file);
+  if (args.size() == 1 && args[0] == "get") {
+    if (rows.empty())
+      std::puts("none");
+    else if (rows.size() > 1)
+      std::printf("rows %zu\n", rows.size());
+    else
+      std::printf("row alias=%s host=%s port=%s rtsp-port=%s\n", rows[0].alias.c_str(),
+                  rows[0].host.c_str(), rows[0].port.c_str(), rows[0].rtspPort.c_str());
+    return 0;
+  }
+  if (args.empty() || args[0] != "set") {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+  DeviceRow wanted;
+  for (size_t i = 1; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (!option(a, "host", wanted.host) && !option(a, "port", wanted.port) &&
+        !option(a, "rtsp-port", wanted.rtspPort) && !option(a, "user", wanted.user) &&
+        !option(a, "password", wanted.password)) {
+      std::fprintf(stderr, "hubrion-run-helper: unknown option %s\n%s", a.c_str(), kUsage);
+      return 2;
+    }
+  }
+  if (wanted.host.empty() || StrToIntDef(wanted.port, 0) <= 0 || !plainValue(wanted.host)) {
+    std::fprintf(stderr, "hubrion-run-helper: a host and a port are needed\n%s", kUsage);
+    return 2;
+  }
+  const bool rtsp = tableHasRtspField();
+  if (!rtsp) wanted.rtspPort.clear();
+  wanted.alias = rows.size() == 1 && !rows[0].alias.empty() ? rows[0].alias : kDefaultAlias;
+  if (rows.size() == 1) {
+    const DeviceRow& r = rows[0];
+    if (r.host == wanted.host && r.port == wanted.port && r.user == wanted.user &&
+        r.password == wanted.password && r.rtspPort == wanted.rtspPort) {
+      std::printf("kept %s\n", file.c_str());
+      return 0;
+    }
+  }
+  std::string text = "DEVICE_ALIAS,IP_ADDRESS,PORT_NUMBER,USER_NAME,PASSWORD";
+  if (rtsp) text += std::string(",") + kRtspField;
+  text += "\r\n" + wanted.alias + "," + wanted.host + "," + wanted.port + "," +
+          TDatasetManagerForm::encipherStoredPassword(wanted.user) + "," +
+          TDatasetManagerForm::encipherStoredPassword(wanted.password);
+  if (rtsp) text += "," + wanted.rtspPort;
+  text += "\r\n";
+  if (!plat::replaceWholeFile(file, text, true)) {
+    std::fprintf(stderr, "hubrion-run-helper: cannot write %s\n", file.c_str());
+    return 1;
+  }
+  std::printf("written %s\n", file.c_str());
+  return 0;
+}
+
+int closeMainForm() {
+  if (!plat::JoinDesktop()) {
+    std::fputs("hubrion-run-helper: the desktop cannot be reached.\n", stderr);
+    return 1;
+  }
+  const HWND main = plat::FindWindowByTitlePrefix("", HUBRION_CAPTION_PREFIX);
+  const bool posted = main != HWND(0) && PostMessage(main, WM_CLOSE, 0, 0);
+  // A question to the desktop is answered after the post went out: the post is not lost with
+  // the leave.
+  if (posted) plat::FindWindowByTitlePrefix("", HUBRION_CAPTION_PREFIX);
+  plat::LeaveDesktop();
+  if (!posted) std::fputs("hubrion-run-helper: no Hubrion main form on the desktop.\n", stderr);
+  return posted ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.empty() || args[0] == "--help" || args[0] == "-h") {
+    std::fputs(kUsage, args.empty() ? stderr : stdout);
+    return args.empty() ? 2 : 0;
+  }
+  // Hubrion's settings folder: the one of the program beside this tool.
+  setProgramFilePathOverride(ExtractFilePath(getModuleFileName()) + "hubrion");
+  try {
+    if (args[0] == "device-table")
+      return deviceTable(std::vector<std::string>(args.begin() + 1, args.end()));
+    if (args[0] == "close" && args.size() == 1) return closeMainForm();
+    if (args[0] == "settings-folder" && args.size() == 1) {
+      std::puts(getSettingsFolder().c_str());
+      return 0;
+    }
+  } catch (const Exception& e) {
+    std::fprintf(stderr, "hubrion-run-helper: %s\n", e.Message.c_str());
+    return 1;
+  }
+  std::fputs(kUsage, stderr);
+  return 2;
+}

@@ -1,0 +1,272 @@
+#!/usr/bin/env python3
+"""scripts/run on a settings root of the test's own and the build folder it is given (no build
+step): it comes up (each part's ready line, Hubrion's start-up barrier complete and Hubrion
+attached, read from its log), prints its settings folder, listens on 127.0.0.1 only, and on
+SIGINT to its process group (or SIGTERM to it) ends everything it started, Hubrion closed
+first, and exits 0; a second run keeps the device table; --robot points it at the robot named.
+
+    run_test.py [--build=<build folder>]   (default $HUB_TEST_BINARY_DIR, else ../../build)
+"""
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+
+ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+RUN = os.path.join(ROOT, "scripts", "run")
+BUILD = os.environ.get("HUB_TEST_BINARY_DIR") or os.path.join(ROOT, "build")
+
+
+class RunProcess:
+    """scripts/run as a process; its output lines read on a thread of their own."""
+
+    def __init__(self, root, *extra):
+        self.proc = subprocess.Popen(
+            [sys.executable, RUN, "--settings=" + root, "--build=" + BUILD, "--no-build"] +
+            list(extra), stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+            stderr=subprocess.STDOUT)
+        self.lines = []
+        self.cond = threading.Condition()
+        self.reader = threading.Thread(target=self._read, daemon=True)
+        self.reader.start()
+
+    def _read(self):
+        for raw in self.proc.stdout:
+            with self.cond:
+                self.lines.append(raw.decode("cp1252", "replace").rstrip("\n"))
+                self.cond.notify_all()
+        self.proc.stdout.close()
+        with self.cond:
+            self.cond.notify_all()
+
+    def wait_for(self, prefix, seconds=90):
+        """The first line starting with prefix, or None when the run ended or time ran out."""
+        end = time.monotonic() + seconds
+        with self.cond:
+            while True:
+                for line in self.lines:
+                    if line.startswith(prefix):
+                        return line
+                left = end - time.monotonic()
+                if left <= 0 or not self.reader.is_alive():
+                    return None
+                self.cond.wait(min(left, 0.5))
+
+    def output(self):
+        with self.cond:
+            return "\n".join(self.lines)
+
+    def value(self, prefix):
+        line = self.wait_for(prefix, 0)
+        return line[len(prefix):] if line else None
+
+    def interrupt(self, sig=signal.SIGINT, group=True, seconds=90):
+        """SIGINT to its process group, as Ctrl-C in a terminal (or sig to it alone); its exit
+        code."""
+        if group:
+            os.killpg(self.proc.pid, sig)
+        else:
+            self.proc.send_signal(sig)
+        try:
+            code = self.proc.wait(seconds)
+        except subprocess.TimeoutExpired:
+            code = None
+        self.reader.join(10)
+        return code
+
+    def kill_group(self):
+        try:
+            os.killpg(self.proc.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+        self.proc.wait()
+
+
+def group_members(pgid):
+    """The processes of a process group (zombies included)."""
+    pids = []
+    for name in os.listdir("/proc"):
+        if not name.isdigit():
+            continue
+        try:
+            with open("/proc/%s/stat" % name) as f:
+                stat = f.read()
+        except OSError:
+            continue
+        fields = stat[stat.rindex(")") + 2:].split()
+        if int(fields[2]) == pgid:
+            pids.append(int(name))
+    return pids
+
+
+def listeners(pids):
+    """(pid, local address) of every listening TCP socket of the processes."""
+    owner = {}
+    for pid in pids:
+        try:
+            for fd in os.listdir("/proc/%d/fd" % pid):
+                try:
+                    target = os.readlink("/proc/%d/fd/%s" % (pid, fd))
+                except OSError:
+                    continue
+                if target.startswith("socket:["):
+                    owner[target[8:-1]] = pid
+        except OSError:
+            continue
+    found = []
+    for table in ("/proc/net/tcp", "/proc/net/tcp6"):
+        with open(table) as f:
+            for row in f.readlines()[1:]:
+                cols = row.split()
+                if cols[3] == "0A" and cols[9] in owner:
+                    found.append((owner[cols[9]], cols[1]))
+    return found
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+class ScriptsRun(unittest.TestCase):
+    def setUp(self):
+        self.root = tempfile.mkdtemp(prefix="hubrion-run-test-")
+        self.runs = []
+
+    def tearDown(self):
+        for run in self.runs:
+            if run.proc.poll() is None:
+                run.kill_group()
+        shutil.rmtree(self.root, ignore_errors=True)
+
+    def start(self, *extra):
+        run = RunProcess(self.root, *extra)
+        self.runs.append(run)
+        return run
+
+    def wait_ready(self, run):
+        self.assertIsNotNone(run.wait_for("run: ready"), run.output())
+
+    def stop(self, run, **how):
+        pgid = run.proc.pid
+        self.assertEqual(run.interrupt(**how), 0, run.output())
+        # Hubrion was closed, not killed: its own shut-down ran and it ended with 0.
+        self.assertIn("run: hubrion ended (exit code 0)", run.output())
+        self.assertIn("(TfrmMainHubrion.doFormShutdown) Shutting down.", run.output())
+        self.assertEqual(group_members(pgid), [], "left in the process group")
+
+    def device_table(self, settings):
+        return os.path.join(settings, "data", "ROVIO_V1", "csv", "device-config.csv")
+
+    def test_comes_up_ends_everything_on_sigint_and_keeps_the_device_table(self):
+        run = self.start()
+        self.wait_ready(run)
+        out = run.output()
+        # Each part's ready line, in the order they come up.
+        expected = ["run: desktop: ", "run: robot stand-in: ready http=",
+                    "run: robot stand-in: the status report answers",
+                    "run: device table written ", "run: settings: ", "run: logs: ",
+                    "run: hubrion: start-up barrier complete",
+                    "run: skype client stand-in (hubrobot): ready control-port=",
+                    "run: hubrion: attached to the Skype client stand-in (hubrobot)",
+                    "run: job-server stand-in: ready peer=hubrion ", "run: ready"]
+        at = [out.find("\n" + e) if i else out.find(e) for i, e in enumerate(expected)]
+        self.assertTrue(all(a >= 0 for a in at), out)
+        self.assertEqual(at, sorted(at), out)
+        # Hubrion's log reaches the terminal and its file.
+        self.assertIn("\n(TfrmMainHubrion.OnGlobalInitComplete) 1.", out)
+        settings = run.value("run: settings: ")
+        logs = run.value("run: logs: ")
+        self.assertTrue(settings.startswith(self.root + "/"), settings)
+        self.assertTrue(os.path.isdir(settings), settings)
+        self.assertIn(b"(TfrmMainHubrion.OnGlobalInitComplete) 1.",
+                      read(os.path.join(logs, "hubrion.log")))
+
+        # The device table points at the robot stand-in; the file is its owner's only.
+        rovio = run.value("run: robot stand-in: ready ")
+        http = [w for w in rovio.split() if w.startswith("http=")][0][5:]
+        table = self.device_table(settings)
+        self.assertIn(b"\nrovio,127.0.0.1," + http.encode() + b",", read(table))
+        self.assertEqual(os.stat(table).st_mode & 0o777, 0o600)
+
+        # One process group, the run's own, with every part in it; nothing listens but on
+        # 127.0.0.1.
+        pgid = run.proc.pid
+        self.assertEqual(os.getpgid(run.proc.pid), pgid)
+        members = group_members(pgid)
+        self.assertGreaterEqual(len(members), 6, members)
+        found = listeners(members)
+        self.assertTrue(found)
+        for pid, address in found:
+            self.assertTrue(address.startswith("0100007F:"), (pid, address))
+
+        kept = read(table)
+        self.stop(run)
+
+        again = self.start()
+        self.wait_ready(again)
+        self.assertIn("run: device table kept " + table, again.output())
+        self.assertEqual(read(table), kept)
+        self.assertEqual(again.value("run: settings: "), settings)
+        self.stop(again)
+
+    def test_drives_the_robot_it_is_given(self):
+        # A robot of the test's own, on a port and login the run does not choose.
+        # The password is 8-bit (Windows-1252), as the system's texts are.
+        password = b"s\xe9same"
+        robot = subprocess.Popen([os.path.join(BUILD, "hub-rovio-standin"), "--user=pilot",
+                                  b"--password=" + password], stdout=subprocess.PIPE,
+                                 stdin=subprocess.DEVNULL)
+        try:
+            ready = robot.stdout.readline().decode()
+            self.assertTrue(ready.startswith("ready "), ready)
+            words = dict(w.split("=") for w in ready.split()[1:])
+            run = self.start("--robot=127.0.0.1:" + words["http"], "--robot-user=pilot",
+                             b"--robot-password=" + password,
+                             "--robot-rtsp-port=" + words["rtsp"])
+            self.wait_ready(run)
+            self.assertNotIn("run: robot stand-in:", run.output())
+            settings = run.value("run: settings: ")
+            self.assertIn(b"\nrovio,127.0.0.1," + words["http"].encode() + b",",
+                          read(self.device_table(settings)))
+            # SIGTERM to the run alone, as a service manager stops it.
+            self.stop(run, sig=signal.SIGTERM, group=False)
+            self.assertIsNone(robot.poll())  # not the run's to stop
+            # The table holds that login, byte for byte: setting it again keeps the file.
+            env = dict(os.environ, PLAT_APPDATA=os.path.join(self.root, "appdata"),
+                       PLAT_COMMON_APPDATA=os.path.join(self.root, "common"),
+                       PLAT_DESKTOP=os.path.join(self.root, "desktop"))
+            same = subprocess.run(
+                [os.path.join(BUILD, "hubrion-run-helper"), "device-table", "set",
+                 "--host=127.0.0.1", "--port=" + words["http"], "--rtsp-port=" + words["rtsp"],
+                 "--user=pilot", b"--password=" + password], env=env, capture_output=True)
+            self.assertTrue(same.stdout.startswith(b"kept "), same.stdout + same.stderr)
+        finally:
+            robot.kill()
+            robot.wait()
+            robot.stdout.close()
+
+    def test_help_and_usage_errors_start_nothing(self):
+        h = subprocess.run([sys.executable, RUN, "--help"], capture_output=True, text=True)
+        self.assertEqual(h.returncode, 0)
+        for option in ("--settings", "--build", "--no-build", "--robot", "--robot-user",
+                       "--robot-password", "--robot-rtsp-port", "--account"):
+            self.assertIn(option, h.stdout)
+        for bad in (["--robot=nohost"], ["--robot=127.0.0.1:80"], ["--robot-user=a"]):
+            r = subprocess.run([sys.executable, RUN, "--settings=" + self.root, "--no-build"] +
+                               bad, capture_output=True, text=True)
+            self.assertEqual(r.returncode, 2, bad)
+            self.assertEqual(os.listdir(self.root), [], bad)
+
+
+if __name__ == "__main__":
+    for arg in list(sys.argv[1:]):
+        if arg.startswith("--build="):
+            BUILD = os.path.abspath(arg[len("--build="):])
+            sys.argv.remove(arg)
+    unittest.main()
