@@ -7,6 +7,7 @@
 
 #include "client/confirm_choice_form.h"
 #include "client/curqs_form.h"
+#include "client/dataset_manager_remlink.h"
 #include "client/launch_skype_form.h"
 #include "client/remlink_logic_form.h"
 #include "client/remlink_true_main_form.h"
@@ -64,7 +65,7 @@ int main(int argc, char** argv) {
   logicForm->setSkypeRequestResultManagerForm(frmRequestResultManagerForSkype);
   skipped("TfrmDSANeedTwoSkypeAccounts");
   skipped("TfrmWizardSelectRemoteServer");
-  skipped("TfrmD_remlink");
+  Application->CreateForm(frmD_remlink);
   skipped("TfrmLogs_remlink");
   skipped("TfrmNewServerAccessPrivileges");
   TfrmCURQS* frmCURQS = nullptr;

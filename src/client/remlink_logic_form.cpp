@@ -2,15 +2,19 @@
 
 #include <memory>
 
+#include "client/dataset_manager_remlink.h"
 #include "foundation/logs/component_log.h"
 #include "foundation/logs/errors_log.h"
 #include "foundation/messaging/application_closing.h"
 #include "foundation/messaging/posted_objects.h"
 #include "foundation/messaging/window_messages.h"
 #include "foundation/system/controls_windows.h"
+#include "foundation/telepresence/authorization_answers.h"
+#include "foundation/telepresence/telepresence_services.h"
 #include "plat/debug_output.h"
 #include "plat/thread.h"
 #include "requests/formatted_error_message.h"
+#include "requests/request_step_subscribers.h"
 #include "requests/rqs_error_details.h"
 #include "rtl/exception.h"
 #include "skype/frm_request_result_manager_for_skype.h"
@@ -26,6 +30,8 @@ namespace {
 constexpr const char* kStartUp = "(TfrmMain.WMAppStartup) ";
 constexpr const char* kChain = "(TfrmMain.WMGlobalInitComplete) ";
 constexpr const char* kShutDown = "(TfrmMain.shutDownForm) ";
+constexpr const char* kLive = "(TfrmMain.rqsProcessLiveAuthResponses) ";
+
 constexpr const char* kBarrierFailure =
     "(TfrmMain.WMGlobalInitComplete) Global initialization failed.  The following objects have "
     "not reported in yet: ";
@@ -64,9 +70,12 @@ TfrmMain::TfrmMain(TComponent* AOwner) : TShellForm(AOwner) {
       tabRequestStepComponents, "rqsProcessChatMsgReceivedNotify");
   rqsProcessChatMsgReceivedNotify->vsi_Description =
       "Process incoming chat messages that contain responses to authorization requests";
+  procsimProcessChatMsgNotifications = addControl<TProceduralCallSimulator>(
+      tabRequestStepComponents, "procsimProcessChatMsgNotifications");
   rqsProcessLiveAuthResponses =
       addControl<TRequestStepComponent>(tabRequestStepComponents, "rqsProcessLiveAuthResponses");
   rqsProcessLiveAuthResponses->vsi_Description = "Process authorization responses";
+  bindMonitors();
   errGlobal_ = addControl<TErrorReportRecoverComponent>(tabRequestStepComponents, "errGlobal_");
   errGlobal_->vsi_Report = [this](TObject* Sender, const IPtr<IUnhandledException>& report) {
     errGlobal_Report(Sender, report);
@@ -99,7 +108,12 @@ void TfrmMain::startUpForm() {
     traceStep(s + "2. No Skype request result manager form: nothing docked.");
   }
 
-  traceStep(s + "3. The client dataset manager is not built yet: no datasets opened.");
+  if (frmD_remlink) {
+    frmD_remlink->initializeDatasets();
+    traceStep(s + "3. Client datasets opened.");
+  } else {
+    traceStep(s + "3. No client dataset manager: no datasets opened.");
+  }
   traceStep(s + "4. The wizards are not built yet: none given an assistant.");
 
   createGlobalInitializationObjectObject(
@@ -113,7 +127,8 @@ void TfrmMain::startUpForm() {
   barrier_->waitForGlobalInitialization();
   traceStep(s + "5. Start-up barrier started (" + std::to_string(REMLINK_BARRIER_TIME_OUT_SECONDS) +
             " s).");
-  traceStep(s + "6. The chat notification queue is not built yet: none fetched.");
+  chatNotifications_ = getGlobalChatMsgReceivedNotifyCollection();
+  traceStep(s + "6. Chat notification queue fetched.");
 }
 
 void TfrmMain::onBarrierTimeOut(const TDynamicWinControlsArray& pending,
@@ -149,13 +164,82 @@ void TfrmMain::runStartChain() {
   traceStep(s + "2. The two-accounts notice is not built yet: not shown.");
   traceStep(s + "3. The Skype detection wizard is not built yet: not shown.");
   traceStep(s + "4. The headset configuration wizard is not built yet: not shown.");
-  traceStep(s + "5. The chat-message monitor is not built yet: not started.");
-  traceStep(s + "6. The live-response monitor is not built yet: not started.");
+  TExtendedResourceID chatResource;
+  newLocalExtendedResourceID(chatResource);
+  rqsProcessChatMsgReceivedNotify->executeSkype(chatResource, false);
+  traceStep(s +
+            "5. Chat-message monitor started; its worker is not built yet: the reports are "
+            "queued unread.");
+  TExtendedResourceID liveResource;
+  newLocalExtendedResourceID(liveResource);
+  rqsProcessLiveAuthResponses->executeRegular(
+      IPtr<IManageRequestSteps>(static_cast<IManageRequestSteps*>(frameRequestResultManager1)),
+      liveResource, true, false);
+  traceStep(s + "6. Live-response monitor started.");
   if (showWelcomePage_) {
     showWelcomePage_();
     traceStep(s + "7. Welcome page shown.");
   } else {
     traceStep(s + "7. No main window: no welcome page.");
+  }
+}
+
+void TfrmMain::bindMonitors() {
+  rqsProcessChatMsgReceivedNotify->vsi_OnExecuteStep = [](const IPtr<IPostMessageUserData>&) {
+    OutputDebugString("Authorization request response message monitor is starting.");
+  };
+  rqsProcessChatMsgReceivedNotify->vsi_OnProcessSkypeResults =
+      [this](const IPtr<ISkypeEvent>& event, bool& bRequestStepFinished) {
+        // The monitor lives until the program ends.
+        bRequestStepFinished = false;
+        IPtr<ISKD_ChatMsgIDReceivedNotify> report;
+        if (!event || !Supports<ISKD_ChatMsgIDReceivedNotify>(event->getSkypeData().get(), report))
+          return;
+        // A report already queued is the same message told twice: one is enough.
+        if (!chatNotifications_ || chatNotifications_->contains(report->getChatMessageID())) return;
+        // The worker that reads them needs the commonly used request steps' chat queries,
+        // which are not built yet: the reports wait in the queue.
+        chatNotifications_->add(report->getChatMessageID(), report);
+      };
+
+  rqsProcessLiveAuthResponses->vsi_OnExecuteStep = [this](const IPtr<IPostMessageUserData>&) {
+    getGlobalRequestStepSubscribers()->subscribe(
+        rqsProcessLiveAuthResponses->getRequestID(),
+        IPtr<IManageRequestSteps>(static_cast<IManageRequestSteps*>(frameRequestResultManager1)));
+  };
+  rqsProcessLiveAuthResponses->vsi_OnProcessResults = [this](const IPtr<IPostMessageUserData>& intf,
+                                                             bool& bRequestStepIsFinished) {
+    bRequestStepIsFinished = false;
+    IPtr<ISkypeAuthorizationResponse> response;
+    if (Supports<ISkypeAuthorizationResponse>(intf.get(), response))
+      acceptAuthorizationResponse(response);
+  };
+  rqsProcessLiveAuthResponses->vsi_OnFinalize = [this](bool) {
+    getGlobalRequestStepSubscribers()->unsubscribe(rqsProcessLiveAuthResponses->getRequestID());
+  };
+}
+
+void TfrmMain::acceptAuthorizationResponse(const IPtr<ISkypeAuthorizationResponse>& response) {
+  const std::string server = response->getServerName();
+  const std::string value = response->getResponseValue();
+  try {
+    if (!authorizationAnswerGrantsAccess(value)) {
+      const std::string text =
+          "The remote server named " + server + " refused the access request: " + value;
+      memoLog->Lines()->Add(kLive + text);
+      showError(text, "(AuthorizationResponse)");
+      showTelepresenceAlerts(text);
+      return;
+    }
+    if (frmD_remlink->isRemoteServer(server)) {
+      memoLog->Lines()->Add(kLive + std::string("Already listed: ") + server);
+      return;
+    }
+    frmD_remlink->AddRemoteServer(server, true);
+    memoLog->Lines()->Add(kLive + std::string("Access granted: ") + server);
+  } catch (const Exception& E) {
+    // One answer that cannot be recorded must not end the monitor.
+    showError(E.Message, "(AuthorizationResponse)");
   }
 }
 
@@ -198,6 +282,13 @@ void TfrmMain::shutDownForm() {
   if (shutDown_) return;
   shutDown_ = true;
   traceStep(std::string(kShutDown) + "Shutting down.");
+  // The monitors let go of their step managers (this form's result manager goes with the form)
+  // and the live-response step of its subscription.
+  const std::string liveRequestID = rqsProcessLiveAuthResponses->getRequestID();
+  if (!liveRequestID.empty()) getGlobalRequestStepSubscribers()->unsubscribe(liveRequestID);
+  rqsProcessLiveAuthResponses->cleanUp();
+  rqsProcessChatMsgReceivedNotify->cleanUp();
+  chatNotifications_ = nullptr;
   // The barrier lets go of this form's result manager, which goes with the form.
   IPtr<IShutdownNotification> barrier;
   if (Supports<IShutdownNotification>(barrier_.get(), barrier)) barrier->notifyShutdown();

@@ -4,18 +4,22 @@
 // the barrier's completion (0x4C0) runs the start chain: attach to Skype, the first-run wizards
 // that exist, the chat-message monitor, the live-response monitor and the welcome page. When the
 // barrier times out, the names of the participants that did not report in are shown and the
-// chain runs all the same. The live-response monitor adds a server that answered an access
-// request only when its answer grants access; a refusal is shown and adds nothing. Error texts
-// posted to the main window (0x40E) and unhandled exceptions are shown on the Errors tab.
+// chain runs all the same. The chat-message monitor queues every received chat message's report
+// (its worker, which reads them, comes with the commonly used request steps' chat queries); the
+// live-response monitor adds a server that answered an access request only when its answer
+// grants access; a refusal is shown and adds nothing. Error texts posted to the main window
+// (0x40E) and unhandled exceptions are shown on the Errors tab.
 //
-// GUI thread only, except the chat-message worker (procsimProcessChatMsgNotifications), which
-// reaches Skype and the client's tables only through the thread-safe request steps of the
-// commonly used request steps form and of the client dataset manager. Nothing here shows a
-// dialog except the barrier's failure; nothing is sent off the machine but the Skype commands.
+// GUI thread only; the chat notification queue may be read by a worker thread. Nothing here
+// shows a dialog except the barrier's failure; nothing is sent off the machine but the Skype
+// commands.
 #include <string>
 #include <vector>
 
+#include "client/chat_msg_received_notify_collection.h"
+#include "client/skype_authorization_response.h"
 #include "crossthread/global_initialization.h"
+#include "crossthread/procedural_call_simulator.h"
 #include "foundation/system/global_initialization_poll.h"
 #include "requests/error_report_component.h"
 #include "requests/request_result_manager.h"
@@ -49,6 +53,7 @@ class TfrmMain : public TShellForm {
   TMemo* memoErrors = nullptr;
   TframeRequestResultManager* frameRequestResultManager1 = nullptr;
   TRequestStepComponent* rqsProcessChatMsgReceivedNotify = nullptr;
+  TProceduralCallSimulator* procsimProcessChatMsgNotifications = nullptr;
   TRequestStepComponent* rqsProcessLiveAuthResponses = nullptr;
   TErrorReportRecoverComponent* errGlobal_ = nullptr;
 
@@ -79,6 +84,10 @@ class TfrmMain : public TShellForm {
   // The application-wide exception handler's work for one exception (GUI thread).
   void handleApplicationException(const Exception& E);
 
+  // The live-response monitor's reading of one answer (GUI thread): a granting answer adds the
+  // server (alerting the user); any other is shown as a refusal and adds nothing.
+  void acceptAuthorizationResponse(const IPtr<ISkypeAuthorizationResponse>& response);
+
  protected:
   void startUpForm() override;
   void closeForm(bool wasStarted) override;
@@ -89,7 +98,9 @@ class TfrmMain : public TShellForm {
   void onBarrierTimeOut(const TDynamicWinControlsArray& pending, bool& bDefaultErrorHandling);
   void errGlobal_Report(TObject* Sender, const IPtr<IUnhandledException>& report);
   void traceStep(const std::string& line);
+  void bindMonitors();
 
+  IPtr<ISkypeChatMsgReceivedNotifyCollection> chatNotifications_;
   TfrmRequestResultManagerForSkype* skypeRequestResultManagerForm_ = nullptr;
   std::function<void()> showWelcomePage_;
   IPtr<IGlobalInitialization> barrier_;

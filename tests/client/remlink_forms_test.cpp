@@ -13,9 +13,12 @@
 #include <vector>
 
 #include "client/confirm_choice_form.h"
+#include "client/curqs_form.h"
+#include "client/dataset_manager_remlink.h"
 #include "client/launch_skype_form.h"
 #include "client/remlink_logic_form.h"
 #include "client/remlink_true_main_form.h"
+#include "client/skype_authorization_response.h"
 #include "common/raised.h"
 #include "common/recording_shell_launcher.h"
 #include "common/trace_lines.h"
@@ -26,10 +29,12 @@
 #include "foundation/telepresence/authorization_answers.h"
 #include "foundation/telepresence/telepresence_services.h"
 #include "plat/files.h"
+#include "requests/request_step_subscribers.h"
 #include "rtl/sysutils.h"
 #include "server/main_hubrion_form.h"
 #include "skype/datam_global.h"
 #include "skype/frm_request_result_manager_for_skype.h"
+#include "skype/skype_chat_parsers.h"
 #include "skype/support/standin_link_fixture.h"
 #include "vcl/application.h"
 #include "vcl/dialog_script.h"
@@ -66,7 +71,9 @@ class RemlinkForms : public skypetest::StandinLinkTest {
     }
     for (int i = 0; i < 8; ++i) (*time_)->advance(0);
     setTelepresenceAlertsFunction(nullptr);
-    // Docked forms go before the window they are docked in.
+    // As in the program, the logic form shuts down while the forms it uses still live; docked
+    // forms go before the window they are docked in.
+    if (logic_) logic_->shutDownForm();
     FreeAndNil(rrm_);
     FreeAndNil(logic_);
     FreeAndNil(main_);
@@ -85,6 +92,8 @@ class RemlinkForms : public skypetest::StandinLinkTest {
     main_->setLogicForm(logic_);
     rrm_ = Construct<TfrmRequestResultManagerForSkype>(nullptr);
     logic_->setSkypeRequestResultManagerForm(rrm_);
+    frmD_remlink = Construct<TfrmD_remlink>(nullptr);
+    curqs_ = Construct<TfrmCURQS>(nullptr);
     datam_ = Construct<TdatamGlobal>(nullptr);
     main_->Show();
     for (int i = 0; i < 4; ++i) (*time_)->advance(0);
@@ -122,7 +131,21 @@ class RemlinkForms : public skypetest::StandinLinkTest {
   TfrmMain* logic_ = nullptr;
   TfrmRequestResultManagerForSkype* rrm_ = nullptr;
   TdatamGlobal* datam_ = nullptr;
+  TfrmCURQS* curqs_ = nullptr;
 };
+
+// What the chat worker hands the live-response monitor: a server's answer, published to every
+// subscribed step.
+void publishAnswer(const std::string& chatMessageID, const std::string& server,
+                   const std::string& value) {
+  IPtr<ISKD_ChatMsgIDReceivedNotify> report(new TSKD_ChatMsgIDReceivedNotify());
+  report->setChatMessageID(chatMessageID);
+  TExtendedResourceID resource;
+  getLocalExtendedResourceID(resource);
+  getGlobalRequestStepSubscribers()->notifySubscribers(
+      resource, IPtr<IPostMessageUserData>(new TSkypeAuthorizationResponse(
+                    chatMessageID, server, report, "authresponse{" + value + "}", value)));
+}
 
 TEST_F(RemlinkForms, StartUpInOrderThenTheChainAfterTheBarrier) {
   startProgram();
@@ -174,6 +197,47 @@ TEST_F(RemlinkForms, FailedBarrierNamesTheMissingAndTheChainStillRuns) {
   EXPECT_TRUE(dialogs_->shown()[0].expected);
   ASSERT_GE(logic_->memoErrors->Lines()->Count(), 1);
   EXPECT_NE(logic_->memoErrors->Lines()->Strings(0).find("wizardStuck"), std::string::npos);
+}
+
+// The live-response monitor reads an answer before it records a server: a granting answer adds
+// the server once (its name in any case) with the access-granted alert, a refusal adds nothing
+// and is shown, and a result that is no answer is passed over.
+TEST_F(RemlinkForms, AuthorizationAnswersAreReadNotJustReceived) {
+  Lines alerts;
+  setTelepresenceAlertsFunction([&](const std::string& text) { alerts.push_back(text); });
+  startProgram();
+  ASSERT_TRUE(runChain());
+  EXPECT_EQ(steps(logic_->trace(), kLogicStartUp + "3."), (Lines{" Client datasets opened."}));
+
+  const std::string grant = AUTH_ANSWER_NEW_ADMINISTRATOR;
+  publishAnswer("12", "Bob", grant);
+  publishAnswer("9", "carol", "No access for you \x93sorry\x94");
+  publishAnswer("13", "bob", AUTH_ANSWER_ALREADY_ADMINISTRATOR);
+  publishAnswer("14", "dave", "");
+  TExtendedResourceID resource;
+  getLocalExtendedResourceID(resource);
+  getGlobalRequestStepSubscribers()->notifySubscribers(
+      resource, IPtr<IPostMessageUserData>(new TPostMessageUserData("not an answer")));
+  for (int i = 0; i < 8; ++i) (*time_)->advance(0);
+
+  EXPECT_EQ(frmD_remlink->getRemoteServerNames(), (Lines{"bob"}));
+  ASSERT_EQ(alerts.size(), 3u);
+  EXPECT_EQ(alerts[0], TfrmD_remlink::buildAccessGrantedText("Bob"));
+  EXPECT_EQ(alerts[1],
+            "The remote server named carol refused the access request: No access for you "
+            "\x93sorry\x94");
+  EXPECT_EQ(alerts[2], "The remote server named dave refused the access request: ");
+  const std::string errors = logic_->memoErrors->Lines()->Text();
+  EXPECT_NE(errors.find("(AuthorizationResponse) The remote server named carol refused"),
+            std::string::npos)
+      << errors;
+  const std::string log = logic_->memoLog->Lines()->Text();
+  EXPECT_NE(log.find("Access granted: Bob"), std::string::npos) << log;
+  EXPECT_NE(log.find("Already listed: bob"), std::string::npos) << log;
+  // The monitor is still there for the next answer.
+  publishAnswer("15", "erin", AUTH_ANSWER_UPGRADED_TO_ADMINISTRATOR);
+  for (int i = 0; i < 4; ++i) (*time_)->advance(0);
+  EXPECT_TRUE(frmD_remlink->isRemoteServer("Erin"));
 }
 
 TEST_F(RemlinkForms, ShownAgainStartsNothingAgain) {

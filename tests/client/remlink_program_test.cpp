@@ -29,6 +29,8 @@ TEST_F(RemlinkProgram, AttachesToItsAccountAndEndsWithZeroOnClose) {
       << remlink.outputText();
   EXPECT_FALSE(alice.waitForJournal("CURRENTUSERHANDLE alice", 15000).empty())
       << remlink.outputText();
+  EXPECT_TRUE(remlink.printed("(TfrmMain.WMAppStartup) 3. Client datasets opened."))
+      << remlink.outputText();
 
   const HWND main = plat::FindWindowByTitlePrefix("", REMLINK_CAPTION_PREFIX);
   ASSERT_NE(main, HWND(0));
