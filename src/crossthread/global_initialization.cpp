@@ -151,12 +151,13 @@ void createGlobalInitializationObjectObject(const IPtr<IManageRequestSteps>& req
                                             HWND windowHandle, int32_t timeOutSeconds,
                                             IPtr<IGlobalInitialization>& intfGlobalInitialization,
                                             TGlobalInitProgressProc onProgress,
-                                            TGlobalInitCompleteProc onComplete) {
+                                            TGlobalInitCompleteProc onComplete,
+                                            TGlobalInitTimeOutProc onTimeOut) {
   IPtr<IGlobalInitialization>& object = globalInitializationObject();
   if (!object) {
     object = IPtr<IGlobalInitialization>(new TGlobalInitializationObject(
-        requestResultManager, nullptr, nullptr, std::move(onProgress), timeOutSeconds, windowHandle,
-        std::move(onComplete)));
+        requestResultManager, std::move(onTimeOut), nullptr, std::move(onProgress), timeOutSeconds,
+        windowHandle, std::move(onComplete)));
     // Made after the object, so it goes before the registries the object leaves at its end.
     static TGlobalInitializationFinalization finalization;
   }

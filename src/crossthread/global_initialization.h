@@ -94,11 +94,13 @@ class TGlobalInitializationObject : public TRegisteredObject,
 };
 
 // The process-wide barrier: made by the first call with its arguments; later calls give the
-// same object and ignore theirs. A refused first call makes nothing.
+// same object and ignore theirs. A refused first call makes nothing. onTimeOut, when given, is
+// the barrier's time-out handler (see TGlobalInitTimeOutProc).
 void createGlobalInitializationObjectObject(const IPtr<IManageRequestSteps>& requestResultManager,
                                             HWND windowHandle, int32_t timeOutSeconds,
                                             IPtr<IGlobalInitialization>& intfGlobalInitialization,
                                             TGlobalInitProgressProc onProgress,
-                                            TGlobalInitCompleteProc onComplete);
+                                            TGlobalInitCompleteProc onComplete,
+                                            TGlobalInitTimeOutProc onTimeOut = nullptr);
 // The finalization of the process-wide barrier: releases it (the next create makes a new one).
 void finalizeGlobalInitializationObject();

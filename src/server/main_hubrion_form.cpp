@@ -27,6 +27,7 @@
 #include "server/call_to_robot_host_adapter.h"
 #include "server/main_form_streams_host.h"
 #include "server/rovio_streams.h"
+#include "server/server_miscellany.h"
 #include "shellkit/shell_form.h"
 #include "skype/manage_skype_call_to_robot_form.h"
 #include "skype/skype_comm_manager_interface.h"
@@ -57,17 +58,7 @@ constexpr int32_t kBarrierTimeOutSeconds = 10;
 
 std::string welcomePageUrl(const std::string& site, const std::string& userSignature,
                            const std::string& version, const std::string& programName) {
-  TDynamicNameVariantPairArray query(3);
-  query[0].name = "usersig";
-  query[0].value = Variant(userSignature);
-  query[1].name = "version";
-  query[1].value = Variant(version);
-  query[2].name = "pgm";
-  query[2].value = Variant(programName);
-  // The names hold no dot, so every dot left unescaped is one of the values'.
-  const std::string arguments = StringReplace(
-      nameVariantPairArrayToCommandLineToUrlArguments(query, true), ".", "%2E", rfReplaceAll);
-  return site + "/quick-install.php" + arguments;
+  return welcomePageUrl(site, HUBRION_WELCOME_PAGE_PATH, userSignature, version, programName);
 }
 
 TfrmMainHubrion::TfrmMainHubrion(TComponent* AOwner) : TForm(AOwner) {

@@ -100,8 +100,10 @@ inline constexpr const char* MORE_THAN_ONE_DEVICE_MESSAGE =
     "(TfrmMain.WMAppStartup) More than one hardware device was found.  This is currently not "
     "supported.";
 
-// The welcome page's address: site + "/quick-install.php?usersig=..&version=..&pgm=..", every
-// value URL-encoded, dots included.
+// The server's welcome page on the maker's site.
+inline constexpr const char* HUBRION_WELCOME_PAGE_PATH = "/quick-install.php";
+
+// The server's welcome page address (server_miscellany.h) on HUBRION_WELCOME_PAGE_PATH.
 std::string welcomePageUrl(const std::string& site, const std::string& userSignature,
                            const std::string& version, const std::string& programName);
 

@@ -6,6 +6,7 @@
 #include "foundation/settings/app_settings.h"
 #include "foundation/system/shell_open.h"
 #include "robot/ccj_from_package.h"
+#include "rtl/strings.h"
 #include "rtl/sysutils.h"
 #include "server/rich_text_plain.h"
 #include "server/url_host.h"
@@ -155,4 +156,20 @@ bool openForeignUrlExternally(const TBrowserNavigationRequest& request) {
       return false;
   shellOpenDocument(request.url);
   return true;
+}
+
+std::string welcomePageUrl(const std::string& site, const std::string& pagePath,
+                           const std::string& userSignature, const std::string& version,
+                           const std::string& programName) {
+  TDynamicNameVariantPairArray query(3);
+  query[0].name = "usersig";
+  query[0].value = Variant(userSignature);
+  query[1].name = "version";
+  query[1].value = Variant(version);
+  query[2].name = "pgm";
+  query[2].value = Variant(programName);
+  // The names hold no dot, so every dot left unescaped is one of the values'.
+  const std::string arguments = StringReplace(
+      nameVariantPairArrayToCommandLineToUrlArguments(query, true), ".", "%2E", rfReplaceAll);
+  return site + pagePath + arguments;
 }

@@ -87,6 +87,13 @@ IPtr<ICustomCommandJob> ccjPackageToCCJ(IRobosapienCommands& commands,
                                         const IPtr<ITinySocketEasyInterface>& returnToSender,
                                         const IPtr<IPipeMessageHeaderHelper>& headerFields);
 
+// --- the welcome pages ---
+// The address of a welcome page on the maker's site: site + pagePath + "?usersig=..&version=..
+// &pgm=..", every value URL-encoded, dots included. Each program names its own page.
+std::string welcomePageUrl(const std::string& site, const std::string& pagePath,
+                           const std::string& userSignature, const std::string& version,
+                           const std::string& programName);
+
 // --- the embedded browser's navigation filter ---
 // The two domains the embedded browser may stay on (ini section MAIN_CONFIGURATION; both empty
 // by default, so that every main-frame navigation goes to the default browser).

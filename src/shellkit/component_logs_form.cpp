@@ -169,11 +169,6 @@ TframeMessageNormDiagError* TfrmComponentLogs::findComponentLogFrame(
   return it == frames_.end() ? nullptr : it->second;
 }
 
-void TfrmComponentLogs::setStatusText(const std::string& text, TColor color) {
-  StatusBar1->SetSimpleText(text);
-  StatusBar1->Font().SetColor(color);
-}
-
 TframeMessageNormDiagError* TfrmComponentLogs::addComponentTab(const std::string& name) {
   auto* tab = new TTabSheet(this);
   nameWherePossible(this, tab, "tab" + name);

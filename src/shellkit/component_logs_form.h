@@ -52,8 +52,6 @@ class TfrmComponentLogs : public TShellForm {
 
   // The text of every tab with a message frame, framed by the BEGIN and END lines.
   std::string getLogContents_all();
-  // The status bar's one text, in the given font colour.
-  void setStatusText(const std::string& text, TColor color = clWindowText);
 
   TframeHelpInstructionsLite* frameHelpInstructionsLite1 = nullptr;
   TGroupBox* grpComponentLists = nullptr;
@@ -98,4 +96,3 @@ class TfrmComponentLogs : public TShellForm {
   // Trimmed component name -> its frame (owned by the form).
   std::map<std::string, TframeMessageNormDiagError*> frames_;
 };
-

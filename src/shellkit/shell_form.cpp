@@ -13,6 +13,11 @@ TShellForm::TShellForm(TComponent* AOwner) : TForm(AOwner) {
   SetMessageHandler(WM_APP_STARTUP, &TShellForm::WMAppStartup);
 }
 
+void TShellForm::setStatusText(const std::string& text, TColor color) {
+  if (StatusBar1->Font().Color() != color) StatusBar1->Font().SetColor(color);
+  StatusBar1->SetSimpleText(text);
+}
+
 void TShellForm::postStartUp() {
   if (started_ || isApplicationClosing()) return;
   if (TApplication* app = vcl::applicationInstance(); app && app->Terminated()) return;

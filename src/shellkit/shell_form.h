@@ -14,6 +14,7 @@
 #include "plat/messages.h"
 #include "rtl/object.h"
 #include "vcl/forms.h"
+#include "vcl/graphics.h"
 #include "vcl/named_child.h"
 
 class TStatusBar;
@@ -30,6 +31,8 @@ class TShellForm : public TForm {
 
   // The status bar with one simple panel, at the bottom of the form.
   TStatusBar* StatusBar1 = nullptr;
+  // The status bar's text; its font colour is changed only when it differs.
+  void setStatusText(const std::string& text, TColor color = clWindowText);
 
  protected:
   // What the pattern does for this form; set in the derived constructor.

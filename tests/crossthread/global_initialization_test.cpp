@@ -412,6 +412,25 @@ TEST_F(GlobalInitializationTest, ProcessWideBarrierIsMadeOnceWithTheFirstCallsVa
   EXPECT_NE(third.get(), first.get());
 }
 
+TEST_F(GlobalInitializationTest, ProcessWideBarrierTakesTheOwnersTimeOutHandler) {
+  vcl::ScopedDialogScript dialogs;  // the owner handles it: no failure box
+  participant(shown, shown, "stuckPart");
+  Names pendingAtTimeOut;
+  IPtr<IGlobalInitialization> barrier;
+  createGlobalInitializationObjectObject(
+      rrm(), window, 1, barrier, nullptr, onComplete(),
+      [&](TObject*, const TDynamicWinControlsArray& pending, bool& bDefaultErrorHandling) {
+        pendingAtTimeOut = namesOf(pending);
+        bDefaultErrorHandling = false;
+      });
+  barrier->waitForGlobalInitialization();
+  advanceSeconds(2);
+  EXPECT_EQ(pendingAtTimeOut, (Names{"stuckPart"}));
+  EXPECT_TRUE(events.empty());
+  EXPECT_TRUE(barrierSteps().empty());
+  EXPECT_TRUE(loopErrors.empty()) << loopErrors.front();
+}
+
 // ---- the component ----
 
 TEST_F(GlobalInitializationTest, ComponentRaisesItsEventsWithItselfAsSender) {

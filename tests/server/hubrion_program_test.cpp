@@ -8,40 +8,16 @@
 #include <string>
 #include <vector>
 
-#include "common/skype_standin_process.h"
-#include "common/standin_process.h"
-#include "plat/desktop.h"
+#include "common/program_process.h"
 #include "plat/messages.h"
 #include "server/main_hubrion_form.h"
 
 namespace {
 
-class HubrionProcess : public hubtest::StandinProcess {
- public:
-  bool start() {
-    const std::string program = hubtest::standinProgram("hubrion", "HUB_HUBRION");
-    // The debug lines go to stderr: the shell hands them to the output this harness reads.
-    return spawn("/bin/sh", {"sh", "-c", "exec \"$0\" 2>&1", program});
-  }
-};
-
-class HubrionProgram : public ::testing::Test {
- protected:
-  void SetUp() override {
-    desktop_ = hubtest::freshDesktopFolder("HubrionProgram");
-    plat::LeaveDesktop();
-    ::setenv("PLAT_DESKTOP", desktop_.c_str(), 1);
-    ASSERT_TRUE(plat::JoinDesktop());
-  }
-  void TearDown() override {
-    plat::LeaveDesktop();
-    ::unsetenv("PLAT_DESKTOP");
-  }
-  std::string desktop_;
-};
+using HubrionProgram = hubtest::PrivateDesktopTest;
 
 TEST_F(HubrionProgram, StartsAttachesAndEndsWithZeroOnClose) {
-  HubrionProcess hubrion;
+  hubtest::ProgramProcess hubrion("hubrion", "HUB_HUBRION");
   ASSERT_TRUE(hubrion.start());
   ASSERT_TRUE(hubrion.waitForOutput("(TfrmMainHubrion.OnGlobalInitComplete) 4.", 20000))
       << "output lines: " << hubrion.output().size();

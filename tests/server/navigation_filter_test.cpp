@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/recording_shell_launcher.h"
 #include "foundation/settings/app_settings.h"
 #include "plat/files.h"
 #include "plat/shell.h"
@@ -16,15 +17,7 @@
 
 namespace {
 
-class RecordingLauncher : public plat::ShellLauncher {
- public:
-  std::vector<std::string> opened;
-  intptr_t execute(const std::string&, const std::string& file, const std::string&,
-                   const std::string&, int) override {
-    opened.push_back(file);
-    return 42;
-  }
-};
+using RecordingLauncher = hubtest::RecordingShellLauncher;
 
 class NavigationFilter : public ::testing::Test {
  protected:

@@ -8,6 +8,7 @@
 #include "foundation/messaging/posted_objects.h"
 #include "foundation/settings/app_settings.h"
 #include "foundation/settings/data_folders.h"
+#include "foundation/telepresence/authorization_answers.h"
 #include "foundation/telepresence/telepresence_services.h"
 #include "foundation/text/skype_data_fields.h"
 #include "plat/files.h"
@@ -512,19 +513,20 @@ void TfrmD::processAuthorizationRequest(const std::string& requesterName, const 
           "Request for administrator access from a user who is already has administrator rights "
           "received",
           userName, lines);
-      answer = "You are already authorized as an administrator for this server";
+      answer = AUTH_ANSWER_ALREADY_ADMINISTRATOR;
     } else if (known) {
       setTelepresenceUserAdminStatus(userName, true);
       logAuthorizationOutcome(
           "Request for UPGRADE to administrator access was received and accepted", userName, lines);
-      answer = "You are now upgraded to administrator status for this server";
+      answer = AUTH_ANSWER_UPGRADED_TO_ADMINISTRATOR;
     } else {
       addRemoteTelepresenceUser(userName, true, true);
       logAuthorizationOutcome("Request for administrator access was received and accepted",
                               userName, lines);
-      answer = "You have now have access to this server with administrator status";
+      answer = AUTH_ANSWER_NEW_ADMINISTRATOR;
     }
-    link->sendChatMessage(userName, makeSkypeDataFieldForSharing("authresponse", answer), "");
+    link->sendChatMessage(userName, makeSkypeDataFieldForSharing(AUTH_RESPONSE_FIELD_NAME, answer),
+                          "");
   } else {
     logAuthorizationOutcome(std::string("Access request received and denied due to an ") +
                                 (expired ? "EXPIRED" : "INVALID") + " key",

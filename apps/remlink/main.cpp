@@ -1,0 +1,94 @@
+// Remlink, the remote client: the program block. It registers the programs' broadcast messages,
+// makes the forms that are built in their designed order (the main window first, the others
+// skipped with a debug line) and runs the message loop; the main window's start-up shows the
+// logic form, whose start-up brings the client up. Its exit code is the application's.
+#include <cstdio>
+#include <string>
+
+#include "client/confirm_choice_form.h"
+#include "client/curqs_form.h"
+#include "client/dataset_manager_remlink.h"
+#include "client/launch_skype_form.h"
+#include "client/remlink_logic_form.h"
+#include "client/remlink_true_main_form.h"
+#include "plat/debug_output.h"
+#include "server/server_miscellany.h"
+#include "shellkit/component_logs_form.h"
+#include "shellkit/program_block.h"
+#include "shellkit/prompt_for_input.h"
+#include "shellkit/safe_message_dialog.h"
+#include "skype/datam_global.h"
+#include "skype/frm_request_result_manager_for_skype.h"
+#include "vcl/application.h"
+
+namespace {
+
+void skipped(const char* formClass) {
+  OutputDebugString(std::string("(Remlink) Form not built yet, skipped: ") + formClass);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (programHelpAsked(argc, argv)) {
+    std::fputs(programUsageText("remlink", "The remote client.",
+                                "  skypeInstance=N  attach to the Skype client of account N only\n")
+                   .c_str(),
+               stdout);
+    return 0;
+  }
+  if (!joinProgramDesktop("remlink")) return 2;
+  registerKinetroveMessages();
+
+  Application->Initialize();
+  Application->SetTitle("Remlink");
+  installRemlinkExceptionHandler();
+  TfrmRemlinkTrueMain* frmRemlinkTrueMain = nullptr;
+  Application->CreateForm(frmRemlinkTrueMain);
+  skipped("TfrmMiniNav");
+  TfrmMain* logicForm = nullptr;
+  Application->CreateForm(logicForm);
+  frmRemlinkTrueMain->setLogicForm(logicForm);
+  skipped("TfrmManualSkypeAuthorization");
+  skipped("TfrmAbout");
+  TfrmLaunchSkype* frmLaunchSkype = nullptr;
+  Application->CreateForm(frmLaunchSkype);
+  skipped("TfrmWizardLaunchSkype");
+  Application->CreateForm(frmSafeMessageDialog);
+  skipped("TfrmRequestResultManager_main");
+  skipped("TfrmWizardSkypeContactsList");
+  skipped("TfrmWizardSkypeSearchForNewContacts");
+  TfrmConfirmChoice* frmConfirmChoice = nullptr;
+  Application->CreateForm(frmConfirmChoice);
+  TfrmRequestResultManagerForSkype* frmRequestResultManagerForSkype = nullptr;
+  Application->CreateForm(frmRequestResultManagerForSkype);
+  logicForm->setSkypeRequestResultManagerForm(frmRequestResultManagerForSkype);
+  skipped("TfrmDSANeedTwoSkypeAccounts");
+  skipped("TfrmWizardSelectRemoteServer");
+  Application->CreateForm(frmD_remlink);
+  skipped("TfrmLogs_remlink");
+  skipped("TfrmNewServerAccessPrivileges");
+  TfrmCURQS* frmCURQS = nullptr;
+  Application->CreateForm(frmCURQS);
+  skipped("TfrmAlerts");
+  skipped("TfrmSkypeUserManagement1");
+  TfrmComponentLogs* frmComponentLogs = nullptr;
+  Application->CreateForm(frmComponentLogs);
+  frmRemlinkTrueMain->setComponentLogsForm(frmComponentLogs);
+  skipped("TfrmWizardSet1");
+  skipped("TfrmWizardSkypeDetection");
+  TdatamGlobal* datamGlobal = nullptr;
+  Application->CreateForm(datamGlobal);
+  skipped("TfrmWizardSkypeAccountConfig");
+  skipped("TfrmTechSupportForum");
+  Application->CreateForm(frmPromptForInput2);
+  skipped("TfrmWizardEmoBasicConfig");
+  skipped("TfrmDebugNudgeTurn");
+  Application->CreateForm(frmPromptForInput);
+  skipped("TfrmEmotivUserProfiles");
+  skipped("TfrmEvernoteNoteDetails");
+  const int exitCode = Application->Run();
+  // The forms go before the program ends: their threads are joined, their files closed.
+  vcl::resetApplication();
+  return exitCode;
+}

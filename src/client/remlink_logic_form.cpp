@@ -1,0 +1,315 @@
+#include "client/remlink_logic_form.h"
+
+#include <memory>
+
+#include "client/dataset_manager_remlink.h"
+#include "foundation/logs/component_log.h"
+#include "foundation/logs/errors_log.h"
+#include "foundation/messaging/application_closing.h"
+#include "foundation/messaging/posted_objects.h"
+#include "foundation/messaging/window_messages.h"
+#include "foundation/system/controls_windows.h"
+#include "foundation/telepresence/authorization_answers.h"
+#include "foundation/telepresence/telepresence_services.h"
+#include "plat/debug_output.h"
+#include "plat/thread.h"
+#include "requests/formatted_error_message.h"
+#include "requests/request_step_subscribers.h"
+#include "requests/rqs_error_details.h"
+#include "rtl/exception.h"
+#include "skype/frm_request_result_manager_for_skype.h"
+#include "skype/skype_comm_manager_interface.h"
+#include "skype/skype_link_registration.h"
+#include "vcl/application.h"
+#include "vcl/dialogs.h"
+
+TfrmMain* frmMain = nullptr;
+
+namespace {
+
+constexpr const char* kStartUp = "(TfrmMain.WMAppStartup) ";
+constexpr const char* kChain = "(TfrmMain.WMGlobalInitComplete) ";
+constexpr const char* kShutDown = "(TfrmMain.shutDownForm) ";
+constexpr const char* kLive = "(TfrmMain.rqsProcessLiveAuthResponses) ";
+
+constexpr const char* kBarrierFailure =
+    "(TfrmMain.WMGlobalInitComplete) Global initialization failed.  The following objects have "
+    "not reported in yet: ";
+
+std::string joinNames(const TDynamicWinControlsArray& controls) {
+  std::string names;
+  for (const TWinControl* control : controls)
+    names += (names.empty() ? "" : ", ") + control->Name();
+  return names;
+}
+
+}  // namespace
+
+TfrmMain::TfrmMain(TComponent* AOwner) : TShellForm(AOwner) {
+  SetName("frmMain");
+  SetCaption(REMLINK_LOGIC_FORM_CAPTION);
+  restorePositionAtStartUp_ = true;
+  startUpOnActivate_ = true;
+  OutputDebugString("Main thread ID is :" + std::to_string(GetCurrentThreadId()) + ".");
+  PageControl1 = addControl<TPageControl>(this, "PageControl1");
+  tabMain = newTabSheet(this, PageControl1, "tabMain", "Main");
+  tabErrors = newTabSheet(this, PageControl1, "tabErrors", "Errors");
+  tabRRM = newTabSheet(this, PageControl1, "tabRRM", "RRM");
+  tabSkype = newTabSheet(this, PageControl1, "tabSkype", "Skype");
+  tabRequestStepComponents =
+      newTabSheet(this, PageControl1, "tabRequestStepComponents", "Request Step Components");
+  memoLog = addControl<TMemo>(tabMain, "memoLog");
+  memoErrors = addControl<TMemo>(tabErrors, "memoErrors");
+  // The result manager asks for its Skype connections as it is made: the link's services come
+  // first (the comm manager frame registers them again, to the same end).
+  registerSkypeLinkServices();
+  frameRequestResultManager1 =
+      addControl<TframeRequestResultManager>(tabRRM, "frameRequestResultManager1");
+
+  rqsProcessChatMsgReceivedNotify = addControl<TRequestStepComponent>(
+      tabRequestStepComponents, "rqsProcessChatMsgReceivedNotify");
+  rqsProcessChatMsgReceivedNotify->vsi_Description =
+      "Process incoming chat messages that contain responses to authorization requests";
+  procsimProcessChatMsgNotifications = addControl<TProceduralCallSimulator>(
+      tabRequestStepComponents, "procsimProcessChatMsgNotifications");
+  rqsProcessLiveAuthResponses =
+      addControl<TRequestStepComponent>(tabRequestStepComponents, "rqsProcessLiveAuthResponses");
+  rqsProcessLiveAuthResponses->vsi_Description = "Process authorization responses";
+  bindMonitors();
+  errGlobal_ = addControl<TErrorReportRecoverComponent>(tabRequestStepComponents, "errGlobal_");
+  errGlobal_->vsi_Report = [this](TObject* Sender, const IPtr<IUnhandledException>& report) {
+    errGlobal_Report(Sender, report);
+  };
+  memoLog->Clear();
+  SetMessageHandler(WM_GLOBAL_INITIALIZATION_COMPLETE, &TfrmMain::WMGlobalInitializationComplete);
+  SetMessageHandler(WM_ERROR_TO_MAIN_FORM, &TfrmMain::WMErrorLog);
+  frmMain = this;
+}
+
+TfrmMain::~TfrmMain() {
+  shutDownForm();
+  if (frmMain == this) frmMain = nullptr;
+}
+
+void TfrmMain::traceStep(const std::string& line) {
+  trace_.push_back(line);
+  OutputDebugString(line);
+}
+
+void TfrmMain::startUpForm() {
+  const std::string s = kStartUp;
+  shutDown_ = false;
+  traceStep(s + "1. Started; window position restored.");
+
+  if (skypeRequestResultManagerForm_) {
+    makeFormAChildOf(skypeRequestResultManagerForm_, tabSkype, true);
+    traceStep(s + "2. Skype request result manager docked.");
+  } else {
+    traceStep(s + "2. No Skype request result manager form: nothing docked.");
+  }
+
+  if (frmD_remlink) {
+    frmD_remlink->initializeDatasets();
+    traceStep(s + "3. Client datasets opened.");
+  } else {
+    traceStep(s + "3. No client dataset manager: no datasets opened.");
+  }
+  traceStep(s + "4. The wizards are not built yet: none given an assistant.");
+
+  createGlobalInitializationObjectObject(
+      IPtr<IManageRequestSteps>(static_cast<IManageRequestSteps*>(frameRequestResultManager1)),
+      Handle(), REMLINK_BARRIER_TIME_OUT_SECONDS, barrier_,
+      [this](const std::string& msg) { frameRequestResultManager1->postFocusLogLine(msg); },
+      nullptr,
+      [this](TObject*, const TDynamicWinControlsArray& pending, bool& bDefaultErrorHandling) {
+        onBarrierTimeOut(pending, bDefaultErrorHandling);
+      });
+  barrier_->waitForGlobalInitialization();
+  traceStep(s + "5. Start-up barrier started (" + std::to_string(REMLINK_BARRIER_TIME_OUT_SECONDS) +
+            " s).");
+  chatNotifications_ = getGlobalChatMsgReceivedNotifyCollection();
+  traceStep(s + "6. Chat notification queue fetched.");
+}
+
+void TfrmMain::onBarrierTimeOut(const TDynamicWinControlsArray& pending,
+                                bool& bDefaultErrorHandling) {
+  // The failure is the form's to show, and the chain runs all the same: without it the client
+  // would never attach to Skype.
+  bDefaultErrorHandling = false;
+  barrierFailure_ = joinNames(pending);
+  PostMessage(Handle(), WM_GLOBAL_INITIALIZATION_COMPLETE, 0, 0);
+}
+
+void TfrmMain::WMGlobalInitializationComplete(TMessage&) {
+  if (chainRun_ || shutDown_ || isApplicationClosing()) return;
+  chainRun_ = true;
+  if (!barrierFailure_.empty()) {
+    const std::string text = kBarrierFailure + barrierFailure_;
+    traceStep(text);
+    showError(text, "(GlobalInitialization)");
+    ShowMessage(text);
+  }
+  runStartChain();
+}
+
+void TfrmMain::runStartChain() {
+  const std::string s = kChain;
+  try {
+    const bool broadcast = getGlobalSkypeCommManager()->initiateSkype(REMLINK_STARTUP_CALLER_LABEL);
+    traceStep(s + "1. Attaching to Skype" + (broadcast ? " (discovery broadcast)." : "."));
+  } catch (const std::exception& e) {
+    traceStep(s + "1. Attaching to Skype failed: " + e.what());
+    showError(e.what(), "(initiateSkype)");
+  }
+  traceStep(s + "2. The two-accounts notice is not built yet: not shown.");
+  traceStep(s + "3. The Skype detection wizard is not built yet: not shown.");
+  traceStep(s + "4. The headset configuration wizard is not built yet: not shown.");
+  TExtendedResourceID chatResource;
+  newLocalExtendedResourceID(chatResource);
+  rqsProcessChatMsgReceivedNotify->executeSkype(chatResource, false);
+  traceStep(s +
+            "5. Chat-message monitor started; its worker is not built yet: the reports are "
+            "queued unread.");
+  TExtendedResourceID liveResource;
+  newLocalExtendedResourceID(liveResource);
+  rqsProcessLiveAuthResponses->executeRegular(
+      IPtr<IManageRequestSteps>(static_cast<IManageRequestSteps*>(frameRequestResultManager1)),
+      liveResource, true, false);
+  traceStep(s + "6. Live-response monitor started.");
+  if (showWelcomePage_) {
+    showWelcomePage_();
+    traceStep(s + "7. Welcome page shown.");
+  } else {
+    traceStep(s + "7. No main window: no welcome page.");
+  }
+}
+
+void TfrmMain::bindMonitors() {
+  rqsProcessChatMsgReceivedNotify->vsi_OnExecuteStep = [](const IPtr<IPostMessageUserData>&) {
+    OutputDebugString("Authorization request response message monitor is starting.");
+  };
+  rqsProcessChatMsgReceivedNotify->vsi_OnProcessSkypeResults =
+      [this](const IPtr<ISkypeEvent>& event, bool& bRequestStepFinished) {
+        // The monitor lives until the program ends.
+        bRequestStepFinished = false;
+        IPtr<ISKD_ChatMsgIDReceivedNotify> report;
+        if (!event || !Supports<ISKD_ChatMsgIDReceivedNotify>(event->getSkypeData().get(), report))
+          return;
+        // A report already queued is the same message told twice: one is enough.
+        if (!chatNotifications_ || chatNotifications_->contains(report->getChatMessageID())) return;
+        // The worker that reads them needs the commonly used request steps' chat queries,
+        // which are not built yet: the reports wait in the queue.
+        chatNotifications_->add(report->getChatMessageID(), report);
+      };
+
+  rqsProcessLiveAuthResponses->vsi_OnExecuteStep = [this](const IPtr<IPostMessageUserData>&) {
+    getGlobalRequestStepSubscribers()->subscribe(
+        rqsProcessLiveAuthResponses->getRequestID(),
+        IPtr<IManageRequestSteps>(static_cast<IManageRequestSteps*>(frameRequestResultManager1)));
+  };
+  rqsProcessLiveAuthResponses->vsi_OnProcessResults = [this](const IPtr<IPostMessageUserData>& intf,
+                                                             bool& bRequestStepIsFinished) {
+    bRequestStepIsFinished = false;
+    IPtr<ISkypeAuthorizationResponse> response;
+    if (Supports<ISkypeAuthorizationResponse>(intf.get(), response))
+      acceptAuthorizationResponse(response);
+  };
+  rqsProcessLiveAuthResponses->vsi_OnFinalize = [this](bool) {
+    getGlobalRequestStepSubscribers()->unsubscribe(rqsProcessLiveAuthResponses->getRequestID());
+  };
+}
+
+void TfrmMain::acceptAuthorizationResponse(const IPtr<ISkypeAuthorizationResponse>& response) {
+  const std::string server = response->getServerName();
+  const std::string value = response->getResponseValue();
+  try {
+    if (!authorizationAnswerGrantsAccess(value)) {
+      const std::string text =
+          "The remote server named " + server + " refused the access request: " + value;
+      memoLog->Lines()->Add(kLive + text);
+      showError(text, "(AuthorizationResponse)");
+      showTelepresenceAlerts(text);
+      return;
+    }
+    if (frmD_remlink->isRemoteServer(server)) {
+      memoLog->Lines()->Add(kLive + std::string("Already listed: ") + server);
+      return;
+    }
+    frmD_remlink->AddRemoteServer(server, true);
+    memoLog->Lines()->Add(kLive + std::string("Access granted: ") + server);
+  } catch (const Exception& E) {
+    // One answer that cannot be recorded must not end the monitor.
+    showError(E.Message, "(AuthorizationResponse)");
+  }
+}
+
+void TfrmMain::showError(const std::string& text, const std::string& className) {
+  memoErrors->Lines()->Add(className + " " + text);
+}
+
+void TfrmMain::WMErrorLog(TMessage& Message) {
+  if (isApplicationClosing()) {
+    // Dropped, its object released with it.
+    IPtr<IPostMessageUserData> dropped;
+    postedMessageToUserDataIntf(Message, dropped);
+    return;
+  }
+  const IPtr<IPostMessageUserData> obj =
+      takePostedObject(Message, WM_ERROR_TO_MAIN_FORM,
+                       "(TfrmMain.errorLog) Received interface pointer was unassigned.");
+  std::string text;
+  TbuildFormattedErrorMessage(obj, text);
+  showError(text, "(WMErrorLog)");
+}
+
+void TfrmMain::handleApplicationException(const Exception& E) {
+  std::unique_ptr<Exception> error = E.Clone();
+  processRequestStepErrorDetails(Handle(), *error);
+  postUnhandledException(error->Message, errGlobal_, nullptr);
+}
+
+void TfrmMain::errGlobal_Report(TObject*, const IPtr<IUnhandledException>& report) {
+  std::string text;
+  report->getErrorMessage(text);
+  ShowErrorMessage(text, false);
+  frameRequestResultManager1->postFocusLogLine(text);
+  showError("UNHANDLED EXCEPTION: " + text, "(" + report->getObjectInstance()->ClassName() + ")");
+}
+
+void TfrmMain::closeForm(bool) { shutDownForm(); }
+
+void TfrmMain::shutDownForm() {
+  if (shutDown_) return;
+  shutDown_ = true;
+  traceStep(std::string(kShutDown) + "Shutting down.");
+  // The monitors let go of their step managers (this form's result manager goes with the form)
+  // and the live-response step of its subscription.
+  const std::string liveRequestID = rqsProcessLiveAuthResponses->getRequestID();
+  if (!liveRequestID.empty()) getGlobalRequestStepSubscribers()->unsubscribe(liveRequestID);
+  rqsProcessLiveAuthResponses->cleanUp();
+  rqsProcessChatMsgReceivedNotify->cleanUp();
+  chatNotifications_ = nullptr;
+  // The barrier lets go of this form's result manager, which goes with the form.
+  IPtr<IShutdownNotification> barrier;
+  if (Supports<IShutdownNotification>(barrier_.get(), barrier)) barrier->notifyShutdown();
+  barrier_ = nullptr;
+}
+
+void installRemlinkExceptionHandler() {
+  Application->OnException = [](TObject*, const Exception& E) {
+    // Nothing is reported once the program is on its way out.
+    if (isApplicationClosing() || Application->Terminated()) return;
+    try {
+      if (frmMain) {
+        frmMain->handleApplicationException(E);
+      } else {
+        ShowErrorMessage(E.Message, false);
+      }
+    } catch (const std::exception& failure) {
+      // The handler's own failure must not end in the loop's dialog.
+      OutputDebugString(std::string("(installRemlinkExceptionHandler) Reporting an exception "
+                                    "failed: ") +
+                        failure.what() + " (reporting: " + E.Message + ")");
+    }
+  };
+}

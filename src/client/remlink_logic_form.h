@@ -1,0 +1,118 @@
+#pragma once
+// TfrmMain ("REMLINK"): the client's logic form, docked into the main window's "Debug" tab. Its
+// start-up opens the client's datasets and starts the process-wide start-up barrier (5 s);
+// the barrier's completion (0x4C0) runs the start chain: attach to Skype, the first-run wizards
+// that exist, the chat-message monitor, the live-response monitor and the welcome page. When the
+// barrier times out, the names of the participants that did not report in are shown and the
+// chain runs all the same. The chat-message monitor queues every received chat message's report
+// (its worker, which reads them, comes with the commonly used request steps' chat queries); the
+// live-response monitor adds a server that answered an access request only when its answer
+// grants access; a refusal is shown and adds nothing. Error texts posted to the main window
+// (0x40E) and unhandled exceptions are shown on the Errors tab.
+//
+// GUI thread only; the chat notification queue may be read by a worker thread. Nothing here
+// shows a dialog except the barrier's failure; nothing is sent off the machine but the Skype
+// commands.
+#include <string>
+#include <vector>
+
+#include "client/chat_msg_received_notify_collection.h"
+#include "client/skype_authorization_response.h"
+#include "crossthread/global_initialization.h"
+#include "crossthread/procedural_call_simulator.h"
+#include "foundation/system/global_initialization_poll.h"
+#include "requests/error_report_component.h"
+#include "requests/request_result_manager.h"
+#include "requests/request_step_component.h"
+#include "shellkit/shell_form.h"
+#include "vcl/memo.h"
+#include "vcl/tab_controls.h"
+
+class TfrmRequestResultManagerForSkype;
+
+// How long the start-up barrier waits for its participants.
+inline constexpr int32_t REMLINK_BARRIER_TIME_OUT_SECONDS = 5;
+// The client's caller text when it attaches to Skype at start-up.
+inline constexpr const char* REMLINK_STARTUP_CALLER_LABEL = "(STARTUP)";
+inline constexpr const char* REMLINK_LOGIC_FORM_CAPTION = "REMLINK";
+
+class TfrmMain : public TShellForm {
+ public:
+  RTL_CLASS_NAME(TfrmMain, TShellForm)
+  explicit TfrmMain(TComponent* AOwner);
+  ~TfrmMain() override;
+
+  // --- design-time components ---
+  TPageControl* PageControl1 = nullptr;
+  TTabSheet* tabMain = nullptr;
+  TTabSheet* tabErrors = nullptr;
+  TTabSheet* tabRRM = nullptr;
+  TTabSheet* tabSkype = nullptr;
+  TTabSheet* tabRequestStepComponents = nullptr;
+  TMemo* memoLog = nullptr;
+  TMemo* memoErrors = nullptr;
+  TframeRequestResultManager* frameRequestResultManager1 = nullptr;
+  TRequestStepComponent* rqsProcessChatMsgReceivedNotify = nullptr;
+  TProceduralCallSimulator* procsimProcessChatMsgNotifications = nullptr;
+  TRequestStepComponent* rqsProcessLiveAuthResponses = nullptr;
+  TErrorReportRecoverComponent* errGlobal_ = nullptr;
+
+  // The form the Skype request result manager lives on, docked into the "Skype" tab at
+  // start-up (the program block hands it in; nil: nothing docked).
+  void setSkypeRequestResultManagerForm(TfrmRequestResultManagerForSkype* form) {
+    skypeRequestResultManagerForm_ = form;
+  }
+  // What the chain's last step runs: the main window's welcome page (nil: none).
+  void setShowWelcomePage(std::function<void()> showWelcomePage) {
+    showWelcomePage_ = std::move(showWelcomePage);
+  }
+
+  // The steps start-up, the start chain and shut-down took, in order.
+  const std::vector<std::string>& trace() const { return trace_; }
+  // The names the barrier timed out on, joined with ", " (empty when it completed).
+  const std::string& barrierFailure() const { return barrierFailure_; }
+
+  // Once for the life of the form (close, then destroy, runs it once).
+  void shutDownForm();
+
+  // Shows an error text on the Errors tab under its class name (the driving screen's Errors
+  // tab takes its place once that screen exists).
+  void showError(const std::string& text, const std::string& className);
+  // The error text of a posted object (0x40E): ignored while the application closes; no object
+  // raises "(TfrmMain.errorLog) Received interface pointer was unassigned.".
+  void WMErrorLog(TMessage& Message);
+  // The application-wide exception handler's work for one exception (GUI thread).
+  void handleApplicationException(const Exception& E);
+
+  // The live-response monitor's reading of one answer (GUI thread): a granting answer adds the
+  // server (alerting the user); any other is shown as a refusal and adds nothing.
+  void acceptAuthorizationResponse(const IPtr<ISkypeAuthorizationResponse>& response);
+
+ protected:
+  void startUpForm() override;
+  void closeForm(bool wasStarted) override;
+
+ private:
+  void WMGlobalInitializationComplete(TMessage& Message);
+  void runStartChain();
+  void onBarrierTimeOut(const TDynamicWinControlsArray& pending, bool& bDefaultErrorHandling);
+  void errGlobal_Report(TObject* Sender, const IPtr<IUnhandledException>& report);
+  void traceStep(const std::string& line);
+  void bindMonitors();
+
+  IPtr<ISkypeChatMsgReceivedNotifyCollection> chatNotifications_;
+  TfrmRequestResultManagerForSkype* skypeRequestResultManagerForm_ = nullptr;
+  std::function<void()> showWelcomePage_;
+  IPtr<IGlobalInitialization> barrier_;
+  std::vector<std::string> trace_;
+  std::string barrierFailure_;
+  bool chainRun_ = false;
+  bool shutDown_ = false;
+};
+
+// The one logic form (the last one made; nil when none lives).
+extern TfrmMain* frmMain;
+
+// Makes the logic form's handler the application's exception handler (the program block, before
+// the message loop).
+void installRemlinkExceptionHandler();

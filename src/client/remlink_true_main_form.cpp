@@ -1,0 +1,203 @@
+#include "client/remlink_true_main_form.h"
+
+#include "client/remlink_logic_form.h"
+#include "foundation/messaging/application_closing.h"
+#include "foundation/messaging/object_registry.h"
+#include "foundation/messaging/window_messages.h"
+#include "foundation/settings/app_settings.h"
+#include "foundation/settings/files_folders.h"
+#include "foundation/system/controls_windows.h"
+#include "plat/debug_output.h"
+#include "requests/request_step_subscribers.h"
+#include "server/main_hubrion_form.h"
+#include "shellkit/component_logs_form.h"
+#include "vcl/status_bar.h"
+
+namespace {
+
+constexpr const char* kStartUp = "(TfrmRemlinkTrueMain.WMAppStartup) ";
+constexpr const char* kMenus = "(TfrmRemlinkTrueMain.menu) ";
+constexpr const char* kShutDown = "(TfrmRemlinkTrueMain.shutDownForm) ";
+constexpr const char* kWelcome = "(TfrmRemlinkTrueMain.showWelcomePage) ";
+
+}  // namespace
+
+TfrmRemlinkTrueMain::TfrmRemlinkTrueMain(TComponent* AOwner) : TShellForm(AOwner) {
+  SetName("frmRemlinkTrueMain");
+  SetCaption(REMLINK_CAPTION);
+  restorePositionAtStartUp_ = true;
+  SetWidth(800);
+  SetHeight(800);
+  SetPosition(poDesktopCenter);
+  StatusBar1->SetVisible(false);
+
+  pagHolder = addControl<TPageControl>(this, "pagHolder");
+  pagHolder->SetAlign(alClient);
+  pagHolder->SetTabPosition(tpRight);
+  pagHolder->SetOwnerDraw(true);
+  tabMiniNavigator = newTabSheet(this, pagHolder, "tabMiniNavigator", "Mini-Navigator");
+  embedMiniNav = addControl<TPanel>(tabMiniNavigator, "embedMiniNav");
+  tabDebug = newTabSheet(this, pagHolder, "tabDebug", "Debug");
+  embedMain = addControl<TPanel>(tabDebug, "embedMain");
+  tabWelcome = newTabSheet(this, pagHolder, "tabWelcome", "Welcome");
+  pagHolder->OnChange = [this](TObject*) {
+    if (pagHolder->ActivePage() == tabMiniNavigator)
+      traceStep(std::string(kMenus) +
+                "The Vova Zurizovez is not built yet: no page control to show.");
+  };
+
+  MainMenu1 = new TMainMenu(this);
+  MainMenu1->SetName("MainMenu1");
+  TMenuItem* root = MainMenu1->Items();
+  mnuSettings = addMenuItem(root, "mnuSettings", "&Settings", nullptr);
+  mnuShowHints = addMenuItem(mnuSettings, "mnuShowHints", "Show &Hints", nullptr);
+  mnuShowHints->SetChecked(true);
+  mnuSetHeight600 = addMenuItem(mnuSettings, "mnuSetHeight600", "Set Height to 600 pixels",
+                                [this] { SetHeight(REMLINK_SET_HEIGHT_PIXELS); });
+
+  mnuDebug = addMenuItem(root, "mnuDebug", "Debug", nullptr);
+  mnuDebugReportTool = addNotBuiltItem(mnuDebug, "mnuDebugReportTool", "DEBUG REPORT TOOL",
+                                       "The problem-report tool");
+  mnuDebugScreens = addMenuItem(mnuDebug, "mnuDebugScreens", "--- Debug Screens ---", nullptr);
+  mnuComponentLogs =
+      addMenuItem(mnuDebug, "mnuComponentLogs", "Component Logs", [this] { showComponentLogs(); });
+  mnuLogFiles = addNotBuiltItem(mnuDebug, "mnuLogFiles", "Log Files", "The log file monitor");
+  mnuDebugSettings = addMenuItem(mnuDebug, "mnuDebugSettings", "--- Debug Settings ---", nullptr);
+  mnuShowDebugTabs = addMenuItem(mnuDebug, "mnuShowDebugTabs", "Show Debug Tabs", [this] {
+    mnuShowDebugTabs->SetChecked(!mnuShowDebugTabs->Checked());
+    traceStep(std::string(kMenus) +
+              "The Vova Zurizovez is not built yet: its debug tabs are not there to show.");
+  });
+
+  mnuHelp = addMenuItem(root, "mnuHelp", "&Help", nullptr);
+  mnuAbout = addNotBuiltItem(mnuHelp, "mnuAbout", "&About", "The about form");
+  mnuComponentLogFiles = addMenuItem(mnuHelp, "mnuComponentLogFiles", "&Component Log Files",
+                                     [this] { showComponentLogs(); });
+  mnuEmotivConfigBasic =
+      addNotBuiltItem(mnuHelp, "mnuEmotivConfigBasic", "Emotiv Config Wizard (Basic)",
+                      "The Emotiv basic configuration wizard");
+  mnuEmotivConfigBasic->SetVisible(false);
+  mnuEmotivConfigAdvanced =
+      addMenuItem(mnuHelp, "mnuEmotivConfigAdvanced", "Emotiv Config Wizard (Advanced)", nullptr);
+  mnuEmotivConfigAdvanced->SetVisible(false);
+  mnuSkypeDetectionWizard = addNotBuiltItem(
+      mnuHelp, "mnuSkypeDetectionWizard", "&Skype Detection Wizard", "The Skype detection wizard");
+  mnuSkypeManualAuthorization =
+      addNotBuiltItem(mnuHelp, "mnuSkypeManualAuthorization", "Skype &Manual Authorization Wizard",
+                      "The manual Skype authorization wizard");
+  mnuTechSupportForum = addNotBuiltItem(mnuHelp, "mnuTechSupportForum", "&Tech Support Forum",
+                                        "The support forum form");
+  mnuTestEvernoteDetails = addNotBuiltItem(root, "mnuTestEvernoteDetails",
+                                           "Test Evernote Details Entry", "The note details form");
+  mnuTestEvernoteDetails->SetVisible(false);
+
+  SetMessageHandler(WM_ERROR_TO_MAIN_FORM, &TfrmRemlinkTrueMain::WMErrorToMainForm);
+}
+
+TfrmRemlinkTrueMain::~TfrmRemlinkTrueMain() { shutDownForm(); }
+
+TMenuItem* TfrmRemlinkTrueMain::addMenuItem(TMenuItem* parent, const std::string& name,
+                                            const std::string& caption,
+                                            std::function<void()> action) {
+  auto* item = new TMenuItem(this);
+  item->SetName(name);
+  item->SetCaption(caption);
+  if (action) item->OnClick = [action](TObject*) { action(); };
+  parent->Add(item);
+  return item;
+}
+
+TMenuItem* TfrmRemlinkTrueMain::addNotBuiltItem(TMenuItem* parent, const std::string& name,
+                                                const std::string& caption,
+                                                const std::string& target) {
+  return addMenuItem(parent, name, caption, [this, target] {
+    traceStep(std::string(kMenus) + target + " is not built yet.");
+  });
+}
+
+void TfrmRemlinkTrueMain::traceStep(const std::string& line) {
+  trace_.push_back(line);
+  OutputDebugString(line);
+}
+
+void TfrmRemlinkTrueMain::startUpForm() {
+  const std::string s = kStartUp;
+  shutDown_ = false;
+  traceStep(s + "1. Window position restored.");
+  SetCaption(REMLINK_CAPTION_PREFIX + getFileVersionString(getExeFileName()));
+  traceStep(s + "2. Caption: " + Caption());
+  mnuEmotivConfigBasic->SetVisible(true);
+  mnuEmotivConfigAdvanced->SetVisible(true);
+  traceStep(s + "3. Emotiv wizard menu items shown.");
+  ensureUserSignature();
+  traceStep(s + "4. User signature ensured.");
+  traceStep(s + "5. Started.");
+  if (logicForm_) makeFormAChildOf(logicForm_, tabDebug, true);
+  traceStep(s + (logicForm_ ? "6. Logic form docked into Debug" : "6. No logic form to dock") +
+            "; the Vova Zurizovez is not built yet: nothing docked into Mini-Navigator.");
+  traceStep(s + "7. Frame start-up messages go out with the start-up.");
+  showDebugTab();
+  if (logicForm_) {
+    logicForm_->setShowWelcomePage([this] { showWelcomePage(); });
+    logicForm_->Show();
+  }
+  traceStep(s + "8. Debug tab active" + (logicForm_ ? "; logic form shown." : "."));
+}
+
+void TfrmRemlinkTrueMain::showMiniNavigatorTab() { pagHolder->SetActivePage(tabMiniNavigator); }
+
+void TfrmRemlinkTrueMain::showDebugTab() { pagHolder->SetActivePage(tabDebug); }
+
+void TfrmRemlinkTrueMain::showWelcomePage() {
+  pagHolder->SetActivePage(tabWelcome);
+  const std::string site = quickLoadIniVar(INI_SECTION_MAIN_CONFIGURATION, INI_KEY_MAKER_WEB_SITE);
+  if (site.empty()) {
+    traceStep(std::string(kWelcome) + "The maker's web site is not set: no welcome page fetched.");
+    return;
+  }
+  welcomePageAddress_ =
+      welcomePageUrl(site, REMLINK_WELCOME_PAGE_PATH, gUserSignature,
+                     getFileVersionString(getExeFileName()), getApplicationName());
+  traceStep(std::string(kWelcome) + "The welcome page browser is not built yet: not loaded " +
+            welcomePageAddress_);
+}
+
+bool TfrmRemlinkTrueMain::Chromium1BeforeBrowse(const TBrowserNavigationRequest& request) {
+  return openForeignUrlExternally(request);
+}
+
+void TfrmRemlinkTrueMain::showComponentLogs() {
+  if (componentLogsForm_) {
+    componentLogsForm_->Show();
+    return;
+  }
+  traceStep(std::string(kMenus) + "No component log form: nothing shown.");
+}
+
+void TfrmRemlinkTrueMain::WMErrorToMainForm(TMessage& Message) {
+  // The logic form shows these; the message is handed on unchanged (it adopts the object).
+  if (logicForm_) {
+    logicForm_->WMErrorLog(Message);
+    return;
+  }
+  // Nobody to show it: the posted object is still taken, so its reference is not lost.
+  IPtr<IPostMessageUserData> obj;
+  postedMessageToUserDataIntf(Message, obj);
+  if (obj) OutputDebugString("(TfrmRemlinkTrueMain.WMErrorToMainForm) " + obj->getName());
+}
+
+void TfrmRemlinkTrueMain::closeForm(bool) { shutDownForm(); }
+
+void TfrmRemlinkTrueMain::shutDownForm() {
+  if (shutDown_) return;
+  shutDown_ = true;
+  const std::string s = kShutDown;
+  applicationClosing.store(true);
+  traceStep(s + "a. The application is closing; window position saved; status text cleared.");
+  cleanUpApplication();
+  traceStep(s + "b. Shut-down notifications sent.");
+  clearSingletons();
+  traceStep(s + "c. Request step subscribers released.");
+  quickSaveIniVar_boolean(INI_SECTION_MISCELLANEOUS_VARIABLES, INI_KEY_FIRST_RUN, false);
+  traceStep(s + "d. FIRST_RUN stored as false.");
+}

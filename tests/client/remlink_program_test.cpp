@@ -1,0 +1,46 @@
+// The Remlink program as a process of its own on a private desktop, beside the Skype client
+// stand-in of its user's account in its own process: it starts, runs its start chain, attaches
+// to the client the stand-in runs, and ends with exit code 0 when its main window gets
+// WM_CLOSE, its shut-down run once. Every wait is a real-time wait on the two processes; this
+// test runs no clock of its own.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "client/remlink_true_main_form.h"
+#include "common/program_process.h"
+#include "plat/messages.h"
+
+namespace {
+
+using RemlinkProgram = hubtest::PrivateDesktopTest;
+
+TEST_F(RemlinkProgram, AttachesToItsAccountAndEndsWithZeroOnClose) {
+  // The client runs first: the start chain's discovery broadcast finds it.
+  hubtest::SkypeStandinProcess alice("alice", desktop_);
+  ASSERT_TRUE(alice.start());
+  hubtest::ProgramProcess remlink("remlink", "HUB_REMLINK");
+  ASSERT_TRUE(remlink.start());
+  ASSERT_TRUE(remlink.waitForOutput("(TfrmMain.WMGlobalInitComplete) 7.", 20000))
+      << remlink.outputText();
+  EXPECT_TRUE(
+      remlink.printed("(TfrmMain.WMGlobalInitComplete) 1. Attaching to Skype (discovery "
+                      "broadcast)."))
+      << remlink.outputText();
+  EXPECT_FALSE(alice.waitForJournal("CURRENTUSERHANDLE alice", 15000).empty())
+      << remlink.outputText();
+  EXPECT_TRUE(remlink.printed("(TfrmMain.WMAppStartup) 3. Client datasets opened."))
+      << remlink.outputText();
+
+  const HWND main = plat::FindWindowByTitlePrefix("", REMLINK_CAPTION_PREFIX);
+  ASSERT_NE(main, HWND(0));
+  PostMessage(main, WM_CLOSE, 0, 0);
+  EXPECT_EQ(remlink.waitExit(15000), 0) << remlink.outputText();
+  int shutDowns = 0;
+  for (const std::string& line : remlink.output())
+    shutDowns += line == "(TfrmMain.shutDownForm) Shutting down.";
+  EXPECT_EQ(shutDowns, 1) << remlink.outputText();
+  EXPECT_TRUE(remlink.printed("(TfrmRemlinkTrueMain.shutDownForm) d. FIRST_RUN stored as false."));
+}
+
+}  // namespace
