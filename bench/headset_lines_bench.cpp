@@ -32,6 +32,21 @@ struct LineCounter {
 // The folder helper copies the stand-in from the build folder.
 void useBuildFolder() { ::setenv("HUB_TEST_BINARY_DIR", HUB_BUILD_DIR, 0); }
 
+// A running worker of engine 0 with its user, and one subscriber window.
+struct RunningHeadset {
+  RunningHeadset() : folder((useBuildFolder(), "edk.so")) {
+    folder.script("user-added user=0");
+    publisher->subscribe(counter.window, "bench");
+    publisher->getWorkerThread(0);
+    clock->advance(50);
+  }
+  ~RunningHeadset() { publisher->shutDown(); }
+  hubtest::VirtualTime clock;
+  hubtest::HeadsetTestFolder folder;
+  LineCounter counter;
+  IPtr<TEmoStatePublisher> publisher{new TEmoStatePublisher()};
+};
+
 void BM_BarePostOfOneLine(benchmark::State& state) {
   hubtest::VirtualTime clock;
   LineCounter counter;
@@ -49,15 +64,7 @@ void BM_BarePostOfOneLine(benchmark::State& state) {
 BENCHMARK(BM_BarePostOfOneLine)->Unit(benchmark::kMicrosecond);
 
 void BM_EngineEventThroughWorkerAndPublisher(benchmark::State& state) {
-  useBuildFolder();
-  hubtest::VirtualTime clock;
-  hubtest::HeadsetTestFolder folder;
-  folder.script("user-added user=0");
-  LineCounter counter;
-  IPtr<TEmoStatePublisher> publisher(new TEmoStatePublisher());
-  publisher->subscribe(counter.window, "bench");
-  publisher->getWorkerThread(0);
-  clock->advance(50);
+  RunningHeadset headset;
   auto command = reinterpret_cast<int (*)(const char*)>(
       GetProcAddress(emotivDllModule(), "HeadsetStandin_Command"));
   if (!command) {
@@ -65,28 +72,18 @@ void BM_EngineEventThroughWorkerAndPublisher(benchmark::State& state) {
     return;
   }
   for (auto _ : state) {
-    const int before = counter.received;
+    const int before = headset.counter.received;
     command("state signal=1");
     // The next pass takes the event; a gyro line may come in the same pass.
-    while (counter.received == before) clock->advance(1);
+    while (headset.counter.received == before) headset.clock->advance(1);
   }
-  publisher->shutDown();
 }
 BENCHMARK(BM_EngineEventThroughWorkerAndPublisher)->Unit(benchmark::kMicrosecond);
 
 // A hundred virtual seconds of an idle headset: 100 000 passes and 6 250 gyro lines.
 void BM_HundredVirtualSecondsOfGyroLines(benchmark::State& state) {
-  useBuildFolder();
-  hubtest::VirtualTime clock;
-  hubtest::HeadsetTestFolder folder;
-  folder.script("user-added user=0");
-  LineCounter counter;
-  IPtr<TEmoStatePublisher> publisher(new TEmoStatePublisher());
-  publisher->subscribe(counter.window, "bench");
-  publisher->getWorkerThread(0);
-  clock->advance(50);
-  for (auto _ : state) clock->advance(100000);
-  publisher->shutDown();
+  RunningHeadset headset;
+  for (auto _ : state) headset.clock->advance(100000);
 }
 BENCHMARK(BM_HundredVirtualSecondsOfGyroLines)->Unit(benchmark::kMillisecond)->Iterations(1);
 

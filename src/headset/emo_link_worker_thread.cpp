@@ -336,10 +336,7 @@ void TEmoLinkWorkerThread::serveOne(int request) {
 }
 
 void TEmoLinkWorkerThread::newUser(const std::string& name) {
-  TCriticalSectionGuard guard(lock_);
-  refuseWhenProfileCallPending("newUser");
-  newUserName_ = name;
-  setRequest(wtrNewUser);
+  storeRequest(wtrNewUser, newUserName_, name, "newUser");
 }
 
 void TEmoLinkWorkerThread::calibrateGyro() { setRequest(wtrCalibrateGyro); }
@@ -360,61 +357,47 @@ void TEmoLinkWorkerThread::doActivateCognitivActions(const TDynamicCognitivActio
 void TEmoLinkWorkerThread::getCognitivActionDetails() { setRequest(wtrGetCognitivDetails); }
 
 void TEmoLinkWorkerThread::startCognitivTraining(int32_t action) {
-  TCriticalSectionGuard guard(lock_);
-  trainingAction_ = action;
-  setRequest(wtrStartCognitivTraining);
+  storeRequest(wtrStartCognitivTraining, trainingAction_, action);
 }
 
 void TEmoLinkWorkerThread::eraseCognitivTraining(int32_t action) {
-  TCriticalSectionGuard guard(lock_);
-  actionToErase_ = action;
-  setRequest(wtrEraseCognitivTraining);
+  storeRequest(wtrEraseCognitivTraining, actionToErase_, action);
 }
 
 void TEmoLinkWorkerThread::completeTraining(bool accept) {
+  storeRequest(wtrCompleteTraining, acceptTraining_, accept);
+}
+
+void TEmoLinkWorkerThread::requestProfileCall(int request, const char* profileMethod) {
   TCriticalSectionGuard guard(lock_);
-  acceptTraining_ = accept;
-  setRequest(wtrCompleteTraining);
+  refuseWhenProfileCallPending(profileMethod);
+  setRequest(request);
 }
 
 void TEmoLinkWorkerThread::updateUserProfile() {
-  TCriticalSectionGuard guard(lock_);
-  refuseWhenProfileCallPending("updateUserProfile");
-  setRequest(wtrUpdateProfile);
+  requestProfileCall(wtrUpdateProfile, "updateUserProfile");
 }
 
 void TEmoLinkWorkerThread::loadBlankUserProfile() {
-  TCriticalSectionGuard guard(lock_);
-  refuseWhenProfileCallPending("loadBlankUserProfile");
-  setRequest(wtrLoadBlankUserProfile);
+  requestProfileCall(wtrLoadBlankUserProfile, "loadBlankUserProfile");
 }
 
 void TEmoLinkWorkerThread::loadUserProfile(const std::string& name) {
-  TCriticalSectionGuard guard(lock_);
-  refuseWhenProfileCallPending("loadUserProfile");
-  profileToLoad_ = name;
-  setRequest(wtrLoadUserProfile);
+  storeRequest(wtrLoadUserProfile, profileToLoad_, name, "loadUserProfile");
 }
 
 void TEmoLinkWorkerThread::saveUserProfileAs(const std::string& name) {
-  TCriticalSectionGuard guard(lock_);
-  refuseWhenProfileCallPending("saveUserProfileAs");
-  saveAsName_ = name;
-  setRequest(wtrSaveUserProfileAs);
+  storeRequest(wtrSaveUserProfileAs, saveAsName_, name, "saveUserProfileAs");
 }
 
 void TEmoLinkWorkerThread::setCognitivActionSensitivities(
     const TCognitivActionSensitivities& sensitivities) {
-  TCriticalSectionGuard guard(lock_);
-  refuseWhenProfileCallPending("setCognitivActionSensitivities");
-  sensitivities_ = sensitivities;
-  setRequest(wtrSetCognitivActionSensitivities);
+  storeRequest(wtrSetCognitivActionSensitivities, sensitivities_, sensitivities,
+               "setCognitivActionSensitivities");
 }
 
 void TEmoLinkWorkerThread::clearEventQueue(int32_t eventTypes) {
-  TCriticalSectionGuard guard(lock_);
-  eventTypesToClear_ = eventTypes;
-  setRequest(wtrClearEventQueue);
+  storeRequest(wtrClearEventQueue, eventTypesToClear_, eventTypes);
 }
 
 void TEmoLinkWorkerThread::setExpressivThreshold(int32_t algorithm, int32_t threshold,

@@ -126,6 +126,16 @@ class TEmoLinkWorkerThread : public TThread {
   bool isRequestSet(int request) const { return (requests_ & (1u << request)) != 0; }
   bool isProfileCallPending() const;
   void refuseWhenProfileCallPending(const char* method) const;
+  // Under the lock: refuses a profile call (profileMethod named) while another is pending,
+  // stores the request's argument and sets its bit.
+  template <class T>
+  void storeRequest(int request, T& slot, const T& value, const char* profileMethod = nullptr) {
+    TCriticalSectionGuard guard(lock_);
+    if (profileMethod) refuseWhenProfileCallPending(profileMethod);
+    slot = value;
+    setRequest(request);
+  }
+  void requestProfileCall(int request, const char* profileMethod);
   bool trainingInProgress() const;
   void serveRequests();
   void serveOne(int request);
