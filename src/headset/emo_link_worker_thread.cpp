@@ -735,7 +735,10 @@ void TEmoLinkWorkerThread::postGyroLine() {
   IPtr<TEmoGyroLine> line(new TEmoGyroLine(engineID_, author, fields, userID_));
   {
     TCriticalSectionGuard guard(lock_);
-    detector_->submitGyroSample(fields.sampleTime, fields.deltaX, fields.deltaY);
+    // The detector measures its half waves on the monotonic ticks, so a step of the wall
+    // clock cannot make a head shake out of old samples or lose one.
+    const TDateTime monotonic = double(plat::clock().ticks()) / MSecsPerDay;
+    detector_->submitGyroSample(monotonic, fields.deltaX, fields.deltaY);
     line->setHeadshakeX(detector_->isHeadshakeNO());
     line->setHeadshakeY(detector_->isHeadshakeYES());
   }
