@@ -327,13 +327,13 @@ TEST_F(HeadsetPublisherTest, ASecondHeadsetUserIsReportedAndIgnored) {
 TEST_F(HeadsetPublisherTest, TheWallClockSteppedBackChangesNothing) {
   auto wall = std::make_shared<SteppedWallClock>(clock_.shared());
   plat::setClock(wall);
-  // A head shake starts right after the step: it is still seen.
+  // A head shake that the step cuts in two is still seen.
   std::string shake = "gyro-seq dx=";
   for (int half = 0; half < 6; ++half)
     for (int i = 0; i < 10; ++i)
       shake += std::string(half % 2 ? "-" : "") + (i == 0 || i == 9 ? "10," : "60,");
-  folder.script("user-added user=0\nat 500\nstate signal=1\nat 1010\n" + shake +
-                "0,0,0 dy=0\nat 1500\nstate signal=2");
+  folder.script("user-added user=0\nat 420\n" + shake + "0,0,0 dy=0\nat 500\nstate signal=1" +
+                "\nat 1500\nstate signal=2");
   startWorker(1000);
   const size_t gyroFirstSecond = subscriber.linesOf<IEmoGyroLine>().size();
   wall->stepBack(1.0 / 24);
