@@ -18,10 +18,17 @@ namespace {
 
 class HubrionProcess : public hubtest::StandinProcess {
  public:
-  bool start() {
+  bool start(const std::vector<std::string>& args = {}) {
     const std::string program = hubtest::standinProgram("hubrion", "HUB_HUBRION");
     // The debug lines go to stderr: the shell hands them to the output this harness reads.
-    return spawn("/bin/sh", {"sh", "-c", "exec \"$0\" 2>&1", program});
+    std::vector<std::string> argv{"sh", "-c", "exec \"$0\" \"$@\" 2>&1", program};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return spawn("/bin/sh", argv);
+  }
+  std::string text() const {
+    std::string all;
+    for (const std::string& line : output()) all += line + "\n";
+    return all;
   }
 };
 
@@ -61,6 +68,51 @@ TEST_F(HubrionProgram, StartsAttachesAndEndsWithZeroOnClose) {
   for (const std::string& line : hubrion.output())
     shutDown |= line == "(TfrmMainHubrion.doFormShutdown) Shutting down.";
   EXPECT_TRUE(shutDown);
+}
+
+TEST_F(HubrionProgram, DrawsItsFormsInAPageUnlessTheConsoleIsChosen) {
+  struct Case {
+    std::vector<std::string> args;
+    bool page;
+  };
+  const Case cases[] = {{{}, true}, {{"--ui=web"}, true}, {{"--ui=console"}, false}};
+  for (const Case& c : cases) {
+    const std::string what = c.args.empty() ? "(no switch)" : c.args[0];
+    HubrionProcess hubrion;
+    ASSERT_TRUE(hubrion.start(c.args)) << what;
+    ASSERT_TRUE(hubrion.waitForOutput("(TfrmMainHubrion.OnGlobalInitComplete) 4.", 20000))
+        << what << "\n"
+        << hubrion.text();
+    int pages = 0;
+    for (const std::string& line : hubrion.output())
+      if (line.rfind("Page: http://127.0.0.1:", 0) == 0 && line.find("/?token=") != line.npos)
+        ++pages;
+    EXPECT_EQ(pages, c.page ? 1 : 0) << what << "\n" << hubrion.text();
+    const HWND main = plat::FindWindowByTitlePrefix("", HUBRION_CAPTION_PREFIX);
+    ASSERT_NE(main, HWND(0)) << what;
+    PostMessage(main, WM_CLOSE, 0, 0);
+    EXPECT_EQ(hubrion.waitExit(15000), 0) << what << "\n" << hubrion.text();
+  }
+}
+
+TEST_F(HubrionProgram, HelpListsTheFaceSwitchAndABadValueIsRefusedWithTheUsage) {
+  HubrionProcess help;
+  ASSERT_TRUE(help.start({"--help"}));
+  EXPECT_EQ(help.waitExit(15000), 0);
+  EXPECT_NE(help.text().find("--ui=web"), std::string::npos) << help.text();
+  EXPECT_NE(help.text().find("--ui=console"), std::string::npos) << help.text();
+
+  for (const char* bad : {"--ui=browser", "--ui", "--ui=c\xe9"}) {
+    HubrionProcess hubrion;
+    ASSERT_TRUE(hubrion.start({bad}));
+    EXPECT_EQ(hubrion.waitExit(15000), 2) << bad;
+    const std::string out = hubrion.text();
+    EXPECT_NE(out.find("hubrion: --ui takes web or console"), std::string::npos) << bad << out;
+    EXPECT_NE(out.find("Usage: hubrion"), std::string::npos) << bad << out;
+    // Refused before anything started: no page, no form.
+    EXPECT_EQ(out.find("Page: "), std::string::npos) << bad << out;
+    EXPECT_EQ(out.find("(TfrmMainHubrion"), std::string::npos) << bad << out;
+  }
 }
 
 }  // namespace
