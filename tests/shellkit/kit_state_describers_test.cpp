@@ -110,16 +110,16 @@ TEST_F(KitStateDescribersTest, EachChangeOfWhatTheyShowGivesOneChangeOfTheirStat
 }
 
 TEST_F(KitStateDescribersTest, ShowingWhatTheLedShowsAlreadySendsNothing) {
-  led_->setLEDColor(2);
-  time_->advance(0);
-  hubtest::pumpUntilIdle();
+  // (Each step waits for its changes to reach the page, so none arrives late for the next.)
+  changesAfter(*page_, [&] { led_->setLEDColor(2); });
   EXPECT_TRUE(
       changesOf(changesAfter(*page_, [&] { led_->setLEDColor(2); }), "frmLedStatus").empty());
   // Blinking: the first tick shows OFF as it was (nothing to tell), then each tick changes the
   // phase, one change each.
-  led_->setBlinkSpeed(0);  // 100 ms
-  led_->setBlinking(true);
-  hubtest::pumpUntilIdle();
+  changesAfter(*page_, [&] {
+    led_->setBlinkSpeed(0);  // 100 ms
+    led_->setBlinking(true);
+  });
   EXPECT_TRUE(
       changesOf(changesAfter(*page_, [&] { time_->advance(100); }), "frmLedStatus").empty());
   for (int tick = 1; tick <= 4; ++tick) {

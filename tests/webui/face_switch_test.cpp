@@ -14,6 +14,7 @@
 
 #include "common/virtual_time.h"
 #include "plat/shell.h"
+#include "shellkit/support/recording_launcher.h"
 #include "vcl/application.h"
 #include "webui/support/page_client.h"
 
@@ -86,16 +87,6 @@ class SavedEnvironment {
   std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
-class RecordingLauncher : public plat::ShellLauncher {
- public:
-  intptr_t execute(const std::string& operation, const std::string& file, const std::string&,
-                   const std::string&, int) override {
-    opened.push_back(operation + " " + file);
-    return 42;
-  }
-  std::vector<std::string> opened;
-};
-
 class FaceStartTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -108,7 +99,7 @@ class FaceStartTest : public ::testing::Test {
     std::filesystem::create_directories(folder_ / "empty");
     writeTool(folder_ / "withBrowser" / "xdg-open", 0700);
     writeTool(folder_ / "notExecutable" / "xdg-open", 0600);
-    launcher_ = std::make_shared<RecordingLauncher>();
+    launcher_ = std::make_shared<hubtest::RecordingLauncher>();
     plat::setShellLauncher(launcher_);
   }
   void TearDown() override {
@@ -124,7 +115,7 @@ class FaceStartTest : public ::testing::Test {
 
   hubtest::VirtualTime time_;
   std::filesystem::path folder_;
-  std::shared_ptr<RecordingLauncher> launcher_;
+  std::shared_ptr<hubtest::RecordingLauncher> launcher_;
   SavedEnvironment environment_{{"PATH", "DISPLAY", "WAYLAND_DISPLAY"}};
 };
 
@@ -165,7 +156,7 @@ std::string written(std::FILE* f) {
 
 TEST_F(FaceStartTest, TheWebFacePrintsItsAddressOnceAndOpensItWhenABrowserIsThere) {
   for (const bool browser : {true, false}) {
-    launcher_->opened.clear();
+    launcher_->calls.clear();
     SavedEnvironment::set("PATH", folder(browser ? "withBrowser" : "empty"));
     SavedEnvironment::set("DISPLAY", ":0");
     SavedEnvironment::set("WAYLAND_DISPLAY", "");
@@ -177,9 +168,9 @@ TEST_F(FaceStartTest, TheWebFacePrintsItsAddressOnceAndOpensItWhenABrowserIsTher
     EXPECT_EQ(written(out), std::string(webui::kPageLinePrefix) + url + "\n");
     std::fclose(out);
     if (browser)
-      EXPECT_EQ(launcher_->opened, std::vector<std::string>{"open " + url});
+      EXPECT_EQ(launcher_->calls, std::vector<std::string>{"open|" + url + "|"});
     else
-      EXPECT_TRUE(launcher_->opened.empty());
+      EXPECT_TRUE(launcher_->calls.empty());
 
     // The face is started: its page answers with the token.
     webuitest::PageClient page(face->server().port());
@@ -197,7 +188,7 @@ TEST_F(FaceStartTest, TheConsoleHasNoFacePrintsNothingAndOpensNothing) {
   EXPECT_EQ(webui::startFace(webui::FaceKind::Console, out), nullptr);
   EXPECT_EQ(written(out), "");
   std::fclose(out);
-  EXPECT_TRUE(launcher_->opened.empty());
+  EXPECT_TRUE(launcher_->calls.empty());
 }
 
 }  // namespace
