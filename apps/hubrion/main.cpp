@@ -1,10 +1,12 @@
 // Hubrion, the robot server: the program block. It installs the robot tables the program ships
 // (a user's own are kept), registers the programs' broadcast messages, makes the forms that are
 // built in their designed order (the main form first) and runs the message loop; the main form's
-// start-up brings the server up. Its exit code is the application's (non-zero when start-up
-// could not go on).
+// start-up brings the server up. Its forms are drawn in a browser page (the web face, whose address
+// it prints) unless --ui=console is given. Its exit code is the application's (non-zero when
+// start-up could not go on), 2 for a command line it refuses.
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,25 +20,33 @@
 #include "server/server_miscellany.h"
 #include "shellkit/component_logs_form.h"
 #include "shellkit/dsa_template_form.h"
+#include "shellkit/kit_state_describers.h"
 #include "shellkit/prompt_for_input.h"
 #include "shellkit/safe_message_dialog.h"
 #include "skype/datam_global.h"
 #include "skype/frm_request_result_manager_for_skype.h"
 #include "skype/manage_skype_call_to_robot_form.h"
 #include "vcl/application.h"
+#include "webui/face_switch.h"
 
 namespace {
 
 constexpr const char* kHelp =
-    "Usage: hubrion [SDGBPUCFZKWR=kscesgdfs] [name=value ...]\n"
+    "Usage: hubrion [SDGBPUCFZKWR=kscesgdfs] [--ui=web|console] [name=value ...]\n"
     "The robot server. Its arguments are name=value pairs; a first argument that is the dummy\n"
     "token SDGBPUCFZKWR=kscesgdfs (the command line of every program the system starts begins\n"
     "with it) is skipped.\n"
     "  restarted        written by the server when it restarts itself after Skype\n"
     "                   authorization\n"
     "  skypeInstance=N  attach to the Skype client of account N only\n"
-    "  email=false      no movie delivery by e-mail\n"
-    "  --help           this text\n";
+    "  email=false      no movie delivery by e-mail\n";
+constexpr const char* kHelpLine = "  --help           this text\n";
+
+void usage(std::FILE* out) {
+  std::fputs(kHelp, out);
+  std::fputs(webui::kFaceSwitchHelp, out);
+  std::fputs(kHelpLine, out);
+}
 
 void skipped(const char* formClass) {
   OutputDebugString(std::string("(Hubrion) Form not built yet, skipped: ") + formClass);
@@ -47,9 +57,15 @@ void skipped(const char* formClass) {
 int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i)
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-      std::fputs(kHelp, stdout);
+      usage(stdout);
       return 0;
     }
+  const webui::FaceChoice face = webui::chooseFace(argc, argv);
+  if (!face.ok) {
+    std::fprintf(stderr, "hubrion: %s\n", face.error.c_str());
+    usage(stderr);
+    return 2;
+  }
   if (!plat::JoinDesktop()) {
     std::fputs("hubrion: the desktop cannot be reached.\n", stderr);
     return 2;
@@ -62,6 +78,8 @@ int main(int argc, char** argv) {
   Application->Initialize();
   Application->SetTitle("Hubrion");
   installMyExceptionHandler();
+  addKitStateDescribers();
+  std::unique_ptr<webui::WebFace> webFace = webui::startFace(face.kind, stdout);
   TfrmMainHubrion* frmMainHubrion = nullptr;
   Application->CreateForm(frmMainHubrion);
   skipped("TForm1");
@@ -104,7 +122,9 @@ int main(int argc, char** argv) {
   skipped("TfrmWizardMovieMakerOptions");
   skipped("TfrmEvernoteNoteDetails_");
   const int exitCode = Application->Run();
-  // The forms go before the program ends: their threads are joined, their files closed.
+  // The page stops following the forms, then the forms go before the program ends: their
+  // threads are joined, their files closed.
+  webFace.reset();
   vcl::resetApplication();
   return exitCode;
 }

@@ -13,6 +13,8 @@ constexpr int kLEDSize = 13;
 constexpr TColor kLitColors[LED_COLOR_COUNT] = {RGB(255, 0, 0), RGB(0, 128, 255), RGB(255, 128, 0),
                                                 RGB(0, 255, 0), RGB(255, 255, 0)};
 
+constexpr const char* kColorNames[LED_COLOR_COUNT] = {"red", "blue", "orange", "green", "yellow"};
+
 TColor dimmed(TColor c) { return RGB(GetRValue(c) / 4, GetGValue(c) / 4, GetBValue(c) / 4); }
 
 }  // namespace
@@ -59,14 +61,32 @@ int32_t TframeLEDWithStatus::blinkSpeedToTimerInterval(int32_t speed) {
   }
 }
 
+TColor TframeLEDWithStatus::litColorOf(int32_t color) {
+  imageIndexOf(color, false);  // raises for a colour out of range
+  return kLitColors[color];
+}
+
+const char* TframeLEDWithStatus::colorNameOf(int32_t color) {
+  imageIndexOf(color, false);
+  return kColorNames[color];
+}
+
 void TframeLEDWithStatus::showPhase(bool phase) {
   showImageListPicture(*imglstLEDs, getImageIndex(phase), *imgLED);
+  if (phase == shownPhase_ && ledColor_ == shownColor_) return;
+  shownPhase_ = phase;
+  shownColor_ = ledColor_;
+  PropertyChanged("LED");
 }
 
 void TframeLEDWithStatus::setLEDColor(int32_t color) {
   imageIndexOf(color, false);  // raises for a colour out of range
+  const bool changed = color != ledColor_;
   ledColor_ = color;
-  if (!blinking_) showPhase(false);
+  if (!blinking_)
+    showPhase(false);
+  else if (changed)
+    PropertyChanged("LED");  // the next tick shows it
 }
 
 void TframeLEDWithStatus::setBlinking(bool blinking) {
@@ -75,6 +95,7 @@ void TframeLEDWithStatus::setBlinking(bool blinking) {
     if (!timBlinker->Enabled()) {
       blinkPhase_ = false;
       timBlinker->SetEnabled(true);
+      PropertyChanged("LED");
     }
     return;
   }
@@ -85,8 +106,10 @@ void TframeLEDWithStatus::setBlinking(bool blinking) {
 
 void TframeLEDWithStatus::setBlinkSpeed(int32_t speed) {
   const int32_t interval = blinkSpeedToTimerInterval(speed);
+  if (speed == blinkSpeed_) return;
   blinkSpeed_ = speed;
   timBlinker->SetInterval(UINT(interval));
+  PropertyChanged("LED");
 }
 
 void TframeLEDWithStatus::blinkerTimer(TObject*) {

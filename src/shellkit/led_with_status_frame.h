@@ -5,6 +5,9 @@
 // timer (100, 500 or 1000 ms for the blink speeds 0, 1, 2); a steady LED shows the OFF picture
 // of its colour.
 //
+// Every change of what the LED shows (colour, phase, blinking, blink speed) is reported once, as
+// the frame's property "LED", so a renderer draws the LED from the frame's own state.
+//
 // GUI thread only: the blink timer ticks on the thread that made the frame, on plat's clock.
 // It never changes its colour, speed or timer when given a value out of range: it raises.
 #include <cstdint>
@@ -51,6 +54,12 @@ class TframeLEDWithStatus : public TFrame {
   // raises "(TframeLEDWithStatus.getImageIndex) Invalid LED color.".
   int32_t getImageIndex(bool phase) const { return imageIndexOf(ledColor_, phase); }
   static int32_t blinkSpeedToTimerInterval(int32_t speed);
+  // True while the ON picture shows.
+  bool isLit() const { return shownPhase_; }
+  // The ON colour of an LED colour and its name ("red", "blue", "orange", "green", "yellow");
+  // a colour outside 0..4 raises as getImageIndex does.
+  static TColor litColorOf(int32_t color);
+  static const char* colorNameOf(int32_t color);
 
  protected:
   static int32_t imageIndexOf(int32_t color, bool phase);
@@ -63,4 +72,6 @@ class TframeLEDWithStatus : public TFrame {
   bool blinking_ = false;
   int32_t blinkSpeed_ = 2;
   bool blinkPhase_ = false;  // the phase the next tick shows
+  bool shownPhase_ = false;  // the phase and colour shown now
+  int32_t shownColor_ = -1;
 };

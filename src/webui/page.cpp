@@ -47,6 +47,15 @@ fieldset.ctl > legend { margin-left: 6px; padding: 0 2px; }
 .listview th { text-align: left; background: #f0f0f0; border: 1px solid #ccc; }
 .rich p { margin: 0; white-space: pre-wrap; min-height: 1em; }
 .led { border-radius: 50%; }
+.leddot { border-radius: 50%; border: 1px solid #404040; display: inline-block; }
+.leddot.lit { box-shadow: 0 0 4px 1px currentColor; }
+.meterbox { display: flex; align-items: center; }
+.meterbox meter { width: 100%; height: 100%; }
+.meterbox.vertical meter { writing-mode: vertical-lr; direction: rtl; }
+.meterbox .reading { position: absolute; inset: 0; display: flex; align-items: center;
+  justify-content: center; font-size: 9px; pointer-events: none; }
+.segments { background: #101010 !important; color: #40ff40 !important; font-family: monospace; text-align: right;
+  overflow: hidden; white-space: nowrap; padding: 0 2px; }
 #overlay { position: fixed; inset: 0; background: rgba(0,0,0,.25); display: none;
   z-index: 900; }
 .dialog { position: fixed; left: 50%; top: 30%; transform: translate(-50%, 0);
@@ -85,6 +94,14 @@ function el(tag, cls, text) {
 function strip(caption) { return (caption || "").replace(/&(.)/g, "$1"); }
 function isForm(n) { return n.state && n.state.modal !== undefined; }
 function kindIs(n, ...names) { return names.some(k => n.kind === k || n.kind.endsWith(k)); }
+// The LED of a kit's LED frame (its picture control imgLED) is drawn from the frame's state.
+function ledOf(n) {
+  const p = nodes.get(n.parent);
+  return n.name === "imgLED" && p && p.state && p.state.led ? p.state.led : null;
+}
+function ledText(led) {
+  return led.colorName + (led.blinking ? ", blinking" : led.lit ? ", on" : ", off");
+}
 
 function applyCommon(n, e) {
   e.dataset.id = n.id;
@@ -301,8 +318,23 @@ function build(n) {
     dn.addEventListener("click", () => input(n.id, "position", { value: -1 }));
     e.append(up, dn);
   } else if (kindIs(n, "ProgressBar", "PeakMeter")) {
-    e = el("meter", "ctl");
-    e.min = s.min; e.max = s.max; e.value = s.position;
+    // A bar with its value and range, in words for a screen reader too.
+    e = el("div", "ctl meterbox" + (s.vertical ? " vertical" : ""));
+    const m = el("meter");
+    m.min = s.min; m.max = s.max; m.value = s.position;
+    if (s.color2Position !== undefined) { m.low = s.color2Position; m.high = s.color3Position; m.optimum = s.min; }
+    const reading = s.position + " (" + s.min + "\u2013" + s.max + ")";
+    m.setAttribute("aria-label", (n.name || n.kind) + " " + reading);
+    e.append(m, el("span", "reading", reading));
+  } else if (kindIs(n, "SegmentDisplay")) {
+    e = el("output", "ctl segments", n.text);
+  } else if (kindIs(n, "Image") && ledOf(n)) {
+    const led = ledOf(n);
+    e = el("span", "ctl leddot" + (led.lit ? " lit" : ""));
+    e.setAttribute("role", "img");
+    e.setAttribute("aria-label", "LED " + ledText(led));
+    e.dataset.led = led.blinking ? "blinking" : led.lit ? "on" : "off";
+    pointer(n, e);
   } else if (kindIs(n, "PageControl")) {
     e = el("div", "ctl");
     const tabs = el("div", "tabs");
@@ -383,6 +415,12 @@ function build(n) {
     pointer(n, e);
   }
   applyCommon(n, e);
+  const led = kindIs(n, "Image") && ledOf(n);
+  if (led) {
+    // Lit in its colour, dark when off (after the common colours, which it replaces).
+    e.style.color = led.color;
+    e.style.backgroundColor = led.lit ? led.color : "color-mix(in srgb, " + led.color + " 25%, black)";
+  }
   return [e, kids];
 }
 
@@ -561,6 +599,9 @@ function change(c) {
     }
   }
   redraw(c.id);
+  // A kit's LED frame: its LED is drawn from the frame's state.
+  if (n.state && n.state.led)
+    for (const k of n.children || []) if (k.name === "imgLED") redraw(k.id);
 }
 function detach(n) {
   const p = nodes.get(n.parent);

@@ -16,6 +16,9 @@ import tempfile
 import threading
 import time
 import unittest
+import urllib.error
+import urllib.parse
+import urllib.request
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 RUN = os.path.join(ROOT, "scripts", "run")
@@ -133,6 +136,17 @@ def read(path):
         return f.read()
 
 
+def status_of(url):
+    """The HTTP status a GET of the address answers (straight, past any proxy)."""
+    opener = urllib.request.build_opener(urllib.request.ProxyHandler({}))
+    try:
+        with opener.open(url, timeout=10) as r:
+            r.read()
+            return r.status
+    except urllib.error.HTTPError as e:
+        return e.code
+
+
 class ScriptsRun(unittest.TestCase):
     def setUp(self):
         self.root = tempfile.mkdtemp(prefix="hubrion-run-test-")
@@ -171,7 +185,7 @@ class ScriptsRun(unittest.TestCase):
         expected = ["run: desktop: ", "run: robot stand-in: ready http=",
                     "run: robot stand-in: the status report answers",
                     "run: device table written ", "run: settings: ", "run: logs: ",
-                    "run: hubrion: start-up barrier complete",
+                    "run: hubrion: start-up barrier complete", "run: hubrion: page http://",
                     "run: skype client stand-in (hubrobot): ready control-port=",
                     "run: hubrion: attached to the Skype client stand-in (hubrobot)",
                     "run: job-server stand-in: ready peer=hubrion ", "run: ready"]
@@ -186,6 +200,21 @@ class ScriptsRun(unittest.TestCase):
         self.assertTrue(os.path.isdir(settings), settings)
         self.assertIn(b"(TfrmMainHubrion.OnGlobalInitComplete) 1.",
                       read(os.path.join(logs, "hubrion.log")))
+
+        # Hubrion's page answers with its token only; the token is in no log file and on no
+        # other line of the run.
+        url = run.value("run: hubrion: page ")
+        parts = urllib.parse.urlsplit(url)
+        self.assertEqual(parts.hostname, "127.0.0.1", url)
+        token = urllib.parse.parse_qs(parts.query)["token"][0]
+        self.assertRegex(token, "^[0-9a-f]{32}$")
+        self.assertEqual(status_of(url), 200)
+        base = "http://127.0.0.1:%d/" % parts.port
+        self.assertEqual(status_of(base), 403)
+        self.assertEqual(status_of(base + "?token=" + "0" * 32), 403)
+        self.assertEqual(out.count(token), 1, out)
+        for name in os.listdir(logs):
+            self.assertNotIn(token.encode(), read(os.path.join(logs, name)), name)
 
         # The device table points at the robot stand-in; the file is its owner's only.
         rovio = run.value("run: robot stand-in: ready ")

@@ -39,4 +39,49 @@ TEST_F(HubrionProgram, StartsAttachesAndEndsWithZeroOnClose) {
   EXPECT_TRUE(shutDown);
 }
 
+TEST_F(HubrionProgram, DrawsItsFormsInAPageUnlessTheConsoleIsChosen) {
+  struct Case {
+    std::vector<std::string> args;
+    bool page;
+  };
+  const Case cases[] = {{{}, true}, {{"--ui=web"}, true}, {{"--ui=console"}, false}};
+  for (const Case& c : cases) {
+    const std::string what = c.args.empty() ? "(no switch)" : c.args[0];
+    hubtest::ProgramProcess hubrion("hubrion", "HUB_HUBRION");
+    ASSERT_TRUE(hubrion.start(c.args)) << what;
+    ASSERT_TRUE(hubrion.waitForOutput("(TfrmMainHubrion.OnGlobalInitComplete) 4.", 20000))
+        << what << "\n"
+        << hubrion.outputText();
+    int pages = 0;
+    for (const std::string& line : hubrion.output())
+      if (line.rfind("Page: http://127.0.0.1:", 0) == 0 && line.find("/?token=") != line.npos)
+        ++pages;
+    EXPECT_EQ(pages, c.page ? 1 : 0) << what << "\n" << hubrion.outputText();
+    const HWND main = plat::FindWindowByTitlePrefix("", HUBRION_CAPTION_PREFIX);
+    ASSERT_NE(main, HWND(0)) << what;
+    PostMessage(main, WM_CLOSE, 0, 0);
+    EXPECT_EQ(hubrion.waitExit(15000), 0) << what << "\n" << hubrion.outputText();
+  }
+}
+
+TEST_F(HubrionProgram, HelpListsTheFaceSwitchAndABadValueIsRefusedWithTheUsage) {
+  hubtest::ProgramProcess help("hubrion", "HUB_HUBRION");
+  ASSERT_TRUE(help.start({"--help"}));
+  EXPECT_EQ(help.waitExit(15000), 0);
+  EXPECT_NE(help.outputText().find("--ui=web"), std::string::npos) << help.outputText();
+  EXPECT_NE(help.outputText().find("--ui=console"), std::string::npos) << help.outputText();
+
+  for (const char* bad : {"--ui=browser", "--ui", "--ui=c\xe9"}) {
+    hubtest::ProgramProcess hubrion("hubrion", "HUB_HUBRION");
+    ASSERT_TRUE(hubrion.start({bad}));
+    EXPECT_EQ(hubrion.waitExit(15000), 2) << bad;
+    const std::string out = hubrion.outputText();
+    EXPECT_NE(out.find("hubrion: --ui takes web or console"), std::string::npos) << bad << out;
+    EXPECT_NE(out.find("Usage: hubrion"), std::string::npos) << bad << out;
+    // Refused before anything started: no page, no form.
+    EXPECT_EQ(out.find("Page: "), std::string::npos) << bad << out;
+    EXPECT_EQ(out.find("(TfrmMainHubrion"), std::string::npos) << bad << out;
+  }
+}
+
 }  // namespace

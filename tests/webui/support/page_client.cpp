@@ -65,6 +65,8 @@ void PageClient::onData() {
   webui::WsMessage m;
   while (reader_.next(m)) {
     if (m.opcode == webui::WsOpcode::Text) {
+      ++textsReceived;
+      if (!keepTexts) continue;
       rawTexts.push_back(m.data);
       texts.push_back(nlohmann::json::parse(m.data, nullptr, false));  // discarded when no JSON
       if (onText) onText(texts.back());

@@ -34,6 +34,9 @@ class PageClient {
 
   // Called with each text message as it arrives (a test's page answering a dialog, say).
   std::function<void(const nlohmann::json&)> onText;
+  // False: text messages are only counted (a benchmark's page), not kept or parsed.
+  bool keepTexts = true;
+  int64_t textsReceived = 0;
   // The text messages received so far, parsed; binary messages apart.
   std::vector<nlohmann::json> texts;
   std::vector<std::string> rawTexts;
