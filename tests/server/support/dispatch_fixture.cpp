@@ -127,11 +127,13 @@ void DispatchTest::SetUp() {
   loadGlobalRobotList();
   installShippedRobotTables();
   ASSERT_TRUE(rovio.start());
-  saveStringToFile("DEVICE_ALIAS,IP_ADDRESS,PORT_NUMBER,USER_NAME,PASSWORD\nrovio1,127.0.0.1," +
-                       std::to_string(rovio.httpPort()) + "," +
-                       TDatasetManagerForm::encipherStoredPassword("admin") + "," +
-                       TDatasetManagerForm::encipherStoredPassword("admin") + "\n",
-                   robotDataPath("ROVIO_V1") + "csv/device-config.csv");
+  saveStringToFile(
+      "DEVICE_ALIAS,IP_ADDRESS,PORT_NUMBER,USER_NAME,PASSWORD,RTSP_PORT\nrovio1,127.0.0.1," +
+          std::to_string(rovio.httpPort()) + "," +
+          TDatasetManagerForm::encipherStoredPassword("admin") + "," +
+          TDatasetManagerForm::encipherStoredPassword("admin") + "," +
+          std::to_string(rovio.rtspPort()) + "\n",
+      robotDataPath("ROVIO_V1") + "csv/device-config.csv");
 
   main_ = Construct<TfrmMainHubrion>(nullptr);
   datam_ = Construct<TdatamGlobal>(nullptr);
@@ -147,7 +149,7 @@ void DispatchTest::SetUp() {
       if (line.rfind("(TfrmMainHubrion.OnGlobalInitComplete) ", 0) == 0) return true;
     return false;
   }));
-  main_->setStreamOperations(&streams);
+  if (useFakeStreams_) main_->setStreamOperations(&streams);
 }
 
 void DispatchTest::TearDown() {
@@ -202,11 +204,13 @@ std::vector<std::string> DispatchTest::commands(uint64_t since) {
   return out;
 }
 
-int DispatchTest::openHttpConnections() {
+int DispatchTest::openHttpConnections() { return openConnections("http:"); }
+
+int DispatchTest::openConnections(const std::string& kind) {
   int open = 0;
   for (const std::string& line : rovio.journal()) {
     const hubtest::RovioJournalLine j = hubtest::parseRovioJournalLine(line);
-    if (j.direction != "note" || j.where.rfind("http:", 0) != 0) continue;
+    if (j.direction != "note" || j.where.rfind(kind, 0) != 0) continue;
     if (j.text.rfind("connect ", 0) == 0) ++open;
     if (j.text.rfind("closed", 0) == 0) --open;
   }

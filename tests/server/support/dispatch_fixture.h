@@ -95,6 +95,9 @@ class FakeStreams : public IRovioStreamOperations {
 
 class DispatchTest : public skypetest::StandinLinkTest {
  protected:
+  // rovioOptions: the stand-in's further arguments ("--jpeg-dir=...").
+  explicit DispatchTest(std::vector<std::string> rovioOptions = {})
+      : rovio(std::move(rovioOptions)) {}
   void SetUp() override;
   void TearDown() override;
 
@@ -119,6 +122,8 @@ class DispatchTest : public skypetest::StandinLinkTest {
   std::vector<std::string> commands(uint64_t since = 1);
   // The stand-in's HTTP connections still open.
   int openHttpConnections();
+  // The stand-in's connections of that kind ("http:", "rtsp:") still open.
+  int openConnections(const std::string& kind);
   uint64_t journalEnd();
 
   hubtest::RovioStandinProcess rovio;
@@ -128,6 +133,8 @@ class DispatchTest : public skypetest::StandinLinkTest {
   TdatamGlobal* datam_ = nullptr;
   TfrmRequestResultManagerForSkype* rrm_ = nullptr;
   FakeStreams streams;
+  // False: the main form keeps the real streams it made (set before SetUp).
+  bool useFakeStreams_ = true;
 };
 
 }  // namespace servertest

@@ -1,0 +1,249 @@
+// The robot server's road end to end, with the main form's real streams against the Rovio
+// stand-in in its own process: CONNECT_ROVIO sends the designed sequence (the settings, then the
+// camera GET, the microphone's RTSP exchange on the device's RTSP port and the speaker POST) and
+// answers once; the camera's pictures reach the shared-memory frame buffer byte for byte and the
+// microphone's sound reaches its routing; a robot whose camera refuses in the middle of a
+// connect fails the run, leaves no connection to the robot open, and the next connect succeeds.
+// Time-outs run on the virtual clock; the stand-in answers in real time.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "common/debug_capture.h"
+#include "requests/vsi_state_machine.h"
+#include "robot/rovio_send_commands_frame.h"
+#include "server/rovio_streams.h"
+#include "server/support/dispatch_fixture.h"
+#include "transport/shared_memory_with_mutex.h"
+#include "vcl/memo.h"
+
+namespace {
+
+using servertest::DispatchTest;
+using servertest::PipeRequester;
+using servertest::Reply;
+using Lines = std::vector<std::string>;
+
+std::string describe(const std::vector<Reply>& replies) {
+  std::string out;
+  for (const Reply& r : replies) out += "[" + r.kind + " " + r.errorType + "] " + r.text + "\n";
+  return out;
+}
+
+// A picture with bytes of 0x80 and above, as a JPEG opens and ends.
+std::string pictureBytes(char fill) {
+  std::string j(2000, fill);
+  for (size_t i = 2; i < j.size() - 2; i += 5) j[i] = char(0x80 + i % 0x7F);
+  j[0] = '\xFF';
+  j[1] = '\xD8';
+  j[j.size() - 2] = '\xFF';
+  j[j.size() - 1] = '\xD9';
+  return j;
+}
+
+// The picture as the stand-in sends it: a COM segment "frame=<n>" after the SOI.
+std::string numbered(const std::string& jpeg, int n) {
+  const std::string text = "frame=" + std::to_string(n);
+  return jpeg.substr(0, 2) + "\xFF\xFE" + char(0) + char(text.size() + 2) + text + jpeg.substr(2);
+}
+
+int numberOf(const std::string& picture) {
+  if (picture.compare(0, 4, "\xFF\xD8\xFF\xFE") != 0) return -1;
+  return std::atoi(picture.c_str() + 6 + 6);
+}
+
+std::string sharedPicture(int64_t& writeCount) {
+  const IPtr<ISharedMemoryWithMutex> frames = getGlobalSharedMemoryWithMutex();
+  std::string picture;
+  EXPECT_TRUE(frames->lock(5000));
+  frames->loadStream(&picture, false);
+  writeCount = frames->getWriteCount();
+  frames->unlock();
+  return picture;
+}
+
+// The CSeq header's value of an RTSP request ("" when it has none).
+std::string cseqOf(const hubtest::RovioRequest& r) {
+  for (const std::string& h : r.headers)
+    if (h.rfind("CSeq", 0) == 0) {
+      std::string v = h.substr(h.find(':') + 1);
+      while (!v.empty() && (v.front() == ' ')) v.erase(0, 1);
+      while (!v.empty() && (v.back() == '\r' || v.back() == '\n')) v.pop_back();
+      return v;
+    }
+  return "";
+}
+
+const Lines kConnectRoad = {
+    "http POST /rev.cgi HTTP/1.0 | Cmd=nav&action=19&IR=0",
+    "http POST /ChangeMicVolume.cgi HTTP/1.0 | MicVolume=31",
+    "http POST /ChangeSpeakerVolume.cgi HTTP/1.0 | SpeakerVolume=31",
+    "http POST /ChangeResolution.cgi HTTP/1.0 | ResType=1",
+    "http POST /ChangeFramerate.cgi HTTP/1.0 | Framerate=15",
+    "http POST /ChangeCompressRatio.cgi HTTP/1.0 | Ratio=2",
+    "http POST /ChangeBrightness.cgi HTTP/1.0 | Brightness=6",
+    "http GET /GetData.cgi HTTP/1.1",
+    "rtsp DESCRIBE rtsp://127.0.0.1/webcam RTSP/1.0 | CSeq 1",
+    "rtsp SETUP rtsp://127.0.0.1/webcam/track1 RTSP/1.0 | CSeq 2",
+    "rtsp PLAY rtsp://127.0.0.1/webcam RTSP/1.0 | CSeq 3",
+    "http POST /GetAudio.cgi HTTP/1.1",
+};
+
+// The stand-in's camera shows these two pictures in turn.
+const Lines& robotPictures() {
+  static const Lines pictures = {pictureBytes('a'), pictureBytes('\xB5')};
+  return pictures;
+}
+
+std::string picturesFolder() {
+  const char* t = std::getenv("HUB_TEST_TMP");
+  return (t ? std::string(t) + "/" : std::string("/tmp/")) + "road-pictures-" +
+         std::to_string(getpid()) + "/";
+}
+
+class ServerRoadTest : public DispatchTest {
+ protected:
+  ServerRoadTest() : DispatchTest({"--jpeg-dir=" + picturesFolder()}) {
+    useFakeStreams_ = false;
+    std::filesystem::create_directories(picturesFolder());
+    std::ofstream(picturesFolder() + "1.jpg", std::ios::binary) << robotPictures()[0];
+    std::ofstream(picturesFolder() + "2.jpg", std::ios::binary) << robotPictures()[1];
+  }
+  ~ServerRoadTest() override { std::filesystem::remove_all(picturesFolder()); }
+
+  // Every request the stand-in received from journal line `since` on: the command requests
+  // with their bodies, the stream requests by their request line, RTSP with its CSeq.
+  Lines road(uint64_t since) {
+    Lines out;
+    for (const hubtest::RovioRequest& r : rovio.requests(since)) {
+      if (r.where.rfind("rtsp:", 0) == 0) {
+        out.push_back("rtsp " + r.requestLine + " | CSeq " + cseqOf(r));
+      } else if (r.requestLine.find(".cgi") != std::string::npos &&
+                 (r.requestLine.rfind("GET /GetData.cgi", 0) == 0 ||
+                  r.requestLine.rfind("POST /GetAudio.cgi", 0) == 0)) {
+        out.push_back("http " + r.requestLine);
+      } else {
+        out.push_back("http " + r.requestLine + " | " + r.body);
+      }
+    }
+    return out;
+  }
+  // The ports of the stand-in the RTSP connections from journal line `since` on went to.
+  Lines rtspConnectPorts(uint64_t since) {
+    Lines out;
+    for (const std::string& line : rovio.journal()) {
+      const hubtest::RovioJournalLine j = hubtest::parseRovioJournalLine(line);
+      if (j.seq < since || j.direction != "note" || j.where.rfind("rtsp:", 0) != 0) continue;
+      if (j.text.rfind("connect port=", 0) == 0)
+        out.push_back(j.text.substr(13, j.text.find(' ', 13) - 13));
+    }
+    return out;
+  }
+  int openStreamsAndCommands() { return openConnections("http:") + openConnections("rtsp:"); }
+  TRovioStreams* realStreams() { return dynamic_cast<TRovioStreams*>(main_->FStreams); }
+};
+
+// The designed sequence reaches the robot with the real streams, the requester hears one
+// success, the pictures in the frame buffer are the stand-in's byte for byte and the
+// microphone's packets reach their routing (no call: dropped, with its line).
+TEST_F(ServerRoadTest, ConnectRunsTheWholeRoadToTheRobot) {
+  ASSERT_NE(realStreams(), nullptr);
+  hubtest::DebugCapture debug;
+  const uint64_t since = journalEnd();
+  PipeRequester requester;
+  ASSERT_TRUE(connect(requester));
+  EXPECT_EQ(road(since), kConnectRoad);
+  EXPECT_EQ(rtspConnectPorts(since), Lines{std::to_string(rovio.rtspPort())});
+  const std::vector<Reply> replies = requester.replies();
+  ASSERT_EQ(replies.size(), 1u) << describe(replies);
+  EXPECT_EQ(replies[0].kind, "simple");
+  EXPECT_EQ(replies[0].text, "The connection to Rovio has been successfully established.");
+  EXPECT_TRUE(main_->FRovioConnected);
+  EXPECT_EQ(main_->FMasterConnection.get(), requester.easy().get());
+
+  // The camera: the pictures in the frame buffer are the stand-in's, numbered as it sent them.
+  int64_t first = 0, now = 0;
+  sharedPicture(first);
+  for (int shown = 0; shown < 3; ++shown) {
+    ASSERT_TRUE(waitFor([&] {
+      sharedPicture(now);
+      return now > first;
+    }));
+    first = now;
+    const std::string picture = sharedPicture(now);
+    const int n = numberOf(picture);
+    ASSERT_GE(n, 1);
+    EXPECT_TRUE(picture == numbered(robotPictures()[size_t(n - 1) % 2], n)) << n;
+  }
+  EXPECT_EQ(realStreams()->videoBoundary(), "hubframe");
+
+  // The microphone: packets routed; with no call in progress the sound is dropped, once said.
+  ASSERT_TRUE(waitFor([&] { return realStreams()->micPacketsRouted() >= 5; }));
+  EXPECT_EQ(realStreams()->micResyncs(), 0);
+  int dropNotices = 0;
+  for (const std::string& line : debug.lines())
+    if (line.find("(sendRovioAudioInToDest::sendTheAudio) The PC's sound chain is not available "
+                  "in this build") != std::string::npos)
+      ++dropNotices;
+  EXPECT_EQ(dropNotices, 1);
+  // Three streams and the command link stay open to the robot.
+  EXPECT_EQ(openConnections("rtsp:"), 1);
+  EXPECT_EQ(openConnections("http:"), 3);
+  // One answer, however long the streams run.
+  EXPECT_EQ(requester.replies().size(), 1u);
+}
+
+// The camera refuses in the middle of a connect: its error reaches the requester (the master
+// connection) at once, the run fails on its 30 s and undoes itself, every connection to the
+// robot closes, and the next connect succeeds over the whole road.
+TEST_F(ServerRoadTest, ARobotThatFailsInTheMiddleOfAConnectLeavesNothingOpen) {
+  rovio.fault("camera-status code=500");
+  const std::string refused =
+      "(IndyStreamingClient_videoin_BgStreamSetup) GetData request to Rovio for receiving video "
+      "from its camera failed with response code: 500.";
+  PipeRequester first;
+  send(first, "CONNECT_ROVIO");
+  ASSERT_TRUE(waitFor([&] {
+    const std::vector<Reply> r = first.replies();
+    return !r.empty() && r.back().text == refused;
+  }));
+  std::vector<Reply> replies = first.replies();
+  ASSERT_EQ(replies.size(), 1u) << describe(replies);
+  EXPECT_EQ(replies[0].kind, "error");
+  EXPECT_EQ(replies[0].errorType, "GENERAL_ERROR");
+  EXPECT_TRUE(main_->statemConnectToRovio_->isBusy());
+  // The refused camera's connection is gone; the command link waits for the run's end.
+  EXPECT_TRUE(waitFor([&] { return openConnections("http:") == 1; }));
+  EXPECT_EQ(openConnections("rtsp:"), 0);
+
+  (*time_)->advance(29000);
+  EXPECT_TRUE(main_->statemConnectToRovio_->isBusy());
+  for (int i = 0; i < 3 && main_->statemConnectToRovio_->isBusy(); ++i) (*time_)->advance(1000);
+  ASSERT_TRUE(waitFor([&] { return machinesIdle() && openStreamsAndCommands() == 0; }));
+  replies = first.replies();
+  ASSERT_EQ(replies.size(), 2u) << describe(replies);
+  EXPECT_EQ(replies[1].kind, "error");
+  EXPECT_TRUE(replies[1].isTimeOut) << replies[1].text;
+  EXPECT_FALSE(main_->FRovioConnected);
+  EXPECT_FALSE(main_->isConnectedLEDLit());
+  EXPECT_FALSE(main_->FMasterConnection);
+  EXPECT_TRUE(main_->frameRovioSendCommands1->isSendingStopped());
+  EXPECT_NE(main_->memoLog->GetText().find(" - ERROR: (Exception) - " + refused),
+            std::string::npos);
+
+  const uint64_t since = journalEnd();
+  PipeRequester second;
+  ASSERT_TRUE(connect(second));
+  replies = second.replies();
+  ASSERT_EQ(replies.size(), 1u) << describe(replies);
+  EXPECT_EQ(replies[0].text, "The connection to Rovio has been successfully established.");
+  EXPECT_EQ(road(since), kConnectRoad);
+  EXPECT_EQ(main_->FMasterConnection.get(), second.easy().get());
+}
+
+}  // namespace
