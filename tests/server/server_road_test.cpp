@@ -4,7 +4,9 @@
 // answers once; the camera's pictures reach the shared-memory frame buffer byte for byte and the
 // microphone's sound reaches its routing; a robot whose camera refuses in the middle of a
 // connect fails the run, leaves no connection to the robot open, and the next connect succeeds.
-// Time-outs run on the virtual clock; the stand-in answers in real time.
+// A telepresence user's call (the Skype stand-in in its own process) is answered, and its end
+// runs the disconnect machine once, which closes every stream to the robot. Time-outs run on
+// the virtual clock; the stand-ins answer in real time.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -15,11 +17,19 @@
 #include <vector>
 
 #include "common/debug_capture.h"
+#include "foundation/settings/app_settings.h"
+#include "foundation/settings/files_folders.h"
+#include "foundation/text/pipe_cipher.h"
+#include "plat/files.h"
+#include "requests/request_step_component.h"
 #include "requests/vsi_state_machine.h"
 #include "robot/rovio_send_commands_frame.h"
 #include "server/rovio_streams.h"
+#include "server/support/call_events_fixture.h"
 #include "server/support/dispatch_fixture.h"
+#include "skype/support/memo_lines.h"
 #include "transport/shared_memory_with_mutex.h"
+#include "transport/support/wire.h"
 #include "vcl/memo.h"
 
 namespace {
@@ -244,6 +254,89 @@ TEST_F(ServerRoadTest, ARobotThatFailsInTheMiddleOfAConnectLeavesNothingOpen) {
   EXPECT_EQ(replies[0].text, "The connection to Rovio has been successfully established.");
   EXPECT_EQ(road(since), kConnectRoad);
   EXPECT_EQ(main_->FMasterConnection.get(), second.easy().get());
+}
+
+// The main form among the program's forms with the call manager, the Skype stand-in of the
+// robot's account, and the device row pointing at the robot stand-in.
+class ServerRoadCallTest : public servertest::CallEventsTest {
+ protected:
+  void SetUp() override {
+    CallEventsTest::SetUp();
+    ASSERT_TRUE(ForceDirectories(getSettingsFolder()));
+    quickSaveIniVar(PIPE_KEY_SECTION, PIPE_KEY_NAME, kTestKey);
+    ASSERT_TRUE(rovio.start());
+  }
+  void TearDown() override {
+    if (main_) waitFor([&] { return servertest::connectionMachinesIdle(*main_); }, 5000);
+    CallEventsTest::TearDown();
+  }
+  void saveDeviceRows() override { servertest::saveRovioDeviceRow(rovio); }
+  int openToRobot() {
+    return servertest::openRovioConnections(rovio, "http:") +
+           servertest::openRovioConnections(rovio, "rtsp:");
+  }
+  // The disconnect machine's successful runs, from the Remote Requests Log.
+  int disconnectRuns() {
+    int runs = 0;
+    for (const std::string& line : splitLines(main_->memoLog_cmdrequests_->GetText()))
+      if (line.find("Notifying return-to-sender that the Rovio *disconnection* command was "
+                    "successful.") != std::string::npos)
+        ++runs;
+    return runs;
+  }
+  static std::vector<std::string> splitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t from = 0;
+    for (size_t at; (at = text.find('\n', from)) != std::string::npos; from = at + 1)
+      lines.push_back(text.substr(from, at - from));
+    if (from < text.size()) lines.push_back(text.substr(from));
+    return lines;
+  }
+
+  hubtest::RovioStandinProcess rovio;
+};
+
+TEST_F(ServerRoadCallTest, TheEndOfAnAnsweredCallDisconnectsTheRobotOnce) {
+  startRobot("alice", "alice");
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(completeBarrier());
+  PipeRequester requester;
+  servertest::sendAsRemoteUser(*main_, requester, servertest::remotePackage("CONNECT_ROVIO"));
+  ASSERT_TRUE(waitFor(
+      [&] { return servertest::connectionMachinesIdle(*main_) && !requester.replies().empty(); },
+      20000));
+  std::vector<Reply> replies = requester.replies();
+  ASSERT_EQ(replies.size(), 1u) << describe(replies);
+  EXPECT_EQ(replies[0].text, "The connection to Rovio has been successfully established.");
+  ASSERT_TRUE(main_->FRovioConnected);
+  // The command link, the camera, the speaker and the microphone are open to the robot.
+  EXPECT_TRUE(waitFor([&] { return openToRobot() == 4; }));
+
+  const int32_t callID = ringToReady("alice");
+  ASSERT_GT(callID, 0);
+  ASSERT_TRUE(waitFor([&] { return answered(callID); }));
+  ASSERT_TRUE(waitFor([&] { return main_->FAP2APStreamReady; }));
+  EXPECT_EQ(disconnectRuns(), 0);
+  EXPECT_EQ(openToRobot(), 4);
+
+  robot_->command("PEER-HANGUP call=" + std::to_string(callID));
+  ASSERT_TRUE(waitFor([&] { return !main_->FAP2APStreamReady; }));
+  ASSERT_TRUE(waitFor([&] {
+    (*time_)->advance(0);
+    const IPtr<IRequestStep2> step = main_->RQS_DisconnectRovio_->getCurrentRequestStep();
+    return servertest::connectionMachinesIdle(*main_) && (!step || step->getIsDeleted()) &&
+           openToRobot() == 0;
+  }));
+  for (int i = 0; i < 8; ++i) (*time_)->advance(0);
+  EXPECT_EQ(disconnectRuns(), 1);
+  EXPECT_FALSE(main_->FRovioConnected);
+  EXPECT_FALSE(main_->isConnectedLEDLit());
+  EXPECT_FALSE(main_->FMasterConnection);
+  EXPECT_EQ(openToRobot(), 0);
+  EXPECT_TRUE(main_->memoErrors->GetText().empty()) << main_->memoErrors->GetText();
+  // The requester heard nothing more: the call's end is the server's own disconnect.
+  EXPECT_EQ(requester.replies().size(), 1u) << describe(requester.replies());
+  EXPECT_TRUE(dialogs_->shown().empty());
 }
 
 }  // namespace

@@ -93,6 +93,19 @@ class FakeStreams : public IRovioStreamOperations {
   void answer(const std::string& call, const IPtr<ITinySocketEasyInterface>& requester);
 };
 
+// The package of a command with its parameters, as a remote client sends it.
+IPtr<ICustomCommandPackage> remotePackage(
+    const std::string& command, const std::vector<std::pair<std::string, Variant>>& params = {});
+// processCCJPackage as the call manager calls it for a remote user's package.
+void sendAsRemoteUser(TfrmMainHubrion& main, PipeRequester& requester,
+                      const IPtr<ICustomCommandPackage>& p);
+// No connection machine runs and the command frame is idle.
+bool connectionMachinesIdle(TfrmMainHubrion& main);
+// The device table of the Rovio: one row pointing at the stand-in (its HTTP and RTSP ports).
+void saveRovioDeviceRow(const hubtest::RovioStandinProcess& rovio);
+// The stand-in's connections of that kind ("http:", "rtsp:") still open, from its journal.
+int openRovioConnections(hubtest::RovioStandinProcess& rovio, const std::string& kind);
+
 class DispatchTest : public skypetest::StandinLinkTest {
  protected:
   // rovioOptions: the stand-in's further arguments ("--jpeg-dir=...").
