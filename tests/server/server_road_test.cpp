@@ -26,56 +26,19 @@
 #include "robot/rovio_send_commands_frame.h"
 #include "server/rovio_streams.h"
 #include "server/support/call_events_fixture.h"
+#include "server/support/camera_pictures.h"
 #include "server/support/dispatch_fixture.h"
 #include "skype/support/memo_lines.h"
-#include "transport/shared_memory_with_mutex.h"
 #include "transport/support/wire.h"
 #include "vcl/memo.h"
 
 namespace {
 
+using servertest::describe;
 using servertest::DispatchTest;
 using servertest::PipeRequester;
 using servertest::Reply;
 using Lines = std::vector<std::string>;
-
-std::string describe(const std::vector<Reply>& replies) {
-  std::string out;
-  for (const Reply& r : replies) out += "[" + r.kind + " " + r.errorType + "] " + r.text + "\n";
-  return out;
-}
-
-// A picture with bytes of 0x80 and above, as a JPEG opens and ends.
-std::string pictureBytes(char fill) {
-  std::string j(2000, fill);
-  for (size_t i = 2; i < j.size() - 2; i += 5) j[i] = char(0x80 + i % 0x7F);
-  j[0] = '\xFF';
-  j[1] = '\xD8';
-  j[j.size() - 2] = '\xFF';
-  j[j.size() - 1] = '\xD9';
-  return j;
-}
-
-// The picture as the stand-in sends it: a COM segment "frame=<n>" after the SOI.
-std::string numbered(const std::string& jpeg, int n) {
-  const std::string text = "frame=" + std::to_string(n);
-  return jpeg.substr(0, 2) + "\xFF\xFE" + char(0) + char(text.size() + 2) + text + jpeg.substr(2);
-}
-
-int numberOf(const std::string& picture) {
-  if (picture.compare(0, 4, "\xFF\xD8\xFF\xFE") != 0) return -1;
-  return std::atoi(picture.c_str() + 6 + 6);
-}
-
-std::string sharedPicture(int64_t& writeCount) {
-  const IPtr<ISharedMemoryWithMutex> frames = getGlobalSharedMemoryWithMutex();
-  std::string picture;
-  EXPECT_TRUE(frames->lock(5000));
-  frames->loadStream(&picture, false);
-  writeCount = frames->getWriteCount();
-  frames->unlock();
-  return picture;
-}
 
 // The CSeq header's value of an RTSP request ("" when it has none).
 std::string cseqOf(const hubtest::RovioRequest& r) {
@@ -106,7 +69,8 @@ const Lines kConnectRoad = {
 
 // The stand-in's camera shows these two pictures in turn.
 const Lines& robotPictures() {
-  static const Lines pictures = {pictureBytes('a'), pictureBytes('\xB5')};
+  static const Lines pictures = {servertest::jpegShapedPicture(2000, 'a', 5),
+                                 servertest::jpegShapedPicture(2000, '\xB5', 5)};
   return pictures;
 }
 
@@ -178,17 +142,17 @@ TEST_F(ServerRoadTest, ConnectRunsTheWholeRoadToTheRobot) {
 
   // The camera: the pictures in the frame buffer are the stand-in's, numbered as it sent them.
   int64_t first = 0, now = 0;
-  sharedPicture(first);
+  servertest::sharedFramePicture(first);
   for (int shown = 0; shown < 3; ++shown) {
     ASSERT_TRUE(waitFor([&] {
-      sharedPicture(now);
+      servertest::sharedFramePicture(now);
       return now > first;
     }));
     first = now;
-    const std::string picture = sharedPicture(now);
-    const int n = numberOf(picture);
+    const std::string picture = servertest::sharedFramePicture(now);
+    const int n = servertest::pictureNumber(picture);
     ASSERT_GE(n, 1);
-    EXPECT_TRUE(picture == numbered(robotPictures()[size_t(n - 1) % 2], n)) << n;
+    EXPECT_TRUE(picture == servertest::numberedPicture(robotPictures()[size_t(n - 1) % 2], n)) << n;
   }
   EXPECT_EQ(realStreams()->videoBoundary(), "hubframe");
 

@@ -41,6 +41,12 @@ TExtendedResourceID remotePeer() {
 
 }  // namespace
 
+std::string describe(const std::vector<Reply>& replies) {
+  std::string out;
+  for (const Reply& r : replies) out += "[" + r.kind + " " + r.errorType + "] " + r.text + "\n";
+  return out;
+}
+
 PipeRequester::PipeRequester(const std::string& stepID) {
   cipher_.setKey(kTestKey);
   carrier_ = new RecordingCarrier();

@@ -36,6 +36,9 @@ struct Reply {
   bool isTimeOut = false;
 };
 
+// The answers, a line each ("[kind errorType] text"), for a failure's message.
+std::string describe(const std::vector<Reply>& replies);
+
 // A remote client's requester: the easy interface of one request step over a carrier that
 // records the pipe messages instead of sending them.
 class PipeRequester {
