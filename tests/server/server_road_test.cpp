@@ -91,15 +91,15 @@ class ServerRoadTest : public DispatchTest {
   ~ServerRoadTest() override { std::filesystem::remove_all(picturesFolder()); }
 
   // Every request the stand-in received from journal line `since` on: the command requests
-  // with their bodies, the stream requests by their request line, RTSP with its CSeq.
+  // with their bodies, the camera and speaker requests by their request line (the speaker's
+  // body is sound), RTSP with its CSeq.
   Lines road(uint64_t since) {
     Lines out;
     for (const hubtest::RovioRequest& r : rovio.requests(since)) {
       if (r.where.rfind("rtsp:", 0) == 0) {
         out.push_back("rtsp " + r.requestLine + " | CSeq " + cseqOf(r));
-      } else if (r.requestLine.find(".cgi") != std::string::npos &&
-                 (r.requestLine.rfind("GET /GetData.cgi", 0) == 0 ||
-                  r.requestLine.rfind("POST /GetAudio.cgi", 0) == 0)) {
+      } else if (r.requestLine.rfind("GET /GetData.cgi", 0) == 0 ||
+                 r.requestLine.rfind("POST /GetAudio.cgi", 0) == 0) {
         out.push_back("http " + r.requestLine);
       } else {
         out.push_back("http " + r.requestLine + " | " + r.body);
@@ -131,6 +131,8 @@ TEST_F(ServerRoadTest, ConnectRunsTheWholeRoadToTheRobot) {
   const uint64_t since = journalEnd();
   PipeRequester requester;
   ASSERT_TRUE(connect(requester));
+  // The speaker's POST has no reply: the stand-in may journal it after the success came.
+  EXPECT_TRUE(waitFor([&] { return road(since).size() >= kConnectRoad.size(); }));
   EXPECT_EQ(road(since), kConnectRoad);
   EXPECT_EQ(rtspConnectPorts(since), Lines{std::to_string(rovio.rtspPort())});
   const std::vector<Reply> replies = requester.replies();
@@ -216,6 +218,8 @@ TEST_F(ServerRoadTest, ARobotThatFailsInTheMiddleOfAConnectLeavesNothingOpen) {
   replies = second.replies();
   ASSERT_EQ(replies.size(), 1u) << describe(replies);
   EXPECT_EQ(replies[0].text, "The connection to Rovio has been successfully established.");
+  // The speaker's POST has no reply: the stand-in may journal it after the success came.
+  EXPECT_TRUE(waitFor([&] { return road(since).size() >= kConnectRoad.size(); }));
   EXPECT_EQ(road(since), kConnectRoad);
   EXPECT_EQ(main_->FMasterConnection.get(), second.easy().get());
 }
