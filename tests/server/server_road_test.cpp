@@ -28,7 +28,6 @@
 #include "server/support/call_events_fixture.h"
 #include "server/support/camera_pictures.h"
 #include "server/support/dispatch_fixture.h"
-#include "skype/support/memo_lines.h"
 #include "transport/support/wire.h"
 #include "vcl/memo.h"
 
