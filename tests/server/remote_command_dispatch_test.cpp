@@ -12,22 +12,17 @@
 #include "requests/vsi_state_machine.h"
 #include "robot/rovio_send_commands_frame.h"
 #include "server/support/dispatch_fixture.h"
-#include "vcl/menus.h"
 #include "vcl/memo.h"
+#include "vcl/menus.h"
 #include "vcl/status_bar.h"
 
 namespace {
 
+using servertest::describe;
 using servertest::DispatchTest;
 using servertest::PipeRequester;
 using servertest::Reply;
 using Params = std::vector<std::pair<std::string, Variant>>;
-
-std::string describe(const std::vector<Reply>& replies) {
-  std::string out;
-  for (const Reply& r : replies) out += "[" + r.kind + " " + r.errorType + "] " + r.text + "\n";
-  return out;
-}
 
 TEST_F(DispatchTest, EverySimpleCommandIsAnsweredOnceWithItsText) {
   struct Case {

@@ -14,16 +14,11 @@
 
 namespace {
 
+using servertest::describe;
 using servertest::DispatchTest;
 using servertest::PipeRequester;
 using servertest::Reply;
 using Lines = std::vector<std::string>;
-
-std::string describe(const std::vector<Reply>& replies) {
-  std::string out;
-  for (const Reply& r : replies) out += "[" + r.kind + " " + r.errorType + "] " + r.text + "\n";
-  return out;
-}
 
 const Lines kConnectCommands = {
     "POST /rev.cgi HTTP/1.0 | Cmd=nav&action=19&IR=0",

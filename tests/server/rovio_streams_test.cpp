@@ -32,6 +32,7 @@
 #include "plat/clock.h"
 #include "plat/socket_server.h"
 #include "server/server_miscellany.h"
+#include "support/camera_pictures.h"
 #include "support/rovio_device_config.h"
 #include "transport/indy_sending_client.h"
 #include "transport/indy_streaming_client.h"
@@ -233,36 +234,11 @@ class RovioStreamsTest : public ::testing::Test {
 // Pictures of 1149 bytes: with the part head (40) and the stand-in's numbering segment (11) a
 // part is 1200 bytes, so a read of 5000 bytes after four parts and 200 bytes of the fifth holds
 // four whole pictures.
-std::string smallJpeg(char fill) {
-  std::string j(1149, fill);
-  for (size_t i = 2; i < j.size() - 2; i += 7) j[i] = char(0x80 + i % 0x7F);
-  j[0] = '\xFF';
-  j[1] = '\xD8';
-  j[j.size() - 2] = '\xFF';
-  j[j.size() - 1] = '\xD9';
-  return j;
-}
+std::string smallJpeg(char fill) { return servertest::jpegShapedPicture(1149, fill, 7); }
 
-// The picture as the stand-in numbers it (a COM segment "frame=<n>" after the SOI).
-std::string numbered(const std::string& jpeg, int n) {
-  const std::string text = "frame=" + std::to_string(n);
-  return jpeg.substr(0, 2) + "\xFF\xFE" + char(0) + char(text.size() + 2) + text + jpeg.substr(2);
-}
-
-int numberOf(const std::string& picture) {
-  if (picture.compare(0, 4, "\xFF\xD8\xFF\xFE") != 0) return -1;
-  return std::atoi(picture.c_str() + 6 + 6);
-}
-
-std::string sharedPicture(int64_t& writeCount) {
-  const IPtr<ISharedMemoryWithMutex> frames = getGlobalSharedMemoryWithMutex();
-  std::string picture;
-  EXPECT_TRUE(frames->lock(5000));
-  frames->loadStream(&picture, false);
-  writeCount = frames->getWriteCount();
-  frames->unlock();
-  return picture;
-}
+using servertest::numberedPicture;
+using servertest::pictureNumber;
+using servertest::sharedFramePicture;
 
 TEST_F(RovioStreamsTest, CameraPicturesReachTheFrameBufferByteForByteTheNewestOfEachRead) {
   const std::string dir = tmpDir() + "pictures/";
@@ -273,7 +249,7 @@ TEST_F(RovioStreamsTest, CameraPicturesReachTheFrameBufferByteForByteTheNewestOf
   startRovio({"--jpeg-dir=" + dir});
   rovio->fault("camera-stall after=4 bytes=200");
   int64_t before = 0;
-  sharedPicture(before);
+  sharedFramePicture(before);
   auto records = std::make_shared<KeptRecords>();
   streams->setVideoWriter(records);
 
@@ -281,10 +257,10 @@ TEST_F(RovioStreamsTest, CameraPicturesReachTheFrameBufferByteForByteTheNewestOf
   EXPECT_EQ(host.tabSelections, 1);
   ASSERT_TRUE(pumpUntil([&] { return records->count() == 1; }));
   int64_t after = 0;
-  const std::string shown = sharedPicture(after);
+  const std::string shown = sharedFramePicture(after);
   EXPECT_EQ(after - before, 1);
   // Pictures 1 to 4 came in one read: the fourth alone was written.
-  EXPECT_TRUE(shown == numbered(files[1], 4)) << numberOf(shown);
+  EXPECT_TRUE(shown == numberedPicture(files[1], 4)) << pictureNumber(shown);
   EXPECT_TRUE(records->records()[0] == shown);
   EXPECT_EQ(streams->videoBoundary(), "hubframe");
   EXPECT_EQ(streams->videoContentType(), "multipart/x-mixed-replace;boundary=hubframe");
@@ -293,9 +269,9 @@ TEST_F(RovioStreamsTest, CameraPicturesReachTheFrameBufferByteForByteTheNewestOf
   ASSERT_TRUE(pumpUntil([&] { return records->count() >= 3; }));
   int last = 4;
   for (const std::string& r : records->records()) {
-    const int n = numberOf(r);
+    const int n = pictureNumber(r);
     EXPECT_GE(n, last);
-    EXPECT_TRUE(r == numbered(files[size_t(n - 1) % 2], n)) << n;
+    EXPECT_TRUE(r == numberedPicture(files[size_t(n - 1) % 2], n)) << n;
     last = n + 1;
   }
   EXPECT_TRUE(requester.has(begun("IndyStreamingClient_videoin_")));
@@ -349,9 +325,9 @@ TEST_F(RovioStreamsTest, TheRecordingWriterIsHandedOverWhileTheCameraRuns) {
   streams->setVideoWriter(nullptr);
   const size_t kept = records->count();
   int64_t from = 0, now = 0;
-  sharedPicture(from);
+  sharedFramePicture(from);
   ASSERT_TRUE(pumpUntil([&] {
-    sharedPicture(now);
+    sharedFramePicture(now);
     return now >= from + 3;
   }));
   EXPECT_EQ(records->count(), kept);

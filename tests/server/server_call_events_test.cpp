@@ -14,7 +14,7 @@
 #include "requests/request_step_component.h"
 #include "rtl/sysutils.h"
 #include "server/main_hubrion_form.h"
-#include "server/support/main_form_fixture.h"
+#include "server/support/call_events_fixture.h"
 #include "skype/manage_skype_call_to_robot_form.h"
 #include "skype/skype_comm_manager.h"
 #include "skype/support/memo_lines.h"
@@ -24,67 +24,7 @@ namespace {
 using servertest::Lines;
 using skypetest::memoHasLineContaining;
 
-class ServerCallEvents : public servertest::MainFormTest {
- protected:
-  void makeFormsAfterTheMainForm() override {
-    MainFormTest::makeFormsAfterTheMainForm();
-    callManager_ = Construct<TfrmManageSkypeCallToRobot>(nullptr);
-    callManager_->setRequestResultManagerHost(rrm_);
-  }
-  void freeOtherForms() override { FreeAndNil(callManager_); }
-
-  // The robot's client with the peer online, answering as the program says; the program
-  // started, the telepresence user recorded, the client attached and its environment prepared.
-  void startRobot(const std::string& peer, const std::string& telepresenceUser) {
-    robot_ = &startStandin("bob", {"--answer=program"});
-    robot_->command("PEER name=" + peer + " online=yes");
-    deviceRows({"rovio1"});
-    startProgram();
-    ASSERT_EQ(steps(servertest::kStartUp).size(), 22u);
-    frmD->addRemoteTelepresenceUser(telepresenceUser, false, false);
-    manager_ = dynamic_cast<TSkypeCommManager*>(getGlobalSkypeCommManager().get());
-    ASSERT_NE(manager_, nullptr);
-    // Subscribed after the main form: what it hears, the main form has heard before.
-    manager_->getSubscriberForms().subscribe(recorder_->window(), "recorder",
-                                             WM_SKYPE_ALL_NOTIFICATIONS);
-    (*time_)->advance(1000);  // the Skype request result manager's first tick
-    ASSERT_TRUE(waitFor([&] { return manager_->getReceiveWindow() != 0; }));
-    ASSERT_TRUE(attachTo(*robot_));
-    ASSERT_TRUE(waitFor([&] {
-      IPtr<IOperationState> state;
-      manager_->getSkypeEnvironmentState(state);
-      return state && !state->isPending();
-    }));
-  }
-  // The peer calls the robot; the call's ID once the call was announced ready (-1 otherwise).
-  int32_t ringToReady(const std::string& peer) {
-    const std::string answer = robot_->command("PEER-CALL from=" + peer);
-    if (answer.rfind("OK ", 0) != 0) return -1;
-    const int32_t callID = std::stoi(answer.substr(3));
-    // The ready announcement carries no text of its own (a null datum) and the call read.
-    const bool ready = waitFor([&] {
-      for (const auto& event : recorder_->events)
-        if (event.className == "TSKD_Null" && event.call.callID == callID &&
-            event.call.partnerHandle == peer)
-          return true;
-      return false;
-    });
-    for (int i = 0; i < 8; ++i) (*time_)->advance(0);
-    if (!ready) {
-      for (const std::string& line : robot_->journal()) ADD_FAILURE() << "journal: " << line;
-    }
-    return ready ? callID : -1;
-  }
-  bool answered(int32_t callID) {
-    const std::string command = "SET CALL " + std::to_string(callID) + " STATUS INPROGRESS";
-    for (const std::string& line : robot_->journal())
-      if (line.find(command) != std::string::npos) return true;
-    return false;
-  }
-
-  hubtest::SkypeStandinProcess* robot_ = nullptr;
-  TfrmManageSkypeCallToRobot* callManager_ = nullptr;
-};
+class ServerCallEvents : public servertest::CallEventsTest {};
 
 struct CallCase {
   const char* peer;

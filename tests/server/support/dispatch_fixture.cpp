@@ -41,6 +41,12 @@ TExtendedResourceID remotePeer() {
 
 }  // namespace
 
+std::string describe(const std::vector<Reply>& replies) {
+  std::string out;
+  for (const Reply& r : replies) out += "[" + r.kind + " " + r.errorType + "] " + r.text + "\n";
+  return out;
+}
+
 PipeRequester::PipeRequester(const std::string& stepID) {
   cipher_.setKey(kTestKey);
   carrier_ = new RecordingCarrier();
@@ -127,11 +133,7 @@ void DispatchTest::SetUp() {
   loadGlobalRobotList();
   installShippedRobotTables();
   ASSERT_TRUE(rovio.start());
-  saveStringToFile("DEVICE_ALIAS,IP_ADDRESS,PORT_NUMBER,USER_NAME,PASSWORD\nrovio1,127.0.0.1," +
-                       std::to_string(rovio.httpPort()) + "," +
-                       TDatasetManagerForm::encipherStoredPassword("admin") + "," +
-                       TDatasetManagerForm::encipherStoredPassword("admin") + "\n",
-                   robotDataPath("ROVIO_V1") + "csv/device-config.csv");
+  saveRovioDeviceRow(rovio);
 
   main_ = Construct<TfrmMainHubrion>(nullptr);
   datam_ = Construct<TdatamGlobal>(nullptr);
@@ -147,7 +149,7 @@ void DispatchTest::SetUp() {
       if (line.rfind("(TfrmMainHubrion.OnGlobalInitComplete) ", 0) == 0) return true;
     return false;
   }));
-  main_->setStreamOperations(&streams);
+  if (useFakeStreams_) main_->setStreamOperations(&streams);
 }
 
 void DispatchTest::TearDown() {
@@ -164,26 +166,59 @@ void DispatchTest::TearDown() {
   vcl::setDialogService(previousDialogs_);
 }
 
-IPtr<ICustomCommandPackage> DispatchTest::package(
+IPtr<ICustomCommandPackage> remotePackage(
     const std::string& command, const std::vector<std::pair<std::string, Variant>>& params) {
   IPtr<ICustomCommandPackage> p(new TCustomCommandPackage(command));
   for (const auto& [name, value] : params) p->addOrReplaceVariable(name, value);
   return p;
 }
 
-void DispatchTest::send(PipeRequester& requester, const IPtr<ICustomCommandPackage>& p) {
+void sendAsRemoteUser(TfrmMainHubrion& main, PipeRequester& requester,
+                      const IPtr<ICustomCommandPackage>& p) {
   IPtr<IPipeMessageHeaderHelper> header(
       new TPipeMessageHeaderHelper("PIPE_MESSAGE_ID", Variant("{REMOTE-REQUEST}")));
   header->setPipeRequestID(requester.easy()->getRequestStepID());
-  main_->processCCJPackage(p, requester.easy(), header);
+  main.processCCJPackage(p, requester.easy(), header);
 }
 
-bool DispatchTest::machinesIdle() {
-  return !main_->statemConnectToRovio_->isBusy() && !main_->statemDisconnectFromRovio_->isBusy() &&
-         !main_->statemReconnectAudio_->isBusy() && !main_->statemFullRovioReport_->isBusy() &&
-         !main_->frameRovioSendCommands1->statemRovioSendCmds_->isBusy() &&
-         main_->frameRovioSendCommands1->smcRovioSendCmds_->getQueuedTodoCount() == 0;
+bool connectionMachinesIdle(TfrmMainHubrion& main) {
+  return !main.statemConnectToRovio_->isBusy() && !main.statemDisconnectFromRovio_->isBusy() &&
+         !main.statemReconnectAudio_->isBusy() && !main.statemFullRovioReport_->isBusy() &&
+         !main.frameRovioSendCommands1->statemRovioSendCmds_->isBusy() &&
+         main.frameRovioSendCommands1->smcRovioSendCmds_->getQueuedTodoCount() == 0;
 }
+
+void saveRovioDeviceRow(const hubtest::RovioStandinProcess& rovio) {
+  saveStringToFile(
+      "DEVICE_ALIAS,IP_ADDRESS,PORT_NUMBER,USER_NAME,PASSWORD,RTSP_PORT\nrovio1,127.0.0.1," +
+          std::to_string(rovio.httpPort()) + "," +
+          TDatasetManagerForm::encipherStoredPassword("admin") + "," +
+          TDatasetManagerForm::encipherStoredPassword("admin") + "," +
+          std::to_string(rovio.rtspPort()) + "\n",
+      robotDataPath("ROVIO_V1") + "csv/device-config.csv");
+}
+
+int openRovioConnections(hubtest::RovioStandinProcess& rovio, const std::string& kind) {
+  int open = 0;
+  for (const std::string& line : rovio.journal()) {
+    const hubtest::RovioJournalLine j = hubtest::parseRovioJournalLine(line);
+    if (j.direction != "note" || j.where.rfind(kind, 0) != 0) continue;
+    if (j.text.rfind("connect ", 0) == 0) ++open;
+    if (j.text.rfind("closed", 0) == 0) --open;
+  }
+  return open;
+}
+
+IPtr<ICustomCommandPackage> DispatchTest::package(
+    const std::string& command, const std::vector<std::pair<std::string, Variant>>& params) {
+  return remotePackage(command, params);
+}
+
+void DispatchTest::send(PipeRequester& requester, const IPtr<ICustomCommandPackage>& p) {
+  sendAsRemoteUser(*main_, requester, p);
+}
+
+bool DispatchTest::machinesIdle() { return connectionMachinesIdle(*main_); }
 
 bool DispatchTest::settled(PipeRequester& requester, size_t n) {
   return waitFor([&] { return machinesIdle() && requester.replies().size() >= n; }, 20000);
@@ -202,15 +237,10 @@ std::vector<std::string> DispatchTest::commands(uint64_t since) {
   return out;
 }
 
-int DispatchTest::openHttpConnections() {
-  int open = 0;
-  for (const std::string& line : rovio.journal()) {
-    const hubtest::RovioJournalLine j = hubtest::parseRovioJournalLine(line);
-    if (j.direction != "note" || j.where.rfind("http:", 0) != 0) continue;
-    if (j.text.rfind("connect ", 0) == 0) ++open;
-    if (j.text.rfind("closed", 0) == 0) --open;
-  }
-  return open;
+int DispatchTest::openHttpConnections() { return openConnections("http:"); }
+
+int DispatchTest::openConnections(const std::string& kind) {
+  return openRovioConnections(rovio, kind);
 }
 
 uint64_t DispatchTest::journalEnd() {

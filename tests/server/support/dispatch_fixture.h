@@ -36,6 +36,9 @@ struct Reply {
   bool isTimeOut = false;
 };
 
+// The answers, a line each ("[kind errorType] text"), for a failure's message.
+std::string describe(const std::vector<Reply>& replies);
+
 // A remote client's requester: the easy interface of one request step over a carrier that
 // records the pipe messages instead of sending them.
 class PipeRequester {
@@ -93,8 +96,24 @@ class FakeStreams : public IRovioStreamOperations {
   void answer(const std::string& call, const IPtr<ITinySocketEasyInterface>& requester);
 };
 
+// The package of a command with its parameters, as a remote client sends it.
+IPtr<ICustomCommandPackage> remotePackage(
+    const std::string& command, const std::vector<std::pair<std::string, Variant>>& params = {});
+// processCCJPackage as the call manager calls it for a remote user's package.
+void sendAsRemoteUser(TfrmMainHubrion& main, PipeRequester& requester,
+                      const IPtr<ICustomCommandPackage>& p);
+// No connection machine runs and the command frame is idle.
+bool connectionMachinesIdle(TfrmMainHubrion& main);
+// The device table of the Rovio: one row pointing at the stand-in (its HTTP and RTSP ports).
+void saveRovioDeviceRow(const hubtest::RovioStandinProcess& rovio);
+// The stand-in's connections of that kind ("http:", "rtsp:") still open, from its journal.
+int openRovioConnections(hubtest::RovioStandinProcess& rovio, const std::string& kind);
+
 class DispatchTest : public skypetest::StandinLinkTest {
  protected:
+  // rovioOptions: the stand-in's further arguments ("--jpeg-dir=...").
+  explicit DispatchTest(std::vector<std::string> rovioOptions = {})
+      : rovio(std::move(rovioOptions)) {}
   void SetUp() override;
   void TearDown() override;
 
@@ -119,6 +138,8 @@ class DispatchTest : public skypetest::StandinLinkTest {
   std::vector<std::string> commands(uint64_t since = 1);
   // The stand-in's HTTP connections still open.
   int openHttpConnections();
+  // The stand-in's connections of that kind ("http:", "rtsp:") still open.
+  int openConnections(const std::string& kind);
   uint64_t journalEnd();
 
   hubtest::RovioStandinProcess rovio;
@@ -128,6 +149,8 @@ class DispatchTest : public skypetest::StandinLinkTest {
   TdatamGlobal* datam_ = nullptr;
   TfrmRequestResultManagerForSkype* rrm_ = nullptr;
   FakeStreams streams;
+  // False: the main form keeps the real streams it made (set before SetUp).
+  bool useFakeStreams_ = true;
 };
 
 }  // namespace servertest
