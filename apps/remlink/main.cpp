@@ -3,6 +3,7 @@
 // skipped with a debug line) and runs the message loop; the main window's start-up shows the
 // logic form, whose start-up brings the client up. Its exit code is the application's.
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "client/confirm_choice_form.h"
@@ -14,14 +15,24 @@
 #include "plat/debug_output.h"
 #include "server/server_miscellany.h"
 #include "shellkit/component_logs_form.h"
+#include "shellkit/kit_state_describers.h"
 #include "shellkit/program_block.h"
 #include "shellkit/prompt_for_input.h"
 #include "shellkit/safe_message_dialog.h"
 #include "skype/datam_global.h"
 #include "skype/frm_request_result_manager_for_skype.h"
 #include "vcl/application.h"
+#include "webui/face_switch.h"
+#include "webui/web_face.h"
 
 namespace {
+
+std::string usageText() {
+  return programUsageText("remlink", "The remote client.",
+                          std::string("  skypeInstance=N  attach to the Skype client of account N "
+                                      "only\n") +
+                              webui::kFaceSwitchHelp);
+}
 
 void skipped(const char* formClass) {
   OutputDebugString(std::string("(Remlink) Form not built yet, skipped: ") + formClass);
@@ -31,11 +42,14 @@ void skipped(const char* formClass) {
 
 int main(int argc, char** argv) {
   if (programHelpAsked(argc, argv)) {
-    std::fputs(programUsageText("remlink", "The remote client.",
-                                "  skypeInstance=N  attach to the Skype client of account N only\n")
-                   .c_str(),
-               stdout);
+    std::fputs(usageText().c_str(), stdout);
     return 0;
+  }
+  const webui::FaceChoice face = webui::chooseFace(argc, argv);
+  if (!face.ok) {
+    std::fprintf(stderr, "remlink: %s\n", face.error.c_str());
+    std::fputs(usageText().c_str(), stderr);
+    return 2;
   }
   if (!joinProgramDesktop("remlink")) return 2;
   registerKinetroveMessages();
@@ -43,6 +57,8 @@ int main(int argc, char** argv) {
   Application->Initialize();
   Application->SetTitle("Remlink");
   installRemlinkExceptionHandler();
+  addKitStateDescribers();
+  std::unique_ptr<webui::WebFace> webFace = webui::startFace(face.kind, stdout);
   TfrmRemlinkTrueMain* frmRemlinkTrueMain = nullptr;
   Application->CreateForm(frmRemlinkTrueMain);
   skipped("TfrmMiniNav");
@@ -88,6 +104,7 @@ int main(int argc, char** argv) {
   skipped("TfrmEmotivUserProfiles");
   skipped("TfrmEvernoteNoteDetails");
   const int exitCode = Application->Run();
+  webFace.reset();
   // The forms go before the program ends: their threads are joined, their files closed.
   vcl::resetApplication();
   return exitCode;
