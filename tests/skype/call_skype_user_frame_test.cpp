@@ -13,6 +13,7 @@
 #include "common/raised.h"
 #include "common/virtual_time.h"
 #include "foundation/messaging/window_messages.h"
+#include "skype/skype_transactions.h"
 #include "skype/support/call_frames_fixture.h"
 
 namespace skypetest {
@@ -246,6 +247,10 @@ TEST_F(CallFrame, AnAttemptNobodyAnswersEndsAtTheRunLimit) {
   startBob({}, false);
   frame_->callSkypeUser("bob");
   ASSERT_TRUE(waitFor([&] { return frame_->stepConnectAP2AP->executionCount() > 0; }));
+  // The client's replies to the step's commands are in before time moves on: a reply still on
+  // its way when the clock jumps past the transactions' 30 s would fail the run early.
+  ASSERT_TRUE(
+      waitFor([&] { return manager_->getTransactions().getTransactionsInIDOrder().empty(); }));
   // Just short of the limit of the step that waits for the stream, nothing has ended.
   (*time_)->advance((CALL_SKYPE_USER_CONNECT_SECONDS - 1) * 1000);
   EXPECT_FALSE(waitFor([&] { return !ends_.empty(); }, 300)) << ends_[0].error;
