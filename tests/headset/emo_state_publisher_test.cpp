@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "common/debug_capture.h"
 #include "common/raised.h"
 #include "common/virtual_time.h"
 #include "foundation/messaging/window_messages.h"
@@ -439,6 +440,36 @@ TEST_F(HeadsetPublisherTest, ArgumentChecksRaiseAndRecordNothing) {
   EXPECT_EQ(publisher->getWorkerThread()->getRequests(), 0);
   EXPECT_EQ(publisher->getActiveCognitivActionArray(),
             (TDynamicCognitivActionArray{COG_PUSH, COG_PULL, COG_LIFT, COG_DROP}));
+}
+
+TEST_F(HeadsetPublisherTest, RequestsWaitingTogetherAreServedInTheFixedOrder) {
+  folder.script("user-added user=0");
+  startWorker();
+  std::ofstream(userProfileFileName("dora")).flush();
+  // Recorded in the reverse of the order they are served in, while the worker waits for its
+  // next pass: the clock does not move until all are there. One profile call at a time may wait.
+  publisher->setExpressivThreshold(EXP_SMILE, 5, 0, false);
+  TCognitivActionSensitivities sensitivities;
+  sensitivities.activationLevel = 4;
+  publisher->setCognitivActionSensitivities(sensitivities);
+  publisher->loadUserProfile("dora");
+  publisher->eraseCognitivTraining(COG_PULL);
+  publisher->startCognitivTraining(COG_PUSH);
+  publisher->getCognitivActionDetails();
+  publisher->activateCognitivActions({COG_PUSH});
+  publisher->calibrateGyro();
+  hubtest::DebugCapture debug;
+  clock_->advance(5);
+  std::vector<std::string> served;
+  for (const std::string& line : debug.lines())
+    if (line.rfind("Executing ", 0) == 0) served.push_back(line);
+  EXPECT_EQ(served, (std::vector<std::string>{
+                        "Executing doCalibrateGyro.", "Executing doActivateCognitivActionsRequest.",
+                        "Executing doGetCognitivDetailsRequest.",
+                        "Executing doStartCognitivTraining.", "Executing doEraseCognitivTraining.",
+                        "Executing doLoadUserProfile.",
+                        "Executing doSetCognitivActionSensitivities.",
+                        "Executing doSetExpressivThreshold."}));
 }
 
 }  // namespace
