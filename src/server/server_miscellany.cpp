@@ -8,7 +8,7 @@
 #include "robot/ccj_from_package.h"
 #include "rtl/strings.h"
 #include "rtl/sysutils.h"
-#include "server/rich_text_plain.h"
+#include "vcl/rich_text_reader.h"
 #include "server/url_host.h"
 #include "shellkit/help_documents.h"
 

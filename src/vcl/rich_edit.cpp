@@ -5,6 +5,7 @@
 #include <map>
 
 #include "rtl/sysutils.h"
+#include "vcl/rich_text_reader.h"
 
 // ---- TTextAttributes, TParaAttributes ----
 
@@ -131,7 +132,23 @@ void TCustomRichEdit::storedReplace(int start, int len, std::string_view s) {
 
 void TCustomRichEdit::storedAssign(std::string_view s) {
   pending_ = false;
-  TCustomMemo::storedAssign(s);
+  const std::string text(s);
+  if (plainText_ || !isRichTextDocument(text)) {
+    TCustomMemo::storedAssign(s);
+    return;
+  }
+  // A rich-text document is taken in as a rich edit does: its text, each character formatted.
+  const TRichTextDocument doc = readRichText(text, defAttrs_);
+  TCustomMemo::storedAssign(doc.text);
+  std::vector<uint16_t> mapped(doc.styles.size());
+  for (size_t k = 0; k < doc.styles.size(); ++k) mapped[k] = intern(doc.styles[k]);
+  size_t pos = 0;
+  for (Line& line : lines_) {
+    for (uint16_t& attr : line.attrs) attr = mapped[doc.charStyles[pos++]];
+    // The line's break is its CR LF; the last line ends where the document does.
+    line.breakAttr = mapped[pos < doc.charStyles.size() ? doc.charStyles[pos] : doc.endStyle];
+    pos += 2;
+  }
 }
 
 void TCustomRichEdit::caretMoved() {

@@ -97,7 +97,9 @@ inline constexpr TSearchTypes stWholeWord = 1;
 inline constexpr TSearchTypes stMatchCase = 2;
 
 // A memo whose characters carry attributes, kept as data. Text put in as a whole (Text,
-// Clear, Lines->Text) takes DefAttributes. Text put in at a point (SelText, typing, Lines
+// Clear, Lines->Text) takes DefAttributes; a rich-text document put in as a whole ("{\rtf...",
+// unless PlainText) is read instead: its text, each character with the attributes the
+// document gives it over DefAttributes (vcl/rich_text_reader.h). Text put in at a point (SelText, typing, Lines
 // changes) takes: the attributes set through SelAttributes while the caret stood there with
 // nothing selected; else those of the first replaced character; else of the character before
 // (a line break counts); else of the text's end. Setting SelAttributes with a selection

@@ -228,6 +228,21 @@ TEST_F(HelpMemo, TheMemoKeepsItsDocumentAndReloadsOnlyWhenForced) {
   EXPECT_EQ(helpDocumentNameOf(memo), "page.rtf");
 }
 
+TEST_F(HelpMemo, ARichDocumentShowsItsParagraphsAndFormattingNotItsSource) {
+  write("styled.rtf",
+        rtfDocument("{\\b Title}\\par plain \\i slanted\\i0  \\ul under\\ulnone  caf\\'e9\\par"));
+  loadInto("styled.rtf", false);
+  EXPECT_EQ(memo->Text(), "Title\r\nplain slanted under caf\xE9\r\n");
+  const std::vector<TRichEditRun> title = memo->lineAttributes(0);
+  ASSERT_EQ(title.size(), 1u);
+  EXPECT_EQ(title[0].Attributes.Style, fsBold);
+  EXPECT_EQ(title[0].Attributes.Name, "Tahoma");
+  EXPECT_EQ(title[0].Attributes.Size, 8);
+  std::vector<TFontStyles> styles;
+  for (const TRichEditRun& run : memo->lineAttributes(1)) styles.push_back(run.Attributes.Style);
+  EXPECT_EQ(styles, (std::vector<TFontStyles>{0, fsItalic, 0, fsUnderline, 0}));
+}
+
 TEST_F(HelpMemo, WithoutForceTheForumFileIsReadOnce) {
   write(TECH_SUPPORT_FORUM_FILE_NAME, rtfDocument("forum one"));
   write("a.rtf", "%TECH_SUPPORT_FORUM%");

@@ -472,6 +472,34 @@ TEST_F(RichEditTest, WholeTextTakesDefAttributes) {
   EXPECT_EQ(back.Style(), fsItalic);
 }
 
+TEST_F(RichEditTest, ARichTextDocumentIsReadIntoFormattedLinesUnlessPlainText) {
+  const std::string rtf =
+      "{\\rtf1\\ansi{\\fonttbl{\\f0\\fnil Tahoma;}}{\\colortbl ;\\red128\\green0\\blue0;}"
+      "\\pard\\f0\\fs16 Caf\\'e9 {\\b bold}\\par\r\n\\cf1\\fs24 big red\\par}";
+  re->DefAttributes()->SetColor(clBlue);
+  re->SetText(rtf);
+  EXPECT_EQ(re->GetText(), "Caf\xE9 bold\r\nbig red\r\n");
+  ASSERT_EQ(re->LineCount(), 3);
+  const std::vector<TRichEditRun> first = re->lineAttributes(0);
+  ASSERT_EQ(first.size(), 2u);
+  EXPECT_EQ(std::make_pair(first[0].Start, first[0].Length), std::make_pair(0, 5));
+  EXPECT_EQ(first[0].Attributes.Color, clBlue);  // no colour given: the default's
+  EXPECT_EQ(first[0].Attributes.Style, 0u);
+  EXPECT_EQ(first[1].Attributes.Style, fsBold);
+  const std::vector<TRichEditRun> second = re->lineAttributes(1);
+  ASSERT_EQ(second.size(), 1u);
+  EXPECT_EQ(second[0].Attributes.Color, RGB(128, 0, 0));
+  EXPECT_EQ(second[0].Attributes.Size, 12);
+  // Text typed at the end takes what the document ended with.
+  re->SetSelStart(re->GetTextLen());
+  re->typeText("!");
+  EXPECT_EQ(re->charAttributes(re->GetTextLen() - 1).Size, 12);
+
+  re->SetPlainText(true);
+  re->SetText(rtf);
+  EXPECT_EQ(re->GetText(), rtf);
+}
+
 TEST_F(RichEditTest, ParagraphAttributesApplyToTheSelectedLines) {
   re->SetText("one\r\ntwo\r\nthree");
   re->SetSelStart(re->LineIndex(1) + 1);
