@@ -37,13 +37,12 @@ void TDurationMovAvgPair::checkWindows(int32_t longMs, int32_t shortMs) {
 
 TDurationMovAvgPair::TDurationMovAvgPair(std::string name, int kind, int field, int emotionID,
                                          int32_t longMs, int32_t shortMs, int position)
-    : name_(std::move(name)),
-      kind_(kind),
+    : kind_(kind),
       field_(field),
       emotionID_(emotionID),
       position_(position),
-      shortTerm_(shortMs, PAIR_INITIAL_CAPACITY),
-      longTerm_(longMs, PAIR_INITIAL_CAPACITY) {}
+      averages_(name, std::make_unique<TDurationBasedMovAvg>(shortMs, PAIR_INITIAL_CAPACITY),
+                std::make_unique<TDurationBasedMovAvg>(longMs, PAIR_INITIAL_CAPACITY)) {}
 
 std::unique_ptr<TDurationMovAvgPair> TDurationMovAvgPair::createForField(int field, int32_t longMs,
                                                                          int32_t shortMs,
@@ -63,24 +62,14 @@ std::unique_ptr<TDurationMovAvgPair> TDurationMovAvgPair::createForEmotion(int e
                               emotionID, longMs, shortMs, position));
 }
 
-void TDurationMovAvgPair::submitNewValue(TDateTime timestamp, double value) {
-  if (timestamp == 0)
-    throw Exception("(TDurationMovAvgPair.submitNewValue) The time stamp is zero.");
-  // Both averages hold the same times: the long one refuses first when the time is too old.
-  longTerm_.addValue(value, timestamp, false);
-  shortTerm_.addValue(value, timestamp, false);
-  lastTimestamp_ = timestamp;
-  lastValue_ = value;
-}
-
 TDurationMovAvgPairSnapshot TDurationMovAvgPair::snapshot() const {
   TDurationMovAvgPairSnapshot s;
-  s.name = name_;
-  s.lastTimestamp = lastTimestamp_;
-  s.lastValue = lastValue_;
-  s.shortTermMean = shortTerm_.getMovingAverage();
-  s.longTermMean = longTerm_.getMovingAverage();
-  s.shortMinusLong = s.shortTermMean - s.longTermMean;
+  s.id = name();
+  s.lastTimestamp = lastTimestamp();
+  s.lastValue = lastValue();
+  s.shortTermValue = shortTerm().getMovingAverage();
+  s.longTermValue = longTerm().getMovingAverage();
+  s.difference = s.shortTermValue - s.longTermValue;
   return s;
 }
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/stats/duration_based_averages.h"
+#include "headset/dur_mov_avg_pairs.h"
 #include "headset/emo_lines.h"
 
 // Pair kinds.
@@ -22,15 +22,6 @@ inline constexpr int EMO_PAIR_KIND_EMOTION = 2;
 inline constexpr int EMO_TRANSFORM_EMOTION_COUNT = 8;
 // The emotion base of TEmoTransformData: its emotion IDs are 0 to 7.
 inline constexpr int EMO_TRANSFORM_EMOTION_BASE = -1;
-
-struct TDurationMovAvgPairSnapshot {
-  std::string name;
-  TDateTime lastTimestamp = 0;
-  double lastValue = 0;
-  double shortTermMean = 0;
-  double longTermMean = 0;
-  double shortMinusLong = 0;
-};
 
 class TDurationMovAvgPair {
  public:
@@ -42,18 +33,19 @@ class TDurationMovAvgPair {
                                                                int32_t shortMs, int position);
 
   // A zero timestamp raises, so does one older than the newest value (nothing is stored then).
-  void submitNewValue(TDateTime timestamp, double value);
+  void submitNewValue(TDateTime timestamp, double value) { averages_.submit(timestamp, value); }
+  // The name, the last value and the plain means of both averages.
   TDurationMovAvgPairSnapshot snapshot() const;
 
-  const std::string& name() const { return name_; }
+  const std::string& name() const { return averages_.id(); }
   int kind() const { return kind_; }
   int field() const { return field_; }
   int emotionID() const { return emotionID_; }
   int position() const { return position_; }
-  TDateTime lastTimestamp() const { return lastTimestamp_; }
-  double lastValue() const { return lastValue_; }
-  const TDurationBasedMovAvg& shortTerm() const { return shortTerm_; }
-  const TDurationBasedMovAvg& longTerm() const { return longTerm_; }
+  TDateTime lastTimestamp() const { return averages_.lastTimestamp(); }
+  double lastValue() const { return averages_.lastValue(); }
+  const TDurationBasedMovAvg& shortTerm() const { return averages_.shortTerm(); }
+  const TDurationBasedMovAvg& longTerm() const { return averages_.longTerm(); }
 
  private:
   TDurationMovAvgPair(std::string name, int kind, int field, int emotionID, int32_t longMs,
@@ -61,15 +53,11 @@ class TDurationMovAvgPair {
   // The window checks, before anything is made.
   static void checkWindows(int32_t longMs, int32_t shortMs);
 
-  std::string name_;
   int kind_;
   int field_;
   int emotionID_;
   int position_;
-  TDateTime lastTimestamp_ = 0;
-  double lastValue_ = 0;
-  TDurationBasedMovAvg shortTerm_;
-  TDurationBasedMovAvg longTerm_;
+  TDurMovAvgPairHolder averages_;  // named after the pair
 };
 using TDynamicDurationMovAvgPairArray = std::vector<std::unique_ptr<TDurationMovAvgPair>>;
 

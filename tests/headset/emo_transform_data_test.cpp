@@ -53,12 +53,12 @@ TEST(DurationMovAvgPair, KeepsTheLastValueAndBothAverages) {
   pair->submitNewValue(at(1000), 0.5);
   pair->submitNewValue(at(1500), 0.0);
   const TDurationMovAvgPairSnapshot s = pair->snapshot();
-  EXPECT_EQ(s.name, "Smile");
+  EXPECT_EQ(s.id, "Smile");
   EXPECT_EQ(s.lastTimestamp, at(1500));
   EXPECT_EQ(s.lastValue, 0);
-  EXPECT_DOUBLE_EQ(s.shortTermMean, 0.25);  // the values of the last 750 ms
-  EXPECT_DOUBLE_EQ(s.longTermMean, 0.5);
-  EXPECT_DOUBLE_EQ(s.shortMinusLong, -0.25);
+  EXPECT_DOUBLE_EQ(s.shortTermValue, 0.25);  // the values of the last 750 ms
+  EXPECT_DOUBLE_EQ(s.longTermValue, 0.5);
+  EXPECT_DOUBLE_EQ(s.difference, -0.25);
   // An older time is refused and stores nothing.
   EXPECT_NE(raisedMessage([&] { pair->submitNewValue(at(1400), 9); }), "<no exception>");
   EXPECT_EQ(pair->lastValue(), 0);
@@ -114,7 +114,7 @@ TEST(EmoTransformData, CognitivActionAndPowerGiveEightEmotionPairs) {
   data.getOneSnapshot(0, s);
   EXPECT_DOUBLE_EQ(s.lastValue, 0.2);
   data.getOneSnapshot(1, s);
-  EXPECT_DOUBLE_EQ(s.shortTermMean, 0.3);
+  EXPECT_DOUBLE_EQ(s.shortTermValue, 0.3);
 
   std::vector<TEmoFieldMinMax> ranges;
   data.getAryMinMax(ranges);
@@ -139,7 +139,7 @@ TEST(EmoTransformData, FieldPairsTheirRangesAndTheCreationChecks) {
   data.submitNewValue(stateLine(0, COG_PUSH, 0.9));
   TDurationMovAvgPairSnapshot s;
   data.getOneSnapshot(0, s);
-  EXPECT_EQ(s.name, "Smile");
+  EXPECT_EQ(s.id, "Smile");
   EXPECT_DOUBLE_EQ(s.lastValue, 0.25);
   std::vector<TEmoFieldMinMax> ranges;
   data.getAryMinMax(ranges);
