@@ -1,5 +1,7 @@
 #include "headset/retrigger_filter.h"
 
+#include <string>
+
 #include "rtl/exception.h"
 
 namespace {
@@ -54,20 +56,19 @@ TRetriggerFilter* TRetriggerFilterCollection::find(const TGUID& ownerID) const {
   return nullptr;
 }
 
-bool TRetriggerFilterCollection::eventOn(const TGUID& ownerID, TDateTime timestamp) {
+TRetriggerFilter& TRetriggerFilterCollection::findOrDie(const TGUID& ownerID,
+                                                       const char* method) const {
   TRetriggerFilter* filter = find(ownerID);
   if (!filter)
-    throw Exception(
-        "(TRetriggerFilterCollection.eventOn) Unable to find a TRetriggerFilter object for the "
-        "specified owner object.");
-  return filter->eventOn(timestamp);
+    throw Exception(std::string("(TRetriggerFilterCollection.") + method +
+                    ") Unable to find a TRetriggerFilter object for the specified owner object.");
+  return *filter;
+}
+
+bool TRetriggerFilterCollection::eventOn(const TGUID& ownerID, TDateTime timestamp) {
+  return findOrDie(ownerID, "eventOn").eventOn(timestamp);
 }
 
 bool TRetriggerFilterCollection::eventOff(const TGUID& ownerID, TDateTime timestamp) {
-  TRetriggerFilter* filter = find(ownerID);
-  if (!filter)
-    throw Exception(
-        "(TRetriggerFilterCollection.eventOff) Unable to find a TRetriggerFilter object for the "
-        "specified owner object.");
-  return filter->eventOff(timestamp);
+  return findOrDie(ownerID, "eventOff").eventOff(timestamp);
 }

@@ -49,6 +49,7 @@ class TRetriggerFilterCollection {
 
  private:
   TRetriggerFilter* find(const TGUID& ownerID) const;
+  TRetriggerFilter& findOrDie(const TGUID& ownerID, const char* method) const;
 
   std::vector<std::unique_ptr<TRetriggerFilter>> filters_;
 };

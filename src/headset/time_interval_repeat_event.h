@@ -40,6 +40,9 @@ class TEmotivTimeIntervalRepeatEvent : public TObject {
   int32_t windowMs() const { return windowMs_; }
   int32_t minimumGapMs() const { return minimumGapMs_; }
   const std::string& getID() const { return id_; }
+  // The component name whose data log file this instance writes; takes effect while nothing has
+  // been logged yet (an owner learns its name after it made the detector).
+  void setDataLogName(const std::string& name) { dataLogName_ = name; }
   // The data log in use (looked up at the first log text); nil while switched off.
   TEmotivDataLog* dataLog() const { return dataLog_.get(); }
 

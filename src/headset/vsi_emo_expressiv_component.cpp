@@ -1,6 +1,7 @@
 #include "headset/vsi_emo_expressiv_component.h"
 
 #include <bit>
+#include <string>
 
 #include "rtl/exception.h"
 #include "rtl/sysutils.h"
@@ -24,28 +25,35 @@ TEmoComp_OnCognitivFieldProc& TVSI_EmoExpressivComponent::OnCog(int32_t actionBi
   return onCog_[size_t(cogActPropNdxToRealIndex(actionBit))];
 }
 
+namespace {
+
+// Appends a pair of a field that has none yet; a second pair of one field raises.
+template <class Pair, class Event, class Threshold>
+void addEventPair(std::vector<Pair>& pairs, TEmoStateFieldsEnum field, Threshold threshold,
+                  Event* begin, Event* end, const char* method) {
+  for (const auto& pair : pairs)
+    if (pair.field == field)
+      throw Exception(std::string("(TVSI_EmoExpressivComponent.") + method +
+                      ") Duplicate Emo state field ID: " + emoStateFieldIDToString(field));
+  pairs.push_back({field, threshold, begin, end});
+}
+
+}  // namespace
+
 void TVSI_EmoExpressivComponent::addEventPair_integer(
     TEmoStateFieldsEnum field, TEmoComp_OnExpressivEventProc_integer* begin,
     TEmoComp_OnExpressivEventProc_integer* end) {
-  for (const auto& pair : integerPairs_)
-    if (pair.field == field)
-      throw Exception(
-          "(TVSI_EmoExpressivComponent.addEventPair_integer) Duplicate Emo state field ID: " +
-          emoStateFieldIDToString(field));
-  fieldOrder_.push_back({true, integerPairs_.size()});
-  integerPairs_.push_back({field, EXPRESSIV_INTEGER_THRESHOLD, begin, end});
+  addEventPair(integerPairs_, field, EXPRESSIV_INTEGER_THRESHOLD, begin, end,
+               "addEventPair_integer");
+  fieldOrder_.push_back({true, integerPairs_.size() - 1});
 }
 
 void TVSI_EmoExpressivComponent::addEventPair_extended(
     TEmoStateFieldsEnum field, TEmoComp_OnExpressivEventProc_extended* begin,
     TEmoComp_OnExpressivEventProc_extended* end) {
-  for (const auto& pair : extendedPairs_)
-    if (pair.field == field)
-      throw Exception(
-          "(TVSI_EmoExpressivComponent.addEventPair_extended) Duplicate Emo state field ID: " +
-          emoStateFieldIDToString(field));
-  fieldOrder_.push_back({false, extendedPairs_.size()});
-  extendedPairs_.push_back({field, EXPRESSIV_EXTENDED_THRESHOLD, begin, end});
+  addEventPair(extendedPairs_, field, EXPRESSIV_EXTENDED_THRESHOLD, begin, end,
+               "addEventPair_extended");
+  fieldOrder_.push_back({false, extendedPairs_.size() - 1});
 }
 
 void TVSI_EmoExpressivComponent::buildEventPairs() {

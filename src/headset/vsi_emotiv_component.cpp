@@ -152,6 +152,8 @@ void TVSI_EmotivComponent::Loaded() {
   if (vsi_CognitivInactivityMS == 0)
     vsi_CognitivInactivityMS = EMO_COMPONENT_DEFAULT_COGNITIV_INACTIVITY_MS;
   if (vsi_GyroInactivityMS == 0) vsi_GyroInactivityMS = EMO_COMPONENT_DEFAULT_GYRO_INACTIVITY_MS;
+  // The detector's data log goes into the file of the component's name.
+  if (tripleBlink_) tripleBlink_->setDataLogName(Name());
   cognitivTimer_->SetInterval(UINT(vsi_CognitivInactivityMS));
   gyroTimer_->SetInterval(UINT(vsi_GyroInactivityMS));
   if (!stable_) {

@@ -12,12 +12,15 @@
 #include "common/raised.h"
 #include "common/virtual_time.h"
 #include "foundation/messaging/posted_objects.h"
+#include "foundation/settings/app_settings.h"
 #include "headset/emotiv_calibrate_gyro_helper.h"
+#include "headset/emotiv_data_log.h"
 #include "headset/emotiv_profile_files.h"
 #include "headset/retrigger_filter.h"
 #include "headset/time_interval_repeat_event.h"
 #include "headset/vsi_emo_expressiv_component.h"
 #include "headset_test_folder.h"
+#include "plat/files.h"
 #include "plat/windows.h"
 #include "vcl/application.h"
 #include "vcl/forms.h"
@@ -325,6 +328,9 @@ TEST_F(HeadsetComponentTest, TripleBlinksNeedFourBlinksFromAReset) {
     script += "state blink=1 expressiv-active=EXP_BLINK\nafter 150\n"
               "state blink=0 expressiv-active=EXP_BLINK\nafter 150\n";
   folder.script(script);
+  // With the detector's data log switched on, it goes into the file of the component's name.
+  ForceDirectories(getSettingsFolder());
+  quickSaveIniVar_boolean(EMOTIV_DATA_LOGS_SECTION, "TEmotivTripleBlinkDetector", true);
   TVSI_EmoExpressivComponent* c = newComponent("EmoComp1");
   std::vector<plat::Ticks> tripleAt;
   const plat::Ticks start = plat::clock().ticks();
@@ -337,6 +343,12 @@ TEST_F(HeadsetComponentTest, TripleBlinksNeedFourBlinksFromAReset) {
   ASSERT_EQ(tripleAt.size(), 2u);
   EXPECT_NEAR(double(tripleAt[0]), 1000.0, 20.0);
   EXPECT_NEAR(double(tripleAt[1]), 2200.0, 20.0);
+  std::string log;
+  ASSERT_TRUE(plat::readWholeFile(getAppDataSubFolder("log") + "EmoComp1.log", log));
+  size_t reports = 0;
+  for (size_t at = 0; (at = log.find("TRIPLE-BLINK occurred.\r\n", at)) != std::string::npos; ++at)
+    ++reports;
+  EXPECT_EQ(reports, 2u);
 }
 
 TEST_F(HeadsetComponentTest, AVetoOfTheLineStopsEveryLaterEvent) {
