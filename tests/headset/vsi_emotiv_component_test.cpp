@@ -20,6 +20,7 @@
 #include "headset/time_interval_repeat_event.h"
 #include "headset/vsi_emo_expressiv_component.h"
 #include "headset_test_folder.h"
+#include "plat/debug_output.h"
 #include "plat/files.h"
 #include "plat/windows.h"
 #include "vcl/application.h"
@@ -351,6 +352,29 @@ TEST_F(HeadsetComponentTest, TripleBlinksNeedFourBlinksFromAReset) {
   EXPECT_EQ(reports, 2u);
 }
 
+TEST_F(HeadsetComponentTest, TracedHeadShakesBlinksAndActivation) {
+  auto sink = std::make_shared<plat::CapturingDebugSink>();
+  auto previous = plat::setDebugSink(sink);
+  folder.script("user-added user=0\nat 100\nstate blink=1 look-right=1 "
+                "expressiv-active=EXP_BLINK,EXP_HORIEYE\nat 200\n" + headShakeScript());
+  TVSI_EmoExpressivComponent* c = newComponent("EmoComp1");
+  c->vsi_Trace = true;
+  int no = 0;
+  c->vsi_OnHeadshakeNO = [&](TVSI_EmotivComponent*) { ++no; };
+  c->setActive(true);
+  clock_->advance(1500);
+  c->setActive(false);
+  plat::setDebugSink(previous);
+  EXPECT_EQ(no, 1);
+  for (const char* text :
+       {"STATUS CHANGE(isActive): true", "BLINK or WINK: Blink: 1, WinkLeft: 0, WinkRight: 0, time: ",
+        "LOOK Right DETECTED: Blink: 1, WinkLeft: 0, WinkRight: 0, time: ",
+        "Headshake NO event detected (not fired yet)", "Headshake NO event FIRED",
+        "STATUS CHANGE(isActive): false"})
+    EXPECT_TRUE(sink->contains(text)) << text;
+  EXPECT_FALSE(sink->contains("LOOK Left DETECTED"));
+}
+
 TEST_F(HeadsetComponentTest, AVetoOfTheLineStopsEveryLaterEvent) {
   std::string script = "user-added user=0\nat 100\n";
   for (int i = 0; i < 4; ++i)
@@ -452,6 +476,12 @@ TEST_F(HeadsetComponentTest, TrainingSubEventsAndTheEngineReady) {
   };
   c->vsi_OnEmoCustomEvent = [&](TVSI_EmotivComponent*, const IPtr<IEmoCustomEventLine>&,
                                 uint8_t id) { events.push_back("custom " + std::to_string(id)); };
+  c->vsi_OnEmoProfileChangedEvent = [&](TVSI_EmotivComponent*,
+                                        const IPtr<IEmoProfileChangedLine>&,
+                                        const std::string& oldProfile,
+                                        const std::string& newProfile) {
+    events.push_back("profile [" + oldProfile + "] -> [" + newProfile + "]");
+  };
   c->setActive(true);
   clock_->advance(100);
   EXPECT_EQ(events, (std::vector<std::string>{"details", "ready"}));
@@ -465,6 +495,12 @@ TEST_F(HeadsetComponentTest, TrainingSubEventsAndTheEngineReady) {
   clock_->advance(100);
   EXPECT_EQ(events, (std::vector<std::string>{"started", "succeeded", "completed", "details",
                                               "custom 0"}));
+  events.clear();
+  publisher->newUser("bob");
+  clock_->advance(100);
+  // The change of profile, then the details read again for the new profile.
+  EXPECT_EQ(events, (std::vector<std::string>{
+                        "profile [] -> [" + userProfileFileName("bob") + "]", "details"}));
 
   // A training line with a sub-event the component does not know.
   TEmoTrainingFields fields;
