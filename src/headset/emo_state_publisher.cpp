@@ -84,8 +84,12 @@ void TEmoStatePublisher::terminateWorkerThreads() {
     {
       TCriticalSectionGuard guard(lock_);
       bool allFinished = true;
-      for (auto& holder : holders_)
+      for (auto& holder : holders_) {
+        // A worker terminated before its thread began never runs its loop, so it cannot mark
+        // its holder: its ended thread does.
+        if (holder.worker && holder.worker->Finished()) holder.finished.store(true);
         if (holder.worker && !holder.finished.load()) allFinished = false;
+      }
       if (allFinished) {
         for (auto& holder : holders_)
           if (holder.worker) freeWorker(holder);

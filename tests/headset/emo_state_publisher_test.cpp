@@ -396,6 +396,18 @@ TEST_F(HeadsetPublisherTest, ACriticalStopIsReportedAndShutDownDoesNotWaitForIt)
   EXPECT_LT(plat::clock().ticks() - start, 100u);
 }
 
+TEST_F(HeadsetPublisherTest, AWorkerStoppedRightAfterItWasMadeDoesNotHoldUpTheShutDown) {
+  folder.script("user-added user=0");
+  // No time passes: the worker may be asked to end before its thread ever ran.
+  for (int round = 0; round < 5; ++round) {
+    publisher->getWorkerThread(0);
+    const plat::Ticks start = plat::clock().ticks();
+    EXPECT_NO_THROW(publisher->terminateWorkerThreads()) << round;
+    EXPECT_LT(plat::clock().ticks() - start, 1000u) << round;
+  }
+  EXPECT_TRUE(errors.empty());
+}
+
 TEST_F(HeadsetPublisherTest, ArgumentChecksRaiseAndRecordNothing) {
   folder.script("user-added user=0");
   startWorker();
