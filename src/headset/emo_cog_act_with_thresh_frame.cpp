@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "foundation/messaging/auto_inc_dec.h"
 #include "headset/emotiv_vocabulary.h"
 #include "headset/vsi_emotiv_component.h"
 #include "plat/debug_output.h"
@@ -19,18 +20,6 @@ constexpr TColor LED_DARK_COLOR = 0x000040;  // dark red
 
 // The process-wide list of frames; made with the first frame, freed with the last.
 std::vector<TframeEmoCogActWithThreshNoRetrigger*>* registry = nullptr;
-
-// Counts one entry of a handler for as long as it runs.
-class NestingGuard {
- public:
-  explicit NestingGuard(int32_t& depth) : depth_(depth) { ++depth_; }
-  ~NestingGuard() { --depth_; }
-  NestingGuard(const NestingGuard&) = delete;
-  NestingGuard& operator=(const NestingGuard&) = delete;
-
- private:
-  int32_t& depth_;
-};
 
 }  // namespace
 
@@ -213,7 +202,8 @@ void TframeEmoCogActWithThreshNoRetrigger::setCogActValue(double value) {
 
 void TframeEmoCogActWithThreshNoRetrigger::onCognitivField(TDateTime, int32_t action,
                                                            double power) {
-  NestingGuard nesting(nesting_);
+  IPtr<IAutoIncDecIntegerValue> nesting;
+  newAutoIncDecIntegerValue(&nesting_, nullptr, nesting);
   if (nesting_ > 1)
     OutputDebugString("***>>> NESTING COUNT, OnEmoCognitivFieldEvent: " + IntToStr(nesting_));
   if (action != action_) return;
