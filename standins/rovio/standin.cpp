@@ -565,7 +565,8 @@ void StandIn::rtspTick(RtspConnection& c, plat::Ticks now) {
                    "frame n=" + std::to_string(n) + " length=" + std::to_string(declared),
                    badLength->label());
     else if (n == 1 || n % 50 == 0)
-      journal_.add("out", where, "frames n=" + std::to_string(n));
+      journal_.add("out", where,
+                   "frames n=" + std::to_string(n) + " due=" + std::to_string(due - journal_.start()));
   }
   c.start = now - plat::Ticks(c.mic->framesMade() * kMicFrameMs);  // far behind: start again
 }

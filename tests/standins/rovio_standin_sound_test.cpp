@@ -127,16 +127,21 @@ TEST_F(RovioStandinSound, PlayStartsInterleavedFramesOfTheTone) {
     EXPECT_EQ(ts, uint32_t(n * 160));
     for (size_t i = 16; i < f.size(); ++i) samples.push_back(aLawToLinear(uint8_t(f[i])));
   }
-  // 50 frames are due over 49 intervals of 20 ms: the stand-in's journal shows them never
-  // faster (its first frame goes out with the PLAY reply).
-  long long firstMs = -1, fiftiethMs = -1;
+  // 50 frames are due over 49 intervals of 20 ms (the first with the PLAY reply), and the
+  // stand-in's journal shows none of them going out before it was due.
+  long long firstDue = -1, fiftiethDue = -1, fiftiethMs = -1;
   for (const std::string& l : rovio.journal()) {
     const auto j = hubtest::parseRovioJournalLine(l);
-    if (j.text == "frames n=1") firstMs = j.ms;
-    if (j.text == "frames n=50") fiftiethMs = j.ms;
+    if (j.text.rfind("frames n=1 due=", 0) == 0) firstDue = std::stoll(j.text.substr(15));
+    if (j.text.rfind("frames n=50 due=", 0) == 0) {
+      fiftiethDue = std::stoll(j.text.substr(16));
+      fiftiethMs = j.ms;
+    }
   }
-  ASSERT_GE(firstMs, 0);
-  EXPECT_GE(fiftiethMs - firstMs, 49 * 20 - 1);
+  ASSERT_GE(firstDue, 0);
+  ASSERT_GE(fiftiethDue, 0);
+  EXPECT_EQ(fiftiethDue - firstDue, 49 * 20);
+  EXPECT_GE(fiftiethMs, fiftiethDue);
   int crossings = 0, peak = 0;
   for (size_t i = 1; i < samples.size(); ++i) {
     if ((samples[i - 1] < 0) != (samples[i] < 0)) ++crossings;
