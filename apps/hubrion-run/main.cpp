@@ -1,6 +1,9 @@
 // hubrion-run-helper: what scripts/run needs from the system's own code, for a settings root
 // named by the environment as the programs read it (PLAT_APPDATA, PLAT_COMMON_APPDATA,
-// PLAT_DESKTOP). It acts as Hubrion for the settings folder, so what it writes is Hubrion's.
+// PLAT_DESKTOP). It acts as Hubrion for the settings folder, so what it writes is Hubrion's;
+// the commands marked "(as Remlink)" act as Remlink, for Remlink's settings root. The tables are
+// written by the programs' own dataset managers, so names go in the field cipher under the
+// installation's own key (made and kept in the settings folder on first use, never printed).
 //
 //   hubrion-run-helper device-table get
 //       "none", "rows <n>" (more than one), or "row alias=<a> host=<h> port=<p> rtsp-port=<r>"
@@ -10,23 +13,37 @@
 //       makes the table hold that one row (user and password in the stored-password form,
 //       owner-only file); a table already holding it is kept as it is. Prints "kept <file>"
 //       or "written <file>".
-//   hubrion-run-helper settings-folder
-//       prints Hubrion's settings folder.
-//   hubrion-run-helper close
-//       posts WM_CLOSE to Hubrion's main form on the desktop; exit 1 when it has none.
+//   hubrion-run-helper telepresence-user add --name=HANDLE
+//       makes the Skype account a telepresence user of the server (user level); a user already
+//       there is kept. Prints "kept <file>" or "added <file>".
+//   hubrion-run-helper remote-server add --name=HANDLE      (as Remlink)
+//       lists the server's Skype account among the client's remote servers; a server already
+//       listed is kept. Prints "kept <file>" or "added <file>".
+//   hubrion-run-helper remote-server list                   (as Remlink)
+//       prints the client's remote servers, one a line.
+//   hubrion-run-helper settings-folder [remlink]
+//       prints Hubrion's (or Remlink's) settings folder.
+//   hubrion-run-helper close [remlink]
+//       posts WM_CLOSE to Hubrion's (or Remlink's) main form on the desktop; exit 1 when it has
+//       none.
 //
 // Exit codes: 0 done, 1 nothing to close or the table cannot be read or written, 2 usage.
 // One thread; a command-line tool, never started by the programs.
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "client/dataset_manager_remlink.h"
+#include "client/remlink_true_main_form.h"
 #include "foundation/csv/csv_table_catalogue.h"
 #include "foundation/csv/csv_text.h"
 #include "foundation/csv/dataset_manager_form.h"
+#include "foundation/csv/global_dataset_manager.h"
 #include "foundation/settings/app_settings.h"
+#include "foundation/settings/data_folders.h"
 #include "foundation/settings/files_folders.h"
 #include "foundation/text/vocabulary.h"
 #include "plat/desktop.h"
@@ -42,6 +59,7 @@
 #include "rtl/strings.h"
 #include "rtl/sysutils.h"
 #include "server/main_hubrion_form.h"
+#include "skype/skype_link_registration.h"
 
 namespace {
 
@@ -49,8 +67,10 @@ constexpr const char* kUsage =
     "usage: hubrion-run-helper device-table get\n"
     "       hubrion-run-helper device-table set --host=H --port=P --rtsp-port=R --user=U "
     "--password=W\n"
-    "       hubrion-run-helper settings-folder\n"
-    "       hubrion-run-helper close\n";
+    "       hubrion-run-helper telepresence-user add --name=HANDLE\n"
+    "       hubrion-run-helper remote-server add --name=HANDLE | list\n"
+    "       hubrion-run-helper settings-folder [remlink]\n"
+    "       hubrion-run-helper close [remlink]\n";
 constexpr const char* kRobot = "ROVIO_V1";
 constexpr const char* kDefaultAlias = "rovio";
 constexpr const char* kRtspField = "RTSP_PORT";
@@ -174,18 +194,67 @@ int deviceTable(const std::vector<std::string>& args) {
   return 0;
 }
 
-int closeMainForm() {
+// The one "--name=HANDLE" of "add", trimmed; empty when the arguments are not that.
+std::string addedName(const std::vector<std::string>& args) {
+  std::string name;
+  if (args.size() != 2 || args[0] != "add" || !option(args[1], "name", name)) return "";
+  return Trim(name);
+}
+
+int usageError() {
+  std::fputs(kUsage, stderr);
+  return 2;
+}
+
+int telepresenceUser(const std::vector<std::string>& args) {
+  const std::string name = addedName(args);
+  if (name.empty()) return usageError();
+  // The server's tables as Hubrion opens them: the robot's are there before its manager loads.
+  installShippedRobotList();
+  loadGlobalRobotList();
+  installShippedRobotTables();
+  auto tables = std::make_unique<TfrmD>(nullptr);
+  tables->initializeDatasets();
+  const std::string file = dataPath_common() + "csv/" +
+                           std::string(findCsvTableCatalogueEntry("jvdsetTelepresenceUsers")->fileName);
+  const bool known = tables->isTelepresenceUser(AnsiLowerCase(name));
+  if (!known) tables->addRemoteTelepresenceUser(name, false, false);
+  std::printf("%s %s\n", known ? "kept" : "added", file.c_str());
+  return 0;
+}
+
+int remoteServer(const std::vector<std::string>& args) {
+  const bool list = args.size() == 1 && args[0] == "list";
+  const std::string name = list ? "" : addedName(args);
+  if (!list && name.empty()) return usageError();
+  // Its steps are made with a Skype connection list, as in Remlink; they never run here.
+  registerSkypeLinkServices();
+  auto tables = std::make_unique<TfrmD_remlink>(nullptr);
+  tables->initializeDatasets();
+  if (list) {
+    for (const std::string& server : tables->getRemoteServerNames())
+      std::printf("%s\n", server.c_str());
+    return 0;
+  }
+  const std::string file = dataPath_common() + "csv/" + REMOTE_SERVER_LIST_FILE_NAME;
+  const bool known = tables->isRemoteServer(name);
+  if (!known) tables->AddRemoteServer(name, false);
+  std::printf("%s %s\n", known ? "kept" : "added", file.c_str());
+  return 0;
+}
+
+int closeMainForm(const char* captionPrefix, const char* program) {
   if (!plat::JoinDesktop()) {
     std::fputs("hubrion-run-helper: the desktop cannot be reached.\n", stderr);
     return 1;
   }
-  const HWND main = plat::FindWindowByTitlePrefix("", HUBRION_CAPTION_PREFIX);
+  const HWND main = plat::FindWindowByTitlePrefix("", captionPrefix);
   const bool posted = main != HWND(0) && PostMessage(main, WM_CLOSE, 0, 0);
   // A question to the desktop is answered after the post went out: the post is not lost with
   // the leave.
-  if (posted) plat::FindWindowByTitlePrefix("", HUBRION_CAPTION_PREFIX);
+  if (posted) plat::FindWindowByTitlePrefix("", captionPrefix);
   plat::LeaveDesktop();
-  if (!posted) std::fputs("hubrion-run-helper: no Hubrion main form on the desktop.\n", stderr);
+  if (!posted) std::fprintf(stderr, "hubrion-run-helper: no %s main form on the desktop.\n", program);
   return posted ? 0 : 1;
 }
 
@@ -197,13 +266,19 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, args.empty() ? stderr : stdout);
     return args.empty() ? 2 : 0;
   }
-  // Hubrion's settings folder: the one of the program beside this tool.
-  setProgramFilePathOverride(ExtractFilePath(getModuleFileName()) + "hubrion");
+  const std::vector<std::string> rest(args.begin() + 1, args.end());
+  const bool remlink = args[0] == "remote-server" || rest == std::vector<std::string>{"remlink"};
+  // The settings folder of the program beside this tool that the command acts as.
+  setProgramFilePathOverride(ExtractFilePath(getModuleFileName()) +
+                             (remlink ? "remlink" : "hubrion"));
   try {
-    if (args[0] == "device-table")
-      return deviceTable(std::vector<std::string>(args.begin() + 1, args.end()));
-    if (args[0] == "close" && args.size() == 1) return closeMainForm();
-    if (args[0] == "settings-folder" && args.size() == 1) {
+    if (args[0] == "device-table") return deviceTable(rest);
+    if (args[0] == "telepresence-user") return telepresenceUser(rest);
+    if (args[0] == "remote-server") return remoteServer(rest);
+    if (args[0] == "close" && (rest.empty() || remlink))
+      return remlink ? closeMainForm(REMLINK_CAPTION_PREFIX, "Remlink")
+                     : closeMainForm(HUBRION_CAPTION_PREFIX, "Hubrion");
+    if (args[0] == "settings-folder" && (rest.empty() || remlink)) {
       std::puts(getSettingsFolder().c_str());
       return 0;
     }
@@ -211,6 +286,5 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "hubrion-run-helper: %s\n", e.Message.c_str());
     return 1;
   }
-  std::fputs(kUsage, stderr);
-  return 2;
+  return usageError();
 }
