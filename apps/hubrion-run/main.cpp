@@ -13,14 +13,14 @@
 //       makes the table hold that one row (user and password in the stored-password form,
 //       owner-only file); a table already holding it is kept as it is. Prints "kept <file>"
 //       or "written <file>".
-//   hubrion-run-helper telepresence-user add --name=HANDLE
-//       makes the Skype account a telepresence user of the server (user level); a user already
-//       there is kept. Prints "kept <file>" or "added <file>".
-//   hubrion-run-helper remote-server add --name=HANDLE      (as Remlink)
-//       lists the server's Skype account among the client's remote servers; a server already
-//       listed is kept. Prints "kept <file>" or "added <file>".
-//   hubrion-run-helper remote-server list                   (as Remlink)
-//       prints the client's remote servers, one a line.
+//   hubrion-run-helper telepresence-user add NAME
+//       makes NAME a user-level telepresence user of Hubrion (its calls are answered); a user
+//       already there is kept as it is. Prints "kept <name>" or "added <name>".
+//   hubrion-run-helper remote-server add NAME                (as Remlink)
+//       lists the server's Skype account NAME among Remlink's remote servers; a server already
+//       listed is kept as it is. Prints "kept <name>" or "added <name>".
+//   hubrion-run-helper remote-server list                    (as Remlink)
+//       prints Remlink's remote servers, one a line.
 //   hubrion-run-helper settings-folder [remlink]
 //       prints Hubrion's (or Remlink's) settings folder.
 //   hubrion-run-helper close [remlink]
@@ -31,7 +31,6 @@
 // One thread; a command-line tool, never started by the programs.
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,7 +42,6 @@
 #include "foundation/csv/dataset_manager_form.h"
 #include "foundation/csv/global_dataset_manager.h"
 #include "foundation/settings/app_settings.h"
-#include "foundation/settings/data_folders.h"
 #include "foundation/settings/files_folders.h"
 #include "foundation/text/vocabulary.h"
 #include "plat/desktop.h"
@@ -67,8 +65,8 @@ constexpr const char* kUsage =
     "usage: hubrion-run-helper device-table get\n"
     "       hubrion-run-helper device-table set --host=H --port=P --rtsp-port=R --user=U "
     "--password=W\n"
-    "       hubrion-run-helper telepresence-user add --name=HANDLE\n"
-    "       hubrion-run-helper remote-server add --name=HANDLE | list\n"
+    "       hubrion-run-helper telepresence-user add NAME\n"
+    "       hubrion-run-helper remote-server add NAME | list\n"
     "       hubrion-run-helper settings-folder [remlink]\n"
     "       hubrion-run-helper close [remlink]\n";
 constexpr const char* kRobot = "ROVIO_V1";
@@ -194,52 +192,61 @@ int deviceTable(const std::vector<std::string>& args) {
   return 0;
 }
 
-// The one "--name=HANDLE" of "add", trimmed; empty when the arguments are not that.
-std::string addedName(const std::vector<std::string>& args) {
-  std::string name;
-  if (args.size() != 2 || args[0] != "add" || !option(args[1], "name", name)) return "";
-  return Trim(name);
-}
-
 int usageError() {
   std::fputs(kUsage, stderr);
   return 2;
 }
 
 int telepresenceUser(const std::vector<std::string>& args) {
-  const std::string name = addedName(args);
-  if (name.empty()) return usageError();
-  // The server's tables as Hubrion opens them: the robot's are there before its manager loads.
+  if (args.size() != 2 || args[0] != "add" || Trim(args[1]).empty()) return usageError();
   installShippedRobotList();
   loadGlobalRobotList();
   installShippedRobotTables();
-  auto tables = std::make_unique<TfrmD>(nullptr);
-  tables->initializeDatasets();
-  const std::string file = dataPath_common() + "csv/" +
-                           std::string(findCsvTableCatalogueEntry("jvdsetTelepresenceUsers")->fileName);
-  const bool known = tables->isTelepresenceUser(AnsiLowerCase(name));
-  if (!known) tables->addRemoteTelepresenceUser(name, false, false);
-  std::printf("%s %s\n", known ? "kept" : "added", file.c_str());
+  // The global dataset manager opens Hubrion's tables and stores the user as Hubrion does.
+  TfrmD* datasets = Construct<TfrmD>(nullptr);
+  const std::string name = AnsiLowerCase(Trim(args[1]));
+  bool kept = false;
+  try {
+    datasets->initializeDatasets();
+    kept = datasets->isTelepresenceUser(name);
+    if (!kept) datasets->addRemoteTelepresenceUser(name, false, false);
+  } catch (...) {
+    datasets->Free();
+    throw;
+  }
+  datasets->Free();
+  std::printf("%s %s\n", kept ? "kept" : "added", name.c_str());
   return 0;
 }
 
 int remoteServer(const std::vector<std::string>& args) {
   const bool list = args.size() == 1 && args[0] == "list";
-  const std::string name = list ? "" : addedName(args);
-  if (!list && name.empty()) return usageError();
-  // Its steps are made with a Skype connection list, as in Remlink; they never run here.
+  if (!list && (args.size() != 2 || args[0] != "add" || Trim(args[1]).empty()))
+    return usageError();
+  // Remlink's dataset manager opens its tables and stores the server as Remlink does; its steps
+  // are made with the Skype link's connection list, as in Remlink (they never run here).
   registerSkypeLinkServices();
-  auto tables = std::make_unique<TfrmD_remlink>(nullptr);
-  tables->initializeDatasets();
-  if (list) {
-    for (const std::string& server : tables->getRemoteServerNames())
-      std::printf("%s\n", server.c_str());
-    return 0;
+  TfrmD_remlink* datasets = Construct<TfrmD_remlink>(nullptr);
+  const std::string name = AnsiLowerCase(Trim(list ? "" : args[1]));
+  bool kept = false;
+  TDynamicStringArray servers;
+  try {
+    datasets->initializeDatasets();
+    if (list) {
+      servers = datasets->getRemoteServerNames();
+    } else {
+      kept = datasets->isRemoteServer(name);
+      if (!kept) datasets->AddRemoteServer(name, false);
+    }
+  } catch (...) {
+    datasets->Free();
+    throw;
   }
-  const std::string file = dataPath_common() + "csv/" + REMOTE_SERVER_LIST_FILE_NAME;
-  const bool known = tables->isRemoteServer(name);
-  if (!known) tables->AddRemoteServer(name, false);
-  std::printf("%s %s\n", known ? "kept" : "added", file.c_str());
+  datasets->Free();
+  if (list)
+    for (const std::string& server : servers) std::printf("%s\n", server.c_str());
+  else
+    std::printf("%s %s\n", kept ? "kept" : "added", name.c_str());
   return 0;
 }
 

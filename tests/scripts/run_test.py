@@ -263,8 +263,8 @@ class ScriptsRun(unittest.TestCase):
         # the remote user's client and Remlink.
         self.check_in_order(out, [
             "run: desktop: ", "run: robot stand-in: ready http=", "run: device table written ",
-            "run: settings: ", "run: logs: ", "run: telepresence users added ",
-            "run: remlink settings: ", "run: remote servers added ",
+            "run: settings: ", "run: logs: ", "run: telepresence user added hubpilot",
+            "run: remlink settings: ", "run: remote server added hubrobot",
             "run: hubrion: start-up barrier complete", "run: hubrion: page http://",
             "run: skype client stand-in (hubrobot): ready control-port=",
             "run: hubrion: attached to the Skype client stand-in (hubrobot)",
@@ -293,8 +293,6 @@ class ScriptsRun(unittest.TestCase):
         # the field cipher, never in the clear, in a file of its owner's only.
         users = os.path.join(settings, "data", "csv", "telepresence-users.csv")
         servers = os.path.join(client, "data", "csv", "remote-server-list.csv")
-        self.assertEqual(run.value("run: telepresence users added "), users)
-        self.assertEqual(run.value("run: remote servers added "), servers)
         # (The cipher text is of the installation's own random key: any bytes.)
         self.assertTrue(read(users).startswith(b"USER_NAME,IS_ADMIN\r\n"), read(users))
         self.assertNotIn(b"hubpilot", read(users).lower())
@@ -320,8 +318,8 @@ class ScriptsRun(unittest.TestCase):
 
         again = self.start("--client")
         self.wait_ready(again)
-        self.assertIn("run: telepresence users kept " + users, again.output())
-        self.assertIn("run: remote servers kept " + servers, again.output())
+        self.assertIn("run: telepresence user kept hubpilot", again.output())
+        self.assertIn("run: remote server kept hubrobot", again.output())
         self.assertIn("run: remlink: lists the server hubrobot", again.output())
         self.assertEqual((read(users), read(servers)), kept)
         self.stop(again)
@@ -361,6 +359,45 @@ class ScriptsRun(unittest.TestCase):
             robot.kill()
             robot.wait()
             robot.stdout.close()
+
+    def test_helper_keeps_remlinks_servers_and_the_servers_users_as_the_programs_do(self):
+        # Each table through its program's own dataset manager, on a root of the test's own:
+        # a name is one whatever its letter case, kept when there, 8-bit names as they are.
+        env = dict(os.environ, PLAT_APPDATA=os.path.join(self.root, "appdata"),
+                   PLAT_COMMON_APPDATA=os.path.join(self.root, "common"),
+                   PLAT_DESKTOP=os.path.join(self.root, "desktop"))
+        helper = os.path.join(BUILD, "hubrion-run-helper")
+
+        def call(*words):
+            r = subprocess.run([helper] + list(words), env=env, capture_output=True)
+            return r.returncode, r.stdout, r.stderr
+
+        cases = [
+            (["remote-server", "list"], 0, b""),
+            (["remote-server", "add", "HubRobot"], 0, b"added hubrobot\n"),
+            (["remote-server", "add", " hubrobot "], 0, b"kept hubrobot\n"),
+            (["remote-server", "add", b"B\xd6rje"], 0, b"added b\xf6rje\n"),
+            (["remote-server", "list"], 0, b"hubrobot\nb\xf6rje\n"),
+            (["remote-server", "add", " "], 2, b""),
+            (["remote-server", "remove", "hubrobot"], 2, b""),
+            (["telepresence-user", "add", "HubPilot"], 0, b"added hubpilot\n"),
+            (["telepresence-user", "add", "hubpilot"], 0, b"kept hubpilot\n"),
+            (["settings-folder", "remlink", "more"], 2, b""),
+        ]
+        for words, code, out in cases:
+            got = call(*words)
+            self.assertEqual(got[:2], (code, out), (words, got))
+        # Remlink's settings folder and Hubrion's are apart; neither table holds a name in
+        # the clear.
+        remlink = call("settings-folder", "remlink")[1].strip().decode()
+        hubrion = call("settings-folder")[1].strip().decode()
+        self.assertTrue(remlink.endswith("/remlink/"), remlink)
+        self.assertTrue(hubrion.endswith("/hubrion/"), hubrion)
+        servers = read(os.path.join(remlink, "data", "csv", "remote-server-list.csv")).lower()
+        users = read(os.path.join(hubrion, "data", "csv", "telepresence-users.csv")).lower()
+        for name in (b"hubrobot", b"b\xf6rje"):
+            self.assertNotIn(name, servers)
+        self.assertNotIn(b"hubpilot", users)
 
     def test_help_and_usage_errors_start_nothing(self):
         h = subprocess.run([sys.executable, RUN, "--help"], capture_output=True, text=True)
