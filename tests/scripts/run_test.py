@@ -273,7 +273,7 @@ class ScriptsRun(unittest.TestCase):
             "run: skype: hubrobot and hubpilot are each other's contacts",
             "run: remlink: start chain complete", "run: remlink: page http://",
             "run: remlink: attached to the Skype client stand-in (hubpilot)",
-            "run: remlink: lists the server hubrobot", "run: ready: Hubrion and Remlink run"])
+            "run: remlink: its server list holds hubrobot", "run: ready: Hubrion and Remlink run"])
         settings = run.value("run: settings: ")
         client = run.value("run: remlink settings: ")
         logs = run.value("run: logs: ")
@@ -320,7 +320,7 @@ class ScriptsRun(unittest.TestCase):
         self.wait_ready(again)
         self.assertIn("run: telepresence user kept hubpilot", again.output())
         self.assertIn("run: remote server kept hubrobot", again.output())
-        self.assertIn("run: remlink: lists the server hubrobot", again.output())
+        self.assertIn("run: remlink: its server list holds hubrobot", again.output())
         self.assertEqual((read(users), read(servers)), kept)
         self.stop(again)
 
