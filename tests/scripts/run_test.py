@@ -215,7 +215,9 @@ class ScriptsRun(unittest.TestCase):
                     "run: hubrion: attached to the Skype client stand-in (hubrobot)",
                     "run: job-server stand-in: ready peer=hubrion ", "run: ready"]
         self.check_in_order(out, expected)
-        self.assertNotIn("remlink", out.lower())
+        # Without --client: neither Remlink nor the remote user's client.
+        self.assertNotIn("run: remlink", out)
+        self.assertNotIn("(hubpilot)", out)
         # Hubrion's log reaches the terminal and its file.
         self.assertIn("\n(TfrmMainHubrion.OnGlobalInitComplete) 1.", out)
         settings = run.value("run: settings: ")
