@@ -1,5 +1,6 @@
 #include "client/mini_nav_form.h"
 
+#include "client/dataset_manager_remlink.h"
 #include "foundation/records/identity_records.h"
 #include "foundation/system/controls_windows.h"
 #include "foundation/text/vocabulary.h"
@@ -11,6 +12,7 @@
 #include "rtl/exception.h"
 #include "rtl/sysutils.h"
 #include "skype/skype_comm_manager_interface.h"
+#include "skype/skype_vocabulary.h"
 #include "transport/received_frame.h"
 #include "vcl/dialogs.h"
 
@@ -72,7 +74,28 @@ TfrmMiniNav::TfrmMiniNav(TComponent* AOwner) : TShellForm(AOwner), stream_(newSk
   serverList_ = std::make_unique<TMiniNavServerList>(this, tabComponents,
                                                      static_cast<TMiniNavServerListFace&>(*this));
   bindHandlers();
+  bindServerList();
   SetMessageHandler(WM_MININAV_SHOW_PAGES, &TfrmMiniNav::WMShowPages);
+}
+
+void TfrmMiniNav::bindServerList() {
+  // The datasets open with the logic form's start-up; before that there are no names to read.
+  serverList_->readServerNames = [] {
+    return frmD_remlink && frmD_remlink->isInitialized() ? frmD_remlink->getRemoteServerNames()
+                                                         : std::vector<std::string>{};
+  };
+  serverList_->serverInfo.clear = [this] { serverInfo_.clearServers(); };
+  serverList_->serverInfo.add = [this](const std::string& name) { serverInfo_.add(name); };
+  serverList_->serverInfo.setOnlineStatus = [this](const std::string& name,
+                                                   const std::string& status) {
+    // A word the link does not know is kept as unknown (0).
+    uint8_t code = 0;
+    try {
+      code = uint8_t(stringToSkypeUserOnlineStatus(status));
+    } catch (const Exception&) {
+    }
+    serverInfo_.setOnlineStatus(name, code);
+  };
 }
 
 TfrmMiniNav::~TfrmMiniNav() {

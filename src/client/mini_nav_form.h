@@ -4,7 +4,8 @@
 // (start-up once on the first show, closing hides it until the program shuts down, a once-only
 // shut-down), the drive and camera controls with their command table, the refusal of the driving
 // tabs while no Rovio is connected, and the list of remote servers with their Skype online
-// status. The command path is TMiniNavCommandPath (mini_nav_commands.h); the call and the Rovio
+// status (the names from the client's datasets, the statuses kept in the form's server info
+// collection). The command path is TMiniNavCommandPath (mini_nav_commands.h); the call and the Rovio
 // connection are TMiniNavSession (mini_nav_session.h). The Rovio settings, recording, home and
 // headset controls exist as designed; their actions only write a line that they are not built
 // yet.
@@ -20,6 +21,7 @@
 #include "client/mini_nav_commands.h"
 #include "client/mini_nav_server_list.h"
 #include "client/mini_nav_session.h"
+#include "client/skype_server_info.h"
 #include "crossthread/global_initialization_component.h"
 #include "foundation/logs/show_errors_component.h"
 #include "requests/request_result_manager.h"
@@ -146,6 +148,8 @@ class TfrmMiniNav : public TShellForm,
   TMiniNavCommandPath& commands() { return *commands_; }
   TMiniNavSession& session() { return *session_; }
   TMiniNavServerList& serverList() { return *serverList_; }
+  // The remote servers of the last refresh and the Skype online status of each.
+  TSkypeServerInfoCollection& serverInfo() { return serverInfo_; }
 
   // --- the form's operations ---
   bool isRovioConnected() override { return session_->isConnected(); }
@@ -217,7 +221,10 @@ class TfrmMiniNav : public TShellForm,
   // --- TMiniNavServerListFace ---
   void setCallControlsEnabled(bool enabled) override;
   void fillServerList(const std::vector<std::string>& names) override;
+  // The server list reads the client datasets' remote servers and keeps the statuses here.
+  void bindServerList();
 
+  TSkypeServerInfoCollection serverInfo_;
   std::unique_ptr<TMiniNavStream> stream_;
   std::unique_ptr<TMiniNavCommandPath> commands_;
   std::unique_ptr<TMiniNavSession> session_;

@@ -1,7 +1,8 @@
 // The driving screen's session against a fake server end: the connect machine's run to the
 // connected state, the Rovio's reports on the meters, the once-a-second request for a fresh
-// report when the last one is stale, the end of the call and Hang up; the server list's call
-// controls coming back after a failed status batch.
+// report when the last one is stale, the end of the call and Hang up; the server list read from
+// the client's datasets with its statuses in the form's collection, and its call controls coming
+// back after a failed status batch.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -9,7 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "client/dataset_manager_remlink.h"
 #include "client/support/mini_nav_fixture.h"
+#include "foundation/settings/app_settings.h"
+#include "skype/skype_vocabulary.h"
 #include "rtl/datetime.h"
 #include "transport/rovio_records.h"
 
@@ -227,6 +231,52 @@ TEST_F(MiniNavTest, AFailedServerStatusBatchGivesTheCallControlsBack) {
   form_->serverList().refreshServerList();
   advanceSeconds(1);
   EXPECT_TRUE(form_->pnlCallControls->Enabled());
+}
+
+TEST_F(MiniNavTest, TheServerListIsTheClientDatasetsRemoteServersWithTheirStatuses) {
+  // Before the client's datasets exist (or are open) there is nothing to list.
+  ASSERT_EQ(frmD_remlink, nullptr);
+  form_->serverList().refreshServerList();
+  EXPECT_TRUE(form_->serverList().serverNames().empty());
+
+  setProgramFilePathOverride("/opt/veltrane/bin/Remlink.exe");
+  auto* datasets = new TfrmD_remlink(nullptr);
+  frmD_remlink = datasets;
+  form_->serverList().refreshServerList();
+  EXPECT_TRUE(form_->serverList().serverNames().empty());
+  datasets->initializeDatasets();
+  datasets->AddRemoteServer(Strings{"HubRobot", "B\xD6rje"}, false);
+
+  // Without a Skype link each status query fails: the names are shown all the same.
+  form_->serverList().refreshServerList();
+  EXPECT_EQ(form_->serverList().serverNames(), (Strings{"hubrobot", "b\xF6rje"}));
+  EXPECT_EQ(form_->serverInfo().serverNames(), (Strings{"hubrobot", "b\xF6rje"}));
+  advanceSeconds(1);
+  ASSERT_EQ(form_->lstServerNames->Items()->Count(), 2);
+  EXPECT_EQ(form_->lstServerNames->Items()->Strings(0), "hubrobot");
+  EXPECT_EQ(form_->serverInfo().getOnlineStatus("hubrobot"), 0);
+
+  // A status as the link words it, kept as its code; a word it does not know, as unknown.
+  form_->serverList().serverInfo.setOnlineStatus("hubrobot", "AWAY");
+  EXPECT_EQ(form_->serverInfo().getOnlineStatus("hubrobot"), uint8_t(suosAway));
+  form_->serverList().serverInfo.setOnlineStatus("hubrobot", "NAPPING");
+  EXPECT_EQ(form_->serverInfo().getOnlineStatus("hubrobot"), 0);
+
+  // A refresh reads the table afresh: a server gone from it is gone from the list.
+  ASSERT_TRUE(datasets->findRemoteServer("b\xF6rje"));
+  datasets->jvdsetRemoteServerList->Delete();
+  form_->serverList().refreshServerList();
+  EXPECT_EQ(form_->serverInfo().serverNames(), (Strings{"hubrobot"}));
+  advanceSeconds(1);
+
+  for (TThreadSafeRequestStepComponent* step :
+       {datasets->thdsafeCheckForPendingAuthReqs, datasets->thdsafeAddPendingAuthReq,
+        datasets->thdsafeAddRemoteServer})
+    step->notifyShutdown();
+  hubtest::pumpUntilIdle();
+  datasets->Free();
+  EXPECT_EQ(frmD_remlink, nullptr);
+  setProgramFilePathOverride("");
 }
 
 }  // namespace
