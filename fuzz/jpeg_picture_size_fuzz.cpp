@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int w = 0, h = 0;
   const bool ok = jpegPictureSize(bytes, w, h);
   TJPEGImage jpeg;
-  const std::string earlier = "\xFF\xD8\xFF\xC0\x00\x0B\x08\x00\x01\x00\x01\x01\x01\x11\x00";
+  const std::string earlier("\xFF\xD8\xFF\xC0\x00\x0B\x08\x00\x01\x00\x01\x01\x01\x11\x00", 15);
   jpeg.LoadFromBytes(earlier);
   bool refused = false;
   try {
