@@ -3,6 +3,7 @@
 #include <cstring>
 
 bool TFrameBufferReader::open() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(owner_);
   if (isOpen()) return true;
   auto header = std::make_unique<plat::SharedMemory>(sharedMemoryHeaderSectionName(mutexName_));
   if (!header->valid() || header->size() < SHARED_MEMORY_HEADER_SIZE) return false;
@@ -24,6 +25,7 @@ bool TFrameBufferReader::open() {
 }
 
 void TFrameBufferReader::close() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(owner_);
   mutex_.reset();
   data_.reset();
   header_.reset();
@@ -32,6 +34,7 @@ void TFrameBufferReader::close() {
 
 TFrameBufferReadOutcome TFrameBufferReader::readNewest(DWORD lockWaitMs, std::string& picture,
                                                         TSharedMemoryHeaderRec& header) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(owner_);
   if (!isOpen()) return TFrameBufferReadOutcome::nothingNew;
   const DWORD locked = mutex_->waitOnClock(lockWaitMs);
   if (locked != WAIT_OBJECT_0 && locked != WAIT_ABANDONED_0) return TFrameBufferReadOutcome::busy;

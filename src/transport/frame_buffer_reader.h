@@ -6,14 +6,16 @@
 // Each read takes the mutex (a short wait on plat's clock), looks at the header's writeCount and
 // copies the picture only when it is one the reader has not had.
 //
-// Threads: one thread uses one reader (the mutex belongs to the thread that takes it). It never
-// waits longer than the wait it is given, and never copies more than the data section holds.
+// Threads: the thread that made the reader is its owner and alone uses it (the mutex belongs to
+// the thread that takes it; a thread checker holds the rule). It never waits longer than the wait
+// it is given, and never copies more than the data section holds.
 #include <cstdint>
 #include <memory>
 #include <string>
 
 #include "plat/shared_memory.h"
 #include "plat/shared_mutex.h"
+#include "plat/thread_checker.h"
 #include "plat/types.h"
 #include "transport/frame_buffer_records.h"
 
@@ -47,6 +49,7 @@ class TFrameBufferReader {
   int64_t lastWriteCount() const { return lastWriteCount_; }
 
  private:
+  plat::ThreadChecker owner_;
   std::string mutexName_;
   std::unique_ptr<plat::SharedMemory> header_;
   std::unique_ptr<plat::SharedMemory> data_;
