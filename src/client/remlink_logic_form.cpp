@@ -5,6 +5,7 @@
 #include "client/curqs_form.h"
 #include "client/dataset_manager_remlink.h"
 #include "client/mini_nav_form.h"
+#include "crossthread/pcs_errors.h"
 #include "foundation/logs/component_log.h"
 #include "foundation/logs/errors_log.h"
 #include "foundation/messaging/application_closing.h"
@@ -295,7 +296,7 @@ void TfrmMain::procsimProcessChatMsgNotificationsThreadExecute(
   }
   try {
     processChatMsgNotification(simulator, report);
-  } catch (const EAbort&) {
+  } catch (const EPCSWorkerThreadAbort&) {
     // The simulator is shutting down: the worker's own end.
     throw;
   } catch (const Exception& E) {

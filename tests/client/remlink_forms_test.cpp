@@ -364,7 +364,25 @@ TEST_F(RemlinkForms, AnswersArriveAsChatMessagesAndAreReadInArrivalOrder) {
   EXPECT_NE(errors.find("The remote server named srvrefuse refused the access request: " + refusal),
             std::string::npos)
       << errors;
-}
+
+  // A report the client cannot read (Skype knows no such message) is shown, and the worker goes
+  // on with the next one.
+  frmD_remlink->addPendingAuthReq("srvlate");
+  EXPECT_EQ(alice.command("NOTIFY text=" + hubtest::controlValue("CHATMESSAGE 77 STATUS RECEIVED")),
+            "OK");
+  EXPECT_EQ(alice.command("PEER-CHAT from=srvlate text=" +
+                          hubtest::controlValue("authresponse{" +
+                                                std::string(AUTH_ANSWER_ALREADY_ADMINISTRATOR) +
+                                                "}")),
+            "OK");
+  ASSERT_TRUE(runUntil([&] { return frmD_remlink->isRemoteServer("srvlate"); }))
+      << logic_->memoErrors->Lines()->Text();
+  const std::string later = logic_->memoErrors->Lines()->Text();
+  EXPECT_NE(later.find("(TfrmMain.procsimProcessChatMsgNotificationsThreadExecute) Chat message "
+                       "77: "),
+            std::string::npos)
+      << later;
+  EXPECT_NE(later.find("Invalid message ID"), std::string::npos) << later;}
 
 TEST_F(RemlinkForms, ShownAgainStartsNothingAgain) {
   startProgram();
