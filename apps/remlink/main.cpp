@@ -88,8 +88,8 @@ int main(int argc, char** argv) {
   TfrmRequestResultManagerForSkype* frmRequestResultManagerForSkype = nullptr;
   Application->CreateForm(frmRequestResultManagerForSkype);
   logicForm->setSkypeRequestResultManagerForm(frmRequestResultManagerForSkype);
-  // The driving screen's request events go to the Skype request result manager (made later,
-  // freed earlier than the driving screen).
+  // The driving screen's request events go to the Skype request result manager's form, which is
+  // made after the driving screen and so freed before it: it never holds them past their form.
   frmMiniNav->vsi_HandOffRRMEvents = [frmRequestResultManagerForSkype](TRRMEvents* events) {
     frmRequestResultManagerForSkype->setRRMEvents(events);
   };

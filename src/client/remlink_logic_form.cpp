@@ -15,8 +15,8 @@
 #include "foundation/telepresence/authorization_answers.h"
 #include "foundation/telepresence/telepresence_services.h"
 #include "foundation/text/skype_data_fields.h"
-#include "plat/messages.h"
 #include "plat/debug_output.h"
+#include "plat/messages.h"
 #include "plat/thread.h"
 #include "requests/formatted_error_message.h"
 #include "requests/request_step_subscribers.h"
@@ -216,27 +216,27 @@ void TfrmMain::bindMonitors() {
   rqsProcessChatMsgReceivedNotify->vsi_OnExecuteStep = [](const IPtr<IPostMessageUserData>&) {
     OutputDebugString("Authorization request response message monitor is starting.");
   };
-  rqsProcessChatMsgReceivedNotify->vsi_OnProcessSkypeResults =
-      [this](const IPtr<ISkypeEvent>& event, bool& bRequestStepFinished) {
-        // The monitor lives until the program ends.
-        bRequestStepFinished = false;
-        // Skype announces a new chat message as its STATUS, unasked.
-        IPtr<ISKD_ChatMsgIDReceivedNotify> report;
-        if (!getChatMsgIDReceivedNotify(
-                event, "(TfrmMain.rqsProcessChatMsgReceivedNotifyvsi_OnProcessSkypeResults)",
-                report))
-          return;
-        // A report already queued is the same message told twice: one is enough.
-        if (!chatNotifications_ || chatNotifications_->contains(report->getChatMessageID())) return;
-        chatNotifications_->add(report->getChatMessageID(), report);
-        // The worker starts with the first report and is woken for each one after it.
-        try {
-          procsimProcessChatMsgNotifications->start();
-        } catch (const Exception& E) {
-          // The report stays queued; the monitor lives on for the next one.
-          showError(E.Message, "(" + E.ClassName() + ")");
-        }
-      };
+  rqsProcessChatMsgReceivedNotify->vsi_OnProcessSkypeResults = [this](
+                                                                   const IPtr<ISkypeEvent>& event,
+                                                                   bool& bRequestStepFinished) {
+    // The monitor lives until the program ends.
+    bRequestStepFinished = false;
+    // Skype announces a new chat message as its STATUS, unasked.
+    IPtr<ISKD_ChatMsgIDReceivedNotify> report;
+    if (!getChatMsgIDReceivedNotify(
+            event, "(TfrmMain.rqsProcessChatMsgReceivedNotifyvsi_OnProcessSkypeResults)", report))
+      return;
+    // A report already queued is the same message told twice: one is enough.
+    if (!chatNotifications_ || chatNotifications_->contains(report->getChatMessageID())) return;
+    chatNotifications_->add(report->getChatMessageID(), report);
+    // The worker starts with the first report and is woken for each one after it.
+    try {
+      procsimProcessChatMsgNotifications->start();
+    } catch (const Exception& E) {
+      // The report stays queued; the monitor lives on for the next one.
+      showError(E.Message, "(" + E.ClassName() + ")");
+    }
+  };
 
   rqsProcessLiveAuthResponses->vsi_OnExecuteStep = [this](const IPtr<IPostMessageUserData>&) {
     getGlobalRequestStepSubscribers()->subscribe(
@@ -313,7 +313,8 @@ void TfrmMain::processChatMsgNotification(TProceduralCallSimulator* simulator,
                                           const IPtr<ISKD_ChatMsgIDReceivedNotify>& report) {
   auto* curqs = dynamic_cast<TfrmCURQS*>(getGlobalCURQSForm());
   if (!curqs)
-    throw Exception(kChatWorker + std::string("The commonly used request steps form is unassigned."));
+    throw Exception(kChatWorker +
+                    std::string("The commonly used request steps form is unassigned."));
   if (!frmD_remlink)
     throw Exception(kChatWorker + std::string("The client dataset manager is unassigned."));
   const std::string chatMessageID = report->getChatMessageID();

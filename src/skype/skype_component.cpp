@@ -6,8 +6,8 @@
 #include "plat/debug_output.h"
 #include "plat/windows.h"
 #include "rtl/sysutils.h"
-#include "skype/skype_comm_manager_interface.h"
 #include "skype/skype_chat_parsers.h"
+#include "skype/skype_comm_manager_interface.h"
 #include "skype/skype_event_accessors.h"
 #include "skype/skype_vocabulary.h"
 

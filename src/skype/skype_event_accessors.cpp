@@ -1,8 +1,8 @@
 #include "skype/skype_event_accessors.h"
 
 #include "rtl/exception.h"
-#include "skype/skype_chat_parsers.h"
 #include "rtl/sysutils.h"
+#include "skype/skype_chat_parsers.h"
 
 namespace {
 

@@ -304,7 +304,8 @@ TEST_F(RemlinkForms, AnswersArriveAsChatMessagesAndAreReadInArrivalOrder) {
   auto* manager = dynamic_cast<TSkypeCommManager*>(getGlobalSkypeCommManager().get());
   ASSERT_NE(manager, nullptr);
   ASSERT_TRUE(runUntil([&] {
-    return manager->getSkypeAPIWindow() == alice.apiWindow() && manager->getUserStatus() == "ONLINE";
+    return manager->getSkypeAPIWindow() == alice.apiWindow() &&
+           manager->getUserStatus() == "ONLINE";
   }));
   frmD_remlink->addPendingAuthReq("srvgrant");
   frmD_remlink->addPendingAuthReq("SrvRefuse");
@@ -357,9 +358,9 @@ TEST_F(RemlinkForms, AnswersArriveAsChatMessagesAndAreReadInArrivalOrder) {
             "(TfrmMain.rqsProcessLiveAuthResponses) The remote server named srvrefuse refused the "
             "access request: " +
                 refusal);
-  EXPECT_EQ(alerts, (Lines{TfrmD_remlink::buildAccessGrantedText("srvgrant"),
-                           "The remote server named srvrefuse refused the access request: " +
-                               refusal}));
+  EXPECT_EQ(alerts,
+            (Lines{TfrmD_remlink::buildAccessGrantedText("srvgrant"),
+                   "The remote server named srvrefuse refused the access request: " + refusal}));
   const std::string errors = miniNav_->memoErrors->Lines()->Text();
   EXPECT_NE(errors.find("The remote server named srvrefuse refused the access request: " + refusal),
             std::string::npos)
@@ -370,11 +371,11 @@ TEST_F(RemlinkForms, AnswersArriveAsChatMessagesAndAreReadInArrivalOrder) {
   frmD_remlink->addPendingAuthReq("srvlate");
   EXPECT_EQ(alice.command("NOTIFY text=" + hubtest::controlValue("CHATMESSAGE 77 STATUS RECEIVED")),
             "OK");
-  EXPECT_EQ(alice.command("PEER-CHAT from=srvlate text=" +
-                          hubtest::controlValue("authresponse{" +
-                                                std::string(AUTH_ANSWER_ALREADY_ADMINISTRATOR) +
-                                                "}")),
-            "OK");
+  EXPECT_EQ(
+      alice.command("PEER-CHAT from=srvlate text=" +
+                    hubtest::controlValue("authresponse{" +
+                                          std::string(AUTH_ANSWER_ALREADY_ADMINISTRATOR) + "}")),
+      "OK");
   ASSERT_TRUE(runUntil([&] { return frmD_remlink->isRemoteServer("srvlate"); }))
       << logic_->memoErrors->Lines()->Text();
   const std::string later = logic_->memoErrors->Lines()->Text();
@@ -382,7 +383,8 @@ TEST_F(RemlinkForms, AnswersArriveAsChatMessagesAndAreReadInArrivalOrder) {
                        "77: "),
             std::string::npos)
       << later;
-  EXPECT_NE(later.find("Invalid message ID"), std::string::npos) << later;}
+  EXPECT_NE(later.find("Invalid message ID"), std::string::npos) << later;
+}
 
 TEST_F(RemlinkForms, ShownAgainStartsNothingAgain) {
   startProgram();
