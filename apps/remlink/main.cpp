@@ -1,7 +1,8 @@
 // Remlink, the remote client: the program block. It registers the programs' broadcast messages,
-// makes the forms that are built in their designed order (the main window first, the others
-// skipped with a debug line) and runs the message loop; the main window's start-up shows the
-// logic form, whose start-up brings the client up. Its exit code is the application's.
+// makes the forms that are built in their designed order (the main window first, the driving
+// screen second, the others not built skipped with a debug line), joins them, and runs the
+// message loop; the main window's start-up docks the driving screen and the logic form and shows
+// the logic form, whose start-up brings the client up. Its exit code is the application's.
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -10,6 +11,7 @@
 #include "client/curqs_form.h"
 #include "client/dataset_manager_remlink.h"
 #include "client/launch_skype_form.h"
+#include "client/mini_nav_form.h"
 #include "client/remlink_logic_form.h"
 #include "client/remlink_true_main_form.h"
 #include "plat/debug_output.h"
@@ -21,6 +23,7 @@
 #include "shellkit/safe_message_dialog.h"
 #include "skype/datam_global.h"
 #include "skype/frm_request_result_manager_for_skype.h"
+#include "skype/skype_link_registration.h"
 #include "vcl/application.h"
 #include "webui/face_switch.h"
 #include "webui/web_face.h"
@@ -59,12 +62,18 @@ int main(int argc, char** argv) {
   installRemlinkExceptionHandler();
   addKitStateDescribers();
   std::unique_ptr<webui::WebFace> webFace = webui::startFace(face.kind, stdout);
+  // The Skype link's services come before the first form that makes a request result manager
+  // (the driving screen).
+  registerSkypeLinkServices();
   TfrmRemlinkTrueMain* frmRemlinkTrueMain = nullptr;
   Application->CreateForm(frmRemlinkTrueMain);
-  skipped("TfrmMiniNav");
+  TfrmMiniNav* frmMiniNav = nullptr;
+  Application->CreateForm(frmMiniNav);
+  frmRemlinkTrueMain->setMiniNavForm(frmMiniNav);
   TfrmMain* logicForm = nullptr;
   Application->CreateForm(logicForm);
   frmRemlinkTrueMain->setLogicForm(logicForm);
+  logicForm->setMiniNavForm(frmMiniNav);
   skipped("TfrmManualSkypeAuthorization");
   skipped("TfrmAbout");
   TfrmLaunchSkype* frmLaunchSkype = nullptr;
@@ -79,6 +88,11 @@ int main(int argc, char** argv) {
   TfrmRequestResultManagerForSkype* frmRequestResultManagerForSkype = nullptr;
   Application->CreateForm(frmRequestResultManagerForSkype);
   logicForm->setSkypeRequestResultManagerForm(frmRequestResultManagerForSkype);
+  // The driving screen's request events go to the Skype request result manager's form, which is
+  // made after the driving screen and so freed before it: it never holds them past their form.
+  frmMiniNav->vsi_HandOffRRMEvents = [frmRequestResultManagerForSkype](TRRMEvents* events) {
+    frmRequestResultManagerForSkype->setRRMEvents(events);
+  };
   skipped("TfrmDSANeedTwoSkypeAccounts");
   skipped("TfrmWizardSelectRemoteServer");
   Application->CreateForm(frmD_remlink);

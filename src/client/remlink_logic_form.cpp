@@ -2,7 +2,10 @@
 
 #include <memory>
 
+#include "client/curqs_form.h"
 #include "client/dataset_manager_remlink.h"
+#include "client/mini_nav_form.h"
+#include "crossthread/pcs_errors.h"
 #include "foundation/logs/component_log.h"
 #include "foundation/logs/errors_log.h"
 #include "foundation/messaging/application_closing.h"
@@ -11,14 +14,19 @@
 #include "foundation/system/controls_windows.h"
 #include "foundation/telepresence/authorization_answers.h"
 #include "foundation/telepresence/telepresence_services.h"
+#include "foundation/text/skype_data_fields.h"
 #include "plat/debug_output.h"
+#include "plat/messages.h"
 #include "plat/thread.h"
 #include "requests/formatted_error_message.h"
 #include "requests/request_step_subscribers.h"
 #include "requests/rqs_error_details.h"
 #include "rtl/exception.h"
+#include "rtl/strings.h"
+#include "rtl/sysutils.h"
 #include "skype/frm_request_result_manager_for_skype.h"
 #include "skype/skype_comm_manager_interface.h"
+#include "skype/skype_event_accessors.h"
 #include "skype/skype_link_registration.h"
 #include "vcl/application.h"
 #include "vcl/dialogs.h"
@@ -31,6 +39,7 @@ constexpr const char* kStartUp = "(TfrmMain.WMAppStartup) ";
 constexpr const char* kChain = "(TfrmMain.WMGlobalInitComplete) ";
 constexpr const char* kShutDown = "(TfrmMain.shutDownForm) ";
 constexpr const char* kLive = "(TfrmMain.rqsProcessLiveAuthResponses) ";
+constexpr const char* kChatWorker = "(TfrmMain.procsimProcessChatMsgNotificationsThreadExecute) ";
 
 constexpr const char* kBarrierFailure =
     "(TfrmMain.WMGlobalInitComplete) Global initialization failed.  The following objects have "
@@ -128,7 +137,28 @@ void TfrmMain::startUpForm() {
   traceStep(s + "5. Start-up barrier started (" + std::to_string(REMLINK_BARRIER_TIME_OUT_SECONDS) +
             " s).");
   chatNotifications_ = getGlobalChatMsgReceivedNotifyCollection();
+  // The worker holds the queue itself and this form's window only as where its failures go.
+  const IPtr<ISkypeChatMsgReceivedNotifyCollection> queue = chatNotifications_;
+  const HWND window = Handle();
+  procsimProcessChatMsgNotifications->OnThreadExecute = [queue,
+                                                         window](TProceduralCallSimulator* self) {
+    procsimProcessChatMsgNotificationsThreadExecute(self, *queue, window);
+  };
   traceStep(s + "6. Chat notification queue fetched.");
+}
+
+void TfrmMain::setMiniNavForm(TfrmMiniNav* form) {
+  if (miniNav_) miniNav_->RemoveFreeNotification(this);
+  miniNav_ = form;
+  if (!miniNav_) return;
+  miniNav_->FreeNotification(this);
+  miniNav_->setCommandRequestResultManager(
+      IPtr<IManageRequestSteps>(static_cast<IManageRequestSteps*>(frameRequestResultManager1)));
+}
+
+void TfrmMain::Notification(TComponent* AComponent, TOperation Operation) {
+  TShellForm::Notification(AComponent, Operation);
+  if (Operation == opRemove && AComponent == miniNav_) miniNav_ = nullptr;
 }
 
 void TfrmMain::onBarrierTimeOut(const TDynamicWinControlsArray& pending,
@@ -167,9 +197,7 @@ void TfrmMain::runStartChain() {
   TExtendedResourceID chatResource;
   newLocalExtendedResourceID(chatResource);
   rqsProcessChatMsgReceivedNotify->executeSkype(chatResource, false);
-  traceStep(s +
-            "5. Chat-message monitor started; its worker is not built yet: the reports are "
-            "queued unread.");
+  traceStep(s + "5. Chat-message monitor started.");
   TExtendedResourceID liveResource;
   newLocalExtendedResourceID(liveResource);
   rqsProcessLiveAuthResponses->executeRegular(
@@ -188,19 +216,27 @@ void TfrmMain::bindMonitors() {
   rqsProcessChatMsgReceivedNotify->vsi_OnExecuteStep = [](const IPtr<IPostMessageUserData>&) {
     OutputDebugString("Authorization request response message monitor is starting.");
   };
-  rqsProcessChatMsgReceivedNotify->vsi_OnProcessSkypeResults =
-      [this](const IPtr<ISkypeEvent>& event, bool& bRequestStepFinished) {
-        // The monitor lives until the program ends.
-        bRequestStepFinished = false;
-        IPtr<ISKD_ChatMsgIDReceivedNotify> report;
-        if (!event || !Supports<ISKD_ChatMsgIDReceivedNotify>(event->getSkypeData().get(), report))
-          return;
-        // A report already queued is the same message told twice: one is enough.
-        if (!chatNotifications_ || chatNotifications_->contains(report->getChatMessageID())) return;
-        // The worker that reads them needs the commonly used request steps' chat queries,
-        // which are not built yet: the reports wait in the queue.
-        chatNotifications_->add(report->getChatMessageID(), report);
-      };
+  rqsProcessChatMsgReceivedNotify->vsi_OnProcessSkypeResults = [this](
+                                                                   const IPtr<ISkypeEvent>& event,
+                                                                   bool& bRequestStepFinished) {
+    // The monitor lives until the program ends.
+    bRequestStepFinished = false;
+    // Skype announces a new chat message as its STATUS, unasked.
+    IPtr<ISKD_ChatMsgIDReceivedNotify> report;
+    if (!getChatMsgIDReceivedNotify(
+            event, "(TfrmMain.rqsProcessChatMsgReceivedNotifyvsi_OnProcessSkypeResults)", report))
+      return;
+    // A report already queued is the same message told twice: one is enough.
+    if (!chatNotifications_ || chatNotifications_->contains(report->getChatMessageID())) return;
+    chatNotifications_->add(report->getChatMessageID(), report);
+    // The worker starts with the first report and is woken for each one after it.
+    try {
+      procsimProcessChatMsgNotifications->start();
+    } catch (const Exception& E) {
+      // The report stays queued; the monitor lives on for the next one.
+      showError(E.Message, "(" + E.ClassName() + ")");
+    }
+  };
 
   rqsProcessLiveAuthResponses->vsi_OnExecuteStep = [this](const IPtr<IPostMessageUserData>&) {
     getGlobalRequestStepSubscribers()->subscribe(
@@ -245,6 +281,66 @@ void TfrmMain::acceptAuthorizationResponse(const IPtr<ISkypeAuthorizationRespons
 
 void TfrmMain::showError(const std::string& text, const std::string& className) {
   memoErrors->Lines()->Add(className + " " + text);
+  if (miniNav_) miniNav_->commands().showError(text, className);
+}
+
+void TfrmMain::procsimProcessChatMsgNotificationsThreadExecute(
+    TProceduralCallSimulator* simulator, ISkypeChatMsgReceivedNotifyCollection& queue,
+    HWND errorWindow) {
+  const IPtr<ISKD_ChatMsgIDReceivedNotify> report = queue.takeFirst();
+  if (!report) {
+    // The GUI thread's start() for a new report, and the shut-down, end the wait at once.
+    if (!simulator->isShuttingDown())
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, REMLINK_CHAT_WORKER_IDLE_MS, QS_ALLINPUT);
+    return;
+  }
+  try {
+    processChatMsgNotification(simulator, report);
+  } catch (const EPCSWorkerThreadAbort&) {
+    // The simulator is shutting down: the worker's own end.
+    throw;
+  } catch (const Exception& E) {
+    if (simulator->isShuttingDown() || isApplicationClosing()) return;
+    const std::string text = kChatWorker + std::string("Chat message ") +
+                             report->getChatMessageID() + ": " + E.ClassName() + ": " + E.Message;
+    OutputDebugString(text);
+    PostMessageWithUserDataIntf(errorWindow, WM_ERROR_TO_MAIN_FORM, POSTED_WPARAM_INTERFACE,
+                                IPtr<IPostMessageUserData>(new TPostMessageUserData(text)));
+  }
+}
+
+void TfrmMain::processChatMsgNotification(TProceduralCallSimulator* simulator,
+                                          const IPtr<ISKD_ChatMsgIDReceivedNotify>& report) {
+  auto* curqs = dynamic_cast<TfrmCURQS*>(getGlobalCURQSForm());
+  if (!curqs)
+    throw Exception(kChatWorker +
+                    std::string("The commonly used request steps form is unassigned."));
+  if (!frmD_remlink)
+    throw Exception(kChatWorker + std::string("The client dataset manager is unassigned."));
+  const std::string chatMessageID = report->getChatMessageID();
+  const std::string author = Trim(curqs->wrapsim_getChatMessageAuthor(
+      simulator, chatMessageID, REMLINK_CHAT_QUERY_TIME_OUT_SECONDS));
+  if (author.empty()) throw Exception(kChatWorker + std::string("The chat author field is empty."));
+  // The pending requests are the GUI thread's table: the worker asks for the names through the
+  // thread-safe step, which also lets an expired request go.
+  const TDynamicStringArray pending =
+      frmD_remlink->wrapsim_CheckForPendingAuthReqs(simulator, REMLINK_CHAT_QUERY_TIME_OUT_SECONDS);
+  bool isPending = false;
+  for (const std::string& server : pending) isPending = isPending || AnsiSameText(server, author);
+  if (!isPending) return;
+  const std::string body = curqs->wrapsim_getChatMessageBody(simulator, chatMessageID,
+                                                             REMLINK_CHAT_QUERY_TIME_OUT_SECONDS);
+  TDynamicNameValuePairArray fields;
+  parseSkypeDataFields(body, fields);
+  for (const TNameValuePair& field : fields) {
+    if (field.name != AUTH_RESPONSE_FIELD_NAME) continue;
+    TExtendedResourceID resource;
+    getLocalExtendedResourceID(resource);
+    getGlobalRequestStepSubscribers()->notifySubscribers(
+        resource, IPtr<IPostMessageUserData>(new TSkypeAuthorizationResponse(
+                      chatMessageID, author, report, body, field.value)));
+    return;
+  }
 }
 
 void TfrmMain::WMErrorLog(TMessage& Message) {
@@ -288,7 +384,15 @@ void TfrmMain::shutDownForm() {
   if (!liveRequestID.empty()) getGlobalRequestStepSubscribers()->unsubscribe(liveRequestID);
   rqsProcessLiveAuthResponses->cleanUp();
   rqsProcessChatMsgReceivedNotify->cleanUp();
+  // The worker ends before the queue is let go (it holds its own reference meanwhile).
+  try {
+    procsimProcessChatMsgNotifications->cleanUp();
+  } catch (const Exception& E) {
+    OutputDebugString(std::string(kShutDown) + E.Message);
+  }
   chatNotifications_ = nullptr;
+  // The driving screen's commands no longer run on this form's result manager.
+  if (miniNav_) miniNav_->setCommandRequestResultManager(nullptr);
   // The barrier lets go of this form's result manager, which goes with the form.
   IPtr<IShutdownNotification> barrier;
   if (Supports<IShutdownNotification>(barrier_.get(), barrier)) barrier->notifyShutdown();

@@ -5,14 +5,19 @@
 // that exist, the chat-message monitor, the live-response monitor and the welcome page. When the
 // barrier times out, the names of the participants that did not report in are shown and the
 // chain runs all the same. The chat-message monitor queues every received chat message's report
-// (its worker, which reads them, comes with the commonly used request steps' chat queries); the
-// live-response monitor adds a server that answered an access request only when its answer
-// grants access; a refusal is shown and adds nothing. Error texts posted to the main window
-// (0x40E) and unhandled exceptions are shown on the Errors tab.
+// and wakes its worker, which takes the reports in the order they arrived, asks Skype (through
+// the commonly used request steps) for each message's author and, when the author is a server
+// with a pending access request, for its body; an "authresponse" field in it goes as a
+// TSkypeAuthorizationResponse to the subscribed live-response monitor, which adds the server
+// only when the answer grants access; a refusal is shown and adds nothing. Error texts posted to
+// the main window (0x40E), unhandled exceptions and the worker's failures are shown on the
+// Errors tab and on the driving screen's.
 //
-// GUI thread only; the chat notification queue may be read by a worker thread. Nothing here
-// shows a dialog except the barrier's failure; nothing is sent off the machine but the Skype
-// commands.
+// GUI thread only, except the chat worker's pass (procsimProcessChatMsgNotificationsThreadExecute),
+// which runs on its simulator's worker thread and touches no form: it reaches Skype and the
+// client's tables only through thread-safe request steps and posts its failures to this form.
+// Nothing here shows a dialog except the barrier's failure; nothing is sent off the machine but
+// the Skype commands.
 #include <string>
 #include <vector>
 
@@ -28,10 +33,15 @@
 #include "vcl/memo.h"
 #include "vcl/tab_controls.h"
 
+class TfrmMiniNav;
 class TfrmRequestResultManagerForSkype;
 
 // How long the start-up barrier waits for its participants.
 inline constexpr int32_t REMLINK_BARRIER_TIME_OUT_SECONDS = 5;
+// What each of the chat worker's Skype and table queries may take.
+inline constexpr int32_t REMLINK_CHAT_QUERY_TIME_OUT_SECONDS = 30;
+// How long the chat worker waits for a report when none is queued (a new one ends the wait).
+inline constexpr DWORD REMLINK_CHAT_WORKER_IDLE_MS = 1000;
 // The client's caller text when it attaches to Skype at start-up.
 inline constexpr const char* REMLINK_STARTUP_CALLER_LABEL = "(STARTUP)";
 inline constexpr const char* REMLINK_LOGIC_FORM_CAPTION = "REMLINK";
@@ -62,6 +72,10 @@ class TfrmMain : public TShellForm {
   void setSkypeRequestResultManagerForm(TfrmRequestResultManagerForSkype* form) {
     skypeRequestResultManagerForm_ = form;
   }
+  // The driving screen: its Errors tab shows this form's errors, and its command steps run on
+  // this form's request result manager (the program block hands it in; nil: none). The form
+  // lets go of it when it is freed first.
+  void setMiniNavForm(TfrmMiniNav* form);
   // What the chain's last step runs: the main window's welcome page (nil: none).
   void setShowWelcomePage(std::function<void()> showWelcomePage) {
     showWelcomePage_ = std::move(showWelcomePage);
@@ -75,8 +89,7 @@ class TfrmMain : public TShellForm {
   // Once for the life of the form (close, then destroy, runs it once).
   void shutDownForm();
 
-  // Shows an error text on the Errors tab under its class name (the driving screen's Errors
-  // tab takes its place once that screen exists).
+  // Shows an error text under its class name on the Errors tab and on the driving screen's.
   void showError(const std::string& text, const std::string& className);
   // The error text of a posted object (0x40E): ignored while the application closes; no object
   // raises "(TfrmMain.errorLog) Received interface pointer was unassigned.".
@@ -88,9 +101,23 @@ class TfrmMain : public TShellForm {
   // server (alerting the user); any other is shown as a refusal and adds nothing.
   void acceptAuthorizationResponse(const IPtr<ISkypeAuthorizationResponse>& response);
 
+  // One pass of the chat worker (its simulator's worker thread only): takes the report that
+  // arrived first and reads it; with none queued waits up to REMLINK_CHAT_WORKER_IDLE_MS for one.
+  // A failure to read one report is posted to errorWindow (0x40E) and the next pass goes on.
+  static void procsimProcessChatMsgNotificationsThreadExecute(
+      TProceduralCallSimulator* simulator, ISkypeChatMsgReceivedNotifyCollection& queue,
+      HWND errorWindow);
+  // Reads one report (worker thread): the author, then, for a server with a pending request,
+  // the body; an "authresponse" field goes to every subscribed request step. Raises what a
+  // query raised; a blank author raises "(TfrmMain.procsimProcessChatMsgNotificationsThreadExecute)
+  // The chat author field is empty.".
+  static void processChatMsgNotification(TProceduralCallSimulator* simulator,
+                                         const IPtr<ISKD_ChatMsgIDReceivedNotify>& report);
+
  protected:
   void startUpForm() override;
   void closeForm(bool wasStarted) override;
+  void Notification(TComponent* AComponent, TOperation Operation) override;
 
  private:
   void WMGlobalInitializationComplete(TMessage& Message);
@@ -102,6 +129,7 @@ class TfrmMain : public TShellForm {
 
   IPtr<ISkypeChatMsgReceivedNotifyCollection> chatNotifications_;
   TfrmRequestResultManagerForSkype* skypeRequestResultManagerForm_ = nullptr;
+  TfrmMiniNav* miniNav_ = nullptr;
   std::function<void()> showWelcomePage_;
   IPtr<IGlobalInitialization> barrier_;
   std::vector<std::string> trace_;

@@ -1,5 +1,6 @@
 #include "client/remlink_true_main_form.h"
 
+#include "client/mini_nav_form.h"
 #include "client/remlink_logic_form.h"
 #include "foundation/messaging/application_closing.h"
 #include "foundation/messaging/object_registry.h"
@@ -41,9 +42,7 @@ TfrmRemlinkTrueMain::TfrmRemlinkTrueMain(TComponent* AOwner) : TShellForm(AOwner
   embedMain = addControl<TPanel>(tabDebug, "embedMain");
   tabWelcome = newTabSheet(this, pagHolder, "tabWelcome", "Welcome");
   pagHolder->OnChange = [this](TObject*) {
-    if (pagHolder->ActivePage() == tabMiniNavigator)
-      traceStep(std::string(kMenus) +
-                "The Vova Zurizovez is not built yet: no page control to show.");
+    if (pagHolder->ActivePage() == tabMiniNavigator) miniNavigatorTabShown();
   };
 
   MainMenu1 = new TMainMenu(this);
@@ -65,8 +64,7 @@ TfrmRemlinkTrueMain::TfrmRemlinkTrueMain(TComponent* AOwner) : TShellForm(AOwner
   mnuDebugSettings = addMenuItem(mnuDebug, "mnuDebugSettings", "--- Debug Settings ---", nullptr);
   mnuShowDebugTabs = addMenuItem(mnuDebug, "mnuShowDebugTabs", "Show Debug Tabs", [this] {
     mnuShowDebugTabs->SetChecked(!mnuShowDebugTabs->Checked());
-    traceStep(std::string(kMenus) +
-              "The Vova Zurizovez is not built yet: its debug tabs are not there to show.");
+    if (miniNav_) miniNav_->showDebugTabs(mnuShowDebugTabs->Checked());
   });
 
   mnuHelp = addMenuItem(root, "mnuHelp", "&Help", nullptr);
@@ -133,8 +131,10 @@ void TfrmRemlinkTrueMain::startUpForm() {
   traceStep(s + "4. User signature ensured.");
   traceStep(s + "5. Started.");
   if (logicForm_) makeFormAChildOf(logicForm_, tabDebug, true);
+  if (miniNav_) makeFormAChildOf(miniNav_, tabMiniNavigator, true);
   traceStep(s + (logicForm_ ? "6. Logic form docked into Debug" : "6. No logic form to dock") +
-            "; the Vova Zurizovez is not built yet: nothing docked into Mini-Navigator.");
+            (miniNav_ ? "; the Vova Zurizovez docked into Mini-Navigator."
+                      : "; no Vova Zurizovez to dock."));
   traceStep(s + "7. Frame start-up messages go out with the start-up.");
   showDebugTab();
   if (logicForm_) {
@@ -144,7 +144,25 @@ void TfrmRemlinkTrueMain::startUpForm() {
   traceStep(s + "8. Debug tab active" + (logicForm_ ? "; logic form shown." : "."));
 }
 
-void TfrmRemlinkTrueMain::showMiniNavigatorTab() { pagHolder->SetActivePage(tabMiniNavigator); }
+void TfrmRemlinkTrueMain::setMiniNavForm(TfrmMiniNav* form) {
+  if (miniNav_) miniNav_->RemoveFreeNotification(this);
+  miniNav_ = form;
+  if (miniNav_) miniNav_->FreeNotification(this);
+}
+
+void TfrmRemlinkTrueMain::Notification(TComponent* AComponent, TOperation Operation) {
+  TShellForm::Notification(AComponent, Operation);
+  if (Operation == opRemove && AComponent == miniNav_) miniNav_ = nullptr;
+}
+
+void TfrmRemlinkTrueMain::showMiniNavigatorTab() {
+  pagHolder->SetActivePage(tabMiniNavigator);
+  miniNavigatorTabShown();
+}
+
+void TfrmRemlinkTrueMain::miniNavigatorTabShown() {
+  if (miniNav_) PostMessage(miniNav_->Handle(), WM_MININAV_SHOW_PAGES, 0, 0);
+}
 
 void TfrmRemlinkTrueMain::showDebugTab() { pagHolder->SetActivePage(tabDebug); }
 
@@ -193,6 +211,8 @@ void TfrmRemlinkTrueMain::shutDownForm() {
   shutDown_ = true;
   const std::string s = kShutDown;
   applicationClosing.store(true);
+  // From now on closing the driving screen closes it instead of hiding it.
+  if (miniNav_) miniNav_->setProgramShuttingDown(true);
   traceStep(s + "a. The application is closing; window position saved; status text cleared.");
   cleanUpApplication();
   traceStep(s + "b. Shut-down notifications sent.");

@@ -3,7 +3,9 @@
 // right (Mini-Navigator, Debug, Welcome) holds the driving screen, the logic form and the
 // welcome page; the main menu carries the settings, debug and help items. Its start-up (on the
 // first show, once) restores the window, sets the versioned caption, ensures the user
-// signature, docks the logic form into "Debug" and shows it, which starts the client. The
+// signature, docks the driving screen into "Mini-Navigator" (which starts it) and the logic form
+// into "Debug" and shows the logic form, which starts the client; switching to "Mini-Navigator"
+// has the driving screen show its pages, and "Show Debug Tabs" shows its debug tabs. The
 // welcome page is fetched only when the maker's web site is set, with every value of its
 // address URL-encoded; a navigation of the page to another site opens in the default browser.
 // Error texts posted to this window (0x40E) go to the logic form's Errors tab. Closing or
@@ -22,6 +24,7 @@
 #include "vcl/tab_controls.h"
 
 class TfrmMain;
+class TfrmMiniNav;
 class TfrmComponentLogs;
 
 inline constexpr const char* REMLINK_CAPTION = "Remlink";
@@ -68,6 +71,8 @@ class TfrmRemlinkTrueMain : public TShellForm {
 
   // The forms the window docks or shows (the program block hands them in; nil: none).
   void setLogicForm(TfrmMain* form) { logicForm_ = form; }
+  // The driving screen; the window lets go of it when it is freed first.
+  void setMiniNavForm(TfrmMiniNav* form);
   void setComponentLogsForm(TfrmComponentLogs* form) { componentLogsForm_ = form; }
 
   void showMiniNavigatorTab();
@@ -89,6 +94,7 @@ class TfrmRemlinkTrueMain : public TShellForm {
  protected:
   void startUpForm() override;
   void closeForm(bool wasStarted) override;
+  void Notification(TComponent* AComponent, TOperation Operation) override;
 
  private:
   TMenuItem* addMenuItem(TMenuItem* parent, const std::string& name, const std::string& caption,
@@ -97,10 +103,13 @@ class TfrmRemlinkTrueMain : public TShellForm {
   TMenuItem* addNotBuiltItem(TMenuItem* parent, const std::string& name, const std::string& caption,
                              const std::string& target);
   void showComponentLogs();
+  // The driving screen shows its pages when its tab is shown.
+  void miniNavigatorTabShown();
   void WMErrorToMainForm(TMessage& Message);
   void traceStep(const std::string& line);
 
   TfrmMain* logicForm_ = nullptr;
+  TfrmMiniNav* miniNav_ = nullptr;
   TfrmComponentLogs* componentLogsForm_ = nullptr;
   std::string welcomePageAddress_;
   std::vector<std::string> trace_;

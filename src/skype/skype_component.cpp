@@ -6,8 +6,8 @@
 #include "plat/debug_output.h"
 #include "plat/windows.h"
 #include "rtl/sysutils.h"
-#include "skype/skype_comm_manager_interface.h"
 #include "skype/skype_chat_parsers.h"
+#include "skype/skype_comm_manager_interface.h"
 #include "skype/skype_event_accessors.h"
 #include "skype/skype_vocabulary.h"
 
@@ -17,11 +17,6 @@ const char* const kEventsWhere = "(TSkypeComponent.WMHandleSkypeEvents)";
 
 bool isDesigning(const TComponent& component) {
   return (component.ComponentState() & csDesigning) != 0;
-}
-
-// The chat message statuses that announce a new chat message ID.
-bool isNewChatMessageStatus(const std::string& value) {
-  return value == "RECEIVED" || value == "SENT";
 }
 
 }  // namespace
@@ -138,19 +133,9 @@ void TSkypeComponent::handleSkypeEvent(const IPtr<ISkypeEvent>& event) {
       vsi_OnVideoHasStarted(this, video);
     return;
   }
-  IPtr<ISKD_ChatMessagePropertyValue> chatProperty;
-  if (querySkypeEventData(event, chatProperty) && chatProperty->getCommandID().empty() &&
-      chatProperty->getPropertyName() == "STATUS" &&
-      isNewChatMessageStatus(VarToStr(chatProperty->getPropertyValue()))) {
-    IPtr<TSKD_ChatMsgIDReceivedNotify> notify(new TSKD_ChatMsgIDReceivedNotify());
-    const std::string source = chatProperty->getSourceString();
-    if (!notify->parseNewData(source))
-      throw Exception(std::string(kEventsWhere) +
-                      " The chat message property value string did not parse as a chat message ID "
-                      "received string: " +
-                      source);
-    if (vsi_OnChatMessageIDReceived)
-      vsi_OnChatMessageIDReceived(this, IPtr<ISKD_ChatMsgIDReceivedNotify>(notify.get()));
+  IPtr<ISKD_ChatMsgIDReceivedNotify> chatMessage;
+  if (getChatMsgIDReceivedNotify(event, kEventsWhere, chatMessage)) {
+    if (vsi_OnChatMessageIDReceived) vsi_OnChatMessageIDReceived(this, chatMessage);
     return;
   }
   IPtr<ISKD_ChatMessageBody> body;

@@ -2,6 +2,7 @@
 
 #include "rtl/exception.h"
 #include "rtl/sysutils.h"
+#include "skype/skype_chat_parsers.h"
 
 namespace {
 
@@ -250,6 +251,26 @@ bool getChatMessagePropertyValue(const IPtr<ISkypeEvent>& event, std::string& me
   messageID = property->getMessageID();
   propertyName = property->getPropertyName();
   value = VarToStr(property->getPropertyValue());
+  return true;
+}
+
+bool getChatMsgIDReceivedNotify(const IPtr<ISkypeEvent>& event, const std::string& where,
+                                IPtr<ISKD_ChatMsgIDReceivedNotify>& out) {
+  out.reset();
+  IPtr<ISKD_ChatMessagePropertyValue> property;
+  if (!querySkypeEventData(event, property) || !property->getCommandID().empty() ||
+      property->getPropertyName() != "STATUS")
+    return false;
+  const std::string status = VarToStr(property->getPropertyValue());
+  if (status != "RECEIVED" && status != "SENT") return false;
+  IPtr<TSKD_ChatMsgIDReceivedNotify> notify(new TSKD_ChatMsgIDReceivedNotify());
+  const std::string source = property->getSourceString();
+  if (!notify->parseNewData(source))
+    throw Exception(where +
+                    " The chat message property value string did not parse as a chat message ID "
+                    "received string: " +
+                    source);
+  out = IPtr<ISKD_ChatMsgIDReceivedNotify>(notify.get());
   return true;
 }
 

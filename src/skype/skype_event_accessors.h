@@ -95,3 +95,9 @@ bool isChatMessageProperty(const IPtr<ISkypeEvent>& event, const std::string& pr
 bool isChatMessageStatusReply(const IPtr<ISkypeEvent>& event, std::string& messageID,
                               std::string& status);
 bool getChatMsgsSearchResults(const IPtr<ISkypeEvent>& event, TDynamicStringArray& messageIDs);
+// The event announces a chat message of this account's (Skype's own "CHATMESSAGE <id> STATUS
+// RECEIVED" or "... STATUS SENT", no command ID): out receives the report of its ID. A text of
+// that kind the report does not parse raises "<where> The chat message property value string did
+// not parse as a chat message ID received string: <text>".
+bool getChatMsgIDReceivedNotify(const IPtr<ISkypeEvent>& event, const std::string& where,
+                                IPtr<ISKD_ChatMsgIDReceivedNotify>& out);

@@ -1,11 +1,13 @@
-// The client's main window and logic form as the program block makes them, beside the Skype
-// request result manager's form and the data module, on a desktop of the test's own: the
-// start-up steps of both forms in their order, the barrier's completion running the start
-// chain, a barrier that times out naming the participants that did not report in and the chain
-// running all the same, a second show that starts nothing again, the shut-down that runs once,
-// the menus, the welcome page (only when the maker's site is set, every value encoded) and its
-// navigation guard, and error texts posted to the main window reaching the Errors tab.
-// Time-outs run on the virtual clock.
+// The client's main window, driving screen and logic form as the program block makes them,
+// beside the Skype request result manager's form and the data module, on a desktop of the test's
+// own: the start-up steps of the forms in their order with the driving screen docked into
+// "Mini-Navigator", the barrier's completion running the start chain, a barrier that times out
+// naming the participants that did not report in and the chain running all the same, a second
+// show that starts nothing again, the shut-down that runs once, the menus, the welcome page
+// (only when the maker's site is set, every value encoded) and its navigation guard, error texts
+// posted to the main window reaching the Errors tabs, and servers' answers to access requests
+// arriving as chat messages at the Skype client stand-in (its own process) and read in the order
+// they arrived. Time-outs run on the virtual clock.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -16,6 +18,7 @@
 #include "client/curqs_form.h"
 #include "client/dataset_manager_remlink.h"
 #include "client/launch_skype_form.h"
+#include "client/mini_nav_form.h"
 #include "client/remlink_logic_form.h"
 #include "client/remlink_true_main_form.h"
 #include "client/skype_authorization_response.h"
@@ -35,6 +38,9 @@
 #include "skype/datam_global.h"
 #include "skype/frm_request_result_manager_for_skype.h"
 #include "skype/skype_chat_parsers.h"
+#include "skype/skype_comm_manager.h"
+#include "skype/skype_link_registration.h"
+#include "skype/support/memo_lines.h"
 #include "skype/support/standin_link_fixture.h"
 #include "vcl/application.h"
 #include "vcl/dialog_script.h"
@@ -74,8 +80,12 @@ class RemlinkForms : public skypetest::StandinLinkTest {
     // As in the program, the logic form shuts down while the forms it uses still live; docked
     // forms go before the window they are docked in.
     if (logic_) logic_->shutDownForm();
+    // The main window's shut-down lets every registered step go of its result manager, as when
+    // the program's window closes.
+    if (main_) main_->shutDownForm();
     FreeAndNil(rrm_);
     FreeAndNil(logic_);
+    FreeAndNil(miniNav_);
     FreeAndNil(main_);
     FreeAndNil(datam_);
     finalizeGlobalInitializationObject();
@@ -87,11 +97,20 @@ class RemlinkForms : public skypetest::StandinLinkTest {
 
   // The forms in the program block's order (those that exist), then the main window shown.
   void startProgram() {
+    // As the program block: the Skype link's services, then the client's exception handler.
+    registerSkypeLinkServices();
+    installRemlinkExceptionHandler();
     main_ = Construct<TfrmRemlinkTrueMain>(nullptr);
+    // Made by the application, as the program makes it: the main window's shut-down reaches the
+    // steps it runs.
+    Application->CreateForm(miniNav_);
+    main_->setMiniNavForm(miniNav_);
     logic_ = Construct<TfrmMain>(nullptr);
     main_->setLogicForm(logic_);
+    logic_->setMiniNavForm(miniNav_);
     rrm_ = Construct<TfrmRequestResultManagerForSkype>(nullptr);
     logic_->setSkypeRequestResultManagerForm(rrm_);
+    miniNav_->vsi_HandOffRRMEvents = [this](TRRMEvents* events) { rrm_->setRRMEvents(events); };
     frmD_remlink = Construct<TfrmD_remlink>(nullptr);
     curqs_ = Construct<TfrmCURQS>(nullptr);
     datam_ = Construct<TdatamGlobal>(nullptr);
@@ -128,6 +147,7 @@ class RemlinkForms : public skypetest::StandinLinkTest {
   std::shared_ptr<vcl::DialogScript> dialogs_;
   std::shared_ptr<vcl::DialogService> previousDialogs_;
   TfrmRemlinkTrueMain* main_ = nullptr;
+  TfrmMiniNav* miniNav_ = nullptr;
   TfrmMain* logic_ = nullptr;
   TfrmRequestResultManagerForSkype* rrm_ = nullptr;
   TdatamGlobal* datam_ = nullptr;
@@ -156,6 +176,14 @@ TEST_F(RemlinkForms, StartUpInOrderThenTheChainAfterTheBarrier) {
   EXPECT_FALSE(gUserSignature.empty());
   EXPECT_EQ(logic_->Parent(), main_->tabDebug);
   EXPECT_EQ(rrm_->Parent(), logic_->tabSkype);
+  // The driving screen is docked into its tab and started there, its debug tabs hidden.
+  EXPECT_EQ(miniNav_->Parent(), main_->tabMiniNavigator);
+  EXPECT_EQ(steps(main_->trace(), kMainStartUp + "6.").at(0),
+            " Logic form docked into Debug; the Vova Zurizovez docked into Mini-Navigator.");
+  EXPECT_TRUE(miniNav_->started());
+  EXPECT_EQ(miniNav_->Caption(), MINI_NAV_CAPTION);
+  EXPECT_EQ(miniNav_->pagMain->ActivePage(), miniNav_->tabConnect);
+  EXPECT_FALSE(miniNav_->tabComponents->TabVisible());
   // The logic form started itself from its own show, after the main window's steps.
   EXPECT_EQ(numbers(steps(logic_->trace(), kLogicStartUp)), oneTo(6));
   EXPECT_TRUE(steps(logic_->trace(), kChain).empty());
@@ -167,6 +195,13 @@ TEST_F(RemlinkForms, StartUpInOrderThenTheChainAfterTheBarrier) {
   EXPECT_EQ(main_->pagHolder->ActivePage(), main_->tabWelcome);
   EXPECT_EQ(main_->welcomePageAddress(), "");
   EXPECT_TRUE(dialogs_->shown().empty());
+
+  // Switching to "Mini-Navigator" has the driving screen show its pages.
+  miniNav_->pagMain->SetVisible(false);
+  main_->showMiniNavigatorTab();
+  EXPECT_EQ(main_->pagHolder->ActivePage(), main_->tabMiniNavigator);
+  for (int i = 0; i < 4; ++i) (*time_)->advance(0);
+  EXPECT_TRUE(miniNav_->pagMain->Visible());
 }
 
 TEST_F(RemlinkForms, FailedBarrierNamesTheMissingAndTheChainStillRuns) {
@@ -178,6 +213,10 @@ TEST_F(RemlinkForms, FailedBarrierNamesTheMissingAndTheChainStillRuns) {
   stuck->SetName("wizardStuck");
   stuck->SetParent(host);
   host->Show();
+  dialogs_->expect(vcl::applicationTitle())
+      .withText(
+          "(TGlobalInitializationObject.waitForGlobalInitializationRR) Global initialization "
+          "failed.  The following objects have not reported in yet: wizardStuck");
   dialogs_->expect(vcl::applicationTitle())
       .withText(
           "(TfrmMain.WMGlobalInitComplete) Global initialization failed.  The following "
@@ -193,10 +232,19 @@ TEST_F(RemlinkForms, FailedBarrierNamesTheMissingAndTheChainStillRuns) {
   // Attaching to Skype ran: the comm manager broadcast its discovery.
   EXPECT_EQ(steps(logic_->trace(), kChain + "1.").at(0),
             " Attaching to Skype (discovery broadcast).");
-  ASSERT_EQ(dialogs_->shown().size(), 1u);
+  // The driving screen's own barrier, started first, names it too.
+  ASSERT_EQ(dialogs_->shown().size(), 2u);
   EXPECT_TRUE(dialogs_->shown()[0].expected);
-  ASSERT_GE(logic_->memoErrors->Lines()->Count(), 1);
-  EXPECT_NE(logic_->memoErrors->Lines()->Strings(0).find("wizardStuck"), std::string::npos);
+  EXPECT_TRUE(dialogs_->shown()[1].expected);
+  // The time-out of the driving screen's barrier reaches the client's handler, not a dialog;
+  // the logic form's failure is on the Errors tabs.
+  const std::string errors = logic_->memoErrors->Lines()->Text();
+  EXPECT_NE(errors.find("(GlobalInitialization) (TfrmMain.WMGlobalInitComplete) Global "
+                        "initialization failed.  The following objects have not reported in "
+                        "yet: wizardStuck"),
+            std::string::npos)
+      << errors;
+  EXPECT_NE(miniNav_->memoErrors->Lines()->Text().find("wizardStuck"), std::string::npos);
 }
 
 // The live-response monitor reads an answer before it records a server: a granting answer adds
@@ -240,6 +288,104 @@ TEST_F(RemlinkForms, AuthorizationAnswersAreReadNotJustReceived) {
   EXPECT_TRUE(frmD_remlink->isRemoteServer("Erin"));
 }
 
+// The whole road of a server's answer: chat messages arrive at the user's Skype client (the
+// stand-in, its own process), the chat-message monitor queues their reports, the worker asks
+// Skype for each one's author and, for a server with a pending request, its body, and the
+// live-response monitor reads the "authresponse" field. The worker is held on a first report
+// (its author query's reply held back) until four more are queued: they are then read in the
+// order they arrived, 9 before 12, not in the order of their IDs as text. The worker's passes
+// wait on the virtual clock, which runs while the answers are awaited.
+TEST_F(RemlinkForms, AnswersArriveAsChatMessagesAndAreReadInArrivalOrder) {
+  Lines alerts;
+  setTelepresenceAlertsFunction([&](const std::string& text) { alerts.push_back(text); });
+  hubtest::SkypeStandinProcess& alice = startStandin("alice", {"--first-id=8"});
+  startProgram();
+  ASSERT_TRUE(runChain());
+  auto* manager = dynamic_cast<TSkypeCommManager*>(getGlobalSkypeCommManager().get());
+  ASSERT_NE(manager, nullptr);
+  ASSERT_TRUE(runUntil([&] {
+    return manager->getSkypeAPIWindow() == alice.apiWindow() &&
+           manager->getUserStatus() == "ONLINE";
+  }));
+  frmD_remlink->addPendingAuthReq("srvgrant");
+  frmD_remlink->addPendingAuthReq("SrvRefuse");
+  auto* queue = dynamic_cast<TSkypeChatMsgReceivedNotifyCollection*>(
+      getGlobalChatMsgReceivedNotifyCollection().get());
+  ASSERT_NE(queue, nullptr);
+
+  // A first message, from a stranger, holds the worker at its author query.
+  alice.fault("hold-reply match=GET%20CHATMESSAGE%208%20FROM_HANDLE count=1");
+  EXPECT_EQ(alice.command("PEER-CHAT from=mallory text=hello"), "OK");  // 8
+  ASSERT_TRUE(waitFor([&] {
+    for (const std::string& line : alice.journal())
+      if (line.find("hold-reply#1 held") != std::string::npos) return true;
+    return false;
+  })) << logic_->memoErrors->Lines()->Text();
+  const std::string grant = AUTH_ANSWER_NEW_ADMINISTRATOR;
+  const std::string refusal = "No access for you \x93sorry\x94";
+  const struct {
+    const char* from;
+    std::string text;
+  } chats[] = {
+      {"srvgrant", "Remlink access: authresponse{" + grant + "}"},  // 9
+      {"mallory", "authresponse{" + grant + "}"},                   // 10: nothing pending
+      {"srvrefuse", "AuthResponse{" + grant + "}"},                 // 11: not the field's case
+      {"srvrefuse", "authresponse{" + refusal + "} bye"},           // 12
+  };
+  for (const auto& chat : chats)
+    EXPECT_EQ(alice.command(std::string("PEER-CHAT from=") + chat.from +
+                            " text=" + hubtest::controlValue(chat.text)),
+              "OK");
+  ASSERT_TRUE(waitFor([&] { return queue->count() == 4; })) << queue->count();
+  EXPECT_TRUE(queue->contains("9"));
+  EXPECT_TRUE(queue->contains("12"));
+
+  alice.release();
+  const auto answered = [&] {
+    const std::string log = logic_->memoLog->Lines()->Text();
+    return log.find("Access granted: srvgrant") != std::string::npos &&
+           log.find("refused") != std::string::npos && queue->count() == 0;
+  };
+  ASSERT_TRUE(runUntil(answered)) << logic_->memoLog->Lines()->Text();
+  for (int i = 0; i < 8; ++i) (*time_)->advance(0);
+
+  // One row, for the grant; the refusal is shown and alerted, after the grant.
+  EXPECT_EQ(frmD_remlink->getRemoteServerNames(), (Lines{"srvgrant"}));
+  const Lines log = skypetest::memoLines(logic_->memoLog);
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(log[0], "(TfrmMain.rqsProcessLiveAuthResponses) Access granted: srvgrant");
+  EXPECT_EQ(log[1],
+            "(TfrmMain.rqsProcessLiveAuthResponses) The remote server named srvrefuse refused the "
+            "access request: " +
+                refusal);
+  EXPECT_EQ(alerts,
+            (Lines{TfrmD_remlink::buildAccessGrantedText("srvgrant"),
+                   "The remote server named srvrefuse refused the access request: " + refusal}));
+  const std::string errors = miniNav_->memoErrors->Lines()->Text();
+  EXPECT_NE(errors.find("The remote server named srvrefuse refused the access request: " + refusal),
+            std::string::npos)
+      << errors;
+
+  // A report the client cannot read (Skype knows no such message) is shown, and the worker goes
+  // on with the next one.
+  frmD_remlink->addPendingAuthReq("srvlate");
+  EXPECT_EQ(alice.command("NOTIFY text=" + hubtest::controlValue("CHATMESSAGE 77 STATUS RECEIVED")),
+            "OK");
+  EXPECT_EQ(
+      alice.command("PEER-CHAT from=srvlate text=" +
+                    hubtest::controlValue("authresponse{" +
+                                          std::string(AUTH_ANSWER_ALREADY_ADMINISTRATOR) + "}")),
+      "OK");
+  ASSERT_TRUE(runUntil([&] { return frmD_remlink->isRemoteServer("srvlate"); }))
+      << logic_->memoErrors->Lines()->Text();
+  const std::string later = logic_->memoErrors->Lines()->Text();
+  EXPECT_NE(later.find("(TfrmMain.procsimProcessChatMsgNotificationsThreadExecute) Chat message "
+                       "77: "),
+            std::string::npos)
+      << later;
+  EXPECT_NE(later.find("Invalid message ID"), std::string::npos) << later;
+}
+
 TEST_F(RemlinkForms, ShownAgainStartsNothingAgain) {
   startProgram();
   ASSERT_TRUE(runChain());
@@ -266,6 +412,10 @@ TEST_F(RemlinkForms, CloseThenDestroyShutsDownOnce) {
   FreeAndNil(rrm_);
   FreeAndNil(logic_);
   EXPECT_EQ(steps(logicTrace, "(TfrmMain.shutDownForm) ").size(), 1u);
+  // Once the program shuts down, closing the driving screen closes it instead of hiding it.
+  miniNav_->Close();
+  EXPECT_TRUE(miniNav_->isShutDown());
+  FreeAndNil(miniNav_);
   const Lines trace = main_->trace();
   FreeAndNil(main_);
   EXPECT_EQ(numbers(steps(trace, "(TfrmRemlinkTrueMain.shutDownForm) ")),
@@ -294,10 +444,17 @@ TEST_F(RemlinkForms, MenusInTheirOrderWithTheirActions) {
 
   main_->mnuSetHeight600->Click();
   EXPECT_EQ(main_->Height(), REMLINK_SET_HEIGHT_PIXELS);
+  // "Show Debug Tabs" shows and hides the driving screen's debug tabs.
   main_->mnuShowDebugTabs->Click();
   EXPECT_TRUE(main_->mnuShowDebugTabs->Checked());
+  for (TTabSheet* sheet : {miniNav_->tabComponents, miniNav_->tabRobotCommands,
+                           miniNav_->tabRRMForLocalMode, miniNav_->tabStateMachineStatuses})
+    EXPECT_TRUE(sheet->TabVisible()) << sheet->Name();
+  EXPECT_TRUE(miniNav_->chkSuppressRobotCmds->Visible());
   main_->mnuShowDebugTabs->Click();
   EXPECT_FALSE(main_->mnuShowDebugTabs->Checked());
+  EXPECT_FALSE(miniNav_->tabComponents->TabVisible());
+  EXPECT_FALSE(miniNav_->chkSuppressRobotCmds->Visible());
 
   // Items whose targets are not built say so, one line each.
   struct Case {
@@ -381,6 +538,11 @@ TEST_F(RemlinkForms, ErrorTextsPostedToTheMainWindowReachTheErrorsTab) {
   EXPECT_EQ(logic_->memoErrors->Lines()->Text(), "(WMErrorLog) " + std::string(23, '-') +
                                                      "\r\nSock\x93"
                                                      "et\r\n");
+  // The driving screen's Errors tab shows it too, under its class name.
+  EXPECT_EQ(miniNav_->memoErrors->Lines()->Text(), std::string(23, '-') +
+                                                       "\r\nSock\x93"
+                                                       "et\r\nException class name: "
+                                                       "(WMErrorLog)\r\n");
 
   // Once the program closes, they are dropped.
   applicationClosing = true;

@@ -1,6 +1,7 @@
 // The Remlink program as a process of its own on a private desktop, beside the Skype client
-// stand-in of its user's account in its own process: it starts, runs its start chain, attaches
-// to the client the stand-in runs, and ends with exit code 0 when its main window gets
+// stand-in of its user's account in its own process: it starts, makes its forms in their order
+// with the driving screen docked into the main window, runs its start chain, attaches to the
+// client the stand-in runs, and ends with exit code 0 when its main window gets
 // WM_CLOSE, its shut-down run once. Every wait is a real-time wait on the two processes; this
 // test runs no clock of its own.
 #include <gtest/gtest.h>
@@ -30,6 +31,13 @@ TEST_F(RemlinkProgram, AttachesToItsAccountAndEndsWithZeroOnClose) {
   EXPECT_FALSE(alice.waitForJournal("CURRENTUSERHANDLE alice", 15000).empty())
       << remlink.outputText();
   EXPECT_TRUE(remlink.printed("(TfrmMain.WMAppStartup) 3. Client datasets opened."))
+      << remlink.outputText();
+  // The driving screen is made second and docked at the main window's start-up.
+  EXPECT_TRUE(
+      remlink.printed("(TfrmRemlinkTrueMain.WMAppStartup) 6. Logic form docked into Debug; the "
+                      "Vova Zurizovez docked into Mini-Navigator."))
+      << remlink.outputText();
+  EXPECT_FALSE(remlink.printed("(Remlink) Form not built yet, skipped: TfrmMiniNav"))
       << remlink.outputText();
 
   const HWND main = plat::FindWindowByTitlePrefix("", REMLINK_CAPTION_PREFIX);

@@ -6,6 +6,7 @@
 
 #include "common/raised.h"
 #include "foundation/text/skype_data_fields.h"
+#include "skype/skype_chat_parsers.h"
 #include "skype/skype_classlet_gauntlet.h"
 #include "skype/skype_event_accessors.h"
 #include "skype/skype_simple_parsers.h"
@@ -303,6 +304,33 @@ TEST(SkypeEventAccessors, ChatMessageAccessors) {
   EXPECT_EQ(ids, (TDynamicStringArray{"1", "2"}));
   EXPECT_FALSE(getChatMsgsSearchResults(eventOf("MESSAGE 1 BODY x"), ids));
   EXPECT_TRUE(ids.empty());
+}
+
+// Skype's unasked announcement of a chat message is read as the report of its ID; a reply to a
+// command, another status or another property is not one.
+TEST(SkypeEventAccessors, ChatMessageAnnouncements) {
+  const struct {
+    const char* text;
+    const char* id;  // nullptr: not an announcement
+  } cases[] = {
+      {"CHATMESSAGE 12 STATUS RECEIVED", "12"},
+      {"CHATMESSAGE 9 STATUS SENT", "9"},
+      {"#3 CHATMESSAGE 12 STATUS RECEIVED", nullptr},
+      {"CHATMESSAGE 12 STATUS READ", nullptr},
+      {"CHATMESSAGE 12 BODY RECEIVED", nullptr},
+      {"CHATMESSAGES 1, 2", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    IPtr<ISKD_ChatMsgIDReceivedNotify> report(new TSKD_ChatMsgIDReceivedNotify());
+    EXPECT_EQ(getChatMsgIDReceivedNotify(eventOf(c.text), "(here)", report), c.id != nullptr);
+    if (c.id)
+      EXPECT_EQ(report->getChatMessageID(), c.id);
+    else
+      EXPECT_FALSE(report);
+  }
+  IPtr<ISKD_ChatMsgIDReceivedNotify> none;
+  EXPECT_FALSE(getChatMsgIDReceivedNotify(Event(), "(here)", none));
 }
 
 TEST(SkypeEventAccessors, QueryAndConversion) {
