@@ -68,6 +68,7 @@ void TframeEmoTrainButtonWithStatus::makeComponents() {
 void TframeEmoTrainButtonWithStatus::bindTrainingEvents() {
   emoComp->vsi_OnEmoTrainingStartedEvent = [this](TVSI_EmotivComponent*,
                                                   const IPtr<IEmoTrainingLine>&, bool&) {
+    trainingAborted_ = false;
     setStatusText("Training...");
     frameLEDWithStatus_all->setLEDColor(0);
     frameLEDWithStatus_all->setBlinkSpeed(1);
@@ -81,10 +82,18 @@ void TframeEmoTrainButtonWithStatus::bindTrainingEvents() {
   };
   emoComp->vsi_OnEmoTrainingFailedEvent = [this](TVSI_EmotivComponent*,
                                                  const IPtr<IEmoTrainingLine>&, bool&) {
+    trainingAborted_ = false;
     endTraining("Training FAILED");
   };
   emoComp->vsi_OnEmoTrainingSucceededEvent = [this](TVSI_EmotivComponent*,
                                                     const IPtr<IEmoTrainingLine>&, bool&) {
+    if (trainingAborted_) {
+      // Stopped by the user: the result is thrown away without asking.
+      trainingAborted_ = false;
+      publisher()->rejectTraining(0);
+      endTraining("Training ABORTED.");
+      return;
+    }
     setStatusText("Training SUCCEEDED");
     if (MessageDlg("Do you want to accept this training session?", mtConfirmation, mbYesNo, 0) ==
         mrYes) {
@@ -182,7 +191,9 @@ void TframeEmoTrainButtonWithStatus::countdownTick() {
 void TframeEmoTrainButtonWithStatus::cmdTrainClick(TStartStopBitBtn*, bool buttonIsOn) {
   IPtr<IEmoStatePublisher> p = publisher();
   if (!buttonIsOn) {
-    p->rejectTraining(0);
+    // The engine can only reject a training that has succeeded (asked earlier, it fails and the
+    // worker ends): the result is rejected when it comes.
+    if (p->isTrainingInProgress(0)) trainingAborted_ = true;
     setStatusText("Training ABORTED.");
     return;
   }

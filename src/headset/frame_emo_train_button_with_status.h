@@ -5,7 +5,8 @@
 // "Act" and "Trn" check boxes (the action is active, trained). Pressing the button asks the
 // headset publisher (engine 0) to start the training; the frame follows the training events of
 // its headset component, counts the 8 seconds of a training down from 7 to 0 and asks whether a
-// successful training is kept.
+// successful training is kept. A training stopped while it runs is rejected when the engine
+// reports its result.
 // Threads: the GUI thread only; requests go to the publisher, results come back as lines. It never
 // starts a training while another runs.
 #include <cstdint>
@@ -80,6 +81,7 @@ class TframeEmoTrainButtonWithStatus : public TFrame, public virtual IShutdownNo
   int32_t expressivAlgorithm_ = EXP_NOT_DETECTED;
   bool isExpressivTraining_ = false;
   bool trainingCompleted_ = false;
+  bool trainingAborted_ = false;  // stopped by the user while it ran
   bool started_ = false;
 };
 

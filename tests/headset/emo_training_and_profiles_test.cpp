@@ -397,3 +397,35 @@ TEST(HeadsetProfilesForm, ShowingWithoutTheFormRaises) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(HeadsetTrainingTest, StoppingARunningTraining) {
+  folder.script("user-added user=0\ntraining next=succeeded ms=8000");
+  TframeEmoTrainButtonWithStatus* push = newTrainingFrame("frameTrainPush", "COG_PUSH");
+  push->setActive(true);
+  clock_->advance(100);
+  TEmoLinkWorkerThread* worker = getGlobalEmoStatePublisher()->getWorkerThread(0);
+  vcl::ScopedDialogScript dialogs;  // no question comes
+  push->cmdTrain->Click();
+  clock_->advance(2000);
+  push->cmdTrain->Click();  // STOP TRAINING
+  EXPECT_EQ(push->getStatusText(), "Training ABORTED.");
+  EXPECT_FALSE(push->cmdTrain->isOn());
+  // Pressed again while the engine still trains: refused.
+  dialogs.expect("").withText("Please wait until the last training session has expired.");
+  push->cmdTrain->Click();
+  EXPECT_FALSE(push->cmdTrain->isOn());
+  // The engine's result is rejected when it comes; the worker goes on.
+  clock_->advance(7000);
+  EXPECT_EQ(push->getStatusText(), "Training REJECTED");
+  EXPECT_FALSE(push->frameLEDWithStatus_all->isBlinking());
+  auto* publisher = dynamic_cast<TEmoStatePublisher*>(getGlobalEmoStatePublisher().get());
+  ASSERT_NE(publisher, nullptr);
+  EXPECT_FALSE(publisher->isWorkerFinished(0));
+  EXPECT_EQ(getGlobalEmoStatePublisher()->getWorkerThread(0), worker);
+  EXPECT_FALSE(getGlobalEmoStatePublisher()->isCognitivActionTrained(COG_PUSH, 0));
+  EXPECT_FALSE(getGlobalEmoStatePublisher()->isTrainingInProgress(0));
+}
+
+}  // namespace
