@@ -31,11 +31,11 @@ TEmoGyroTurnSettings TEmoGyroTurnSettings::load() {
                                &TEmoGyroTurnSettings::isValidSensitivityX);
   s.sensitivityY = loadInRange(EMO_GYRO_LR_KEY_SENSITIVITY_Y, defaults.sensitivityY,
                                &TEmoGyroTurnSettings::isValidSensitivityY);
-  s.headMovementToTurnRatio = loadInRange(EMO_GYRO_LR_KEY_TURN_RATIO,
-                                          defaults.headMovementToTurnRatio,
-                                          &TEmoGyroTurnSettings::isValidTurnRatio);
-  s.speedBoost =
-      quickLoadIniVar_boolean(EMO_GYRO_LR_TURNS_SECTION, EMO_GYRO_LR_KEY_SPEED_BOOST, defaults.speedBoost);
+  s.headMovementToTurnRatio =
+      loadInRange(EMO_GYRO_LR_KEY_TURN_RATIO, defaults.headMovementToTurnRatio,
+                  &TEmoGyroTurnSettings::isValidTurnRatio);
+  s.speedBoost = quickLoadIniVar_boolean(EMO_GYRO_LR_TURNS_SECTION, EMO_GYRO_LR_KEY_SPEED_BOOST,
+                                         defaults.speedBoost);
   return s;
 }
 

@@ -70,12 +70,14 @@ bool isBounce(const TGyroXSample& previous, const TGyroXSample& current,
   if (std::abs(roundToInt(current.x)) < EMO_GYRO_NOISE_THRESHOLD_X)
     throw Exception("(isBounce) The current gyro Delta X value is not above the noise threshold.");
   if (sign(previous.x) == sign(current.x))
-    throw Exception("(isBounce) The pair of points that make up the inflection point have the "
-                    "same sign.");
+    throw Exception(
+        "(isBounce) The pair of points that make up the inflection point have the "
+        "same sign.");
   if (window.empty()) return false;
   TDynamicExtendedArray times, magnitudes;
   for (const TTimestampedValueRec& r : window) {
-    times.push_back(static_cast<long double>(signedDiffMilliseconds(window.front().timestamp, r.timestamp)));
+    times.push_back(
+        static_cast<long double>(signedDiffMilliseconds(window.front().timestamp, r.timestamp)));
     magnitudes.push_back(std::fabs(r.value));
   }
   long double slope = 0;
@@ -95,13 +97,9 @@ TEmoGyroTurnsEventHost::TEmoGyroTurnsEventHost()
       bounce_(EMO_GYRO_TURNS_BOUNCE_WINDOW_MS, EMO_GYRO_TURNS_SUM_CAPACITY) {
   SetName(EMO_GYRO_TURNS_EVENT_HOST_NAME);
   component_ = createDynamicExpressivComponent(nullptr, EMO_GYRO_TURNS_COMPONENT_NAME);
-  component_->vsi_OnEmoGyroLineProc = [this](TVSI_EmotivComponent*,
-                                             const IPtr<IEmoGyroLine>& line, bool&) {
-    onGyroLine(line);
-  };
-  component_->vsi_OnEmoGyroInactivityProc = [this](TVSI_EmotivComponent*, double) {
-    onGyroRest();
-  };
+  component_->vsi_OnEmoGyroLineProc = [this](TVSI_EmotivComponent*, const IPtr<IEmoGyroLine>& line,
+                                             bool&) { onGyroLine(line); };
+  component_->vsi_OnEmoGyroInactivityProc = [this](TVSI_EmotivComponent*, double) { onGyroRest(); };
   component_->vsi_OnHeadshakeNO = [this](TVSI_EmotivComponent*) { onHeadshakeNo(); };
   settings_ = TEmoGyroTurnSettings::load();
   flashTimer_ = std::make_unique<TTimer>(nullptr);
@@ -153,28 +151,28 @@ void TEmoGyroTurnsEventHost::logData(const std::string& text) {
 
 // --- settings ---
 
-bool TEmoGyroTurnsEventHost::setSensitivityX(int32_t value) {
-  if (!TEmoGyroTurnSettings::isValidSensitivityX(value)) return false;
-  if (settings_.sensitivityX == value) return true;
-  settings_.sensitivityX = value;
+bool TEmoGyroTurnsEventHost::storeSetting(int32_t TEmoGyroTurnSettings::*field, int32_t value,
+                                          bool (*valid)(int32_t)) {
+  if (!valid(value)) return false;
+  if (settings_.*field == value) return true;
+  settings_.*field = value;
   settings_.save();
   return true;
+}
+
+bool TEmoGyroTurnsEventHost::setSensitivityX(int32_t value) {
+  return storeSetting(&TEmoGyroTurnSettings::sensitivityX, value,
+                      &TEmoGyroTurnSettings::isValidSensitivityX);
 }
 
 bool TEmoGyroTurnsEventHost::setSensitivityY(int32_t value) {
-  if (!TEmoGyroTurnSettings::isValidSensitivityY(value)) return false;
-  if (settings_.sensitivityY == value) return true;
-  settings_.sensitivityY = value;
-  settings_.save();
-  return true;
+  return storeSetting(&TEmoGyroTurnSettings::sensitivityY, value,
+                      &TEmoGyroTurnSettings::isValidSensitivityY);
 }
 
 bool TEmoGyroTurnsEventHost::setHeadMovementToTurnRatio(int32_t value) {
-  if (!TEmoGyroTurnSettings::isValidTurnRatio(value)) return false;
-  if (settings_.headMovementToTurnRatio == value) return true;
-  settings_.headMovementToTurnRatio = value;
-  settings_.save();
-  return true;
+  return storeSetting(&TEmoGyroTurnSettings::headMovementToTurnRatio, value,
+                      &TEmoGyroTurnSettings::isValidTurnRatio);
 }
 
 void TEmoGyroTurnsEventHost::setSpeedBoost(bool value) {

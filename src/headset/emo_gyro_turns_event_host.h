@@ -158,6 +158,7 @@ class TEmoGyroTurnsEventHost : public TComponent {
   void onNudgeTimer();
 
  private:
+  bool storeSetting(int32_t TEmoGyroTurnSettings::*field, int32_t value, bool (*valid)(int32_t));
   int32_t zoneOfCursor() const;
   void startNudgeTurn(int32_t deltaX);
   template <class F>

@@ -30,8 +30,7 @@ double fieldValue(const IPtr<IEmoStateLine>& line, int field) {
 void checkLines(const char* where, const IPtr<IEmoStateLine>& past,
                 const IPtr<IEmoStateLine>& present) {
   if (!past)
-    throw Exception(std::string(where) +
-                    "The IEmoStateLine object from the past is unassigned.");
+    throw Exception(std::string(where) + "The IEmoStateLine object from the past is unassigned.");
   if (!present)
     throw Exception(std::string(where) +
                     "The IEmoStateLine object from the present is unassigned.");
@@ -112,8 +111,8 @@ void TEmotivIndicatorSupport::submitEmoStateLine(const IPtr<IEmoStateLine>& line
   for (TEmoStateFieldsEnum field : kTensionFields) tension.push_back(fieldValue(line, field));
   tension_.addValue(double(maximumOfArray(tension) * meanOfArray(tension)), stamp, true);
 
-  rating_ = std::max(fieldRating(emofldShortTermExcitement, now),
-                     fieldRating(emofldFrustration, now));
+  rating_ =
+      std::max(fieldRating(emofldShortTermExcitement, now), fieldRating(emofldFrustration, now));
   smileRating_ = fieldRating(emofldSmile, now);
   laughRating_ = fieldRating(emofldLaugh, now);
 

@@ -46,9 +46,15 @@ using TDynamicPlimsyHistoryArray = std::vector<TPlimsyHistoryRec>;
 
 // The nine fields with moving-average pairs, in creation order.
 inline constexpr std::array<TEmoStateFieldsEnum, 9> EMO_INDICATOR_PAIR_FIELDS = {
-    emofldShortTermExcitement, emofldFrustration, emofldEngagementBoredom,
-    emofldSmile,               emofldLaugh,       emofldSmirkLeft,
-    emofldSmirkRight,          emofldClench,      emofldFurrow};
+    emofldShortTermExcitement,
+    emofldFrustration,
+    emofldEngagementBoredom,
+    emofldSmile,
+    emofldLaugh,
+    emofldSmirkLeft,
+    emofldSmirkRight,
+    emofldClench,
+    emofldFurrow};
 
 class IEmotivIndicatorSupport : public virtual IInterface {
  public:

@@ -60,8 +60,7 @@ std::string userProfileNameProblem(const std::string& name) {
 
 std::string userNameToProfileFileName(const std::string& name) {
   const std::string suffix = std::string(".") + EMOTIV_PROFILE_FILE_EXTENSION;
-  if (name.size() >= suffix.size() &&
-      SameText(name.substr(name.size() - suffix.size()), suffix))
+  if (name.size() >= suffix.size() && SameText(name.substr(name.size() - suffix.size()), suffix))
     return name;
   return name + suffix;
 }

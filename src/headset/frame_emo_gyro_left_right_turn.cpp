@@ -33,8 +33,8 @@ class TSyncGuard {
 
 const char* const kUpdateUI = "(TframeEmoGyroLeftRightTurn.updateUI) ";
 
-TTrackBar* newBar(TframeEmoGyroLeftRightTurn* owner, TWinControl* parent, const char* name,
-                  int min, int max, int position, int step) {
+TTrackBar* newBar(TframeEmoGyroLeftRightTurn* owner, TWinControl* parent, const char* name, int min,
+                  int max, int position, int step) {
   TTrackBar* bar = newNamedChild<TTrackBar>(owner, parent, name);
   bar->SetMin(min);
   bar->SetMax(max);
@@ -286,39 +286,35 @@ void TframeEmoGyroLeftRightTurn::clearBreakpointCheck() {
 
 // --- the controls ---
 
-void TframeEmoGyroLeftRightTurn::knobGyroXSensitivityChange(TObject*) {
+void TframeEmoGyroLeftRightTurn::settingControlChange(
+    TTrackBar* control, bool (TEmoGyroTurnsEventHost::*store)(int32_t),
+    int32_t TEmoGyroTurnSettings::*field) {
   TEmoGyroTurnsEventHost* host = getEmoGyroTurnsEventHost();
   if (gSyncingControls || !host) return;
-  if (!host->setSensitivityX(knobGyroXSensitivity->Position())) {
-    // Refused (0 would leave the cursor without a range): the knob goes back.
+  if (!(host->*store)(control->Position())) {
+    // Refused (an X sensitivity of 0 would leave the cursor without a range): the control goes
+    // back.
     TSyncGuard guard;
-    knobGyroXSensitivity->SetPosition(host->settings().sensitivityX);
+    control->SetPosition(host->settings().*field);
     return;
   }
   showSettingsOnOtherFrames();
   for (TframeEmoGyroLeftRightTurn* frame : frameList()) frame->refreshCursorDisplay();
 }
 
+void TframeEmoGyroLeftRightTurn::knobGyroXSensitivityChange(TObject*) {
+  settingControlChange(knobGyroXSensitivity, &TEmoGyroTurnsEventHost::setSensitivityX,
+                       &TEmoGyroTurnSettings::sensitivityX);
+}
+
 void TframeEmoGyroLeftRightTurn::knobGyroYSensitivityChange(TObject*) {
-  TEmoGyroTurnsEventHost* host = getEmoGyroTurnsEventHost();
-  if (gSyncingControls || !host) return;
-  if (!host->setSensitivityY(knobGyroYSensitivity->Position())) {
-    TSyncGuard guard;
-    knobGyroYSensitivity->SetPosition(host->settings().sensitivityY);
-    return;
-  }
-  showSettingsOnOtherFrames();
+  settingControlChange(knobGyroYSensitivity, &TEmoGyroTurnsEventHost::setSensitivityY,
+                       &TEmoGyroTurnSettings::sensitivityY);
 }
 
 void TframeEmoGyroLeftRightTurn::trkbarHeadMovementRatioChange(TObject*) {
-  TEmoGyroTurnsEventHost* host = getEmoGyroTurnsEventHost();
-  if (gSyncingControls || !host) return;
-  if (!host->setHeadMovementToTurnRatio(trkbarHeadMovementRatio->Position())) {
-    TSyncGuard guard;
-    trkbarHeadMovementRatio->SetPosition(host->settings().headMovementToTurnRatio);
-    return;
-  }
-  showSettingsOnOtherFrames();
+  settingControlChange(trkbarHeadMovementRatio, &TEmoGyroTurnsEventHost::setHeadMovementToTurnRatio,
+                       &TEmoGyroTurnSettings::headMovementToTurnRatio);
 }
 
 void TframeEmoGyroLeftRightTurn::chkSpeedBoostClick(TObject*) {

@@ -42,10 +42,10 @@ class TFrameEmoGyroLeftRightTurn_events : public TComponent {
 };
 
 inline constexpr int32_t EMO_GYRO_CURSOR_CHARACTERS = 15;
-inline constexpr TColor EMO_GYRO_FLASH_COLOR = TColor(0x000000FF);   // red
-inline constexpr TColor EMO_GYRO_RESTING_COLOR = TColor(0x00FFFFFF); // white
-inline constexpr TColor EMO_GYRO_LED_ON_COLOR = TColor(0x0000FF00);  // lime
-inline constexpr TColor EMO_GYRO_LED_OFF_COLOR = TColor(0x00008000); // green
+inline constexpr TColor EMO_GYRO_FLASH_COLOR = TColor(0x000000FF);    // red
+inline constexpr TColor EMO_GYRO_RESTING_COLOR = TColor(0x00FFFFFF);  // white
+inline constexpr TColor EMO_GYRO_LED_ON_COLOR = TColor(0x0000FF00);   // lime
+inline constexpr TColor EMO_GYRO_LED_OFF_COLOR = TColor(0x00008000);  // green
 
 // The cursor text: N characters, "T" at the cursor's place between -2 and +2 X sensitivities,
 // "[" and "]" at the edges of the centre zone. A range (4 * X sensitivity) that is not positive
@@ -119,6 +119,10 @@ class TframeEmoGyroLeftRightTurn : public TFrame,
   void showSettings(const TEmoGyroTurnSettings& settings);
   void paintButtonsWhite();
   TColorButton* buttonOfDirection(int32_t direction) const;
+  // Stores the control's new position through the host's setter, or puts the control back when
+  // the setter refuses it; then the other frames follow.
+  void settingControlChange(TTrackBar* control, bool (TEmoGyroTurnsEventHost::*store)(int32_t),
+                            int32_t TEmoGyroTurnSettings::*field);
   void knobGyroXSensitivityChange(TObject* Sender);
   void knobGyroYSensitivityChange(TObject* Sender);
   void trkbarHeadMovementRatioChange(TObject* Sender);

@@ -54,8 +54,7 @@ void TframeEmoLoadUser::refreshProfileList() {
   const std::string blank = profileFileNameToUserName(BLANK_USER_PROFILE_FILE_NAME);
   for (const std::string& file :
        getFileNames(getEmotivProfilesFolder(true) + "*." + EMOTIV_PROFILE_FILE_EXTENSION)) {
-    if (!SameText(ExtractFileExt(file), std::string(".") + EMOTIV_PROFILE_FILE_EXTENSION))
-      continue;
+    if (!SameText(ExtractFileExt(file), std::string(".") + EMOTIV_PROFILE_FILE_EXTENSION)) continue;
     const std::string name = profileFileNameToUserName(file);
     if (SameText(name, blank)) continue;
     items->Add(name);

@@ -107,19 +107,15 @@ void TframeEmoTrainButtonWithStatus::bindTrainingEvents() {
     cmdTrain->resetToOff();
   };
   emoComp->vsi_OnEmoTrainingRejectedEvent = [this](TVSI_EmotivComponent*,
-                                                   const IPtr<IEmoTrainingLine>&, bool&) {
-    endTraining("Training REJECTED");
-  };
+                                                   const IPtr<IEmoTrainingLine>&,
+                                                   bool&) { endTraining("Training REJECTED"); };
   emoComp->vsi_OnEmoTrainingDataErasedEvent = [this](TVSI_EmotivComponent*,
-                                                     const IPtr<IEmoTrainingLine>&, bool&) {
-    setStatusText("Training ERASED");
-  };
-  emoComp->vsi_OnEmoTrainingActionDetailsEvent = [this](TVSI_EmotivComponent*,
-                                                        const IPtr<IEmoTrainingLine>&, bool&) {
-    refreshCheckBoxes();
-  };
-  emoComp->vsi_OnEmoCognitivInactivityProc = [](TVSI_EmotivComponent*, TDateTime, int32_t,
-                                                double, bool) {};
+                                                     const IPtr<IEmoTrainingLine>&,
+                                                     bool&) { setStatusText("Training ERASED"); };
+  emoComp->vsi_OnEmoTrainingActionDetailsEvent =
+      [this](TVSI_EmotivComponent*, const IPtr<IEmoTrainingLine>&, bool&) { refreshCheckBoxes(); };
+  emoComp->vsi_OnEmoCognitivInactivityProc = [](TVSI_EmotivComponent*, TDateTime, int32_t, double,
+                                                bool) {};
 }
 
 void TframeEmoTrainButtonWithStatus::WMInitialize(TMessage& message) {
@@ -225,8 +221,7 @@ void TframeEmoTrainButtonWithStatus::cmdEraseTrainingClick(TObject*) {
 std::vector<TframeEmoTrainButtonWithStatus*> findAllEmoTrainButtonWithStatusFrames(
     TWinControl* parent) {
   if (!parent)
-    throw Exception(
-        "(findAllEmoTrainButtonWithStatusFrames) The parent control is unassigned.");
+    throw Exception("(findAllEmoTrainButtonWithStatusFrames) The parent control is unassigned.");
   std::vector<TframeEmoTrainButtonWithStatus*> frames;
   for (TObject* o : findAllChildControlsByClassName(parent, kFrameClassName))
     if (auto* f = dynamic_cast<TframeEmoTrainButtonWithStatus*>(o)) frames.push_back(f);

@@ -10,7 +10,8 @@ TfrmEmotivUserProfiles::TfrmEmotivUserProfiles(TComponent* AOwner) : TShellForm(
   SetCaption("Form Template Basic");
   SetPosition(poDesktopCenter);
   restorePositionAtStartUp_ = true;
-  frameHelpInstructionsLite1 = addControl<TframeHelpInstructionsLite>(this, "frameHelpInstructionsLite1");
+  frameHelpInstructionsLite1 =
+      addControl<TframeHelpInstructionsLite>(this, "frameHelpInstructionsLite1");
   frameEmoLoadUser1 = addControl<TframeEmoLoadUser>(this, "frameEmoLoadUser1");
   btnCancel = addControl<TButton>(this, "btnCancel");
   btnCancel->SetCaption("Cancel");

@@ -51,8 +51,7 @@ class HeadsetTrainingTest : public ::testing::Test {
     hubtest::stopCollectingLoopErrors();
   }
 
-  TframeEmoTrainButtonWithStatus* newTrainingFrame(const std::string& name,
-                                                   const std::string& hint,
+  TframeEmoTrainButtonWithStatus* newTrainingFrame(const std::string& name, const std::string& hint,
                                                    TWinControl* parent = nullptr) {
     auto* f = new TframeEmoTrainButtonWithStatus(mainForm);
     f->SetName(name);
@@ -323,9 +322,9 @@ TEST_F(HeadsetProfilesTest, NewUsersAreRefusedOutsideTheFolderMadeListedAndLoade
     frame->cmdNewUserProfile->Click();
     // An existing profile is not made again.
     dialogs.expect("Enter a New User Name ").answerText("ANNA");
-    dialogs.expect("Error")
-        .withText("FILE: " + profilesFolder + "ANNA.emu\r\nAlready exists.  Please choose "
-                  "another user name or load the existing profile.");
+    dialogs.expect("Error").withText("FILE: " + profilesFolder +
+                                     "ANNA.emu\r\nAlready exists.  Please choose "
+                                     "another user name or load the existing profile.");
     frame->cmdNewUserProfile->Click();
   }
   EXPECT_TRUE(FileExists(profilesFolder + "J\xF6rg.emu"));

@@ -118,7 +118,8 @@ TEST_F(IndicatorSupportTest, RatingsMoveFromAScriptedSmileAndExcitement) {
   // Meditation has no pair.
   EXPECT_EQ(raisedMessage([&] { s->getDurMovAvgPair(emofldMeditation); }),
             "(TDurMovAvgPairCollection.doGetDurationBasedMovAvgPair) There is no duration based "
-            "moving average with the ID: " + std::to_string(int(emofldMeditation)));
+            "moving average with the ID: " +
+                std::to_string(int(emofldMeditation)));
 }
 
 TEST_F(IndicatorSupportTest, CorrelationsLookBackFourSeconds) {
@@ -171,8 +172,9 @@ TEST_F(IndicatorHistoryTest, FindingARecordInThePast) {
   EXPECT_EQ(raisedMessage([&] { shortHistory->findRecXMillisecondsInPast(12000, actual, Now()); }),
             "(TframeEmoPlimsyMeters.findRecXMillisecondsInPast) The history array is not large "
             "enought to contain 15 seconds of data.");
-  EXPECT_EQ(raisedMessage([&] { shortHistory->findRecXMillisecondsInPast(150, 10, actual, Now()); }),
-            "(TframeEmoPlimsyMeters.findRecXMillisecondsInPast) Invalid start index.");
+  EXPECT_EQ(
+      raisedMessage([&] { shortHistory->findRecXMillisecondsInPast(150, 10, actual, Now()); }),
+      "(TframeEmoPlimsyMeters.findRecXMillisecondsInPast) Invalid start index.");
   EXPECT_EQ(raisedMessage([&] { shortHistory->findRecXMillisecondsInPast(-1, 10, actual, Now()); }),
             "(TframeEmoPlimsyMeters.findRecXMillisecondsInPast) Invalid start index.");
   // Over 20 s: 12 s is found, more than the history holds is not.
@@ -212,14 +214,12 @@ TEST_F(IndicatorHistoryTest, InterestingTriggers) {
     EXPECT_NEAR(value, c.interesting ? c.present : 0, 1e-6);
   }
   double value = 0;
-  EXPECT_EQ(raisedMessage([&] {
-              s->isInterestingTrigger(nullptr, line(now, 0, true), value, emofldSmile);
-            }),
+  EXPECT_EQ(raisedMessage(
+                [&] { s->isInterestingTrigger(nullptr, line(now, 0, true), value, emofldSmile); }),
             "(TframeEmoPlimsyMeters.isInterestingTrigger) The IEmoStateLine object from the past "
             "is unassigned.");
-  EXPECT_EQ(raisedMessage([&] {
-              s->isInterestingTrigger(line(now, 0, true), nullptr, value, emofldSmile);
-            }),
+  EXPECT_EQ(raisedMessage(
+                [&] { s->isInterestingTrigger(line(now, 0, true), nullptr, value, emofldSmile); }),
             "(TframeEmoPlimsyMeters.isInterestingTrigger) The IEmoStateLine object from the "
             "present is unassigned.");
   EXPECT_EQ(raisedMessage([&] {

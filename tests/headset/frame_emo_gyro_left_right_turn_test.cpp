@@ -253,7 +253,7 @@ TEST_F(GyroTurnsTest, PiecesOfTheLogic) {
     int dx, nudge, remaining;
     bool expected;
   } nudges[] = {
-      {60, tdirNone, 0, true},      {60, tdirRight, 148, false}, {-60, tdirRight, 148, false},
+      {60, tdirNone, 0, true},      {60, tdirRight, 148, false},  {-60, tdirRight, 148, false},
       {-120, tdirRight, 148, true}, {120, tdirRight, 148, false}, {-60, tdirRight, 0, true},
       {60, tdirLeft, 0, true},      {-8, tdirNone, 0, true},
   };
@@ -279,9 +279,13 @@ TEST_F(GyroTurnsTest, PiecesOfTheLogic) {
   // The bounce test's refusals.
   const TDateTime t0 = Now();
   EXPECT_FALSE(isBounce({t0, 7}, {t0, -60}, {{t0, -60}}));
-  EXPECT_EQ(raisedMessage([&] { isBounce({t0, 60}, {t0, -7}, {{t0, -7}}); }),
+  EXPECT_EQ(raisedMessage([&] {
+              isBounce({t0, 60}, {t0, -7}, {{t0, -7}});
+            }),
             "(isBounce) The current gyro Delta X value is not above the noise threshold.");
-  EXPECT_EQ(raisedMessage([&] { isBounce({t0, 60}, {t0, 60}, {{t0, 60}}); }),
+  EXPECT_EQ(raisedMessage([&] {
+              isBounce({t0, 60}, {t0, 60}, {{t0, 60}});
+            }),
             "(isBounce) The pair of points that make up the inflection point have the same "
             "sign.");
   // The cursor display.
@@ -320,7 +324,8 @@ TEST_F(GyroTurnsTest, SettingsAreSavedWhenChangedAndReadBackByTheNextFrames) {
   EXPECT_EQ(quickLoadIniVar_integer(EMO_GYRO_LR_TURNS_SECTION, EMO_GYRO_LR_KEY_SENSITIVITY_Y, 0),
             150);
   EXPECT_EQ(quickLoadIniVar_integer(EMO_GYRO_LR_TURNS_SECTION, EMO_GYRO_LR_KEY_TURN_RATIO, 0), 75);
-  EXPECT_FALSE(quickLoadIniVar_boolean(EMO_GYRO_LR_TURNS_SECTION, EMO_GYRO_LR_KEY_SPEED_BOOST, true));
+  EXPECT_FALSE(
+      quickLoadIniVar_boolean(EMO_GYRO_LR_TURNS_SECTION, EMO_GYRO_LR_KEY_SPEED_BOOST, true));
 
   // An X sensitivity of 0 is refused by the knob: it goes back, nothing is stored, the cursor
   // display keeps working.
