@@ -90,6 +90,8 @@ void TframeEmoLoadUser::cmdLoadUserProfileClick(TObject*) {
   const std::string name = Trim(ExtractFileName(lstUserProfileNames->Items()->Get(index)));
   if (name.empty())
     throw Exception("(TframeEmoLoadUser.cmdLoadUserProfileClick) The list item is empty.");
-  getGlobalEmoStatePublisher()->loadUserProfile(userNameToProfileFileName(name), 0);
+  // The list shows file names without their ".emu": the file is the name with it again.
+  getGlobalEmoStatePublisher()->loadUserProfile(
+      name + std::string(".") + EMOTIV_PROFILE_FILE_EXTENSION, 0);
   lastChosenProfile_ = name;
 }

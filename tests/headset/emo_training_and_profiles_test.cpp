@@ -335,6 +335,25 @@ TEST_F(HeadsetProfilesTest, NewUsersAreRefusedOutsideTheFolderMadeListedAndLoade
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"J\xF6rg", "anna", "bob"}));
   EXPECT_TRUE(frame->cmdLoadUserProfile->Enabled());
+
+  // A listed name is its file without the last ".emu": "x.emu" is the file x.emu.emu.
+  {
+    vcl::ScopedDialogScript dialogs;
+    dialogs.expect("Enter a New User Name ").answerText("x");
+    frame->cmdNewUserProfile->Click();
+    clock_->advance(100);
+    dialogs.expect("Enter a New User Name ").answerText("x.emu.emu");
+    frame->cmdNewUserProfile->Click();
+    clock_->advance(100);
+  }
+  frame->refreshProfileList();
+  names = listed();
+  const auto x = std::find(names.begin(), names.end(), "x.emu");
+  ASSERT_NE(x, names.end());
+  frame->lstUserProfileNames->selectItem(int(x - names.begin()));
+  frame->cmdLoadUserProfile->Click();
+  clock_->advance(100);
+  EXPECT_EQ(getGlobalEmoStatePublisher()->getCurrentUserProfile(0), profilesFolder + "x.emu.emu");
   profiles->VSI_EmotivComponent1->setActive(false);
 
   // Load User without a choice warns.
