@@ -1,14 +1,15 @@
 #pragma once
 // What the round-trip benches share: a debug sink that drops the texts, pumping the bench's thread
-// in real time until an answer has come, and the p50/p99 figures of the round trips measured. The
-// bench's own thread only (the thread that owns the sockets); it never waits longer than it is
-// told.
+// in real time until an answer has come, the 50-a-second pacing and the p50/p99 figures of the
+// round trips measured. The bench's own thread only (the thread that owns the sockets); it never
+// waits longer than it is told.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "plat/debug_output.h"
@@ -22,6 +23,18 @@ using Clock = std::chrono::steady_clock;
 class TDroppingDebugSink final : public plat::DebugSink {
  public:
   void write(const std::string&) override {}
+};
+
+// Each round trip starts on the next 20 ms slot: 50 commands a second.
+class TPace {
+ public:
+  void next() {
+    slot_ += std::chrono::milliseconds(20);
+    if (slot_ > Clock::now()) std::this_thread::sleep_until(slot_);
+  }
+
+ private:
+  Clock::time_point slot_ = Clock::now();
 };
 
 // Sets the p50_us and p99_us counters from round trips in microseconds (sorts them).
