@@ -37,12 +37,15 @@ class TPace {
   Clock::time_point slot_ = Clock::now();
 };
 
-// Sets the p50_us and p99_us counters from round trips in microseconds (sorts them).
-inline void reportPercentiles(benchmark::State& state, std::vector<double>& micros) {
+// Sets the p50_us and p99_us counters (each name after the prefix) from round trips in
+// microseconds (sorts them).
+inline void reportPercentiles(benchmark::State& state, std::vector<double>& micros,
+                              const std::string& prefix = "") {
   if (micros.empty()) return;
   std::sort(micros.begin(), micros.end());
-  state.counters["p50_us"] = micros[micros.size() / 2];
-  state.counters["p99_us"] = micros[std::min(micros.size() - 1, micros.size() * 99 / 100)];
+  state.counters[prefix + "p50_us"] = micros[micros.size() / 2];
+  state.counters[prefix + "p99_us"] =
+      micros[std::min(micros.size() - 1, micros.size() * 99 / 100)];
 }
 
 // Pumps the thread until cond() holds; false after `seconds` of real time without it.

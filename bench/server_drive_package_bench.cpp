@@ -1,6 +1,6 @@
 // A drive command package from a remote user's program to the robot and its acknowledgement
-// back, over the whole server road: the remote user's program (a raw program window of the bench
-// process, attached to its own client stand-in account "dave") writes the package into its
+// back, over the whole server road: the remote user's program (a program window on a thread of
+// the bench's own, attached to its own client stand-in account "dave") writes the package into its
 // application stream to the robot's account ("bob", a client stand-in of its own); the robot's
 // stand-in announces the bytes to the server, whose Skype link reads them, the result manager
 // joins the frame and the call-to-robot form checks the caller and hands the package to the main
@@ -22,7 +22,8 @@
 // also reports its p50 and p99 over the baseline's (p50_ratio, p99_ratio). A third run of the
 // road times its legs: the package's way in (written by the program until the dispatch has it),
 // the robot's (the dispatch until the acknowledgement reaches the call's requester) and the
-// acknowledgement's way out (until the program has read the whole frame).
+// acknowledgement's way out (until the program has read the whole frame). The CPU time that
+// Google Benchmark reports is the bench's thread's: the server's GUI thread and its waits.
 #include <benchmark/benchmark.h>
 #include <gtest/gtest.h>
 
@@ -30,6 +31,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
+#include <mutex>
 #include <memory>
 #include <string>
 #include <thread>
@@ -202,6 +205,133 @@ class TBarePoster {
   std::thread worker_;
 };
 
+// ---------------- the remote user's program ----------------
+
+// The remote user's program: a program window attached to its own client stand-in, on a thread
+// of its own, so that it reads what comes as soon as it comes, as a program of its own would,
+// and not when the server's GUI thread (the bench's) is free. Its thread waits in its queue (a
+// wait of the clock: the virtual clock sees it waiting); the bench's thread hands it one task at
+// a time and sees when it has ended.
+class TRemoteProgram {
+ public:
+  using Task = std::function<void(TRemoteProgram&)>;
+  explicit TRemoteProgram(HWND api) : api_(api) {
+    thread_ = std::thread([this] { run(); });
+    while (!window_.load()) std::this_thread::sleep_for(std::chrono::microseconds(20));
+  }
+  ~TRemoteProgram() {
+    quit_ = true;
+    PostMessage(window_.load(), WM_NULL, 0, 0);
+    thread_.join();
+  }
+  // Hands over the task; false when one is still running.
+  bool start(Task task) {
+    std::lock_guard<std::mutex> lock(lock_);
+    if (task_ || running_) return false;
+    task_ = std::move(task);
+    running_ = true;
+    PostMessage(window_.load(), WM_NULL, 0, 0);
+    return true;
+  }
+  bool idle() {
+    std::lock_guard<std::mutex> lock(lock_);
+    return !running_;
+  }
+  // Ends the waits of the running task (the bench gave up on it).
+  void abandon() {
+    abandoned_ = true;
+    PostMessage(window_.load(), WM_NULL, 0, 0);
+  }
+
+  // --- on the program's thread, from a task ---
+  // Waits in the thread's queue until the condition holds (false when abandoned).
+  bool waitHere(const std::function<bool()>& condition) {
+    for (;;) {
+      plat::ProcessPendingMessages();
+      if (condition()) return true;
+      if (abandoned_ || quit_) return false;
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 60000, QS_ALLINPUT);
+    }
+  }
+  // Sends the command with an ID of its own and waits for its reply ("" when none came).
+  std::string ask(const std::string& command) {
+    const std::string prefix = "#" + std::to_string(++commandID_) + " ";
+    const size_t from = program_->received().size();
+    if (!program_->send(api_, prefix + command)) return "";
+    std::string reply;
+    waitHere([&] {
+      const std::vector<standintest::Received>& texts = program_->received();
+      for (size_t i = from; i < texts.size(); ++i)
+        if (texts[i].from == api_ && texts[i].text.rfind(prefix, 0) == 0) {
+          reply = texts[i].text.substr(prefix.size());
+          return true;
+        }
+      return false;
+    });
+    return reply;
+  }
+  // Waits for a text of the client that starts with the prefix, from text `from` on.
+  std::string waitTextStarting(const std::string& prefix, size_t from = 0) {
+    std::string found;
+    waitHere([&] {
+      const std::vector<standintest::Received>& texts = program_->received();
+      for (size_t i = from; i < texts.size(); ++i)
+        if (texts[i].from == api_ && texts[i].text.rfind(prefix, 0) == 0) {
+          found = texts[i].text;
+          return true;
+        }
+      return false;
+    });
+    return found;
+  }
+  bool attach() {
+    program_->discover();
+    return waitHere([&] {
+      for (const auto& [from, status] : program_->attaches())
+        if (from == api_ && status == 0) return true;
+      return false;
+    });
+  }
+  standintest::ProgramWindow& window() { return *program_; }
+  HWND api() const { return api_; }
+  int nextCommandID() { return ++commandID_; }
+
+ private:
+  void run() {
+    program_ = std::make_unique<standintest::ProgramWindow>();
+    window_ = program_->handle();
+    while (!quit_) {
+      Task task;
+      {
+        std::lock_guard<std::mutex> lock(lock_);
+        task = std::move(task_);
+        task_ = nullptr;
+      }
+      if (task) {
+        abandoned_ = false;
+        task(*this);
+        std::lock_guard<std::mutex> lock(lock_);
+        running_ = false;
+        continue;
+      }
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 60000, QS_ALLINPUT);
+      plat::ProcessPendingMessages();
+    }
+    program_.reset();
+  }
+
+  HWND api_;
+  std::unique_ptr<standintest::ProgramWindow> program_;
+  std::atomic<HWND> window_{HWND(0)};
+  std::mutex lock_;
+  Task task_;
+  bool running_ = false;
+  std::atomic<bool> quit_{false};
+  std::atomic<bool> abandoned_{false};
+  int commandID_ = 0;
+  std::thread thread_;
+};
+
 // ---------------- the road ----------------
 
 class DriveRoad : public servertest::CallEventsTest {
@@ -213,38 +343,51 @@ class DriveRoad : public servertest::CallEventsTest {
     const std::string frame = encodePipeMessage_ccjPackage(
         requestID, cipher_.get(),
         IPtr<IAssociativeArray>(servertest::remotePackage("move_forward", {{"speed", Variant(3)}})));
-    const HWND api = driver_->apiWindow();
-    const std::vector<standintest::Received>& texts = program_->received();
-    size_t seen = texts.size();
-    const std::string received = "APPLICATION " + std::string(kApp) + " RECEIVED " + stream_ + "=";
-    const std::string readHead = "ALTER APPLICATION " + std::string(kApp) + " READ " + stream_;
-    std::string reading;  // the prefix of the READ asked and not yet answered
+    Clock::time_point start, end;
     TDynamicPipeMessageRecordArray frames;
-
-    const auto start = Clock::now();
-    if (!program_->send(api, "#" + std::to_string(++commandID_) + " ALTER APPLICATION " + kApp +
-                                 " WRITE " + stream_ + " " + frame))
-      return -1;
-    const auto deadline = start + std::chrono::seconds(5);
-    while (frames.empty()) {
-      plat::ProcessPendingMessages();
-      for (; seen < texts.size(); ++seen) {
-        if (texts[seen].from != api) continue;
-        const std::string& t = texts[seen].text;
-        if (reading.empty() && t.rfind(received, 0) == 0 && t.substr(received.size()) != "0") {
-          reading = "#" + std::to_string(++commandID_) + " ";
-          program_->send(api, reading + readHead);
-        } else if (!reading.empty() && t.rfind(reading + readHead, 0) == 0) {
-          const std::string data = t.substr(std::min(t.size(), reading.size() + readHead.size() + 1));
-          accumulator_->accumulateData("bench", int32_t(data.size()), data, frames);
-          reading.clear();
+    bool sent = false;
+    // The program writes the package and reads until the answer's frame is whole.
+    remote_->start([&](TRemoteProgram& p) {
+      const std::vector<standintest::Received>& texts = p.window().received();
+      size_t seen = texts.size();
+      const std::string received = "APPLICATION " + std::string(kApp) + " RECEIVED " + stream_ + "=";
+      const std::string readHead = "ALTER APPLICATION " + std::string(kApp) + " READ " + stream_;
+      const std::string write = "#" + std::to_string(p.nextCommandID()) + " ALTER APPLICATION " +
+                                kApp + " WRITE " + stream_ + " " + frame;
+      std::string reading;  // the prefix of the READ asked and not yet answered
+      start = Clock::now();
+      sent = p.window().send(p.api(), write);
+      if (!sent) return;
+      p.waitHere([&] {
+        for (; seen < texts.size(); ++seen) {
+          if (texts[seen].from != p.api()) continue;
+          const std::string& t = texts[seen].text;
+          if (reading.empty() && t.rfind(received, 0) == 0 && t.substr(received.size()) != "0") {
+            reading = "#" + std::to_string(p.nextCommandID()) + " ";
+            p.window().send(p.api(), reading + readHead);
+          } else if (!reading.empty() && t.rfind(reading + readHead, 0) == 0) {
+            const std::string data =
+                t.substr(std::min(t.size(), reading.size() + readHead.size() + 1));
+            accumulator_->accumulateData("bench", int32_t(data.size()), data, frames);
+            reading.clear();
+          }
         }
+        return !frames.empty();
+      });
+      end = Clock::now();
+    });
+    // The server's GUI thread (this one) runs meanwhile.
+    const auto deadline = Clock::now() + std::chrono::seconds(5);
+    while (!remote_->idle()) {
+      plat::ProcessPendingMessages();
+      if (Clock::now() > deadline) {
+        remote_->abandon();
+        while (!remote_->idle()) plat::ProcessPendingMessages();
+        return -1;
       }
-      if (!frames.empty()) break;
-      if (Clock::now() > deadline) return -1;
       std::this_thread::sleep_for(std::chrono::microseconds(20));
     }
-    const auto end = Clock::now();
+    if (!sent || frames.empty()) return -1;
     if (frames.front().header->getPipeRequestID() != requestID) {
       failure = "an answer to another request came: " + frames.front().header->getPipeRequestID();
       return -1;
@@ -298,8 +441,7 @@ class DriveRoad : public servertest::CallEventsTest {
     if (HasFatalFailure()) return;
     ASSERT_TRUE(completeBarrier());
     // A remote client connects the robot, as a session starts: the robot's streams run.
-    servertest::sendAsRemoteUser(*main_, *connector_,
-                                 servertest::remotePackage("CONNECT_ROVIO"));
+    servertest::sendAsRemoteUser(*main_, *connector_, servertest::remotePackage("CONNECT_ROVIO"));
     ASSERT_TRUE(waitFor(
         [&] {
           return servertest::connectionMachinesIdle(*main_) && !connector_->replies().empty();
@@ -310,21 +452,26 @@ class DriveRoad : public servertest::CallEventsTest {
 
     // The remote user's program on its own account calls the robot and opens its stream.
     driver_ = &startStandin(kDriver);
-    program_ = std::make_unique<standintest::ProgramWindow>();
-    const HWND api = driver_->apiWindow();
-    ASSERT_TRUE(program_->attachTo(api));
-    ASSERT_NE(program_->waitTextStarting(api, "USERSTATUS ONLINE"), "");
-    ASSERT_EQ(program_->ask(api, std::string("CREATE APPLICATION ") + kApp),
-              std::string("CREATE APPLICATION ") + kApp);
-    ASSERT_EQ(program_->ask(api, std::string("CALL ") + kRobotAccount).rfind("CALL ", 0), 0u);
+    remote_ = std::make_unique<TRemoteProgram>(driver_->apiWindow());
+    ASSERT_TRUE(onRemote([](TRemoteProgram& p) {
+      const std::string create = std::string("CREATE APPLICATION ") + kApp;
+      return p.attach() && !p.waitTextStarting("USERSTATUS ONLINE").empty() &&
+             p.ask(create) == create;
+    }));
+    ASSERT_TRUE(onRemote([](TRemoteProgram& p) {
+      return p.ask(std::string("CALL ") + kRobotAccount).rfind("CALL ", 0) == 0;
+    }));
     ASSERT_TRUE(waitFor([&] { return manager_->getCurrentCall().callID > 0; }));
     const int32_t call = manager_->getCurrentCall().callID;
     ASSERT_TRUE(waitFor([&] { return answered(call); }, 20000));
     ASSERT_TRUE(waitFor([&] { return manager_->getCurrentCall().partnerHandle == kDriver; }));
-    program_->ask(api, std::string("ALTER APPLICATION ") + kApp + " CONNECT " + kRobotAccount);
-    const std::string list = program_->waitTextStarting(
-        api, std::string("APPLICATION ") + kApp + " STREAMS " + kRobotAccount + ":");
-    ASSERT_NE(list, "");
+    std::string list;
+    ASSERT_TRUE(onRemote([&](TRemoteProgram& p) {
+      p.ask(std::string("ALTER APPLICATION ") + kApp + " CONNECT " + kRobotAccount);
+      list = p.waitTextStarting(std::string("APPLICATION ") + kApp + " STREAMS " + kRobotAccount +
+                                ":");
+      return !list.empty();
+    }));
     stream_ = list.substr(list.find(std::string(kRobotAccount) + ":"));
     stream_ = stream_.substr(0, stream_.find(' '));
     ASSERT_TRUE(waitFor([&] { return main_->FAP2APStreamReady; }));
@@ -339,22 +486,34 @@ class DriveRoad : public servertest::CallEventsTest {
     stampLegs(false);
     bare.reset();
     if (main_) waitFor([&] { return servertest::connectionMachinesIdle(*main_); }, 5000);
-    program_.reset();
+    remote_.reset();
     CallEventsTest::TearDown();
     root_.remove();
   }
   void saveDeviceRows() override { servertest::saveRovioDeviceRow(rovio); }
 
  private:
+  // Runs the task on the program's thread while this thread runs the server (false when it
+  // failed or did not end within 20 s).
+  bool onRemote(const std::function<bool(TRemoteProgram&)>& task) {
+    bool ok = false;
+    if (!remote_->start([&](TRemoteProgram& p) { ok = task(p); })) return false;
+    if (!waitFor([&] { return remote_->idle(); }, 20000)) {
+      remote_->abandon();
+      waitFor([&] { return remote_->idle(); }, 5000);
+      return false;
+    }
+    return ok;
+  }
+
   hubtest::TempRoot root_;
   std::unique_ptr<servertest::PipeRequester> connector_;
   hubtest::SkypeStandinProcess* driver_ = nullptr;
-  std::unique_ptr<standintest::ProgramWindow> program_;
+  std::unique_ptr<TRemoteProgram> remote_;
   std::unique_ptr<TJvVigenereCipher> cipher_;
   std::unique_ptr<TAccumulatePipeMessage> accumulator_;
   std::string stream_;
   int sent_ = 0;
-  int commandID_ = 100000;
   std::shared_ptr<ICallToRobotHost> original_;
   std::shared_ptr<TStampingHost> stamping_;
 };
@@ -417,7 +576,8 @@ void BM_DrivePackageLegs(benchmark::State& state) {
     double legs[3] = {0, 0, 0};
     const double us = road->driveOnce(legs);
     if (us < 0) {
-      state.SkipWithError("the acknowledgement did not come");
+      state.SkipWithError(road->failure.empty() ? "the acknowledgement did not come"
+                                                : road->failure.c_str());
       break;
     }
     round.push_back(us);
@@ -430,13 +590,9 @@ void BM_DrivePackageLegs(benchmark::State& state) {
   }
   road->stampLegs(false);
   reportPercentiles(state, round);
-  for (auto [name, leg] : {std::pair{"in_", &in}, {"robot_", &robot}, {"out_", &out}}) {
-    std::vector<double>& v = *leg;
-    if (v.empty()) continue;
-    std::sort(v.begin(), v.end());
-    state.counters[std::string(name) + "p50_us"] = v[v.size() / 2];
-    state.counters[std::string(name) + "p99_us"] = v[std::min(v.size() - 1, v.size() * 99 / 100)];
-  }
+  reportPercentiles(state, in, "in_");
+  reportPercentiles(state, robot, "robot_");
+  reportPercentiles(state, out, "out_");
 }
 BENCHMARK(BM_DrivePackageLegs)->Unit(benchmark::kMicrosecond)->Iterations(500);
 

@@ -1,7 +1,7 @@
 // Test entry point: every test gets its own temporary settings root and desktop folder.
 #include <gtest/gtest.h>
 
-#include "common/temp_root.h"
+#include "temp_root.h"
 
 namespace {
 
