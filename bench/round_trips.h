@@ -1,14 +1,15 @@
 #pragma once
 // What the round-trip benches share: a debug sink that drops the texts, pumping the bench's thread
-// in real time until an answer has come, and the p50/p99 figures of the round trips measured. The
-// bench's own thread only (the thread that owns the sockets); it never waits longer than it is
-// told.
+// in real time until an answer has come, the 50-a-second pacing and the p50/p99 figures of the
+// round trips measured. The bench's own thread only (the thread that owns the sockets); it never
+// waits longer than it is told.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "plat/debug_output.h"
@@ -24,12 +25,27 @@ class TDroppingDebugSink final : public plat::DebugSink {
   void write(const std::string&) override {}
 };
 
-// Sets the p50_us and p99_us counters from round trips in microseconds (sorts them).
-inline void reportPercentiles(benchmark::State& state, std::vector<double>& micros) {
+// Each round trip starts on the next 20 ms slot: 50 commands a second.
+class TPace {
+ public:
+  void next() {
+    slot_ += std::chrono::milliseconds(20);
+    if (slot_ > Clock::now()) std::this_thread::sleep_until(slot_);
+  }
+
+ private:
+  Clock::time_point slot_ = Clock::now();
+};
+
+// Sets the p50_us and p99_us counters (each name after the prefix) from round trips in
+// microseconds (sorts them).
+inline void reportPercentiles(benchmark::State& state, std::vector<double>& micros,
+                              const std::string& prefix = "") {
   if (micros.empty()) return;
   std::sort(micros.begin(), micros.end());
-  state.counters["p50_us"] = micros[micros.size() / 2];
-  state.counters["p99_us"] = micros[std::min(micros.size() - 1, micros.size() * 99 / 100)];
+  state.counters[prefix + "p50_us"] = micros[micros.size() / 2];
+  state.counters[prefix + "p99_us"] =
+      micros[std::min(micros.size() - 1, micros.size() * 99 / 100)];
 }
 
 // Pumps the thread until cond() holds; false after `seconds` of real time without it.

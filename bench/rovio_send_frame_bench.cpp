@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "common/rovio_standin_process.h"
@@ -31,6 +30,7 @@ namespace {
 
 using benchround::Clock;
 using benchround::reportPercentiles;
+using benchround::TPace;
 using benchround::TDroppingDebugSink;
 using benchround::waitPumping;
 
@@ -115,18 +115,6 @@ Road& road() {
   if (!instance) instance = new Road();
   return *instance;
 }
-
-// Each round trip starts on the next 20 ms slot: 50 commands a second.
-class TPace {
- public:
-  void next() {
-    slot_ += std::chrono::milliseconds(20);
-    if (slot_ > Clock::now()) std::this_thread::sleep_until(slot_);
-  }
-
- private:
-  Clock::time_point slot_ = Clock::now();
-};
 
 void BM_BarePostOverKeptConnection(benchmark::State& state) {
   Road& r = road();

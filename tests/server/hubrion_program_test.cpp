@@ -1,7 +1,8 @@
 // The Hubrion program as a process of its own on a private desktop, beside the Skype client
 // stand-in in its own process: it starts, reaches the barrier's completion, attaches to the
 // client the stand-in runs, and ends with exit code 0 when its main form gets WM_CLOSE. Its
-// debug output (stderr) is read as its output. Every wait is a real-time wait on the two
+// debug output (stderr) is read as its output. With the robot stand-in too and the device table
+// pointing at it, it loads that row and ends as well. Every wait is a real-time wait on the
 // processes; this test runs no clock of its own.
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "common/program_process.h"
+#include "common/rovio_standin_process.h"
 #include "plat/messages.h"
 #include "server/main_hubrion_form.h"
 
@@ -37,6 +39,42 @@ TEST_F(HubrionProgram, StartsAttachesAndEndsWithZeroOnClose) {
   for (const std::string& line : hubrion.output())
     shutDown |= line == "(TfrmMainHubrion.doFormShutdown) Shutting down.";
   EXPECT_TRUE(shutDown);
+}
+
+// With both stand-ins: the robot's device table (written as scripts/run writes it, by the run
+// helper acting as Hubrion) pointing at the robot stand-in, and the robot's client stand-in: the
+// program loads the table's one row, reaches the barrier's completion, attaches to the client
+// that comes up after it, and still ends with 0 on WM_CLOSE.
+TEST_F(HubrionProgram, WithBothStandInsLoadsItsRobotAttachesAndEndsWithZeroOnClose) {
+  hubtest::RovioStandinProcess rovio;
+  ASSERT_TRUE(rovio.start());
+  hubtest::ProgramProcess helper("hubrion-run-helper", "HUB_HUBRION_RUN_HELPER");
+  ASSERT_TRUE(helper.start({"device-table", "set", "--host=127.0.0.1",
+                            "--port=" + std::to_string(rovio.httpPort()),
+                            "--rtsp-port=" + std::to_string(rovio.rtspPort()), "--user=admin",
+                            "--password=admin"}));
+  ASSERT_EQ(helper.waitExit(15000), 0) << helper.outputText();
+
+  hubtest::ProgramProcess hubrion("hubrion", "HUB_HUBRION");
+  ASSERT_TRUE(hubrion.start({"--ui=console"}));
+  ASSERT_TRUE(hubrion.waitForOutput("(TfrmMainHubrion.OnGlobalInitComplete) 4.", 20000))
+      << hubrion.outputText();
+  EXPECT_TRUE(hubrion.printed("(TfrmMainHubrion.WMAppStartup) 16. Current robot: ROVIO_V1"))
+      << hubrion.outputText();
+  EXPECT_TRUE(hubrion.printed("(TfrmMainHubrion.WMAppStartup) 19. Device alias: rovio"))
+      << hubrion.outputText();
+  // The client comes up after the program: its API_AVAILABLE broadcast starts the attach.
+  hubtest::SkypeStandinProcess bob("bob", desktop_);
+  ASSERT_TRUE(bob.start());
+  EXPECT_FALSE(bob.waitForJournal("CURRENTUSERHANDLE bob", 15000).empty());
+
+  const HWND main = plat::FindWindowByTitlePrefix("", HUBRION_CAPTION_PREFIX);
+  ASSERT_NE(main, HWND(0));
+  PostMessage(main, WM_CLOSE, 0, 0);
+  EXPECT_EQ(hubrion.waitExit(15000), 0) << hubrion.outputText();
+  EXPECT_TRUE(hubrion.printed("(TfrmMainHubrion.doFormShutdown) Shutting down."));
+  // Nothing asked the robot for anything: start-up does not connect it.
+  EXPECT_TRUE(rovio.requests(1).empty());
 }
 
 TEST_F(HubrionProgram, DrawsItsFormsInAPageUnlessTheConsoleIsChosen) {

@@ -37,6 +37,9 @@ class ProgramWindow {
 
   // The texts received from `api`, in order (all when api is 0).
   std::vector<std::string> texts(HWND api = 0) const;
+  // Every text received so far, from whichever window, in order (no copy: for a caller that
+  // looks at the new ones often).
+  const std::vector<Received>& received() const { return received_; }
   // Waits until a text from `api` satisfies pred (counting from `from`, an index into texts(api));
   // the text, or "" when none came.
   std::string waitText(HWND api, const std::function<bool(const std::string&)>& pred,
