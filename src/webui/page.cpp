@@ -19,9 +19,10 @@ body { margin: 0; background: #3a6ea5; font-family: Tahoma, sans-serif; font-siz
   align-items: center; font-weight: bold; user-select: none; cursor: move; }
 .titlebar .caption { flex: 1; overflow: hidden; white-space: nowrap; }
 .titlebar button { font-size: 10px; padding: 0 5px; }
-.menubar { display: flex; background: #f0f0f0; border-bottom: 1px solid #ccc; }
+.menubar { display: flex; flex-wrap: wrap; background: #f0f0f0; border-bottom: 1px solid #ccc; }
 .menubar > .menu { position: relative; }
-.menu > button { background: none; border: none; padding: 2px 8px; font: inherit; }
+.menu > button { background: none; border: none; padding: 2px 8px; font: inherit;
+  white-space: nowrap; }
 .menu .items { display: none; position: absolute; left: 0; top: 100%; background: #fff;
   border: 1px solid #888; min-width: 140px; z-index: 2000; }
 .menu.open > .items, .menu .menu.open > .items { display: block; }
@@ -30,11 +31,17 @@ body { margin: 0; background: #3a6ea5; font-family: Tahoma, sans-serif; font-siz
   padding: 3px 16px; font: inherit; }
 .items button:hover, .items button:focus { background: #3399ff; color: #fff; }
 .items hr { margin: 2px 0; }
-.client { position: relative; flex: 1; overflow: hidden; }
+/* The client area is the form's size in the model; caption and menu bar come on top of it. */
+.client { position: relative; flex: none; overflow: hidden; }
 .ctl { position: absolute; box-sizing: border-box; margin: 0; font: inherit; }
 fieldset.ctl { border: 1px solid #a0a0a0; padding: 0; }
 fieldset.ctl > legend { margin-left: 6px; padding: 0 2px; }
-.tabs { display: flex; gap: 2px; }
+/* The tab strip takes the page control's room outside its sheets; tabs that do not fit scroll. */
+.tabs { position: absolute; display: flex; gap: 2px; overflow: auto; scrollbar-width: none;
+  box-sizing: border-box; }
+.tabs button { flex: none; white-space: nowrap; padding: 0 6px; }
+.tabs.vertical { flex-direction: column; }
+.tabs.vertical button { text-align: left; overflow: hidden; text-overflow: ellipsis; }
 .tabs button[aria-selected=true] { background: #fff; font-weight: bold; }
 .status { display: flex; border-top: 1px solid #a0a0a0; }
 .status span { border-right: 1px solid #a0a0a0; padding: 1px 4px; overflow: hidden;
@@ -203,8 +210,6 @@ function build(n) {
     e = el("div", "window" + (s.modal ? " modal" : ""));
     e.setAttribute("role", "dialog");
     e.setAttribute("aria-label", strip(n.text));
-    e.style.left = n.bounds[0] + "px"; e.style.top = n.bounds[1] + "px";
-    e.style.width = n.bounds[2] + "px"; e.style.height = n.bounds[3] + "px";
     const bar = el("div", "titlebar");
     const cap = el("span", "caption", n.text);
     const close = el("button", "", "\u00d7");
@@ -216,6 +221,7 @@ function build(n) {
     if (n.menu && n.menu.length) e.appendChild(menuBar(n.menu));
     kids = el("div", "client");
     e.appendChild(kids);
+    placeForm(e, kids, n.bounds);
     applyCommon(n, e);
     e.style.display = "";
     return [e, kids];
@@ -347,8 +353,10 @@ function build(n) {
       b.addEventListener("click", () => input(n.id, "page", { index: i }));
       tabs.appendChild(b);
     });
+    placeTabs(n, tabs);
     e.appendChild(tabs);
-    kids = el("div"); kids.style.position = "absolute"; kids.style.inset = "20px 0 0 0";
+    // The sheets' own bounds leave the tab strip's room.
+    kids = el("div"); kids.style.position = "absolute"; kids.style.inset = "0";
     e.appendChild(kids);
   } else if (kindIs(n, "StatusBar")) {
     e = el("div", "ctl status");
@@ -422,6 +430,30 @@ function build(n) {
     e.style.backgroundColor = led.lit ? led.color : "color-mix(in srgb, " + led.color + " 25%, black)";
   }
   return [e, kids];
+}
+
+// A form's window: at the form's place, its client area of the form's size.
+function placeForm(win, client, b) {
+  win.style.left = b[0] + "px"; win.style.top = b[1] + "px"; win.style.width = b[2] + "px";
+  client.style.width = b[2] + "px"; client.style.height = b[3] + "px";
+}
+// The tab strip on the side of the page control its sheets leave free (the model's tab
+// position): a row above or below them, a column left or right of them.
+function placeTabs(n, tabs) {
+  const [, , w, h] = n.bounds;
+  const sheets = n.children || [];
+  const sheet = sheets.find(c => c.id === n.state.activePage && c.bounds[2] > 0 && c.bounds[3] > 0) ||
+    sheets.find(c => c.bounds[2] > 0 && c.bounds[3] > 0);
+  const [x, y, sw, sh] = sheet ? sheet.bounds : [0, 20, w, h - 20];
+  let box;
+  if (y > 0) box = [0, 0, w, y];
+  else if (x > 0) box = [0, 0, x, h];
+  else if (sw < w) box = [sw, 0, w - sw, h];
+  else if (sh < h) box = [0, sh, w, h - sh];
+  else box = [0, 0, w, 0];
+  tabs.style.left = box[0] + "px"; tabs.style.top = box[1] + "px";
+  tabs.style.width = box[2] + "px"; tabs.style.height = box[3] + "px";
+  if (box[2] < box[3]) tabs.classList.add("vertical");
 }
 
 function drag(bar, win) {
@@ -578,8 +610,7 @@ function change(c) {
       return;
     }
     if (c.p === "Bounds" && isForm(n) && e) {
-      e.style.left = c.v[0] + "px"; e.style.top = c.v[1] + "px";
-      e.style.width = c.v[2] + "px"; e.style.height = c.v[3] + "px";
+      placeForm(e, e._kids, c.v);
       return;
     }
     if (c.p === "Text" && isForm(n) && e) { e.querySelector(".caption").textContent = c.v; return; }
