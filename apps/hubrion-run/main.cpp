@@ -1,6 +1,9 @@
 // hubrion-run-helper: what scripts/run needs from the system's own code, for a settings root
 // named by the environment as the programs read it (PLAT_APPDATA, PLAT_COMMON_APPDATA,
-// PLAT_DESKTOP). It acts as Hubrion for the settings folder, so what it writes is Hubrion's.
+// PLAT_DESKTOP). It acts as Hubrion for the settings folder, so what it writes is Hubrion's;
+// the commands marked "(as Remlink)" act as Remlink, for Remlink's settings root. The tables are
+// written by the programs' own dataset managers, so names go in the field cipher under the
+// installation's own key (made and kept in the settings folder on first use, never printed).
 //
 //   hubrion-run-helper device-table get
 //       "none", "rows <n>" (more than one), or "row alias=<a> host=<h> port=<p> rtsp-port=<r>"
@@ -10,10 +13,19 @@
 //       makes the table hold that one row (user and password in the stored-password form,
 //       owner-only file); a table already holding it is kept as it is. Prints "kept <file>"
 //       or "written <file>".
-//   hubrion-run-helper settings-folder
-//       prints Hubrion's settings folder.
-//   hubrion-run-helper close
-//       posts WM_CLOSE to Hubrion's main form on the desktop; exit 1 when it has none.
+//   hubrion-run-helper telepresence-user add NAME
+//       makes NAME a user-level telepresence user of Hubrion (its calls are answered); a user
+//       already there is kept as it is. Prints "kept <name>" or "added <name>".
+//   hubrion-run-helper remote-server add NAME                (as Remlink)
+//       lists the server's Skype account NAME among Remlink's remote servers; a server already
+//       listed is kept as it is. Prints "kept <name>" or "added <name>".
+//   hubrion-run-helper remote-server list                    (as Remlink)
+//       prints Remlink's remote servers, one a line.
+//   hubrion-run-helper settings-folder [remlink]
+//       prints Hubrion's (or Remlink's) settings folder.
+//   hubrion-run-helper close [remlink]
+//       posts WM_CLOSE to Hubrion's (or Remlink's) main form on the desktop; exit 1 when it has
+//       none.
 //
 // Exit codes: 0 done, 1 nothing to close or the table cannot be read or written, 2 usage.
 // One thread; a command-line tool, never started by the programs.
@@ -23,9 +35,12 @@
 #include <string_view>
 #include <vector>
 
+#include "client/dataset_manager_remlink.h"
+#include "client/remlink_true_main_form.h"
 #include "foundation/csv/csv_table_catalogue.h"
 #include "foundation/csv/csv_text.h"
 #include "foundation/csv/dataset_manager_form.h"
+#include "foundation/csv/global_dataset_manager.h"
 #include "foundation/settings/app_settings.h"
 #include "foundation/settings/files_folders.h"
 #include "foundation/text/vocabulary.h"
@@ -42,6 +57,7 @@
 #include "rtl/strings.h"
 #include "rtl/sysutils.h"
 #include "server/main_hubrion_form.h"
+#include "skype/skype_link_registration.h"
 
 namespace {
 
@@ -49,8 +65,10 @@ constexpr const char* kUsage =
     "usage: hubrion-run-helper device-table get\n"
     "       hubrion-run-helper device-table set --host=H --port=P --rtsp-port=R --user=U "
     "--password=W\n"
-    "       hubrion-run-helper settings-folder\n"
-    "       hubrion-run-helper close\n";
+    "       hubrion-run-helper telepresence-user add NAME\n"
+    "       hubrion-run-helper remote-server add NAME | list\n"
+    "       hubrion-run-helper settings-folder [remlink]\n"
+    "       hubrion-run-helper close [remlink]\n";
 constexpr const char* kRobot = "ROVIO_V1";
 constexpr const char* kDefaultAlias = "rovio";
 constexpr const char* kRtspField = "RTSP_PORT";
@@ -174,18 +192,76 @@ int deviceTable(const std::vector<std::string>& args) {
   return 0;
 }
 
-int closeMainForm() {
+int usageError() {
+  std::fputs(kUsage, stderr);
+  return 2;
+}
+
+int telepresenceUser(const std::vector<std::string>& args) {
+  if (args.size() != 2 || args[0] != "add" || Trim(args[1]).empty()) return usageError();
+  installShippedRobotList();
+  loadGlobalRobotList();
+  installShippedRobotTables();
+  // The global dataset manager opens Hubrion's tables and stores the user as Hubrion does.
+  TfrmD* datasets = Construct<TfrmD>(nullptr);
+  const std::string name = AnsiLowerCase(Trim(args[1]));
+  bool kept = false;
+  try {
+    datasets->initializeDatasets();
+    kept = datasets->isTelepresenceUser(name);
+    if (!kept) datasets->addRemoteTelepresenceUser(name, false, false);
+  } catch (...) {
+    datasets->Free();
+    throw;
+  }
+  datasets->Free();
+  std::printf("%s %s\n", kept ? "kept" : "added", name.c_str());
+  return 0;
+}
+
+int remoteServer(const std::vector<std::string>& args) {
+  const bool list = args.size() == 1 && args[0] == "list";
+  if (!list && (args.size() != 2 || args[0] != "add" || Trim(args[1]).empty()))
+    return usageError();
+  // Remlink's dataset manager opens its tables and stores the server as Remlink does; its steps
+  // are made with the Skype link's connection list, as in Remlink (they never run here).
+  registerSkypeLinkServices();
+  TfrmD_remlink* datasets = Construct<TfrmD_remlink>(nullptr);
+  const std::string name = AnsiLowerCase(Trim(list ? "" : args[1]));
+  bool kept = false;
+  TDynamicStringArray servers;
+  try {
+    datasets->initializeDatasets();
+    if (list) {
+      servers = datasets->getRemoteServerNames();
+    } else {
+      kept = datasets->isRemoteServer(name);
+      if (!kept) datasets->AddRemoteServer(name, false);
+    }
+  } catch (...) {
+    datasets->Free();
+    throw;
+  }
+  datasets->Free();
+  if (list)
+    for (const std::string& server : servers) std::printf("%s\n", server.c_str());
+  else
+    std::printf("%s %s\n", kept ? "kept" : "added", name.c_str());
+  return 0;
+}
+
+int closeMainForm(const char* captionPrefix, const char* program) {
   if (!plat::JoinDesktop()) {
     std::fputs("hubrion-run-helper: the desktop cannot be reached.\n", stderr);
     return 1;
   }
-  const HWND main = plat::FindWindowByTitlePrefix("", HUBRION_CAPTION_PREFIX);
+  const HWND main = plat::FindWindowByTitlePrefix("", captionPrefix);
   const bool posted = main != HWND(0) && PostMessage(main, WM_CLOSE, 0, 0);
   // A question to the desktop is answered after the post went out: the post is not lost with
   // the leave.
-  if (posted) plat::FindWindowByTitlePrefix("", HUBRION_CAPTION_PREFIX);
+  if (posted) plat::FindWindowByTitlePrefix("", captionPrefix);
   plat::LeaveDesktop();
-  if (!posted) std::fputs("hubrion-run-helper: no Hubrion main form on the desktop.\n", stderr);
+  if (!posted) std::fprintf(stderr, "hubrion-run-helper: no %s main form on the desktop.\n", program);
   return posted ? 0 : 1;
 }
 
@@ -197,13 +273,19 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, args.empty() ? stderr : stdout);
     return args.empty() ? 2 : 0;
   }
-  // Hubrion's settings folder: the one of the program beside this tool.
-  setProgramFilePathOverride(ExtractFilePath(getModuleFileName()) + "hubrion");
+  const std::vector<std::string> rest(args.begin() + 1, args.end());
+  const bool remlink = args[0] == "remote-server" || rest == std::vector<std::string>{"remlink"};
+  // The settings folder of the program beside this tool that the command acts as.
+  setProgramFilePathOverride(ExtractFilePath(getModuleFileName()) +
+                             (remlink ? "remlink" : "hubrion"));
   try {
-    if (args[0] == "device-table")
-      return deviceTable(std::vector<std::string>(args.begin() + 1, args.end()));
-    if (args[0] == "close" && args.size() == 1) return closeMainForm();
-    if (args[0] == "settings-folder" && args.size() == 1) {
+    if (args[0] == "device-table") return deviceTable(rest);
+    if (args[0] == "telepresence-user") return telepresenceUser(rest);
+    if (args[0] == "remote-server") return remoteServer(rest);
+    if (args[0] == "close" && (rest.empty() || remlink))
+      return remlink ? closeMainForm(REMLINK_CAPTION_PREFIX, "Remlink")
+                     : closeMainForm(HUBRION_CAPTION_PREFIX, "Hubrion");
+    if (args[0] == "settings-folder" && (rest.empty() || remlink)) {
       std::puts(getSettingsFolder().c_str());
       return 0;
     }
@@ -211,6 +293,5 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "hubrion-run-helper: %s\n", e.Message.c_str());
     return 1;
   }
-  std::fputs(kUsage, stderr);
-  return 2;
+  return usageError();
 }

@@ -3,7 +3,9 @@
 step): it comes up (each part's ready line, Hubrion's start-up barrier complete and Hubrion
 attached, read from its log), prints its settings folder, listens on 127.0.0.1 only, and on
 SIGINT to its process group (or SIGTERM to it) ends everything it started, Hubrion closed
-first, and exits 0; a second run keeps the device table; --robot points it at the robot named.
+first, and exits 0; a second run keeps the device table; --robot points it at the robot named;
+--client also brings up the remote user's client stand-in and Remlink, attached and listing the
+server, both pages answering, closes Remlink first on SIGINT, and a second run keeps the tables.
 
     run_test.py [--build=<build folder>]   (default $HUB_TEST_BINARY_DIR, else ../../build)
 """
@@ -177,6 +179,29 @@ class ScriptsRun(unittest.TestCase):
     def device_table(self, settings):
         return os.path.join(settings, "data", "ROVIO_V1", "csv", "device-config.csv")
 
+    def check_page(self, run, program, logs):
+        """The program's page answers with its token only; the token is on no other line of the
+        run and in no log file. Its address."""
+        url = run.value("run: %s: page " % program)
+        self.assertIsNotNone(url, run.output())
+        parts = urllib.parse.urlsplit(url)
+        self.assertEqual(parts.hostname, "127.0.0.1", url)
+        token = urllib.parse.parse_qs(parts.query)["token"][0]
+        self.assertRegex(token, "^[0-9a-f]{32}$")
+        self.assertEqual(status_of(url), 200)
+        base = "http://127.0.0.1:%d/" % parts.port
+        self.assertEqual(status_of(base), 403)
+        self.assertEqual(status_of(base + "?token=" + "0" * 32), 403)
+        self.assertEqual(run.output().count(token), 1, run.output())
+        for name in os.listdir(logs):
+            self.assertNotIn(token.encode(), read(os.path.join(logs, name)), name)
+        return url
+
+    def check_in_order(self, out, expected):
+        at = [out.find("\n" + e) if i else out.find(e) for i, e in enumerate(expected)]
+        self.assertTrue(all(a >= 0 for a in at), (expected, at, out))
+        self.assertEqual(at, sorted(at), out)
+
     def test_comes_up_ends_everything_on_sigint_and_keeps_the_device_table(self):
         run = self.start()
         self.wait_ready(run)
@@ -189,9 +214,8 @@ class ScriptsRun(unittest.TestCase):
                     "run: skype client stand-in (hubrobot): ready control-port=",
                     "run: hubrion: attached to the Skype client stand-in (hubrobot)",
                     "run: job-server stand-in: ready peer=hubrion ", "run: ready"]
-        at = [out.find("\n" + e) if i else out.find(e) for i, e in enumerate(expected)]
-        self.assertTrue(all(a >= 0 for a in at), out)
-        self.assertEqual(at, sorted(at), out)
+        self.check_in_order(out, expected)
+        self.assertNotIn("remlink", out.lower())
         # Hubrion's log reaches the terminal and its file.
         self.assertIn("\n(TfrmMainHubrion.OnGlobalInitComplete) 1.", out)
         settings = run.value("run: settings: ")
@@ -201,20 +225,7 @@ class ScriptsRun(unittest.TestCase):
         self.assertIn(b"(TfrmMainHubrion.OnGlobalInitComplete) 1.",
                       read(os.path.join(logs, "hubrion.log")))
 
-        # Hubrion's page answers with its token only; the token is in no log file and on no
-        # other line of the run.
-        url = run.value("run: hubrion: page ")
-        parts = urllib.parse.urlsplit(url)
-        self.assertEqual(parts.hostname, "127.0.0.1", url)
-        token = urllib.parse.parse_qs(parts.query)["token"][0]
-        self.assertRegex(token, "^[0-9a-f]{32}$")
-        self.assertEqual(status_of(url), 200)
-        base = "http://127.0.0.1:%d/" % parts.port
-        self.assertEqual(status_of(base), 403)
-        self.assertEqual(status_of(base + "?token=" + "0" * 32), 403)
-        self.assertEqual(out.count(token), 1, out)
-        for name in os.listdir(logs):
-            self.assertNotIn(token.encode(), read(os.path.join(logs, name)), name)
+        self.check_page(run, "hubrion", logs)
 
         # The device table points at the robot stand-in; the file is its owner's only.
         rovio = run.value("run: robot stand-in: ready ")
@@ -242,6 +253,75 @@ class ScriptsRun(unittest.TestCase):
         self.assertIn("run: device table kept " + table, again.output())
         self.assertEqual(read(table), kept)
         self.assertEqual(again.value("run: settings: "), settings)
+        self.stop(again)
+
+    def test_client_comes_up_with_remlink_listing_the_server_and_ends_all_on_sigint(self):
+        run = self.start("--client")
+        self.wait_ready(run)
+        out = run.output()
+        # The tables first (the programs load them at start), then the server's parts, then
+        # the remote user's client and Remlink.
+        self.check_in_order(out, [
+            "run: desktop: ", "run: robot stand-in: ready http=", "run: device table written ",
+            "run: settings: ", "run: logs: ", "run: telepresence user added hubpilot",
+            "run: remlink settings: ", "run: remote server added hubrobot",
+            "run: hubrion: start-up barrier complete", "run: hubrion: page http://",
+            "run: skype client stand-in (hubrobot): ready control-port=",
+            "run: hubrion: attached to the Skype client stand-in (hubrobot)",
+            "run: job-server stand-in: ready peer=hubrion ",
+            "run: skype client stand-in (hubpilot): ready control-port=",
+            "run: skype: hubrobot and hubpilot are each other's contacts",
+            "run: remlink: start chain complete", "run: remlink: page http://",
+            "run: remlink: attached to the Skype client stand-in (hubpilot)",
+            "run: remlink: its server list holds hubrobot", "run: ready: Hubrion and Remlink run"])
+        settings = run.value("run: settings: ")
+        client = run.value("run: remlink settings: ")
+        logs = run.value("run: logs: ")
+        # Remlink's settings are its own, apart from Hubrion's.
+        self.assertTrue(client.startswith(os.path.join(self.root, "client") + "/"), client)
+        self.assertFalse(client.startswith(settings), client)
+        # Remlink's log goes to its file, not to the terminal.
+        remlink_log = read(os.path.join(logs, "remlink.log"))
+        self.assertIn(b"(TfrmMain.WMAppStartup) 3. Client datasets opened.", remlink_log)
+        self.assertNotIn("(TfrmMain.WMAppStartup) 3.", out)
+        hubrion_url = self.check_page(run, "hubrion", logs)
+        remlink_url = self.check_page(run, "remlink", logs)
+        self.assertNotEqual(urllib.parse.urlsplit(hubrion_url).port,
+                            urllib.parse.urlsplit(remlink_url).port)
+
+        # The user is a telepresence user of the server, the server in Remlink's list: each in
+        # the field cipher, never in the clear, in a file of its owner's only.
+        users = os.path.join(settings, "data", "csv", "telepresence-users.csv")
+        servers = os.path.join(client, "data", "csv", "remote-server-list.csv")
+        # (The cipher text is of the installation's own random key: any bytes.)
+        self.assertTrue(read(users).startswith(b"USER_NAME,IS_ADMIN\r\n"), read(users))
+        self.assertNotIn(b"hubpilot", read(users).lower())
+        self.assertTrue(read(servers).startswith(b"REMOTE_SERVER_NAME,DATE_ACCESS_GRANTED\r\n"),
+                        read(servers))
+        self.assertNotIn(b"hubrobot", read(servers).lower())
+        self.assertEqual(os.stat(users).st_mode & 0o777, 0o600)
+
+        pgid = run.proc.pid
+        members = group_members(pgid)
+        self.assertGreaterEqual(len(members), 8, members)
+        for pid, address in listeners(members):
+            self.assertTrue(address.startswith("0100007F:"), (pid, address))
+
+        kept = (read(users), read(servers))
+        self.stop(run)
+        # Remlink was closed first, not killed: its own shut-down ran and it ended with 0.
+        out = run.output()
+        self.assertLess(out.index("run: remlink ended (exit code 0)"),
+                        out.index("run: hubrion ended (exit code 0)"), out)
+        self.assertIn(b"(TfrmMain.shutDownForm) Shutting down.",
+                      read(os.path.join(logs, "remlink.log")))
+
+        again = self.start("--client")
+        self.wait_ready(again)
+        self.assertIn("run: telepresence user kept hubpilot", again.output())
+        self.assertIn("run: remote server kept hubrobot", again.output())
+        self.assertIn("run: remlink: its server list holds hubrobot", again.output())
+        self.assertEqual((read(users), read(servers)), kept)
         self.stop(again)
 
     def test_drives_the_robot_it_is_given(self):
@@ -280,13 +360,54 @@ class ScriptsRun(unittest.TestCase):
             robot.wait()
             robot.stdout.close()
 
+    def test_helper_keeps_remlinks_servers_and_the_servers_users_as_the_programs_do(self):
+        # Each table through its program's own dataset manager, on a root of the test's own:
+        # a name is one whatever its letter case, kept when there, 8-bit names as they are.
+        env = dict(os.environ, PLAT_APPDATA=os.path.join(self.root, "appdata"),
+                   PLAT_COMMON_APPDATA=os.path.join(self.root, "common"),
+                   PLAT_DESKTOP=os.path.join(self.root, "desktop"))
+        helper = os.path.join(BUILD, "hubrion-run-helper")
+
+        def call(*words):
+            r = subprocess.run([helper] + list(words), env=env, capture_output=True)
+            return r.returncode, r.stdout, r.stderr
+
+        cases = [
+            (["remote-server", "list"], 0, b""),
+            (["remote-server", "add", "HubRobot"], 0, b"added hubrobot\n"),
+            (["remote-server", "add", " hubrobot "], 0, b"kept hubrobot\n"),
+            (["remote-server", "add", b"B\xd6rje"], 0, b"added b\xf6rje\n"),
+            (["remote-server", "list"], 0, b"hubrobot\nb\xf6rje\n"),
+            (["remote-server", "add", " "], 2, b""),
+            (["remote-server", "remove", "hubrobot"], 2, b""),
+            (["telepresence-user", "add", "HubPilot"], 0, b"added hubpilot\n"),
+            (["telepresence-user", "add", "hubpilot"], 0, b"kept hubpilot\n"),
+            (["settings-folder", "remlink", "more"], 2, b""),
+        ]
+        for words, code, out in cases:
+            got = call(*words)
+            self.assertEqual(got[:2], (code, out), (words, got))
+        # Remlink's settings folder and Hubrion's are apart; neither table holds a name in
+        # the clear.
+        remlink = call("settings-folder", "remlink")[1].strip().decode()
+        hubrion = call("settings-folder")[1].strip().decode()
+        self.assertTrue(remlink.endswith("/remlink/"), remlink)
+        self.assertTrue(hubrion.endswith("/hubrion/"), hubrion)
+        servers = read(os.path.join(remlink, "data", "csv", "remote-server-list.csv")).lower()
+        users = read(os.path.join(hubrion, "data", "csv", "telepresence-users.csv")).lower()
+        for name in (b"hubrobot", b"b\xf6rje"):
+            self.assertNotIn(name, servers)
+        self.assertNotIn(b"hubpilot", users)
+
     def test_help_and_usage_errors_start_nothing(self):
         h = subprocess.run([sys.executable, RUN, "--help"], capture_output=True, text=True)
         self.assertEqual(h.returncode, 0)
         for option in ("--settings", "--build", "--no-build", "--robot", "--robot-user",
-                       "--robot-password", "--robot-rtsp-port", "--account"):
+                       "--robot-password", "--robot-rtsp-port", "--account", "--client",
+                       "--client-account"):
             self.assertIn(option, h.stdout)
-        for bad in (["--robot=nohost"], ["--robot=127.0.0.1:80"], ["--robot-user=a"]):
+        for bad in (["--robot=nohost"], ["--robot=127.0.0.1:80"], ["--robot-user=a"],
+                    ["--client-account=pilot"], ["--client", "--client-account=HubRobot"]):
             r = subprocess.run([sys.executable, RUN, "--settings=" + self.root, "--no-build"] +
                                bad, capture_output=True, text=True)
             self.assertEqual(r.returncode, 2, bad)
