@@ -1,7 +1,8 @@
 // Remlink, the remote client: the program block. It registers the programs' broadcast messages,
-// makes the forms that are built in their designed order (the main window first, the others
-// skipped with a debug line) and runs the message loop; the main window's start-up shows the
-// logic form, whose start-up brings the client up. Its exit code is the application's.
+// makes the forms that are built in their designed order (the main window first, then the
+// driving screen it docks; the others not built yet skipped with a debug line) and runs the
+// message loop; the main window's start-up shows the logic form, whose start-up brings the
+// client up. Its exit code is the application's.
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -10,6 +11,7 @@
 #include "client/curqs_form.h"
 #include "client/dataset_manager_remlink.h"
 #include "client/launch_skype_form.h"
+#include "client/mini_nav_form.h"
 #include "client/remlink_logic_form.h"
 #include "client/remlink_true_main_form.h"
 #include "plat/debug_output.h"
@@ -21,6 +23,7 @@
 #include "shellkit/safe_message_dialog.h"
 #include "skype/datam_global.h"
 #include "skype/frm_request_result_manager_for_skype.h"
+#include "skype/skype_link_registration.h"
 #include "vcl/application.h"
 #include "webui/face_switch.h"
 #include "webui/web_face.h"
@@ -61,7 +64,12 @@ int main(int argc, char** argv) {
   std::unique_ptr<webui::WebFace> webFace = webui::startFace(face.kind, stdout);
   TfrmRemlinkTrueMain* frmRemlinkTrueMain = nullptr;
   Application->CreateForm(frmRemlinkTrueMain);
-  skipped("TfrmMiniNav");
+  // The driving screen's request manager makes its Skype connections at its creation, before
+  // the logic form (which registers them too) exists.
+  registerSkypeLinkServices();
+  TfrmMiniNav* frmMiniNav = nullptr;
+  Application->CreateForm(frmMiniNav);
+  frmRemlinkTrueMain->setMiniNavForm(frmMiniNav);
   TfrmMain* logicForm = nullptr;
   Application->CreateForm(logicForm);
   frmRemlinkTrueMain->setLogicForm(logicForm);

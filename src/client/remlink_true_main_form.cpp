@@ -1,5 +1,6 @@
 #include "client/remlink_true_main_form.h"
 
+#include "client/mini_nav_form.h"
 #include "client/remlink_logic_form.h"
 #include "foundation/messaging/application_closing.h"
 #include "foundation/messaging/object_registry.h"
@@ -41,9 +42,11 @@ TfrmRemlinkTrueMain::TfrmRemlinkTrueMain(TComponent* AOwner) : TShellForm(AOwner
   embedMain = addControl<TPanel>(tabDebug, "embedMain");
   tabWelcome = newTabSheet(this, pagHolder, "tabWelcome", "Welcome");
   pagHolder->OnChange = [this](TObject*) {
-    if (pagHolder->ActivePage() == tabMiniNavigator)
-      traceStep(std::string(kMenus) +
-                "The Vova Zurizovez is not built yet: no page control to show.");
+    if (pagHolder->ActivePage() != tabMiniNavigator) return;
+    if (miniNav_)
+      PostMessage(miniNav_->Handle(), WM_MININAV_SHOW_PAGES, 0, 0);
+    else
+      traceStep(std::string(kMenus) + "No Vova Zurizovez: no page control to show.");
   };
 
   MainMenu1 = new TMainMenu(this);
@@ -133,8 +136,10 @@ void TfrmRemlinkTrueMain::startUpForm() {
   traceStep(s + "4. User signature ensured.");
   traceStep(s + "5. Started.");
   if (logicForm_) makeFormAChildOf(logicForm_, tabDebug, true);
+  if (miniNav_) makeFormAChildOf(miniNav_, tabMiniNavigator, true);
   traceStep(s + (logicForm_ ? "6. Logic form docked into Debug" : "6. No logic form to dock") +
-            "; the Vova Zurizovez is not built yet: nothing docked into Mini-Navigator.");
+            (miniNav_ ? "; the Vova Zurizovez docked into Mini-Navigator."
+                      : "; no Vova Zurizovez to dock into Mini-Navigator."));
   traceStep(s + "7. Frame start-up messages go out with the start-up.");
   showDebugTab();
   if (logicForm_) {

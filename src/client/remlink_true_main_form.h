@@ -3,7 +3,9 @@
 // right (Mini-Navigator, Debug, Welcome) holds the driving screen, the logic form and the
 // welcome page; the main menu carries the settings, debug and help items. Its start-up (on the
 // first show, once) restores the window, sets the versioned caption, ensures the user
-// signature, docks the logic form into "Debug" and shows it, which starts the client. The
+// signature, docks the logic form into "Debug" and the driving screen into "Mini-Navigator"
+// (choosing that tab shows the driving screen's pages) and shows the logic form, which starts
+// the client. The
 // welcome page is fetched only when the maker's web site is set, with every value of its
 // address URL-encoded; a navigation of the page to another site opens in the default browser.
 // Error texts posted to this window (0x40E) go to the logic form's Errors tab. Closing or
@@ -22,6 +24,7 @@
 #include "vcl/tab_controls.h"
 
 class TfrmMain;
+class TfrmMiniNav;
 class TfrmComponentLogs;
 
 inline constexpr const char* REMLINK_CAPTION = "Remlink";
@@ -68,6 +71,8 @@ class TfrmRemlinkTrueMain : public TShellForm {
 
   // The forms the window docks or shows (the program block hands them in; nil: none).
   void setLogicForm(TfrmMain* form) { logicForm_ = form; }
+  // The driving screen, docked into "Mini-Navigator" at start-up.
+  void setMiniNavForm(TfrmMiniNav* form) { miniNav_ = form; }
   void setComponentLogsForm(TfrmComponentLogs* form) { componentLogsForm_ = form; }
 
   void showMiniNavigatorTab();
@@ -101,6 +106,7 @@ class TfrmRemlinkTrueMain : public TShellForm {
   void traceStep(const std::string& line);
 
   TfrmMain* logicForm_ = nullptr;
+  TfrmMiniNav* miniNav_ = nullptr;
   TfrmComponentLogs* componentLogsForm_ = nullptr;
   std::string welcomePageAddress_;
   std::vector<std::string> trace_;

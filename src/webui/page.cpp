@@ -15,6 +15,8 @@ body { margin: 0; background: #3a6ea5; font-family: Tahoma, sans-serif; font-siz
 .window { position: absolute; background: #f0f0f0; border: 1px solid #0a246a;
   box-shadow: 2px 2px 8px rgba(0,0,0,.4); display: flex; flex-direction: column; }
 .window.modal { z-index: 1000; }
+/* A form without a border (one docked into another's control): no caption, no frame. */
+.window.borderless { border: none; box-shadow: none; }
 .titlebar { background: #0a246a; color: #fff; padding: 2px 4px; display: flex;
   align-items: center; font-weight: bold; user-select: none; cursor: move; }
 .titlebar .caption { flex: 1; overflow: hidden; white-space: nowrap; }
@@ -41,7 +43,11 @@ fieldset.ctl > legend { margin-left: 6px; padding: 0 2px; }
   box-sizing: border-box; }
 .tabs button { flex: none; white-space: nowrap; padding: 0 6px; }
 .tabs.vertical { flex-direction: column; }
-.tabs.vertical button { text-align: left; overflow: hidden; text-overflow: ellipsis; }
+/* The sheets' layer covers the whole control: only the sheets in it take the mouse. */
+.sheets { position: absolute; inset: 0; pointer-events: none; }
+.sheets > * { pointer-events: auto; }
+.tabs.vertical button { writing-mode: vertical-rl; padding: 6px 0; overflow: hidden;
+  text-overflow: ellipsis; }
 .tabs button[aria-selected=true] { background: #fff; font-weight: bold; }
 .status { display: flex; border-top: 1px solid #a0a0a0; }
 .status span { border-right: 1px solid #a0a0a0; padding: 1px 4px; overflow: hidden;
@@ -207,17 +213,20 @@ function build(n) {
   const s = n.state || {};
   let e, kids = null;
   if (isForm(n)) {
-    e = el("div", "window" + (s.modal ? " modal" : ""));
-    e.setAttribute("role", "dialog");
+    const borderless = s.borderStyle === 0;
+    e = el("div", "window" + (s.modal ? " modal" : "") + (borderless ? " borderless" : ""));
+    e.setAttribute("role", n.parent ? "region" : "dialog");
     e.setAttribute("aria-label", strip(n.text));
-    const bar = el("div", "titlebar");
-    const cap = el("span", "caption", n.text);
-    const close = el("button", "", "\u00d7");
-    close.setAttribute("aria-label", "Close");
-    close.addEventListener("click", () => input(n.id, "close"));
-    bar.append(cap, close);
-    drag(bar, e);
-    e.appendChild(bar);
+    if (!borderless) {
+      const bar = el("div", "titlebar");
+      const cap = el("span", "caption", n.text);
+      const close = el("button", "", "\u00d7");
+      close.setAttribute("aria-label", "Close");
+      close.addEventListener("click", () => input(n.id, "close"));
+      bar.append(cap, close);
+      drag(bar, e);
+      e.appendChild(bar);
+    }
     if (n.menu && n.menu.length) e.appendChild(menuBar(n.menu));
     kids = el("div", "client");
     e.appendChild(kids);
@@ -356,7 +365,7 @@ function build(n) {
     placeTabs(n, tabs);
     e.appendChild(tabs);
     // The sheets' own bounds leave the tab strip's room.
-    kids = el("div"); kids.style.position = "absolute"; kids.style.inset = "0";
+    kids = el("div", "sheets");
     e.appendChild(kids);
   } else if (kindIs(n, "StatusBar")) {
     e = el("div", "ctl status");
@@ -613,16 +622,20 @@ function change(c) {
       placeForm(e, e._kids, c.v);
       return;
     }
-    if (c.p === "Text" && isForm(n) && e) { e.querySelector(".caption").textContent = c.v; return; }
+    if (c.p === "Text" && isForm(n) && e) {
+      const cap = e.querySelector(".titlebar .caption");
+      if (cap) cap.textContent = c.v;
+      return;
+    }
   } else if (c.state) {
     const e = elements.get(c.id);
     if (kindIs(n, "Memo") && !kindIs(n, "RichEdit") && e && document.activeElement === e) {
       n.state = c.state; return;  // the person is typing: the text comes as "Text"
     }
     n.state = c.state;
-    if (isForm(n)) {
+    // A form that gains or loses its border (docked into another, say) is drawn again.
+    if (isForm(n) && !(e && e.classList.contains("borderless") !== (n.state.borderStyle === 0))) {
       // The window keeps its element (and the focus inside it): only its state is new.
-      const e = elements.get(c.id);
       if (e) e.classList.toggle("modal", !!n.state.modal);
       modalCheck();
       focusActive(n);
