@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "client/confirm_choice_form.h"
 #include "client/curqs_form.h"
@@ -90,6 +91,10 @@ int main(int argc, char** argv) {
   skipped("TfrmDSANeedTwoSkypeAccounts");
   skipped("TfrmWizardSelectRemoteServer");
   Application->CreateForm(frmD_remlink);
+  // The driving screen lists the servers of the client's remote server table.
+  frmMiniNav->serverList().readServerNames = [] {
+    return frmD_remlink ? frmD_remlink->getRemoteServerNames() : std::vector<std::string>{};
+  };
   skipped("TfrmLogs_remlink");
   skipped("TfrmNewServerAccessPrivileges");
   TfrmCURQS* frmCURQS = nullptr;

@@ -236,7 +236,8 @@ function build(n) {
     return [e, kids];
   }
   if (kindIs(n, "Button", "BitBtn", "SpeedButton")) {
-    e = el("button", "ctl", strip(n.text));
+    // A picture button without a caption says what its hint says.
+    e = el("button", "ctl", strip(n.text) || n.hint || "");
     e.type = "button";
     if (s.down) e.setAttribute("aria-pressed", "true");
     pointer(n, e);
@@ -358,6 +359,8 @@ function build(n) {
       if (!t.tabVisible) return;
       const b = el("button", "", strip(t.caption));
       b.setAttribute("role", "tab");
+      const sheet = nodes.get(t.page);
+      if (sheet) b.dataset.tab = sheet.name;  // the sheet's name: "[data-tab=tabNavigate]"
       b.setAttribute("aria-selected", t.page === s.activePage ? "true" : "false");
       b.addEventListener("click", () => input(n.id, "page", { index: i }));
       tabs.appendChild(b);

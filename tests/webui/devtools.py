@@ -2,7 +2,8 @@
 WebSocket (Python's standard library only: the handshake, masked frames and the reader are
 here). The browser runs on a temporary profile folder of its own, with --no-sandbox only when
 the test runs as root; close() ends it and everything it started (its process group) and
-removes the folder. Every wait is bounded and waits on a condition, never on a fixed time.
+removes the folder. Each tab is a Page. Every wait is bounded and waits on a condition, never
+on a fixed time.
 """
 import base64
 import json
@@ -131,107 +132,20 @@ class WebSocketClient:
         self.reader.join(5)
 
 
-class Browser:
-    """Headless chromium with one page; calls of its protocol and the page's events."""
+class Page:
+    """One tab of the browser: calls of its protocol, its events, the page's DOM and input."""
 
-    def __init__(self, width=1600, height=1200, seconds=30):
-        path = find_chromium()
-        if not path:
-            raise DevToolsError("chromium is not installed (scripts/setup installs it)")
-        self.profile = tempfile.mkdtemp(prefix="hub-browser-test-")
-        argv = [path, "--headless", "--remote-debugging-port=0",
-                "--user-data-dir=" + self.profile, "--no-first-run",
-                "--no-default-browser-check", "--disable-extensions", "--disable-sync",
-                "--disable-background-networking", "--disable-component-update",
-                "--disable-default-apps", "--no-proxy-server", "--mute-audio",
-                "--disable-dev-shm-usage", "--disable-gpu", "--hide-scrollbars",
-                "--window-size=%d,%d" % (width, height), "about:blank"]
-        if os.geteuid() == 0:
-            argv.insert(1, "--no-sandbox")  # the sandbox refuses to run as root
-        self.log = open(os.path.join(self.profile, "browser.log"), "wb")
-        env = dict(os.environ)
-        for name in ("http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy",
-                     "ALL_PROXY"):
-            env.pop(name, None)
-        # A process group of its own: close() ends the browser's helpers with it.
-        self.proc = subprocess.Popen(argv, stdin=subprocess.DEVNULL, stdout=self.log,
-                                     stderr=subprocess.STDOUT, env=env, start_new_session=True)
+    def __init__(self, url, width, height):
         self.cond = threading.Condition()
         self.replies = {}
         self.events = []
         self.closed = False
         self.next_id = 1
-        self.ws = None
-        try:
-            port = self._devtools_port(seconds)
-            url = self._page_target(port, seconds)
-            self.ws = WebSocketClient(url, self._received)
-            self.call("Page.enable")
-            self.call("Runtime.enable")
-            self.call("Emulation.setDeviceMetricsOverride",
-                      {"width": width, "height": height, "deviceScaleFactor": 1,
-                       "mobile": False})
-        except Exception:
-            self.close()
-            raise
-
-    def _devtools_port(self, seconds):
-        # The browser writes the port it chose into the profile's DevToolsActivePort.
-        marker = os.path.join(self.profile, "DevToolsActivePort")
-        end = time.monotonic() + seconds
-        while True:
-            try:
-                with open(marker) as f:
-                    first = f.readline().strip()
-                if first.isdigit():
-                    return int(first)
-            except OSError:
-                pass
-            if self.proc.poll() is not None:
-                raise DevToolsError("chromium ended (%s) before it listened:\n%s" %
-                                    (self.proc.returncode, self.browser_log()))
-            if time.monotonic() > end:
-                raise DevToolsError("chromium did not open its DevTools port:\n" +
-                                    self.browser_log())
-            time.sleep(0.05)
-
-    def _page_target(self, port, seconds):
-        end = time.monotonic() + seconds
-        while True:
-            with socket.create_connection(("127.0.0.1", port), timeout=seconds) as s:
-                s.sendall(b"GET /json/list HTTP/1.1\r\nHost: 127.0.0.1\r\n"
-                          b"Connection: close\r\n\r\n")
-                data = b""
-                # The answer's body is as long as its Content-Length says.
-                while True:
-                    head, _, body = data.partition(b"\r\n\r\n")
-                    if _:
-                        length = [int(l.split(b":", 1)[1]) for l in head.split(b"\r\n")
-                                  if l.lower().startswith(b"content-length:")]
-                        if length and len(body) >= length[0]:
-                            break
-                    more = s.recv(65536)
-                    if not more:
-                        break
-                    data += more
-            try:
-                pages = [t for t in json.loads(body) if t.get("type") == "page"]
-            except ValueError:
-                pages = []
-            if pages:
-                # The address as the browser listens on it (its own may name "localhost").
-                path = urllib.parse.urlsplit(pages[0]["webSocketDebuggerUrl"]).path
-                return "ws://127.0.0.1:%d%s" % (port, path)
-            if time.monotonic() > end:
-                raise DevToolsError("chromium has no page to drive")
-            time.sleep(0.05)
-
-    def browser_log(self):
-        try:
-            with open(os.path.join(self.profile, "browser.log"), "rb") as f:
-                return f.read().decode("utf-8", "replace")[-4000:]
-        except OSError:
-            return ""
+        self.ws = WebSocketClient(url, self._received)
+        self.call("Page.enable")
+        self.call("Runtime.enable")
+        self.call("Emulation.setDeviceMetricsOverride",
+                  {"width": width, "height": height, "deviceScaleFactor": 1, "mobile": False})
 
     def _received(self, text):
         with self.cond:
@@ -347,10 +261,16 @@ class Browser:
         r = self.evaluate("""(() => { const e = document.querySelector(%s);
           if (!e) return null; e.scrollIntoView({block: "center"});
           const r = e.getBoundingClientRect();
-          return [r.left + r.width / 2, r.top + r.height / 2]; })()""" % json.dumps(selector))
+          const x = r.left + r.width / 2, y = r.top + r.height / 2;
+          const top = document.elementFromPoint(x, y);
+          return [x, y, top && (e.contains(top) || top.contains(e)) ? "" :
+                  (top ? top.tagName + " " + (top.dataset.name || top.className) : "nothing")];
+        })()""" % json.dumps(selector))
         if not r:
             raise DevToolsError("nothing to press: " + selector)
-        x, y = r
+        x, y, covered = r
+        if covered:
+            raise DevToolsError("%s is covered at its centre by %s" % (selector, covered))
         self.mouse("mouseMoved", x, y, 0)
         self.mouse("mousePressed", x, y, 1)
         return x, y
@@ -363,12 +283,125 @@ class Browser:
 
     def close(self):
         if self.ws:
-            try:
-                self.call("Browser.close", seconds=5)
-            except DevToolsError:
-                pass
             self.ws.close()
             self.ws = None
+
+
+class Browser:
+    """Headless chromium of the test's own; page() is its first tab, new_page() opens more."""
+
+    def __init__(self, width=1600, height=1200, seconds=30):
+        path = find_chromium()
+        if not path:
+            raise DevToolsError("chromium is not installed (scripts/setup installs it)")
+        self.size = (width, height)
+        self.profile = tempfile.mkdtemp(prefix="hub-browser-test-")
+        argv = [path, "--headless", "--remote-debugging-port=0",
+                "--user-data-dir=" + self.profile, "--no-first-run",
+                "--no-default-browser-check", "--disable-extensions", "--disable-sync",
+                "--disable-background-networking", "--disable-component-update",
+                "--disable-default-apps", "--no-proxy-server", "--mute-audio",
+                "--disable-dev-shm-usage", "--disable-gpu", "--hide-scrollbars",
+                "--window-size=%d,%d" % (width, height), "about:blank"]
+        if os.geteuid() == 0:
+            argv.insert(1, "--no-sandbox")  # the sandbox refuses to run as root
+        self.log = open(os.path.join(self.profile, "browser.log"), "wb")
+        env = dict(os.environ)
+        for name in ("http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy",
+                     "ALL_PROXY"):
+            env.pop(name, None)
+        # A process group of its own: close() ends the browser's helpers with it.
+        self.proc = subprocess.Popen(argv, stdin=subprocess.DEVNULL, stdout=self.log,
+                                     stderr=subprocess.STDOUT, env=env, start_new_session=True)
+        self.pages = []
+        try:
+            self.port = self._devtools_port(seconds)
+            self.pages.append(Page(self._first_page(seconds), width, height))
+        except Exception:
+            self.close()
+            raise
+
+    def page(self):
+        return self.pages[0]
+
+    def new_page(self):
+        """Another tab, blank."""
+        target = json.loads(self._http("PUT", "/json/new?about:blank"))
+        self.pages.append(Page(self._local(target["webSocketDebuggerUrl"]), *self.size))
+        return self.pages[-1]
+
+    def _devtools_port(self, seconds):
+        # The browser writes the port it chose into the profile's DevToolsActivePort.
+        marker = os.path.join(self.profile, "DevToolsActivePort")
+        end = time.monotonic() + seconds
+        while True:
+            try:
+                with open(marker) as f:
+                    first = f.readline().strip()
+                if first.isdigit():
+                    return int(first)
+            except OSError:
+                pass
+            if self.proc.poll() is not None:
+                raise DevToolsError("chromium ended (%s) before it listened:\n%s" %
+                                    (self.proc.returncode, self.browser_log()))
+            if time.monotonic() > end:
+                raise DevToolsError("chromium did not open its DevTools port:\n" +
+                                    self.browser_log())
+            time.sleep(0.05)
+
+    def _http(self, method, path, seconds=30):
+        """The body of the DevTools HTTP answer to method path."""
+        with socket.create_connection(("127.0.0.1", self.port), timeout=seconds) as s:
+            s.sendall(("%s %s HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n" % (method, path)).encode())
+            data = b""
+            # The answer's body is as long as its Content-Length says.
+            while True:
+                head, sep, body = data.partition(b"\r\n\r\n")
+                if sep:
+                    length = [int(l.split(b":", 1)[1]) for l in head.split(b"\r\n")
+                              if l.lower().startswith(b"content-length:")]
+                    if length and len(body) >= length[0]:
+                        return body[:length[0]].decode("utf-8", "replace")
+                more = s.recv(65536)
+                if not more:
+                    return body.decode("utf-8", "replace")
+                data += more
+
+    def _local(self, url):
+        # The address as the browser listens on it (its own may name "localhost").
+        return "ws://127.0.0.1:%d%s" % (self.port, urllib.parse.urlsplit(url).path)
+
+    def _first_page(self, seconds):
+        end = time.monotonic() + seconds
+        while True:
+            try:
+                pages = [t for t in json.loads(self._http("GET", "/json/list"))
+                         if t.get("type") == "page"]
+            except ValueError:
+                pages = []
+            if pages:
+                return self._local(pages[0]["webSocketDebuggerUrl"])
+            if time.monotonic() > end:
+                raise DevToolsError("chromium has no page to drive")
+            time.sleep(0.05)
+
+    def browser_log(self):
+        try:
+            with open(os.path.join(self.profile, "browser.log"), "rb") as f:
+                return f.read().decode("utf-8", "replace")[-4000:]
+        except OSError:
+            return ""
+
+    def close(self):
+        if self.pages:
+            try:
+                self.pages[0].call("Browser.close", seconds=5)
+            except DevToolsError:
+                pass
+            for p in self.pages:
+                p.close()
+            self.pages = []
         try:
             self.proc.wait(10)
         except subprocess.TimeoutExpired:
