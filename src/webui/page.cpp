@@ -299,11 +299,15 @@ function build(n) {
     (s.items || []).forEach((t, i) => {
       const o = el("option", "", t); o.value = i;
       o.selected = (s.selected || []).includes(i);
-      o.addEventListener("click", ev => input(n.id, "select", { index: i, shift: shiftOf(ev) }));
+      // Chromium gives a list's clicks to the list, not to its items: a single choice comes
+      // as the list's change, by mouse or keys alike.
+      if (e.multiple)
+        o.addEventListener("click", ev => input(n.id, "select", { index: i, shift: shiftOf(ev) }));
       e.appendChild(o);
     });
+    if (!e.multiple) e.addEventListener("change", () => input(n.id, "select", { index: e.selectedIndex }));
     e.addEventListener("keyup", ev => {
-      if (ev.key.startsWith("Arrow")) input(n.id, "select", { index: e.selectedIndex });
+      if (e.multiple && ev.key.startsWith("Arrow")) input(n.id, "select", { index: e.selectedIndex });
     });
   } else if (kindIs(n, "RadioGroup")) {
     e = el("fieldset", "ctl");
