@@ -213,13 +213,12 @@ class BrowserTest(unittest.TestCase):
         rem.screenshot(self.artifact("remlink-driving-screen-calling.png"),
                        ".window[data-name=frmMiniNav]")
 
-    # The road from Connect! to a connected robot does not come through yet: after the call's
-    # stream opens and the server starts the robot's video, its microphone stream connects to
-    # the robot's RTSP port, which the device table does not hold (the table has no RTSP_PORT
-    # field, so scripts/run's --rtsp-port is dropped and 554 is tried): the driving screen
-    # reports "No connection could be made because the target machine actively refused it.
-    # (#10061 in connect)" and the driving tabs never come. Once it does, this test passes and
-    # the marker goes (an unexpected success fails the run).
+    # The road from Connect! to a connected robot does not come through yet: the server connects
+    # the robot and its streams, then the driving screen's session asks for the movie
+    # compression ratio, which the server answers "The command REQUEST_COMPRESS_RATIO_MB_PER_SEC
+    # is not available in this build: the movie compression ratio is not built yet.", and the
+    # driving tabs never come. Once they do, this test passes and the marker goes (an
+    # unexpected success fails the run).
     @unittest.expectedFailure
     def test_move_forward_is_held_until_let_go(self):
         hub, rem, journal = self.driving_screen()
