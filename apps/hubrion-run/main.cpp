@@ -77,10 +77,17 @@ struct DeviceRow {
   std::string alias, host, port, user, password, rtspPort;
 };
 
-// Whether this build's device table knows the RTSP port field.
+// Whether this build's device table knows the RTSP port field: among its columns, or as the
+// optional column that a file holds when its header names it.
 bool tableHasRtspField() {
   const TCsvTableCatalogueEntry* entry = findCsvTableCatalogueEntry("jvdsetDeviceConfig");
-  return entry && entry->fieldDef.find(kRtspField) != std::string_view::npos;
+  if (!entry) return false;
+  if (entry->fieldDef.find(kRtspField) != std::string_view::npos) return true;
+  for (const TCsvOptionalColumn& c : kCsvOptionalColumns)
+    if (c.componentName == entry->componentName &&
+        c.columnDef.find(kRtspField) != std::string_view::npos)
+      return true;
+  return false;
 }
 
 std::vector<std::string> columnsOf(const std::string& line) {

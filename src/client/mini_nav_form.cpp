@@ -1,6 +1,7 @@
 #include "client/mini_nav_form.h"
 
 #include "client/dataset_manager_remlink.h"
+#include "client/mini_nav_layout.h"
 #include "foundation/records/identity_records.h"
 #include "foundation/system/controls_windows.h"
 #include "foundation/text/vocabulary.h"
@@ -68,6 +69,7 @@ TfrmMiniNav::TfrmMiniNav(TComponent* AOwner) : TShellForm(AOwner), stream_(newSk
   OutputDebugString("Main thread ID is :" + IntToStr(int64_t(GetCurrentThreadId())) + ".");
   newLocalExtendedResourceID(ownResourceID_);
   makeComponents();
+  layOutMiniNav(*this);
   commands_ = std::make_unique<TMiniNavCommandPath>(this, static_cast<TMiniNavCommandFace&>(*this),
                                                     memoRobotCommandsLog, memoErrors,
                                                     ShowErrorsComponent1, StatusBar1);

@@ -15,13 +15,16 @@ body { margin: 0; background: #3a6ea5; font-family: Tahoma, sans-serif; font-siz
 .window { position: absolute; background: #f0f0f0; border: 1px solid #0a246a;
   box-shadow: 2px 2px 8px rgba(0,0,0,.4); display: flex; flex-direction: column; }
 .window.modal { z-index: 1000; }
+/* A form without a border (one docked into another's control): no caption, no frame. */
+.window.borderless { border: none; box-shadow: none; }
 .titlebar { background: #0a246a; color: #fff; padding: 2px 4px; display: flex;
   align-items: center; font-weight: bold; user-select: none; cursor: move; }
 .titlebar .caption { flex: 1; overflow: hidden; white-space: nowrap; }
 .titlebar button { font-size: 10px; padding: 0 5px; }
-.menubar { display: flex; background: #f0f0f0; border-bottom: 1px solid #ccc; }
+.menubar { display: flex; flex-wrap: wrap; background: #f0f0f0; border-bottom: 1px solid #ccc; }
 .menubar > .menu { position: relative; }
-.menu > button { background: none; border: none; padding: 2px 8px; font: inherit; }
+.menu > button { background: none; border: none; padding: 2px 8px; font: inherit;
+  white-space: nowrap; }
 .menu .items { display: none; position: absolute; left: 0; top: 100%; background: #fff;
   border: 1px solid #888; min-width: 140px; z-index: 2000; }
 .menu.open > .items, .menu .menu.open > .items { display: block; }
@@ -30,11 +33,21 @@ body { margin: 0; background: #3a6ea5; font-family: Tahoma, sans-serif; font-siz
   padding: 3px 16px; font: inherit; }
 .items button:hover, .items button:focus { background: #3399ff; color: #fff; }
 .items hr { margin: 2px 0; }
-.client { position: relative; flex: 1; overflow: hidden; }
+/* The client area is the form's size in the model; caption and menu bar come on top of it. */
+.client { position: relative; flex: none; overflow: hidden; }
 .ctl { position: absolute; box-sizing: border-box; margin: 0; font: inherit; }
 fieldset.ctl { border: 1px solid #a0a0a0; padding: 0; }
 fieldset.ctl > legend { margin-left: 6px; padding: 0 2px; }
-.tabs { display: flex; gap: 2px; }
+/* The tab strip takes the page control's room outside its sheets; tabs that do not fit scroll. */
+.tabs { position: absolute; display: flex; gap: 2px; overflow: auto; scrollbar-width: none;
+  box-sizing: border-box; }
+.tabs button { flex: none; white-space: nowrap; padding: 0 6px; }
+.tabs.vertical { flex-direction: column; }
+/* The sheets' layer covers the whole control: only the sheets in it take the mouse. */
+.sheets { position: absolute; inset: 0; pointer-events: none; }
+.sheets > * { pointer-events: auto; }
+.tabs.vertical button { writing-mode: vertical-rl; padding: 6px 0; overflow: hidden;
+  text-overflow: ellipsis; }
 .tabs button[aria-selected=true] { background: #fff; font-weight: bold; }
 .status { display: flex; border-top: 1px solid #a0a0a0; }
 .status span { border-right: 1px solid #a0a0a0; padding: 1px 4px; overflow: hidden;
@@ -200,28 +213,31 @@ function build(n) {
   const s = n.state || {};
   let e, kids = null;
   if (isForm(n)) {
-    e = el("div", "window" + (s.modal ? " modal" : ""));
-    e.setAttribute("role", "dialog");
+    const borderless = s.borderStyle === 0;
+    e = el("div", "window" + (s.modal ? " modal" : "") + (borderless ? " borderless" : ""));
+    e.setAttribute("role", n.parent ? "region" : "dialog");
     e.setAttribute("aria-label", strip(n.text));
-    e.style.left = n.bounds[0] + "px"; e.style.top = n.bounds[1] + "px";
-    e.style.width = n.bounds[2] + "px"; e.style.height = n.bounds[3] + "px";
-    const bar = el("div", "titlebar");
-    const cap = el("span", "caption", n.text);
-    const close = el("button", "", "\u00d7");
-    close.setAttribute("aria-label", "Close");
-    close.addEventListener("click", () => input(n.id, "close"));
-    bar.append(cap, close);
-    drag(bar, e);
-    e.appendChild(bar);
+    if (!borderless) {
+      const bar = el("div", "titlebar");
+      const cap = el("span", "caption", n.text);
+      const close = el("button", "", "\u00d7");
+      close.setAttribute("aria-label", "Close");
+      close.addEventListener("click", () => input(n.id, "close"));
+      bar.append(cap, close);
+      drag(bar, e);
+      e.appendChild(bar);
+    }
     if (n.menu && n.menu.length) e.appendChild(menuBar(n.menu));
     kids = el("div", "client");
     e.appendChild(kids);
+    placeForm(e, kids, n.bounds);
     applyCommon(n, e);
     e.style.display = "";
     return [e, kids];
   }
   if (kindIs(n, "Button", "BitBtn", "SpeedButton")) {
-    e = el("button", "ctl", strip(n.text));
+    // A picture button without a caption says what its hint says.
+    e = el("button", "ctl", strip(n.text) || n.hint || "");
     e.type = "button";
     if (s.down) e.setAttribute("aria-pressed", "true");
     pointer(n, e);
@@ -283,11 +299,15 @@ function build(n) {
     (s.items || []).forEach((t, i) => {
       const o = el("option", "", t); o.value = i;
       o.selected = (s.selected || []).includes(i);
-      o.addEventListener("click", ev => input(n.id, "select", { index: i, shift: shiftOf(ev) }));
+      // Chromium gives a list's clicks to the list, not to its items: a single choice comes
+      // as the list's change, by mouse or keys alike.
+      if (e.multiple)
+        o.addEventListener("click", ev => input(n.id, "select", { index: i, shift: shiftOf(ev) }));
       e.appendChild(o);
     });
+    if (!e.multiple) e.addEventListener("change", () => input(n.id, "select", { index: e.selectedIndex }));
     e.addEventListener("keyup", ev => {
-      if (ev.key.startsWith("Arrow")) input(n.id, "select", { index: e.selectedIndex });
+      if (e.multiple && ev.key.startsWith("Arrow")) input(n.id, "select", { index: e.selectedIndex });
     });
   } else if (kindIs(n, "RadioGroup")) {
     e = el("fieldset", "ctl");
@@ -343,12 +363,16 @@ function build(n) {
       if (!t.tabVisible) return;
       const b = el("button", "", strip(t.caption));
       b.setAttribute("role", "tab");
+      const sheet = nodes.get(t.page);
+      if (sheet) b.dataset.tab = sheet.name;  // the sheet's name: "[data-tab=tabNavigate]"
       b.setAttribute("aria-selected", t.page === s.activePage ? "true" : "false");
       b.addEventListener("click", () => input(n.id, "page", { index: i }));
       tabs.appendChild(b);
     });
+    placeTabs(n, tabs);
     e.appendChild(tabs);
-    kids = el("div"); kids.style.position = "absolute"; kids.style.inset = "20px 0 0 0";
+    // The sheets' own bounds leave the tab strip's room.
+    kids = el("div", "sheets");
     e.appendChild(kids);
   } else if (kindIs(n, "StatusBar")) {
     e = el("div", "ctl status");
@@ -422,6 +446,30 @@ function build(n) {
     e.style.backgroundColor = led.lit ? led.color : "color-mix(in srgb, " + led.color + " 25%, black)";
   }
   return [e, kids];
+}
+
+// A form's window: at the form's place, its client area of the form's size.
+function placeForm(win, client, b) {
+  win.style.left = b[0] + "px"; win.style.top = b[1] + "px"; win.style.width = b[2] + "px";
+  client.style.width = b[2] + "px"; client.style.height = b[3] + "px";
+}
+// The tab strip on the side of the page control its sheets leave free (the model's tab
+// position): a row above or below them, a column left or right of them.
+function placeTabs(n, tabs) {
+  const [, , w, h] = n.bounds;
+  const sheets = n.children || [];
+  const sheet = sheets.find(c => c.id === n.state.activePage && c.bounds[2] > 0 && c.bounds[3] > 0) ||
+    sheets.find(c => c.bounds[2] > 0 && c.bounds[3] > 0);
+  const [x, y, sw, sh] = sheet ? sheet.bounds : [0, 20, w, h - 20];
+  let box;
+  if (y > 0) box = [0, 0, w, y];
+  else if (x > 0) box = [0, 0, x, h];
+  else if (sw < w) box = [sw, 0, w - sw, h];
+  else if (sh < h) box = [0, sh, w, h - sh];
+  else box = [0, 0, w, 0];
+  tabs.style.left = box[0] + "px"; tabs.style.top = box[1] + "px";
+  tabs.style.width = box[2] + "px"; tabs.style.height = box[3] + "px";
+  if (box[2] < box[3]) tabs.classList.add("vertical");
 }
 
 function drag(bar, win) {
@@ -578,20 +626,23 @@ function change(c) {
       return;
     }
     if (c.p === "Bounds" && isForm(n) && e) {
-      e.style.left = c.v[0] + "px"; e.style.top = c.v[1] + "px";
-      e.style.width = c.v[2] + "px"; e.style.height = c.v[3] + "px";
+      placeForm(e, e._kids, c.v);
       return;
     }
-    if (c.p === "Text" && isForm(n) && e) { e.querySelector(".caption").textContent = c.v; return; }
+    if (c.p === "Text" && isForm(n) && e) {
+      const cap = e.querySelector(".titlebar .caption");
+      if (cap) cap.textContent = c.v;
+      return;
+    }
   } else if (c.state) {
     const e = elements.get(c.id);
     if (kindIs(n, "Memo") && !kindIs(n, "RichEdit") && e && document.activeElement === e) {
       n.state = c.state; return;  // the person is typing: the text comes as "Text"
     }
     n.state = c.state;
-    if (isForm(n)) {
+    // A form that gains or loses its border (docked into another, say) is drawn again.
+    if (isForm(n) && !(e && e.classList.contains("borderless") !== (n.state.borderStyle === 0))) {
       // The window keeps its element (and the focus inside it): only its state is new.
-      const e = elements.get(c.id);
       if (e) e.classList.toggle("modal", !!n.state.modal);
       modalCheck();
       focusActive(n);

@@ -345,6 +345,9 @@ class ScriptsRun(unittest.TestCase):
             settings = run.value("run: settings: ")
             self.assertIn(b"\nrovio,127.0.0.1," + words["http"].encode() + b",",
                           read(self.device_table(settings)))
+            # The robot's RTSP port goes in too: the server's microphone stream connects there.
+            self.assertTrue(read(self.device_table(settings)).rstrip().endswith(
+                b"," + words["rtsp"].encode()), read(self.device_table(settings)))
             # SIGTERM to the run alone, as a service manager stops it.
             self.stop(run, sig=signal.SIGTERM, group=False)
             self.assertIsNone(robot.poll())  # not the run's to stop

@@ -1,0 +1,87 @@
+#include "client/mini_nav_layout.h"
+
+#include "client/mini_nav_form.h"
+
+namespace {
+
+constexpr int kGap = 8;
+constexpr int kButtonWidth = 110;
+constexpr int kButtonHeight = 25;
+constexpr int kInfoHeight = 160;
+
+void place(TControl* c, int left, int top, int width, int height) {
+  if (c) c->SetBounds(left, top, width, height);
+}
+
+// A button of the pad at column col, row row of a grid that starts at (left, top); its caption
+// is its hint when it has none.
+void padButton(TButton* b, int left, int top, int col, int row) {
+  if (!b) return;
+  if (b->Caption().empty()) b->SetCaption(b->Hint());
+  place(b, left + col * (kButtonWidth + kGap / 2), top + row * (kButtonHeight + kGap / 2),
+        kButtonWidth, kButtonHeight);
+}
+
+}  // namespace
+
+void layOutMiniNav(TfrmMiniNav& f) {
+  // The help and the session log take the bottom; the pages the rest.
+  f.pagInfo_->SetHeight(kInfoHeight);
+  f.pagInfo_->SetAlign(alBottom);
+
+  // CONNECT!: the servers, and the call buttons beside them.
+  place(f.lstServerNames, kGap, kGap, 240, 160);
+  place(f.pnlCallControls, kGap + 240 + kGap, kGap, kButtonWidth + 2 * kGap, 3 * 33 + kGap);
+  padButton(f.cmdConnect, kGap, kGap, 0, 0);
+  padButton(f.cmdAdd, kGap, kGap + 8, 0, 1);
+  padButton(f.cmdHangUp, kGap, kGap + 16, 0, 2);
+
+  // Navigate: the drive pad (rotate, forward, rotate; left, stop, right; back), the camera
+  // buttons beside it, the fixed turns below it.
+  const int padLeft = kGap, padTop = kGap;
+  padButton(f.cmdArrowLeft, padLeft, padTop, 0, 0);
+  padButton(f.cmdUpButton, padLeft, padTop, 1, 0);
+  padButton(f.cmdArrowRight, padLeft, padTop, 2, 0);
+  padButton(f.cmdButtonLeft, padLeft, padTop, 0, 1);
+  padButton(f.cmdButtonStop, padLeft, padTop, 1, 1);
+  padButton(f.cmdButtonRight, padLeft, padTop, 2, 1);
+  padButton(f.cmdButtonDown, padLeft, padTop, 1, 2);
+  padButton(f.cmdButtonCameraUp, padLeft, padTop, 4, 0);
+  padButton(f.cmdButtonCameraMiddle, padLeft, padTop, 4, 1);
+  padButton(f.cmdButtonCameraDown, padLeft, padTop, 4, 2);
+  padButton(f.zledRotate_135_Left, padLeft, padTop, 0, 4);
+  padButton(f.zledRotate_90_Left, padLeft, padTop, 0, 5);
+  padButton(f.zledRotate_45_Left, padLeft, padTop, 0, 6);
+  padButton(f.zledRotate_180, padLeft, padTop, 1, 5);
+  padButton(f.zledRotate_45_Right, padLeft, padTop, 2, 6);
+  padButton(f.zledRotate_90_Right, padLeft, padTop, 2, 5);
+  padButton(f.zledRotate_135_Right, padLeft, padTop, 2, 4);
+  padButton(f.cmdButtonHome, padLeft, padTop, 4, 4);
+  padButton(f.cmdButtonSaveHome, padLeft, padTop, 4, 5);
+  padButton(f.cmdButtonTakeAPicture, padLeft, padTop, 4, 6);
+
+  // The speeds, the switches and the robot's report under the pad.
+  const int lower = padTop + 7 * (kButtonHeight + kGap / 2) + kGap;
+  place(f.trkbarFastDrivingSpeed, padLeft, lower, 2 * kButtonWidth, 30);
+  place(f.trkbarFastTurningSpeed, padLeft + 2 * kButtonWidth + kGap, lower, 2 * kButtonWidth, 30);
+  place(f.switchHeadlight, padLeft, lower + 38, 150, 20);
+  place(f.switchInfraredDetector, padLeft + 150 + kGap, lower + 38, 220, 20);
+  place(f.peakBattery, padLeft, lower + 66, 2 * kButtonWidth, 20);
+  place(f.peakWiFi, padLeft + 2 * kButtonWidth + kGap, lower + 66, 2 * kButtonWidth, 20);
+  place(f.ledDocked, padLeft, lower + 94, 90, 20);
+  place(f.ledIR, padLeft + 90 + kGap, lower + 94, 60, 20);
+  place(f.ledObstacle, padLeft + 150 + 2 * kGap, lower + 94, 90, 20);
+  place(f.pnlChargingStatus, padLeft, lower + 122, 2 * kButtonWidth, 20);
+  place(f.lblLastUpdate, padLeft + 2 * kButtonWidth + kGap, lower + 122, 2 * kButtonWidth, 20);
+
+  // STOP on the headset's tab; the battery check on the components' tab; each log's Clear
+  // button at the bottom of its tab, the log above it.
+  padButton(f.cmdStop, kGap, kGap, 0, 0);
+  padButton(f.cmdCheckBattery, kGap, kGap, 0, 0);
+  for (TButton* clear : {f.cmdClearErrors, f.cmdClearRobotCommands}) {
+    if (!clear) continue;
+    clear->SetHeight(kButtonHeight);
+    clear->SetAlign(alBottom);
+  }
+  place(f.chkSuppressRobotCmds, kGap, kGap + kButtonHeight + kGap, 200, 20);
+}

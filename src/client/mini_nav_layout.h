@@ -1,0 +1,12 @@
+#pragma once
+// layOutMiniNav: where the driving screen's controls sit, so that none covers another: the
+// server list beside the call buttons on "CONNECT!", the drive pad with its rotate and camera
+// buttons, the speeds and the robot's report on "Navigate", the help and session log below the
+// pages. Each drive button's caption is its hint ("Move Forward"). Called once by the form's
+// constructor, after its controls are made.
+//
+// GUI thread only (the form's thread); it changes bounds, alignment and captions and nothing
+// else: no handler runs, nothing is sent.
+class TfrmMiniNav;
+
+void layOutMiniNav(TfrmMiniNav& form);
