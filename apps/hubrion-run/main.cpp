@@ -10,6 +10,9 @@
 //       makes the table hold that one row (user and password in the stored-password form,
 //       owner-only file); a table already holding it is kept as it is. Prints "kept <file>"
 //       or "written <file>".
+//   hubrion-run-helper telepresence-user add NAME
+//       makes NAME a user-level telepresence user of Hubrion (its calls are answered); a user
+//       already there is kept as it is. Prints "kept <name>" or "added <name>".
 //   hubrion-run-helper settings-folder
 //       prints Hubrion's settings folder.
 //   hubrion-run-helper close
@@ -25,6 +28,7 @@
 
 #include "foundation/csv/csv_table_catalogue.h"
 #include "foundation/csv/csv_text.h"
+#include "foundation/csv/global_dataset_manager.h"
 #include "foundation/csv/dataset_manager_form.h"
 #include "foundation/settings/app_settings.h"
 #include "foundation/settings/files_folders.h"
@@ -49,6 +53,7 @@ constexpr const char* kUsage =
     "usage: hubrion-run-helper device-table get\n"
     "       hubrion-run-helper device-table set --host=H --port=P --rtsp-port=R --user=U "
     "--password=W\n"
+    "       hubrion-run-helper telepresence-user add NAME\n"
     "       hubrion-run-helper settings-folder\n"
     "       hubrion-run-helper close\n";
 constexpr const char* kRobot = "ROVIO_V1";
@@ -174,6 +179,29 @@ int deviceTable(const std::vector<std::string>& args) {
   return 0;
 }
 
+int telepresenceUser(const std::vector<std::string>& args) {
+  if (args.size() != 2 || args[0] != "add" || Trim(args[1]).empty()) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+  installShippedRobotList();
+  loadGlobalRobotList();
+  installShippedRobotTables();
+  // The global dataset manager opens Hubrion's tables and stores the user as Hubrion does.
+  TfrmD* datasets = Construct<TfrmD>(nullptr);
+  const std::string name = AnsiLowerCase(Trim(args[1]));
+  const bool kept = datasets->isTelepresenceUser(name);
+  try {
+    if (!kept) datasets->addRemoteTelepresenceUser(name, false, false);
+  } catch (...) {
+    datasets->Free();
+    throw;
+  }
+  datasets->Free();
+  std::printf("%s %s\n", kept ? "kept" : "added", name.c_str());
+  return 0;
+}
+
 int closeMainForm() {
   if (!plat::JoinDesktop()) {
     std::fputs("hubrion-run-helper: the desktop cannot be reached.\n", stderr);
@@ -202,6 +230,8 @@ int main(int argc, char** argv) {
   try {
     if (args[0] == "device-table")
       return deviceTable(std::vector<std::string>(args.begin() + 1, args.end()));
+    if (args[0] == "telepresence-user")
+      return telepresenceUser(std::vector<std::string>(args.begin() + 1, args.end()));
     if (args[0] == "close" && args.size() == 1) return closeMainForm();
     if (args[0] == "settings-folder" && args.size() == 1) {
       std::puts(getSettingsFolder().c_str());

@@ -1,0 +1,209 @@
+// The drive command's round trip over the whole remote road: Move Forward pressed on the
+// client's driving screen (this process, the client's forms as in the program), the package
+// over the call's application stream through the two accounts' Skype client stand-ins, Hubrion's
+// dispatch (its own process), its send-commands frame's POST to the robot stand-in (its own
+// process), the robot's reply, and the acknowledgement back over the stream to the client's
+// command path, whose busy flag it clears. The release sends the clear, which is never answered.
+// The baseline, in the same run: a bare POST of the same drive request to the robot stand-in
+// over a kept-open loopback connection, read back with the same reply reader. Both send 50
+// commands a second (each round trip starts on the next 20 ms slot) and report p50 and p99 in
+// microseconds, wall time; the road also reports its p50 against the baseline's (p50_ratio).
+// Every process runs on the real clock.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/rovio_standin_process.h"
+#include "common/skype_standin_process.h"
+#include "e2e/support/client_end.h"
+#include "e2e/support/robot_end.h"
+#include "plat/blocking_socket.h"
+#include "plat/debug_output.h"
+#include "plat/desktop.h"
+#include "plat/messages.h"
+#include "robot/rovio_command_request.h"
+#include "round_trips.h"
+#include "transport/http_rtsp_response.h"
+
+namespace {
+
+using benchround::Clock;
+using benchround::reportPercentiles;
+
+constexpr const char* kUser = "benchdriver";
+constexpr const char* kRobot = "benchrobot";
+const std::string kBody = "Cmd=nav&action=18&drive=1&speed=8";
+
+// Runs the bench's thread until the condition holds; false after ms of real time without it.
+bool runReal(const std::function<bool()>& condition, int ms) {
+  const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
+  for (;;) {
+    plat::ProcessPendingMessages();
+    if (condition()) return true;
+    if (Clock::now() >= deadline) return false;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_ALLINPUT);
+  }
+}
+
+// The whole road, connected, for the whole run.
+struct Road {
+  std::string root;
+  std::string desktop;
+  std::unique_ptr<e2etest::RobotEnd> robot;
+  std::unique_ptr<hubtest::SkypeStandinProcess> user;
+  std::unique_ptr<e2etest::ClientEnd> client;
+  bool ready = false;
+  std::string why;
+
+  Road() {
+    if (!std::getenv("HUB_TEST_BINARY_DIR")) ::setenv("HUB_TEST_BINARY_DIR", HUB_BUILD_DIR, 1);
+    if (!std::getenv("PLAT_DESKTOP_BROKER"))
+      ::setenv("PLAT_DESKTOP_BROKER", HUB_BUILD_DIR "/hub-desktop-broker", 1);
+    // The client's settings and data log in a root of the bench's own; Hubrion's beside it.
+    root = (std::filesystem::temp_directory_path() / "remote-drive-bench").string();
+    std::filesystem::remove_all(root);
+    for (const char* sub : {"appdata", "common"})
+      std::filesystem::create_directories(root + "/" + sub);
+    ::setenv("PLAT_APPDATA", (root + "/appdata").c_str(), 1);
+    ::setenv("PLAT_COMMON_APPDATA", (root + "/common").c_str(), 1);
+    plat::setDebugSink(std::make_shared<benchround::TDroppingDebugSink>());
+    desktop = hubtest::freshDesktopFolder("remote-drive-bench");
+    plat::LeaveDesktop();
+    ::setenv("PLAT_DESKTOP", desktop.c_str(), 1);
+    if (!plat::JoinDesktop()) {
+      why = "the desktop cannot be joined";
+      return;
+    }
+    robot = std::make_unique<e2etest::RobotEnd>(root + "/hubrion-root", desktop, kRobot, kUser);
+    if (!robot->start("", why)) return;
+    user = std::make_unique<hubtest::SkypeStandinProcess>(kUser, desktop);
+    if (!user->start()) {
+      why = "the user's Skype stand-in did not get ready";
+      return;
+    }
+    client = std::make_unique<e2etest::ClientEnd>(runReal);
+    if (!client->start(kUser, kRobot, why)) return;
+    TfrmMiniNav* nav = client->nav;
+    nav->lstServerNames->SetItemIndex(0);
+    nav->cmdConnect->Click();
+    if (!runReal([&] { return nav->session().isConnected(); }, 60000)) {
+      why = "the robot did not connect";
+      return;
+    }
+    nav->trkbarFastDrivingSpeed->SetPosition(3);
+    nav->pagMain->SetActivePage(nav->tabNavigate);
+    runReal([] { return false; }, 200);
+    ready = true;
+  }
+  ~Road() {
+    if (client && client->nav && client->nav->session().isConnected()) {
+      client->nav->cmdHangUp->Click();
+      runReal([&] { return robot->openToRobot() == 0; }, 20000);
+    }
+    client.reset();
+    robot.reset();
+    user.reset();
+    plat::LeaveDesktop();
+  }
+};
+
+Road* instance = nullptr;
+
+Road& road() {
+  if (!instance) instance = new Road();
+  return *instance;
+}
+
+// Each round trip starts on the next 20 ms slot: 50 commands a second.
+class TPace {
+ public:
+  void next() {
+    slot_ += std::chrono::milliseconds(20);
+    if (slot_ > Clock::now()) std::this_thread::sleep_until(slot_);
+  }
+
+ private:
+  Clock::time_point slot_ = Clock::now();
+};
+
+double bareP50 = 0;
+
+void BM_BarePostToTheRobot(benchmark::State& state) {
+  Road& r = road();
+  if (!r.ready) {
+    state.SkipWithError(r.why.c_str());
+    return;
+  }
+  TRovioCommandUrl url;
+  url.host = "127.0.0.1";
+  url.port = r.robot->rovio.httpPort();
+  url.cgiPath = "rev.cgi";
+  const std::string request = buildRovioCommandRequest(url, "admin", "admin", kBody);
+  TBlockingSocket socket;
+  socket.Connect("127.0.0.1", WORD(url.port), 5000);
+  socket.ReadTimeoutMs = 5000;
+  std::vector<double> micros;
+  TPace pace;
+  for (auto _ : state) {
+    pace.next();
+    const auto start = Clock::now();
+    socket.WriteStr(request);
+    std::string reply, body;
+    int32_t status = 0;
+    IPtr<IAssociativeArray> headers;
+    getHttpRtspResponseAsString(&socket, reply, status, body, headers);
+    micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+    if (status != 200) {
+      state.SkipWithError("the robot refused the command");
+      break;
+    }
+  }
+  reportPercentiles(state, micros);
+  bareP50 = state.counters["p50_us"];
+}
+BENCHMARK(BM_BarePostToTheRobot)->Unit(benchmark::kMicrosecond)->Iterations(500);
+
+void BM_DrivePressOverTheRemoteRoad(benchmark::State& state) {
+  Road& r = road();
+  if (!r.ready) {
+    state.SkipWithError(r.why.c_str());
+    return;
+  }
+  TfrmMiniNav* nav = r.client->nav;
+  std::vector<double> micros;
+  TPace pace;
+  for (auto _ : state) {
+    const int32_t errors = nav->commands().getErrorCount();
+    pace.next();
+    const auto start = Clock::now();
+    nav->cmdUpButton->mouseDown(mbLeft, 0, 1, 1);
+    const bool sent = nav->commands().isCommandBusy();
+    const bool ok = sent && runReal([&] { return !nav->commands().isCommandBusy(); }, 5000);
+    micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+    nav->cmdUpButton->mouseUp(mbLeft, 0, 1, 1);
+    if (!ok || nav->commands().getErrorCount() != errors) {
+      state.SkipWithError(sent ? "the acknowledgement did not come" : "the press sent nothing");
+      break;
+    }
+  }
+  reportPercentiles(state, micros);
+  if (bareP50 > 0) state.counters["p50_ratio"] = state.counters["p50_us"] / bareP50;
+}
+BENCHMARK(BM_DrivePressOverTheRemoteRoad)->Unit(benchmark::kMicrosecond)->Iterations(500);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  delete instance;
+  return 0;
+}

@@ -1,0 +1,211 @@
+// The remote drive end to end: the remote client's forms in this process (on the virtual clock)
+// against Hubrion, the robot server, as its own process, with the two accounts' Skype client
+// stand-ins and the robot stand-in each in a process of their own. Connect! calls the server,
+// which answers the call of its telepresence user; the call's environment connects the robot
+// (the robot stand-in's journal holds the whole connect), the driving tabs show and the meters
+// show the robot's report; Move Forward held at slider position 3 drives the robot forward at
+// speed 8 until its release clears it at the server, the acknowledgement's response time is
+// logged and written to the data log; Hang up ends the call, and the server closes every stream
+// to the robot. The other processes run on the real clock: every wait is on a condition (a
+// journal line, a printed line, a form's state), with this process's clock moved by the real
+// time that passed.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "e2e/support/client_end.h"
+#include "e2e/support/robot_end.h"
+#include "skype/support/standin_link_fixture.h"
+#include "vcl/dialog_script.h"
+
+namespace {
+
+using e2etest::ClientEnd;
+using e2etest::RobotEnd;
+using Lines = std::vector<std::string>;
+using SteadyClock = std::chrono::steady_clock;
+
+const std::string kDriveForwardAtEight = "http POST /rev.cgi HTTP/1.0 | Cmd=nav&action=18&drive=1&speed=8";
+const std::string kServerClear =
+    "(TfrmMainHubrion.resumeAudioProcessing) The server's sound processing is not built yet: "
+    "nothing resumed.";
+
+// A request of the robot's status report (the client asks for it while connected).
+bool isReportRequest(const std::string& entry) {
+  const std::string report = "Cmd=nav&action=1";
+  return entry.size() >= report.size() &&
+         (entry.compare(entry.size() - report.size(), report.size(), report) == 0 ||
+          entry.find(report + " ") != std::string::npos);
+}
+
+uint64_t journalEnd(hubtest::RovioStandinProcess& rovio) {
+  const Lines lines = rovio.journal();
+  return lines.empty() ? 1 : hubtest::parseRovioJournalLine(lines.back()).seq + 1;
+}
+
+class RemoteDriveRoad : public skypetest::StandinLinkTest {
+ protected:
+  void SetUp() override {
+    StandinLinkTest::SetUp();
+    dialogs_ = std::make_shared<vcl::DialogScript>();
+    previousDialogs_ = vcl::setDialogService(dialogs_);
+    const char* tmp = std::getenv("HUB_TEST_TMP");
+    robot_ = std::make_unique<RobotEnd>(std::string(tmp ? tmp : "/tmp") + "/hubrion-root",
+                                        desktop_, "bob", "alice");
+    std::string why;
+    ASSERT_TRUE(robot_->start("battery=126 wifi_ss=9 charging=72", why)) << why;
+    startStandin("alice");
+    client_ = std::make_unique<ClientEnd>(
+        [this](const std::function<bool()>& condition, int ms) { return runUntil(condition, ms); });
+    ASSERT_TRUE(client_->start("alice", "bob", why)) << why << "\n" << clientLogs();
+    nav_ = client_->nav;
+  }
+  void TearDown() override {
+    nav_ = nullptr;
+    client_.reset();
+    if (robot_ && robot_->hubrion.running())
+      EXPECT_EQ(robot_->closeHubrion(), 0) << robot_->hubrion.outputText();
+    robot_.reset();
+    StandinLinkTest::TearDown();
+    vcl::setDialogService(previousDialogs_);
+  }
+
+  // Runs this process until the condition holds (false after ms of real time), its virtual
+  // clock moved on by the real time that passed meanwhile: the time-outs of this process run as
+  // the other processes' time does.
+  bool runUntil(const std::function<bool()>& condition, int ms) {
+    auto last = SteadyClock::now();
+    const auto deadline = last + std::chrono::milliseconds(ms);
+    for (;;) {
+      const auto now = SteadyClock::now();
+      const auto passed = std::chrono::duration_cast<std::chrono::milliseconds>(now - last);
+      (*time_)->advance(plat::Ticks(passed.count()));
+      last += passed;
+      if (condition()) return true;
+      if (now >= deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+  // The robot stand-in's journal lines holding the text, from line `since` on.
+  int requestsLike(const std::string& entry, uint64_t since) {
+    int n = 0;
+    for (const std::string& e : e2etest::rovioRoad(robot_->rovio, since)) n += e == entry;
+    return n;
+  }
+  bool robotSkypeJournalHas(const std::string& part) {
+    for (const std::string& line : robot_->robotSkype.journal())
+      if (line.find(part) != std::string::npos) return true;
+    return false;
+  }
+  std::string clientLogs() const {
+    if (!client_ || !client_->nav) return "";
+    return "robot commands:\n" + ClientEnd::text(client_->nav->memoRobotCommandsLog) +
+           "session:\n" + ClientEnd::text(client_->nav->memoSessionLog) + "errors:\n" +
+           ClientEnd::text(client_->nav->memoErrors);
+  }
+  std::string everything() {
+    return clientLogs() + "hubrion:\n" + robot_->hubrion.outputText();
+  }
+
+  std::shared_ptr<vcl::DialogScript> dialogs_;
+  std::shared_ptr<vcl::DialogService> previousDialogs_;
+  std::unique_ptr<RobotEnd> robot_;
+  std::unique_ptr<ClientEnd> client_;
+  TfrmMiniNav* nav_ = nullptr;
+};
+
+TEST_F(RemoteDriveRoad, ConnectDriveAndHangUpFromTheClientToTheRobot) {
+  const uint64_t since = journalEnd(robot_->rovio);
+  ASSERT_EQ(nav_->lstServerNames->Items()->Strings(0), "bob");
+  nav_->lstServerNames->SetItemIndex(0);
+  nav_->cmdConnect->Click();
+
+  // The server answers its telepresence user's call; the call's environment connects the robot.
+  ASSERT_TRUE(runUntil([&] { return robotSkypeJournalHas(" STATUS INPROGRESS"); }, 30000))
+      << everything();
+  ASSERT_TRUE(runUntil([&] { return nav_->session().isConnected(); }, 60000)) << everything();
+  EXPECT_TRUE(nav_->tabNavigate->TabVisible());
+  EXPECT_TRUE(nav_->tabEmotiv->TabVisible());
+  EXPECT_TRUE(nav_->cmdHangUp->Visible());
+  // The robot saw the whole connect (the status reports the client asks for aside).
+  Lines road;
+  ASSERT_TRUE(runUntil(
+      [&] {
+        road.clear();
+        for (const std::string& entry : e2etest::rovioRoad(robot_->rovio, since))
+          if (!isReportRequest(entry)) road.push_back(entry);
+        return road.size() >= e2etest::rovioConnectRoad().size();
+      },
+      20000))
+      << everything();
+  road.resize(e2etest::rovioConnectRoad().size());
+  EXPECT_EQ(road, e2etest::rovioConnectRoad());
+  EXPECT_EQ(robot_->openToRobot(), 4);
+
+  // The meters show the robot stand-in's report.
+  ASSERT_TRUE(runUntil([&] { return nav_->peakBattery->Position() == 126; }, 20000))
+      << everything();
+  EXPECT_EQ(nav_->peakWiFi->Position(), 9);
+  EXPECT_TRUE(nav_->ledDocked->Checked());
+
+  // Move Forward at slider position 3: the robot drives forward at speed 8 until the release's
+  // clear reaches the server.
+  nav_->trkbarFastDrivingSpeed->SetPosition(3);
+  nav_->pagMain->SetActivePage(nav_->tabNavigate);
+  const uint64_t beforeDrive = journalEnd(robot_->rovio);
+  const int clearsBefore = robot_->printedCount(kServerClear);
+  ASSERT_TRUE(nav_->cmdUpButton->mouseDown(mbLeft, 0, 1, 1));
+  ASSERT_TRUE(runUntil([&] { return requestsLike(kDriveForwardAtEight, beforeDrive) > 0; }, 20000))
+      << everything();
+  ASSERT_TRUE(nav_->cmdUpButton->mouseUp(mbLeft, 0, 1, 1));
+  ASSERT_TRUE(
+      runUntil([&] { return robot_->printedCount(kServerClear) > clearsBefore; }, 20000))
+      << everything();
+  // After the clear the robot gets no drive again: the next request it sees is a report.
+  const int drives = requestsLike(kDriveForwardAtEight, beforeDrive);
+  const uint64_t afterClear = journalEnd(robot_->rovio);
+  ASSERT_TRUE(runUntil(
+      [&] {
+        for (const std::string& entry : e2etest::rovioRoad(robot_->rovio, afterClear))
+          if (isReportRequest(entry)) return true;
+        return false;
+      },
+      20000))
+      << everything();
+  EXPECT_EQ(requestsLike(kDriveForwardAtEight, beforeDrive), drives);
+  for (const std::string& entry : e2etest::rovioRoad(robot_->rovio, beforeDrive))
+    EXPECT_TRUE(entry == kDriveForwardAtEight || isReportRequest(entry)) << entry;
+
+  // The acknowledgement came back: the response time is logged and in the data log.
+  ASSERT_TRUE(runUntil([&] { return !nav_->commands().isCommandBusy(); }, 20000)) << everything();
+  EXPECT_NE(ClientEnd::lineStarting(nav_->memoRobotCommandsLog,
+                                    "(murqs::result) RESULT returned for : move_forward"),
+            "")
+      << clientLogs();
+  const std::string fileName = nav_->commands().responseTimesLogFileName();
+  nav_->commands().closeResponseTimesLog();
+  std::ifstream file(fileName, std::ios::binary);
+  std::stringstream logged;
+  logged << file.rdbuf();
+  EXPECT_NE(logged.str().find("] command, response time: move_forward , "), std::string::npos)
+      << fileName << ":\n"
+      << logged.str();
+
+  // Hang up: the call ends, and with it every stream to the robot.
+  nav_->cmdHangUp->Click();
+  ASSERT_TRUE(runUntil([&] { return !nav_->session().isConnected() && robot_->openToRobot() == 0; },
+                       30000))
+      << "open to the robot: " << robot_->openToRobot() << "\n"
+      << everything();
+  EXPECT_TRUE(runUntil([&] { return nav_->cmdConnect->Visible(); }, 10000));
+  EXPECT_EQ(nav_->pagMain->ActivePage(), nav_->tabConnect);
+  EXPECT_TRUE(dialogs_->shown().empty());
+}
+
+}  // namespace
