@@ -23,18 +23,17 @@
 #include "common/skype_standin_process.h"
 #include "e2e/support/client_end.h"
 #include "e2e/support/robot_end.h"
-#include "plat/blocking_socket.h"
 #include "plat/debug_output.h"
 #include "plat/desktop.h"
 #include "plat/messages.h"
-#include "robot/rovio_command_request.h"
+#include "rovio_bare_post.h"
 #include "round_trips.h"
-#include "transport/http_rtsp_response.h"
 
 namespace {
 
 using benchround::Clock;
 using benchround::reportPercentiles;
+using benchround::TPace;
 
 constexpr const char* kUser = "benchdriver";
 constexpr const char* kRobot = "benchrobot";
@@ -120,18 +119,6 @@ Road& road() {
   return *instance;
 }
 
-// Each round trip starts on the next 20 ms slot: 50 commands a second.
-class TPace {
- public:
-  void next() {
-    slot_ += std::chrono::milliseconds(20);
-    if (slot_ > Clock::now()) std::this_thread::sleep_until(slot_);
-  }
-
- private:
-  Clock::time_point slot_ = Clock::now();
-};
-
 double bareP50 = 0;
 
 void BM_BarePostToTheRobot(benchmark::State& state) {
@@ -140,31 +127,7 @@ void BM_BarePostToTheRobot(benchmark::State& state) {
     state.SkipWithError(r.why.c_str());
     return;
   }
-  TRovioCommandUrl url;
-  url.host = "127.0.0.1";
-  url.port = r.robot->rovio.httpPort();
-  url.cgiPath = "rev.cgi";
-  const std::string request = buildRovioCommandRequest(url, "admin", "admin", kBody);
-  TBlockingSocket socket;
-  socket.Connect("127.0.0.1", WORD(url.port), 5000);
-  socket.ReadTimeoutMs = 5000;
-  std::vector<double> micros;
-  TPace pace;
-  for (auto _ : state) {
-    pace.next();
-    const auto start = Clock::now();
-    socket.WriteStr(request);
-    std::string reply, body;
-    int32_t status = 0;
-    IPtr<IAssociativeArray> headers;
-    getHttpRtspResponseAsString(&socket, reply, status, body, headers);
-    micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
-    if (status != 200) {
-      state.SkipWithError("the robot refused the command");
-      break;
-    }
-  }
-  reportPercentiles(state, micros);
+  benchround::runBareRovioPosts(state, r.robot->rovio.httpPort(), kBody);
   bareP50 = state.counters["p50_us"];
 }
 BENCHMARK(BM_BarePostToTheRobot)->Unit(benchmark::kMicrosecond)->Iterations(500);

@@ -17,20 +17,19 @@
 
 #include "common/rovio_standin_process.h"
 #include "foundation/messaging/window_messages.h"
-#include "plat/blocking_socket.h"
 #include "plat/debug_output.h"
 #include "requests/support/rrm_skype_fakes.h"
 #include "robot/ccj_http.h"
-#include "robot/rovio_command_request.h"
 #include "robot/rovio_send_commands_frame.h"
+#include "rovio_bare_post.h"
 #include "round_trips.h"
-#include "transport/http_rtsp_response.h"
 #include "transport/pipe_message_header.h"
 
 namespace {
 
 using benchround::Clock;
 using benchround::reportPercentiles;
+using benchround::TPace;
 using benchround::TDroppingDebugSink;
 using benchround::waitPumping;
 
@@ -116,49 +115,13 @@ Road& road() {
   return *instance;
 }
 
-// Each round trip starts on the next 20 ms slot: 50 commands a second.
-class TPace {
- public:
-  void next() {
-    slot_ += std::chrono::milliseconds(20);
-    if (slot_ > Clock::now()) std::this_thread::sleep_until(slot_);
-  }
-
- private:
-  Clock::time_point slot_ = Clock::now();
-};
-
 void BM_BarePostOverKeptConnection(benchmark::State& state) {
   Road& r = road();
   if (!r.ready) {
     state.SkipWithError("the stand-in did not start");
     return;
   }
-  TRovioCommandUrl url;
-  url.host = "127.0.0.1";
-  url.port = r.rovio->httpPort();
-  url.cgiPath = "rev.cgi";
-  const std::string request = buildRovioCommandRequest(url, "admin", "admin", kBody);
-  TBlockingSocket socket;
-  socket.Connect("127.0.0.1", WORD(url.port), 5000);
-  socket.ReadTimeoutMs = 5000;
-  std::vector<double> micros;
-  TPace pace;
-  for (auto _ : state) {
-    pace.next();
-    const auto start = Clock::now();
-    socket.WriteStr(request);
-    std::string reply, body;
-    int32_t status = 0;
-    IPtr<IAssociativeArray> headers;
-    getHttpRtspResponseAsString(&socket, reply, status, body, headers);
-    micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
-    if (status != 200) {
-      state.SkipWithError("the robot refused the command");
-      break;
-    }
-  }
-  reportPercentiles(state, micros);
+  benchround::runBareRovioPosts(state, r.rovio->httpPort(), kBody);
 }
 BENCHMARK(BM_BarePostOverKeptConnection)->Unit(benchmark::kMicrosecond)->Iterations(500);
 

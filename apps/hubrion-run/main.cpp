@@ -64,10 +64,17 @@ struct DeviceRow {
   std::string alias, host, port, user, password, rtspPort;
 };
 
-// Whether this build's device table knows the RTSP port field.
+// Whether this build's device table knows the RTSP port field: one of its columns, or an
+// optional column of the table (read when the file's header names it).
 bool tableHasRtspField() {
   const TCsvTableCatalogueEntry* entry = findCsvTableCatalogueEntry("jvdsetDeviceConfig");
-  return entry && entry->fieldDef.find(kRtspField) != std::string_view::npos;
+  if (!entry) return false;
+  if (entry->fieldDef.find(kRtspField) != std::string_view::npos) return true;
+  for (const TCsvOptionalColumn& optional : kCsvOptionalColumns)
+    if (optional.componentName == entry->componentName &&
+        optional.columnDef.find(kRtspField) == 0)
+      return true;
+  return false;
 }
 
 std::vector<std::string> columnsOf(const std::string& line) {
@@ -190,8 +197,10 @@ int telepresenceUser(const std::vector<std::string>& args) {
   // The global dataset manager opens Hubrion's tables and stores the user as Hubrion does.
   TfrmD* datasets = Construct<TfrmD>(nullptr);
   const std::string name = AnsiLowerCase(Trim(args[1]));
-  const bool kept = datasets->isTelepresenceUser(name);
+  bool kept = false;
   try {
+    datasets->initializeDatasets();
+    kept = datasets->isTelepresenceUser(name);
     if (!kept) datasets->addRemoteTelepresenceUser(name, false, false);
   } catch (...) {
     datasets->Free();

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/rovio_road.h"
 #include "e2e/support/client_end.h"
 #include "e2e/support/robot_end.h"
 #include "skype/support/standin_link_fixture.h"
@@ -44,11 +45,6 @@ bool isReportRequest(const std::string& entry) {
           entry.find(report + " ") != std::string::npos);
 }
 
-uint64_t journalEnd(hubtest::RovioStandinProcess& rovio) {
-  const Lines lines = rovio.journal();
-  return lines.empty() ? 1 : hubtest::parseRovioJournalLine(lines.back()).seq + 1;
-}
-
 class RemoteDriveRoad : public skypetest::StandinLinkTest {
  protected:
   void SetUp() override {
@@ -69,8 +65,9 @@ class RemoteDriveRoad : public skypetest::StandinLinkTest {
   void TearDown() override {
     nav_ = nullptr;
     client_.reset();
-    if (robot_ && robot_->hubrion.running())
+    if (robot_ && robot_->hubrion.running()) {
       EXPECT_EQ(robot_->closeHubrion(), 0) << robot_->hubrion.outputText();
+    }
     robot_.reset();
     StandinLinkTest::TearDown();
     vcl::setDialogService(previousDialogs_);
@@ -95,7 +92,7 @@ class RemoteDriveRoad : public skypetest::StandinLinkTest {
   // The robot stand-in's journal lines holding the text, from line `since` on.
   int requestsLike(const std::string& entry, uint64_t since) {
     int n = 0;
-    for (const std::string& e : e2etest::rovioRoad(robot_->rovio, since)) n += e == entry;
+    for (const std::string& e : hubtest::rovioRoad(robot_->rovio, since)) n += e == entry;
     return n;
   }
   bool robotSkypeJournalHas(const std::string& part) {
@@ -110,18 +107,31 @@ class RemoteDriveRoad : public skypetest::StandinLinkTest {
            ClientEnd::text(client_->nav->memoErrors);
   }
   std::string everything() {
-    return clientLogs() + "hubrion:\n" + robot_->hubrion.outputText();
+    std::string robot = "robot stand-in:\n";
+    for (const std::string& line : robot_->rovio.journal())
+      if (line.find(" control ") == std::string::npos) robot += line + "\n";
+    return clientLogs() + robot + "hubrion:\n" + robot_->hubrion.outputText();
+  }
+
+  // No box came up (an error reaching the application's handler shows one).
+  void expectNoDialog(const std::string& stage) {
+    const std::vector<vcl::ShownDialog> shown = dialogs_->shown();
+    for (size_t i = dialogsSeen_; i < shown.size(); ++i)
+      ADD_FAILURE() << stage << ", dialog shown: " << shown[i].request.caption << ": "
+                    << shown[i].request.text;
+    dialogsSeen_ = shown.size();
   }
 
   std::shared_ptr<vcl::DialogScript> dialogs_;
   std::shared_ptr<vcl::DialogService> previousDialogs_;
+  size_t dialogsSeen_ = 0;
   std::unique_ptr<RobotEnd> robot_;
   std::unique_ptr<ClientEnd> client_;
   TfrmMiniNav* nav_ = nullptr;
 };
 
 TEST_F(RemoteDriveRoad, ConnectDriveAndHangUpFromTheClientToTheRobot) {
-  const uint64_t since = journalEnd(robot_->rovio);
+  const uint64_t since = hubtest::rovioJournalEnd(robot_->rovio);
   ASSERT_EQ(nav_->lstServerNames->Items()->Strings(0), "bob");
   nav_->lstServerNames->SetItemIndex(0);
   nav_->cmdConnect->Click();
@@ -138,15 +148,16 @@ TEST_F(RemoteDriveRoad, ConnectDriveAndHangUpFromTheClientToTheRobot) {
   ASSERT_TRUE(runUntil(
       [&] {
         road.clear();
-        for (const std::string& entry : e2etest::rovioRoad(robot_->rovio, since))
+        for (const std::string& entry : hubtest::rovioRoad(robot_->rovio, since))
           if (!isReportRequest(entry)) road.push_back(entry);
-        return road.size() >= e2etest::rovioConnectRoad().size();
+        return road.size() >= hubtest::rovioConnectRoad().size();
       },
       20000))
       << everything();
-  road.resize(e2etest::rovioConnectRoad().size());
-  EXPECT_EQ(road, e2etest::rovioConnectRoad());
+  road.resize(hubtest::rovioConnectRoad().size());
+  EXPECT_EQ(road, hubtest::rovioConnectRoad());
   EXPECT_EQ(robot_->openToRobot(), 4);
+  expectNoDialog("after the connect");
 
   // The meters show the robot stand-in's report.
   ASSERT_TRUE(runUntil([&] { return nav_->peakBattery->Position() == 126; }, 20000))
@@ -158,7 +169,7 @@ TEST_F(RemoteDriveRoad, ConnectDriveAndHangUpFromTheClientToTheRobot) {
   // clear reaches the server.
   nav_->trkbarFastDrivingSpeed->SetPosition(3);
   nav_->pagMain->SetActivePage(nav_->tabNavigate);
-  const uint64_t beforeDrive = journalEnd(robot_->rovio);
+  const uint64_t beforeDrive = hubtest::rovioJournalEnd(robot_->rovio);
   const int clearsBefore = robot_->printedCount(kServerClear);
   ASSERT_TRUE(nav_->cmdUpButton->mouseDown(mbLeft, 0, 1, 1));
   ASSERT_TRUE(runUntil([&] { return requestsLike(kDriveForwardAtEight, beforeDrive) > 0; }, 20000))
@@ -169,17 +180,17 @@ TEST_F(RemoteDriveRoad, ConnectDriveAndHangUpFromTheClientToTheRobot) {
       << everything();
   // After the clear the robot gets no drive again: the next request it sees is a report.
   const int drives = requestsLike(kDriveForwardAtEight, beforeDrive);
-  const uint64_t afterClear = journalEnd(robot_->rovio);
+  const uint64_t afterClear = hubtest::rovioJournalEnd(robot_->rovio);
   ASSERT_TRUE(runUntil(
       [&] {
-        for (const std::string& entry : e2etest::rovioRoad(robot_->rovio, afterClear))
+        for (const std::string& entry : hubtest::rovioRoad(robot_->rovio, afterClear))
           if (isReportRequest(entry)) return true;
         return false;
       },
       20000))
       << everything();
   EXPECT_EQ(requestsLike(kDriveForwardAtEight, beforeDrive), drives);
-  for (const std::string& entry : e2etest::rovioRoad(robot_->rovio, beforeDrive))
+  for (const std::string& entry : hubtest::rovioRoad(robot_->rovio, beforeDrive))
     EXPECT_TRUE(entry == kDriveForwardAtEight || isReportRequest(entry)) << entry;
 
   // The acknowledgement came back: the response time is logged and in the data log.
@@ -197,6 +208,8 @@ TEST_F(RemoteDriveRoad, ConnectDriveAndHangUpFromTheClientToTheRobot) {
       << fileName << ":\n"
       << logged.str();
 
+  expectNoDialog("after the drive");
+
   // Hang up: the call ends, and with it every stream to the robot.
   nav_->cmdHangUp->Click();
   ASSERT_TRUE(runUntil([&] { return !nav_->session().isConnected() && robot_->openToRobot() == 0; },
@@ -205,7 +218,70 @@ TEST_F(RemoteDriveRoad, ConnectDriveAndHangUpFromTheClientToTheRobot) {
       << everything();
   EXPECT_TRUE(runUntil([&] { return nav_->cmdConnect->Visible(); }, 10000));
   EXPECT_EQ(nav_->pagMain->ActivePage(), nav_->tabConnect);
-  EXPECT_TRUE(dialogs_->shown().empty());
+  expectNoDialog("after the hang-up");
+}
+
+}  // namespace
+
+namespace {
+
+// What the road's set-up writes into Hubrion's settings: the telepresence user once (names in
+// any case are one user, 8-bit names kept byte for byte), a second add kept, a blank name
+// refused with the usage.
+using HubrionRunHelperTelepresenceUser = hubtest::PrivateDesktopTest;
+
+TEST_F(HubrionRunHelperTelepresenceUser, AddsOnceThenKeeps) {
+  const char* tmp = std::getenv("HUB_TEST_TMP");
+  RobotEnd robot(std::string(tmp ? tmp : "/tmp") + "/helper-root", desktop_, "bob", "alice");
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    std::string output;
+  };
+  const Case cases[] = {
+      {{"telepresence-user", "add", "Alice"}, 0, "added alice\n"},
+      {{"telepresence-user", "add", "alice"}, 0, "kept alice\n"},
+      {{"telepresence-user", "add", "ren\xE9" "e"}, 0, "added ren\xE9" "e\n"},
+      {{"telepresence-user", "add", "ren\xE9" "e"}, 0, "kept ren\xE9" "e\n"},
+      {{"telepresence-user", "add", " "}, 2, "usage"},
+      {{"telepresence-user", "remove", "alice"}, 2, "usage"},
+  };
+  for (const Case& c : cases) {
+    std::string output;
+    EXPECT_EQ(robot.helper(c.args, output), c.code) << c.args.back() << ": " << output;
+    if (c.code == 0)
+      EXPECT_EQ(output, c.output) << c.args.back();
+    else
+      EXPECT_NE(output.find(c.output), std::string::npos) << c.args.back() << ": " << output;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The device table the road's set-up writes holds the robot's RTSP port (an optional column of
+// the table): without it Hubrion would take the microphone from port 554.
+using HubrionRunHelperDeviceTable = hubtest::PrivateDesktopTest;
+
+TEST_F(HubrionRunHelperDeviceTable, WritesAndReadsTheRtspPort) {
+  const char* tmp = std::getenv("HUB_TEST_TMP");
+  RobotEnd robot(std::string(tmp ? tmp : "/tmp") + "/helper-root", desktop_, "bob", "alice");
+  std::string output;
+  ASSERT_EQ(robot.helper({"device-table", "set", "--host=127.0.0.1", "--port=8123",
+                          "--rtsp-port=8554", "--user=admin", "--password=pw\xE9"},
+                         output),
+            0)
+      << output;
+  EXPECT_EQ(output.rfind("written ", 0), 0u) << output;
+  ASSERT_EQ(robot.helper({"device-table", "get"}, output), 0) << output;
+  EXPECT_EQ(output, "row alias=rovio host=127.0.0.1 port=8123 rtsp-port=8554\n");
+  ASSERT_EQ(robot.helper({"device-table", "set", "--host=127.0.0.1", "--port=8123",
+                          "--rtsp-port=8554", "--user=admin", "--password=pw\xE9"},
+                         output),
+            0)
+      << output;
+  EXPECT_EQ(output.rfind("kept ", 0), 0u) << output;
 }
 
 }  // namespace

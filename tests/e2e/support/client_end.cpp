@@ -10,6 +10,7 @@
 #include "foundation/messaging/application_closing.h"
 #include "foundation/settings/app_settings.h"
 #include "foundation/settings/command_line_args.h"
+#include "plat/files.h"
 #include "requests/request_table.h"
 #include "requests/support/rqs_test_helpers.h"
 #include "rtl/sysutils.h"
@@ -88,7 +89,6 @@ ClientEnd::~ClientEnd() {
   FreeAndNil(rrm);
   FreeAndNil(logic);
   FreeAndNil(main);
-  FreeAndNil(curqs);
   FreeAndNil(datam);
   finalizeGlobalInitializationObject();
   vcl::resetApplication();

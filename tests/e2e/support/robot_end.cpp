@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "common/rovio_road.h"
 #include "plat/desktop.h"
 #include "plat/messages.h"
 #include "server/main_hubrion_form.h"
@@ -14,62 +15,7 @@ constexpr const char* kRobotLogin = "admin";
 constexpr const char* kBarrierLine = "(TfrmMainHubrion.OnGlobalInitComplete)";
 constexpr const char* kStartUpFailed = "(TfrmMainHubrion.WMAppStartup) Start-up failed";
 
-// The CSeq header's value of an RTSP request ("" when it has none).
-std::string cseqOf(const hubtest::RovioRequest& r) {
-  for (const std::string& h : r.headers)
-    if (h.rfind("CSeq", 0) == 0) {
-      std::string v = h.substr(h.find(':') + 1);
-      while (!v.empty() && v.front() == ' ') v.erase(0, 1);
-      while (!v.empty() && (v.back() == '\r' || v.back() == '\n')) v.pop_back();
-      return v;
-    }
-  return "";
-}
-
 }  // namespace
-
-const std::vector<std::string>& rovioConnectRoad() {
-  static const std::vector<std::string> road = {
-      "http POST /rev.cgi HTTP/1.0 | Cmd=nav&action=19&IR=0",
-      "http POST /ChangeMicVolume.cgi HTTP/1.0 | MicVolume=31",
-      "http POST /ChangeSpeakerVolume.cgi HTTP/1.0 | SpeakerVolume=31",
-      "http POST /ChangeResolution.cgi HTTP/1.0 | ResType=1",
-      "http POST /ChangeFramerate.cgi HTTP/1.0 | Framerate=15",
-      "http POST /ChangeCompressRatio.cgi HTTP/1.0 | Ratio=2",
-      "http POST /ChangeBrightness.cgi HTTP/1.0 | Brightness=6",
-      "http GET /GetData.cgi HTTP/1.1",
-      "rtsp DESCRIBE rtsp://127.0.0.1/webcam RTSP/1.0 | CSeq 1",
-      "rtsp SETUP rtsp://127.0.0.1/webcam/track1 RTSP/1.0 | CSeq 2",
-      "rtsp PLAY rtsp://127.0.0.1/webcam RTSP/1.0 | CSeq 3",
-      "http POST /GetAudio.cgi HTTP/1.1",
-  };
-  return road;
-}
-
-std::vector<std::string> rovioRoad(hubtest::RovioStandinProcess& rovio, uint64_t since) {
-  std::vector<std::string> out;
-  for (const hubtest::RovioRequest& r : rovio.requests(since)) {
-    if (r.where.rfind("rtsp:", 0) == 0)
-      out.push_back("rtsp " + r.requestLine + " | CSeq " + cseqOf(r));
-    else if (r.requestLine.rfind("GET /GetData.cgi", 0) == 0 ||
-             r.requestLine.rfind("POST /GetAudio.cgi", 0) == 0)
-      out.push_back("http " + r.requestLine);
-    else
-      out.push_back("http " + r.requestLine + " | " + r.body);
-  }
-  return out;
-}
-
-int openRovioConnections(hubtest::RovioStandinProcess& rovio, const std::string& kind) {
-  int open = 0;
-  for (const std::string& line : rovio.journal()) {
-    const hubtest::RovioJournalLine j = hubtest::parseRovioJournalLine(line);
-    if (j.direction != "note" || j.where.rfind(kind, 0) != 0) continue;
-    if (j.text.rfind("connect ", 0) == 0) ++open;
-    if (j.text.rfind("closed", 0) == 0) --open;
-  }
-  return open;
-}
 
 RobotEnd::RobotEnd(std::string root, std::string desktop, std::string robotAccount,
                    std::string remoteUser)
@@ -116,10 +62,6 @@ bool RobotEnd::start(const std::string& reportFields, std::string& why) {
     why = "hubrion-run-helper telepresence-user add: " + out;
     return false;
   }
-  if (!robotSkype.start()) {
-    why = "the robot's Skype stand-in did not get ready";
-    return false;
-  }
   if (!hubrion.start({"skypeInstance=" + robotSkype.account(), "--ui=console"}, environment())) {
     why = "Hubrion did not start";
     return false;
@@ -128,8 +70,16 @@ bool RobotEnd::start(const std::string& reportFields, std::string& why) {
     why = "Hubrion did not reach its start-up barrier:\n" + hubrion.outputText();
     return false;
   }
+  // Hubrion attaches when its client announces itself (the first-run Skype detection, which
+  // would look for a client already running, is not built): the client comes up after it.
+  if (!robotSkype.start()) {
+    why = "the robot's Skype stand-in did not get ready";
+    return false;
+  }
   if (robotSkype.waitForJournal("CURRENTUSERHANDLE " + robotSkype.account(), 30000).empty()) {
-    why = "Hubrion did not attach to its Skype stand-in:\n" + hubrion.outputText();
+    why = "Hubrion did not attach to its Skype stand-in:\n" + hubrion.outputText() +
+          "its Skype stand-in's journal:\n";
+    for (const std::string& line : robotSkype.journal()) why += line + "\n";
     return false;
   }
   return true;
@@ -143,7 +93,8 @@ int RobotEnd::closeHubrion(int ms) {
 }
 
 int RobotEnd::openToRobot() {
-  return openRovioConnections(rovio, "http:") + openRovioConnections(rovio, "rtsp:");
+  return hubtest::openRovioConnections(rovio, "http:") +
+         hubtest::openRovioConnections(rovio, "rtsp:");
 }
 
 int RobotEnd::printedCount(const std::string& line) const {

@@ -19,16 +19,6 @@
 
 namespace e2etest {
 
-// The journal lines of the robot's connect, as the robot stand-in records them: the settings,
-// the camera, the microphone's RTSP exchange and the speaker.
-const std::vector<std::string>& rovioConnectRoad();
-// Every request the stand-in received from journal line `since` on, in the form of
-// rovioConnectRoad(): command requests with their bodies, the camera and speaker requests by
-// their request line, RTSP with its CSeq.
-std::vector<std::string> rovioRoad(hubtest::RovioStandinProcess& rovio, uint64_t since = 1);
-// The connections of that kind ("http:", "rtsp:") open at the stand-in, from its journal.
-int openRovioConnections(hubtest::RovioStandinProcess& rovio, const std::string& kind);
-
 class RobotEnd {
  public:
   // root: the folder of Hubrion's settings root (made here); desktop: the caller's desktop.
@@ -38,8 +28,9 @@ class RobotEnd {
   RobotEnd(const RobotEnd&) = delete;
   RobotEnd& operator=(const RobotEnd&) = delete;
 
-  // The robot stand-in (its report set to these fields, "" for the default), the settings, the
-  // robot's Skype stand-in, then Hubrion until it attached to it. False with the reason.
+  // The robot stand-in (its report set to these fields, "" for the default), the settings,
+  // Hubrion until its start-up barrier completed, then the robot's Skype stand-in until Hubrion
+  // attached to it. False with the reason.
   bool start(const std::string& reportFields, std::string& why);
   // WM_CLOSE to Hubrion's main form; its exit code (-1 when it did not end within ms).
   int closeHubrion(int ms = 15000);
