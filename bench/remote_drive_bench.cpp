@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -19,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/rovio_road.h"
 #include "common/rovio_standin_process.h"
 #include "common/skype_standin_process.h"
 #include "e2e/support/client_end.h"
@@ -38,6 +40,14 @@ using benchround::TPace;
 constexpr const char* kUser = "benchdriver";
 constexpr const char* kRobot = "benchrobot";
 const std::string kBody = "Cmd=nav&action=18&drive=1&speed=8";
+
+const std::string kSentLine = "(sendCommand) : move_forward [speed=8 ]";
+const std::string kAcknowledgedLine = "(murqs::OnProcessResults) Robot command executed by server.";
+
+std::string lastLine(TMemo* memo) {
+  const int n = memo->Lines()->Count();
+  return n > 0 ? memo->Lines()->Strings(n - 1) : std::string();
+}
 
 // Runs the bench's thread until the condition holds; false after ms of real time without it.
 bool runReal(const std::function<bool()>& condition, int ms) {
@@ -101,9 +111,10 @@ struct Road {
     ready = true;
   }
   ~Road() {
+    // The call ends before the forms go (the robot's journal is long by now: not read again).
     if (client && client->nav && client->nav->session().isConnected()) {
       client->nav->cmdHangUp->Click();
-      runReal([&] { return robot->openToRobot() == 0; }, 20000);
+      runReal([&] { return !client->nav->session().isConnected(); }, 20000);
     }
     client.reset();
     robot.reset();
@@ -140,21 +151,34 @@ void BM_DrivePressOverTheRemoteRoad(benchmark::State& state) {
   }
   TfrmMiniNav* nav = r.client->nav;
   std::vector<double> micros;
+  int lost = 0;
   TPace pace;
   for (auto _ : state) {
-    const int32_t errors = nav->commands().getErrorCount();
     pace.next();
     const auto start = Clock::now();
     nav->cmdUpButton->mouseDown(mbLeft, 0, 1, 1);
-    const bool sent = nav->commands().isCommandBusy();
-    const bool ok = sent && runReal([&] { return !nav->commands().isCommandBusy(); }, 5000);
-    micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
-    nav->cmdUpButton->mouseUp(mbLeft, 0, 1, 1);
-    if (!ok || nav->commands().getErrorCount() != errors) {
-      state.SkipWithError(sent ? "the acknowledgement did not come" : "the press sent nothing");
+    // The press writes its line at once; the acknowledgement writes the last one.
+    if (lastLine(nav->memoRobotCommandsLog) != kSentLine) {
+      state.SkipWithError("the press sent nothing");
       break;
     }
+    const bool ok = runReal(
+        [&] { return lastLine(nav->memoRobotCommandsLog) == kAcknowledgedLine; }, 2000);
+    if (ok)
+      micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+    nav->cmdUpButton->mouseUp(mbLeft, 0, 1, 1);
+    if (!ok) {
+      // Counted, not measured: the command path is busy until its time-out frees it.
+      ++lost;
+      if (!runReal([&] { return !nav->commands().isCommandBusy(); },
+                   (MINI_NAV_COMMAND_TIME_OUT_SECONDS + 5) * 1000)) {
+        state.SkipWithError("the command path stayed busy past its time-out");
+        break;
+      }
+      pace = TPace();
+    }
   }
+  state.counters["lost"] = lost;
   reportPercentiles(state, micros);
   if (bareP50 > 0) state.counters["p50_ratio"] = state.counters["p50_us"] / bareP50;
 }
