@@ -28,8 +28,8 @@
 #include "plat/debug_output.h"
 #include "plat/desktop.h"
 #include "plat/messages.h"
-#include "rovio_bare_post.h"
 #include "round_trips.h"
+#include "rovio_bare_post.h"
 
 namespace {
 
@@ -162,14 +162,20 @@ void BM_DrivePressOverTheRemoteRoad(benchmark::State& state) {
       state.SkipWithError("the press sent nothing");
       break;
     }
-    const bool ok = runReal(
-        [&] { return lastLine(nav->memoRobotCommandsLog) == kAcknowledgedLine; }, 2000);
+    const bool ok =
+        runReal([&] { return lastLine(nav->memoRobotCommandsLog) == kAcknowledgedLine; }, 2000);
     if (ok)
       micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
     nav->cmdUpButton->mouseUp(mbLeft, 0, 1, 1);
     if (!ok) {
       // Counted, not measured: the command path is busy until its time-out frees it.
       ++lost;
+      if (std::getenv("HUB_BENCH_SHOW_LOST")) {
+        const std::vector<std::string> journal = r.robot->rovio.journal();
+        for (size_t i = journal.size() > 12 ? journal.size() - 12 : 0; i < journal.size(); ++i)
+          std::fprintf(stderr, "lost %d, robot: %s\n", lost, journal[i].substr(0, 90).c_str());
+        std::fprintf(stderr, "lost %d, robot journal lines: %zu\n", lost, journal.size());
+      }
       if (!runReal([&] { return !nav->commands().isCommandBusy(); },
                    (MINI_NAV_COMMAND_TIME_OUT_SECONDS + 5) * 1000)) {
         state.SkipWithError("the command path stayed busy past its time-out");

@@ -21,16 +21,16 @@
 #include "requests/support/rrm_skype_fakes.h"
 #include "robot/ccj_http.h"
 #include "robot/rovio_send_commands_frame.h"
-#include "rovio_bare_post.h"
 #include "round_trips.h"
+#include "rovio_bare_post.h"
 #include "transport/pipe_message_header.h"
 
 namespace {
 
 using benchround::Clock;
 using benchround::reportPercentiles;
-using benchround::TPace;
 using benchround::TDroppingDebugSink;
+using benchround::TPace;
 using benchround::waitPumping;
 
 const std::string kBody = "Cmd=nav&action=18&drive=1&speed=3";

@@ -28,8 +28,8 @@
 
 #include "foundation/csv/csv_table_catalogue.h"
 #include "foundation/csv/csv_text.h"
-#include "foundation/csv/global_dataset_manager.h"
 #include "foundation/csv/dataset_manager_form.h"
+#include "foundation/csv/global_dataset_manager.h"
 #include "foundation/settings/app_settings.h"
 #include "foundation/settings/files_folders.h"
 #include "foundation/text/vocabulary.h"
@@ -71,8 +71,7 @@ bool tableHasRtspField() {
   if (!entry) return false;
   if (entry->fieldDef.find(kRtspField) != std::string_view::npos) return true;
   for (const TCsvOptionalColumn& optional : kCsvOptionalColumns)
-    if (optional.componentName == entry->componentName &&
-        optional.columnDef.find(kRtspField) == 0)
+    if (optional.componentName == entry->componentName && optional.columnDef.find(kRtspField) == 0)
       return true;
   return false;
 }

@@ -8,7 +8,8 @@
 // logged and written to the data log; Hang up ends the call, and the server closes every stream
 // to the robot. The other processes run on the real clock: every wait is on a condition (a
 // journal line, a printed line, a form's state), with this process's clock moved by the real
-// time that passed.
+// time that passed. Beside it, what the set-up's hubrion-run-helper writes into Hubrion's
+// settings: the telepresence user and the robot's device row with its RTSP port.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -32,7 +33,8 @@ using e2etest::RobotEnd;
 using Lines = std::vector<std::string>;
 using SteadyClock = std::chrono::steady_clock;
 
-const std::string kDriveForwardAtEight = "http POST /rev.cgi HTTP/1.0 | Cmd=nav&action=18&drive=1&speed=8";
+const std::string kDriveForwardAtEight =
+    "http POST /rev.cgi HTTP/1.0 | Cmd=nav&action=18&drive=1&speed=8";
 const std::string kServerClear =
     "(TfrmMainHubrion.resumeAudioProcessing) The server's sound processing is not built yet: "
     "nothing resumed.";
@@ -45,15 +47,19 @@ bool isReportRequest(const std::string& entry) {
           entry.find(report + " ") != std::string::npos);
 }
 
+// A folder of the test's own temporary root.
+std::string testFolder(const std::string& name) {
+  const char* tmp = std::getenv("HUB_TEST_TMP");
+  return std::string(tmp ? tmp : "/tmp") + "/" + name;
+}
+
 class RemoteDriveRoad : public skypetest::StandinLinkTest {
  protected:
   void SetUp() override {
     StandinLinkTest::SetUp();
     dialogs_ = std::make_shared<vcl::DialogScript>();
     previousDialogs_ = vcl::setDialogService(dialogs_);
-    const char* tmp = std::getenv("HUB_TEST_TMP");
-    robot_ = std::make_unique<RobotEnd>(std::string(tmp ? tmp : "/tmp") + "/hubrion-root",
-                                        desktop_, "bob", "alice");
+    robot_ = std::make_unique<RobotEnd>(testFolder("hubrion-root"), desktop_, "bob", "alice");
     std::string why;
     ASSERT_TRUE(robot_->start("battery=126 wifi_ss=9 charging=72", why)) << why;
     startStandin("alice");
@@ -175,8 +181,7 @@ TEST_F(RemoteDriveRoad, ConnectDriveAndHangUpFromTheClientToTheRobot) {
   ASSERT_TRUE(runUntil([&] { return requestsLike(kDriveForwardAtEight, beforeDrive) > 0; }, 20000))
       << everything();
   ASSERT_TRUE(nav_->cmdUpButton->mouseUp(mbLeft, 0, 1, 1));
-  ASSERT_TRUE(
-      runUntil([&] { return robot_->printedCount(kServerClear) > clearsBefore; }, 20000))
+  ASSERT_TRUE(runUntil([&] { return robot_->printedCount(kServerClear) > clearsBefore; }, 20000))
       << everything();
   // After the clear the robot gets no drive again: the next request it sees is a report.
   const int drives = requestsLike(kDriveForwardAtEight, beforeDrive);
@@ -212,8 +217,8 @@ TEST_F(RemoteDriveRoad, ConnectDriveAndHangUpFromTheClientToTheRobot) {
 
   // Hang up: the call ends, and with it every stream to the robot.
   nav_->cmdHangUp->Click();
-  ASSERT_TRUE(runUntil([&] { return !nav_->session().isConnected() && robot_->openToRobot() == 0; },
-                       30000))
+  ASSERT_TRUE(
+      runUntil([&] { return !nav_->session().isConnected() && robot_->openToRobot() == 0; }, 30000))
       << "open to the robot: " << robot_->openToRobot() << "\n"
       << everything();
   EXPECT_TRUE(runUntil([&] { return nav_->cmdConnect->Visible(); }, 10000));
@@ -225,14 +230,19 @@ TEST_F(RemoteDriveRoad, ConnectDriveAndHangUpFromTheClientToTheRobot) {
 
 namespace {
 
-// What the road's set-up writes into Hubrion's settings: the telepresence user once (names in
-// any case are one user, 8-bit names kept byte for byte), a second add kept, a blank name
-// refused with the usage.
-using HubrionRunHelperTelepresenceUser = hubtest::PrivateDesktopTest;
+// hubrion-run-helper on a settings root of Hubrion's own, as the road's set-up runs it.
+class HubrionRunHelper : public hubtest::PrivateDesktopTest {
+ protected:
+  void SetUp() override {
+    PrivateDesktopTest::SetUp();
+    robot_ = std::make_unique<RobotEnd>(testFolder("helper-root"), desktop_, "bob", "alice");
+  }
+  std::unique_ptr<RobotEnd> robot_;
+};
 
-TEST_F(HubrionRunHelperTelepresenceUser, AddsOnceThenKeeps) {
-  const char* tmp = std::getenv("HUB_TEST_TMP");
-  RobotEnd robot(std::string(tmp ? tmp : "/tmp") + "/helper-root", desktop_, "bob", "alice");
+// The telepresence user goes in once (names in any case are one user, 8-bit names kept byte
+// for byte), a second add keeps it, a blank name or another verb is refused with the usage.
+TEST_F(HubrionRunHelper, AddsATelepresenceUserOnceThenKeepsIt) {
   struct Case {
     std::vector<std::string> args;
     int code;
@@ -241,14 +251,24 @@ TEST_F(HubrionRunHelperTelepresenceUser, AddsOnceThenKeeps) {
   const Case cases[] = {
       {{"telepresence-user", "add", "Alice"}, 0, "added alice\n"},
       {{"telepresence-user", "add", "alice"}, 0, "kept alice\n"},
-      {{"telepresence-user", "add", "ren\xE9" "e"}, 0, "added ren\xE9" "e\n"},
-      {{"telepresence-user", "add", "ren\xE9" "e"}, 0, "kept ren\xE9" "e\n"},
+      {{"telepresence-user", "add",
+        "ren\xE9"
+        "e"},
+       0,
+       "added ren\xE9"
+       "e\n"},
+      {{"telepresence-user", "add",
+        "ren\xE9"
+        "e"},
+       0,
+       "kept ren\xE9"
+       "e\n"},
       {{"telepresence-user", "add", " "}, 2, "usage"},
       {{"telepresence-user", "remove", "alice"}, 2, "usage"},
   };
   for (const Case& c : cases) {
     std::string output;
-    EXPECT_EQ(robot.helper(c.args, output), c.code) << c.args.back() << ": " << output;
+    EXPECT_EQ(robot_->helper(c.args, output), c.code) << c.args.back() << ": " << output;
     if (c.code == 0)
       EXPECT_EQ(output, c.output) << c.args.back();
     else
@@ -256,32 +276,19 @@ TEST_F(HubrionRunHelperTelepresenceUser, AddsOnceThenKeeps) {
   }
 }
 
-}  // namespace
-
-namespace {
-
-// The device table the road's set-up writes holds the robot's RTSP port (an optional column of
-// the table): without it Hubrion would take the microphone from port 554.
-using HubrionRunHelperDeviceTable = hubtest::PrivateDesktopTest;
-
-TEST_F(HubrionRunHelperDeviceTable, WritesAndReadsTheRtspPort) {
-  const char* tmp = std::getenv("HUB_TEST_TMP");
-  RobotEnd robot(std::string(tmp ? tmp : "/tmp") + "/helper-root", desktop_, "bob", "alice");
+// The device table holds the robot's RTSP port (an optional column of the table): without it
+// Hubrion would take the microphone from port 554. Set again with the same row, it is kept.
+TEST_F(HubrionRunHelper, WritesAndReadsTheRtspPort) {
+  const std::vector<std::string> set = {
+      "device-table",     "set",          "--host=127.0.0.1", "--port=8123",
+      "--rtsp-port=8554", "--user=admin", "--password=pw\xE9"};
   std::string output;
-  ASSERT_EQ(robot.helper({"device-table", "set", "--host=127.0.0.1", "--port=8123",
-                          "--rtsp-port=8554", "--user=admin", "--password=pw\xE9"},
-                         output),
-            0)
-      << output;
-  EXPECT_EQ(output.rfind("written ", 0), 0u) << output;
-  ASSERT_EQ(robot.helper({"device-table", "get"}, output), 0) << output;
-  EXPECT_EQ(output, "row alias=rovio host=127.0.0.1 port=8123 rtsp-port=8554\n");
-  ASSERT_EQ(robot.helper({"device-table", "set", "--host=127.0.0.1", "--port=8123",
-                          "--rtsp-port=8554", "--user=admin", "--password=pw\xE9"},
-                         output),
-            0)
-      << output;
-  EXPECT_EQ(output.rfind("kept ", 0), 0u) << output;
+  for (const char* first : {"written ", "kept "}) {
+    ASSERT_EQ(robot_->helper(set, output), 0) << output;
+    EXPECT_EQ(output.rfind(first, 0), 0u) << output;
+    ASSERT_EQ(robot_->helper({"device-table", "get"}, output), 0) << output;
+    EXPECT_EQ(output, "row alias=rovio host=127.0.0.1 port=8123 rtsp-port=8554\n");
+  }
 }
 
 }  // namespace

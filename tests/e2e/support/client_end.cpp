@@ -67,8 +67,9 @@ bool ClientEnd::start(const std::string& account, const std::string& server, std
     return false;
   }
   nav->serverList().refreshServerList();
-  if (!runUntil([&] { return nav->lstServerNames->Items()->Count() == 1 && nav->cmdConnect->Enabled(); },
-                20000)) {
+  if (!runUntil(
+          [&] { return nav->lstServerNames->Items()->Count() == 1 && nav->cmdConnect->Enabled(); },
+          20000)) {
     why = "the server list was not shown";
     return false;
   }

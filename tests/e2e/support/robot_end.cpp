@@ -50,11 +50,11 @@ bool RobotEnd::start(const std::string& reportFields, std::string& why) {
   }
   if (!reportFields.empty()) rovio.setReport(reportFields);
   std::string out;
-  if (helper({"device-table", "set", "--host=127.0.0.1",
-              "--port=" + std::to_string(rovio.httpPort()),
-              "--rtsp-port=" + std::to_string(rovio.rtspPort()), std::string("--user=") + kRobotLogin,
-              std::string("--password=") + kRobotLogin},
-             out) != 0) {
+  if (helper(
+          {"device-table", "set", "--host=127.0.0.1", "--port=" + std::to_string(rovio.httpPort()),
+           "--rtsp-port=" + std::to_string(rovio.rtspPort()), std::string("--user=") + kRobotLogin,
+           std::string("--password=") + kRobotLogin},
+          out) != 0) {
     why = "hubrion-run-helper device-table set: " + out;
     return false;
   }

@@ -22,8 +22,7 @@ namespace e2etest {
 class RobotEnd {
  public:
   // root: the folder of Hubrion's settings root (made here); desktop: the caller's desktop.
-  RobotEnd(std::string root, std::string desktop, std::string robotAccount,
-           std::string remoteUser);
+  RobotEnd(std::string root, std::string desktop, std::string robotAccount, std::string remoteUser);
   ~RobotEnd();  // Hubrion closed (killed when it does not end), the stand-ins killed
   RobotEnd(const RobotEnd&) = delete;
   RobotEnd& operator=(const RobotEnd&) = delete;
