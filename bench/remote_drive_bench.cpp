@@ -3,24 +3,26 @@
 // over the call's application stream through the two accounts' Skype client stand-ins, Hubrion's
 // dispatch (its own process), its send-commands frame's POST to the robot stand-in (its own
 // process), the robot's reply, and the acknowledgement back over the stream to the client's
-// command path, whose busy flag it clears. The release sends the clear, which is never answered.
+// command path, whose log line for it ends the round trip. The release sends the clear, which is
+// never answered. A press without acknowledgement within 2 s is counted (lost), not measured.
 // The baseline, in the same run: a bare POST of the same drive request to the robot stand-in
 // over a kept-open loopback connection, read back with the same reply reader. Both send 50
 // commands a second (each round trip starts on the next 20 ms slot) and report p50 and p99 in
-// microseconds, wall time; the road also reports its p50 against the baseline's (p50_ratio).
-// Every process runs on the real clock.
+// microseconds, wall time; the road also reports its p50 against the baseline's (p50_ratio) and
+// the p50 of its parts beyond the client process from the stand-ins' journals. Every process
+// runs on the real clock.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "common/rovio_road.h"
 #include "common/rovio_standin_process.h"
 #include "common/skype_standin_process.h"
 #include "e2e/support/client_end.h"
@@ -132,6 +134,52 @@ Road& road() {
 
 double bareP50 = 0;
 
+// A Skype stand-in's journal line: its milliseconds, direction and text.
+struct JournalLine {
+  long long ms = 0;
+  std::string direction;
+  std::string text;
+};
+
+JournalLine parseJournalLine(const std::string& line) {
+  JournalLine j;
+  std::vector<std::string> fields;
+  size_t from = 0;
+  for (int i = 0; i < 5; ++i) {
+    const size_t blank = line.find(' ', from);
+    if (blank == std::string::npos) return j;
+    fields.push_back(line.substr(from, blank - from));
+    from = blank + 1;
+  }
+  j.ms = std::atoll(fields[1].c_str());
+  j.direction = fields[2];
+  j.text = line.substr(from);
+  return j;
+}
+
+// From one stand-in's journal (one clock): for each text of kind `to`, the milliseconds since
+// the last text of kind `from` before it (the drive package written and its acknowledgement
+// announced at the client's stand-in; the package announced and the acknowledgement written at
+// the robot's), the p50 in microseconds (0 without pairs).
+double journalIntervalP50(const std::vector<std::string>& journal,
+                          const std::function<bool(const JournalLine&)>& from,
+                          const std::function<bool(const JournalLine&)>& to) {
+  std::vector<double> micros;
+  long long start = -1;
+  for (const std::string& line : journal) {
+    const JournalLine j = parseJournalLine(line);
+    if (from(j))
+      start = j.ms;
+    else if (to(j) && start >= 0) {
+      micros.push_back(double(j.ms - start) * 1000.0);
+      start = -1;
+    }
+  }
+  if (micros.empty()) return 0;
+  std::sort(micros.begin(), micros.end());
+  return micros[micros.size() / 2];
+}
+
 void BM_BarePostToTheRobot(benchmark::State& state) {
   Road& r = road();
   if (!r.ready) {
@@ -170,12 +218,6 @@ void BM_DrivePressOverTheRemoteRoad(benchmark::State& state) {
     if (!ok) {
       // Counted, not measured: the command path is busy until its time-out frees it.
       ++lost;
-      if (std::getenv("HUB_BENCH_SHOW_LOST")) {
-        const std::vector<std::string> journal = r.robot->rovio.journal();
-        for (size_t i = journal.size() > 12 ? journal.size() - 12 : 0; i < journal.size(); ++i)
-          std::fprintf(stderr, "lost %d, robot: %s\n", lost, journal[i].substr(0, 90).c_str());
-        std::fprintf(stderr, "lost %d, robot journal lines: %zu\n", lost, journal.size());
-      }
       if (!runReal([&] { return !nav->commands().isCommandBusy(); },
                    (MINI_NAV_COMMAND_TIME_OUT_SECONDS + 5) * 1000)) {
         state.SkipWithError("the command path stayed busy past its time-out");
@@ -185,6 +227,32 @@ void BM_DrivePressOverTheRemoteRoad(benchmark::State& state) {
     }
   }
   state.counters["lost"] = lost;
+  // Where the time goes, from the stand-ins' journals (millisecond stamps): at the client's
+  // stand-in, from the drive package's write to the acknowledgement's announcement (the road
+  // beyond the client); at the robot's, from the package's announcement to Hubrion's write of
+  // the acknowledgement (Hubrion, its frame and the robot).
+  const auto isIn = [](const JournalLine& j, const std::string& what) {
+    return j.direction == "in" && j.text.find(what) != std::string::npos;
+  };
+  const auto isOut = [](const JournalLine& j, const std::string& what) {
+    return j.direction == "out" && j.text.find(what) != std::string::npos;
+  };
+  state.counters["beyond_client_p50_us"] = journalIntervalP50(
+      r.user->journal(),
+      [&](const JournalLine& j) {
+        return isIn(j, std::string("APPLICATION voxhub WRITE ") + kRobot);
+      },
+      [&](const JournalLine& j) {
+        return isOut(j, std::string("APPLICATION voxhub RECEIVED ") + kRobot);
+      });
+  state.counters["hubrion_p50_us"] = journalIntervalP50(
+      r.robot->robotSkype.journal(),
+      [&](const JournalLine& j) {
+        return isOut(j, std::string("APPLICATION voxhub RECEIVED ") + kUser);
+      },
+      [&](const JournalLine& j) {
+        return isIn(j, std::string("APPLICATION voxhub WRITE ") + kUser);
+      });
   reportPercentiles(state, micros);
   if (bareP50 > 0) state.counters["p50_ratio"] = state.counters["p50_us"] / bareP50;
 }
