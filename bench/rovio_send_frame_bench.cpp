@@ -16,14 +16,12 @@
 
 #include "common/rovio_standin_process.h"
 #include "foundation/messaging/window_messages.h"
-#include "plat/blocking_socket.h"
 #include "plat/debug_output.h"
 #include "requests/support/rrm_skype_fakes.h"
 #include "robot/ccj_http.h"
-#include "robot/rovio_command_request.h"
 #include "robot/rovio_send_commands_frame.h"
 #include "round_trips.h"
-#include "transport/http_rtsp_response.h"
+#include "rovio_bare_post.h"
 #include "transport/pipe_message_header.h"
 
 namespace {
@@ -32,6 +30,7 @@ using benchround::Clock;
 using benchround::reportPercentiles;
 using benchround::TPace;
 using benchround::TDroppingDebugSink;
+using benchround::TPace;
 using benchround::waitPumping;
 
 const std::string kBody = "Cmd=nav&action=18&drive=1&speed=3";
@@ -122,31 +121,7 @@ void BM_BarePostOverKeptConnection(benchmark::State& state) {
     state.SkipWithError("the stand-in did not start");
     return;
   }
-  TRovioCommandUrl url;
-  url.host = "127.0.0.1";
-  url.port = r.rovio->httpPort();
-  url.cgiPath = "rev.cgi";
-  const std::string request = buildRovioCommandRequest(url, "admin", "admin", kBody);
-  TBlockingSocket socket;
-  socket.Connect("127.0.0.1", WORD(url.port), 5000);
-  socket.ReadTimeoutMs = 5000;
-  std::vector<double> micros;
-  TPace pace;
-  for (auto _ : state) {
-    pace.next();
-    const auto start = Clock::now();
-    socket.WriteStr(request);
-    std::string reply, body;
-    int32_t status = 0;
-    IPtr<IAssociativeArray> headers;
-    getHttpRtspResponseAsString(&socket, reply, status, body, headers);
-    micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
-    if (status != 200) {
-      state.SkipWithError("the robot refused the command");
-      break;
-    }
-  }
-  reportPercentiles(state, micros);
+  benchround::runBareRovioPosts(state, r.rovio->httpPort(), kBody);
 }
 BENCHMARK(BM_BarePostOverKeptConnection)->Unit(benchmark::kMicrosecond)->Iterations(500);
 

@@ -177,6 +177,15 @@ void TRequestStep::triggerSuccess(const IPtr<IPostMessageUserData>&) {
                   requestID_ + CRLF + "Step description: " + description_ + CRLF);
     return;
   }
+  // One finished message per step: a second one would find the step deleted by the first.
+  if (successTriggered_) {
+    writeErrorLog(
+        "(TRequestStep.triggerSuccess) Call ignored for a request step whose success was already "
+        "triggered, with ID: " +
+        requestID_ + CRLF + "Step description: " + description_ + CRLF);
+    return;
+  }
+  successTriggered_ = true;
   operationState_->setState(OPERATION_STATE_SUCCEEDED);
   operationState_->setErrorObject(nullptr);
   postFinished();

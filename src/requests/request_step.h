@@ -15,8 +15,8 @@
 // table comes after the whole object (with a kind's own checks) is built, so a refused creation
 // leaves no trace in the table.
 //
-// triggerSuccess(result) declares the step finished; the base class delivers the result
-// nowhere.
+// triggerSuccess(result) declares the step finished (once: a second call is ignored with an
+// error log line); the base class delivers the result nowhere.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -168,6 +168,7 @@ class TRequestStep : public TPostMessageUserData,
   int32_t eventHandlerCount_ = 0;
   bool pendingDeletion_ = false;
   bool finishedPosted_ = false;
+  bool successTriggered_ = false;  // triggerSuccess posted its finished message
   bool registered_ = false;
   IPtr<ITinySocketEasyInterface_direct> easyTinySocketInterface_;
 };

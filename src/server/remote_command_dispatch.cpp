@@ -247,7 +247,11 @@ void TfrmMainHubrion::dispatchSimpleCommand(const IPtr<ICustomCommandPackage>& p
     } else if (name == "START_RECORDING_REELWRIGHT" || name == "STOP_RECORDING_REELWRIGHT") {
       sendNotInThisBuild(requester, name, "session recording");
     } else if (name == "REQUEST_COMPRESS_RATIO_MB_PER_SEC") {
-      sendNotInThisBuild(requester, name, "the movie compression ratio");
+      // The client's connect asks for it every time: the stored measurement, 0 before any.
+      reply(
+          "Notifying return-to-sender that of the current compression ratio for movies (MB per "
+          "second).",
+          Format("%s: %3.9f", {name, loadCompressionRatioMBperSec()}));
     } else if (name == "RECONNECT_ROVIO_AUDIO") {
       reconnectRovioAudio(requester);
     } else {

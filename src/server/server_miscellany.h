@@ -36,6 +36,13 @@ std::string loadSkypeNameForHubrion();
 void saveSkypeNameForRemlink(const std::string& name);
 std::string loadSkypeNameForRemlink();
 
+// --- the movies' measured compression ratio (ini section VFW_VARIABLES; 0 when absent) ---
+inline constexpr const char* VFW_VARIABLES_SECTION = "VFW_VARIABLES";
+inline constexpr const char* REELWRIGHT_COMPRESSION_RATIO_MB_PER_SEC =
+    "REELWRIGHT_COMPRESSION_RATIO_MB_PER_SEC";
+// MB (10^6 bytes) per second of movie.
+double loadCompressionRatioMBperSec();
+
 // --- the five registered window messages (0 when a registration failed) ---
 inline constexpr const char* KINETROVE_TRIGGER_ROBOT_MESSAGE_NAME = "KINETROVE TRIGGER ROBOT";
 inline constexpr const char* KINETROVE_START_PLAY_MESSAGE_NAME = "KINETROVE START PLAY";

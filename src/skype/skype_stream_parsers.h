@@ -75,8 +75,13 @@ class TSKD_StreamText : public TSkypeData, public virtual Intf {
 class TSKD_NewStreamDataReceived : public TSKD_StreamText<ISKD_NewStreamDataReceived> {
  public:
   RTL_CLASS_NAME(TSKD_NewStreamDataReceived, TSkypeData)
-  // The reply to "ALTER APPLICATION <name> READ <user>:<stream>" repeats the command.
-  static constexpr const char* PATTERN = R"((?:ALTER )?APPLICATION (\S+) READ (\S+?):(\d+) (.+)$)";
+  // The reply to "ALTER APPLICATION <name> READ <user>:<stream>" repeats the command, then the
+  // data. A read that found nothing waiting (a second RECEIVED whose data the first read took)
+  // is answered with the command alone: that reply, with empty data, ends the read's
+  // transaction too, which would otherwise stay open until its time-out and, under steady
+  // traffic, fill the open transactions until further reads are refused.
+  static constexpr const char* PATTERN =
+      R"((?:ALTER )?APPLICATION (\S+) READ (\S+?):(\d+)(?: (.*))?$)";
   TSKD_NewStreamDataReceived() : TSKD_StreamText("TSKD_NewStreamDataReceived", PATTERN) {}
 
   std::string getStreamData() override { return text_; }

@@ -24,12 +24,15 @@ class ProgramProcess : public StandinProcess {
   ProgramProcess(std::string name, const char* variable)
       : name_(std::move(name)), variable_(variable) {}
 
-  bool start(const std::vector<std::string>& arguments = {}) {
+  // Each "NAME=value" of environment replaces that variable of the test process's (a settings
+  // root of the program's own).
+  bool start(const std::vector<std::string>& arguments = {},
+             const std::vector<std::string>& environment = {}) {
     std::vector<std::string> argv{"sh", "-c", "exec \"$0\" \"$@\" 2>&1",
                                   standinProgram(name_, variable_)};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     // The debug lines go to stderr: the shell hands them to the output this harness reads.
-    return spawn("/bin/sh", argv);
+    return spawn("/bin/sh", argv, environment);
   }
   // Whether an output line equals the text.
   bool printed(const std::string& line) const {

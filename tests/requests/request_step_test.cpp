@@ -515,6 +515,26 @@ TEST_F(RequestStepTest, TriggeringSuccessAndFailure) {
   EXPECT_TRUE(step->events.empty());  // processFailure comes from the manager
 }
 
+// A machine whose step reports success twice (two answers that each end it, before the first
+// finished message is handled) finishes its step once: a second finished message would find the
+// step deleted by the first and raise.
+TEST_F(RequestStepTest, ASecondSuccessPostsNoSecondFinishedMessage) {
+  StepArgs a = args(10, true);
+  a.requestID = "{S}";
+  a.description = "streams";
+  auto step = make(a);
+  step->triggerSuccess(nullptr);
+  step->triggerSuccess(nullptr);
+  clock_->settle();
+  EXPECT_EQ(manager->finished, (Strings{"{S}"}));
+  EXPECT_TRUE(step->getOperationState()->isSucceeded());
+  EXPECT_NE(errorLog().find("(TRequestStep.triggerSuccess) Call ignored for a request step whose "
+                            "success was already triggered, with ID: {S}\r\nStep description: "
+                            "streams\r\n"),
+            std::string::npos)
+      << errorLog();
+}
+
 TEST_F(RequestStepTest, ADeletedStepIgnoresCallsWithAnErrorLogLine) {
   StepArgs a = args(10, true);
   a.requestID = "{D}";

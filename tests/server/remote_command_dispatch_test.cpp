@@ -11,6 +11,7 @@
 #include "foundation/settings/app_settings.h"
 #include "requests/vsi_state_machine.h"
 #include "robot/rovio_send_commands_frame.h"
+#include "server/server_miscellany.h"
 #include "server/support/dispatch_fixture.h"
 #include "vcl/memo.h"
 #include "vcl/menus.h"
@@ -91,12 +92,12 @@ TEST_F(DispatchTest, EverySimpleCommandIsAnsweredOnceWithItsText) {
        "error",
        "The command STOP_RECORDING_REELWRIGHT" + notBuilt + "session recording is not built yet.",
        "GENERAL_ERROR"},
+      // Nothing measured yet: 0.
       {"REQUEST_COMPRESS_RATIO_MB_PER_SEC",
        {},
-       "error",
-       "The command REQUEST_COMPRESS_RATIO_MB_PER_SEC" + notBuilt +
-           "the movie compression ratio is not built yet.",
-       "GENERAL_ERROR"},
+       "simple",
+       "REQUEST_COMPRESS_RATIO_MB_PER_SEC: 0.000000000",
+       ""},
       {"RECONNECT_ROVIO_AUDIO",
        {},
        "simple",
@@ -147,6 +148,24 @@ TEST_F(DispatchTest, EverySimpleCommandIsAnsweredOnceWithItsText) {
       << log;
   EXPECT_EQ(log.rfind("[", 0), 0u);
   EXPECT_EQ(main_->memoLog_cmdrequests_->Name(), "memoLog_cmdrequests_");
+}
+
+// The movies' compression ratio the client's connect asks for is the stored measurement, as a
+// number the client reads back after the command's name.
+TEST_F(DispatchTest, TheCompressionRatioIsTheStoredMeasurement) {
+  quickSaveIniVar_double(VFW_VARIABLES_SECTION, REELWRIGHT_COMPRESSION_RATIO_MB_PER_SEC, 0.25);
+  PipeRequester requester;
+  send(requester, "REQUEST_COMPRESS_RATIO_MB_PER_SEC", {});
+  ASSERT_TRUE(settled(requester, 1));
+  const std::vector<Reply> replies = requester.replies();
+  ASSERT_EQ(replies.size(), 1u) << describe(replies);
+  EXPECT_EQ(replies[0].kind, "simple");
+  EXPECT_EQ(replies[0].text, "REQUEST_COMPRESS_RATIO_MB_PER_SEC: 0.250000000");
+  EXPECT_NE(main_->memoLog_cmdrequests_->GetText().find(
+                "] Notifying return-to-sender that of the current compression ratio for movies "
+                "(MB per second)."),
+            std::string::npos)
+      << main_->memoLog_cmdrequests_->GetText();
 }
 
 // A multiplier takes only a finite number from 0 to 1; every other value is refused with an

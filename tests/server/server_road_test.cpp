@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "common/debug_capture.h"
+#include "common/rovio_road.h"
 #include "foundation/settings/app_settings.h"
 #include "foundation/settings/files_folders.h"
 #include "foundation/text/pipe_cipher.h"
@@ -38,33 +39,6 @@ using servertest::DispatchTest;
 using servertest::PipeRequester;
 using servertest::Reply;
 using Lines = std::vector<std::string>;
-
-// The CSeq header's value of an RTSP request ("" when it has none).
-std::string cseqOf(const hubtest::RovioRequest& r) {
-  for (const std::string& h : r.headers)
-    if (h.rfind("CSeq", 0) == 0) {
-      std::string v = h.substr(h.find(':') + 1);
-      while (!v.empty() && (v.front() == ' ')) v.erase(0, 1);
-      while (!v.empty() && (v.back() == '\r' || v.back() == '\n')) v.pop_back();
-      return v;
-    }
-  return "";
-}
-
-const Lines kConnectRoad = {
-    "http POST /rev.cgi HTTP/1.0 | Cmd=nav&action=19&IR=0",
-    "http POST /ChangeMicVolume.cgi HTTP/1.0 | MicVolume=31",
-    "http POST /ChangeSpeakerVolume.cgi HTTP/1.0 | SpeakerVolume=31",
-    "http POST /ChangeResolution.cgi HTTP/1.0 | ResType=1",
-    "http POST /ChangeFramerate.cgi HTTP/1.0 | Framerate=15",
-    "http POST /ChangeCompressRatio.cgi HTTP/1.0 | Ratio=2",
-    "http POST /ChangeBrightness.cgi HTTP/1.0 | Brightness=6",
-    "http GET /GetData.cgi HTTP/1.1",
-    "rtsp DESCRIBE rtsp://127.0.0.1/webcam RTSP/1.0 | CSeq 1",
-    "rtsp SETUP rtsp://127.0.0.1/webcam/track1 RTSP/1.0 | CSeq 2",
-    "rtsp PLAY rtsp://127.0.0.1/webcam RTSP/1.0 | CSeq 3",
-    "http POST /GetAudio.cgi HTTP/1.1",
-};
 
 // The stand-in's camera shows these two pictures in turn.
 const Lines& robotPictures() {
@@ -89,23 +63,7 @@ class ServerRoadTest : public DispatchTest {
   }
   ~ServerRoadTest() override { std::filesystem::remove_all(picturesFolder()); }
 
-  // Every request the stand-in received from journal line `since` on: the command requests
-  // with their bodies, the camera and speaker requests by their request line (the speaker's
-  // body is sound), RTSP with its CSeq.
-  Lines road(uint64_t since) {
-    Lines out;
-    for (const hubtest::RovioRequest& r : rovio.requests(since)) {
-      if (r.where.rfind("rtsp:", 0) == 0) {
-        out.push_back("rtsp " + r.requestLine + " | CSeq " + cseqOf(r));
-      } else if (r.requestLine.rfind("GET /GetData.cgi", 0) == 0 ||
-                 r.requestLine.rfind("POST /GetAudio.cgi", 0) == 0) {
-        out.push_back("http " + r.requestLine);
-      } else {
-        out.push_back("http " + r.requestLine + " | " + r.body);
-      }
-    }
-    return out;
-  }
+  Lines road(uint64_t since) { return hubtest::rovioRoad(rovio, since); }
   // The ports of the stand-in the RTSP connections from journal line `since` on went to.
   Lines rtspConnectPorts(uint64_t since) {
     Lines out;
@@ -131,8 +89,8 @@ TEST_F(ServerRoadTest, ConnectRunsTheWholeRoadToTheRobot) {
   PipeRequester requester;
   ASSERT_TRUE(connect(requester));
   // The speaker's POST has no reply: the stand-in may journal it after the success came.
-  EXPECT_TRUE(waitFor([&] { return road(since).size() >= kConnectRoad.size(); }));
-  EXPECT_EQ(road(since), kConnectRoad);
+  EXPECT_TRUE(waitFor([&] { return road(since).size() >= hubtest::rovioConnectRoad().size(); }));
+  EXPECT_EQ(road(since), hubtest::rovioConnectRoad());
   EXPECT_EQ(rtspConnectPorts(since), Lines{std::to_string(rovio.rtspPort())});
   const std::vector<Reply> replies = requester.replies();
   ASSERT_EQ(replies.size(), 1u) << describe(replies);
@@ -218,8 +176,8 @@ TEST_F(ServerRoadTest, ARobotThatFailsInTheMiddleOfAConnectLeavesNothingOpen) {
   ASSERT_EQ(replies.size(), 1u) << describe(replies);
   EXPECT_EQ(replies[0].text, "The connection to Rovio has been successfully established.");
   // The speaker's POST has no reply: the stand-in may journal it after the success came.
-  EXPECT_TRUE(waitFor([&] { return road(since).size() >= kConnectRoad.size(); }));
-  EXPECT_EQ(road(since), kConnectRoad);
+  EXPECT_TRUE(waitFor([&] { return road(since).size() >= hubtest::rovioConnectRoad().size(); }));
+  EXPECT_EQ(road(since), hubtest::rovioConnectRoad());
   EXPECT_EQ(main_->FMasterConnection.get(), second.easy().get());
 }
 
@@ -239,8 +197,8 @@ class ServerRoadCallTest : public servertest::CallEventsTest {
   }
   void saveDeviceRows() override { servertest::saveRovioDeviceRow(rovio); }
   int openToRobot() {
-    return servertest::openRovioConnections(rovio, "http:") +
-           servertest::openRovioConnections(rovio, "rtsp:");
+    return hubtest::openRovioConnections(rovio, "http:") +
+           hubtest::openRovioConnections(rovio, "rtsp:");
   }
   // The disconnect machine's successful runs, from the Remote Requests Log.
   int disconnectRuns() {

@@ -84,6 +84,9 @@ TEST(SkypeParsers, EachClassOnTextsOfItsKind) {
        "TSKD_NewStreamDataReceived #9: stream=voxhub:bob:3 data=[a\r\nb\xE9\x80\xFF\n]"},
       {make<TSKD_NewStreamDataReceived>(), "ALTER APPLICATION voxhub READ bob:3 x READ eve:4 y",
        "TSKD_NewStreamDataReceived: stream=voxhub:bob:3 data=[x READ eve:4 y]"},
+      // A read that found nothing waiting: the command alone, empty data.
+      {make<TSKD_NewStreamDataReceived>(), "#9 ALTER APPLICATION voxhub READ bob:3",
+       "TSKD_NewStreamDataReceived #9: stream=voxhub:bob:3 data=[]"},
       {make<TSKD_NewDatagramReceived>(), "APPLICATION voxhub DATAGRAM bob:1 hello  world ",
        "TSKD_NewDatagramReceived: stream=voxhub:bob:1 data=[hello  world ]"},
       {make<TSKD_NewDatagramReceived>(), "APPLICATION voxhub DATAGRAM bob:1 ",
@@ -340,6 +343,10 @@ TEST(SkypeStreamDataReceived, TheStreamReadFilterPicksItsOwnStream) {
   EXPECT_FALSE(read->parseNewData("#8 ALTER APPLICATION voxhub READ bobby:3 data", filter));
   ASSERT_TRUE(read->parseNewData("#8 ALTER APPLICATION voxhub READ bob:3 data", filter));
   EXPECT_EQ(read->getStreamData(), "data");
+  // The empty answer of a read that found nothing ends that read too, and only that one.
+  EXPECT_FALSE(read->parseNewData("#8 ALTER APPLICATION voxhub READ bob:4", filter));
+  ASSERT_TRUE(read->parseNewData("#8 ALTER APPLICATION voxhub READ bob:3", filter));
+  EXPECT_EQ(read->getStreamData(), "");
 }
 
 }  // namespace

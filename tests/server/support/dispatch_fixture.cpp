@@ -1,6 +1,7 @@
 #include "server/support/dispatch_fixture.h"
 
 #include "common/real_time.h"
+#include "common/rovio_road.h"
 #include "foundation/csv/dataset_manager_form.h"
 #include "foundation/csv/global_dataset_manager.h"
 #include "foundation/settings/app_settings.h"
@@ -198,17 +199,6 @@ void saveRovioDeviceRow(const hubtest::RovioStandinProcess& rovio) {
       robotDataPath("ROVIO_V1") + "csv/device-config.csv");
 }
 
-int openRovioConnections(hubtest::RovioStandinProcess& rovio, const std::string& kind) {
-  int open = 0;
-  for (const std::string& line : rovio.journal()) {
-    const hubtest::RovioJournalLine j = hubtest::parseRovioJournalLine(line);
-    if (j.direction != "note" || j.where.rfind(kind, 0) != 0) continue;
-    if (j.text.rfind("connect ", 0) == 0) ++open;
-    if (j.text.rfind("closed", 0) == 0) --open;
-  }
-  return open;
-}
-
 IPtr<ICustomCommandPackage> DispatchTest::package(
     const std::string& command, const std::vector<std::pair<std::string, Variant>>& params) {
   return remotePackage(command, params);
@@ -240,12 +230,9 @@ std::vector<std::string> DispatchTest::commands(uint64_t since) {
 int DispatchTest::openHttpConnections() { return openConnections("http:"); }
 
 int DispatchTest::openConnections(const std::string& kind) {
-  return openRovioConnections(rovio, kind);
+  return hubtest::openRovioConnections(rovio, kind);
 }
 
-uint64_t DispatchTest::journalEnd() {
-  const std::vector<std::string> lines = rovio.journal();
-  return lines.empty() ? 1 : hubtest::parseRovioJournalLine(lines.back()).seq + 1;
-}
+uint64_t DispatchTest::journalEnd() { return hubtest::rovioJournalEnd(rovio); }
 
 }  // namespace servertest

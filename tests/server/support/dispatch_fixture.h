@@ -106,8 +106,6 @@ void sendAsRemoteUser(TfrmMainHubrion& main, PipeRequester& requester,
 bool connectionMachinesIdle(TfrmMainHubrion& main);
 // The device table of the Rovio: one row pointing at the stand-in (its HTTP and RTSP ports).
 void saveRovioDeviceRow(const hubtest::RovioStandinProcess& rovio);
-// The stand-in's connections of that kind ("http:", "rtsp:") still open, from its journal.
-int openRovioConnections(hubtest::RovioStandinProcess& rovio, const std::string& kind);
 
 class DispatchTest : public skypetest::StandinLinkTest {
  protected:
