@@ -1,5 +1,5 @@
 #pragma once
-// What the drive-command benches share: the 50-commands-a-second pace, and the baseline they
+// What the drive-command benches share (with the pace of round_trips.h): the baseline they
 // measure against, a bare POST of a drive request to the robot stand-in over a kept-open
 // loopback connection, read back with the programs' reply reader. The bench's own thread only.
 #include <benchmark/benchmark.h>
@@ -15,18 +15,6 @@
 #include "transport/http_rtsp_response.h"
 
 namespace benchround {
-
-// Each round trip starts on the next 20 ms slot: 50 commands a second.
-class TPace {
- public:
-  void next() {
-    slot_ += std::chrono::milliseconds(20);
-    if (slot_ > Clock::now()) std::this_thread::sleep_until(slot_);
-  }
-
- private:
-  Clock::time_point slot_ = Clock::now();
-};
 
 // The state's iterations as bare POSTs of the body to rev.cgi of the stand-in on 127.0.0.1:port
 // (the administrator's login), paced; sets p50_us and p99_us. Skips with an error when the robot
