@@ -25,6 +25,7 @@
 #include "rtl/exception.h"
 #include "rtl/strings.h"
 #include "server/call_to_robot_host_adapter.h"
+#include "server/main_form_layout.h"
 #include "server/main_form_streams_host.h"
 #include "server/rovio_streams.h"
 #include "server/server_miscellany.h"
@@ -92,6 +93,7 @@ TfrmMainHubrion::TfrmMainHubrion(TComponent* AOwner) : TForm(AOwner) {
   SetMessageHandler(WM_APP_STARTUP, &TfrmMainHubrion::WMAppStartup);
   makeConnectionMachines();
   makeStreams();
+  layOutMainHubrion(*this);
 }
 
 TfrmMainHubrion::~TfrmMainHubrion() { doFormShutdown(); }

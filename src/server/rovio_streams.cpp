@@ -146,6 +146,9 @@ void TRovioStreams::startVideo(const IPtr<ITinySocketEasyInterface>& requester) 
   requireRequester(requester, "startVideo");
   host_->selectVideoStreamTab();
   takeDeviceConfig();
+  // The virtual camera's frame buffer is there from the camera's start, so a preview opened
+  // before the first picture arrives finds its device.
+  getGlobalSharedMemoryWithMutex();
   IndyStreamingClient_videoin_->startStreaming(requester);
 }
 

@@ -12,6 +12,7 @@ go.
 import importlib.machinery
 import importlib.util
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -213,20 +214,27 @@ class BrowserTest(unittest.TestCase):
         rem.screenshot(self.artifact("remlink-driving-screen-calling.png"),
                        ".window[data-name=frmMiniNav]")
 
-    # The road from Connect! to a connected robot does not come through yet: the server connects
-    # the robot and its streams, then the driving screen's session asks for the movie
-    # compression ratio, which the server answers "The command REQUEST_COMPRESS_RATIO_MB_PER_SEC
-    # is not available in this build: the movie compression ratio is not built yet.", and the
-    # driving tabs never come. Once they do, this test passes and the marker goes (an
-    # unexpected success fails the run).
-    @unittest.expectedFailure
     def test_move_forward_is_held_until_let_go(self):
         hub, rem, journal = self.driving_screen()
         self.connect(rem)
-        # Once the robot is connected the driving tabs come and Hang up takes Connect!'s place.
-        self.assertTrue(rem.wait_until(self.shown("[data-tab=tabNavigate]") + " && " +
-                                       self.shown("[data-name=cmdHangUp]"), 90),
+        # Once the robot is connected the driving tabs come and Hang up takes Connect!'s place
+        # (on the CONNECT! tab, which the Emotiv EPOC tab then covers).
+        self.assertTrue(rem.wait_until(
+            self.shown("[data-tab=tabNavigate]") + " && " +
+            "(e => !!e && e.style.display !== 'none' && !e.disabled)"
+            "(document.querySelector('[data-name=cmdHangUp]'))", 90),
                         "the session did not connect the robot:\n" + self.session_log(rem))
+        # The robot's camera: the preview on the Emotiv EPOC tab shows the stand-in's moving
+        # picture, and a later picture replaces the first.
+        rem.click("[data-tab=tabEmotiv]")
+        picture = "document.querySelector('img[alt=VideoWindow]')"
+        self.assertTrue(rem.wait_until(
+            "(e => !!e && e.offsetParent !== null && e.naturalWidth > 0)(%s)" % picture, 30),
+            "the camera's picture does not show:\n" + self.session_log(rem))
+        first = rem.evaluate(picture + ".src")
+        self.assertTrue(rem.wait_until(picture + ".src !== %r" % first, 30),
+                        "the camera's picture does not move")
+        rem.screenshot(self.artifact("remlink-camera.png"), ".window[data-name=frmMiniNav]")
         rem.click("[data-tab=tabNavigate]")
         self.assertTrue(rem.wait_until(self.shown("[data-name=cmdUpButton]"), 30))
         rem.screenshot(self.artifact("remlink-driving-screen-connected.png"),
@@ -251,7 +259,9 @@ class BrowserTest(unittest.TestCase):
             "(document.querySelector('[data-name=memoLog_cmdrequests_]'))", 60),
             "the server did not take the clear")
         cleared = len(journal.lines())
-        report = lambda l: "action=1&" in l or "action=1 " in l
+        # The status report's body is "Cmd=nav&action=1" (at the end of the line or before
+        # another field), never action=18 and its kin.
+        report = lambda l: re.search(r"action=1(?![0-9])", l) is not None
         first, lines = journal.wait_for(report, 30, cleared)
         self.assertIsNotNone(first, "no status report after the clear")
         second, lines = journal.wait_for(report, 30, first + 1)
