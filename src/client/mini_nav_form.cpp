@@ -7,6 +7,8 @@
 #include "plat/thread.h"
 #include "requests/global_skype_rrm.h"
 #include "robot/ccj_package_builder.h"
+#include "robot/rovio_command_mode_frame.h"
+#include "robot/rovio_video_preview_frame.h"
 #include "rtl/datetime.h"
 #include "rtl/exception.h"
 #include "rtl/sysutils.h"
@@ -229,6 +231,10 @@ void TfrmMiniNav::makeDriveControls() {
   ledObstacle = checkBox("ledObstacle", "Obstacle");
   pnlChargingStatus = addControl<TPanel>(tabNavigate, "pnlChargingStatus");
   lblLastUpdate = addControl<TLabel>(tabNavigate, "lblLastUpdate");
+
+  // On the tab that the connection opens, where the user watches while driving hands-free.
+  frameRovioVideoPreview1 = addControl<TframeRovioVideoPreview>(tabEmotiv, "frameRovioVideoPreview1");
+  frameRovioCommandMode1 = addControl<TframeRovioCommandMode>(tabEmotiv, "frameRovioCommandMode1");
 }
 
 TButton* TfrmMiniNav::button(const std::string& name) const {
@@ -516,6 +522,15 @@ void TfrmMiniNav::showRovioStatus(const TMiniNavRovioStatus& status) {
   pnlChargingStatus->SetCaption(status.chargingText);
   lblLastUpdate->SetCaption("Last update: " + FormatDateTime("hh:nn:ss", status.when));
 }
+
+void TfrmMiniNav::startVideoPreview() {
+  // The connection has just shown the driving tabs; the pages show now, not at the posted
+  // WM_MININAV_SHOW_PAGES, so that the preview finds its window visible.
+  pagMain->SetVisible(true);
+  frameRovioVideoPreview1->startPreview();
+}
+
+void TfrmMiniNav::stopVideoPreview() { frameRovioVideoPreview1->stopPreview(); }
 
 // --- TMiniNavServerListFace ---
 

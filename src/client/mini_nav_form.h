@@ -60,6 +60,9 @@ struct TMiniNavControlCommand {
 // The drive buttons, the STOP buttons, the camera buttons and the rotate and test controls.
 const std::vector<TMiniNavControlCommand>& miniNavControlCommands();
 
+class TframeRovioCommandMode;
+class TframeRovioVideoPreview;
+
 class TfrmMiniNav : public TShellForm,
                     private TMiniNavCommandFace,
                     private TMiniNavSessionFace,
@@ -134,6 +137,10 @@ class TfrmMiniNav : public TShellForm,
   TCheckBox* ledObstacle;
   TPanel* pnlChargingStatus;
   TLabel* lblLastUpdate;
+
+  // Emotiv EPOC: the local preview of the Rovio's video and the command-mode indicator.
+  TframeRovioVideoPreview* frameRovioVideoPreview1;
+  TframeRovioCommandMode* frameRovioCommandMode1;
 
   TTimer* timInitialize;
   TGlobalInitializationComponent* GlobalInitializationComponent1;
@@ -214,6 +221,8 @@ class TfrmMiniNav : public TShellForm,
   void setErrorsPerMinuteText(const std::string& text) override;
   void showRovioStatus(const TMiniNavRovioStatus& status) override;
   bool isDriveButtonHeldNow() override { return driveButtonHeld_; }
+  void startVideoPreview() override;
+  void stopVideoPreview() override;
   // --- TMiniNavServerListFace ---
   void setCallControlsEnabled(bool enabled) override;
   void fillServerList(const std::vector<std::string>& names) override;

@@ -6,6 +6,7 @@
 #include "foundation/records/error_objects.h"
 #include "foundation/records/exception_classes.h"
 #include "foundation/text/numbers_dates.h"
+#include "robot/rovio_command_mode_frame.h"
 #include "rtl/datetime.h"
 #include "rtl/exception.h"
 #include "rtl/sysutils.h"
@@ -278,10 +279,12 @@ void TMiniNavSession::hangUp() {
   }
   commands_.clearCommandBusy();
   face_.showConnectButton();
+  face_.stopVideoPreview();
 }
 
 void TMiniNavSession::callFinished() {
   timOnceASecond->SetEnabled(false);
+  face_.stopVideoPreview();
   commands_.setLastRovioUpdateTime(0);
   face_.showConnectTab();
   face_.addSessionLogLine("Skype video call has ended.");
@@ -302,7 +305,21 @@ void TMiniNavSession::bindSkypeComponent() {
 void TMiniNavSession::setRovioConnected(bool value) {
   const bool changed = connected_ != value;
   connected_ = value;
-  if (changed && connectionChangeListener) connectionChangeListener(value);
+  if (!changed) return;
+  adjustRovioCommandMode();
+  if (connectionChangeListener) connectionChangeListener(value);
+}
+
+void TMiniNavSession::adjustRovioCommandMode() {
+  uint8_t mode = TframeRovioCommandMode::getGlobalCommandMode();
+  if (connected_) {
+    if (mode > ROVIO_COMMAND_MODE_COMMAND)
+      throw Exception("(TfrmMiniNav.adjustRovioCommandMode) Invalid Rovio command mode.");
+    mode = mode == ROVIO_COMMAND_MODE_WEBCAM ? ROVIO_COMMAND_MODE_COMMAND : ROVIO_COMMAND_MODE_WEBCAM;
+  } else {
+    mode = ROVIO_COMMAND_MODE_DISCONNECTED;
+  }
+  TframeRovioCommandMode::setGlobalCommandMode(mode);
 }
 
 // --- the connection to the Rovio ---
@@ -383,11 +400,13 @@ void TMiniNavSession::bindConnectToRovio() {
     face_.addSessionLogLine("CONNECTED.  Waiting for Rovio status reports ...");
     commands_.addRobotCommandLine("Rovio is now connected...");
     setRovioConnected(true);
+    TframeRovioCommandMode::setGlobalCommandMode(ROVIO_COMMAND_MODE_WEBCAM);
     face_.showDrivingTabs();
     commands_.addRobotCommandLine("Waiting for Rovio report updates...");
     timOnceASecond->SetEnabled(true);
     commands_.sendCommandFromStateMachine(m, MINI_NAV_FULL_ROVIO_REPORT,
                                           std::vector<std::string>{});
+    face_.startVideoPreview();
     return IPtr<IStateMachineStepResult>();
   };
   stepProcessUpdates_conn2rovio_->OnProcessResults =

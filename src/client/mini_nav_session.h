@@ -7,7 +7,9 @@
 // status reports arrive and are shown on the meters. Once a second, while connected, no drive
 // button is held and the last report or acknowledgement is more than 3 s old, a full report is
 // asked for again through the connect machine (not a reconnection). Hang up ends the call; the
-// end of the call switches the session off. `connected` is what every other part reads.
+// end of the call switches the session off. `connected` is what every other part reads. The
+// connection made shows WEBCAM as the process-wide command mode and starts the video preview;
+// Hang up and the end of the call stop it, and the end shows DISCONNECTED.
 //
 // GUI thread only; Skype notifications, results and the timer arrive as window messages. It never
 // shows a box itself.
@@ -58,6 +60,9 @@ class TMiniNavSessionFace {
   virtual void setCallStatusText(const std::string& text) = 0;
   virtual void setErrorsPerMinuteText(const std::string& text) = 0;
   virtual void showRovioStatus(const TMiniNavRovioStatus& status) = 0;
+  // The local preview of the Rovio's video (the form's preview frame).
+  virtual void startVideoPreview() = 0;
+  virtual void stopVideoPreview() = 0;
 
  protected:
   ~TMiniNavSessionFace() = default;
@@ -92,8 +97,12 @@ class TMiniNavSession {
   std::function<void(bool connected)> connectionChangeListener;
 
   bool isConnected() const { return connected_; }
-  // Stores the flag; a change tells the listener.
+  // Stores the flag; a change adjusts the command mode and tells the listener.
   void setRovioConnected(bool value);
+  // The process-wide command mode after a change: connected, WEBCAM becomes COMMAND MODE and
+  // any other mode WEBCAM; not connected, DISCONNECTED. A mode above 2 raises
+  // "(TfrmMiniNav.adjustRovioCommandMode) Invalid Rovio command mode." while connected.
+  void adjustRovioCommandMode();
   const std::string& currentServerName() const { return currentServerName_; }
   IPtr<IRovioReport> lastRovioReport() const { return lastRovioReport_; }
   // The compression ratio the server reported while connecting (0 before).

@@ -6,6 +6,7 @@
 
 // Before jpeglib.h, whose TRUE and FALSE macros would hide the plat layer's constants.
 #include "vcl/graphics.h"
+#include "vcl/jpeg_image.h"
 // jpeglib.h needs FILE and size_t declared first.
 #include <jpeglib.h>
 
@@ -45,6 +46,13 @@ std::string jpegOfBitmap(const TBitmap& bitmap, int quality) {
   std::string bytes(reinterpret_cast<const char*>(out), outSize);
   std::free(out);
   return bytes;
+}
+
+std::string jpegOfPicture(const TPicture& picture) {
+  const TGraphic* graphic = picture.Graphic();
+  if (const auto* jpeg = dynamic_cast<const TJPEGImage*>(graphic)) return jpeg->Bytes();
+  if (const auto* bitmap = dynamic_cast<const TBitmap*>(graphic)) return jpegOfBitmap(*bitmap);
+  return {};
 }
 
 }  // namespace webui

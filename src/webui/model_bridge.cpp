@@ -204,8 +204,7 @@ void ModelBridge::sendPictures() {
       if (!img) continue;
       auto cached = encoded.find(id);
       if (cached == encoded.end()) {
-        auto* bitmap = dynamic_cast<const TBitmap*>(img->Picture()->Graphic());
-        cached = encoded.emplace(id, bitmap ? jpegOfBitmap(*bitmap) : std::string()).first;
+        cached = encoded.emplace(id, jpegOfPicture(*img->Picture())).first;
       }
       if (cached->second.empty()) continue;
       std::string frame;

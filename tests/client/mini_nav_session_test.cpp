@@ -10,7 +10,10 @@
 #include <vector>
 
 #include "client/support/mini_nav_fixture.h"
+#include "robot/rovio_command_mode_frame.h"
+#include "robot/rovio_video_preview_frame.h"
 #include "rtl/datetime.h"
+#include "vcl/jpeg_image.h"
 #include "transport/rovio_records.h"
 
 namespace mininavtest {
@@ -209,6 +212,71 @@ TEST_F(MiniNavSession, HangUpEndsTheConnectRunAndReleasesTheBusyFlag) {
   EXPECT_FALSE(form_->commands().isCommandBusy());
   EXPECT_FALSE(session().statemConnectToRovio_mininav_->isBusy());
   EXPECT_TRUE(form_->cmdConnect->Visible());
+}
+
+// The connection made shows WEBCAM and starts the local preview of the frame buffer the
+// server's camera stream writes; Hang up stops the preview, the end of the call shows
+// DISCONNECTED.
+TEST_F(MiniNavSession, TheConnectionStartsThePreviewInWebcamModeAndHangUpStopsIt) {
+  EXPECT_EQ(TframeRovioCommandMode::getGlobalCommandMode(), ROVIO_COMMAND_MODE_DISCONNECTED);
+  TframeRovioVideoPreview* preview = form_->frameRovioVideoPreview1;
+  EXPECT_EQ(preview->Parent(), form_->tabEmotiv);
+  EXPECT_EQ(form_->frameRovioCommandMode1->Parent(), form_->tabEmotiv);
+  EXPECT_TRUE(preview->isInitialized());
+  EXPECT_FALSE(preview->isPreviewActive());
+  connect();
+  EXPECT_TRUE(preview->isPreviewActive());
+  EXPECT_EQ(TframeRovioCommandMode::getGlobalCommandMode(), ROVIO_COMMAND_MODE_WEBCAM);
+  EXPECT_EQ(form_->frameRovioCommandMode1->segCommandMode->Text(), "WEBCAM");
+
+  const std::string picture = std::string("\xFF\xD8\xFF\xC0\x00\x0B\x08\x00\x90\x00\xB0\x01\x01\x11\x00", 15) +
+                              "scan \x80\xFE" + "\xFF\xD9";
+  ASSERT_TRUE(cameraFrameBuffer_->lock(5000));
+  cameraFrameBuffer_->saveBuffer_jpeg(picture.data(), int64_t(picture.size()), false, 0, 0);
+  cameraFrameBuffer_->unlock();
+  clock_->advance(ROVIO_PREVIEW_INTERVAL_MS);
+  auto* shown = dynamic_cast<TJPEGImage*>(preview->VideoWindow->Picture()->Graphic());
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(shown->Bytes(), picture);
+
+  form_->cmdHangUpClick();
+  hubtest::pumpUntilIdle();
+  EXPECT_FALSE(preview->isPreviewActive());
+  session().frameCallSkypeUser1->setCallID(7);
+  session().callStatusChanged(TSKDRec_CallStatus{7, "FINISHED"});
+  EXPECT_EQ(TframeRovioCommandMode::getGlobalCommandMode(), ROVIO_COMMAND_MODE_DISCONNECTED);
+  EXPECT_EQ(form_->frameRovioCommandMode1->segCommandMode->Text(), "DISCONNECTED");
+}
+
+// Without the frame buffer the connection still goes on; the preview's error box says why there
+// is no picture.
+TEST_F(MiniNavSession, WithoutTheFrameBufferTheConnectionGoesOnAfterThePreviewsErrorBox) {
+  cameraFrameBuffer_.reset();
+  dialogs_->expect(ROVIO_PREVIEW_ERROR_CAPTION)
+      .textContains("Unable to find the Kinetrove video stream device using the device name: _ Kinetrove 5")
+      .answer(IDOK);
+  connect();
+  EXPECT_FALSE(form_->frameRovioVideoPreview1->isPreviewActive());
+  EXPECT_TRUE(session().statemConnectToRovio_mininav_->isBusy());
+  EXPECT_TRUE(session().timOnceASecond->Enabled());
+}
+
+// The command mode after a change of `connected`: WEBCAM and COMMAND MODE take turns while
+// connected, DISCONNECTED otherwise.
+TEST_F(MiniNavSession, AdjustingTheCommandModeTakesTurnsWhileConnected) {
+  session().adjustRovioCommandMode();
+  EXPECT_EQ(TframeRovioCommandMode::getGlobalCommandMode(), ROVIO_COMMAND_MODE_DISCONNECTED);
+  session().setRovioConnected(true);
+  EXPECT_EQ(TframeRovioCommandMode::getGlobalCommandMode(), ROVIO_COMMAND_MODE_WEBCAM);
+  session().adjustRovioCommandMode();
+  EXPECT_EQ(TframeRovioCommandMode::getGlobalCommandMode(), ROVIO_COMMAND_MODE_COMMAND);
+  EXPECT_TRUE(form_->frameRovioCommandMode1->ledRed->isBlinking());
+  session().adjustRovioCommandMode();
+  EXPECT_EQ(TframeRovioCommandMode::getGlobalCommandMode(), ROVIO_COMMAND_MODE_WEBCAM);
+  EXPECT_THROW(TframeRovioCommandMode::setGlobalCommandMode(7), Exception);  // the frame's paint
+  EXPECT_THROW(session().adjustRovioCommandMode(), Exception);
+  session().setRovioConnected(false);
+  EXPECT_EQ(TframeRovioCommandMode::getGlobalCommandMode(), ROVIO_COMMAND_MODE_DISCONNECTED);
 }
 
 // --- the server list ---

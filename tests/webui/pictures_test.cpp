@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "vcl/graphics.h"
+#include "vcl/jpeg_image.h"
 #include "webui/jpeg_picture.h"
 #include "webui/support/face_fixture.h"
 // After the plat layer's headers, whose TRUE and FALSE it must not hide.
@@ -119,6 +120,37 @@ TEST_F(PicturesTest, APageThatConnectsGetsThePicturesShowingNow) {
   page_->sendJson({{"t", "ack"}, {"id", idOf("imgVideo")}});
   settle();
   EXPECT_EQ(late->binaries.size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// A camera's JPEG picture goes to the page as its own bytes, never encoded again; the newest one
+// wins as with bitmaps.
+TEST_F(PicturesTest, AJpegPictureGoesAsItsOwnBytes) {
+  const int id = idOf("imgVideo");
+  const auto jpegOf = [](const TBitmap& b) {
+    TJPEGImage jpeg;
+    jpeg.LoadFromBytes(webui::jpegOfBitmap(b, 55));
+    return jpeg.Bytes();
+  };
+  const std::string first = jpegOf(*filled(16, 8, clRed));
+  const std::string second = jpegOf(*filled(8, 16, clBlue));
+  TJPEGImage jpeg;
+  jpeg.LoadFromBytes(first);
+  all_->image->Picture()->SetGraphic(&jpeg);
+  hubtest::pumpUntil([&] { return page_->binaries.size() == 1; });
+  ASSERT_EQ(page_->binaries.size(), 1u);
+  EXPECT_EQ(idOfPicture(page_->binaries[0]), id);
+  EXPECT_EQ(page_->binaries[0].substr(4), first);
+  jpeg.LoadFromBytes(second);
+  all_->image->Picture()->SetGraphic(&jpeg);
+  settle();
+  page_->sendJson({{"t", "ack"}, {"id", id}});
+  hubtest::pumpUntil([&] { return page_->binaries.size() == 2; });
+  ASSERT_EQ(page_->binaries.size(), 2u);
+  EXPECT_EQ(page_->binaries[1].substr(4), second);
 }
 
 }  // namespace

@@ -2,8 +2,10 @@
 
 #include "foundation/records/identity_records.h"
 #include "foundation/text/pipe_cipher.h"
+#include "foundation/text/vocabulary.h"
 #include "requests/global_skype_rrm.h"
 #include "requests/request_table.h"
+#include "robot/rovio_command_mode_frame.h"
 #include "requests/support/rqs_test_helpers.h"
 #include "skype/skype_link_registration.h"
 #include "transport/ccj_records.h"
@@ -74,6 +76,8 @@ void MiniNavTest::SetUp() {
   stream.streamNumber = 1;
   skypeStreamIDToExtendedResourceID(stream, server_->resource);
 
+  cameraFrameBuffer_ = IPtr<ISharedMemoryWithMutex>(
+      new TSharedMemoryWithMutex(SHARED_FRAME_BUFFER_DATA_SIZE, SHARED_FRAME_BUFFER_NAME));
   form_ = new TfrmMiniNav(nullptr);
   form_->setStream(std::make_unique<TFakeServerStream>(server_));
   form_->setCommandRequestResultManager(IPtr<IManageRequestSteps>(manager_));
@@ -93,6 +97,7 @@ void MiniNavTest::TearDown() {
     form_->Free();
   }
   hubtest::pumpUntilIdle();
+  TframeRovioCommandMode::setGlobalCommandMode(ROVIO_COMMAND_MODE_DISCONNECTED);
   setGlobalSkypeRequestStepManager(nullptr);
   manager_.reset();
   dialogs_.reset();

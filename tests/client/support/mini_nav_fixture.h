@@ -18,6 +18,7 @@
 #include "common/virtual_time.h"
 #include "requests/support/fake_step_manager.h"
 #include "requests/support/rrm_carrier_fake.h"
+#include "transport/shared_memory_with_mutex.h"
 #include "vcl/support/scoped_dialog_script.h"
 
 namespace mininavtest {
@@ -69,6 +70,8 @@ class MiniNavTest : public ::testing::Test {
   IPtr<rqstest::TFakeStepManager> manager_;
   std::shared_ptr<ServerEnd> server_;
   rrmtest::FakeCarrier carrier_{"stream"};
+  // The frame buffer the server's camera stream writes (the video device the preview shows).
+  IPtr<ISharedMemoryWithMutex> cameraFrameBuffer_;
   TfrmMiniNav* form_ = nullptr;
 };
 
