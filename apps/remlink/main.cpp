@@ -12,6 +12,7 @@
 #include "client/launch_skype_form.h"
 #include "client/remlink_logic_form.h"
 #include "client/remlink_true_main_form.h"
+#include "headset/emotiv_calibrate_gyro_helper.h"
 #include "plat/debug_output.h"
 #include "server/server_miscellany.h"
 #include "shellkit/component_logs_form.h"
@@ -107,5 +108,7 @@ int main(int argc, char** argv) {
   webFace.reset();
   // The forms go before the program ends: their threads are joined, their files closed.
   vcl::resetApplication();
+  // The driving screen's headset objects: the engine workers stop, the publisher goes.
+  finalizeGlobalEmotivObjects();
   return exitCode;
 }

@@ -73,6 +73,12 @@ TfrmMiniNav::TfrmMiniNav(TComponent* AOwner) : TShellForm(AOwner), stream_(newSk
       this, tabComponents, static_cast<TMiniNavSessionFace&>(*this), *commands_);
   serverList_ = std::make_unique<TMiniNavServerList>(this, tabComponents,
                                                      static_cast<TMiniNavServerListFace&>(*this));
+  headset_ = std::make_unique<TMiniNavHeadset>(this, tabEmotiv,
+                                               static_cast<TMiniNavHeadsetFace&>(*this), *commands_);
+  session_->commandModeAdjusted = [this](uint8_t previous, uint8_t mode) {
+    headset_->commandModeAdjusted(previous, mode);
+  };
+  session_->connectionCompleted = [this] { headset_->setCognitivSensitivities(); };
   bindHandlers();
   SetMessageHandler(WM_MININAV_SHOW_PAGES, &TfrmMiniNav::WMShowPages);
 }
@@ -330,7 +336,8 @@ void TfrmMiniNav::bindHandlers() {
   GlobalInitializationComponent1->vsi_OnGlobalInitComplete = [this](TObject*) {
     if (isGlobalSkypeCommManagerAssigned() && getGlobalSkypeCommManager()->hasSkypeAPIWindow())
       serverList_->refreshServerList();
-    notBuiltYet("The headset activation");
+    globalInitComplete_ = true;
+    headset_->activateHeadset();
   };
   session_->SkypeComponent1->vsi_OnSkypeAPIAttachSuccess = [this](TSkypeComponent*) {
     serverList_->refreshServerList();
@@ -361,7 +368,7 @@ void TfrmMiniNav::startUpForm() {
 
 void TfrmMiniNav::DoClose(TCloseAction& Action) {
   if (!programShuttingDown_) {
-    notBuiltYet("The headset deactivation");
+    headset_->deactivateHeadset();
     cmdHangUpClick();
     Action = caNone;
     Hide();
@@ -378,10 +385,17 @@ void TfrmMiniNav::DoDestroy() {
 
 void TfrmMiniNav::closeForm(bool) { shutDownOnce(); }
 
+void TfrmMiniNav::DoShow() {
+  TShellForm::DoShow();
+  // A later show of the form (closing only hid it): the headset comes back on.
+  if (globalInitComplete_ && !shutDown_ && !headset_->isHeadsetActive()) headset_->activateHeadset();
+}
+
 void TfrmMiniNav::shutDownOnce() {
   if (shutDown_) return;
   shutDown_ = true;
   session_->stop();
+  headset_->deactivateHeadset();
   commands_->closeResponseTimesLog();
 }
 
@@ -531,6 +545,14 @@ void TfrmMiniNav::startVideoPreview() {
 }
 
 void TfrmMiniNav::stopVideoPreview() { frameRovioVideoPreview1->stopPreview(); }
+
+// --- TMiniNavHeadsetFace ---
+
+void TfrmMiniNav::showWarningBox(const std::string& caption, const std::string& text) {
+  MessageBox(Handle(), text, caption, MB_OK | MB_ICONWARNING);
+}
+
+void TfrmMiniNav::showUserProfiles() { notBuiltYet("The user profiles form"); }
 
 // --- TMiniNavServerListFace ---
 

@@ -129,6 +129,7 @@ void TfrmMain::startUpForm() {
             " s).");
   chatNotifications_ = getGlobalChatMsgReceivedNotifyCollection();
   traceStep(s + "6. Chat notification queue fetched.");
+  emotivEventProcessor_ = std::make_unique<TEmotivEventProcessor>();
 }
 
 void TfrmMain::onBarrierTimeOut(const TDynamicWinControlsArray& pending,
@@ -289,6 +290,7 @@ void TfrmMain::shutDownForm() {
   rqsProcessLiveAuthResponses->cleanUp();
   rqsProcessChatMsgReceivedNotify->cleanUp();
   chatNotifications_ = nullptr;
+  emotivEventProcessor_.reset();
   // The barrier lets go of this form's result manager, which goes with the form.
   IPtr<IShutdownNotification> barrier;
   if (Supports<IShutdownNotification>(barrier_.get(), barrier)) barrier->notifyShutdown();

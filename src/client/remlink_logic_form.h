@@ -13,10 +13,12 @@
 // GUI thread only; the chat notification queue may be read by a worker thread. Nothing here
 // shows a dialog except the barrier's failure; nothing is sent off the machine but the Skype
 // commands.
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "client/chat_msg_received_notify_collection.h"
+#include "client/emotiv_event_processor.h"
 #include "client/skype_authorization_response.h"
 #include "crossthread/global_initialization.h"
 #include "crossthread/procedural_call_simulator.h"
@@ -56,6 +58,8 @@ class TfrmMain : public TShellForm {
   TProceduralCallSimulator* procsimProcessChatMsgNotifications = nullptr;
   TRequestStepComponent* rqsProcessLiveAuthResponses = nullptr;
   TErrorReportRecoverComponent* errGlobal_ = nullptr;
+  // The headset event processor: made at start-up, freed at shut-down; nil otherwise.
+  TEmotivEventProcessor* emotivEventProcessor() const { return emotivEventProcessor_.get(); }
 
   // The form the Skype request result manager lives on, docked into the "Skype" tab at
   // start-up (the program block hands it in; nil: nothing docked).
@@ -101,6 +105,7 @@ class TfrmMain : public TShellForm {
   void bindMonitors();
 
   IPtr<ISkypeChatMsgReceivedNotifyCollection> chatNotifications_;
+  std::unique_ptr<TEmotivEventProcessor> emotivEventProcessor_;
   TfrmRequestResultManagerForSkype* skypeRequestResultManagerForm_ = nullptr;
   std::function<void()> showWelcomePage_;
   IPtr<IGlobalInitialization> barrier_;
