@@ -216,13 +216,15 @@ bool TMiniNavHeadset::isHeadsetDrivingAllowed() {
 }
 
 void TMiniNavHeadset::headsetStop() {
-  if (face_.isRovioConnected()) call_stop();
+  // `clear`, not `stop`: the stop would be dropped by the busy rule while the drive command it
+  // ends is still unanswered, and the robot would go on; `clear` always goes out and replaces
+  // the repeating command.
+  if (face_.isRovioConnected()) call_clear();
 }
 
 void TMiniNavHeadset::commandModeAdjusted(uint8_t previousMode, uint8_t mode) {
-  // Only headset driving in COMMAND MODE can have set the robot going: a stop on leaving it. (A
-  // stop on every change would also go out as the connection is made, holding the busy flag
-  // when the first drive command comes.)
+  // Only headset driving in COMMAND MODE can have set the robot going: it is stopped on leaving
+  // that mode, not on the changes that cannot follow headset driving (the connection made).
   if (previousMode == ROVIO_COMMAND_MODE_COMMAND && mode != ROVIO_COMMAND_MODE_COMMAND)
     headsetStop();
   if (turns_->getTurnDirection() != HEAD_TURN_BACKWARD)

@@ -2,7 +2,7 @@
 // TMiniNavHeadset: hands-free driving from the driving screen's "Emotiv EPOC" tab. The trained
 // Cognitiv push is the gas pedal (its meter averages 2000 ms sampled every 100 ms): pressed, it
 // sends what the head's turn direction chooses (1 forward, 2 backward, 3 rotate left, 4 rotate
-// right, 5 camera up, 6 camera down); released, `stop`. Short head turns nudge the robot at
+// right, 5 camera up, 6 camera down); released, `clear`. Short head turns nudge the robot at
 // speed 9 with Speed Boost and 10 without; a triple blink switches between WEBCAM and COMMAND
 // MODE (headset driving only in COMMAND MODE, and only while connected); head shakes light their
 // LED for 2 s and play their sound. Also the headset's activation and deactivation, the user
@@ -155,7 +155,7 @@ class TMiniNavHeadset {
   // The headset's part of a command-mode change: leaving COMMAND MODE stops the robot; the turn
   // direction goes back to forward unless it is backward.
   void commandModeAdjusted(uint8_t previousMode, uint8_t mode);
-  // Connected: `stop`.
+  // Connected: `clear` (never dropped by the busy rule).
   void headsetStop();
   bool isGasPedalPressed() const { return gasPedalPressed_; }
 
