@@ -19,6 +19,7 @@
 #include "headset/headset_test_folder.h"
 #include "headset/sound_fx.h"
 #include "plat/dynamic_library.h"
+#include "plat/files.h"
 #include "plat/paths.h"
 #include "robot/rovio_command_mode_frame.h"
 #include "vcl/status_bar.h"
@@ -59,6 +60,7 @@ class MiniNavHeadset : public MiniNavTest {
     clock_->advance(200);
   }
   void TearDown() override {
+    EXPECT_TRUE(loopErrors_.empty()) << loopErrors_.front();
     MiniNavTest::TearDown();
     setSoundFXPlayer(nullptr);
   }
@@ -206,7 +208,6 @@ TEST_F(MiniNavHeadset, AScriptedSessionDrivesThroughTheCommandPath) {
   EXPECT_EQ(newCommands(), Strings{});
   EXPECT_EQ(sounds_->played, Strings{});
   EXPECT_EQ(commandMode(), ROVIO_COMMAND_MODE_COMMAND);
-  EXPECT_TRUE(loopErrors_.empty()) << loopErrors_.front();
 }
 
 TEST_F(MiniNavHeadset, TheGasPedalSendsWhatTheHeadsDirectionChooses) {
@@ -357,7 +358,6 @@ TEST_F(MiniNavHeadset, TripleBlinksSwitchTheModeUnlessTheHeadMoves) {
   form_->session().setRovioConnected(false);
   EXPECT_EQ(commandMode(), ROVIO_COMMAND_MODE_DISCONNECTED);
   EXPECT_EQ(headset().headTurns().getTurnDirection(), HEAD_TURN_BACKWARD);
-  EXPECT_TRUE(loopErrors_.empty()) << loopErrors_.front();
 }
 
 TEST_F(MiniNavHeadset, ANodLightsTheYesLed) {
@@ -391,6 +391,8 @@ TEST_F(MiniNavHeadset, SensitivitiesAndTheGyroCalibrationWaitOnTimers) {
                 "motionless for 1 second\r\nas the EPOC Gyro is calibrated.")
       .answer(IDOK);
   const int rezeroed = engineCalls("EE_HeadsetGyroRezero");
+  connectWithoutMachine();
+  form_->pagMain->SetActivePage(form_->tabEmotiv);
   ASSERT_TRUE(headset().cmdCalibrateGyro->click());
   clock_->advance(500);
   EXPECT_EQ(engineCalls("EE_HeadsetGyroRezero"), rezeroed + 1);
@@ -399,23 +401,37 @@ TEST_F(MiniNavHeadset, SensitivitiesAndTheGyroCalibrationWaitOnTimers) {
   EXPECT_EQ(form_->StatusBar1->SimpleText(), "The Gyro has been calibrated.");
 }
 
-TEST_F(MiniNavHeadset, TheProfileShownIsRememberedAndLoadedAtTheNextActivation) {
+TEST_F(MiniNavHeadset, TheProfileShownIsTheFilesNameAndIsRemembered) {
   EXPECT_EQ(headset().lblCurrentProfile->Caption(), "(none)");
-  getGlobalEmoStatePublisher()->newUser("b\xF6rje.v2");
+  getGlobalEmoStatePublisher()->newUser("b\xF6rje");
   clock_->advance(300);
+  EXPECT_EQ(ExtractFileName(getGlobalEmoStatePublisher()->getCurrentUserProfile(0)),
+            "b\xF6rje.emu");
   EXPECT_EQ(headset().lblCurrentProfile->Caption(), "b\xF6rje");
   EXPECT_EQ(quickLoadIniVar(HEADSET_PROFILES_SECTION, HEADSET_PROFILE_LAST_KEY), "b\xF6rje");
+}
 
-  // Activated again without a profile in the engine: the remembered one is loaded.
-  headset().deactivateHeadset();
-  finalizeGlobalEmotivObjects();
-  std::ofstream(userProfileFileName("b\xF6rje")).flush();
-  headset().activateHeadset();
-  engine("user-added user=0");
-  clock_->advance(500);
-  EXPECT_EQ(ExtractFileName(getGlobalEmoStatePublisher()->getCurrentUserProfile(0)),
-            ExtractFileName(userProfileFileName("b\xF6rje")));
-  EXPECT_EQ(headset().lblCurrentProfile->Caption(), "b\xF6rje");
+// The profile of the last session remembered, and its file there.
+class MiniNavHeadsetRemembered : public MiniNavHeadset {
+ protected:
+  void SetUp() override {
+    ForceDirectories(getSettingsFolder());
+    quickSaveIniVar(HEADSET_PROFILES_SECTION, HEADSET_PROFILE_LAST_KEY, "anna");
+    std::ofstream(userProfileFileName("anna")).flush();
+    MiniNavHeadset::SetUp();
+  }
+};
+
+TEST_F(MiniNavHeadsetRemembered, TheActivationLoadsTheRememberedProfile) {
+  clock_->advance(300);
+  EXPECT_EQ(getGlobalEmoStatePublisher()->getCurrentUserProfile(0), userProfileFileName("anna"));
+  EXPECT_EQ(headset().lblCurrentProfile->Caption(), "anna");
+  // Shown again later, the headset keeps the engine's profile.
+  form_->Close();
+  hubtest::pumpUntilIdle();
+  form_->Show();
+  clock_->advance(300);
+  EXPECT_EQ(headset().lblCurrentProfile->Caption(), "anna");
 }
 
 TEST_F(MiniNavHeadset, ClosingTheFormDeactivatesTheHeadsetAndShowingItActivatesItAgain) {
