@@ -10,6 +10,7 @@
 #include "foundation/stats/statistics.h"
 #include "foundation/text/enumeration_texts.h"
 #include "foundation/text/numbers_dates.h"
+#include "headset/emotiv_indicator_support.h"
 #include "plat/windows.h"
 #include "rtl/exception.h"
 #include "rtl/sysutils.h"
@@ -418,10 +419,12 @@ void initializeGlobalEmotivObjects() {
   if (globalObjectsInitialized) return;
   getGlobalEmoStatePublisher();
   getGlobalEmotivCalibrateGyroHelper()->setActive(true);
+  initializeGlobalEmotivIndicatorSupport();
   globalObjectsInitialized = true;
 }
 
 void finalizeGlobalEmotivObjects() {
+  finalizeGlobalEmotivIndicatorSupport();
   if (globalHelper) {
     IPtr<IEmotivCalibrateGyroHelper> helper = std::move(globalHelper);
     globalHelper.reset();

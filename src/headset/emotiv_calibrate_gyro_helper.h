@@ -165,8 +165,9 @@ class TEmotivCalibrateGyroHelper : public TPostMessageUserData,
 
 // The process-wide helper, made (inactive) on first use. GUI thread.
 IPtr<IEmotivCalibrateGyroHelper> getGlobalEmotivCalibrateGyroHelper();
-// Once per process: the publisher, then the helper, activated. A second call does nothing.
+// Once per process: the publisher, then the helper, activated, then the indicator support. A
+// second call does nothing.
 void initializeGlobalEmotivObjects();
-// The end of a program or a test: shuts the helper down and lets it go, then the publisher;
-// a later initializeGlobalEmotivObjects starts afresh.
+// The end of a program or a test: shuts the indicator support and the helper down and lets them
+// go, then the publisher; a later initializeGlobalEmotivObjects starts afresh.
 void finalizeGlobalEmotivObjects();

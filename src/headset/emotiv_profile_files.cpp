@@ -45,3 +45,26 @@ bool backupUserProfileFile(const std::string& profileFileName) {
                     "\r\n  Destination file: " + backup + ".");
   return true;
 }
+
+std::string userProfileNameProblem(const std::string& name) {
+  if (name.find('/') != std::string::npos || name.find('\\') != std::string::npos)
+    return "A user name can not contain \"/\" or \"\\\".";
+  if (name.find("..") != std::string::npos) return "A user name can not contain \"..\".";
+  for (unsigned char c : name)
+    if (c < 0x20 || c == 0x7F) return "A user name can not contain control characters.";
+  if (name.size() > EMOTIV_USER_NAME_MAX_LENGTH)
+    return "A user name can not be longer than " + std::to_string(EMOTIV_USER_NAME_MAX_LENGTH) +
+           " characters.";
+  return "";
+}
+
+std::string userNameToProfileFileName(const std::string& name) {
+  const std::string suffix = std::string(".") + EMOTIV_PROFILE_FILE_EXTENSION;
+  if (name.size() >= suffix.size() && SameText(name.substr(name.size() - suffix.size()), suffix))
+    return name;
+  return name + suffix;
+}
+
+std::string profileFileNameToUserName(const std::string& fileName) {
+  return ChangeFileExt(ExtractFileName(fileName), "");
+}
