@@ -13,6 +13,7 @@
 #include "client/remlink_logic_form.h"
 #include "client/remlink_true_main_form.h"
 #include "headset/emotiv_calibrate_gyro_helper.h"
+#include "headset/frm_emotiv_user_profiles.h"
 #include "plat/debug_output.h"
 #include "server/server_miscellany.h"
 #include "shellkit/component_logs_form.h"
@@ -102,7 +103,8 @@ int main(int argc, char** argv) {
   skipped("TfrmWizardEmoBasicConfig");
   skipped("TfrmDebugNudgeTurn");
   Application->CreateForm(frmPromptForInput);
-  skipped("TfrmEmotivUserProfiles");
+  TfrmEmotivUserProfiles* emotivUserProfiles = nullptr;
+  Application->CreateForm(emotivUserProfiles);
   skipped("TfrmEvernoteNoteDetails");
   const int exitCode = Application->Run();
   webFace.reset();

@@ -2,11 +2,21 @@
 
 #include "rtl/exception.h"
 
-TEmotivHeadshakeDetector::TEmotivHeadshakeDetector() {
+namespace {
+
+[[noreturn]] void raiseAbstract() {
   throw Exception(
       "(TEmotivHeadshakeDetector.Create) This class contains abstract methods. Create one of the "
       "derived classes instead.");
 }
+
+}  // namespace
+
+TEmotivHeadshakeDetector::TEmotivHeadshakeDetector() { raiseAbstract(); }
+
+double TEmotivHeadshakeDetector::measuredValue(const IPtr<IEmoGyroLine>&) { raiseAbstract(); }
+
+double TEmotivHeadshakeDetector::threshold() { raiseAbstract(); }
 
 TEmotivHeadshakeDetector::TEmotivHeadshakeDetector(Derived) { reset(); }
 

@@ -34,10 +34,10 @@ class TEmotivHeadshakeDetector {
 
   // The counters and values to 0.
   void reset();
-  // Slot 0: the value of a gyro line this detector measures.
-  virtual double measuredValue(const IPtr<IEmoGyroLine>& line) = 0;
-  // Slot 1: the detection threshold.
-  virtual double threshold() = 0;
+  // Slot 0: the value of a gyro line this detector measures. Slot 1: the detection threshold.
+  // The base's own (never reached: it cannot be made) raise the abstract-class error.
+  virtual double measuredValue(const IPtr<IEmoGyroLine>& line);
+  virtual double threshold();
 
   // The slots (empty: nullptr).
   const THeadshakeDetectorObj* slot(int index) const { return slots_.at(size_t(index)).get(); }

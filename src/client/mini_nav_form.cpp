@@ -3,6 +3,7 @@
 #include "foundation/records/identity_records.h"
 #include "foundation/system/controls_windows.h"
 #include "foundation/text/vocabulary.h"
+#include "headset/frm_emotiv_user_profiles.h"
 #include "plat/debug_output.h"
 #include "plat/thread.h"
 #include "requests/global_skype_rrm.h"
@@ -552,7 +553,12 @@ void TfrmMiniNav::showWarningBox(const std::string& caption, const std::string& 
   MessageBox(Handle(), text, caption, MB_OK | MB_ICONWARNING);
 }
 
-void TfrmMiniNav::showUserProfiles() { notBuiltYet("The user profiles form"); }
+void TfrmMiniNav::showUserProfiles() {
+  if (frmEmotivUserProfiles)
+    showEmotivUserProfiles();
+  else
+    notBuiltYet("The user profiles form");
+}
 
 // --- TMiniNavServerListFace ---
 

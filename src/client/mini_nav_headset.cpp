@@ -41,30 +41,21 @@ TTimer* oneShotTimer(TComponent* owner, const std::string& name, UINT interval) 
 
 }  // namespace
 
-bool TMiniNavHeldHeadTurns::isSpeedBoostOn() {
-  return quickLoadIniVar_boolean(HEADSET_TURNS_SECTION, HEADSET_SPEED_BOOST_KEY, true);
-}
-
 TMiniNavHeadset::TMiniNavHeadset(TComponent* owner, TWinControl* parent, TMiniNavHeadsetFace& face,
                                  TMiniNavCommandPath& commands)
     : face_(face), commands_(commands) {
   makeComponents(owner, parent);
   bindEvents();
-  bindTurns();
 }
 
-TMiniNavHeadset::~TMiniNavHeadset() {
-  if (turns_) {
-    turns_->onTurnDirectionChanged = nullptr;
-    turns_->onNudgeTurnBegin = nullptr;
-    turns_->onNudgeTurnEnd = nullptr;
-  }
-}
+TMiniNavHeadset::~TMiniNavHeadset() = default;
 
 void TMiniNavHeadset::makeComponents(TComponent* owner, TWinControl* parent) {
   // Engine and user -1, the default inactivity periods, no shared retrigger filters.
   emoComponent_basicconf = createDynamicExpressivComponent(owner, "emoComponent_basicconf");
   emoComponent_basicconf->SetParent(parent);
+  frameEmoGyroLeftRightTurn_live_ =
+      newNamedChild<TframeEmoGyroLeftRightTurn>(owner, parent, "frameEmoGyroLeftRightTurn_live_");
 
   frameEmoCogActWithThresh_gaspedal_1_ =
       newNamedChild<TframeEmoCogActWithThreshNoRetrigger>(
@@ -146,27 +137,22 @@ void TMiniNavHeadset::bindEvents() {
   };
   timCalibrate_->OnTimer = [this](TObject*) {
     timCalibrate_->SetEnabled(false);
-    turns_->recentre();
+    frameEmoGyroLeftRightTurn_live_->resetVirtualCursor();
     face_.showStatusText("The Gyro has been calibrated.");
   };
+
+  TFrameEmoGyroLeftRightTurn_events* turns = frameEmoGyroLeftRightTurn_live_->events;
+  turns->OnGyroTurnDirChanged = [this](TObject*, int32_t direction) {
+    turnDirectionChanged(direction);
+  };
+  turns->OnGyroNudgeTurn_begin = [this](TObject*, int32_t direction, int32_t) {
+    nudgeTurnBegin(direction);
+  };
+  turns->OnGyroNudgeTurn_end = [this](TObject*, int32_t) { nudgeTurnEnd(); };
 
   cmdCalibrateGyro->OnClick = [this](TObject*) { calibrateGyro(); };
   cmdHelp->OnClick = [this](TObject*) { openHelp(); };
   cmdUserProfile->OnClick = [this](TObject*) { face_.showUserProfiles(); };
-}
-
-void TMiniNavHeadset::setHeadTurns(TMiniNavHeadTurns* turns) {
-  turns_->onTurnDirectionChanged = nullptr;
-  turns_->onNudgeTurnBegin = nullptr;
-  turns_->onNudgeTurnEnd = nullptr;
-  turns_ = turns ? turns : &heldTurns_;
-  bindTurns();
-}
-
-void TMiniNavHeadset::bindTurns() {
-  turns_->onTurnDirectionChanged = [this](uint8_t direction) { turnDirectionChanged(direction); };
-  turns_->onNudgeTurnBegin = [this](uint8_t direction, int32_t) { nudgeTurnBegin(direction); };
-  turns_->onNudgeTurnEnd = [this](uint8_t) { nudgeTurnEnd(); };
 }
 
 // --- the drive operations ---
@@ -227,8 +213,8 @@ void TMiniNavHeadset::commandModeAdjusted(uint8_t previousMode, uint8_t mode) {
   // that mode, not on the changes that cannot follow headset driving (the connection made).
   if (previousMode == ROVIO_COMMAND_MODE_COMMAND && mode != ROVIO_COMMAND_MODE_COMMAND)
     headsetStop();
-  if (turns_->getTurnDirection() != HEAD_TURN_BACKWARD)
-    turns_->setTurnDirection(HEAD_TURN_FORWARD);
+  if (frameEmoGyroLeftRightTurn_live_->getTurnDirection() != tdirBackward)
+    frameEmoGyroLeftRightTurn_live_->setTurnDirection(tdirForward);
 }
 
 // --- the headset ---
@@ -243,7 +229,7 @@ void TMiniNavHeadset::activateHeadset() {
     const std::string last = quickLoadIniVar(HEADSET_PROFILES_SECTION, HEADSET_PROFILE_LAST_KEY);
     if (!last.empty()) publisher->loadUserProfile(last, kEngine);
   }
-  turns_->setActive(true);
+  frameEmoGyroLeftRightTurn_live_->setActive(true);
   frameEmoCogActWithThresh_gaspedal_1_->setActive(true);
   active_ = true;
 }
@@ -255,7 +241,7 @@ void TMiniNavHeadset::deactivateHeadset() {
   timSensitivities_->SetEnabled(false);
   timCalibrate_->SetEnabled(false);
   getGlobalEmoStatePublisher()->activateCognitivActions(TDynamicCognitivActionArray{}, kEngine);
-  turns_->setActive(false);
+  frameEmoGyroLeftRightTurn_live_->setActive(false);
   frameEmoCogActWithThresh_gaspedal_1_->setActive(false);
   emoComponent_basicconf->setActive(false);
   gasPedalPressed_ = false;
@@ -306,13 +292,13 @@ void TMiniNavHeadset::gasPedalPressed() {
   }
   gasPedalPressed_ = true;
   if (!isHeadsetDrivingAllowed()) return;
-  switch (turns_->getTurnDirection()) {
-    case HEAD_TURN_FORWARD: call_move_forward(); break;
-    case HEAD_TURN_BACKWARD: call_move_backward(); break;
-    case HEAD_TURN_LEFT: call_rotate_left(); break;
-    case HEAD_TURN_RIGHT: call_rotate_right(); break;
-    case HEAD_TURN_CAMERA_UP: call_camera_up(); break;
-    case HEAD_TURN_CAMERA_DOWN: call_camera_down(); break;
+  switch (frameEmoGyroLeftRightTurn_live_->getTurnDirection()) {
+    case tdirForward: call_move_forward(); break;
+    case tdirBackward: call_move_backward(); break;
+    case tdirLeft: call_rotate_left(); break;
+    case tdirRight: call_rotate_right(); break;
+    case tdirCameraUp: call_camera_up(); break;
+    case tdirCameraDown: call_camera_down(); break;
     default: break;
   }
 }
@@ -323,12 +309,12 @@ void TMiniNavHeadset::gasPedalReleased() {
   stopSoundFX();
 }
 
-void TMiniNavHeadset::nudgeTurnBegin(uint8_t direction) {
+void TMiniNavHeadset::nudgeTurnBegin(int32_t direction) {
   if (!isHeadsetDrivingAllowed() || gasPedalPressed_) return;
-  const int32_t speed = turns_->isSpeedBoostOn() ? HEADSET_NUDGE_SPEED_BOOSTED : HEADSET_NUDGE_SPEED;
-  if (direction == HEAD_TURN_LEFT)
+  const int32_t speed = frameEmoGyroLeftRightTurn_live_->isSpeedBoostOn() ? HEADSET_NUDGE_SPEED_BOOSTED : HEADSET_NUDGE_SPEED;
+  if (direction == tdirLeft)
     call_nudge_turn_left(speed);
-  else if (direction == HEAD_TURN_RIGHT)
+  else if (direction == tdirRight)
     call_nudge_turn_right(speed);
   else
     throw Exception(
@@ -340,16 +326,16 @@ void TMiniNavHeadset::nudgeTurnEnd() {
   if (isHeadsetDrivingAllowed() && !gasPedalPressed_) call_clear();
 }
 
-void TMiniNavHeadset::turnDirectionChanged(uint8_t direction) {
+void TMiniNavHeadset::turnDirectionChanged(int32_t direction) {
   if (!isHeadsetDrivingAllowed()) return;
   if (gasPedalPressed_) {
     frameEmoCogActWithThresh_gaspedal_1_->resetCogActMovingAverage();
     headsetStop();
     return;
   }
-  if (direction == HEAD_TURN_CAMERA_UP)
+  if (direction == tdirCameraUp)
     call_camera_middle();
-  else if (direction == HEAD_TURN_CAMERA_DOWN)
+  else if (direction == tdirCameraDown)
     call_camera_down();
 }
 

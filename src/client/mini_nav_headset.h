@@ -10,8 +10,8 @@
 // gyro calibration, whose 1000 ms pauses run as timer steps. Every command leaves through the
 // command path (one at a time, the busy rule).
 //
-// The head's turn direction comes from a TMiniNavHeadTurns: the gyro left/right turns frame
-// when it is placed, else a holder of the direction that fires nothing by itself.
+// The head's turn direction, its nudges and Speed Boost come from the gyro left/right turns frame
+// on the tab.
 //
 // GUI thread only: headset events arrive as posted messages, the timers tick there. It never
 // blocks; it shows no box itself (the face does).
@@ -22,18 +22,11 @@
 
 #include "client/mini_nav_commands.h"
 #include "headset/emo_cog_act_with_thresh_frame.h"
+#include "headset/frame_emo_gyro_left_right_turn.h"
 #include "headset/vsi_emo_expressiv_component.h"
 #include "vcl/button_controls.h"
 #include "vcl/label.h"
 #include "vcl/timer.h"
-
-// Turn directions of the head.
-inline constexpr uint8_t HEAD_TURN_FORWARD = 1;
-inline constexpr uint8_t HEAD_TURN_BACKWARD = 2;
-inline constexpr uint8_t HEAD_TURN_LEFT = 3;
-inline constexpr uint8_t HEAD_TURN_RIGHT = 4;
-inline constexpr uint8_t HEAD_TURN_CAMERA_UP = 5;
-inline constexpr uint8_t HEAD_TURN_CAMERA_DOWN = 6;
 
 inline constexpr int32_t HEADSET_NUDGE_SPEED_BOOSTED = 9;
 inline constexpr int32_t HEADSET_NUDGE_SPEED = 10;
@@ -45,8 +38,6 @@ inline constexpr int32_t HEADSET_GAS_PEDAL_AVERAGE_MS = 2000;
 inline constexpr int32_t HEADSET_GAS_PEDAL_SAMPLING_MS = 100;
 inline constexpr const char* HEADSET_PROFILES_SECTION = "EMOTIV_USER_PROFILES";
 inline constexpr const char* HEADSET_PROFILE_LAST_KEY = "EMOTIV_PROFILE_LAST";
-inline constexpr const char* HEADSET_TURNS_SECTION = "EMO_GYRO_LEFT_RIGHT_TURNS";
-inline constexpr const char* HEADSET_SPEED_BOOST_KEY = "GYROLRTURNS_SPEEDBOOST";
 inline constexpr const char* HEADSET_HELP_FILE = "strydeon-preliminary-instructions.rtf";
 
 // Sounds.
@@ -56,38 +47,6 @@ inline constexpr const char* SOUND_BLINKING_OFF = "blinking_off_1";
 inline constexpr const char* SOUND_BLINKING_ON = "blinking_on_1";
 inline constexpr const char* SOUND_HEADSHAKE_NO = "headshake_no_1";
 inline constexpr const char* SOUND_HEADSHAKE_YES = "headshake_yes_1";
-
-// The head's turn direction and its events, as the gyro left/right turns frame gives them.
-class TMiniNavHeadTurns {
- public:
-  virtual ~TMiniNavHeadTurns() = default;
-  virtual void setActive(bool value) = 0;
-  virtual uint8_t getTurnDirection() = 0;
-  virtual void setTurnDirection(uint8_t direction) = 0;
-  virtual bool isSpeedBoostOn() = 0;
-  // After a gyro calibration.
-  virtual void recentre() = 0;
-
-  // Bound by the headset control; fired after the source's own handling.
-  std::function<void(uint8_t direction)> onTurnDirectionChanged;
-  std::function<void(uint8_t direction, int32_t speed)> onNudgeTurnBegin;
-  std::function<void(uint8_t direction)> onNudgeTurnEnd;
-};
-
-// A direction held until it is set; Speed Boost as the turns' settings keep it (on when unset).
-class TMiniNavHeldHeadTurns : public TMiniNavHeadTurns {
- public:
-  void setActive(bool value) override { active_ = value; }
-  bool isActive() const { return active_; }
-  uint8_t getTurnDirection() override { return direction_; }
-  void setTurnDirection(uint8_t direction) override { direction_ = direction; }
-  bool isSpeedBoostOn() override;
-  void recentre() override {}
-
- private:
-  bool active_ = false;
-  uint8_t direction_ = HEAD_TURN_FORWARD;
-};
 
 // What the headset control needs of the form and the session.
 class TMiniNavHeadsetFace {
@@ -121,6 +80,7 @@ class TMiniNavHeadset {
   TMiniNavHeadset& operator=(const TMiniNavHeadset&) = delete;
 
   TVSI_EmoExpressivComponent* emoComponent_basicconf;
+  TframeEmoGyroLeftRightTurn* frameEmoGyroLeftRightTurn_live_;
   TframeEmoCogActWithThreshNoRetrigger* frameEmoCogActWithThresh_gaspedal_1_;
   TCheckBox* ledHeadshakeNO;
   TCheckBox* ledHeadshakeYES;
@@ -130,10 +90,6 @@ class TMiniNavHeadset {
   TButton* cmdCalibrateGyro;
   TButton* cmdHelp;
   TButton* cmdUserProfile;
-
-  // The source of the turn direction (the held one until another is placed; not owned).
-  void setHeadTurns(TMiniNavHeadTurns* turns);
-  TMiniNavHeadTurns& headTurns() { return *turns_; }
 
   // --- the drive operations ---
   void call_move_forward();
@@ -175,9 +131,10 @@ class TMiniNavHeadset {
   // --- the events ---
   void gasPedalPressed();
   void gasPedalReleased();
-  void nudgeTurnBegin(uint8_t direction);
+  // After the turns frame's own handling.
+  void nudgeTurnBegin(int32_t direction);
   void nudgeTurnEnd();
-  void turnDirectionChanged(uint8_t direction);
+  void turnDirectionChanged(int32_t direction);
   void tripleBlink();
   void headshakeNo();
   void headshakeYes();
@@ -191,15 +148,12 @@ class TMiniNavHeadset {
  private:
   void makeComponents(TComponent* owner, TWinControl* parent);
   void bindEvents();
-  void bindTurns();
   void lightFor2Seconds(TCheckBox* led, TTimer* timer);
   void sendWithSpeed(const char* command, int32_t speed);
   void sendPlain(const char* command);
 
   TMiniNavHeadsetFace& face_;
   TMiniNavCommandPath& commands_;
-  TMiniNavHeldHeadTurns heldTurns_;
-  TMiniNavHeadTurns* turns_ = &heldTurns_;
   TTimer* timLedNO_ = nullptr;
   TTimer* timLedYES_ = nullptr;
   TTimer* timLedTripleBlink_ = nullptr;

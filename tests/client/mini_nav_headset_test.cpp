@@ -12,10 +12,12 @@
 #include "client/support/mini_nav_fixture.h"
 #include "common/raised.h"
 #include "foundation/settings/app_settings.h"
+#include "headset/emo_gyro_turns_event_host.h"
 #include "headset/emo_state_publisher.h"
 #include "headset/emotiv_calibrate_gyro_helper.h"
 #include "headset/emotiv_dll.h"
 #include "headset/emotiv_profile_files.h"
+#include "headset/emotiv_vocabulary.h"
 #include "headset/headset_test_folder.h"
 #include "headset/sound_fx.h"
 #include "plat/dynamic_library.h"
@@ -105,20 +107,26 @@ class MiniNavHeadset : public MiniNavTest {
     engine(shake + "0,0,0 dy=0");
     clock_->advance(1500);
   }
-  void turnHead(uint8_t direction) {
-    TMiniNavHeadTurns& turns = headset().headTurns();
-    turns.setTurnDirection(direction);
-    if (turns.onTurnDirectionChanged) turns.onTurnDirectionChanged(direction);
+  TframeEmoGyroLeftRightTurn* turns() { return headset().frameEmoGyroLeftRightTurn_live_; }
+  // The turns frame's direction, as the head's movement sets it.
+  void turnHead(int direction) {
+    turns()->setTurnDirection(direction);
     hubtest::pumpUntilIdle();
   }
-  void nudge(uint8_t direction) {
-    TMiniNavHeadTurns& turns = headset().headTurns();
-    if (turns.onNudgeTurnBegin) turns.onNudgeTurnBegin(direction, 1);
+  // The direction set while the headset does not drive (it changes nothing then).
+  void lookQuietly(int direction) {
+    const uint8_t mode = commandMode();
+    commandMode(ROVIO_COMMAND_MODE_WEBCAM);
+    turnHead(direction);
+    commandMode(mode);
+  }
+  // The turns frame's nudge events.
+  void nudge(int direction) {
+    turns()->events->OnGyroNudgeTurn_begin(turns(), direction, 1);
     hubtest::pumpUntilIdle();
   }
-  void nudgeEnds(uint8_t direction) {
-    TMiniNavHeadTurns& turns = headset().headTurns();
-    if (turns.onNudgeTurnEnd) turns.onNudgeTurnEnd(direction);
+  void nudgeEnds(int direction) {
+    turns()->events->OnGyroNudgeTurn_end(turns(), direction);
     hubtest::pumpUntilIdle();
   }
   // The commands written since the last call, each with its parameters (what is posted is let
@@ -167,23 +175,30 @@ TEST_F(MiniNavHeadset, AScriptedSessionDrivesThroughTheCommandPath) {
   clock_->advance(2100);
   EXPECT_FALSE(headset().ledTripleBlink->Checked());
 
-  // The head turned left, then the push: rotate left at the turning speed (position 3: 8); the
-  // release clears, at once, while the rotation is still unanswered.
-  turnHead(HEAD_TURN_LEFT);
-  EXPECT_EQ(newCommands(), Strings{});
+  // The head turned left past its zone: the turn begins as a nudge (speed 9, Speed Boost is on
+  // by default) and ends with clear; the direction is left. Then the push rotates left at the
+  // turning speed (position 3: 8); the release clears, at once, while the rotation is still
+  // unanswered.
+  engine("gyro dx=-60 dy=0 count=5");
+  clock_->advance(500);
+  EXPECT_EQ(turns()->getTurnDirection(), tdirLeft);
+  EXPECT_EQ(newCommands(), (Strings{"rotate_left_by_speed speed=9", "clear"}));
+  acknowledge(lastWritten("rotate_left_by_speed"));
+  clock_->advance(1200);  // the head rests in the left zone: still left
+  EXPECT_EQ(turns()->getTurnDirection(), tdirLeft);
   pressGasPedal();
   EXPECT_EQ(newCommands(), Strings{"rotate_left_by_speed speed=8"});
   releaseGasPedal();
   EXPECT_EQ(newCommands(), Strings{"clear"});
   acknowledge(lastWritten("rotate_left_by_speed"));
 
-  // A nudge to the right with Speed Boost (on by default): speed 9, and clear at its end.
-  turnHead(HEAD_TURN_FORWARD);
-  nudge(HEAD_TURN_RIGHT);
-  EXPECT_EQ(newCommands(), Strings{"rotate_right_by_speed speed=9"});
-  acknowledgeLast();
-  nudgeEnds(HEAD_TURN_RIGHT);
-  EXPECT_EQ(newCommands(), Strings{"clear"});
+  // A short turn to the right: a nudge at speed 9, and clear at its end. (The first move back
+  // from the left is taken for the head's bounce: the nudge starts at the second.)
+  engine("gyro dx=40 dy=0 count=3");
+  clock_->advance(400);
+  EXPECT_EQ(newCommands(), (Strings{"rotate_right_by_speed speed=9", "clear"}));
+  acknowledge(lastWritten("rotate_right_by_speed"));
+  clock_->advance(1200);
 
   // A head shake: its LED for 2 s and its sound; the gas meter goes back to 0.
   sounds_->played.clear();
@@ -194,13 +209,17 @@ TEST_F(MiniNavHeadset, AScriptedSessionDrivesThroughTheCommandPath) {
   EXPECT_EQ(headset().frameEmoCogActWithThresh_gaspedal_1_->getMeterValue(), 0);
   clock_->advance(2100);
   EXPECT_FALSE(headset().ledHeadshakeNO->Checked());
-  EXPECT_EQ(newCommands(), Strings{});
+  // The shake's head movement nudged and turned the robot; the shake itself chose backward.
+  EXPECT_EQ(turns()->getTurnDirection(), tdirBackward);
+  for (const Written& w : server_->written)
+    if (w.command != "clear") acknowledge(w);
+  newCommands();
 
   // Deactivated, the headset sends nothing: no push, no blink, no shake.
   headset().deactivateHeadset();
   EXPECT_FALSE(headset().isHeadsetActive());
   sounds_->played.clear();
-  turnHead(HEAD_TURN_LEFT);
+  turnHead(tdirLeft);
   pressGasPedal();
   releaseGasPedal();
   blinkFourTimes();
@@ -216,19 +235,19 @@ TEST_F(MiniNavHeadset, TheGasPedalSendsWhatTheHeadsDirectionChooses) {
   form_->trkbarFastDrivingSpeed->SetPosition(4);
   form_->trkbarFastTurningSpeed->SetPosition(2);
   struct Case {
-    uint8_t direction;
+    int direction;
     const char* command;
   } cases[] = {
-      {HEAD_TURN_FORWARD, "move_forward speed=7"},
-      {HEAD_TURN_BACKWARD, "move_backward speed=7"},
-      {HEAD_TURN_LEFT, "rotate_left_by_speed speed=9"},
-      {HEAD_TURN_RIGHT, "rotate_right_by_speed speed=9"},
-      {HEAD_TURN_CAMERA_UP, "camera_up"},
-      {HEAD_TURN_CAMERA_DOWN, "camera_down"},
+      {tdirForward, "move_forward speed=7"},
+      {tdirBackward, "move_backward speed=7"},
+      {tdirLeft, "rotate_left_by_speed speed=9"},
+      {tdirRight, "rotate_right_by_speed speed=9"},
+      {tdirCameraUp, "camera_up"},
+      {tdirCameraDown, "camera_down"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);
-    headset().headTurns().setTurnDirection(c.direction);
+    lookQuietly(c.direction);
     headset().gasPedalPressed();
     hubtest::pumpUntilIdle();
     EXPECT_EQ(newCommands(), Strings{c.command});
@@ -246,7 +265,7 @@ TEST_F(MiniNavHeadset, WhatKeepsTheHeadsetFromDriving) {
   EXPECT_EQ(sounds_->played, Strings{std::string(SOUND_GAS_PEDAL_TRAINING) + " loop"});
   releaseGasPedal();
   EXPECT_EQ(sounds_->played, (Strings{std::string(SOUND_GAS_PEDAL_TRAINING) + " loop", "stop"}));
-  nudge(HEAD_TURN_LEFT);
+  nudge(tdirLeft);
   EXPECT_EQ(newCommands(), Strings{});
 
   connectWithoutMachine();
@@ -259,22 +278,22 @@ TEST_F(MiniNavHeadset, WhatKeepsTheHeadsetFromDriving) {
   EXPECT_EQ(newCommands(), Strings{});
 
   // With the gas pedal pressed a nudge sends nothing, its end neither.
-  headset().headTurns().setTurnDirection(HEAD_TURN_CAMERA_UP);
+  lookQuietly(tdirCameraUp);
   headset().gasPedalPressed();
   EXPECT_EQ(newCommands(), Strings{"camera_up"});
   acknowledgeLast();
-  nudge(HEAD_TURN_LEFT);
-  nudgeEnds(HEAD_TURN_LEFT);
+  nudge(tdirLeft);
+  nudgeEnds(tdirLeft);
   EXPECT_EQ(newCommands(), Strings{});
   headset().gasPedalReleased();
   EXPECT_EQ(newCommands(), Strings{"clear"});
 
   // Speed Boost off: nudges at speed 10. A nudge that is neither left nor right raises.
-  quickSaveIniVar_boolean(HEADSET_TURNS_SECTION, HEADSET_SPEED_BOOST_KEY, false);
-  nudge(HEAD_TURN_LEFT);
+  getEmoGyroTurnsEventHost()->setSpeedBoost(false);
+  nudge(tdirLeft);
   EXPECT_EQ(newCommands(), Strings{"rotate_left_by_speed speed=10"});
   acknowledgeLast();
-  EXPECT_EQ(raisedMessage([&] { headset().nudgeTurnBegin(HEAD_TURN_CAMERA_UP); }),
+  EXPECT_EQ(raisedMessage([&] { headset().nudgeTurnBegin(tdirCameraUp); }),
             "(TfrmMiniNav.frameEmoGyroLeftRightTurn1FrameEmoGyroLeftRightTurn_events1GyroNudgeTurn_"
             "begin) Invalid turn direction.");
   EXPECT_EQ(raisedMessage([&] { headset().call_nudge_turn_left(0); }),
@@ -288,12 +307,12 @@ TEST_F(MiniNavHeadset, TurningTheHeadMovesTheCameraOrEndsTheDrive) {
   connectWithoutMachine();
   commandMode(ROVIO_COMMAND_MODE_COMMAND);
   struct Case {
-    uint8_t direction;
+    int direction;
     Strings sent;
   } cases[] = {
-      {HEAD_TURN_CAMERA_UP, {"camera_middle"}}, {HEAD_TURN_CAMERA_DOWN, {"camera_down"}},
-      {HEAD_TURN_FORWARD, {}},                  {HEAD_TURN_BACKWARD, {}},
-      {HEAD_TURN_LEFT, {}},                     {HEAD_TURN_RIGHT, {}},
+      {tdirCameraUp, {"camera_middle"}}, {tdirCameraDown, {"camera_down"}},
+      {tdirForward, {}},                  {tdirBackward, {}},
+      {tdirLeft, {}},                     {tdirRight, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(int(c.direction));
@@ -302,18 +321,18 @@ TEST_F(MiniNavHeadset, TurningTheHeadMovesTheCameraOrEndsTheDrive) {
     if (!c.sent.empty()) acknowledgeLast();
   }
   // While the gas pedal drives, a new direction ends the drive and the average starts again.
-  turnHead(HEAD_TURN_FORWARD);
+  turnHead(tdirForward);
   pressGasPedal();
   EXPECT_EQ(newCommands(), Strings{"move_forward speed=6"});
   EXPECT_GT(headset().frameEmoCogActWithThresh_gaspedal_1_->movingAverage()->getMovingAverage(),
             0.5);
-  turnHead(HEAD_TURN_CAMERA_UP);
+  turnHead(tdirCameraUp);
   EXPECT_EQ(newCommands(), Strings{"clear"});
   EXPECT_EQ(headset().frameEmoCogActWithThresh_gaspedal_1_->movingAverage()->getMovingAverage(),
             0);
   // Back in WEBCAM mode a turn sends nothing.
   commandMode(ROVIO_COMMAND_MODE_WEBCAM);
-  turnHead(HEAD_TURN_CAMERA_DOWN);
+  turnHead(tdirCameraDown);
   EXPECT_EQ(newCommands(), Strings{});
 }
 
@@ -327,7 +346,7 @@ TEST_F(MiniNavHeadset, TripleBlinksSwitchTheModeUnlessTheHeadMoves) {
   sounds_->played.clear();
   blinkFourTimes();
   EXPECT_EQ(commandMode(), ROVIO_COMMAND_MODE_COMMAND);
-  headset().headTurns().setTurnDirection(HEAD_TURN_RIGHT);
+  lookQuietly(tdirRight);
   headset().gasPedalPressed();
   EXPECT_EQ(newCommands(), Strings{"rotate_right_by_speed speed=8"});
   acknowledgeLast();
@@ -351,13 +370,13 @@ TEST_F(MiniNavHeadset, TripleBlinksSwitchTheModeUnlessTheHeadMoves) {
   EXPECT_EQ(sounds_->played, (Strings{SOUND_BLINKING_ON, SOUND_BLINKING_OFF}));
   EXPECT_EQ(newCommands(), Strings{"clear"});
   EXPECT_FALSE(headset().isGasPedalPressed());
-  EXPECT_EQ(headset().headTurns().getTurnDirection(), HEAD_TURN_FORWARD);
+  EXPECT_EQ(turns()->getTurnDirection(), tdirForward);
 
   // A backward head stays backward through a change; the end of the connection disconnects.
-  headset().headTurns().setTurnDirection(HEAD_TURN_BACKWARD);
+  lookQuietly(tdirBackward);
   form_->session().setRovioConnected(false);
   EXPECT_EQ(commandMode(), ROVIO_COMMAND_MODE_DISCONNECTED);
-  EXPECT_EQ(headset().headTurns().getTurnDirection(), HEAD_TURN_BACKWARD);
+  EXPECT_EQ(turns()->getTurnDirection(), tdirBackward);
 }
 
 TEST_F(MiniNavHeadset, ANodLightsTheYesLed) {
