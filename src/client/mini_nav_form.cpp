@@ -74,8 +74,8 @@ TfrmMiniNav::TfrmMiniNav(TComponent* AOwner) : TShellForm(AOwner), stream_(newSk
       this, tabComponents, static_cast<TMiniNavSessionFace&>(*this), *commands_);
   serverList_ = std::make_unique<TMiniNavServerList>(this, tabComponents,
                                                      static_cast<TMiniNavServerListFace&>(*this));
-  headset_ = std::make_unique<TMiniNavHeadset>(this, tabEmotiv,
-                                               static_cast<TMiniNavHeadsetFace&>(*this), *commands_);
+  headset_ = std::make_unique<TMiniNavHeadset>(
+      this, tabEmotiv, static_cast<TMiniNavHeadsetFace&>(*this), *commands_);
   session_->commandModeAdjusted = [this](uint8_t previous, uint8_t mode) {
     headset_->commandModeAdjusted(previous, mode);
   };
@@ -389,7 +389,8 @@ void TfrmMiniNav::closeForm(bool) { shutDownOnce(); }
 void TfrmMiniNav::DoShow() {
   TShellForm::DoShow();
   // A later show of the form (closing only hid it): the headset comes back on.
-  if (globalInitComplete_ && !shutDown_ && !headset_->isHeadsetActive()) headset_->activateHeadset();
+  if (globalInitComplete_ && !shutDown_ && !headset_->isHeadsetActive())
+    headset_->activateHeadset();
 }
 
 void TfrmMiniNav::shutDownOnce() {

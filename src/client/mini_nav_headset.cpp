@@ -5,12 +5,12 @@
 #include "headset/emotiv_calibrate_gyro_helper.h"
 #include "headset/emotiv_vocabulary.h"
 #include "headset/sound_fx.h"
-#include "shellkit/zmeter_vertical_frame.h"
 #include "plat/paths.h"
 #include "robot/ccj_package_builder.h"
 #include "robot/rovio_command_mode_frame.h"
 #include "rtl/exception.h"
 #include "rtl/sysutils.h"
+#include "shellkit/zmeter_vertical_frame.h"
 #include "vcl/named_child.h"
 
 namespace {
@@ -57,9 +57,8 @@ void TMiniNavHeadset::makeComponents(TComponent* owner, TWinControl* parent) {
   frameEmoGyroLeftRightTurn_live_ =
       newNamedChild<TframeEmoGyroLeftRightTurn>(owner, parent, "frameEmoGyroLeftRightTurn_live_");
 
-  frameEmoCogActWithThresh_gaspedal_1_ =
-      newNamedChild<TframeEmoCogActWithThreshNoRetrigger>(
-          owner, parent, "frameEmoCogActWithThresh_gaspedal_1_");
+  frameEmoCogActWithThresh_gaspedal_1_ = newNamedChild<TframeEmoCogActWithThreshNoRetrigger>(
+      owner, parent, "frameEmoCogActWithThresh_gaspedal_1_");
   TframeEmoCogActWithThreshNoRetrigger* gas = frameEmoCogActWithThresh_gaspedal_1_;
   gas->SetHint(HEADSET_GAS_PEDAL_ACTION);
   gas->FrameEmoCognitivWithThreshold_events1->setRetriggerPreventionMS(
@@ -103,12 +102,14 @@ void TMiniNavHeadset::bindEvents() {
   gas->onCogActThreshExceeded = [this](TframeEmoCogActWithThreshNoRetrigger*, int32_t, int32_t) {
     gasPedalPressed();
   };
-  gas->onCogActDropBelowThresh = [this](TframeEmoCogActWithThreshNoRetrigger*, int32_t,
-                                        int32_t) { gasPedalReleased(); };
+  gas->onCogActDropBelowThresh = [this](TframeEmoCogActWithThreshNoRetrigger*, int32_t, int32_t) {
+    gasPedalReleased();
+  };
 
   TVSI_EmoExpressivComponent* c = emoComponent_basicconf;
-  c->vsi_OnEmoGyroLineProc = [this](TVSI_EmotivComponent*, const IPtr<IEmoGyroLine>& line,
-                                    bool&) { gyroLine(line); };
+  c->vsi_OnEmoGyroLineProc = [this](TVSI_EmotivComponent*, const IPtr<IEmoGyroLine>& line, bool&) {
+    gyroLine(line);
+  };
   c->vsi_OnEmoGyroInactivityProc = [this](TVSI_EmotivComponent*, double) { gyroInactivity(); };
   c->vsi_OnTripleBlink = [this](TVSI_EmotivComponent*, const IPtr<IEmoStateLine>&) {
     tripleBlink();
@@ -116,10 +117,8 @@ void TMiniNavHeadset::bindEvents() {
   c->vsi_OnHeadshakeNO = [this](TVSI_EmotivComponent*) { headshakeNo(); };
   c->vsi_OnHeadshakeYES = [this](TVSI_EmotivComponent*) { headshakeYes(); };
   c->vsi_OnEmoProfileChangedEvent = [this](TVSI_EmotivComponent*,
-                                           const IPtr<IEmoProfileChangedLine>&,
-                                           const std::string&, const std::string&) {
-    showCurrentProfileName();
-  };
+                                           const IPtr<IEmoProfileChangedLine>&, const std::string&,
+                                           const std::string&) { showCurrentProfileName(); };
 
   const auto darkAfter = [](TTimer* timer, TCheckBox* led) {
     timer->OnTimer = [timer, led](TObject*) {
@@ -166,9 +165,7 @@ void TMiniNavHeadset::sendWithSpeed(const char* command, int32_t speed) {
 }
 
 void TMiniNavHeadset::call_move_forward() { sendWithSpeed("move_forward", face_.drivingSpeed()); }
-void TMiniNavHeadset::call_move_backward() {
-  sendWithSpeed("move_backward", face_.drivingSpeed());
-}
+void TMiniNavHeadset::call_move_backward() { sendWithSpeed("move_backward", face_.drivingSpeed()); }
 void TMiniNavHeadset::call_rotate_left() {
   sendWithSpeed("rotate_left_by_speed", face_.turningSpeed());
 }
@@ -278,8 +275,7 @@ void TMiniNavHeadset::calibrateGyro() {
 }
 
 void TMiniNavHeadset::openHelp() {
-  shellOpenWithParameters("wordpad",
-                          "\"" + getAppDataSubFolder("help") + HEADSET_HELP_FILE + "\"");
+  shellOpenWithParameters("wordpad", "\"" + getAppDataSubFolder("help") + HEADSET_HELP_FILE + "\"");
 }
 
 // --- the events ---
@@ -311,7 +307,9 @@ void TMiniNavHeadset::gasPedalReleased() {
 
 void TMiniNavHeadset::nudgeTurnBegin(int32_t direction) {
   if (!isHeadsetDrivingAllowed() || gasPedalPressed_) return;
-  const int32_t speed = frameEmoGyroLeftRightTurn_live_->isSpeedBoostOn() ? HEADSET_NUDGE_SPEED_BOOSTED : HEADSET_NUDGE_SPEED;
+  const int32_t speed = frameEmoGyroLeftRightTurn_live_->isSpeedBoostOn()
+                            ? HEADSET_NUDGE_SPEED_BOOSTED
+                            : HEADSET_NUDGE_SPEED;
   if (direction == tdirLeft)
     call_nudge_turn_left(speed);
   else if (direction == tdirRight)

@@ -48,9 +48,9 @@ class MiniNavHeadset : public MiniNavTest {
  protected:
   void SetUp() override {
     std::ofstream(userProfileFileName(BLANK_USER_PROFILE_FILE_NAME)).flush();
-    for (const char* sound : {SOUND_GAS_PEDAL_TRAINING, SOUND_BLINKING_DISCONNECTED,
-                              SOUND_BLINKING_OFF, SOUND_BLINKING_ON, SOUND_HEADSHAKE_NO,
-                              SOUND_HEADSHAKE_YES})
+    for (const char* sound :
+         {SOUND_GAS_PEDAL_TRAINING, SOUND_BLINKING_DISCONNECTED, SOUND_BLINKING_OFF,
+          SOUND_BLINKING_ON, SOUND_HEADSHAKE_NO, SOUND_HEADSHAKE_YES})
       std::ofstream(soundFXPath(sound)).flush();
     setSoundFXPlayer(sounds_);
     MiniNavTest::SetUp();
@@ -310,9 +310,12 @@ TEST_F(MiniNavHeadset, TurningTheHeadMovesTheCameraOrEndsTheDrive) {
     int direction;
     Strings sent;
   } cases[] = {
-      {tdirCameraUp, {"camera_middle"}}, {tdirCameraDown, {"camera_down"}},
-      {tdirForward, {}},                  {tdirBackward, {}},
-      {tdirLeft, {}},                     {tdirRight, {}},
+      {tdirCameraUp, {"camera_middle"}},
+      {tdirCameraDown, {"camera_down"}},
+      {tdirForward, {}},
+      {tdirBackward, {}},
+      {tdirLeft, {}},
+      {tdirRight, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(int(c.direction));
@@ -328,8 +331,7 @@ TEST_F(MiniNavHeadset, TurningTheHeadMovesTheCameraOrEndsTheDrive) {
             0.5);
   turnHead(tdirCameraUp);
   EXPECT_EQ(newCommands(), Strings{"clear"});
-  EXPECT_EQ(headset().frameEmoCogActWithThresh_gaspedal_1_->movingAverage()->getMovingAverage(),
-            0);
+  EXPECT_EQ(headset().frameEmoCogActWithThresh_gaspedal_1_->movingAverage()->getMovingAverage(), 0);
   // Back in WEBCAM mode a turn sends nothing.
   commandMode(ROVIO_COMMAND_MODE_WEBCAM);
   turnHead(tdirCameraDown);
@@ -406,8 +408,9 @@ TEST_F(MiniNavHeadset, SensitivitiesAndTheGyroCalibrationWaitOnTimers) {
 
   // " Calibrate     Gyro": the box, the calibration, and 1000 ms later the status text.
   dialogs_->expect("Calibrate EPOC Gyro")
-      .withText("After pressing OK, please keep your head level, straight forward, and "
-                "motionless for 1 second\r\nas the EPOC Gyro is calibrated.")
+      .withText(
+          "After pressing OK, please keep your head level, straight forward, and "
+          "motionless for 1 second\r\nas the EPOC Gyro is calibrated.")
       .answer(IDOK);
   const int rezeroed = engineCalls("EE_HeadsetGyroRezero");
   connectWithoutMachine();

@@ -39,9 +39,9 @@ TEST(SoundFX, NamesPlayFromTheSoundFolderOnceOrLooping) {
   playSoundFX("chime.mp3", true);
   playSoundFX("h\xE9las", false);
   stopSoundFX();
-  EXPECT_EQ(player->calls, (std::vector<std::string>{dir + "blinking_on_1.wav",
-                                                     dir + "chime.mp3 loop",
-                                                     dir + "h\xE9las.wav", "stop"}));
+  EXPECT_EQ(player->calls,
+            (std::vector<std::string>{dir + "blinking_on_1.wav", dir + "chime.mp3 loop",
+                                      dir + "h\xE9las.wav", "stop"}));
 
   EXPECT_EQ(raisedMessage([] { playSoundFX("missing", false); }),
             "The sound file does not exist: " + dir + "missing.wav");
