@@ -23,6 +23,7 @@
 #include "headset/emotiv_dll.h"
 #include "headset/emotiv_profile_files.h"
 #include "headset/headset_test_folder.h"
+#include "headset_bare_post.h"
 #include "plat/dynamic_library.h"
 #include "plat/windows.h"
 #include "requests/request_table.h"
@@ -33,31 +34,6 @@
 
 namespace {
 
-struct LineCounter {
-  LineCounter() {
-    window = AllocateHWnd([this](TMessage& m) {
-      if (m.Msg == WM_EMO_LINE && takePostedObject(m, WM_EMO_LINE, "no line")) ++received;
-    });
-  }
-  ~LineCounter() { DeallocateHWnd(window); }
-  HWND window = 0;
-  int received = 0;
-};
-
-void BM_BarePostOfOneLine(benchmark::State& state) {
-  hubtest::VirtualTime clock;
-  LineCounter counter;
-  IPtr<IEmoLine> line(new TEmoStateLine(0, TEmoStateFields{}, Now(), 0));
-  for (auto _ : state) {
-    const int before = counter.received;
-    PostMessageWithUserDataIntf(counter.window, WM_EMO_LINE, POSTED_WPARAM_INTERFACE, line);
-    hubtest::pumpUntilIdle();
-    if (counter.received != before + 1) {
-      state.SkipWithError("line lost");
-      return;
-    }
-  }
-}
 BENCHMARK(BM_BarePostOfOneLine)->Unit(benchmark::kMicrosecond);
 
 // The call's stream: counts what is written.
@@ -82,8 +58,6 @@ class CountingStream : public TMiniNavStream {
   int& written_;
   TExtendedResourceID resource_;
 };
-
-void useBuildFolder() { ::setenv("HUB_TEST_BINARY_DIR", HUB_BUILD_DIR, 0); }
 
 // The driving screen connected, in COMMAND MODE, its headset active on engine 0 with a user.
 struct ConnectedScreen {
