@@ -13,24 +13,11 @@
 #include "headset/emo_state_publisher.h"
 #include "headset/emotiv_profile_files.h"
 #include "headset/headset_test_folder.h"
+#include "headset_bare_post.h"
 #include "plat/dynamic_library.h"
 #include "plat/windows.h"
 
 namespace {
-
-struct LineCounter {
-  LineCounter() {
-    window = AllocateHWnd([this](TMessage& m) {
-      if (m.Msg == WM_EMO_LINE && takePostedObject(m, WM_EMO_LINE, "no line")) ++received;
-    });
-  }
-  ~LineCounter() { DeallocateHWnd(window); }
-  HWND window = 0;
-  int received = 0;
-};
-
-// The folder helper copies the stand-in from the build folder.
-void useBuildFolder() { ::setenv("HUB_TEST_BINARY_DIR", HUB_BUILD_DIR, 0); }
 
 // A running worker of engine 0 with its user, and one subscriber window.
 struct RunningHeadset {
@@ -47,20 +34,6 @@ struct RunningHeadset {
   IPtr<TEmoStatePublisher> publisher{new TEmoStatePublisher()};
 };
 
-void BM_BarePostOfOneLine(benchmark::State& state) {
-  hubtest::VirtualTime clock;
-  LineCounter counter;
-  IPtr<IEmoLine> line(new TEmoStateLine(0, TEmoStateFields{}, Now(), 0));
-  for (auto _ : state) {
-    const int before = counter.received;
-    PostMessageWithUserDataIntf(counter.window, WM_EMO_LINE, POSTED_WPARAM_INTERFACE, line);
-    hubtest::pumpUntilIdle();
-    if (counter.received != before + 1) {
-      state.SkipWithError("line lost");
-      return;
-    }
-  }
-}
 BENCHMARK(BM_BarePostOfOneLine)->Unit(benchmark::kMicrosecond);
 
 void BM_EngineEventThroughWorkerAndPublisher(benchmark::State& state) {

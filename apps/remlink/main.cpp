@@ -14,6 +14,8 @@
 #include "client/mini_nav_form.h"
 #include "client/remlink_logic_form.h"
 #include "client/remlink_true_main_form.h"
+#include "headset/emotiv_calibrate_gyro_helper.h"
+#include "headset/frm_emotiv_user_profiles.h"
 #include "plat/debug_output.h"
 #include "server/server_miscellany.h"
 #include "shellkit/component_logs_form.h"
@@ -115,11 +117,14 @@ int main(int argc, char** argv) {
   skipped("TfrmWizardEmoBasicConfig");
   skipped("TfrmDebugNudgeTurn");
   Application->CreateForm(frmPromptForInput);
-  skipped("TfrmEmotivUserProfiles");
+  TfrmEmotivUserProfiles* emotivUserProfiles = nullptr;
+  Application->CreateForm(emotivUserProfiles);
   skipped("TfrmEvernoteNoteDetails");
   const int exitCode = Application->Run();
   webFace.reset();
   // The forms go before the program ends: their threads are joined, their files closed.
   vcl::resetApplication();
+  // The driving screen's headset objects: the engine workers stop, the publisher goes.
+  finalizeGlobalEmotivObjects();
   return exitCode;
 }

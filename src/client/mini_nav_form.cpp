@@ -5,6 +5,7 @@
 #include "foundation/records/identity_records.h"
 #include "foundation/system/controls_windows.h"
 #include "foundation/text/vocabulary.h"
+#include "headset/frm_emotiv_user_profiles.h"
 #include "plat/debug_output.h"
 #include "plat/thread.h"
 #include "requests/global_skype_rrm.h"
@@ -77,6 +78,12 @@ TfrmMiniNav::TfrmMiniNav(TComponent* AOwner) : TShellForm(AOwner), stream_(newSk
       this, tabComponents, static_cast<TMiniNavSessionFace&>(*this), *commands_);
   serverList_ = std::make_unique<TMiniNavServerList>(this, tabComponents,
                                                      static_cast<TMiniNavServerListFace&>(*this));
+  headset_ = std::make_unique<TMiniNavHeadset>(
+      this, tabEmotiv, static_cast<TMiniNavHeadsetFace&>(*this), *commands_);
+  session_->commandModeAdjusted = [this](uint8_t previous, uint8_t mode) {
+    headset_->commandModeAdjusted(previous, mode);
+  };
+  session_->connectionCompleted = [this] { headset_->setCognitivSensitivities(); };
   bindHandlers();
   bindServerList();
   SetMessageHandler(WM_MININAV_SHOW_PAGES, &TfrmMiniNav::WMShowPages);
@@ -355,7 +362,8 @@ void TfrmMiniNav::bindHandlers() {
   GlobalInitializationComponent1->vsi_OnGlobalInitComplete = [this](TObject*) {
     if (isGlobalSkypeCommManagerAssigned() && getGlobalSkypeCommManager()->hasSkypeAPIWindow())
       serverList_->refreshServerList();
-    notBuiltYet("The headset activation");
+    globalInitComplete_ = true;
+    headset_->activateHeadset();
   };
   session_->SkypeComponent1->vsi_OnSkypeAPIAttachSuccess = [this](TSkypeComponent*) {
     serverList_->refreshServerList();
@@ -386,7 +394,7 @@ void TfrmMiniNav::startUpForm() {
 
 void TfrmMiniNav::DoClose(TCloseAction& Action) {
   if (!programShuttingDown_) {
-    notBuiltYet("The headset deactivation");
+    headset_->deactivateHeadset();
     cmdHangUpClick();
     Action = caNone;
     Hide();
@@ -403,10 +411,18 @@ void TfrmMiniNav::DoDestroy() {
 
 void TfrmMiniNav::closeForm(bool) { shutDownOnce(); }
 
+void TfrmMiniNav::DoShow() {
+  TShellForm::DoShow();
+  // A later show of the form (closing only hid it): the headset comes back on.
+  if (globalInitComplete_ && !shutDown_ && !headset_->isHeadsetActive())
+    headset_->activateHeadset();
+}
+
 void TfrmMiniNav::shutDownOnce() {
   if (shutDown_) return;
   shutDown_ = true;
   session_->stop();
+  headset_->deactivateHeadset();
   commands_->closeResponseTimesLog();
 }
 
@@ -556,6 +572,19 @@ void TfrmMiniNav::startVideoPreview() {
 }
 
 void TfrmMiniNav::stopVideoPreview() { frameRovioVideoPreview1->stopPreview(); }
+
+// --- TMiniNavHeadsetFace ---
+
+void TfrmMiniNav::showWarningBox(const std::string& caption, const std::string& text) {
+  MessageBox(Handle(), text, caption, MB_OK | MB_ICONWARNING);
+}
+
+void TfrmMiniNav::showUserProfiles() {
+  if (frmEmotivUserProfiles)
+    showEmotivUserProfiles();
+  else
+    notBuiltYet("The user profiles form");
+}
 
 // --- TMiniNavServerListFace ---
 

@@ -6,9 +6,9 @@
 // tabs while no Rovio is connected, and the list of remote servers with their Skype online
 // status (the names from the client's datasets, the statuses kept in the form's server info
 // collection). The command path is TMiniNavCommandPath (mini_nav_commands.h); the call and the Rovio
-// connection are TMiniNavSession (mini_nav_session.h). The Rovio settings, recording, home and
-// headset controls exist as designed; their actions only write a line that they are not built
-// yet.
+// connection are TMiniNavSession (mini_nav_session.h); the "Emotiv EPOC" tab's headset driving
+// is TMiniNavHeadset (mini_nav_headset.h). The Rovio settings, recording and home controls
+// exist as designed; their actions only write a line that they are not built yet.
 //
 // GUI thread only. Skype notifications, request results and timers arrive as window messages.
 // It never blocks; the boxes it shows are task-modal warnings.
@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "client/mini_nav_commands.h"
+#include "client/mini_nav_headset.h"
 #include "client/mini_nav_server_list.h"
 #include "client/mini_nav_session.h"
 #include "client/skype_server_info.h"
@@ -68,6 +69,7 @@ class TframeRovioVideoPreview;
 class TfrmMiniNav : public TShellForm,
                     private TMiniNavCommandFace,
                     private TMiniNavSessionFace,
+                    private TMiniNavHeadsetFace,
                     private TMiniNavServerListFace {
  public:
   RTL_CLASS_NAME(TfrmMiniNav, TShellForm)
@@ -157,6 +159,7 @@ class TfrmMiniNav : public TShellForm,
   TMiniNavServerList& serverList() { return *serverList_; }
   // The remote servers of the last refresh and the Skype online status of each.
   TSkypeServerInfoCollection& serverInfo() { return serverInfo_; }
+  TMiniNavHeadset& headset() { return *headset_; }
 
   // --- the form's operations ---
   bool isRovioConnected() override { return session_->isConnected(); }
@@ -194,6 +197,7 @@ class TfrmMiniNav : public TShellForm,
   void closeForm(bool wasStarted) override;
   void DoClose(TCloseAction& Action) override;
   void DoDestroy() override;
+  void DoShow() override;
 
  private:
   void makeComponents();
@@ -227,6 +231,14 @@ class TfrmMiniNav : public TShellForm,
   bool isDriveButtonHeldNow() override { return driveButtonHeld_; }
   void startVideoPreview() override;
   void stopVideoPreview() override;
+  // --- TMiniNavHeadsetFace ---
+  int32_t drivingSpeed() override { return speedOf(TMiniNavSpeed::Driving); }
+  int32_t turningSpeed() override { return speedOf(TMiniNavSpeed::Turning); }
+  bool isCognitivTriggeringDisabled() override { return mnuDisableCognitivTriggering->Checked(); }
+  void adjustRovioCommandMode() override { session_->adjustRovioCommandMode(); }
+  void showWarningBox(const std::string& caption, const std::string& text) override;
+  void showStatusText(const std::string& text) override { setStatusText(text); }
+  void showUserProfiles() override;
   // --- TMiniNavServerListFace ---
   void setCallControlsEnabled(bool enabled) override;
   void fillServerList(const std::vector<std::string>& names) override;
@@ -238,10 +250,12 @@ class TfrmMiniNav : public TShellForm,
   std::unique_ptr<TMiniNavCommandPath> commands_;
   std::unique_ptr<TMiniNavSession> session_;
   std::unique_ptr<TMiniNavServerList> serverList_;
+  std::unique_ptr<TMiniNavHeadset> headset_;
   IPtr<IManageRequestSteps> commandManager_;
   TExtendedResourceID ownResourceID_;
   bool driveButtonHeld_ = false;
   bool programShuttingDown_ = false;
   bool obstacleBlinking_ = false;
   bool shutDown_ = false;
+  bool globalInitComplete_ = false;
 };

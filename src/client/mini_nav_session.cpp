@@ -311,7 +311,8 @@ void TMiniNavSession::setRovioConnected(bool value) {
 }
 
 void TMiniNavSession::adjustRovioCommandMode() {
-  uint8_t mode = TframeRovioCommandMode::getGlobalCommandMode();
+  const uint8_t previous = TframeRovioCommandMode::getGlobalCommandMode();
+  uint8_t mode = previous;
   if (connected_) {
     if (mode > ROVIO_COMMAND_MODE_COMMAND)
       throw Exception("(TfrmMiniNav.adjustRovioCommandMode) Invalid Rovio command mode.");
@@ -320,6 +321,7 @@ void TMiniNavSession::adjustRovioCommandMode() {
     mode = ROVIO_COMMAND_MODE_DISCONNECTED;
   }
   TframeRovioCommandMode::setGlobalCommandMode(mode);
+  if (commandModeAdjusted) commandModeAdjusted(previous, mode);
 }
 
 // --- the connection to the Rovio ---
@@ -407,6 +409,7 @@ void TMiniNavSession::bindConnectToRovio() {
     commands_.sendCommandFromStateMachine(m, MINI_NAV_FULL_ROVIO_REPORT,
                                           std::vector<std::string>{});
     face_.startVideoPreview();
+    if (connectionCompleted) connectionCompleted();
     return IPtr<IStateMachineStepResult>();
   };
   stepProcessUpdates_conn2rovio_->OnProcessResults =

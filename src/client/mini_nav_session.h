@@ -95,6 +95,12 @@ class TMiniNavSession {
 
   // Told when `connected` changes (the headset configuration wizard registers here).
   std::function<void(bool connected)> connectionChangeListener;
+  // Told after each command-mode change, with the mode before and the mode now (the headset
+  // control stops its driving and takes the turn direction back to forward).
+  std::function<void(uint8_t previousMode, uint8_t mode)> commandModeAdjusted;
+  // Told when the connection is made, after the video preview started (the headset's Cognitiv
+  // sensitivities are set then).
+  std::function<void()> connectionCompleted;
 
   bool isConnected() const { return connected_; }
   // Stores the flag; a change adjusts the command mode and tells the listener.

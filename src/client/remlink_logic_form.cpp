@@ -145,6 +145,7 @@ void TfrmMain::startUpForm() {
     procsimProcessChatMsgNotificationsThreadExecute(self, *queue, window);
   };
   traceStep(s + "6. Chat notification queue fetched.");
+  emotivEventProcessor_ = std::make_unique<TEmotivEventProcessor>();
 }
 
 void TfrmMain::setMiniNavForm(TfrmMiniNav* form) {
@@ -393,6 +394,7 @@ void TfrmMain::shutDownForm() {
   chatNotifications_ = nullptr;
   // The driving screen's commands no longer run on this form's result manager.
   if (miniNav_) miniNav_->setCommandRequestResultManager(nullptr);
+  emotivEventProcessor_.reset();
   // The barrier lets go of this form's result manager, which goes with the form.
   IPtr<IShutdownNotification> barrier;
   if (Supports<IShutdownNotification>(barrier_.get(), barrier)) barrier->notifyShutdown();

@@ -18,10 +18,12 @@
 // client's tables only through thread-safe request steps and posts its failures to this form.
 // Nothing here shows a dialog except the barrier's failure; nothing is sent off the machine but
 // the Skype commands.
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "client/chat_msg_received_notify_collection.h"
+#include "client/emotiv_event_processor.h"
 #include "client/skype_authorization_response.h"
 #include "crossthread/global_initialization.h"
 #include "crossthread/procedural_call_simulator.h"
@@ -66,6 +68,8 @@ class TfrmMain : public TShellForm {
   TProceduralCallSimulator* procsimProcessChatMsgNotifications = nullptr;
   TRequestStepComponent* rqsProcessLiveAuthResponses = nullptr;
   TErrorReportRecoverComponent* errGlobal_ = nullptr;
+  // The headset event processor: made at start-up, freed at shut-down; nil otherwise.
+  TEmotivEventProcessor* emotivEventProcessor() const { return emotivEventProcessor_.get(); }
 
   // The form the Skype request result manager lives on, docked into the "Skype" tab at
   // start-up (the program block hands it in; nil: nothing docked).
@@ -128,6 +132,7 @@ class TfrmMain : public TShellForm {
   void bindMonitors();
 
   IPtr<ISkypeChatMsgReceivedNotifyCollection> chatNotifications_;
+  std::unique_ptr<TEmotivEventProcessor> emotivEventProcessor_;
   TfrmRequestResultManagerForSkype* skypeRequestResultManagerForm_ = nullptr;
   TfrmMiniNav* miniNav_ = nullptr;
   std::function<void()> showWelcomePage_;

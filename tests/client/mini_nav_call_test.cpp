@@ -13,6 +13,7 @@
 
 #include "client/mini_nav_form.h"
 #include "foundation/text/pipe_cipher.h"
+#include "headset/emotiv_calibrate_gyro_helper.h"
 #include "requests/request_table.h"
 #include "requests/support/rqs_test_helpers.h"
 #include "skype/skype_events.h"
@@ -55,6 +56,8 @@ class MiniNavCall : public CallFramesTest {
       form_->setProgramShuttingDown(true);
       form_->Free();
     }
+    // The headset objects the form's start-up made, while the test's clock still runs.
+    finalizeGlobalEmotivObjects();
     CallFramesTest::TearDown();
   }
 

@@ -3,6 +3,7 @@
 #include "foundation/records/identity_records.h"
 #include "foundation/text/pipe_cipher.h"
 #include "foundation/text/vocabulary.h"
+#include "headset/emotiv_calibrate_gyro_helper.h"
 #include "requests/global_skype_rrm.h"
 #include "requests/request_table.h"
 #include "robot/rovio_command_mode_frame.h"
@@ -97,6 +98,8 @@ void MiniNavTest::TearDown() {
     form_->Free();
   }
   hubtest::pumpUntilIdle();
+  // The headset objects the form's start-up made.
+  finalizeGlobalEmotivObjects();
   TframeRovioCommandMode::setGlobalCommandMode(ROVIO_COMMAND_MODE_DISCONNECTED);
   setGlobalSkypeRequestStepManager(nullptr);
   manager_.reset();
