@@ -157,7 +157,12 @@ bool VirtualClock::stepOnce(Ticks limit, bool othersMayStep) {
   Impl& d = *impl_;
   const Ticks target = othersMayStep ? limit : kNever;
   settle();
-  settleOthers(this, driver_, target);
+  for (;;) {
+    const Ticks before = d.now.load();
+    settleOthers(this, driver_, target);
+    if (d.now.load() == before) break;
+    settle();  // another thread moved time: what it left here runs at the instant it reached
+  }
   const Ticks timer = nextTimerHere();
   {
     std::lock_guard lk(detail::activityMutex());

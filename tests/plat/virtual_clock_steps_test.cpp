@@ -126,6 +126,42 @@ TEST_F(VirtualClockStepsTest, APostFromThePollerIsHandledAtTheInstantItWasPosted
   }
 }
 
+TEST_F(VirtualClockStepsTest, AThreadTheDriverWokeStepsOnAndItsPostIsHandledAtItsInstant) {
+  // The driver's timer wakes a thread, which sleeps on (taking those steps itself while the
+  // driver waits for it) and posts back: the driver handles the post before time moves on.
+  HANDLE go = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+  std::vector<std::pair<Ticks, Ticks>> handled;  // posted at, handled at
+  HWND w = AllocateHWnd([&](TMessage& m) {
+    if (m.Msg == WM_TIMER) SetEvent(go);
+    if (m.Msg == WM_APP) handled.emplace_back(Ticks(m.WParam), ticks());
+  });
+  ASSERT_TRUE(SetTimer(w, 1, 10));
+  std::atomic<bool> stop{false};
+  std::thread worker = knownThread([&] {
+    for (;;) {
+      WaitForSingleObject(go, INFINITE);
+      if (stop) return;
+      Sleep(1);
+      Sleep(2);
+      PostMessage(w, WM_APP, WPARAM(ticks()), 0);
+    }
+  });
+  clock_->advance(100);
+  KillTimer(w, 1);
+  stop = true;
+  SetEvent(go);
+  clock_->advance(10);  // the last wake's post, then the worker ends
+  worker.join();
+  DeallocateHWnd(w);
+  CloseHandle(go);
+
+  ASSERT_EQ(handled.size(), 10u);  // 13, 23, ..., 103 (the last one's timer is at 100)
+  for (size_t k = 0; k < handled.size(); ++k) {
+    EXPECT_EQ(handled[k].first, t0_ + 13 + Ticks(10 * k));
+    EXPECT_EQ(handled[k].second, handled[k].first);
+  }
+}
+
 TEST_F(VirtualClockStepsTest, TimeStandsStillWhileAnotherThreadWorks) {
   HANDLE wake = CreateEvent(nullptr, FALSE, FALSE, nullptr);
   std::atomic<bool> stopWorker{false};
