@@ -25,6 +25,12 @@ Ticks nextTimerHere() {
   return q ? q->timers.nextDue() : kNever;
 }
 
+// Has the calling thread's queue a message or a due timer its pump would run at `now`?
+bool workHere(Ticks now) {
+  detail::MessageQueue* q = detail::currentQueueIfAny();
+  return q && (q->inputWaiting().load() || q->timers.nextDue() <= now);
+}
+
 // Lets every thread but the driver fall quiet. With a target (inside advanceTo) the others may
 // move time meanwhile, up to the target, while the driver's queue has nothing to do.
 void settleOthers(const plat::Clock* clock, DWORD driver, Ticks target = kNever) {
@@ -158,10 +164,10 @@ bool VirtualClock::stepOnce(Ticks limit, bool othersMayStep) {
   const Ticks target = othersMayStep ? limit : kNever;
   settle();
   for (;;) {
-    const Ticks before = d.now.load();
     settleOthers(this, driver_, target);
-    if (d.now.load() == before) break;
-    settle();  // another thread moved time: what it left here runs at the instant it reached
+    // What the others left here (meanwhile they may have moved time) runs at this instant.
+    if (!workHere(d.now.load())) break;
+    settle();
   }
   const Ticks timer = nextTimerHere();
   {

@@ -16,12 +16,14 @@
 //    broker gone), however long the peer takes in real time.
 //  - advance(d) steps deadline by deadline (timers of the driving thread's queue, every waiter's
 //    deadline), at each step waking the waiters that are due, letting the process's threads fall
-//    quiet, then pumping the driving thread's queue until idle. It does not wait for other
-//    processes: a test whose peer is another process moves time past a hung peer this way.
+//    quiet, then pumping the driving thread's queue until idle; what the others leave in that
+//    queue as they fall quiet (a post, a send, a timer come due) is pumped before the next step.
+//    It does not wait for other processes: a test whose peer is another process moves time past
+//    a hung peer this way.
 //  - While advance waits for the others to fall quiet, the last thread at work that is about to
 //    block until the clock's earliest deadline (within the advance) takes that step itself,
 //    without waking the driver, when the driver would have nothing to do at this instant: no
-//    posted or sent message or quit waits in its queue and none of its timers is due. The step is
+//    posted or sent message waits in its queue and none of its timers is due. The step is
 //    the driver's own (the due waiters are woken; its queue counts as pumped), so a thread that
 //    polls every millisecond costs no hand-over per millisecond. advanceToNextDeadline takes one
 //    step only; the driving thread's own waits are unchanged.

@@ -162,6 +162,41 @@ TEST_F(VirtualClockStepsTest, AThreadTheDriverWokeStepsOnAndItsPostIsHandledAtIt
   }
 }
 
+TEST_F(VirtualClockStepsTest, WhatAThreadTheDriverWokeLeavesItRunsBeforeTimeMoves) {
+  // The driver's one-shot timer wakes a thread that at once posts and sends to the driver: the
+  // post is handled and the send answered at that instant (the send's own time-out is the next
+  // deadline; time moving there first would fail it).
+  HANDLE go = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+  std::vector<std::pair<Ticks, Ticks>> handled;  // posted at, handled at
+  HWND w = AllocateHWnd([&](TMessage& m) {
+    if (m.Msg == WM_TIMER) {
+      KillTimer(w, 1);
+      SetEvent(go);
+    }
+    if (m.Msg == WM_APP) handled.emplace_back(Ticks(m.WParam), ticks());
+    if (m.Msg == WM_APP + 1) m.Result = 7;
+  });
+  ASSERT_TRUE(SetTimer(w, 1, 10));
+  std::atomic<DWORD_PTR> answer{0};
+  std::atomic<Ticks> answeredAt{0};
+  std::thread worker = knownThread([&] {
+    WaitForSingleObject(go, INFINITE);
+    PostMessage(w, WM_APP, WPARAM(ticks()), 0);
+    DWORD_PTR r = 0;
+    if (SendMessageTimeout(w, WM_APP + 1, 0, 0, SMTO_NORMAL, 1000, &r)) answer = r;
+    answeredAt = ticks();
+  });
+  clock_->advance(2000);
+  worker.join();
+  DeallocateHWnd(w);
+  CloseHandle(go);
+
+  ASSERT_EQ(handled.size(), 1u);
+  EXPECT_EQ(handled[0], std::make_pair(t0_ + 10, t0_ + 10));
+  EXPECT_EQ(answer.load(), 7u);
+  EXPECT_EQ(answeredAt.load(), t0_ + 10);
+}
+
 TEST_F(VirtualClockStepsTest, TimeStandsStillWhileAnotherThreadWorks) {
   HANDLE wake = CreateEvent(nullptr, FALSE, FALSE, nullptr);
   std::atomic<bool> stopWorker{false};

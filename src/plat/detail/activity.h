@@ -57,7 +57,7 @@ struct DriverSettling {
   const Clock* clock = nullptr;
   Ticks target = 0;
   Ticks queueTimer = kNever;                       // its queue's earliest timer
-  const std::atomic<bool>* queueInput = nullptr;   // a posted or sent message or a quit waits
+  const std::atomic<bool>* queueInput = nullptr;   // a posted or sent message waits
   std::atomic<Ticks>* queueLastPump = nullptr;     // when the queue was last pumped
 };
 

@@ -77,8 +77,8 @@ class MessageQueue {
   bool take(const MessageFilter& filter, bool remove, Ticks now, MSG* out);
   bool hasPosted(const MessageFilter& filter) const;  // a quit request counts
   bool hasSent() const { return !sent_.empty(); }
-  // Whether a posted message, a quit request or a send waits (timers aside), readable by any
-  // thread without the lock: the virtual clock asks it while the owner is blocked.
+  // Whether a posted or sent message waits (timers and a quit request aside: a pump runs nothing
+  // for those), readable by any thread without the lock: the virtual clock asks it.
   const std::atomic<bool>& inputWaiting() const { return inputWaiting_; }
   size_t sentCount() const { return sent_.size(); }
   // The kinds of input waiting (QS_*); due timers only when `now` is given.
@@ -115,7 +115,7 @@ class MessageQueue {
   };
 
   // After every change of posted_, quit_ or sent_.
-  void publishInput() { inputWaiting_.store(quit_ || !posted_.empty() || !sent_.empty()); }
+  void publishInput() { inputWaiting_.store(!posted_.empty() || !sent_.empty()); }
 
   ThreadData* owner_;
   ThreadChecker ownerThread_;  // owner_->tid: the queue may be made by a thread posting to it
