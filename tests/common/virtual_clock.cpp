@@ -165,9 +165,9 @@ bool VirtualClock::stepOnce(Ticks limit, bool othersMayStep) {
   settle();
   for (;;) {
     settleOthers(this, driver_, target);
-    // What the others left here (meanwhile they may have moved time) runs at this instant.
-    if (!workHere(d.now.load())) break;
-    settle();
+    // What the others left here (meanwhile they may have moved time) runs at this instant; a
+    // quit request stops the pump (the timers behind it stay due), as it stops a loop.
+    if (!workHere(d.now.load()) || !plat::ProcessPendingMessages()) break;
   }
   const Ticks timer = nextTimerHere();
   {

@@ -197,6 +197,25 @@ TEST_F(VirtualClockStepsTest, WhatAThreadTheDriverWokeLeavesItRunsBeforeTimeMove
   EXPECT_EQ(answeredAt.load(), t0_ + 10);
 }
 
+TEST_F(VirtualClockStepsTest, AQuitWaitingOnTheDriverStopsItsPumpsButNotTheAdvance) {
+  // A quit request comes before due timers in a pump, so the timer stays due behind it.
+  HWND w = AllocateHWnd([](TMessage&) {});
+  ASSERT_TRUE(SetTimer(w, 1, 10));
+  std::atomic<Ticks> lastPass{0};
+  Poller poller([&](Ticks t) { lastPass = t; });
+  PostQuitMessage(5);
+  clock_->advance(50);
+  EXPECT_EQ(ticks(), t0_ + 50);
+  EXPECT_EQ(lastPass.load(), t0_ + 50);
+  poller.stop(*clock_);
+  KillTimer(w, 1);
+  DeallocateHWnd(w);
+  MSG m{};
+  ASSERT_TRUE(PeekMessage(&m, 0, 0, 0, PM_REMOVE));
+  EXPECT_EQ(m.message, UINT(WM_QUIT));
+  EXPECT_EQ(m.wParam, WPARAM(5));
+}
+
 TEST_F(VirtualClockStepsTest, TimeStandsStillWhileAnotherThreadWorks) {
   HANDLE wake = CreateEvent(nullptr, FALSE, FALSE, nullptr);
   std::atomic<bool> stopWorker{false};
