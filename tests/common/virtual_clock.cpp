@@ -25,10 +25,24 @@ Ticks nextTimerHere() {
   return q ? q->timers.nextDue() : kNever;
 }
 
-// Lets every thread but the driver fall quiet.
-void settleOthers(DWORD driver) {
+// Has the calling thread's queue a message or a due timer its pump would run at `now`?
+bool workHere(Ticks now) {
+  detail::MessageQueue* q = detail::currentQueueIfAny();
+  return q && (q->inputWaiting().load() || q->timers.nextDue() <= now);
+}
+
+// Lets every thread but the driver fall quiet. With a target (inside advanceTo) the others may
+// move time meanwhile, up to the target, while the driver's queue has nothing to do.
+void settleOthers(const plat::Clock* clock, DWORD driver, Ticks target = kNever) {
   std::unique_lock lk(detail::activityMutex());
-  detail::waitUntilQuiet(lk, driver);
+  detail::MessageQueue* q = detail::currentQueueIfAny();
+  if (target == kNever || !q) {
+    detail::waitUntilQuiet(lk, driver);
+    return;
+  }
+  const detail::DriverSettling settling{clock, target, q->timers.nextDue(), &q->inputWaiting(),
+                                        &q->lastPump};
+  detail::waitUntilQuiet(lk, driver, &settling);
 }
 
 }  // namespace
@@ -42,6 +56,21 @@ struct VirtualClock::Impl {
   void stepTo(const plat::Clock* self, Ticks t) {
     if (t > now.load()) now.store(t);
     detail::wakeDueWaiters(self, now.load());
+  }
+
+  // May thread `self`, about to block until `deadline`, move time there itself (under
+  // activityMutex)? Only while the driver settles in an advance that reaches the deadline, and
+  // only when the driver's step would do the same: no other thread works, nothing is in flight,
+  // the deadline is the earliest of the clock (every waiter's and the driver's timers), and the
+  // driver's queue has nothing it would run at this instant.
+  const detail::DriverSettling* mayStepAlone(const plat::Clock* clock, DWORD self, DWORD driver,
+                                             Ticks deadline) const {
+    const detail::DriverSettling* s = detail::driverSettling();
+    if (!s || s->clock != clock || deadline > s->target) return nullptr;
+    const Ticks t = now.load();
+    if (s->queueInput->load() || s->queueTimer <= t) return nullptr;
+    if (detail::peerRequestsInFlight() || !detail::othersQuiet(self, driver)) return nullptr;
+    return std::min(s->queueTimer, detail::nextWaiterDeadline(clock, t)) == deadline ? s : nullptr;
   }
 };
 
@@ -90,6 +119,17 @@ bool VirtualClock::waitUntil(std::unique_lock<std::mutex>& lk, std::condition_va
         continue;
       }
     }
+    if (!driving) {
+      if (const detail::DriverSettling* s = d.mayStepAlone(this, self.tid, driver_, deadline)) {
+        // The driver would step here, wake the due waiters (this one among them) and pump its
+        // queue, finding nothing: do the same without handing over to it and back.
+        s->queueLastPump->store(d.now.load());
+        d.stepTo(this, deadline);
+        detail::noteTimeMovedWhileSettling();
+        am.unlock();
+        continue;
+      }
+    }
     self.blocked = true;
     if (!driving) detail::activityChanged();
     detail::WaitLocks both{lk, am};
@@ -117,10 +157,18 @@ DWORD VirtualClock::waitOutside(DWORD ms, const std::function<DWORD(DWORD)>& wai
 
 void VirtualClock::settle() { plat::ProcessPendingMessages(); }
 
-bool VirtualClock::advanceToNextDeadline(Ticks limit) {
+bool VirtualClock::advanceToNextDeadline(Ticks limit) { return stepOnce(limit, false); }
+
+bool VirtualClock::stepOnce(Ticks limit, bool othersMayStep) {
   Impl& d = *impl_;
+  const Ticks target = othersMayStep ? limit : kNever;
   settle();
-  settleOthers(driver_);
+  for (;;) {
+    settleOthers(this, driver_, target);
+    // What the others left here (meanwhile they may have moved time) runs at this instant; a
+    // quit request stops the pump (the timers behind it stay due), as it stops a loop.
+    if (!workHere(d.now.load()) || !plat::ProcessPendingMessages()) break;
+  }
   const Ticks timer = nextTimerHere();
   {
     std::lock_guard lk(detail::activityMutex());
@@ -129,19 +177,19 @@ bool VirtualClock::advanceToNextDeadline(Ticks limit) {
     if (next == kNever || next > limit) return false;
     d.stepTo(this, next);
   }
-  settleOthers(driver_);
+  settleOthers(this, driver_, target);
   settle();
   return true;
 }
 
 void VirtualClock::advanceTo(Ticks target) {
-  while (advanceToNextDeadline(target)) {
+  while (stepOnce(target, true)) {
   }
   {
     std::lock_guard lk(detail::activityMutex());
     impl_->stepTo(this, target);
   }
-  settleOthers(driver_);
+  settleOthers(this, driver_);
   settle();
 }
 

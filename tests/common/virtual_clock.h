@@ -6,7 +6,7 @@
 //
 // Rules:
 //  - Its "driving thread" (the thread that made it, normally the main thread) moves time; other
-//    threads only wait on it.
+//    threads wait on it (and may take a step of an advance for it, below).
 //  - Time moves only when every other thread plat knows is blocked in a wait of the clock (or in
 //    plat's own I/O with no input for it, or has ended) and no request to another process is on
 //    its way. A thread woken for any reason (by time, a post, a send, an event) is at work until
@@ -16,8 +16,17 @@
 //    broker gone), however long the peer takes in real time.
 //  - advance(d) steps deadline by deadline (timers of the driving thread's queue, every waiter's
 //    deadline), at each step waking the waiters that are due, letting the process's threads fall
-//    quiet, then pumping the driving thread's queue until idle. It does not wait for other
-//    processes: a test whose peer is another process moves time past a hung peer this way.
+//    quiet, then pumping the driving thread's queue until idle; what the others leave in that
+//    queue as they fall quiet (a post, a send, a timer come due) is pumped before the next step.
+//    It does not wait for other processes: a test whose peer is another process moves time past
+//    a hung peer this way.
+//  - While advance waits for the others to fall quiet, the last thread at work that is about to
+//    block until the clock's earliest deadline (within the advance) takes that step itself,
+//    without waking the driver, when the driver would have nothing to do at this instant: no
+//    posted or sent message waits in its queue and none of its timers is due. The step is
+//    the driver's own (the due waiters are woken; its queue counts as pumped), so a thread that
+//    polls every millisecond costs no hand-over per millisecond. advanceToNextDeadline takes one
+//    step only; the driving thread's own waits are unchanged.
 //  - A wait or Sleep on the driving thread that is not satisfied moves time itself, to the next
 //    deadline, as soon as the process is quiet: Sleep(2000) on the GUI thread costs 2 s of
 //    virtual time and no real time, and a nested loop waiting for a timer gets its ticks.
@@ -55,6 +64,10 @@ class VirtualClock final : public plat::Clock {
   struct Impl;  // opaque
 
  private:
+  // One step of advanceToNextDeadline; with othersMayStep (advanceTo) the other threads may move
+  // time on up to `limit` while the driver waits for them to fall quiet.
+  bool stepOnce(plat::Ticks limit, bool othersMayStep);
+
   std::unique_ptr<Impl> impl_;
   DWORD driver_;
 };

@@ -22,6 +22,8 @@ struct Registry {
   int settling = 0;  // the driver waits in waitUntilQuiet
   int localInFlight = 0;
   std::condition_variable settled;
+  const DriverSettling* settlingWindow = nullptr;  // the driver's, while it settles in an advance
+  uint64_t movesWhileSettling = 0;
 };
 Registry& registry() {
   static Registry* r = new Registry;  // outlives thread-exit handlers at process end
@@ -75,11 +77,12 @@ void clearTimeDriver(DWORD tid) {
   if (registry().driver == tid) registry().driver = 0;
 }
 
-bool othersQuiet(DWORD self) {
+bool othersQuiet(DWORD self, DWORD also) {
   Registry& r = registry();
   if (r.localInFlight > 0) return false;
-  return std::all_of(r.threads.begin(), r.threads.end(),
-                     [&](const ThreadActivity* a) { return a->tid == self || isWaiting(*a); });
+  return std::all_of(r.threads.begin(), r.threads.end(), [&](const ThreadActivity* a) {
+    return a->tid == self || (also && a->tid == also) || isWaiting(*a);
+  });
 }
 
 bool peerRequestsInFlight() { return registry().peerRequests > 0; }
@@ -95,18 +98,25 @@ void activityChanged() {
   if (driverWaits && r.peerRequests == 0) d->cv->notify_all();
 }
 
-void waitUntilQuiet(std::unique_lock<std::mutex>& lk, DWORD self) {
+void waitUntilQuiet(std::unique_lock<std::mutex>& lk, DWORD self,
+                    const DriverSettling* settling) {
   Registry& r = registry();
   ++r.settling;
-  const auto reportAt = RealTime::now() + std::chrono::seconds(20);
+  if (settling && self == r.driver) r.settlingWindow = settling;
+  auto reportAt = RealTime::now() + std::chrono::seconds(20);
+  uint64_t moves = r.movesWhileSettling;
   bool reported = false;
   while (!othersQuiet(self)) {
     if (reported) {
       r.settled.wait(lk);
       continue;
     }
+    if (r.movesWhileSettling != moves) {  // time moved: the threads are not stuck
+      moves = r.movesWhileSettling;
+      reportAt = RealTime::now() + std::chrono::seconds(20);
+    }
     if (r.settled.wait_until(lk, reportAt) == std::cv_status::timeout &&
-        RealTime::now() >= reportAt) {
+        RealTime::now() >= reportAt && r.movesWhileSettling == moves) {
       // A thread that never waits on the clock keeps virtual time still: name it once.
       reported = true;
       for (const ThreadActivity* a : r.threads)
@@ -114,8 +124,13 @@ void waitUntilQuiet(std::unique_lock<std::mutex>& lk, DWORD self) {
           std::fprintf(stderr, "virtual clock: thread %u has been at work for 20 s\n", a->tid);
     }
   }
+  if (r.settlingWindow == settling) r.settlingWindow = nullptr;
   --r.settling;
 }
+
+const DriverSettling* driverSettling() { return registry().settlingWindow; }
+
+void noteTimeMovedWhileSettling() { ++registry().movesWhileSettling; }
 
 void wakeWaitersLocked(std::condition_variable_any& cv) {
   for (ThreadActivity* a : registry().threads) {

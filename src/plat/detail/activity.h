@@ -4,6 +4,7 @@
 // requests to other processes still unanswered. The virtual clock moves time only when nothing
 // is at work. Internal to plat; any thread. Nothing here calls user code, and activityMutex() is
 // the innermost lock: taken after kernelMutex and after any lock a clock wait is given.
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <mutex>
@@ -41,14 +42,34 @@ void removeThreadActivity(ThreadActivity& a);
 void setTimeDriver(DWORD tid);
 void clearTimeDriver(DWORD tid);  // when it is still tid
 
-// Does no thread of the process work but `self` (under activityMutex)?
-bool othersQuiet(DWORD self);
+// Does no thread of the process work but `self` (and `also`, when given) (under activityMutex)?
+bool othersQuiet(DWORD self, DWORD also = 0);
 // Is a request to another process still unanswered (under activityMutex)?
 bool peerRequestsInFlight();
 // Tells whoever waits for the process to fall quiet that it may have (under activityMutex).
 void activityChanged();
-// The virtual clock's settling: blocks until othersQuiet(self) (lk holds activityMutex).
-void waitUntilQuiet(std::unique_lock<std::mutex>& lk, DWORD self);
+// What the driving thread leaves to the others while it settles inside an advance of `clock` to
+// `target`: it is blocked and does nothing but wait for the process to fall quiet, so a thread
+// that is about to block on that clock may move its time itself (see the virtual clock) as long
+// as the driver would have nothing to do at the instants passed. The pointers are the driver's
+// own queue's (it cannot change or go while the driver waits); null when it has none.
+struct DriverSettling {
+  const Clock* clock = nullptr;
+  Ticks target = 0;
+  Ticks queueTimer = kNever;                       // its queue's earliest timer
+  const std::atomic<bool>* queueInput = nullptr;   // a posted or sent message waits
+  std::atomic<Ticks>* queueLastPump = nullptr;     // when the queue was last pumped
+};
+
+// The virtual clock's settling: blocks until othersQuiet(self) (lk holds activityMutex). With
+// `settling` the others may move time meanwhile (driverSettling() gives it to them).
+void waitUntilQuiet(std::unique_lock<std::mutex>& lk, DWORD self,
+                    const DriverSettling* settling = nullptr);
+// The settling the driver is in, or null (under activityMutex).
+const DriverSettling* driverSettling();
+// A thread other than the driver moved time while the driver settled (under activityMutex): the
+// driver's "at work for 20 s" report counts from here.
+void noteTimeMovedWhileSettling();
 
 // Marks the waiters of `cv` woken and notifies it (under activityMutex).
 void wakeWaitersLocked(std::condition_variable_any& cv);

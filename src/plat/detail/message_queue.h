@@ -137,7 +137,7 @@ bool joinDesktop();
 // The hung test of SMTO_ABORTIFHUNG: the thread has not pumped for kHungAfterMs and does not
 // wait in a pump. Under the lock.
 inline bool queueLooksHung(const MessageQueue& q, Ticks now) {
-  return q.pumpWaiters == 0 && now - std::min(now, q.lastPump) >= kHungAfterMs;
+  return q.pumpWaiters == 0 && now - std::min(now, q.lastPump.load()) >= kHungAfterMs;
 }
 
 // Number of sent messages waiting in a thread's queue (tests and diagnostics).

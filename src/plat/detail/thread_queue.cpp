@@ -13,6 +13,7 @@ MessageQueue::PostStatus MessageQueue::post(const MSG& m, bool carriesRef, bool 
   if (closed_) return PostStatus::Closed;
   if (withinQuota && posted_.size() >= kPostedQuota) return PostStatus::Full;
   posted_.push_back(PostedMessage{m, carriesRef});
+  publishInput();
   notifyThread(*owner_);  // its waits re-check their conditions
   return PostStatus::Posted;
 }
@@ -20,11 +21,13 @@ MessageQueue::PostStatus MessageQueue::post(const MSG& m, bool carriesRef, bool 
 void MessageQueue::postQuit(int exitCode) {
   quit_ = true;
   quitCode_ = exitCode;
+  publishInput();
 }
 
 bool MessageQueue::queueSent(SentPtr send) {
   if (closed_) return false;
   sent_.push_back(std::move(send));
+  publishInput();
   wakeThread(*owner_);
   return true;
 }
@@ -38,12 +41,16 @@ bool MessageQueue::take(const MessageFilter& filter, bool remove, Ticks now, MSG
     if (remove) {
       if (it->carriesRef) takenWithRef_ = it->msg;
       posted_.erase(it);  // the handler owns a carried reference from here
+      publishInput();
     }
     return true;
   }
   if (quit_) {
     *out = MSG{0, WM_QUIT, WPARAM(quitCode_), 0, DWORD(now)};
-    if (remove) quit_ = false;
+    if (remove) {
+      quit_ = false;
+      publishInput();
+    }
     return true;
   }
   return timers.takeDue(filter, now, remove, out);
@@ -69,6 +76,7 @@ std::exception_ptr MessageQueue::serveOneSent(Lock& lk) {
   HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   SentPtr rec = std::move(sent_.front());
   sent_.pop_front();
+  publishInput();
   const MSG m = rec->msg;
   lk.unlock();
   LRESULT result = 0;
@@ -99,6 +107,7 @@ void MessageQueue::purgePostedFor(HWND h, std::vector<IInterface*>& refs) {
     if (p.carriesRef && p.msg.lParam) refs.push_back(reinterpret_cast<IInterface*>(p.msg.lParam));
     return true;
   });
+  publishInput();
 }
 
 void MessageQueue::close() {
@@ -111,6 +120,7 @@ void MessageQueue::close() {
     if (s->answered) s->answered(false, 0);
   }
   sent_.clear();
+  publishInput();
 }
 
 void MessageQueue::drop(std::vector<IInterface*>& refs) {
@@ -118,6 +128,7 @@ void MessageQueue::drop(std::vector<IInterface*>& refs) {
   for (auto& p : posted_)
     if (p.carriesRef && p.msg.lParam) refs.push_back(reinterpret_cast<IInterface*>(p.msg.lParam));
   posted_.clear();
+  publishInput();
   timers.clear();
 }
 

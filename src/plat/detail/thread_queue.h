@@ -5,6 +5,7 @@
 // any thread may ask closed(), hasSent() and sentCount(). Everything here runs under kernelMutex();
 // serveOneSent releases it while the window procedure runs and never calls out otherwise. Internal
 // to plat.
+#include <atomic>
 #include <deque>
 #include <exception>
 #include <functional>
@@ -76,6 +77,9 @@ class MessageQueue {
   bool take(const MessageFilter& filter, bool remove, Ticks now, MSG* out);
   bool hasPosted(const MessageFilter& filter) const;  // a quit request counts
   bool hasSent() const { return !sent_.empty(); }
+  // Whether a posted or sent message waits (timers and a quit request aside: a pump runs nothing
+  // for those), readable by any thread without the lock: the virtual clock asks it.
+  const std::atomic<bool>& inputWaiting() const { return inputWaiting_; }
   size_t sentCount() const { return sent_.size(); }
   // The kinds of input waiting (QS_*); due timers only when `now` is given.
   DWORD inputKinds(Ticks now = 0) const;
@@ -97,7 +101,9 @@ class MessageQueue {
 
   TimerSet timers;
   int pumpWaiters = 0;  // waits in progress that serve sent messages
-  Ticks lastPump = 0;   // clock ticks of the last pump call
+  // Clock ticks of the last pump call; written under the lock by the owner, and by the virtual
+  // clock for an owner that would have pumped while time moved without it (any thread reads).
+  std::atomic<Ticks> lastPump{0};
   // A sent message was served since the last WaitMessage: the next one returns at once, so a
   // loop re-checks its end whichever pump ran the handler.
   bool servedSinceWait = false;
@@ -108,6 +114,9 @@ class MessageQueue {
     bool carriesRef = false;
   };
 
+  // After every change of posted_, quit_ or sent_.
+  void publishInput() { inputWaiting_.store(!posted_.empty() || !sent_.empty()); }
+
   ThreadData* owner_;
   ThreadChecker ownerThread_;  // owner_->tid: the queue may be made by a thread posting to it
   std::deque<SentPtr> sent_;
@@ -116,6 +125,7 @@ class MessageQueue {
   int quitCode_ = 0;
   bool closed_ = false;
   std::optional<MSG> takenWithRef_;
+  std::atomic<bool> inputWaiting_{false};
 };
 
 }  // namespace plat::detail
