@@ -31,6 +31,7 @@
 #include "foundation/system/global_initialization_poll.h"
 #include "foundation/telepresence/authorization_answers.h"
 #include "foundation/telepresence/telepresence_services.h"
+#include "headset/emotiv_calibrate_gyro_helper.h"
 #include "plat/files.h"
 #include "requests/request_step_subscribers.h"
 #include "rtl/sysutils.h"
@@ -88,6 +89,8 @@ class RemlinkForms : public skypetest::StandinLinkTest {
     FreeAndNil(miniNav_);
     FreeAndNil(main_);
     FreeAndNil(datam_);
+    // The headset objects the driving screen's start-up made.
+    finalizeGlobalEmotivObjects();
     finalizeGlobalInitializationObject();
     vcl::resetApplication();
     applicationClosing = false;

@@ -10,6 +10,7 @@
 #include "foundation/messaging/application_closing.h"
 #include "foundation/settings/app_settings.h"
 #include "foundation/settings/command_line_args.h"
+#include "headset/emotiv_calibrate_gyro_helper.h"
 #include "plat/files.h"
 #include "requests/request_table.h"
 #include "requests/support/rqs_test_helpers.h"
@@ -91,6 +92,8 @@ ClientEnd::~ClientEnd() {
   FreeAndNil(logic);
   FreeAndNil(main);
   FreeAndNil(datam);
+  // The headset objects the driving screen's start-up made.
+  finalizeGlobalEmotivObjects();
   finalizeGlobalInitializationObject();
   vcl::resetApplication();
   applicationClosing = false;
