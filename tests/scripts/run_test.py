@@ -326,6 +326,24 @@ class ScriptsRun(unittest.TestCase):
         self.assertEqual((read(users), read(servers)), kept)
         self.stop(again)
 
+    def test_the_remote_user_wears_the_headset_stand_in_when_asked(self):
+        run = self.start("--client", "--headset")
+        self.wait_ready(run)
+        line = run.value("run: remlink: the remote user wears the headset stand-in (")
+        self.assertIsNotNone(line, run.output())
+        journal = line.rsplit("its journal: ", 1)[1]
+        # The driving screen puts the headset on once the client is up: the engine connects and
+        # plays the script's user.
+        deadline = time.monotonic() + 60
+        text = b""
+        while time.monotonic() < deadline:
+            text = read(journal) if os.path.exists(journal) else b""
+            if b"EE_EngineConnect() = 0" in text:
+                break
+            time.sleep(0.2)
+        self.assertIn(b"EE_EngineConnect() = 0", text)
+        self.stop(run)
+
     def test_drives_the_robot_it_is_given(self):
         # A robot of the test's own, on a port and login the run does not choose.
         # The password is 8-bit (Windows-1252), as the system's texts are.
@@ -409,10 +427,11 @@ class ScriptsRun(unittest.TestCase):
         self.assertEqual(h.returncode, 0)
         for option in ("--settings", "--build", "--no-build", "--robot", "--robot-user",
                        "--robot-password", "--robot-rtsp-port", "--account", "--client",
-                       "--client-account"):
+                       "--client-account", "--headset"):
             self.assertIn(option, h.stdout)
         for bad in (["--robot=nohost"], ["--robot=127.0.0.1:80"], ["--robot-user=a"],
-                    ["--client-account=pilot"], ["--client", "--client-account=HubRobot"]):
+                    ["--client-account=pilot"], ["--client", "--client-account=HubRobot"],
+                    ["--headset"]):
             r = subprocess.run([sys.executable, RUN, "--settings=" + self.root, "--no-build"] +
                                bad, capture_output=True, text=True)
             self.assertEqual(r.returncode, 2, bad)
