@@ -336,6 +336,9 @@ void TEmoLinkWorkerThread::serveOne(int request) {
 }
 
 void TEmoLinkWorkerThread::newUser(const std::string& name) {
+  // A name that cannot be a profile file is refused here, on the caller's thread, not by the
+  // worker when it serves the request (which would end it).
+  userProfileFileName(name);
   storeRequest(wtrNewUser, newUserName_, name, "newUser");
 }
 
@@ -387,6 +390,7 @@ void TEmoLinkWorkerThread::loadUserProfile(const std::string& name) {
 }
 
 void TEmoLinkWorkerThread::saveUserProfileAs(const std::string& name) {
+  userProfileFileName(name);  // refused on the caller's thread, as for newUser
   storeRequest(wtrSaveUserProfileAs, saveAsName_, name, "saveUserProfileAs");
 }
 

@@ -484,4 +484,19 @@ TEST_F(HeadsetPublisherTest, RequestsWaitingTogetherAreServedInTheFixedOrder) {
                         "Executing doSetExpressivThreshold."}));
 }
 
+TEST_F(HeadsetPublisherTest, AProfileNameThatIsNoProfileFileIsRefusedAndTheWorkerGoesOn) {
+  folder.script("user-added user=0");
+  startWorker();
+  const std::string refused =
+      "(forceFileExtension) The filename already has a file extension and it is not: emu";
+  EXPECT_EQ(raisedMessage([&] { publisher->newUser("bob.v2"); }), refused);
+  EXPECT_EQ(raisedMessage([&] { publisher->saveUserProfileAs("carol.old"); }), refused);
+  EXPECT_EQ(publisher->getWorkerThread()->getRequests(), 0);
+  // The worker still serves: a name with the extension is taken.
+  publisher->newUser("bob.v2.emu");
+  clock_->advance(20);
+  EXPECT_TRUE(FileExists(userProfileFileName("bob.v2.emu")));
+  EXPECT_TRUE(errors.empty());
+}
+
 }  // namespace
