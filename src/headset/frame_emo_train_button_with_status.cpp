@@ -23,8 +23,13 @@ TframeEmoTrainButtonWithStatus::TframeEmoTrainButtonWithStatus(TComponent* AOwne
   SetMessageHandler(WM_FRAMESTARTUP, &TframeEmoTrainButtonWithStatus::WMInitialize);
 }
 
-TframeEmoTrainButtonWithStatus::~TframeEmoTrainButtonWithStatus() {
+TframeEmoTrainButtonWithStatus::~TframeEmoTrainButtonWithStatus() = default;
+
+void TframeEmoTrainButtonWithStatus::DestroyContents() {
+  // The countdown stops before the components the frame owns go (the timer among them).
   if (timCountdownTimerForTraining) timCountdownTimerForTraining->stopTimer();
+  timCountdownTimerForTraining = nullptr;
+  TFrame::DestroyContents();
 }
 
 void TframeEmoTrainButtonWithStatus::makeComponents() {
@@ -163,7 +168,7 @@ void TframeEmoTrainButtonWithStatus::setStatusText(const std::string& text) {
 }
 
 void TframeEmoTrainButtonWithStatus::notifyShutdown() {
-  timCountdownTimerForTraining->stopTimer();
+  if (timCountdownTimerForTraining) timCountdownTimerForTraining->stopTimer();
   emoComp->setActive(false);
 }
 

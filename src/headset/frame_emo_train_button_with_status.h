@@ -36,6 +36,7 @@ class TframeEmoTrainButtonWithStatus : public TFrame, public virtual IShutdownNo
   RTL_CLASS_NAME(TframeEmoTrainButtonWithStatus, TFrame)
   explicit TframeEmoTrainButtonWithStatus(TComponent* AOwner);
   ~TframeEmoTrainButtonWithStatus() override;
+  void DestroyContents() override;
 
   // --- design-time components ---
   TStartStopBitBtn* cmdTrain;

@@ -35,6 +35,18 @@
 
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitizedBuild = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kSanitizedBuild = true;
+#else
+constexpr bool kSanitizedBuild = false;
+#endif
+#else
+constexpr bool kSanitizedBuild = false;
+#endif
+
 constexpr UINT kPictureMessage = WM_APP + 1;  // wParam: the picture's number
 constexpr UINT kProbeMessage = WM_APP + 2;
 constexpr int kPictures = 90;              // three seconds of camera
@@ -212,8 +224,12 @@ TEST_F(PictureRateTest, ACameraAt30ASecondReachesASlowerPageNewestFirstAndTheLoo
               " %lld pictures sent, %lld skipped\n",
               sorted.size(), (unsigned long long)p50, (unsigned long long)p95,
               (unsigned long long)worst, (long long)sent, (long long)skipped);
-  EXPECT_LT(p95, kBudgetMs);
-  EXPECT_LT(worst, plat::Ticks(1000));
+  // The loop's real-time budget holds for the program as built; a sanitizer's instrumentation
+  // slows every copy of a picture several times over, so those builds check the counts only.
+  if (!kSanitizedBuild) {
+    EXPECT_LT(p95, kBudgetMs);
+    EXPECT_LT(worst, plat::Ticks(1000));
+  }
 }
 
 }  // namespace
