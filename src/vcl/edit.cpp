@@ -43,16 +43,32 @@ void TCustomEdit::textChangedNotify() {
 void TCustomEdit::beginTextUpdate() {
   if (updating_++ == 0) {
     pendingChange_ = false;
-    updateStartText_ = GetText();
+    updateStartLength_ = storedLength();
+    updateJournal_.clear();
   }
 }
 
 void TCustomEdit::endTextUpdate() {
   if (updating_ == 0 || --updating_ > 0) return;
-  bool changed = pendingChange_ && GetText() != updateStartText_;
+  bool changed = pendingChange_ && changedSinceUpdateBegan();
   pendingChange_ = false;
-  updateStartText_.clear();
+  updateJournal_.clear();
   if (changed) textChangedNotify();
+}
+
+void TCustomEdit::journal(int start, std::string removed, int inserted) {
+  if (updating_ > 0) updateJournal_.push_back({start, std::move(removed), inserted});
+}
+
+bool TCustomEdit::changedSinceUpdateBegan() const {
+  // Another length is another text; only the same length needs the text of before, undone
+  // from the changes made since.
+  if (storedLength() != updateStartLength_) return true;
+  const std::string now = GetText();
+  std::string before = now;
+  for (auto e = updateJournal_.rbegin(); e != updateJournal_.rend(); ++e)
+    before.replace(size_t(e->start), size_t(e->inserted), e->removed);
+  return before != now;
 }
 
 void TCustomEdit::Change() {
@@ -65,7 +81,9 @@ void TCustomEdit::assignText(std::string_view s, bool byUser) {
     t.resize(size_t(maxLength_));
     if (!t.empty() && t.back() == '\r' && isMultiLine()) t.pop_back();
   }
-  if (t == GetText()) return;
+  std::string now = GetText();
+  if (t == now) return;
+  journal(0, std::move(now), int(t.size()));
   storedAssign(t);
   if (byUser) {
     modified_ = true;
@@ -91,10 +109,12 @@ bool TCustomEdit::replaceRange(int start, int len, std::string_view s, bool byUs
       if (!t.empty() && t.back() == '\r' && isMultiLine()) t.pop_back();
     }
   }
-  if (storedRange(start, len) == t) {
+  std::string replaced = storedRange(start, len);
+  if (replaced == t) {
     setSelection(start + int(t.size()), 0);
     return false;
   }
+  journal(start, std::move(replaced), int(t.size()));
   storedReplace(start, len, t);
   selStart_ = start + int(t.size());
   selLength_ = 0;
@@ -137,6 +157,7 @@ void TCustomEdit::SetCharCase(TEditCharCase v) {
   std::string now = GetText();
   std::string t = adjustInput(now);
   if (t != now) {
+    journal(0, now, int(t.size()));
     storedAssign(t);  // same length: the selection stays
     textChangedNotify();
   }
