@@ -83,8 +83,8 @@ void TCustomEdit::assignText(std::string_view s, bool byUser) {
   }
   std::string now = GetText();
   if (t == now) return;
-  journal(0, std::move(now), int(t.size()));
-  storedAssign(t);
+  storedAssign(t);  // a rich edit may take in a document: the stored text can be another
+  journal(0, std::move(now), storedLength());
   if (byUser) {
     modified_ = true;
     selStart_ = int(t.size());
@@ -114,8 +114,8 @@ bool TCustomEdit::replaceRange(int start, int len, std::string_view s, bool byUs
     setSelection(start + int(t.size()), 0);
     return false;
   }
-  journal(start, std::move(replaced), int(t.size()));
   storedReplace(start, len, t);
+  journal(start, std::move(replaced), storedLength() - (total - len));
   selStart_ = start + int(t.size());
   selLength_ = 0;
   if (byUser) modified_ = true;
@@ -157,8 +157,8 @@ void TCustomEdit::SetCharCase(TEditCharCase v) {
   std::string now = GetText();
   std::string t = adjustInput(now);
   if (t != now) {
-    journal(0, now, int(t.size()));
     storedAssign(t);  // same length: the selection stays
+    journal(0, now, storedLength());
     textChangedNotify();
   }
 }
