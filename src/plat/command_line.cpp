@@ -70,7 +70,9 @@ std::string joinCommandLine(const std::vector<std::string>& args) {
   return out;
 }
 
-std::vector<std::string> processArguments() {
+namespace {
+
+std::vector<std::string> readProcessArguments() {
   std::vector<std::string> args;
   std::ifstream in("/proc/self/cmdline", std::ios::binary);
   std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -82,6 +84,14 @@ std::vector<std::string> processArguments() {
     start = end + 1;
   }
   if (!args.empty()) args.erase(args.begin());
+  return args;
+}
+
+}  // namespace
+
+std::vector<std::string> processArguments() {
+  // A process's arguments stay what they were at its start: read once.
+  static const std::vector<std::string> args = readProcessArguments();
   return args;
 }
 

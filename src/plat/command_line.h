@@ -28,7 +28,8 @@ std::string quoteArgument(std::string_view arg);
 // The quoted arguments joined by single blanks.
 std::string joinCommandLine(const std::vector<std::string>& args);
 
-// The running program's own arguments as the system gave them, without the program itself.
+// The running program's own arguments as the system gave them at its start, without the program
+// itself (read once).
 std::vector<std::string> processArguments();
 
 }  // namespace plat

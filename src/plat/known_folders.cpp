@@ -136,9 +136,13 @@ std::string GetSpecialFolderPath(int csidl, bool create) {
 }
 
 std::string exeName() {
-  char buf[PATH_MAX + 1];
-  ssize_t n = ::readlink("/proc/self/exe", buf, PATH_MAX);
-  return n > 0 ? std::string(buf, size_t(n)) : std::string();
+  // The program file of a running process does not change: read once.
+  static const std::string name = [] {
+    char buf[PATH_MAX + 1];
+    ssize_t n = ::readlink("/proc/self/exe", buf, PATH_MAX);
+    return n > 0 ? std::string(buf, size_t(n)) : std::string();
+  }();
+  return name;
 }
 
 std::string exeFolder() {

@@ -43,7 +43,8 @@ namespace plat {
 // could not be made).
 std::string GetSpecialFolderPath(int csidl, bool create);
 
-// Full path of the program file (from /proc/self/exe); the system's exeName / ParamStr(0).
+// Full path of the program file (from /proc/self/exe, read once); the system's exeName /
+// ParamStr(0).
 std::string exeName();
 // Folder of the program file.
 std::string exeFolder();

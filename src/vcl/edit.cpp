@@ -43,16 +43,32 @@ void TCustomEdit::textChangedNotify() {
 void TCustomEdit::beginTextUpdate() {
   if (updating_++ == 0) {
     pendingChange_ = false;
-    updateStartText_ = GetText();
+    updateStartLength_ = storedLength();
+    updateJournal_.clear();
   }
 }
 
 void TCustomEdit::endTextUpdate() {
   if (updating_ == 0 || --updating_ > 0) return;
-  bool changed = pendingChange_ && GetText() != updateStartText_;
+  bool changed = pendingChange_ && changedSinceUpdateBegan();
   pendingChange_ = false;
-  updateStartText_.clear();
+  updateJournal_.clear();
   if (changed) textChangedNotify();
+}
+
+void TCustomEdit::journal(int start, std::string removed, int inserted) {
+  if (updating_ > 0) updateJournal_.push_back({start, std::move(removed), inserted});
+}
+
+bool TCustomEdit::changedSinceUpdateBegan() const {
+  // Another length is another text; only the same length needs the text of before, undone
+  // from the changes made since.
+  if (storedLength() != updateStartLength_) return true;
+  const std::string now = GetText();
+  std::string before = now;
+  for (auto e = updateJournal_.rbegin(); e != updateJournal_.rend(); ++e)
+    before.replace(size_t(e->start), size_t(e->inserted), e->removed);
+  return before != now;
 }
 
 void TCustomEdit::Change() {
@@ -65,8 +81,10 @@ void TCustomEdit::assignText(std::string_view s, bool byUser) {
     t.resize(size_t(maxLength_));
     if (!t.empty() && t.back() == '\r' && isMultiLine()) t.pop_back();
   }
-  if (t == GetText()) return;
-  storedAssign(t);
+  std::string now = GetText();
+  if (t == now) return;
+  storedAssign(t);  // a rich edit may take in a document: the stored text can be another
+  journal(0, std::move(now), storedLength());
   if (byUser) {
     modified_ = true;
     selStart_ = int(t.size());
@@ -91,11 +109,13 @@ bool TCustomEdit::replaceRange(int start, int len, std::string_view s, bool byUs
       if (!t.empty() && t.back() == '\r' && isMultiLine()) t.pop_back();
     }
   }
-  if (storedRange(start, len) == t) {
+  std::string replaced = storedRange(start, len);
+  if (replaced == t) {
     setSelection(start + int(t.size()), 0);
     return false;
   }
   storedReplace(start, len, t);
+  journal(start, std::move(replaced), storedLength() - (total - len));
   selStart_ = start + int(t.size());
   selLength_ = 0;
   if (byUser) modified_ = true;
@@ -138,6 +158,7 @@ void TCustomEdit::SetCharCase(TEditCharCase v) {
   std::string t = adjustInput(now);
   if (t != now) {
     storedAssign(t);  // same length: the selection stays
+    journal(0, now, storedLength());
     textChangedNotify();
   }
 }

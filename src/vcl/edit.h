@@ -118,9 +118,21 @@ class TCustomEdit : public TWinControl {
   TBorderStyle borderStyle_ = bsSingle;
   int selStart_ = 0;
   int selLength_ = 0;
+  // One change made while updates are open: [start, start + inserted) replaced removed. Kept so
+  // that endTextUpdate can tell whether the text came back to what it was without copying the
+  // whole text when the bracket opens.
+  struct TextEdit {
+    int start;
+    std::string removed;
+    int inserted;
+  };
+  void journal(int start, std::string removed, int inserted);
+  bool changedSinceUpdateBegan() const;
+
   int updating_ = 0;
   bool pendingChange_ = false;
-  std::string updateStartText_;
+  int updateStartLength_ = 0;
+  std::vector<TextEdit> updateJournal_;
 };
 
 class TEdit : public TCustomEdit {

@@ -101,14 +101,36 @@ const std::string& TCustomMemo::joined() const {
       joined_ += lines_[i].text;
     }
     joinedValid_ = true;
+    ++wholeTextJoins_;
   }
   return joined_;
 }
 
 std::string TCustomMemo::storedRange(int start, int len) const {
-  const std::string& t = joined();
-  if (start >= int(t.size())) return {};
-  return t.substr(size_t(start), size_t(len));
+  if (start >= totalLength_ || len <= 0) return {};
+  len = std::min(len, totalLength_ - start);
+  if (joinedValid_ || len == totalLength_) return joined().substr(size_t(start), size_t(len));
+  // A part: read from the lines it covers.
+  int line, col;
+  locate(start, line, col);
+  std::string out;
+  out.reserve(size_t(len));
+  if (col > int(lines_[size_t(line)].text.size())) col = int(lines_[size_t(line)].text.size());
+  // A start inside a CR LF (after its CR) begins with the LF.
+  const int atLine = lineStart(line) + col;
+  if (start > atLine) {
+    out += std::string_view("\r\n").substr(size_t(start - atLine));
+    ++line;
+    col = 0;
+  }
+  while (int(out.size()) < len && size_t(line) < lines_.size()) {
+    const std::string& text = lines_[size_t(line)].text;
+    out.append(text, size_t(col), size_t(len) - out.size());
+    if (int(out.size()) < len) out.append("\r\n", std::min<size_t>(2, size_t(len) - out.size()));
+    ++line;
+    col = 0;
+  }
+  return out;
 }
 
 void TCustomMemo::locate(int pos, int& line, int& col) const {
@@ -213,7 +235,7 @@ void TCustomMemo::storedReplace(int start, int len, std::string_view s) {
 void TCustomMemo::storedAssign(std::string_view s) {
   const uint16_t a = keepAttrs_ ? defaultAttr() : 0;
   std::vector<std::string_view> pieces = splitCrLf(s);
-  std::vector<Line> next(pieces.size());
+  std::deque<Line> next(pieces.size());
   for (size_t k = 0; k < pieces.size(); ++k) {
     next[k].text = std::string(pieces[k]);
     if (keepAttrs_) next[k].attrs.assign(pieces[k].size(), a);

@@ -2,6 +2,7 @@
 // Memos: multi-line edits whose text is also kept as lines (TMemoStrings), with caret
 // and scrolling by line. GUI thread only.
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -71,6 +72,9 @@ class TCustomMemo : public TCustomEdit {
   int LineLength(int Line) const;
   // Lines of the edit control: Lines->Count() plus an empty last line, at least 1.
   int LineCount() const { return int(lines_.size()); }
+  // How often the whole text has been joined from the lines (for tests: adding a line or
+  // dropping the first one reads only the lines it touches, never the whole text).
+  int64_t wholeTextJoins() const { return wholeTextJoins_; }
 
   int TopLine() const { return topLine_; }
   void SetTopLine(int v);
@@ -120,7 +124,9 @@ class TCustomMemo : public TCustomEdit {
   void locate(int pos, int& line, int& col) const;
   int lineStart(int line) const;
 
-  std::vector<Line> lines_;  // never empty: the text split at every CR LF
+  // Never empty: the text split at every CR LF. A deque: a log drops its first lines and adds
+  // at its end without moving the others.
+  std::deque<Line> lines_;
   bool keepAttrs_ = false;
 
  private:
@@ -130,6 +136,7 @@ class TCustomMemo : public TCustomEdit {
 
   mutable std::string joined_;
   mutable bool joinedValid_ = false;
+  mutable int64_t wholeTextJoins_ = 0;
 
   TMemoStrings linesView_;
   int totalLength_ = 0;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "common/raised.h"
@@ -117,6 +118,30 @@ TEST_F(NDEFrameTest, EachTabKeepsItsFirst2001LinesThenDropsTheOldestBeforeEachNe
     EXPECT_EQ(lines->Count(), 2001);
     EXPECT_EQ((*lines)[0], "line 3");
   }
+}
+
+TEST_F(NDEFrameTest, AFullLogAddsAndDropsLinesWithoutJoiningItsWholeText) {
+  for (int i = 1; i <= 2001; ++i) {
+    frame->addNormalMessage("line " + std::to_string(i));
+    frame->addErrorMessage("error \x80 " + std::to_string(i));
+  }
+  std::vector<std::string> reports;
+  frame->memoErrorMessages->OnPropertyChanged = [&](TControl&, const char* p) {
+    if (std::string(p) == "Text") reports.push_back(p);
+  };
+  const int64_t joins[] = {frame->memoMessages->wholeTextJoins(),
+                           frame->memoErrorMessages->wholeTextJoins()};
+  for (int i = 2002; i <= 2100; ++i) {
+    frame->addNormalMessage("line " + std::to_string(i));
+    frame->addErrorMessage("error \x80 " + std::to_string(i));
+  }
+  EXPECT_EQ(frame->memoMessages->wholeTextJoins(), joins[0]);
+  EXPECT_EQ(frame->memoErrorMessages->wholeTextJoins(), joins[1]);
+  EXPECT_EQ(reports.size(), 2u * 99);  // the oldest line dropped, the new one added
+  ASSERT_EQ(frame->memoErrorMessages->Lines()->Count(), 2001);
+  EXPECT_EQ((*frame->memoErrorMessages->Lines())[0], "error \x80 100");
+  EXPECT_EQ((*frame->memoErrorMessages->Lines())[2000], "error \x80 2100");
+  EXPECT_EQ(frame->memoMessages->Text().substr(0, 10), "line 100\r\n");
 }
 
 TEST_F(NDEFrameTest, DoAddLineChecksItsControlAndMaximum) {

@@ -500,6 +500,24 @@ TEST_F(RichEditTest, ARichTextDocumentIsReadIntoFormattedLinesUnlessPlainText) {
   EXPECT_EQ(re->GetText(), rtf);
 }
 
+TEST_F(RichEditTest, AnUpdateThatTakesInADocumentReportsOnlyANetChange) {
+  const std::string rtf = "{\\rtf1\\ansi\\pard Caf\\'e9\\par}";
+  re->SetText("x");
+  int texts = 0;
+  re->OnPropertyChanged = [&](TControl&, const char* p) { texts += std::string(p) == "Text"; };
+  re->Lines()->BeginUpdate();
+  re->SetText(rtf);  // the stored text is the document's, not its source
+  re->Lines()->Add("more");
+  re->SetText("x");
+  re->Lines()->EndUpdate();
+  EXPECT_EQ(texts, 0);
+  re->Lines()->BeginUpdate();
+  re->SetText(rtf);
+  re->Lines()->EndUpdate();
+  EXPECT_EQ(texts, 1);
+  EXPECT_EQ(re->GetText(), "Caf\xE9\r\n");
+}
+
 TEST_F(RichEditTest, ParagraphAttributesApplyToTheSelectedLines) {
   re->SetText("one\r\ntwo\r\nthree");
   re->SetSelStart(re->LineIndex(1) + 1);

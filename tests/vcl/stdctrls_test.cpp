@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -550,6 +551,56 @@ TEST_F(StdCtrlsTest, MemoLineChangesFireOnChangeAndUpdatesReportOnce) {
   m->Lines()->SetText("p\nq");
   EXPECT_EQ(changes, 2);
   EXPECT_EQ(m->Lines()->Count(), 2);
+}
+
+TEST_F(StdCtrlsTest, MemoUpdateReportsOnlyANetChangeOfTheText) {
+  auto* m = make<TMemo>();
+  m->SetText("ab\r\ncd\r\n");
+  int texts = 0;
+  m->OnPropertyChanged = [&](TControl&, const char* p) { texts += std::string(p) == "Text"; };
+  TStrings* lines = m->Lines();
+  const struct {
+    const char* what;
+    std::function<void()> edits;
+    int reports;
+    const char* text;
+  } cases[] = {
+      {"same length, other text", [&] { lines->Put(0, "xy"); }, 1, "xy\r\ncd\r\n"},
+      {"same length, changed back", [&] { lines->Put(0, "ab"); lines->Put(0, "xy"); }, 0,
+       "xy\r\ncd\r\n"},
+      {"swapped lines", [&] { lines->Put(0, "cd"); lines->Put(1, "xy"); }, 1, "cd\r\nxy\r\n"},
+      {"assigned and assigned back", [&] { m->SetText("other"); m->SetText("cd\r\nxy\r\n"); },
+       0, "cd\r\nxy\r\n"},
+      {"inserted, deleted", [&] { lines->Insert(1, "\x80\xff"); lines->Delete(1); }, 0,
+       "cd\r\nxy\r\n"},
+      {"another length", [&] { lines->Add("\x80"); }, 1, "cd\r\nxy\r\n\x80\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    texts = 0;
+    lines->BeginUpdate();
+    c.edits();
+    lines->EndUpdate();
+    EXPECT_EQ(texts, c.reports);
+    EXPECT_EQ(m->Text(), c.text);
+  }
+}
+
+TEST_F(StdCtrlsTest, MemoReadsAnyPartOfItsTextFromTheLinesItCovers) {
+  auto* m = make<TMemo>();
+  const std::string text = "ab\r\n\r\nc\x80" "d\r\ne";
+  for (int start = 0; start <= int(text.size()); ++start)
+    for (int len = 0; start + len <= int(text.size()) + 1; ++len) {
+      m->SetText("");
+      m->SetText(text);  // nothing joined since the change
+      const int64_t joins = m->wholeTextJoins();
+      m->SetSelStart(start);
+      m->SetSelLength(len);
+      const bool whole = start == 0 && m->SelLength() == int(text.size());
+      EXPECT_EQ(m->SelText(), text.substr(size_t(start), size_t(len))) << start << "+" << len;
+      EXPECT_EQ(m->wholeTextJoins(), joins + (whole ? 1 : 0)) << start << "+" << len;
+    }
+  EXPECT_EQ(m->Text(), text);
 }
 
 TEST_F(StdCtrlsTest, MemoCaretStaysInViewAndScrollsToTheEnd) {
