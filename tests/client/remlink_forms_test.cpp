@@ -316,13 +316,16 @@ TEST_F(RemlinkForms, AnswersArriveAsChatMessagesAndAreReadInArrivalOrder) {
       getGlobalChatMsgReceivedNotifyCollection().get());
   ASSERT_NE(queue, nullptr);
 
-  // A first message, from a stranger, holds the worker at its author query.
-  alice.fault("hold-reply match=GET%20CHATMESSAGE%208%20FROM_HANDLE count=1");
+  // A first message, from a stranger, holds the worker at its author query. The comm manager's
+  // own chat-message reader asks the same question of the same message, and which of the two
+  // asks first is up to the threads: both are held, so the worker is held whichever is first.
+  alice.fault("hold-reply match=GET%20CHATMESSAGE%208%20FROM_HANDLE count=2");
   EXPECT_EQ(alice.command("PEER-CHAT from=mallory text=hello"), "OK");  // 8
   ASSERT_TRUE(waitFor([&] {
+    int held = 0;
     for (const std::string& line : alice.journal())
-      if (line.find("hold-reply#1 held") != std::string::npos) return true;
-    return false;
+      if (line.find("hold-reply#1 held") != std::string::npos) ++held;
+    return held == 2;
   })) << logic_->memoErrors->Lines()->Text();
   const std::string grant = AUTH_ANSWER_NEW_ADMINISTRATOR;
   const std::string refusal = "No access for you \x93sorry\x94";
