@@ -163,6 +163,7 @@ void TSkypeCommManager::createReceiveMessageFromSkypeThread() {
         "thread has already been created.");
   receiveThread_ = new TSkypeReceiveMessageThread(ownWindow_, attachMessage_, subscribers_.get());
   threadHandles_.push_back(receiveThread_->Handle());
+  receiveThreadID_ = receiveThread_->ThreadID();
   receiveWindow_ = receiveThread_->windowCell();
 }
 
@@ -178,11 +179,13 @@ void TSkypeCommManager::createSendMessageToSkypeThread() {
       },
       this);
   threadHandles_.push_back(sendThread_->Handle());
+  sendThreadID_ = sendThread_->ThreadID();
 }
 
 void TSkypeCommManager::stopThreads() {
-  if (sendThread_) PostThreadMessage(sendThread_->ThreadID(), WM_QUIT, 0, 0);
-  if (receiveThread_) PostThreadMessage(receiveThread_->ThreadID(), WM_QUIT, 0, 0);
+  // A thread that has ended already is not there to take the message: the post just fails.
+  if (sendThread_) PostThreadMessage(sendThreadID_, WM_QUIT, 0, 0);
+  if (receiveThread_) PostThreadMessage(receiveThreadID_, WM_QUIT, 0, 0);
   sendThread_ = nullptr;
   receiveThread_ = nullptr;
 }
@@ -655,7 +658,7 @@ bool TSkypeCommManager::doSendQueuedCommand(const std::string& text) {
         "is not active.");
   try {
     IPtr<TSendSkypeMessageCommand> command(new TSendSkypeMessageCommand(text));
-    PostThreadMessageWithUserDataIntf(sendThread_->ThreadID(), WM_SKYPE_SEND_COMMAND, 0, command);
+    PostThreadMessageWithUserDataIntf(sendThreadID_, WM_SKYPE_SEND_COMMAND, 0, command);
   } catch (const Exception& e) {
     return refuseQueuedCommand(text, e.Message);
   }

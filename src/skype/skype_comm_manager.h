@@ -329,8 +329,12 @@ class TSkypeCommManager : public TRegisteredObject,
   int32_t streamReadCount_ = 0;
   bool latentTimerRunning_ = false;
   int32_t deferredAttachStatus_ = 0;
+  // The threads free themselves when they end (which may come before this object tells them
+  // to): after their creation they are reached by their IDs only, never through these.
   TSkypeSendMessageThread* sendThread_ = nullptr;
   TSkypeReceiveMessageThread* receiveThread_ = nullptr;
+  DWORD sendThreadID_ = 0;
+  DWORD receiveThreadID_ = 0;
   std::vector<HANDLE> threadHandles_;
   TSkypeReceiveWindowCell receiveWindow_;
   // The instance selector has been asked once (before that it cannot judge a window).

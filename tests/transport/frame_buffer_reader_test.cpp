@@ -52,10 +52,10 @@ TEST(FrameBufferReader, ReadsEachNewPictureOnceAndLeavesTheWritersStateAlone) {
   TSharedMemoryHeaderRec header;
   ASSERT_EQ(reader.readNewest(10, picture, header), TFrameBufferReadOutcome::picture);
   EXPECT_EQ(picture, "first \x80");
-  EXPECT_EQ(header.writeCount, 1);
-  EXPECT_EQ(header.adjust, 1);
-  EXPECT_EQ(header.contrast, 2);
-  EXPECT_EQ(header.brightnessBoost, -5);
+  EXPECT_EQ(+header.writeCount, 1);
+  EXPECT_EQ(+header.adjust, 1);
+  EXPECT_EQ(+header.contrast, 2);
+  EXPECT_EQ(+header.brightnessBoost, -5);
   EXPECT_EQ(reader.readNewest(10, picture, header), TFrameBufferReadOutcome::nothingNew);
 
   write(*writer, "second");
