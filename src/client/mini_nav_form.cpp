@@ -80,6 +80,7 @@ TfrmMiniNav::TfrmMiniNav(TComponent* AOwner) : TShellForm(AOwner), stream_(newSk
                                                      static_cast<TMiniNavServerListFace&>(*this));
   headset_ = std::make_unique<TMiniNavHeadset>(
       this, tabEmotiv, static_cast<TMiniNavHeadsetFace&>(*this), *commands_);
+  layOutMiniNavHeadsetTab(*this);
   session_->commandModeAdjusted = [this](uint8_t previous, uint8_t mode) {
     headset_->commandModeAdjusted(previous, mode);
   };

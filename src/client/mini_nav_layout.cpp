@@ -1,6 +1,11 @@
 #include "client/mini_nav_layout.h"
 
 #include "client/mini_nav_form.h"
+#include "client/mini_nav_headset.h"
+#include "headset/emo_cog_act_with_thresh_frame.h"
+#include "headset/frame_emo_gyro_left_right_turn.h"
+#include "robot/rovio_command_mode_frame.h"
+#include "robot/rovio_video_preview_frame.h"
 
 namespace {
 
@@ -84,4 +89,42 @@ void layOutMiniNav(TfrmMiniNav& f) {
     clear->SetAlign(alBottom);
   }
   place(f.chkSuppressRobotCmds, kGap, kGap + kButtonHeight + kGap, 200, 20);
+}
+
+void layOutMiniNavHeadsetTab(TfrmMiniNav& f) {
+  place(f.cmdStop, kGap, kGap, kButtonWidth, kButtonHeight);
+  if (TControl* mode = f.frameRovioCommandMode1) {
+    mode->SetLeft(kGap + kButtonWidth + kGap);
+    mode->SetTop(kGap);
+  }
+  const int previewTop = kGap + kButtonHeight + kGap;
+  if (TControl* preview = f.frameRovioVideoPreview1) {
+    preview->SetLeft(kGap);
+    preview->SetTop(previewTop);
+  }
+  const int previewWidth = f.frameRovioVideoPreview1 ? f.frameRovioVideoPreview1->Width() : 328;
+  const int previewHeight = f.frameRovioVideoPreview1 ? f.frameRovioVideoPreview1->Height() : 272;
+  TMiniNavHeadset& h = f.headset();
+  // The component itself shows nothing.
+  place(h.emoComponent_basicconf, 0, 0, 0, 0);
+  const int right = kGap + previewWidth + kGap;
+  if (TControl* gas = h.frameEmoCogActWithThresh_gaspedal_1_) {
+    gas->SetLeft(right);
+    gas->SetTop(kGap);
+  }
+  const int gasWidth =
+      h.frameEmoCogActWithThresh_gaspedal_1_ ? h.frameEmoCogActWithThresh_gaspedal_1_->Width() : 115;
+  place(h.frameEmoGyroLeftRightTurn_live_, right + gasWidth + kGap, kGap, 300, previewHeight);
+  const int below = previewTop + previewHeight + kGap;
+  int left = kGap;
+  for (TControl* led : {static_cast<TControl*>(h.ledHeadshakeNO), static_cast<TControl*>(h.ledHeadshakeYES),
+                        static_cast<TControl*>(h.ledTripleBlink), static_cast<TControl*>(h.ledHeadMotion)}) {
+    place(led, left, below, kButtonWidth, 20);
+    left += kButtonWidth + kGap;
+  }
+  const int buttons = below + 20 + kGap;
+  place(h.cmdCalibrateGyro, kGap, buttons, kButtonWidth, kButtonHeight);
+  place(h.cmdHelp, kGap + kButtonWidth + kGap, buttons, kButtonWidth, kButtonHeight);
+  place(h.cmdUserProfile, kGap + 2 * (kButtonWidth + kGap), buttons, kButtonWidth, kButtonHeight);
+  place(h.lblCurrentProfile, kGap + 3 * (kButtonWidth + kGap), buttons + 4, 240, 20);
 }

@@ -10,3 +10,7 @@
 class TfrmMiniNav;
 
 void layOutMiniNav(TfrmMiniNav& form);
+// The "Emotiv EPOC" tab, once the headset control is made: STOP and the command mode above the
+// camera's preview, the gas pedal and the gyro turns frame beside it, the headset's LEDs, its
+// buttons and the profile's name below.
+void layOutMiniNavHeadsetTab(TfrmMiniNav& form);

@@ -47,6 +47,11 @@ TframeRovioCommandMode::TframeRovioCommandMode(TComponent* AOwner) : TFrame(AOwn
   ledRed->timBlinker->SetInterval(ROVIO_COMMAND_MODE_BLINK_INTERVAL_MS);
   segCommandMode = newNamedChild<TSegmentDisplay>(this, this, "segCommandMode");
   segCommandMode->SetWidth(ROVIO_COMMAND_MODE_SEGMENT_CHARACTERS * 12);
+  // The LED, then the segment read-out beside it, in one row.
+  ledRed->SetBounds(0, 0, 24, 24);
+  segCommandMode->SetBounds(28, 0, ROVIO_COMMAND_MODE_SEGMENT_CHARACTERS * 12, 24);
+  SetWidth(28 + ROVIO_COMMAND_MODE_SEGMENT_CHARACTERS * 12);
+  SetHeight(24);
   doUpdateVisibleElements(ROVIO_COMMAND_MODE_DISCONNECTED);
   SetMessageHandler(WM_FRAMESTARTUP, &TframeRovioCommandMode::WMInitialize);
   frames().push_back(this);
