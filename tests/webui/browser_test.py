@@ -32,8 +32,8 @@ import run_test  # noqa: E402  (scripts/run as a process: RunProcess)
 def load_run_script():
     """scripts/run as a module: its control-channel helpers."""
     loader = importlib.machinery.SourceFileLoader("scripts_run", run_test.RUN)
-    spec = importlib.util.spec_from_loader("scripts_run", loader)
-    module = importlib.util.module_from_spec(spec)
+    found = importlib.util.spec_from_loader("scripts_run", loader)
+    module = importlib.util.module_from_spec(found)
     loader.exec_module(module)
     return module
 
