@@ -14,6 +14,7 @@
 // The kinds' background callbacks run in the listen thread. Never wait on the main thread for
 // an event of this control: they come as posted messages. Errors inside the listen thread never
 // reach the main thread as exceptions: they end the thread and go to the component log.
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -112,6 +113,7 @@ class TIndySkype {
   std::unique_ptr<TIdSimpleServer> server_;
   HWND window_ = 0;
   std::unique_ptr<TIndySkypeListenThread> thread_;
-  bool listening_ = false;
+  // Written on the owner's thread; read by isConnected from the threads that send sound.
+  std::atomic<bool> listening_{false};
   int port_ = 0;
 };
