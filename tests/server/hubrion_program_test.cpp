@@ -16,29 +16,28 @@
 
 namespace {
 
-using HubrionProgram = hubtest::PrivateDesktopTest;
+class HubrionProgram : public hubtest::PrivateDesktopTest {
+ protected:
+  // The client comes up after the program (its API_AVAILABLE broadcast starts the attach);
+  // then WM_CLOSE to the main form: the program shuts down and ends with 0.
+  void attachClientThenClose(hubtest::ProgramProcess& hubrion) {
+    hubtest::SkypeStandinProcess bob("bob", desktop_);
+    ASSERT_TRUE(bob.start());
+    EXPECT_FALSE(bob.waitForJournal("CURRENTUSERHANDLE bob", 15000).empty());
+    const HWND main = plat::FindWindowByTitlePrefix("", HUBRION_CAPTION_PREFIX);
+    ASSERT_NE(main, HWND(0));
+    PostMessage(main, WM_CLOSE, 0, 0);
+    EXPECT_EQ(hubrion.waitExit(15000), 0) << hubrion.outputText();
+    EXPECT_TRUE(hubrion.printed("(TfrmMainHubrion.doFormShutdown) Shutting down."));
+  }
+};
 
 TEST_F(HubrionProgram, StartsAttachesAndEndsWithZeroOnClose) {
   hubtest::ProgramProcess hubrion("hubrion", "HUB_HUBRION");
   ASSERT_TRUE(hubrion.start());
   ASSERT_TRUE(hubrion.waitForOutput("(TfrmMainHubrion.OnGlobalInitComplete) 4.", 20000))
       << "output lines: " << hubrion.output().size();
-  // The client comes up after the program: its API_AVAILABLE broadcast starts the attach.
-  hubtest::SkypeStandinProcess bob("bob", desktop_);
-  ASSERT_TRUE(bob.start());
-  EXPECT_FALSE(bob.waitForJournal("CURRENTUSERHANDLE bob", 15000).empty());
-
-  const HWND main = plat::FindWindowByTitlePrefix("", HUBRION_CAPTION_PREFIX);
-  ASSERT_NE(main, HWND(0));
-  PostMessage(main, WM_CLOSE, 0, 0);
-  const int exitCode = hubrion.waitExit(15000);
-  std::string output;
-  for (const std::string& line : hubrion.output()) output += line + "\n";
-  EXPECT_EQ(exitCode, 0) << output;
-  bool shutDown = false;
-  for (const std::string& line : hubrion.output())
-    shutDown |= line == "(TfrmMainHubrion.doFormShutdown) Shutting down.";
-  EXPECT_TRUE(shutDown);
+  attachClientThenClose(hubrion);
 }
 
 // With both stand-ins: the robot's device table (written as scripts/run writes it, by the run
@@ -63,16 +62,7 @@ TEST_F(HubrionProgram, WithBothStandInsLoadsItsRobotAttachesAndEndsWithZeroOnClo
       << hubrion.outputText();
   EXPECT_TRUE(hubrion.printed("(TfrmMainHubrion.WMAppStartup) 19. Device alias: rovio"))
       << hubrion.outputText();
-  // The client comes up after the program: its API_AVAILABLE broadcast starts the attach.
-  hubtest::SkypeStandinProcess bob("bob", desktop_);
-  ASSERT_TRUE(bob.start());
-  EXPECT_FALSE(bob.waitForJournal("CURRENTUSERHANDLE bob", 15000).empty());
-
-  const HWND main = plat::FindWindowByTitlePrefix("", HUBRION_CAPTION_PREFIX);
-  ASSERT_NE(main, HWND(0));
-  PostMessage(main, WM_CLOSE, 0, 0);
-  EXPECT_EQ(hubrion.waitExit(15000), 0) << hubrion.outputText();
-  EXPECT_TRUE(hubrion.printed("(TfrmMainHubrion.doFormShutdown) Shutting down."));
+  attachClientThenClose(hubrion);
   // Nothing asked the robot for anything: start-up does not connect it.
   EXPECT_TRUE(rovio.requests(1).empty());
 }
