@@ -7,6 +7,7 @@
 #include "foundation/records/exception_classes.h"
 #include "foundation/text/numbers_dates.h"
 #include "robot/rovio_command_mode_frame.h"
+#include "robot/rovio_report_fields.h"
 #include "rtl/datetime.h"
 #include "rtl/exception.h"
 #include "rtl/sysutils.h"
@@ -46,12 +47,7 @@ IPtr<IRovioReport> mergeRovioReport(const IPtr<IRovioReport>& last,
 }
 
 bool isRovioReportComplete(const IPtr<IRovioReport>& report) {
-  if (!report) return false;
-  TDynamicNameVariantPairArray pairs;
-  report->getNameVariantPairsCopy(pairs);
-  for (const TNameVariantPair& pair : pairs)
-    if (isNull(pair.value)) return false;
-  return !pairs.empty();
+  return report && rovioReportHasItsFirmwaresFields(*report);
 }
 
 bool isRovioStatusStale(bool connected, bool driveButtonHeld, TDateTime lastUpdate, TDateTime now) {

@@ -155,7 +155,7 @@ class TMiniNavSession {
 // The report's fields merged into the last one (the first is kept as it is); the merged one.
 IPtr<IRovioReport> mergeRovioReport(const IPtr<IRovioReport>& last,
                                     const IPtr<IRovioReport>& report);
-// Every field of the report has a value.
+// Every field the robot's firmware gives has a value (rovioReportHasItsFirmwaresFields).
 bool isRovioReportComplete(const IPtr<IRovioReport>& report);
 // The once-a-second rule: connected, no drive button held, an update time set and more than
 // 3 whole seconds (rounded) since it.

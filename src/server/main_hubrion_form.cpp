@@ -70,6 +70,10 @@ TfrmMainHubrion::TfrmMainHubrion(TComponent* AOwner) : TForm(AOwner) {
   timOnceASecond->SetName("timOnceASecond");
   timOnceASecond->SetEnabled(false);
   timOnceASecond->SetInterval(1000);
+  timFullReportRepeat_ = new TTimer(this);
+  timFullReportRepeat_->SetName("timFullReportRepeat_");
+  timFullReportRepeat_->SetEnabled(false);
+  timFullReportRepeat_->SetInterval(ROVIO_REPORT_INTERVAL_MS);
   timCpuUsage = new TTimer(this);
   timCpuUsage->SetName("timCpuUsage");
   timCpuUsage->SetEnabled(false);

@@ -115,6 +115,18 @@ TEST_F(MiniNavSession, AReportWithoutAFieldLeavesTheStatusAsItWasUntilTheFieldAr
   EXPECT_TRUE(lines(form_->memoErrors).empty());
 }
 
+// The first firmware reports no ui_status: its report is complete with the fields it gives,
+// and the meters show it at once.
+TEST_F(MiniNavSession, AReportOfTheFirstFirmwareWithoutUiStatusIsShown) {
+  connect();
+  answerReport(lastWritten(MINI_NAV_FULL_ROVIO_REPORT),
+               reportText({{"battery", "99"}, {"wifi_ss", "8"}}, {"ui_status"}));
+  EXPECT_EQ(form_->peakBattery->Position(), 99);
+  EXPECT_EQ(form_->peakWiFi->Position(), 8);
+  EXPECT_EQ(form_->lblLastUpdate->Caption(), "Last update: 09:00:00");
+  EXPECT_TRUE(lines(form_->memoErrors).empty());
+}
+
 TEST_F(MiniNavSession, AStaleStatusIsAskedForEverySecondWhileNoDriveButtonIsHeld) {
   connect();
   reportFullStatus();
