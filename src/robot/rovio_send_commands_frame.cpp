@@ -466,9 +466,12 @@ void TframeRovioSendCommands::sendSimpleResult(const IPtr<ICustomCommandJob_http
   } else {
     const int32_t statusCode = replyParser_->getStatusCode();
     job->setResponseStatusCode(statusCode);
-    if (statusCode != 200) {
+    // A 200 reply still carries the robot's own outcome: a non-zero responses code refuses.
+    const std::string message = statusCode != 200 ? rovioReplyStatusErrorMessage(statusCode)
+                                                  : rovioReplyResponsesErrorMessage(reply);
+    if (!message.empty()) {
       job->setResponseErrorOccurred(true);
-      job->setResponseErrorMessage(rovioReplyStatusErrorMessage(statusCode));
+      job->setResponseErrorMessage(message);
     }
   }
   job->setResponseDocument(reply);
