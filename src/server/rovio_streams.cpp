@@ -7,11 +7,13 @@
 #include "foundation/logs/component_log.h"
 #include "foundation/messaging/window_messages.h"
 #include "foundation/records/error_objects.h"
+#include "foundation/settings/app_settings.h"
 #include "foundation/text/encodings.h"
 #include "foundation/text/numbers_dates.h"
 #include "foundation/text/text_splitting.h"
 #include "plat/blocking_socket.h"
 #include "plat/debug_output.h"
+#include "plat/errors.h"
 #include "plat/socket_errors.h"
 #include "rtl/sysutils.h"
 #include "server/rovio_mic_packets.h"
@@ -56,6 +58,12 @@ void logLocalChainsNotBuilt(IRovioStreamsHost* host, const char* operation) {
 }
 
 }  // namespace
+
+int32_t rovioPictureLength(const char* data, int32_t length) {
+  for (int32_t at = length - 2; at >= 0; --at)
+    if (uint8_t(data[at]) == 0xFF && uint8_t(data[at + 1]) == 0xD9) return at + 2;
+  return length;
+}
 
 std::string buildRovioCameraRequest(const TDeviceConfiguration_remote& config) {
   return std::string("GET /GetData.cgi HTTP/1.1") + kCrLf + "Host: " + hostAndPort(config) + kCrLf +
@@ -146,6 +154,8 @@ void TRovioStreams::startVideo(const IPtr<ITinySocketEasyInterface>& requester) 
   requireRequester(requester, "startVideo");
   host_->selectVideoStreamTab();
   takeDeviceConfig();
+  cameraReadTimeOutMs_ = quickLoadIniVar_integer(
+      ROVIO_CAMERA_SETTINGS_SECTION, INI_KEY_CAMERA_READ_TIME_OUT_MS, ROVIO_CAMERA_READ_TIME_OUT_MS);
   // The virtual camera's frame buffer is there from the camera's start, so a preview opened
   // before the first picture arrives finds its device.
   getGlobalSharedMemoryWithMutex();
@@ -275,7 +285,30 @@ void TRovioStreams::IndyStreamingClient_videoin_BgStreamSetup(
 void TRovioStreams::IndyStreamingClient_videoin_BgStreaming(
     TObject*, const std::shared_ptr<TBlockingSocket>& http) {
   const TDateTime timestamp = Now();
-  http->ReadExactly(readBuffer_.data(), readBuffer_.size());
+  // The block is read as it comes; a stream that sends no byte within the time-out is stalled:
+  // logged once, then its connection ends and the client asks for the stream again.
+  const int32_t timeOutMs = cameraReadTimeOutMs_.load();
+  http->ReadTimeoutMs = timeOutMs > 0 ? DWORD(timeOutMs) : INFINITE;
+  for (size_t done = 0; done < readBuffer_.size();) {
+    std::string bytes;
+    try {
+      bytes = http->ReadAvailable(readBuffer_.size() - done);
+    } catch (const ESocketException& e) {
+      if (e.ErrorCode == WSAETIMEDOUT && !cameraStallLogged_) {
+        cameraStallLogged_ = true;
+        const std::string text =
+            "(TfrmMainHubrion.IndyStreamingClient_videoin_BgStreaming) The camera sent nothing "
+            "for " + IntToStr(int64_t(timeOutMs)) +
+            " ms: its stream is closed and asked for again.";
+        host_->addLogLine(formatDateAndTime(Now()) + " - ERROR: " + text);
+        postComponentErrorMessage(text, host_->componentLogName());
+      }
+      throw;
+    }
+    if (bytes.empty()) plat::raiseSocketError(WSAEDISCON, "recv");
+    std::copy(bytes.begin(), bytes.end(), readBuffer_.begin() + long(done));
+    done += bytes.size();
+  }
   if (!FVideoAccumulator->lock(ROVIO_ACCUMULATOR_LOCK_WAIT_MS)) {
     OutputDebugString(
         "(TfrmMainHubrion.IndyStreamingClient1BgStreaming) Unable to obtain the lock on the "
@@ -294,8 +327,9 @@ void TRovioStreams::IndyStreamingClient_videoin_BgStreaming(
   FVideoAccumulator->unlock();
   if (!complete) return;
 
+  cameraStallLogged_ = false;
   const char* picture = FVideoAccumulator->getBuffer();
-  const int32_t length = FVideoAccumulator->getDataLength();
+  const int32_t length = rovioPictureLength(picture, FVideoAccumulator->getDataLength());
   const IPtr<ISharedMemoryWithMutex> frames = getGlobalSharedMemoryWithMutex();
   if (!frames->lock(ROVIO_FRAME_BUFFER_LOCK_WAIT_MS))
     throw Exception(

@@ -371,6 +371,83 @@ TEST_F(RovioStreamsTest, ACameraThatNeverAnswersTimesOutOnTheVirtualClock) {
   EXPECT_FALSE(streams->IndyStreamingClient_videoin_->isStreaming());
 }
 
+// A camera that idles (the stand-in pauses after each picture) sends bare CR LFs between a
+// picture's end and the next part head: the pictures stored are whole JPEGs that end at their
+// end marker, byte for byte the pictures sent.
+TEST_F(RovioStreamsTest, PicturesStoredWhileTheCameraIdlesEndAtTheirEndMarker) {
+  const std::string dir = tmpDir() + "idle-pictures/";
+  std::filesystem::create_directories(dir);
+  // A part of about 4 KB: most reads of 5000 bytes end one picture and its idle bytes.
+  const std::string file = servertest::jpegShapedPicture(3949, 'i', 5);
+  std::ofstream(dir + "1.jpg", std::ios::binary) << file;
+  startRovio({"--jpeg-dir=" + dir, "--camera-idle=1100"});
+  auto records = std::make_shared<KeptRecords>();
+  streams->setVideoWriter(records);
+  streams->startVideo(requester.carrier);
+  ASSERT_TRUE(pumpUntil([&] { return records->count() >= 3; }));
+  int64_t writes = 0;
+  const std::string shown = sharedFramePicture(writes);
+  EXPECT_EQ(shown.substr(shown.size() - 2), "\xFF\xD9");
+  for (const std::string& r : records->records()) {
+    const int n = pictureNumber(r);
+    SCOPED_TRACE("picture " + std::to_string(n));
+    ASSERT_GE(r.size(), 4u);
+    EXPECT_EQ(r.substr(0, 2), "\xFF\xD8");
+    EXPECT_EQ(r.substr(r.size() - 2), "\xFF\xD9");
+    EXPECT_TRUE(r == numberedPicture(file, n));
+  }
+  bool idled = false;
+  for (const std::string& line : rovio->journal()) idled |= line.find(" idle bytes=2") != std::string::npos;
+  EXPECT_TRUE(idled) << "the stand-in sent idle bytes";
+}
+
+// A camera that stops sending in the middle of a picture: after the read time-out (5 s of
+// virtual time without a byte) the stream is closed and asked for again at once, and the stall
+// is logged once, though the next stream stalls too; the third one brings pictures again.
+TEST_F(RovioStreamsTest, AStalledCameraIsAskedAgainAfterItsReadTimeOutAndLoggedOnce) {
+  startRovio();
+  rovio->fault("camera-stall after=1 bytes=300 count=2");
+  auto records = std::make_shared<KeptRecords>();
+  streams->setVideoWriter(records);
+  streams->startVideo(requester.carrier);
+  const auto gets = [&] { return requestsStarting("GET /GetData.cgi").size(); };
+  const auto stallLines = [&] {
+    size_t n = 0;
+    for (const std::string& line : host.log())
+      n += line.find("The camera sent nothing for 5000 ms") != std::string::npos;
+    return n;
+  };
+  ASSERT_TRUE(pumpUntil([&] {
+    for (const std::string& line : rovio->journal())
+      if (line.find("bytes=300 of") != std::string::npos) return true;
+    return false;
+  }));
+  for (size_t stalls = 1; stalls <= 2; ++stalls) {
+    SCOPED_TRACE("stall " + std::to_string(stalls));
+    time_->advance(ROVIO_CAMERA_READ_TIME_OUT_MS - 1);
+    EXPECT_EQ(gets(), stalls);
+    time_->advance(1);
+    ASSERT_TRUE(pumpUntil([&] { return gets() == stalls + 1; }));
+    EXPECT_EQ(stallLines(), 1u);
+    if (stalls == 1) {
+      ASSERT_TRUE(pumpUntil([&] {
+        size_t n = 0;
+        for (const std::string& line : rovio->journal())
+          n += line.find("bytes=300 of") != std::string::npos;
+        return n == 2;
+      }));
+    }
+  }
+  const size_t before = records->count();
+  ASSERT_TRUE(pumpUntil([&] { return records->count() >= before + 2; }));
+  EXPECT_EQ(stallLines(), 1u);
+  const auto log = host.log();
+  EXPECT_TRUE(std::none_of(log.begin(), log.end(), [](const std::string& l) {
+    return l.find("(Exception)") != std::string::npos;
+  }));
+  EXPECT_TRUE(streams->IndyStreamingClient_videoin_->isStreaming());
+}
+
 // --- microphone ---
 
 TEST_F(RovioStreamsTest, TheMicrophoneAsksDescribeSetupAndPlayOnTheDevicesRtspPort) {
