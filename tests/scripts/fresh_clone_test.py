@@ -98,7 +98,7 @@ class FreshClone(unittest.TestCase):
         subprocess.run(["git", "clone", "-q", ROOT, self.clone], check=True)
         env = self.user_environment()
         run = self.start(env)
-        self.assertIsNotNone(run.wait_for("run: ready", 1500), run.output())
+        self.assertIsNotNone(run.wait_for("run: ready", 1380), run.output())
         out = run.output()
         # It built in the clone's build folder, told where its log is, and ran that build.
         self.assertIn("run: configuring and building in %s/build " % self.clone, out)

@@ -478,6 +478,17 @@ class ScriptsRun(unittest.TestCase):
                                    "(Connection refused): Remlink's Connect! will fail until it "
                                    "answers"], run.output())
         self.stop(run)
+        # The next run without --robot drives the robot stand-in again, on ports of its own.
+        again = self.start()
+        self.wait_ready(again)
+        rovio = again.value("run: robot stand-in: ready ")
+        self.assertIsNotNone(rovio, again.output())
+        http = [w for w in rovio.split() if w.startswith("http=")][0][5:]
+        self.assertNotEqual(http, "1")
+        table = self.device_table(again.value("run: settings: "))
+        self.assertIn(b"\nrovio,127.0.0.1," + http.encode() + b",", read(table))
+        self.assertNotIn("warning", again.output())
+        self.stop(again)
         # A robot that refuses the login is told so.
         robot, words = self.start_robot("pilot", b"other")
         run = self.start("--robot=127.0.0.1:" + words["http"], "--robot-user=pilot",
