@@ -16,6 +16,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import termios
 import threading
 import time
 import unittest
@@ -497,6 +498,41 @@ class ScriptsRun(unittest.TestCase):
         self.assertIn("run: warning: the robot at 127.0.0.1:%s cannot be reached (it refuses "
                       "the login of pilot)" % words["http"], run.output())
         self.stop(run)
+
+    def test_in_a_terminal_the_robots_password_is_asked_for(self):
+        robot, words = self.start_robot("pilot", b"pw\xe9")
+        master, slave = os.openpty()
+        self.addCleanup(os.close, master)
+
+        def terminal():
+            # The terminal is the run's own, as a shell in it starts the run.
+            os.setsid()
+            fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+
+        run = subprocess.Popen(
+            [sys.executable, RUN, "--settings=" + self.root, "--build=" + BUILD, "--no-build",
+             "--robot=127.0.0.1:" + words["http"], "--robot-user=pilot"], stdin=slave,
+            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, preexec_fn=terminal,
+            env=dict(os.environ, LC_ALL="C.UTF-8"))
+        os.close(slave)
+        self.addCleanup(lambda: run.poll() is None and os.killpg(run.pid, signal.SIGKILL))
+        asked = b""
+        end = time.monotonic() + 30
+        while b"password" not in asked and time.monotonic() < end:
+            asked += os.read(master, 4096)
+        self.assertIn(b"run: the password of pilot on the robot at 127.0.0.1:%s: " %
+                      words["http"].encode(), asked)
+        # Typed in the terminal's encoding, stored in the system's 8-bit one.
+        os.write(master, "pw\u00e9\n".encode("utf-8"))
+        out = b""
+        while b"run: ready" not in out:
+            line = run.stdout.readline()
+            self.assertTrue(line, out)
+            out += line
+        self.assertIn(b"run: robot 127.0.0.1:%s answers" % words["http"].encode(), out)
+        os.killpg(run.pid, signal.SIGINT)
+        self.assertEqual(run.wait(90), 0)
+        run.stdout.close()
 
     def test_a_robot_saved_on_purpose_is_driven_until_forgotten(self):
         robot, words = self.start_robot("pilot", b"pw")
