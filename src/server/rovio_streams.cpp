@@ -10,6 +10,7 @@
 #include "foundation/text/encodings.h"
 #include "foundation/text/numbers_dates.h"
 #include "foundation/text/text_splitting.h"
+#include "foundation/text/vocabulary.h"
 #include "plat/blocking_socket.h"
 #include "plat/debug_output.h"
 #include "plat/socket_errors.h"
@@ -25,7 +26,6 @@
 
 namespace {
 
-const char* const kCrLf = "\r\n";
 
 std::string hostAndPort(const TDeviceConfiguration_remote& config) {
   return config.ipAddress + ":" + IntToStr(config.port);
@@ -58,16 +58,16 @@ void logLocalChainsNotBuilt(IRovioStreamsHost* host, const char* operation) {
 }  // namespace
 
 std::string buildRovioCameraRequest(const TDeviceConfiguration_remote& config) {
-  return std::string("GET /GetData.cgi HTTP/1.1") + kCrLf + "Host: " + hostAndPort(config) + kCrLf +
-         "Accept: text/html, */*" + kCrLf + "Accept-Encoding: *, identity" + kCrLf +
-         buildBasicAuthHeader(config.userName, config.password) + kCrLf + kCrLf;
+  return std::string("GET /GetData.cgi HTTP/1.1") + CRLF + "Host: " + hostAndPort(config) + CRLF +
+         "Accept: text/html, */*" + CRLF + "Accept-Encoding: *, identity" + CRLF +
+         buildBasicAuthHeader(config.userName, config.password) + CRLF + CRLF;
 }
 
 std::string buildRovioSpeakerRequest(const TDeviceConfiguration_remote& config) {
-  return std::string("POST /GetAudio.cgi HTTP/1.1") + kCrLf + "User-Agent: Kinetrove" + kCrLf +
-         "Host: " + hostAndPort(config) + kCrLf + "Content-Length: 2147483647" + kCrLf +
-         "Cache-Control: no-cache" + kCrLf +
-         buildBasicAuthHeader(config.userName, config.password) + kCrLf + kCrLf;
+  return std::string("POST /GetAudio.cgi HTTP/1.1") + CRLF + "User-Agent: Kinetrove" + CRLF +
+         "Host: " + hostAndPort(config) + CRLF + "Content-Length: 2147483647" + CRLF +
+         "Cache-Control: no-cache" + CRLF +
+         buildBasicAuthHeader(config.userName, config.password) + CRLF + CRLF;
 }
 
 TRovioStreams::TRovioStreams(IRovioStreamsHost* host)
@@ -346,12 +346,12 @@ void TRovioStreams::IndyStreamingClient_audioin_BgStreamSetup(
   std::string request;
   IPtr<IAssociativeArray> headers;
   buildRtspRequest(config.ipAddress, FRtspCSeq, "DESCRIBE", request, "");
-  request += std::string("Accept: application/sdp") + kCrLf + "User-Agent: fakeagent" + kCrLf +
-             authorization + kCrLf + kCrLf;
+  request += std::string("Accept: application/sdp") + CRLF + "User-Agent: fakeagent" + CRLF +
+             authorization + CRLF + CRLF;
   rtspExchange(*http, "DESCRIBE", request, headers);
 
   buildRtspRequest(config.ipAddress, FRtspCSeq, "SETUP", request, "/track1");
-  request += std::string("Transport: RTP/AVP/TCP;unicast") + kCrLf + kCrLf;
+  request += std::string("Transport: RTP/AVP/TCP;unicast") + CRLF + CRLF;
   rtspExchange(*http, "SETUP", request, headers);
   bool found = false;
   FRtspSessionID = headerValue(headers, "Session", found);
@@ -365,8 +365,8 @@ void TRovioStreams::IndyStreamingClient_audioin_BgStreamSetup(
         "SETUP request.  Empty SESSION ID received in the reply.");
 
   buildRtspRequest(config.ipAddress, FRtspCSeq, "PLAY", request, "");
-  request += "Session: " + FRtspSessionID + kCrLf + "Range: npt=0-" + kCrLf +
-             "User-Agent: fakeagent" + kCrLf + kCrLf;
+  request += "Session: " + FRtspSessionID + CRLF + "Range: npt=0-" + CRLF +
+             "User-Agent: fakeagent" + CRLF + CRLF;
   rtspExchange(*http, "PLAY", request, headers);
 }
 
