@@ -54,7 +54,7 @@ void TIndySkypeListenThread::Execute() {
                         IntToStr(port_) + " within " + IntToStr(server_->ListenTimeoutMs / 1000) +
                         " seconds.");
       }
-      notify(WM_INDYSKYPE_CONNECTED);
+      notify(WM_CCE_CLIENT_CONNECTED);
       doExecute(*server_);
     }
   } catch (const ESocketException& e) {
@@ -76,7 +76,7 @@ TIndySkype::TIndySkype(std::string name)
   server_->ListenTimeoutMs = kConnectTimeoutMs;
   const HWND window = window_;
   server_->OnDisconnected = [window](TIdSimpleServer* s) {
-    PostMessage(window, WM_INDYSKYPE_DISCONNECTED, 0, reinterpret_cast<LPARAM>(s));
+    PostMessage(window, WM_CCE_CLIENT_DISCONNECTED, 0, reinterpret_cast<LPARAM>(s));
   };
 }
 
@@ -146,7 +146,7 @@ void TIndySkype::ourWndProc(TMessage& m) {
   if (!IsMainThread())
     throw Exception("(TIndySkype.ourWndProc) The current thread is not the main VCL thread.");
   if (m.Msg == 74) return;  // swallowed
-  if (m.Msg < WM_INDYSKYPE_CONNECTED || m.Msg > WM_INDYSKYPE_END_LISTENING) {
+  if (m.Msg < WM_CCE_CLIENT_CONNECTED || m.Msg > WM_INDYSKYPE_END_LISTENING) {
     m.Result = DefWindowProc(window_, m.Msg, m.WParam, m.LParam);
     return;
   }
@@ -154,8 +154,8 @@ void TIndySkype::ourWndProc(TMessage& m) {
   auto* server = reinterpret_cast<TIdSimpleServer*>(m.LParam);
   if (server != server_.get())
     throw Exception("(TIndySkype.ourWndProc() The LParam parameter is not a TIdSimpleServer.");
-  const TIndySkypeEvent* event = m.Msg == WM_INDYSKYPE_CONNECTED         ? &OnConnected
-                                 : m.Msg == WM_INDYSKYPE_DISCONNECTED    ? &OnDisconnected
+  const TIndySkypeEvent* event = m.Msg == WM_CCE_CLIENT_CONNECTED         ? &OnConnected
+                                 : m.Msg == WM_CCE_CLIENT_DISCONNECTED    ? &OnDisconnected
                                  : m.Msg == WM_INDYSKYPE_BEGIN_LISTENING ? &OnBeginListening
                                                                          : &OnEndListening;
   if (*event) (*event)(this, server);
