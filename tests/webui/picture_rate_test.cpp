@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "common/fn_thread.h"
+#include "common/pumps.h"
 #include "plat/clock.h"
 #include "plat/messages.h"
 #include "plat/windows.h"
@@ -90,21 +91,15 @@ class PictureRateTest : public ::testing::Test {
     vcl::resetApplication();
   }
 
-  // Pumps the GUI thread on the real clock until done() holds or the deadline passes; the page
-  // takes what it got once its own pace allows.
-  bool pumpUntil(const std::function<bool()>& done, plat::Ticks deadline) {
-    while (true) {
-      plat::ProcessPendingMessages();
-      pageTakes();
-      if (done()) return true;
-      const plat::Ticks now = plat::clock().ticks();
-      if (now >= deadline) return false;
-      plat::Ticks wait = deadline - now;
-      if (page_ && page_->binaries.size() > taken_)
-        wait = std::min(wait, lastTaken_ + kPageTakesMs > now ? lastTaken_ + kPageTakesMs - now
-                                                              : plat::Ticks(0));
-      MsgWaitForMultipleObjects(0, nullptr, FALSE, DWORD(wait), QS_ALLINPUT);
-    }
+  // The GUI thread's real messages until done() holds or ms pass; the page takes what it got
+  // once its own pace allows (each round, at most a millisecond apart).
+  bool servePageUntil(const std::function<bool()>& done, int ms) {
+    return hubtest::pumpMessagesUntil(
+        [&] {
+          pageTakes();
+          return done();
+        },
+        ms, 1);
   }
 
   // The page acknowledges the picture it got, at most once in kPageTakesMs.
@@ -165,7 +160,7 @@ TEST_F(PictureRateTest, ACameraAt30ASecondReachesASlowerPageNewestFirstAndTheLoo
 
   page_ = std::make_unique<webuitest::PageClient>(face_->server().port());
   page_->upgrade("/ws?token=" + face_->server().token());
-  ASSERT_TRUE(pumpUntil([&] { return !page_->texts.empty(); }, plat::deadlineAfter(10000)));
+  ASSERT_TRUE(servePageUntil([&] { return !page_->texts.empty(); }, 10000));
   const auto image = webuitest::findControl(page_->texts.front(), "imgVideo");
   ASSERT_FALSE(image.is_null());
   imageId_ = image["id"].get<int>();
@@ -189,17 +184,17 @@ TEST_F(PictureRateTest, ACameraAt30ASecondReachesASlowerPageNewestFirstAndTheLoo
   });
   camera.Start();
   // All answered, then the page takes what is left until the newest picture has come.
-  const bool all = pumpUntil([&] { return answered_ == posts; }, plat::deadlineAfter(30000));
+  const bool all = servePageUntil([&] { return answered_ == posts; }, 30000);
   camera.WaitFor();
   ASSERT_TRUE(all) << answered_ << " of " << posted.load() << " posted messages answered";
   EXPECT_FALSE(outOfOrder_);
   EXPECT_EQ(lastPicture_, kPictures - 1);
-  const bool newest = pumpUntil(
+  const bool newest = servePageUntil(
       [&] {
         return !page_->binaries.empty() && taken_ == page_->binaries.size() &&
                jpegWidth(page_->binaries.back().substr(4)) == kWidth + kPictures - 1;
       },
-      plat::deadlineAfter(10000));
+      10000);
   EXPECT_TRUE(newest) << "the page's last picture is " << page_->binaries.size() << " of "
                       << kPictures << ", "
                       << (page_->binaries.empty() ? 0 : jpegWidth(page_->binaries.back().substr(4)))
