@@ -73,6 +73,7 @@ TMiniNavSession::TMiniNavSession(TComponent* owner, TWinControl* parent, TMiniNa
 }
 
 void TMiniNavSession::makeComponents(TComponent* owner, TWinControl* parent) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   struct Design {
     TVSI_StateMachineStep** step;
     const char* name;
@@ -137,6 +138,7 @@ void TMiniNavSession::makeComponents(TComponent* owner, TWinControl* parent) {
 
 void TMiniNavSession::bindMachineReports(TVSI_StateMachine* machine,
                                          const char* activeStepHandler) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   machine->vsi_OnActiveStepChanged = [this, machine, activeStepHandler](TObject*,
                                                                         TVSI_StateMachineStep*) {
     if (TVSI_StateMachineStep* step = machine->activeStep())
@@ -165,6 +167,7 @@ void TMiniNavSession::bindMachineReports(TVSI_StateMachine* machine,
 
 bool TMiniNavSession::checkResult(TVSI_StateMachine* machine,
                                   const IPtr<IAssociativeArray>& result) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   bool errorOccurred = false;
   machine->checkSimpleResult(result, errorOccurred,
                              [this](const std::string& message, const std::string& className) {
@@ -176,6 +179,7 @@ bool TMiniNavSession::checkResult(TVSI_StateMachine* machine,
 // --- the call ---
 
 void TMiniNavSession::bindMakeCall() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   TVSI_StateMachine* m = statemMakeSkypeCall_;
   bindMachineReports(m, "statemMakeSkypeCall_vsi_OnActiveStepChanged");
   stepActiveCallsCheck_makeskypecall_->OnExecute = [this, m](TObject*) {
@@ -222,6 +226,7 @@ void TMiniNavSession::bindMakeCall() {
 }
 
 void TMiniNavSession::placeCall(const std::string& serverName) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   const std::string name = Trim(serverName);
   if (name.empty()) throw Exception(where("cmdConnectClick") + "The remote server name is empty.");
   currentServerName_ = name;
@@ -230,6 +235,7 @@ void TMiniNavSession::placeCall(const std::string& serverName) {
 }
 
 void TMiniNavSession::startCallStatusMonitor(const TExtendedResourceID& resourceID) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   rqsMonitorCallStatus->vsi_OnExecuteStep = [](const IPtr<IPostMessageUserData>&) {};
   rqsMonitorCallStatus->vsi_OnProcessSkypeResults = [this](const IPtr<ISkypeEvent>& event,
                                                            bool& finished) {
@@ -256,6 +262,7 @@ void TMiniNavSession::startCallStatusMonitor(const TExtendedResourceID& resource
 }
 
 void TMiniNavSession::callStatusChanged(const TSKDRec_CallStatus& status) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   if (status.callID != frameCallSkypeUser1->monitoredCallID()) return;
   if (status.status == SKYPE_CALL_STATUS_INPROGRESS) {
     face_.setCallStatusText(" ONLINE");
@@ -269,6 +276,7 @@ void TMiniNavSession::callStatusChanged(const TSKDRec_CallStatus& status) {
 }
 
 void TMiniNavSession::hangUp() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   face_.addSessionLogLine("Disconnecting from Rovio.");
   if (statemConnectToRovio_mininav_->isBusy())
     statemConnectToRovio_mininav_->triggerSuccess(nullptr);
@@ -283,6 +291,7 @@ void TMiniNavSession::hangUp() {
 }
 
 void TMiniNavSession::callFinished() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   timOnceASecond->SetEnabled(false);
   face_.stopVideoPreview();
   commands_.setLastRovioUpdateTime(0);
@@ -291,6 +300,7 @@ void TMiniNavSession::callFinished() {
 }
 
 void TMiniNavSession::bindSkypeComponent() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   SkypeComponent1->vsi_OnAP2APStreamIsReady = [this](TSkypeComponent*,
                                                      const IPtr<ISkypeCallEnvironmentIsReady>&) {
     startConnectToRovio();
@@ -303,6 +313,7 @@ void TMiniNavSession::bindSkypeComponent() {
 }
 
 void TMiniNavSession::setRovioConnected(bool value) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   const bool changed = connected_ != value;
   connected_ = value;
   if (!changed) return;
@@ -311,6 +322,7 @@ void TMiniNavSession::setRovioConnected(bool value) {
 }
 
 void TMiniNavSession::adjustRovioCommandMode() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   const uint8_t previous = TframeRovioCommandMode::getGlobalCommandMode();
   uint8_t mode = previous;
   if (connected_) {
@@ -327,11 +339,13 @@ void TMiniNavSession::adjustRovioCommandMode() {
 // --- the connection to the Rovio ---
 
 void TMiniNavSession::startConnectToRovio() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   statemConnectToRovio_mininav_->executeRegular(face_.getOwnRequestResultManager(),
                                                 face_.getOwnResourceID(), true);
 }
 
 void TMiniNavSession::bindConnectToRovio() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   TVSI_StateMachine* m = statemConnectToRovio_mininav_;
   bindMachineReports(m, "statemConnectToRovio_mininav_vsi_OnActiveStepChanged");
 
@@ -423,6 +437,7 @@ void TMiniNavSession::bindConnectToRovio() {
 }
 
 void TMiniNavSession::processStatusUpdate(const IPtr<IPostMessageUserData>& result) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   IPtr<IErrorObject> error;
   IPtr<IProgressOrNotificationMessage> progress;
   IPtr<IRovioReport> report;
@@ -444,6 +459,7 @@ void TMiniNavSession::processStatusUpdate(const IPtr<IPostMessageUserData>& resu
 }
 
 void TMiniNavSession::showReport(const IPtr<IRovioReport>& report) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   lastRovioReport_ = mergeRovioReport(lastRovioReport_, report);
   if (!isRovioReportComplete(lastRovioReport_)) return;
   IRovioReport& merged = *lastRovioReport_;
@@ -463,6 +479,7 @@ void TMiniNavSession::showReport(const IPtr<IRovioReport>& report) {
 }
 
 void TMiniNavSession::onceASecond() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   if (!isRovioStatusStale(connected_, face_.isDriveButtonHeldNow(),
                           commands_.getLastRovioUpdateTime(), Now()))
     return;

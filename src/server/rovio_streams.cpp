@@ -143,6 +143,7 @@ TDeviceConfiguration_remote TRovioStreams::deviceConfig() {
 }
 
 void TRovioStreams::startVideo(const IPtr<ITinySocketEasyInterface>& requester) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   requireRequester(requester, "startVideo");
   host_->selectVideoStreamTab();
   takeDeviceConfig();
@@ -153,12 +154,14 @@ void TRovioStreams::startVideo(const IPtr<ITinySocketEasyInterface>& requester) 
 }
 
 void TRovioStreams::stopVideo(const IPtr<ITinySocketEasyInterface>& requester) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   requireRequester(requester, "stopVideo");
   IndyStreamingClient_videoin_->stopStreaming(requester);
 }
 
 void TRovioStreams::startAudioIn(const IPtr<ITinySocketEasyInterface>& requester,
                                  bool withLocalChains) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   requireRequester(requester, "startAudioIn");
   if (withLocalChains && !host_->isAP2APStreamReady())
     logLocalChainsNotBuilt(host_, "startAudioIn");
@@ -168,6 +171,7 @@ void TRovioStreams::startAudioIn(const IPtr<ITinySocketEasyInterface>& requester
 
 void TRovioStreams::stopAudioIn(const IPtr<ITinySocketEasyInterface>& requester,
                                 bool withLocalChains) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   requireRequester(requester, "stopAudioIn");
   IndyStreamingClient_audioin_->stopStreaming(requester);
   if (withLocalChains) logLocalChainsNotBuilt(host_, "stopAudioIn");
@@ -175,6 +179,7 @@ void TRovioStreams::stopAudioIn(const IPtr<ITinySocketEasyInterface>& requester,
 
 void TRovioStreams::startAudioOut(const IPtr<ITinySocketEasyInterface>& requester,
                                   bool withLocalChains) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   requireRequester(requester, "startAudioOut");
   if (withLocalChains && !host_->isAP2APStreamReady())
     logLocalChainsNotBuilt(host_, "startAudioOut");
@@ -184,6 +189,7 @@ void TRovioStreams::startAudioOut(const IPtr<ITinySocketEasyInterface>& requeste
 
 void TRovioStreams::stopAudioOut(const IPtr<ITinySocketEasyInterface>& requester,
                                  bool withLocalChains) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   requireRequester(requester, "stopAudioOut");
   IndySendingClient_audioout_->stopStreaming(requester);
   if (withLocalChains) logLocalChainsNotBuilt(host_, "stopAudioOut");
@@ -191,6 +197,7 @@ void TRovioStreams::stopAudioOut(const IPtr<ITinySocketEasyInterface>& requester
 
 void TRovioStreams::restartAudioIn(const IPtr<ITinySocketEasyInterface>& requester,
                                    int32_t reconnectDelayMs) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   requireRequester(requester, "restartAudioIn");
   takeDeviceConfig();
   IndyStreamingClient_audioin_->restartStreaming(requester, reconnectDelayMs);
@@ -198,6 +205,7 @@ void TRovioStreams::restartAudioIn(const IPtr<ITinySocketEasyInterface>& request
 
 void TRovioStreams::restartAudioOut(const IPtr<ITinySocketEasyInterface>& requester,
                                     int32_t reconnectDelayMs) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   requireRequester(requester, "restartAudioOut");
   takeDeviceConfig();
   IndySendingClient_audioout_->restartStreaming(requester, reconnectDelayMs);
@@ -205,6 +213,7 @@ void TRovioStreams::restartAudioOut(const IPtr<ITinySocketEasyInterface>& reques
 
 void TRovioStreams::setVideoAdjustments(bool isBrightnessAdjusted, int32_t brightnessBoost,
                                         int32_t contrastAsInt) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   IndyStreamingClient_videoin_->setVideoAdjustments_adjust(isBrightnessAdjusted);
   IndyStreamingClient_videoin_->setVideoAdjustments_brightnessBoost(brightnessBoost);
   IndyStreamingClient_videoin_->setVideoAdjustments_contrastAsInt(contrastAsInt);

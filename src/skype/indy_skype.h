@@ -22,6 +22,7 @@
 #include "foundation/messaging/message_numbers.h"
 #include "plat/simple_server.h"
 #include "plat/thread.h"
+#include "plat/thread_checker.h"
 #include "plat/types.h"
 
 class TIndySkype;
@@ -50,6 +51,8 @@ class TIndySkypeListenThread : public TThread {
   const HWND window_;
   TIdSimpleServer* server_;
   const std::string ownerName_;
+  // The thread the header gives this class; its operations check it.
+  plat::ThreadChecker ownerThread_;
 };
 
 class TIndySkype {
@@ -111,4 +114,8 @@ class TIndySkype {
   // Written on the owner's thread; read by isConnected from the threads that send sound.
   std::atomic<bool> listening_{false};
   int port_ = 0;
+
+ protected:
+  // The thread the header gives this class; its operations check it.
+  plat::ThreadChecker ownerThread_;
 };

@@ -20,6 +20,7 @@
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/debug_capture.h"
@@ -623,6 +624,20 @@ TEST_F(RovioStreamsTest, LocalChainsThatAreNotBuiltAreNamedInTheLog) {
   host.ap2apReady = true;
   streams->startAudioOut(requester.carrier, true);
   EXPECT_EQ(host.log().size(), 1u);
+}
+
+// The streams' operations belong to the GUI thread that made them: called from another thread,
+// the program stops at once, naming the operation.
+TEST(RovioStreamsThreadRule, AnOperationOffItsThreadStopsTheProgram) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        FakeHost idle;
+        TRovioStreams s(&idle);
+        std::thread other([&] { s.stopVideo(IPtr<ITinySocketEasyInterface>()); });
+        other.join();
+      },
+      "stopVideo called on thread [0-9]+, not on its owner thread");
 }
 
 }  // namespace
