@@ -439,7 +439,6 @@ void TEmoLinkWorkerThread::setExpressivThreshold(int32_t algorithm, int32_t thre
 // --- queries ---
 
 std::string TEmoLinkWorkerThread::getCurrentUserProfile() {
-  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   TCriticalSectionGuard guard(lock_);
   return currentUserProfile_;
 }
