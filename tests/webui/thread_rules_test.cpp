@@ -13,7 +13,7 @@ TEST(WebFaceThreadRule, AControlIdOffTheGuiThreadStopsTheProgram) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_DEATH(
       {
-        ControlIds ids;
+        webui::ControlIds ids;
         std::thread other([&] { ids.of(static_cast<const TControl*>(nullptr)); });
         other.join();
       },
