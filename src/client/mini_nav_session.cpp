@@ -69,6 +69,7 @@ TMiniNavSession::TMiniNavSession(TComponent* owner, TWinControl* parent, TMiniNa
 }
 
 void TMiniNavSession::makeComponents(TComponent* owner, TWinControl* parent) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   struct Design {
     TVSI_StateMachineStep** step;
     const char* name;
@@ -133,6 +134,7 @@ void TMiniNavSession::makeComponents(TComponent* owner, TWinControl* parent) {
 
 void TMiniNavSession::bindMachineReports(TVSI_StateMachine* machine,
                                          const char* activeStepHandler) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   machine->vsi_OnActiveStepChanged = [this, machine, activeStepHandler](TObject*,
                                                                         TVSI_StateMachineStep*) {
     if (TVSI_StateMachineStep* step = machine->activeStep())
@@ -161,6 +163,7 @@ void TMiniNavSession::bindMachineReports(TVSI_StateMachine* machine,
 
 bool TMiniNavSession::checkResult(TVSI_StateMachine* machine,
                                   const IPtr<IAssociativeArray>& result) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   bool errorOccurred = false;
   machine->checkSimpleResult(result, errorOccurred,
                              [this](const std::string& message, const std::string& className) {
@@ -172,6 +175,7 @@ bool TMiniNavSession::checkResult(TVSI_StateMachine* machine,
 // --- the call ---
 
 void TMiniNavSession::bindMakeCall() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   TVSI_StateMachine* m = statemMakeSkypeCall_;
   bindMachineReports(m, "statemMakeSkypeCall_vsi_OnActiveStepChanged");
   stepActiveCallsCheck_makeskypecall_->OnExecute = [this, m](TObject*) {
@@ -218,6 +222,7 @@ void TMiniNavSession::bindMakeCall() {
 }
 
 void TMiniNavSession::placeCall(const std::string& serverName) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   const std::string name = Trim(serverName);
   if (name.empty()) throw Exception(where("cmdConnectClick") + "The remote server name is empty.");
   currentServerName_ = name;
@@ -226,6 +231,7 @@ void TMiniNavSession::placeCall(const std::string& serverName) {
 }
 
 void TMiniNavSession::startCallStatusMonitor(const TExtendedResourceID& resourceID) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   rqsMonitorCallStatus->vsi_OnExecuteStep = [](const IPtr<IPostMessageUserData>&) {};
   rqsMonitorCallStatus->vsi_OnProcessSkypeResults = [this](const IPtr<ISkypeEvent>& event,
                                                            bool& finished) {
@@ -252,6 +258,7 @@ void TMiniNavSession::startCallStatusMonitor(const TExtendedResourceID& resource
 }
 
 void TMiniNavSession::callStatusChanged(const TSKDRec_CallStatus& status) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   if (status.callID != frameCallSkypeUser1->monitoredCallID()) return;
   if (status.status == SKYPE_CALL_STATUS_INPROGRESS) {
     face_.setCallStatusText(" ONLINE");
@@ -265,6 +272,7 @@ void TMiniNavSession::callStatusChanged(const TSKDRec_CallStatus& status) {
 }
 
 void TMiniNavSession::hangUp() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   face_.addSessionLogLine("Disconnecting from Rovio.");
   if (statemConnectToRovio_mininav_->isBusy())
     statemConnectToRovio_mininav_->triggerSuccess(nullptr);
@@ -279,6 +287,7 @@ void TMiniNavSession::hangUp() {
 }
 
 void TMiniNavSession::callFinished() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   timOnceASecond->SetEnabled(false);
   face_.stopVideoPreview();
   commands_.setLastRovioUpdateTime(0);
@@ -287,6 +296,7 @@ void TMiniNavSession::callFinished() {
 }
 
 void TMiniNavSession::bindSkypeComponent() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   SkypeComponent1->vsi_OnAP2APStreamIsReady = [this](TSkypeComponent*,
                                                      const IPtr<ISkypeCallEnvironmentIsReady>&) {
     startConnectToRovio();
@@ -299,6 +309,7 @@ void TMiniNavSession::bindSkypeComponent() {
 }
 
 void TMiniNavSession::setRovioConnected(bool value) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   const bool changed = connected_ != value;
   connected_ = value;
   if (!changed) return;
@@ -307,6 +318,7 @@ void TMiniNavSession::setRovioConnected(bool value) {
 }
 
 void TMiniNavSession::adjustRovioCommandMode() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   const uint8_t previous = TframeRovioCommandMode::getGlobalCommandMode();
   uint8_t mode = previous;
   if (connected_) {
@@ -323,11 +335,13 @@ void TMiniNavSession::adjustRovioCommandMode() {
 // --- the connection to the Rovio ---
 
 void TMiniNavSession::startConnectToRovio() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   statemConnectToRovio_mininav_->executeRegular(face_.getOwnRequestResultManager(),
                                                 face_.getOwnResourceID(), true);
 }
 
 void TMiniNavSession::bindConnectToRovio() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   TVSI_StateMachine* m = statemConnectToRovio_mininav_;
   bindMachineReports(m, "statemConnectToRovio_mininav_vsi_OnActiveStepChanged");
 
@@ -419,6 +433,7 @@ void TMiniNavSession::bindConnectToRovio() {
 }
 
 void TMiniNavSession::processStatusUpdate(const IPtr<IPostMessageUserData>& result) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   IPtr<IErrorObject> error;
   IPtr<IProgressOrNotificationMessage> progress;
   IPtr<IRovioReport> report;
@@ -440,6 +455,7 @@ void TMiniNavSession::processStatusUpdate(const IPtr<IPostMessageUserData>& resu
 }
 
 void TMiniNavSession::showReport(const IPtr<IRovioReport>& report) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   lastRovioReport_ = mergeRovioReport(lastRovioReport_, report);
   if (!isRovioReportComplete(lastRovioReport_)) return;
   IRovioReport& merged = *lastRovioReport_;
@@ -459,6 +475,7 @@ void TMiniNavSession::showReport(const IPtr<IRovioReport>& report) {
 }
 
 void TMiniNavSession::onceASecond() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   if (!isRovioStatusStale(connected_, face_.isDriveButtonHeldNow(),
                           commands_.getLastRovioUpdateTime(), Now()))
     return;

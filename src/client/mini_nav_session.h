@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "client/mini_nav_commands.h"
+#include "plat/thread_checker.h"
 #include "requests/request_step_component.h"
 #include "requests/vsi_state_machine.h"
 #include "requests/vsi_state_machine_step.h"
@@ -150,6 +151,8 @@ class TMiniNavSession {
   TDateTime callStartTime_ = 0;
   TDateTime callLastStatusTime_ = 0;
   double compressionRatio_ = 0;
+  // The thread the header gives this class; its operations check it.
+  plat::ThreadChecker ownerThread_;
 };
 
 // The report's fields merged into the last one (the first is kept as it is); the merged one.

@@ -10,7 +10,7 @@
 #include "foundation/system/controls_windows.h"
 #include "plat/debug_output.h"
 #include "requests/request_step_subscribers.h"
-#include "server/main_hubrion_form.h"
+#include "foundation/web/welcome_page.h"
 #include "shellkit/component_logs_form.h"
 #include "vcl/status_bar.h"
 

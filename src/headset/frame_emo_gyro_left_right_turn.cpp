@@ -6,6 +6,7 @@
 #include "foundation/text/numbers_dates.h"
 #include "headset/emotiv_vocabulary.h"
 #include "headset/vsi_emo_expressiv_component.h"
+#include "rtl/auto_reset.h"
 #include "rtl/exception.h"
 #include "vcl/named_child.h"
 #include "vcl/timer.h"
@@ -19,17 +20,6 @@ std::vector<TframeEmoGyroLeftRightTurn*>& frameList() {
 
 // Set while code moves the controls of the frames, so that their change events do not answer.
 bool gSyncingControls = false;
-
-class TSyncGuard {
- public:
-  TSyncGuard() : was_(gSyncingControls) { gSyncingControls = true; }
-  ~TSyncGuard() { gSyncingControls = was_; }
-  TSyncGuard(const TSyncGuard&) = delete;
-  TSyncGuard& operator=(const TSyncGuard&) = delete;
-
- private:
-  bool was_;
-};
 
 const char* const kUpdateUI = "(TframeEmoGyroLeftRightTurn.updateUI) ";
 
@@ -166,7 +156,7 @@ void TframeEmoGyroLeftRightTurn::WMInitialize(TMessage&) {
 }
 
 void TframeEmoGyroLeftRightTurn::showSettings(const TEmoGyroTurnSettings& settings) {
-  TSyncGuard guard;
+  TAutoReset<bool> guard(gSyncingControls, true);
   knobGyroXSensitivity->SetPosition(settings.sensitivityX);
   knobGyroYSensitivity->SetPosition(settings.sensitivityY);
   trkbarHeadMovementRatio->SetPosition(settings.headMovementToTurnRatio);
@@ -280,7 +270,7 @@ void TframeEmoGyroLeftRightTurn::fireGyroNudgeTurnEnd(int32_t direction) {
 }
 
 void TframeEmoGyroLeftRightTurn::clearBreakpointCheck() {
-  TSyncGuard guard;
+  TAutoReset<bool> guard(gSyncingControls, true);
   chkBreakpoint->SetChecked(false);
 }
 
@@ -294,7 +284,7 @@ void TframeEmoGyroLeftRightTurn::settingControlChange(
   if (!(host->*store)(control->Position())) {
     // Refused (an X sensitivity of 0 would leave the cursor without a range): the control goes
     // back.
-    TSyncGuard guard;
+    TAutoReset<bool> guard(gSyncingControls, true);
     control->SetPosition(host->settings().*field);
     return;
   }

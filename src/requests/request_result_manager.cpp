@@ -173,7 +173,7 @@ void TframeRequestResultManager::WinHandleStable1WndProc(TMessage& message) {
   switch (message.Msg) {
     case WM_FRAMESTARTUP: break;  // nothing to start
     case WM_RRM_FOCUS_LOG_LINE: handler = &TframeRequestResultManager::WMFocusLogLine; break;
-    case WM_RRM_SKYPE_EVENT: handler = &TframeRequestResultManager::WMSkypeEvent; break;
+    case WM_SKYPE_EVENT: handler = &TframeRequestResultManager::WMSkypeEvent; break;
     case WM_NEW_PIPE_MESSAGE:
       handler = &TframeRequestResultManager::WMSocketDataMessageReceived;
       break;
@@ -340,7 +340,7 @@ void TframeRequestResultManager::connectToSkypeApplication(const std::string& pa
 
 void TframeRequestResultManager::WMSkypeEvent(TMessage& message) {
   const IPtr<ISkypeEvent> event = takePostedInterface<ISkypeEvent>(
-      message, WM_RRM_SKYPE_EVENT,
+      message, WM_SKYPE_EVENT,
       "(TframeRequestResultManager.WMSkypeEvent) Interface reference passed to us does not "
       "support ISkypeEvent.");
   IPtr<ISkypeData> data = event->getSkypeData();

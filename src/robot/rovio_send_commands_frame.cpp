@@ -9,6 +9,7 @@
 #include "robot/job_time_out.h"
 #include "robot/rovio_job_texts.h"
 #include "robot/rovio_reply_status.h"
+#include "rtl/auto_reset.h"
 #include "rtl/sysutils.h"
 #include "transport/ccj_records.h"
 #include "transport/simple_results.h"
@@ -25,18 +26,6 @@ std::string where(const std::string& method) { return kWhere + method + ") "; }
 std::string commandNameOf(ICustomCommandJob& job) {
   return job.getCustomCommandJobKeyFields().commandName;
 }
-
-// Raises the counter for as long as it lives.
-class TNesting {
- public:
-  explicit TNesting(int32_t& counter) : counter_(counter) { ++counter_; }
-  ~TNesting() { --counter_; }
-  TNesting(const TNesting&) = delete;
-  TNesting& operator=(const TNesting&) = delete;
-
- private:
-  int32_t& counter_;
-};
 
 }  // namespace
 
@@ -363,7 +352,7 @@ void TframeRovioSendCommands::runJob() {
     throw Exception(at +
                     "runJob must not nest.  Someone triggered a new robot command before the last "
                     "one completed (before the HTTP reply was received and processed).");
-  TNesting nesting(runJobNesting_);
+  TAutoReset<int32_t> nesting(runJobNesting_, runJobNesting_ + 1);
   errorReported_ = false;
   if (!currentJob_) throw Exception(at + "The job has not been assigned yet.");
   ICustomCommandJob_http& job = *currentJob_;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "foundation/records/error_objects.h"  // remote command dispatch
+#include "foundation/web/welcome_page.h"  // INI_KEY_MAKER_WEB_SITE
 #include "rtl/datetime.h"
 #include "rtl/interfaces.h"
 #include "rtl/object.h"
@@ -92,8 +93,6 @@ class TVSI_StateMachineStep;
 class IStateMachineStepResult;
 class ICustomCommandJob;
 
-// The ini key (section MAIN_CONFIGURATION) of the maker's web site; empty by default.
-inline constexpr const char* INI_KEY_MAKER_WEB_SITE = "MAKER_WEB_SITE";
 inline constexpr const char* HUBRION_MAIN_FORM_SECTION = "frmMainHubrion";
 inline constexpr const char* INI_KEY_DISABLE_ROVIO_AUX_CONTROLS =
     "Disable Rovio Auxiliary Controls";

@@ -11,6 +11,7 @@
 #include "foundation/text/encodings.h"
 #include "foundation/text/numbers_dates.h"
 #include "foundation/text/text_splitting.h"
+#include "foundation/text/vocabulary.h"
 #include "plat/blocking_socket.h"
 #include "plat/debug_output.h"
 #include "plat/errors.h"
@@ -27,7 +28,6 @@
 
 namespace {
 
-const char* const kCrLf = "\r\n";
 
 std::string hostAndPort(const TDeviceConfiguration_remote& config) {
   return config.ipAddress + ":" + IntToStr(config.port);
@@ -66,16 +66,16 @@ int32_t rovioPictureLength(const char* data, int32_t length) {
 }
 
 std::string buildRovioCameraRequest(const TDeviceConfiguration_remote& config) {
-  return std::string("GET /GetData.cgi HTTP/1.1") + kCrLf + "Host: " + hostAndPort(config) + kCrLf +
-         "Accept: text/html, */*" + kCrLf + "Accept-Encoding: *, identity" + kCrLf +
-         buildBasicAuthHeader(config.userName, config.password) + kCrLf + kCrLf;
+  return std::string("GET /GetData.cgi HTTP/1.1") + CRLF + "Host: " + hostAndPort(config) + CRLF +
+         "Accept: text/html, */*" + CRLF + "Accept-Encoding: *, identity" + CRLF +
+         buildBasicAuthHeader(config.userName, config.password) + CRLF + CRLF;
 }
 
 std::string buildRovioSpeakerRequest(const TDeviceConfiguration_remote& config) {
-  return std::string("POST /GetAudio.cgi HTTP/1.1") + kCrLf + "User-Agent: Kinetrove" + kCrLf +
-         "Host: " + hostAndPort(config) + kCrLf + "Content-Length: 2147483647" + kCrLf +
-         "Cache-Control: no-cache" + kCrLf +
-         buildBasicAuthHeader(config.userName, config.password) + kCrLf + kCrLf;
+  return std::string("POST /GetAudio.cgi HTTP/1.1") + CRLF + "User-Agent: Kinetrove" + CRLF +
+         "Host: " + hostAndPort(config) + CRLF + "Content-Length: 2147483647" + CRLF +
+         "Cache-Control: no-cache" + CRLF +
+         buildBasicAuthHeader(config.userName, config.password) + CRLF + CRLF;
 }
 
 TRovioStreams::TRovioStreams(IRovioStreamsHost* host)
@@ -151,6 +151,7 @@ TDeviceConfiguration_remote TRovioStreams::deviceConfig() {
 }
 
 void TRovioStreams::startVideo(const IPtr<ITinySocketEasyInterface>& requester) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   requireRequester(requester, "startVideo");
   host_->selectVideoStreamTab();
   takeDeviceConfig();
@@ -163,12 +164,14 @@ void TRovioStreams::startVideo(const IPtr<ITinySocketEasyInterface>& requester) 
 }
 
 void TRovioStreams::stopVideo(const IPtr<ITinySocketEasyInterface>& requester) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   requireRequester(requester, "stopVideo");
   IndyStreamingClient_videoin_->stopStreaming(requester);
 }
 
 void TRovioStreams::startAudioIn(const IPtr<ITinySocketEasyInterface>& requester,
                                  bool withLocalChains) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   requireRequester(requester, "startAudioIn");
   if (withLocalChains && !host_->isAP2APStreamReady())
     logLocalChainsNotBuilt(host_, "startAudioIn");
@@ -178,6 +181,7 @@ void TRovioStreams::startAudioIn(const IPtr<ITinySocketEasyInterface>& requester
 
 void TRovioStreams::stopAudioIn(const IPtr<ITinySocketEasyInterface>& requester,
                                 bool withLocalChains) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   requireRequester(requester, "stopAudioIn");
   IndyStreamingClient_audioin_->stopStreaming(requester);
   if (withLocalChains) logLocalChainsNotBuilt(host_, "stopAudioIn");
@@ -185,6 +189,7 @@ void TRovioStreams::stopAudioIn(const IPtr<ITinySocketEasyInterface>& requester,
 
 void TRovioStreams::startAudioOut(const IPtr<ITinySocketEasyInterface>& requester,
                                   bool withLocalChains) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   requireRequester(requester, "startAudioOut");
   if (withLocalChains && !host_->isAP2APStreamReady())
     logLocalChainsNotBuilt(host_, "startAudioOut");
@@ -194,6 +199,7 @@ void TRovioStreams::startAudioOut(const IPtr<ITinySocketEasyInterface>& requeste
 
 void TRovioStreams::stopAudioOut(const IPtr<ITinySocketEasyInterface>& requester,
                                  bool withLocalChains) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   requireRequester(requester, "stopAudioOut");
   IndySendingClient_audioout_->stopStreaming(requester);
   if (withLocalChains) logLocalChainsNotBuilt(host_, "stopAudioOut");
@@ -201,6 +207,7 @@ void TRovioStreams::stopAudioOut(const IPtr<ITinySocketEasyInterface>& requester
 
 void TRovioStreams::restartAudioIn(const IPtr<ITinySocketEasyInterface>& requester,
                                    int32_t reconnectDelayMs) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   requireRequester(requester, "restartAudioIn");
   takeDeviceConfig();
   IndyStreamingClient_audioin_->restartStreaming(requester, reconnectDelayMs);
@@ -208,6 +215,7 @@ void TRovioStreams::restartAudioIn(const IPtr<ITinySocketEasyInterface>& request
 
 void TRovioStreams::restartAudioOut(const IPtr<ITinySocketEasyInterface>& requester,
                                     int32_t reconnectDelayMs) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   requireRequester(requester, "restartAudioOut");
   takeDeviceConfig();
   IndySendingClient_audioout_->restartStreaming(requester, reconnectDelayMs);
@@ -215,6 +223,7 @@ void TRovioStreams::restartAudioOut(const IPtr<ITinySocketEasyInterface>& reques
 
 void TRovioStreams::setVideoAdjustments(bool isBrightnessAdjusted, int32_t brightnessBoost,
                                         int32_t contrastAsInt) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   IndyStreamingClient_videoin_->setVideoAdjustments_adjust(isBrightnessAdjusted);
   IndyStreamingClient_videoin_->setVideoAdjustments_brightnessBoost(brightnessBoost);
   IndyStreamingClient_videoin_->setVideoAdjustments_contrastAsInt(contrastAsInt);
@@ -380,12 +389,12 @@ void TRovioStreams::IndyStreamingClient_audioin_BgStreamSetup(
   std::string request;
   IPtr<IAssociativeArray> headers;
   buildRtspRequest(config.ipAddress, FRtspCSeq, "DESCRIBE", request, "");
-  request += std::string("Accept: application/sdp") + kCrLf + "User-Agent: fakeagent" + kCrLf +
-             authorization + kCrLf + kCrLf;
+  request += std::string("Accept: application/sdp") + CRLF + "User-Agent: fakeagent" + CRLF +
+             authorization + CRLF + CRLF;
   rtspExchange(*http, "DESCRIBE", request, headers);
 
   buildRtspRequest(config.ipAddress, FRtspCSeq, "SETUP", request, "/track1");
-  request += std::string("Transport: RTP/AVP/TCP;unicast") + kCrLf + kCrLf;
+  request += std::string("Transport: RTP/AVP/TCP;unicast") + CRLF + CRLF;
   rtspExchange(*http, "SETUP", request, headers);
   bool found = false;
   FRtspSessionID = headerValue(headers, "Session", found);
@@ -399,8 +408,8 @@ void TRovioStreams::IndyStreamingClient_audioin_BgStreamSetup(
         "SETUP request.  Empty SESSION ID received in the reply.");
 
   buildRtspRequest(config.ipAddress, FRtspCSeq, "PLAY", request, "");
-  request += "Session: " + FRtspSessionID + kCrLf + "Range: npt=0-" + kCrLf +
-             "User-Agent: fakeagent" + kCrLf + kCrLf;
+  request += "Session: " + FRtspSessionID + CRLF + "Range: npt=0-" + CRLF +
+             "User-Agent: fakeagent" + CRLF + CRLF;
   rtspExchange(*http, "PLAY", request, headers);
 }
 

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "foundation/csv/shared_records.h"
+#include "plat/thread_checker.h"
 #include "rtl/datetime.h"
 #include "rtl/exception.h"
 #include "rtl/interfaces.h"
@@ -191,4 +192,6 @@ class TRovioStreams : public IRovioStreamOperations {
   std::shared_ptr<IRovioRecordingWriter> FVideoWriter;
   std::mutex audioInWriterLock_;
   std::shared_ptr<IRovioRecordingWriter> FAudioInWriter;
+  // The thread the header gives this class; its operations check it.
+  plat::ThreadChecker ownerThread_;
 };

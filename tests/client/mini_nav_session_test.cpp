@@ -8,6 +8,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "client/dataset_manager_remlink.h"
@@ -360,4 +361,16 @@ TEST_F(MiniNavTest, TheServerListIsTheClientDatasetsRemoteServersWithTheirStatus
 }
 
 }  // namespace
+// The session belongs to the driving screen's GUI thread: another thread's call stops the
+// program, naming the operation.
+TEST_F(MiniNavSession, AnOperationOffTheGuiThreadStopsTheProgram) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        std::thread other([&] { session().onceASecond(); });
+        other.join();
+      },
+      "onceASecond called on thread [0-9]+, not on its owner thread");
+}
+
 }  // namespace mininavtest
