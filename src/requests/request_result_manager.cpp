@@ -64,6 +64,8 @@ void TframeRequestResultManager::tearDown() {
 }
 
 void TframeRequestResultManager::buildComponents() {
+  // The manager's logs fill what holds the frame (a tab of its own wherever it is placed).
+  SetAlign(alClient);
   grpMain = new TGroupBox(this);
   grpMain->SetName("grpMain");
   grpMain->SetParent(this);

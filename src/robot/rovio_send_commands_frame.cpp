@@ -130,6 +130,8 @@ void TframeRovioSendCommands::makeComponents() {
   cmdUpdateReconnectTimeOut->SetCaption("Update");
   // The Display tab: the busy LED and the command in one row, the URL below, the reconnect
   // time-out and its Update button below that.
+  lblBusyLED->SetAutoSize(false);
+  lblCurrentCommand->SetAutoSize(false);
   imgCommandTestInProgressLED->SetBounds(8, 10, 13, 13);
   lblBusyLED->SetBounds(27, 10, 40, 13);
   lblCurrentCommand->SetBounds(75, 10, 400, 13);

@@ -38,6 +38,11 @@ body { margin: 0; background: #3a6ea5; font-family: Tahoma, sans-serif; font-siz
 .ctl { position: absolute; box-sizing: border-box; margin: 0; font: inherit; }
 fieldset.ctl { border: 1px solid #a0a0a0; padding: 0; }
 fieldset.ctl > legend { margin-left: 6px; padding: 0 2px; }
+.groupbox { border: 1px solid #a0a0a0; border-top-color: transparent; }
+.groupbox::before { content: ""; position: absolute; left: -1px; right: -1px; top: 6px;
+  border-top: 1px solid #a0a0a0; }
+.groupbox > .legend { position: absolute; left: 6px; top: 0; padding: 0 2px; line-height: 13px;
+  background: #f0f0f0; white-space: nowrap; z-index: 1; }
 /* The tab strip takes the page control's room outside its sheets; tabs that do not fit scroll. */
 .tabs { position: absolute; display: flex; gap: 2px; overflow: auto; scrollbar-width: none;
   box-sizing: border-box; }
@@ -49,7 +54,7 @@ fieldset.ctl > legend { margin-left: 6px; padding: 0 2px; }
 .sheets { position: absolute; inset: 0; pointer-events: none; }
 .sheets > * { pointer-events: auto; }
 .tabs.vertical button { writing-mode: vertical-rl; padding: 6px 0; overflow: hidden;
-  text-overflow: ellipsis; }
+  text-overflow: ellipsis; flex: 0 1 auto; min-height: 0; }
 .tabs button[aria-selected=true] { background: #fff; font-weight: bold; }
 .status { display: flex; border-top: 1px solid #a0a0a0; }
 .status span { border-right: 1px solid #a0a0a0; padding: 1px 4px; overflow: hidden;
@@ -323,9 +328,12 @@ function build(n) {
       e.appendChild(l);
     });
   } else if (kindIs(n, "GroupBox")) {
-    e = el("fieldset", "ctl");
-    e.appendChild(el("legend", "", strip(n.text)));
-    // The children's place is the model's: from the box's outer corner, its frame included.
+    // A frame with its caption on the top line; the children's place is the model's, from the
+    // box's outer corner (the model keeps them inside the frame and below the caption).
+    e = el("div", "ctl groupbox");
+    e.setAttribute("role", "group");
+    e.setAttribute("aria-label", strip(n.text));
+    if (n.text) e.appendChild(el("span", "legend", strip(n.text)));
     kids = el("div"); kids.style.position = "absolute"; kids.style.inset = "-1px";
     e.appendChild(kids);
   } else if (kindIs(n, "TrackBar", "ScrollBar")) {
@@ -516,7 +524,10 @@ function tabScroller(tabs) {
     const right = chosen.offsetLeft + chosen.offsetWidth;
     if (right > tabs.scrollLeft + tabs.clientWidth) tabs.scrollLeft = right - tabs.clientWidth;
   };
-  new ResizeObserver(fit).observe(tabs);
+  // The row's size, and each tab's (a caption drawn bold once chosen), can change what fits.
+  const watch = new ResizeObserver(fit);
+  watch.observe(tabs);
+  for (const b of tabs.children) watch.observe(b);
   return box;
 }
 

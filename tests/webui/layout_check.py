@@ -91,7 +91,11 @@ CHECK = r"""((formName, stacked) => {
 def faults(page, form):
     """The layout faults of one showing form (a list of texts)."""
     stacked = ["%s|%s" % (a, b) for f, a, b in STACKED if f == form]
-    return page.evaluate("%s(%s, %s)" % (CHECK, json.dumps(form), json.dumps(stacked)))
+    # After two frames: what the page lays out once it has drawn a change (a tab row's scroll
+    # arrows) is in place.
+    return page.evaluate(
+        "new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r)))"
+        ".then(() => %s(%s, %s))" % (CHECK, json.dumps(form), json.dumps(stacked)))
 
 
 def showing_forms(page):
@@ -145,6 +149,7 @@ def walk(page, folder, prefix):
     that show once a tab is open included, checks each showing form at each and keeps a
     picture of it (<folder>/<prefix>-<form>-<control>-<tab>.png). Returns {"<form>[-<control>-
     <tab>]": [faults]}, one entry a look."""
+    page.call("Page.bringToFront")  # a tab in the background draws nothing to picture
     looked = {}
     look(page, folder, prefix, "", looked)
     seen = set()
