@@ -95,9 +95,11 @@ void layOutMiniNav(TfrmMiniNav& f) {
 }
 
 void layOutMiniNavHeadsetTab(TfrmMiniNav& f) {
-  place(f.cmdStop, kGap, kGap, kButtonWidth, kButtonHeight);
+  // STOP and the command mode fit above the preview, left of the gas pedal.
+  constexpr int kStopWidth = 110;
+  place(f.cmdStop, kGap, kGap, kStopWidth, kButtonHeight);
   if (TControl* mode = f.frameRovioCommandMode1) {
-    mode->SetLeft(kGap + kButtonWidth + kGap);
+    mode->SetLeft(kGap + kStopWidth + kGap);
     mode->SetTop(kGap);
   }
   const int previewTop = kGap + kButtonHeight + kGap;

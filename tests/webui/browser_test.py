@@ -267,6 +267,47 @@ class BrowserTest(unittest.TestCase):
         self.assertFalse([l for l in lines[first:second] if drive(l)])
 
 
+    def test_connect_against_a_robot_that_cannot_be_reached_ends_in_a_box_and_connect(self):
+        if not run_takes_client():
+            self.skipTest("scripts/run has no --client: Remlink does not run")
+        help_text = subprocess.run([sys.executable, run_test.RUN, "--help"], capture_output=True,
+                                   text=True).stdout
+        login = ["--robot=127.0.0.1:1", "--robot-user=admin"]
+        if "--robot-password-file" in help_text:
+            secret = os.path.join(self.root, "robot-password")
+            with open(os.open(secret, os.O_WRONLY | os.O_CREAT, 0o600), "w") as f:
+                f.write("admin\n")
+            login.append("--robot-password-file=" + secret)
+        else:
+            login.append("--robot-password=admin")
+        self.start_run("--client", *login)
+        self.browser = devtools.Browser()
+        rem = self.browser.page()
+        self.open_page(rem, self.run.value("run: remlink: page "), "frmRemlinkTrueMain")
+        rem.click("[data-tab=tabMiniNavigator]")
+        self.assertTrue(rem.wait_until(
+            shown_button("cmdConnect") + " && " +
+            "document.querySelectorAll('[data-name=lstServerNames] option').length > 0", 60),
+            self.describe(rem))
+        self.connect(rem)
+        started = time.monotonic()
+        # The server's connect machine gives up on the robot (refused at once, else its 30 s);
+        # the driving screen's step waits 40 s at most.
+        box = "document.querySelector('.dialog')"
+        self.assertTrue(rem.wait_until(
+            "(d => !!d && d.textContent.includes('Rovio Connection Failed'))(%s)" % box, 60),
+            "no error box:\n" + self.session_log(rem))
+        self.assertLess(time.monotonic() - started, 45)
+        text = rem.evaluate(box + ".querySelector('.body').textContent")
+        self.assertIn("The server could not connect to its Rovio: ", text)
+        self.assertTrue(rem.wait_until(shown_button("cmdConnect"), 10), self.session_log(rem))
+        self.assertFalse(rem.evaluate(shown_button("cmdHangUp")))
+        self.assertIn("The server could not connect to its Rovio: ", self.session_log(rem))
+        rem.screenshot(self.artifact("remlink-robot-not-reached.png"))
+        rem.click(".dialog .buttons button")
+        self.assertTrue(rem.wait_until("!document.querySelector('.dialog')", 10))
+
+
 def shown_button(name):
     """A page expression: the button is shown and enabled (Connect! and Hang up take turns)."""
     return ("(e => !!e && e.style.display !== 'none' && e.offsetParent !== null && !e.disabled)"
