@@ -229,6 +229,7 @@ class TfrmMiniNav : public TShellForm,
   bool isDriveButtonHeldNow() override { return driveButtonHeld_; }
   void startVideoPreview() override;
   void stopVideoPreview() override;
+  void showRovioConnectFailure(const std::string& text) override;
   // --- TMiniNavHeadsetFace ---
   int32_t drivingSpeed() override { return speedOf(TMiniNavSpeed::Driving); }
   int32_t turningSpeed() override { return speedOf(TMiniNavSpeed::Turning); }

@@ -70,15 +70,17 @@ void TMiniNavHeadset::makeComponents(TComponent* owner, TWinControl* parent) {
       HEADSET_GAS_PEDAL_SAMPLING_MS);
   gas->frameZMeterVerticalWithTrackbar_cogact->setTitle("     Gas");
 
-  const auto led = [&](const std::string& name) {
+  // Each event's LED says what it shows, as the set-up wizard's do.
+  const auto led = [&](const std::string& name, const std::string& caption) {
     TCheckBox* box = newNamedChild<TCheckBox>(owner, parent, name);
+    box->SetCaption(caption);
     box->SetEnabled(false);
     return box;
   };
-  ledHeadshakeNO = led("ledHeadshakeNO");
-  ledHeadshakeYES = led("ledHeadshakeYES");
-  ledTripleBlink = led("ledTripleBlink");
-  ledHeadMotion = led("ledHeadMotion");
+  ledHeadshakeNO = led("ledHeadshakeNO", "NO");
+  ledHeadshakeYES = led("ledHeadshakeYES", "YES");
+  ledTripleBlink = led("ledTripleBlink", "BLINKING");
+  ledHeadMotion = led("ledHeadMotion", "HEAD MOTION");
   lblCurrentProfile = newNamedChild<TLabel>(owner, parent, "lblCurrentProfile");
   lblCurrentProfile->SetCaption("(none)");
   const auto button = [&](const std::string& name, const std::string& caption) {

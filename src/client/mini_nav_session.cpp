@@ -226,6 +226,9 @@ void TMiniNavSession::placeCall(const std::string& serverName) {
   const std::string name = Trim(serverName);
   if (name.empty()) throw Exception(where("cmdConnectClick") + "The remote server name is empty.");
   currentServerName_ = name;
+  // The call before this one may still report its end (Hang up does not wait for it): that end
+  // is the old call's, not this one's.
+  replacedCallID_ = frameCallSkypeUser1->monitoredCallID();
   statemMakeSkypeCall_->executeSkype(face_.getOwnResourceID(), true, 0);
   face_.showHangUpButton();
 }
@@ -264,7 +267,7 @@ void TMiniNavSession::callStatusChanged(const TSKDRec_CallStatus& status) {
     face_.setCallStatusText(" ONLINE");
     callStartTime_ = callLastStatusTime_ = Now();
   } else if (isCallEndStatus(status.status)) {
-    face_.showConnectButton();
+    if (status.callID != replacedCallID_) face_.showConnectButton();
     face_.setCallStatusText(" Offline");
     setRovioConnected(false);
     callLastStatusTime_ = Now();
@@ -276,6 +279,17 @@ void TMiniNavSession::hangUp() {
   face_.addSessionLogLine("Disconnecting from Rovio.");
   if (statemConnectToRovio_mininav_->isBusy())
     statemConnectToRovio_mininav_->triggerSuccess(nullptr);
+  endCall();
+}
+
+void TMiniNavSession::connectFailed(const std::string& reason) {
+  const std::string text = MINI_NAV_ROVIO_CONNECT_FAILED + reason;
+  face_.addSessionLogLine(text);
+  endCall();
+  face_.showRovioConnectFailure(text);
+}
+
+void TMiniNavSession::endCall() {
   if (isGlobalSkypeCommManagerAssigned()) {
     std::string sent;
     getGlobalSkypeCommManager()->cmdEndCall(
@@ -302,8 +316,12 @@ void TMiniNavSession::bindSkypeComponent() {
     startConnectToRovio();
     return true;
   };
-  SkypeComponent1->vsi_OnCallIsFinished = [this](TSkypeComponent*, const IPtr<ISKD_CallStatus>&) {
-    callFinished();
+  SkypeComponent1->vsi_OnCallIsFinished = [this](TSkypeComponent*,
+                                                 const IPtr<ISKD_CallStatus>& status) {
+    // The end of the call a new Connect! replaced switches nothing of the new one off.
+    if (!status || status->getCallStatus().callID != replacedCallID_ ||
+        status->getCallStatus().callID == frameCallSkypeUser1->monitoredCallID())
+      callFinished();
     return true;
   };
 }
@@ -344,15 +362,33 @@ void TMiniNavSession::bindConnectToRovio() {
   HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   TVSI_StateMachine* m = statemConnectToRovio_mininav_;
   bindMachineReports(m, "statemConnectToRovio_mininav_vsi_OnActiveStepChanged");
+  // A run that ends in an error before the connection was made: the server's answer (its
+  // robot unreachable) or the step's time-out. Hang up ends a run with success.
+  m->vsi_OnCompleted = [this](TObject*, bool errorOccurred, TStateMachineStepStatus,
+                              const IPtr<IPostMessageUserData>&, const IPtr<IErrorObject>& error) {
+    if (!errorOccurred || connected_) return;
+    // The reason is the error's first line (the engine adds the step's details below it,
+    // which the Errors tab shows).
+    std::string reason;
+    if (error) error->getErrorMessage(reason);
+    connectFailed(reason.substr(0, reason.find_first_of("\r\n")));
+  };
 
   stepConnect_conn2rovio_->OnExecute = [this, m](TObject*) {
     face_.addSessionLogLine("(CONNECTING TO ROVIO) : CONNECT_ROVIO");
     commands_.sendCommandFromStateMachine(m, "CONNECT_ROVIO", std::vector<std::string>{});
     return IPtr<IStateMachineStepResult>();
   };
+  // The server's error (its robot not reached) fails the run: the failure shows it, once.
   stepConnect_conn2rovio_->OnProcessSimpleResults =
       [this, m](TObject*, const IPtr<IAssociativeArray>& result, TStateMachineStepStatus&,
-                IPtr<IPostMessageUserData>&, IPtr<IErrorObject>&) { checkResult(m, result); };
+                IPtr<IPostMessageUserData>&, IPtr<IErrorObject>&) {
+        IPtr<IErrorObject> error;
+        if (supportsErrorObject(result, error))
+          m->triggerFailureNotification(error);
+        else
+          checkResult(m, result);
+      };
 
   // The bulk settings update belongs to the settings controls, which are not built yet.
   stepUpdateRovioSettings_conn2rovio_->OnExecute = [this, m](TObject*) {
@@ -412,6 +448,7 @@ void TMiniNavSession::bindConnectToRovio() {
     face_.addSessionLogLine("CONNECTED.  Waiting for Rovio status reports ...");
     commands_.addRobotCommandLine("Rovio is now connected...");
     setRovioConnected(true);
+    face_.showHangUpButton();
     TframeRovioCommandMode::setGlobalCommandMode(ROVIO_COMMAND_MODE_WEBCAM);
     face_.showDrivingTabs();
     commands_.addRobotCommandLine("Waiting for Rovio report updates...");

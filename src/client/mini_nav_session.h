@@ -11,8 +11,12 @@
 // connection made shows WEBCAM as the process-wide command mode and starts the video preview;
 // Hang up and the end of the call stop it, and the end shows DISCONNECTED.
 //
+// A connect run that fails (the server's error: its robot not reached; or the step's time-out)
+// says so in the Session Log and through the form's error box, ends the call and gives Connect!
+// back.
+//
 // GUI thread only; Skype notifications, results and the timer arrive as window messages. It never
-// shows a box itself.
+// shows a box itself: the form does.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -32,6 +36,11 @@
 // Seconds a report or acknowledgement may be old before a fresh report is asked for.
 inline constexpr int32_t MINI_NAV_STALE_STATUS_SECONDS = 3;
 inline constexpr const char* MINI_NAV_FULL_ROVIO_REPORT = "SIMPCMDNAME_FULL_ROVIO_REPORT";
+// What the Session Log and the error box say when the server could not connect its robot (the
+// reason follows).
+inline constexpr const char* MINI_NAV_ROVIO_CONNECT_FAILED =
+    "The server could not connect to its Rovio: ";
+inline constexpr const char* MINI_NAV_ROVIO_CONNECT_FAILED_CAPTION = "Rovio Connection Failed";
 
 // What the status controls show of a complete report.
 struct TMiniNavRovioStatus {
@@ -64,6 +73,8 @@ class TMiniNavSessionFace {
   // The local preview of the Rovio's video (the form's preview frame).
   virtual void startVideoPreview() = 0;
   virtual void stopVideoPreview() = 0;
+  // Tells the person that the server could not connect its robot, and why (an error box).
+  virtual void showRovioConnectFailure(const std::string& text) = 0;
 
  protected:
   ~TMiniNavSessionFace() = default;
@@ -119,6 +130,10 @@ class TMiniNavSession {
   void placeCall(const std::string& serverName);
   // Hang up: the connect machine's run ends, the call is ended, the busy flag released.
   void hangUp();
+  // A connect run that failed (the server could not reach its robot, or no answer within the
+  // step's time-out): the Session Log and an error box say so and why, the call is ended and
+  // Connect! is back.
+  void connectFailed(const std::string& reason);
   void startConnectToRovio();
   // Runs the call-status monitor (at the form's start-up).
   void startCallStatusMonitor(const TExtendedResourceID& resourceID);
@@ -137,6 +152,8 @@ class TMiniNavSession {
   void bindConnectToRovio();
   void bindSkypeComponent();
   void bindMachineReports(TVSI_StateMachine* machine, const char* activeStepHandler);
+  // Ends the call of the call frame; Connect! is back, the preview stops.
+  void endCall();
   void processStatusUpdate(const IPtr<IPostMessageUserData>& result);
   void showReport(const IPtr<IRovioReport>& report);
   // The simple result of a step: error objects go to showError; false when it was one.
@@ -146,6 +163,9 @@ class TMiniNavSession {
   TMiniNavCommandPath& commands_;
   bool connected_ = false;
   std::string currentServerName_;
+  // The call the last Connect! replaced (-1: none): its late end status does not give Connect!
+  // back while the new call is on its way.
+  int32_t replacedCallID_ = -1;
   std::vector<int32_t> activeCallIDs_;
   IPtr<IRovioReport> lastRovioReport_;
   TDateTime callStartTime_ = 0;

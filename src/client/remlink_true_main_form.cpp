@@ -122,7 +122,7 @@ void TfrmRemlinkTrueMain::startUpForm() {
   const std::string s = kStartUp;
   shutDown_ = false;
   traceStep(s + "1. Window position restored.");
-  SetCaption(REMLINK_CAPTION_PREFIX + getFileVersionString(getExeFileName()));
+  SetCaption(REMLINK_CAPTION_PREFIX + getFileVersionString(""));
   traceStep(s + "2. Caption: " + Caption());
   mnuEmotivConfigBasic->SetVisible(true);
   mnuEmotivConfigAdvanced->SetVisible(true);
@@ -175,7 +175,7 @@ void TfrmRemlinkTrueMain::showWelcomePage() {
   }
   welcomePageAddress_ =
       welcomePageUrl(site, REMLINK_WELCOME_PAGE_PATH, gUserSignature,
-                     getFileVersionString(getExeFileName()), getApplicationName());
+                     getFileVersionString(""), getApplicationName());
   traceStep(std::string(kWelcome) + "The welcome page browser is not built yet: not loaded " +
             welcomePageAddress_);
 }

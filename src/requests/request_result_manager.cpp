@@ -64,6 +64,8 @@ void TframeRequestResultManager::tearDown() {
 }
 
 void TframeRequestResultManager::buildComponents() {
+  // The manager's logs fill what holds the frame (a tab of its own wherever it is placed).
+  SetAlign(alClient);
   grpMain = new TGroupBox(this);
   grpMain->SetName("grpMain");
   grpMain->SetParent(this);
@@ -110,6 +112,10 @@ void TframeRequestResultManager::buildComponents() {
   cmdClearCurrentLog->SetName("cmdClearCurrentLog");
   cmdClearCurrentLog->SetParent(pnlButtons);
   cmdClearCurrentLog->SetCaption("Clear Log");
+  // The buttons side by side on their panel, below the logs.
+  pnlButtons->SetHeight(33);
+  cmdCopyToClipboard->SetBounds(8, 4, 120, 25);
+  cmdClearCurrentLog->SetBounds(136, 4, 90, 25);
   cmdClearCurrentLog->OnClick = EventOf(this, &TframeRequestResultManager::cmdClearCurrentLogClick);
 
   WinHandleStable1 = new TWinHandleStable(this);

@@ -96,6 +96,7 @@ void TframeRovioSendCommands::makeComponents() {
 
   frameRequestResultManager1 = new TframeRequestResultManager(this, "frameRequestResultManager1");
   frameRequestResultManager1->SetParent(tabRRM);
+  frameRequestResultManager1->SetAlign(alClient);
 
   imgCommandTestInProgressLED =
       newNamedChild<TImage>(this, tabDisplay, "imgCommandTestInProgressLED");
@@ -116,6 +117,16 @@ void TframeRovioSendCommands::makeComponents() {
   txtReconnectTimeOut->SetText("10");
   cmdUpdateReconnectTimeOut = newNamedChild<TButton>(this, tabDisplay, "cmdUpdateReconnectTimeOut");
   cmdUpdateReconnectTimeOut->SetCaption("Update");
+  // The Display tab: the busy LED and the command in one row, the URL below, the reconnect
+  // time-out and its Update button below that.
+  lblBusyLED->SetAutoSize(false);
+  lblCurrentCommand->SetAutoSize(false);
+  imgCommandTestInProgressLED->SetBounds(8, 10, 13, 13);
+  lblBusyLED->SetBounds(27, 10, 40, 13);
+  lblCurrentCommand->SetBounds(75, 10, 400, 13);
+  txtUrl->SetBounds(8, 32, 467, 21);
+  txtReconnectTimeOut->SetBounds(8, 62, 60, 21);
+  cmdUpdateReconnectTimeOut->SetBounds(76, 60, 75, 25);
   memoResponseDocument =
       newNamedChild<TRichEdit>(this, tabResponseDocument, "memoResponseDocument");
   memoResponseDocument->SetAlign(alClient);

@@ -136,7 +136,7 @@ void TfrmMainHubrion::runStartUp() {
   }
   traceStep(s + "2. Form position restored.");
 
-  SetCaption(HUBRION_CAPTION_PREFIX + getFileVersionString(getExeFileName()));
+  SetCaption(HUBRION_CAPTION_PREFIX + getFileVersionString(""));
   traceStep(s + "3. Caption: " + Caption());
 
   mnuShowEmotivExpressivLab1->SetVisible(true);
@@ -276,7 +276,7 @@ void TfrmMainHubrion::GlobalInitializationComponent1vsi_OnGlobalInitComplete(TOb
     traceStep(s + "4. The maker's web site is not set: no welcome page fetched.");
   } else {
     traceStep(s + "4. The welcome page browser is not built yet: not loaded " +
-              welcomePageUrl(site, gUserSignature, getFileVersionString(getExeFileName()),
+              welcomePageUrl(site, gUserSignature, getFileVersionString(""),
                              getApplicationName()));
   }
 }

@@ -176,6 +176,8 @@ class TfrmManageSkypeCallToRobot : public TShellForm {
 
  private:
   void makeComponents();
+  // Where the form opens and its controls sit, so that none covers another.
+  void layOut();
   void makeMachine();
   void bindHandlers();
   void bindSoundEndPoints();
