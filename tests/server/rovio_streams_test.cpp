@@ -377,7 +377,7 @@ TEST_F(RovioStreamsTest, PicturesStoredWhileTheCameraIdlesEndAtTheirEndMarker) {
   auto records = std::make_shared<KeptRecords>();
   streams->setVideoWriter(records);
   streams->startVideo(requester.carrier);
-  ASSERT_TRUE(pumpUntil([&] { return records->count() >= 3; }));
+  ASSERT_TRUE(hubtest::pumpMessagesUntil([&] { return records->count() >= 3; }, 20000));
   int64_t writes = 0;
   const std::string shown = sharedFramePicture(writes);
   EXPECT_EQ(shown.substr(shown.size() - 2), "\xFF\xD9");
@@ -410,29 +410,29 @@ TEST_F(RovioStreamsTest, AStalledCameraIsAskedAgainAfterItsReadTimeOutAndLoggedO
       n += line.find("The camera sent nothing for 5000 ms") != std::string::npos;
     return n;
   };
-  ASSERT_TRUE(pumpUntil([&] {
+  ASSERT_TRUE(hubtest::pumpMessagesUntil([&] {
     for (const std::string& line : rovio->journal())
       if (line.find("bytes=300 of") != std::string::npos) return true;
     return false;
-  }));
+  }, 20000));
   for (size_t stalls = 1; stalls <= 2; ++stalls) {
     SCOPED_TRACE("stall " + std::to_string(stalls));
     time_->advance(ROVIO_CAMERA_READ_TIME_OUT_MS - 1);
     EXPECT_EQ(gets(), stalls);
     time_->advance(1);
-    ASSERT_TRUE(pumpUntil([&] { return gets() == stalls + 1; }));
+    ASSERT_TRUE(hubtest::pumpMessagesUntil([&] { return gets() == stalls + 1; }, 20000));
     EXPECT_EQ(stallLines(), 1u);
     if (stalls == 1) {
-      ASSERT_TRUE(pumpUntil([&] {
+      ASSERT_TRUE(hubtest::pumpMessagesUntil([&] {
         size_t n = 0;
         for (const std::string& line : rovio->journal())
           n += line.find("bytes=300 of") != std::string::npos;
         return n == 2;
-      }));
+      }, 20000));
     }
   }
   const size_t before = records->count();
-  ASSERT_TRUE(pumpUntil([&] { return records->count() >= before + 2; }));
+  ASSERT_TRUE(hubtest::pumpMessagesUntil([&] { return records->count() >= before + 2; }, 20000));
   EXPECT_EQ(stallLines(), 1u);
   const auto log = host.log();
   EXPECT_TRUE(std::none_of(log.begin(), log.end(), [](const std::string& l) {
