@@ -162,14 +162,17 @@ void TSkypeCommManager::updateFromStreamsList(ISKD_StreamsListUpdate& list) {
     if (streams.empty()) {
       initSkypeStreamID(main);
     } else {
-      // One stream is the main one: the one already held when it is still listed, else the
-      // first one with the current partner (a list of one: that one). The others are logged.
+      // Only a stream with the call's partner may be the main one: the one already held when
+      // it is still listed, else the first one with the partner. The others are logged.
+      const std::string& partner = currentCall_.partnerHandle;
+      const auto partners = [&](size_t i) {
+        return !partner.empty() && streams[i].partnerHandle == partner;
+      };
       int keep = -1;
       for (size_t i = 0; i < streams.size() && keep < 0; ++i)
-        if (isSameSkypeStreamID(streams[i], main)) keep = int(i);
+        if (partners(i) && isSameSkypeStreamID(streams[i], main)) keep = int(i);
       for (size_t i = 0; i < streams.size() && keep < 0; ++i)
-        if (streams.size() == 1 || streams[i].partnerHandle == currentCall_.partnerHandle)
-          keep = int(i);
+        if (partners(i)) keep = int(i);
       for (size_t i = 0; i < streams.size(); ++i)
         if (int(i) != keep)
           postLogDiagnostic(
@@ -256,10 +259,17 @@ void TSkypeCommManager::doNotifications(const IPtr<ISkypeData>& data) {
     postLogError(text);
     const std::string commandID = data->getCommandID();
     // No step expects an error: the command's transactions end with it.
-    transactions_->removeByCommandID(commandID);
-    if (!commandID.empty() && requestResultManager_)
-      requestResultManager_->failureNotificationByRequestID(false, commandID,
-                                                            error->getErrorObject());
+    if (commandID.empty()) {
+      if (std::unique_ptr<TSkypeTransaction> answered =
+              transactions_->removeAnsweredByErrorWithoutCommandID())
+        postLogDiagnostic("The Skype error answers the command: " + answered->getSentText() +
+                          " (transaction ID " + IntToStr(answered->getID()) + ").");
+    } else {
+      transactions_->removeByCommandID(commandID);
+      if (requestResultManager_)
+        requestResultManager_->failureNotificationByRequestID(false, commandID,
+                                                              error->getErrorObject());
+    }
   }
   IPtr<TSkypeEvent> event(new TSkypeEvent(data, currentCall_));
   event->setPostedBy("TSkypeCommManager.processNewData::doNotifications");

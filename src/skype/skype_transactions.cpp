@@ -5,6 +5,7 @@
 #include "plat/clock.h"
 #include "rtl/exception.h"
 #include "rtl/sysutils.h"
+#include "skype/skype_data.h"
 
 // --- TSkypeTransaction ---
 
@@ -56,6 +57,11 @@ void TSkypeTransaction::stepCompleted(const std::string& text, bool& completed,
   parsed = step.prototype;
   ++currentStep_;
   completed = isCompleted();
+}
+
+bool TSkypeTransaction::takesTextsWithCommandID(const std::string& textCommandID) const {
+  if (!textCommandID.empty()) return textCommandID == commandID_;
+  return commandID_.empty() || currentStep_ > 0;
 }
 
 const TSkypeTransactionStep& TSkypeTransaction::getStep(int32_t index) const {
@@ -110,7 +116,11 @@ std::vector<TSkypeTransaction*> TSkypeTransactions::getTransactionsInIDOrder() c
 
 bool TSkypeTransactions::offerText(const std::string& text, TSkypeTransactionMatch& match) {
   match = TSkypeTransactionMatch{};
+  std::string textCommandID;
+  std::string body;
+  splitSkypeCommandID(text, textCommandID, body);
   for (TSkypeTransaction* transaction : getTransactionsInIDOrder()) {
+    if (!transaction->takesTextsWithCommandID(textCommandID)) continue;
     bool completed = false;
     IPtr<ISkypeData> parsed;
     transaction->stepCompleted(text, completed, parsed);
@@ -140,6 +150,29 @@ std::vector<std::unique_ptr<TSkypeTransaction>> TSkypeTransactions::removeByComm
   if (commandID.empty()) return removed;
   for (TSkypeTransaction* transaction : getTransactionsInIDOrder())
     if (transaction->getCommandID() == commandID) removed.push_back(extract(transaction));
+  return removed;
+}
+
+void TSkypeTransactions::markSent(const std::string& sentText) {
+  for (TSkypeTransaction* transaction : getTransactionsInIDOrder()) {
+    if (transaction->isSent() || transaction->getSentText() != sentText) continue;
+    transaction->markSent();
+    return;
+  }
+}
+
+std::unique_ptr<TSkypeTransaction> TSkypeTransactions::removeAnsweredByErrorWithoutCommandID() {
+  for (TSkypeTransaction* transaction : getTransactionsInIDOrder())
+    if (transaction->isSent() && transaction->getCommandID().empty() &&
+        transaction->getCurrentStep() == 0)
+      return extract(transaction);
+  return nullptr;
+}
+
+std::vector<std::unique_ptr<TSkypeTransaction>> TSkypeTransactions::removeAll() {
+  std::vector<std::unique_ptr<TSkypeTransaction>> removed;
+  for (TSkypeTransaction* transaction : getTransactionsInIDOrder())
+    removed.push_back(extract(transaction));
   return removed;
 }
 
