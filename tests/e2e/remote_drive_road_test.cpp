@@ -242,7 +242,7 @@ TEST_F(RemoteDriveRoad, ConnectDriveAndHangUpFromTheClientToTheRobot) {
 // The robot account's client killed while Hubrion runs and started again: Hubrion attaches to
 // the new client by itself and forgets the old one, so the next call is answered, its stream
 // opens and a drive reaches the robot.
-TEST_F(RemoteDriveRoad, AfterTheRobotsClientWasKilledAndStartedAgainTheNextCallDrives) {
+TEST_F(RemoteDriveRoad, ARestartedRobotClientCarriesTheNextCall) {
   const int oldPid = robot_->robotSkype.pid();
   ASSERT_GT(oldPid, 0);
   robot_->robotSkype.kill();
