@@ -559,6 +559,7 @@ void TSkypeCommManager::forgetClientInstance() {
   lastAcceptedRinging_.reset();
   resetCallFlags();
   initSkypeCall(currentCall_);
+  applicationStreams_.clear();
   // The old collection deletes its calls as it goes, failing the requests that waited on them.
   activeCalls_ =
       IPtr<ISkypeCallObjectCollection>(new TSkypeCallObjectCollection(requestStepManager_));

@@ -273,6 +273,8 @@ class TSkypeCommManager : public TRegisteredObject,
   void updateFromCallStatus(const TSKDRec_CallStatus& status);
   void updateFromCallProperty(const TSKDRec_CallPropertyData& property);
   void updateFromStreamsList(ISKD_StreamsListUpdate& list);
+  // The current call's main stream from the application's last streams list.
+  void chooseMainStream();
   void resetCallFlags();
   void doNotifications(const IPtr<ISkypeData>& data);
 
@@ -321,6 +323,8 @@ class TSkypeCommManager : public TRegisteredObject,
   TStackOfStrings inbound_;
   TStackOfStrings outbound_;
   TSkypeCall currentCall_;
+  // The streams of the application "voxhub" in the client's last list.
+  TDynamicSkypeAppStreamIDRecArray applicationStreams_;
   bool videoCallInProgress_ = false;
   std::atomic<bool> callInProgress_{false};
   bool callerVideoCapable_ = false;

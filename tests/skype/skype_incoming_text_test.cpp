@@ -187,6 +187,14 @@ TEST_F(IncomingTextTest, StreamsListsOfTheApplication) {
   // Another account's stream, connected before the partner's, is never the main one.
   feed("APPLICATION voxhub STREAMS alice:3");
   EXPECT_EQ(manager_->getCurrentCall().mainAppStreamID.streamNumber, -1);
+  // A partner's stream listed before the partner's name came becomes the main one with it.
+  feed("APPLICATION voxhub STREAMS alice:3 carol:9");
+  EXPECT_EQ(manager_->getCurrentCall().mainAppStreamID.streamNumber, -1);
+  feed("CALL 5 PARTNER_HANDLE carol");
+  EXPECT_EQ(manager_->getCurrentCall().mainAppStreamID.streamNumber, 9);
+  feed("CALL 5 PARTNER_HANDLE bob");
+  feed("APPLICATION voxhub STREAMS alice:3");
+  EXPECT_EQ(manager_->getCurrentCall().mainAppStreamID.streamNumber, -1);
   feed("APPLICATION voxhub STREAMS alice:3 bob:4");
   EXPECT_EQ(manager_->getCurrentCall().mainAppStreamID.partnerHandle, "bob");
   EXPECT_EQ(manager_->getCurrentCall().mainAppStreamID.streamNumber, 4);

@@ -281,6 +281,18 @@ TEST(SkypeContactsList, FreeTextsNeverChangeWhichContactsTheListHolds) {
   }
 }
 
+// An item whose long run of digits ends in no size: refused as an item at once (the size was a
+// repeated group of digits, which tried every split of the run before failing).
+TEST(SkypeDataAvailable, ALongRunOfDigitsThatEndsNoItemIsPassedOverAtOnce) {
+  IPtr<TSKD_NewStreamDataAvailable> available(new TSKD_NewStreamDataAvailable());
+  ASSERT_TRUE(available->parseNewData("APPLICATION voxhub RECEIVED bob:1=" +
+                                      std::string(200, '0') + "x alice:2=5"));
+  ASSERT_EQ(available->getStreamCount(), 2);
+  EXPECT_EQ(available->getStreams()[0].partnerHandle, "");
+  EXPECT_EQ(available->getStreams()[1].partnerHandle, "alice");
+  EXPECT_EQ(available->getStreams()[1].streamNumber, 2);
+}
+
 TEST(SkypeSearchResults, IndexGettersRaiseOutsideTheList) {
   IPtr<TSKD_SkypeUserSearchResults> users(new TSKD_SkypeUserSearchResults());
   ASSERT_TRUE(users->parseNewData("USERS a, b"));
