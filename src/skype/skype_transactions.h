@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "foundation/records/keyed_containers.h"
+#include "plat/thread_checker.h"
 #include "plat/ticks.h"
 #include "transport/skype_interfaces.h"
 
@@ -77,8 +78,8 @@ class TSkypeTransaction : public TObjectContained {
   // which carries the ID, came already: the later steps wait for notifications).
   bool takesTextsWithCommandID(const std::string& textCommandID) const;
   // The command has been handed to the writer.
-  void markSent() { sent_ = true; }
-  bool isSent() const { return sent_; }
+  void markSent();
+  bool isSent() const;
 
   int32_t getTimeOutMs() const { return timeOutMs_; }
   // The tick of the clock at which the container took it (0 before).
@@ -100,6 +101,8 @@ class TSkypeTransaction : public TObjectContained {
   std::string sentText_;
   plat::Ticks openedAt_ = 0;
   bool sent_ = false;
+  // The thread the header gives this class; its operations check it.
+  plat::ThreadChecker ownerThread_;
 };
 
 // What a received text found among the open transactions.
@@ -155,4 +158,6 @@ class TSkypeTransactions : public TObjectContainer {
 
  private:
   std::unique_ptr<TSkypeTransaction> extract(TSkypeTransaction* transaction);
+  // The thread the header gives this class; its operations check it.
+  plat::ThreadChecker ownerThread_;
 };
