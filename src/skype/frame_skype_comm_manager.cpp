@@ -759,7 +759,7 @@ void TframeSkypeCommManager::bindChatMachine() {
     b.status = stringToChatMessageStatus(v);
   });
   bindChatPropertyStep(stepGetTimestamp_buildchatmsg_, "TIMESTAMP",
-                       [](Body& b, const std::string& v) { b.timestamp = skypeTextToInteger(v); });
+                       [](Body& b, const std::string& v) { b.timestamp = skypeTimestampToSeconds(v); });
   onSuccess(stepSuccess_buildchatmsg_, [this] {
     TSkypeCall none;
     initSkypeCall(none);

@@ -357,10 +357,28 @@ bool TSkypeCommManager::initiateSkype(const std::string& callerLabel) {
   bool succeeded = false;
   if (discoverMessage_ != 0) {
     try {
-      DWORD recipients = BSM_APPLICATIONS;
-      succeeded =
-          BroadcastSystemMessage(BSF_POSTMESSAGE | BSF_IGNORECURRENTTASK | BSF_FORCEIFHUNG,
-                                 &recipients, discoverMessage_, WPARAM(getReceiveWindow()), 0) > 0;
+      const WPARAM receiveWindow = WPARAM(getReceiveWindow());
+      const DWORD wanted = instanceSelector_->wantedProcess();
+      if (wanted != 0) {
+        // A particular client is wanted: the discover goes to its windows alone, so that the
+        // other accounts' clients on the desktop do not answer (and attach) this program.
+        int posted = 0;
+        EnumWindows(
+            [&](HWND window, LPARAM) {
+              DWORD process = 0;
+              GetWindowThreadProcessId(window, &process);
+              if (process == wanted && PostMessage(window, discoverMessage_, receiveWindow, 0))
+                ++posted;
+              return TRUE;
+            },
+            0);
+        succeeded = posted > 0;
+      } else {
+        DWORD recipients = BSM_APPLICATIONS;
+        succeeded = BroadcastSystemMessage(BSF_POSTMESSAGE | BSF_IGNORECURRENTTASK |
+                                               BSF_FORCEIFHUNG,
+                                           &recipients, discoverMessage_, receiveWindow, 0) > 0;
+      }
     } catch (const Exception&) {
       succeeded = false;
     }
@@ -433,6 +451,10 @@ void TSkypeCommManager::handleAttachMessage(HWND skypeWindow, int32_t status) {
         postLogError(line);
         postLogDiagnostic(line);
       }
+      // A client that started again is another instance (its windows are new): nothing
+      // learned of the one before holds for it.
+      if (instanceWindow_ > 0 && skypeWindow != instanceWindow_) forgetClientInstance();
+      instanceWindow_ = skypeWindow;
       skypeAPIWindow_ = skypeWindow;
       attachState_ = SKYPE_ATTACH_STATE_ATTACHED;
       const std::string handle = instanceSelector_->userHandle();
@@ -499,6 +521,30 @@ void TSkypeCommManager::handleAttachMessage(HWND skypeWindow, int32_t status) {
       return;
     default: return;
   }
+}
+
+void TSkypeCommManager::forgetClientInstance() {
+  postLogDiagnostic(
+      ">>>>> Another Skype client instance attached: what was known of the previous one is "
+      "forgotten.");
+  applicationCreated_ = false;
+  skypeVersion_.reset();
+  connectionStatus_.clear();
+  currentUserHandle_.clear();
+  userStatus_.clear();
+  lastAcceptedRinging_.reset();
+  resetCallFlags();
+  initSkypeCall(currentCall_);
+  applicationStreams_.clear();
+  // The old collection deletes its calls as it goes, failing the requests that waited on them.
+  activeCalls_ =
+      IPtr<ISkypeCallObjectCollection>(new TSkypeCallObjectCollection(requestStepManager_));
+  // The commands sent to the old instance are never answered.
+  for (std::unique_ptr<TSkypeTransaction>& gone : transactions_->removeAll())
+    failTransaction(*gone, "(TSkypeCommManager.forgetClientInstance) The Skype client instance "
+                           "that was sent the command is gone: " +
+                               gone->getSentText());
+  updateSkypeTemplateVariables();
 }
 
 void TSkypeCommManager::doLatentSkypeInitializion() {
@@ -640,6 +686,7 @@ bool TSkypeCommManager::doSendQueuedCommand(const std::string& text) {
     return refuseQueuedCommand(text, e.Message);
   }
   lastCommandSent_ = text;
+  transactions_->markSent(text);
   if (Pos(SKYPE_PING_REQUEST, text) > 0) {
     pingSentTime_ = Now();
     postLogNormal("Skype PING request sent");
@@ -676,13 +723,16 @@ bool TSkypeCommManager::handlePing(const IPtr<ISkypeData>& data) {
 // --- transactions that got no reply ---
 
 void TSkypeCommManager::sweepExpiredTransactions() {
-  for (const std::unique_ptr<TSkypeTransaction>& expired : transactions_->removeExpired()) {
-    const std::string text = expired->getTimeOutText();
-    postLogError(text);
-    postSkypeSendCommandResult(expired->getLabel(), expired->getSentText(), text, false);
-    const std::string& commandID = expired->getCommandID();
-    if (commandID.empty() || !requestResultManager_) continue;
-    IPtr<IErrorObject> error(new TErrorObject(text, GENERAL_ERROR, true, false, "", nullptr));
-    requestResultManager_->failureNotificationByRequestID(false, commandID, error);
-  }
+  for (const std::unique_ptr<TSkypeTransaction>& expired : transactions_->removeExpired())
+    failTransaction(*expired, expired->getTimeOutText());
+}
+
+void TSkypeCommManager::failTransaction(const TSkypeTransaction& transaction,
+                                        const std::string& text) {
+  postLogError(text);
+  postSkypeSendCommandResult(transaction.getLabel(), transaction.getSentText(), text, false);
+  const std::string& commandID = transaction.getCommandID();
+  if (commandID.empty() || !requestResultManager_) return;
+  IPtr<IErrorObject> error(new TErrorObject(text, GENERAL_ERROR, true, false, "", nullptr));
+  requestResultManager_->failureNotificationByRequestID(false, commandID, error);
 }

@@ -26,6 +26,7 @@
 
 class TSkypeSendMessageThread;
 class TSkypeInstanceSelector;
+class TSkypeTransaction;
 class TSkypeTransactions;
 class ISkypeCallObject;
 class ISkypeCallObjectCollection;
@@ -257,6 +258,12 @@ class TSkypeCommManager : public TRegisteredObject,
   void doSkypeAPIMessageNotifications(int32_t status);
   void postCommManagerMessage(const std::string& text, int32_t kind);
   void sweepExpiredTransactions();
+  // Ends a transaction whose reply will not come: logged, a failed send result, and its
+  // requester (when it has a command ID) told with the text.
+  void failTransaction(const TSkypeTransaction& transaction, const std::string& text);
+  // A new client instance attached: the application, the version, the calls and streams, the
+  // current user and statuses and the open transactions of the one before are forgotten.
+  void forgetClientInstance();
 
   // --- incoming texts ---
   // True when the parsed object is the link's own ping (handled here, not posted).
@@ -267,6 +274,8 @@ class TSkypeCommManager : public TRegisteredObject,
   void updateFromCallStatus(const TSKDRec_CallStatus& status);
   void updateFromCallProperty(const TSKDRec_CallPropertyData& property);
   void updateFromStreamsList(ISKD_StreamsListUpdate& list);
+  // The current call's main stream from the application's last streams list.
+  void chooseMainStream();
   void resetCallFlags();
   void doNotifications(const IPtr<ISkypeData>& data);
 
@@ -305,6 +314,9 @@ class TSkypeCommManager : public TRegisteredObject,
   std::unique_ptr<TSkypeInstanceSelector> instanceSelector_;
   // Read by the send thread before every write.
   std::atomic<HWND> skypeAPIWindow_{0};
+  // The API window of the client instance last attached; kept when the window is forgotten, so
+  // that the next SUCCESS tells the same instance from a new one.
+  HWND instanceWindow_ = 0;
   int32_t tagValue_ = 0;
   TSkypeClassletGauntlet gauntlet_;
   std::unique_ptr<TSkypeTransactions> transactions_;
@@ -312,6 +324,8 @@ class TSkypeCommManager : public TRegisteredObject,
   TStackOfStrings inbound_;
   TStackOfStrings outbound_;
   TSkypeCall currentCall_;
+  // The streams of the application "voxhub" in the client's last list.
+  TDynamicSkypeAppStreamIDRecArray applicationStreams_;
   bool videoCallInProgress_ = false;
   std::atomic<bool> callInProgress_{false};
   bool callerVideoCapable_ = false;

@@ -22,6 +22,15 @@ int32_t skypeTextToInteger(std::string_view text) {
   return StrToInt(text);
 }
 
+int32_t skypeTimestampToSeconds(std::string_view text) {
+  const size_t point = text.find('.');
+  if (point == std::string_view::npos) return skypeTextToInteger(text);
+  const std::string_view fraction = text.substr(point + 1);
+  if (fraction.empty() || fraction.find_first_not_of("0123456789") != std::string_view::npos)
+    throw EConvertError("'" + std::string(text) + "' is not a valid time stamp");
+  return skypeTextToInteger(text.substr(0, point));
+}
+
 IPtr<TRegExprHolder> newSkypeItemPattern(const std::string& pattern, bool anchored) {
   return IPtr<TRegExprHolder>(
       new TRegExprHolder(pattern, anchored ? kParserOptions : kItemOptions));
@@ -62,22 +71,27 @@ bool TSkypeData::runPattern(const std::string& text, const TDynamicStringArray& 
   return true;
 }
 
+void splitSkypeCommandID(const std::string& text, std::string& commandID, std::string& body) {
+  commandID.clear();
+  body = text;
+  if (text.empty() || text[0] != '#') return;
+  // The end of the text stays as received: data read from a stream may end in blanks.
+  const std::string rest = TrimLeft(std::string_view(text).substr(1));
+  const size_t space = rest.find(' ');
+  if (space == std::string::npos) {
+    commandID = Trim(rest);
+    body.clear();
+  } else {
+    commandID = Trim(std::string_view(rest).substr(0, space));
+    body = TrimLeft(std::string_view(rest).substr(space + 1));
+  }
+}
+
 bool TSkypeData::parseNewData(const std::string& text, const TDynamicStringArray& filter) {
   try {
     commandID_.clear();
-    std::string body = text;
-    if (!text.empty() && text[0] == '#') {
-      // The end of the text stays as received: data read from a stream may end in blanks.
-      const std::string rest = TrimLeft(std::string_view(text).substr(1));
-      const size_t space = rest.find(' ');
-      if (space == std::string::npos) {
-        commandID_ = Trim(rest);
-        body.clear();
-      } else {
-        commandID_ = Trim(std::string_view(rest).substr(0, space));
-        body = TrimLeft(std::string_view(rest).substr(space + 1));
-      }
-    }
+    std::string body;
+    splitSkypeCommandID(text, commandID_, body);
     if (SKYPE_DATA_TRACE) {
       skypeDataTrace("(TSkypeData.parseNewData):[" + ClassName() +
                      "] Evaluating new data: " + body);

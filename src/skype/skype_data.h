@@ -28,6 +28,16 @@ void skypeDataTrace(const std::string& line);
 // A whole decimal number (an optional sign, then digits; no blanks, no hex) as an Integer;
 // anything else, or a number out of range, raises EConvertError.
 int32_t skypeTextToInteger(std::string_view text);
+// A time stamp in seconds since 1970 as the client gives it, whole or with a fraction
+// ("1234567890.123456"): the whole seconds. The part before the point converts as
+// skypeTextToInteger does; a fraction holds digits only, else it raises EConvertError too.
+int32_t skypeTimestampToSeconds(std::string_view text);
+
+// Splits a received text at the command-ID prefix the program put before its command: a text
+// beginning with "#" gives the ID (the first word after the "#", trimmed) and the text after it
+// (blanks before it dropped, its end kept as received); any other text has no ID and is the body
+// whole. "#42" alone is the ID 42 with an empty body.
+void splitSkypeCommandID(const std::string& text, std::string& commandID, std::string& body);
 
 // items[index] of a parsed list; an index outside the list raises `message`.
 template <class T>

@@ -6,7 +6,8 @@
 #include "skype/skype_data.h"
 #include "skype/skype_parser_interfaces.h"
 
-// One device reply: the device name is sub-match 1. `Intf` is the parser's interface.
+// One device reply: the device name is sub-match 1. The client answers the default device (an
+// empty name) with the word alone, no blank after it. `Intf` is the parser's interface.
 template <class Intf>
 class TSKD_DeviceReply : public TSkypeData, public virtual Intf {
  public:
@@ -27,7 +28,7 @@ class TSKD_DeviceReply : public TSkypeData, public virtual Intf {
 class TSKD_AudioIn : public TSKD_DeviceReply<ISKD_AudioIn> {
  public:
   RTL_CLASS_NAME(TSKD_AudioIn, TSkypeData)
-  static constexpr const char* PATTERN = R"(AUDIO_IN\s(.*?)$)";
+  static constexpr const char* PATTERN = R"(AUDIO_IN(?:\s(.*?))?$)";
   TSKD_AudioIn() : TSKD_DeviceReply("TSKD_AudioIn", PATTERN) {}
 
  protected:
@@ -37,7 +38,7 @@ class TSKD_AudioIn : public TSKD_DeviceReply<ISKD_AudioIn> {
 class TSKD_AudioOut : public TSKD_DeviceReply<ISKD_AudioOut> {
  public:
   RTL_CLASS_NAME(TSKD_AudioOut, TSkypeData)
-  static constexpr const char* PATTERN = R"(AUDIO_OUT\s(.*?)$)";
+  static constexpr const char* PATTERN = R"(AUDIO_OUT(?:\s(.*?))?$)";
   TSKD_AudioOut() : TSKD_DeviceReply("TSKD_AudioOut", PATTERN) {}
 
  protected:
@@ -47,7 +48,7 @@ class TSKD_AudioOut : public TSKD_DeviceReply<ISKD_AudioOut> {
 class TSKD_VideoIn : public TSKD_DeviceReply<ISKD_VideoIn> {
  public:
   RTL_CLASS_NAME(TSKD_VideoIn, TSkypeData)
-  static constexpr const char* PATTERN = R"(VIDEO_IN\s(.*?)$)";
+  static constexpr const char* PATTERN = R"(VIDEO_IN(?:\s(.*?))?$)";
   TSKD_VideoIn() : TSKD_DeviceReply("TSKD_VideoIn", PATTERN) {}
 
  protected:

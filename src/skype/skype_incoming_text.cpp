@@ -149,6 +149,8 @@ void TSkypeCommManager::updateFromCallProperty(const TSKDRec_CallPropertyData& p
   } else if (property.propertyName == SKYPE_CALL_PROPERTY_PARTNER_HANDLE) {
     currentCall_.partnerHandle = value;
     activeCalls_->updateCallPartnerHandle(callID, value);
+    // The partner's stream may have been listed before its name came.
+    if (isSkypeStreamIDInvalid(currentCall_.mainAppStreamID)) chooseMainStream();
   } else {
     postLogDiagnostic("Don't know how to handle the Skype PROPERTY named: \"" +
                       property.propertyName + "\".");
@@ -157,36 +159,44 @@ void TSkypeCommManager::updateFromCallProperty(const TSKDRec_CallPropertyData& p
 
 void TSkypeCommManager::updateFromStreamsList(ISKD_StreamsListUpdate& list) {
   if (list.getApplicationName() == SKYPE_APPLICATION_NAME) {
-    const TDynamicSkypeAppStreamIDRecArray streams = list.getStreams();
-    TSkypeApplicationStreamIDRec& main = currentCall_.mainAppStreamID;
-    if (streams.empty()) {
-      initSkypeStreamID(main);
-    } else {
-      // One stream is the main one: the one already held when it is still listed, else the
-      // first one with the current partner (a list of one: that one). The others are logged.
-      int keep = -1;
-      for (size_t i = 0; i < streams.size() && keep < 0; ++i)
-        if (isSameSkypeStreamID(streams[i], main)) keep = int(i);
-      for (size_t i = 0; i < streams.size() && keep < 0; ++i)
-        if (streams.size() == 1 || streams[i].partnerHandle == currentCall_.partnerHandle)
-          keep = int(i);
-      for (size_t i = 0; i < streams.size(); ++i)
-        if (int(i) != keep)
-          postLogDiagnostic(
-              "INTERNAL: Ignoring a further Skype application stream for the current call: " +
-              skypeStreamIDToString(streams[i]));
-      if (keep < 0) {
-        initSkypeStreamID(main);
-      } else if (!isSameSkypeStreamID(streams[size_t(keep)], main)) {
-        main = streams[size_t(keep)];
-        postLogDiagnostic(
-            "INTERNAL: Stored the following Skype application stream ID as the main one for the "
-            "current call: " +
-            skypeStreamIDToString(main));
-      }
-    }
+    applicationStreams_ = list.getStreams();
+    chooseMainStream();
   }
   postLogDiagnostic("INTERNAL: Streams list update.");
+}
+
+void TSkypeCommManager::chooseMainStream() {
+  const TDynamicSkypeAppStreamIDRecArray& streams = applicationStreams_;
+  TSkypeApplicationStreamIDRec& main = currentCall_.mainAppStreamID;
+  if (streams.empty()) {
+    initSkypeStreamID(main);
+    return;
+  }
+  // Only a stream with the call's partner may be the main one: the one already held when it is
+  // still listed, else the first one with the partner. The others are logged.
+  const std::string& partner = currentCall_.partnerHandle;
+  const auto partners = [&](size_t i) {
+    return !partner.empty() && streams[i].partnerHandle == partner;
+  };
+  int keep = -1;
+  for (size_t i = 0; i < streams.size() && keep < 0; ++i)
+    if (partners(i) && isSameSkypeStreamID(streams[i], main)) keep = int(i);
+  for (size_t i = 0; i < streams.size() && keep < 0; ++i)
+    if (partners(i)) keep = int(i);
+  for (size_t i = 0; i < streams.size(); ++i)
+    if (int(i) != keep)
+      postLogDiagnostic(
+          "INTERNAL: Ignoring a further Skype application stream for the current call: " +
+          skypeStreamIDToString(streams[i]));
+  if (keep < 0) {
+    initSkypeStreamID(main);
+  } else if (!isSameSkypeStreamID(streams[size_t(keep)], main)) {
+    main = streams[size_t(keep)];
+    postLogDiagnostic(
+        "INTERNAL: Stored the following Skype application stream ID as the main one for the "
+        "current call: " +
+        skypeStreamIDToString(main));
+  }
 }
 
 void TSkypeCommManager::updateInternalVariables(const IPtr<ISkypeData>& data) {
@@ -256,10 +266,17 @@ void TSkypeCommManager::doNotifications(const IPtr<ISkypeData>& data) {
     postLogError(text);
     const std::string commandID = data->getCommandID();
     // No step expects an error: the command's transactions end with it.
-    transactions_->removeByCommandID(commandID);
-    if (!commandID.empty() && requestResultManager_)
-      requestResultManager_->failureNotificationByRequestID(false, commandID,
-                                                            error->getErrorObject());
+    if (commandID.empty()) {
+      if (std::unique_ptr<TSkypeTransaction> answered =
+              transactions_->removeAnsweredByErrorWithoutCommandID())
+        postLogDiagnostic("The Skype error answers the command: " + answered->getSentText() +
+                          " (transaction ID " + IntToStr(answered->getID()) + ").");
+    } else {
+      transactions_->removeByCommandID(commandID);
+      if (requestResultManager_)
+        requestResultManager_->failureNotificationByRequestID(false, commandID,
+                                                              error->getErrorObject());
+    }
   }
   IPtr<TSkypeEvent> event(new TSkypeEvent(data, currentCall_));
   event->setPostedBy("TSkypeCommManager.processNewData::doNotifications");

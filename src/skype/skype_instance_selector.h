@@ -27,6 +27,8 @@ class TSkypeInstanceSelector {
 
   bool isAnySkypeInstanceAccepted() const { return acceptAnyInstance_; }
   void setAnySkypeInstanceAccepted(bool accepted) { acceptAnyInstance_ = accepted; }
+  // The process of the wanted client, 0 while any instance is accepted (or none was found).
+  DWORD wantedProcess() const { return acceptsAnyInstance() ? 0 : processID_; }
   // The handle of the skypeInstance switch ("" without one).
   const std::string& userHandle() const { return userHandle_; }
 

@@ -101,6 +101,17 @@ void TSkypeReceiveMessageThread::doWndProc(TMessage& message) {
 }
 
 void TSkypeReceiveMessageThread::passOnText(const TMessage& message) {
+  // A sent text is served ahead of the posted messages, so an attach status the client posted
+  // before it sent this text may still wait in the queue: it goes on first, as the client made
+  // them (the texts after SUCCESS would otherwise reach the comm manager before the attach).
+  MSG waiting;
+  while (PeekMessage(&waiting, window_->load(), attachMessage_, attachMessage_, PM_REMOVE)) {
+    TMessage attach;
+    attach.Msg = waiting.message;
+    attach.WParam = waiting.wParam;
+    attach.LParam = waiting.lParam;
+    passOnAttach(attach);
+  }
   IPtr<IInterface> text(new TSkypeReceivedText(
       copyDataText(reinterpret_cast<const COPYDATASTRUCT*>(message.LParam))));
   if (!PostMessageWithReference(destinationWindow_, WM_SKYPE_RECEIVED_TEXT, message.WParam,

@@ -2,7 +2,9 @@
 // TSkypeReceiveMessageThread: the thread that owns the hidden window the Skype client writes to.
 // It makes the window when its run starts, pumps it (looking at its terminated flag at least
 // once a second) and passes on what arrives: each WM_COPYDATA text as message 1185 and each
-// attach message unchanged, posted to the comm manager's window. It ends on WM_QUIT (posted to
+// attach message unchanged, posted to the comm manager's window in the order the client made
+// them (an attach status waiting in the queue goes on before a text sent after it, though the
+// queue serves sent texts first). It ends on WM_QUIT (posted to
 // its thread ID) or Terminate, destroys its window and frees itself.
 //
 // Any thread may create it and read getWindowHandle; only the thread itself touches the window.

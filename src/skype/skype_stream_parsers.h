@@ -33,8 +33,9 @@ class TSKD_NewStreamDataAvailable : public TSkypeData, public virtual ISKD_NewSt
  public:
   RTL_CLASS_NAME(TSKD_NewStreamDataAvailable, TSkypeData)
   static constexpr const char* PATTERN = R"(APPLICATION (\S+?) RECEIVED\s*?(.*?)$)";
-  // One item: user, stream number and the size waiting.
-  static constexpr const char* ITEM_PATTERN = R"((.+?):(\d+?)=*?(\d+)*$)";
+  // One item: user, stream number and the size waiting. The size is one optional run of digits
+  // (a repeated group of digits would try every split of a long run before failing).
+  static constexpr const char* ITEM_PATTERN = R"((.+?):(\d+?)=*?(\d+)?$)";
   TSKD_NewStreamDataAvailable();
 
   TDynamicSkypeAppStreamIDRecArray getStreams() override { return streams_; }

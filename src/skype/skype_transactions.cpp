@@ -5,6 +5,7 @@
 #include "plat/clock.h"
 #include "rtl/exception.h"
 #include "rtl/sysutils.h"
+#include "skype/skype_data.h"
 
 // --- TSkypeTransaction ---
 
@@ -62,6 +63,22 @@ void TSkypeTransaction::stepCompleted(const std::string& text, bool& completed,
   parsed = step.prototype;
   ++currentStep_;
   completed = isCompleted();
+}
+
+void TSkypeTransaction::markSent() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
+  sent_ = true;
+}
+
+bool TSkypeTransaction::isSent() const {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
+  return sent_;
+}
+
+bool TSkypeTransaction::takesTextsWithCommandID(const std::string& textCommandID) const {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
+  if (!textCommandID.empty()) return textCommandID == commandID_;
+  return commandID_.empty() || currentStep_ > 0;
 }
 
 const TSkypeTransactionStep& TSkypeTransaction::getStep(int32_t index) const {
@@ -124,7 +141,11 @@ std::vector<TSkypeTransaction*> TSkypeTransactions::getTransactionsInIDOrder() c
 bool TSkypeTransactions::offerText(const std::string& text, TSkypeTransactionMatch& match) {
   HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   match = TSkypeTransactionMatch{};
+  std::string textCommandID;
+  std::string body;
+  splitSkypeCommandID(text, textCommandID, body);
   for (TSkypeTransaction* transaction : getTransactionsInIDOrder()) {
+    if (!transaction->takesTextsWithCommandID(textCommandID)) continue;
     bool completed = false;
     IPtr<ISkypeData> parsed;
     transaction->stepCompleted(text, completed, parsed);
@@ -156,6 +177,32 @@ std::vector<std::unique_ptr<TSkypeTransaction>> TSkypeTransactions::removeByComm
   if (commandID.empty()) return removed;
   for (TSkypeTransaction* transaction : getTransactionsInIDOrder())
     if (transaction->getCommandID() == commandID) removed.push_back(extract(transaction));
+  return removed;
+}
+
+void TSkypeTransactions::markSent(const std::string& sentText) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
+  for (TSkypeTransaction* transaction : getTransactionsInIDOrder()) {
+    if (transaction->isSent() || transaction->getSentText() != sentText) continue;
+    transaction->markSent();
+    return;
+  }
+}
+
+std::unique_ptr<TSkypeTransaction> TSkypeTransactions::removeAnsweredByErrorWithoutCommandID() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
+  for (TSkypeTransaction* transaction : getTransactionsInIDOrder())
+    if (transaction->isSent() && transaction->getCommandID().empty() &&
+        transaction->getCurrentStep() == 0)
+      return extract(transaction);
+  return nullptr;
+}
+
+std::vector<std::unique_ptr<TSkypeTransaction>> TSkypeTransactions::removeAll() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
+  std::vector<std::unique_ptr<TSkypeTransaction>> removed;
+  for (TSkypeTransaction* transaction : getTransactionsInIDOrder())
+    removed.push_back(extract(transaction));
   return removed;
 }
 

@@ -72,6 +72,15 @@ class TSkypeTransaction : public TObjectContained {
   const std::string& getLabel() const { return label_; }
   const std::string& getSentText() const { return sentText_; }
 
+  // Whether a received text with this command ID ("" none) may be offered to the current
+  // step: a text with an ID belongs to that ID's transactions alone; a text without one to a
+  // transaction without an ID, or to one with an ID past its first step (whose direct reply,
+  // which carries the ID, came already: the later steps wait for notifications).
+  bool takesTextsWithCommandID(const std::string& textCommandID) const;
+  // The command has been handed to the writer.
+  void markSent();
+  bool isSent() const;
+
   int32_t getTimeOutMs() const { return timeOutMs_; }
   // The tick of the clock at which the container took it (0 before).
   plat::Ticks getOpenedAt() const { return openedAt_; }
@@ -91,6 +100,7 @@ class TSkypeTransaction : public TObjectContained {
   std::string label_;
   std::string sentText_;
   plat::Ticks openedAt_ = 0;
+  bool sent_ = false;
   // The thread the header gives this class; its operations check it.
   plat::ThreadChecker ownerThread_;
 };
@@ -123,8 +133,9 @@ class TSkypeTransactions : public TObjectContainer {
   // The open transactions oldest first by number (9 before 10).
   std::vector<TSkypeTransaction*> getTransactionsInIDOrder() const;
 
-  // Offers the text to the open transactions oldest first by number; the first whose current
-  // step takes it stops the search. A transaction whose last step took it is deleted before
+  // Offers the text to the open transactions oldest first by number, each only when it takes
+  // texts of the text's command ID (takesTextsWithCommandID); the first whose current step takes
+  // it stops the search. A transaction whose last step took it is deleted before
   // this returns (the parsed object lives on in the match). False when none took it. A
   // parser's exception ends the search and reaches the caller.
   bool offerText(const std::string& text, TSkypeTransactionMatch& match);
@@ -136,6 +147,14 @@ class TSkypeTransactions : public TObjectContainer {
   // oldest first: the comm manager ends them when the client answers that command with an
   // error, which no step expects.
   std::vector<std::unique_ptr<TSkypeTransaction>> removeByCommandID(const std::string& commandID);
+  // Marks the oldest transaction not yet marked whose sent text it is as sent.
+  void markSent(const std::string& sentText);
+  // The client answers the commands without an ID in the order they were written, so an error
+  // without an ID answers the oldest written one still waiting for its direct reply: that
+  // transaction is taken out (none: nullptr).
+  std::unique_ptr<TSkypeTransaction> removeAnsweredByErrorWithoutCommandID();
+  // Takes out every open transaction, oldest first.
+  std::vector<std::unique_ptr<TSkypeTransaction>> removeAll();
 
  private:
   std::unique_ptr<TSkypeTransaction> extract(TSkypeTransaction* transaction);

@@ -16,10 +16,19 @@ class TSKD_SkypeContactsList : public TSkypeData, public virtual ISKD_SkypeConta
  public:
   RTL_CLASS_NAME(TSKD_SkypeContactsList, TSkypeData)
   static constexpr const char* PATTERN = R"(AUTH_CONTACTS_PROFILES\s*(.*?)$)";
-  // One profile: nine fields separated by ";", ended by "," or the end of the text. Each
+  // One profile: nine fields separated by ";" (SkypeName;FullName;Home;Office;Mobile;
+  // OnlineStatus;DisplayName;TRUE|FALSE;MoodMessage), ended by the end of the text or by the ","
+  // that begins the next profile. The client writes the contact's own words as they are, so
+  // the fields are taken by position with the online status word and the flag as anchors (a
+  // name may hold ";" where the numbers beside it leave no doubt), and the mood, the last
+  // field, runs on over "," and ";" until a "," directly followed by a whole profile head: a
+  // Skype name without blank, "," or ";", the fields up to the status word and the flag. Each
   // profile begins where the one before it ended.
   static constexpr const char* PROFILE_PATTERN =
-      R"((.*?);(.*?);(.*?);(.*?);(.*?);(.*?);(.*?);(.*?);(.*?)(,|$))";
+      R"(([^;]*);(.*?);([^;]*);([^;]*);([^;]*);)"
+      R"((UNKNOWN|ONLINE|OFFLINE|SKYPEME|AWAY|NA|DND|INVISIBLE|LOGGEDOUT);(.*?);((?i:TRUE|FALSE));)"
+      R"((.*?)(,(?=[^;,\s]+;[^;]*;[^;]*;[^;]*;[^;]*;)"
+      R"((?:UNKNOWN|ONLINE|OFFLINE|SKYPEME|AWAY|NA|DND|INVISIBLE|LOGGEDOUT);[^;]*;(?i:TRUE|FALSE);)|$))";
   TSKD_SkypeContactsList();
 
   int32_t getContactCount() override { return int32_t(contacts_.size()); }
@@ -38,8 +47,9 @@ class TSKD_SkypeContactsList : public TSkypeData, public virtual ISKD_SkypeConta
 class TSKD_SkypeUserSearchResults : public TSkypeData, public virtual ISKD_SkypeUserSearchResults {
  public:
   RTL_CLASS_NAME(TSKD_SkypeUserSearchResults, TSkypeData)
-  // The list is sub-match 2 whole (a repeated group would keep only its last name).
-  static constexpr const char* PATTERN = R"(USERS(\s+(.*?))?$)";
+  // The list is sub-match 2 whole (a repeated group would keep only its last name). The client
+  // answers a search with the searched word: USERS, or USERSWAITINGMYAUTHORIZATION.
+  static constexpr const char* PATTERN = R"(USERS(?:WAITINGMYAUTHORIZATION)?(\s+(.*?))?$)";
   TSKD_SkypeUserSearchResults() : TSkypeData("TSKD_SkypeUserSearchResults", PATTERN) {}
 
   int32_t getUserCount() override { return int32_t(userNames_.size()); }

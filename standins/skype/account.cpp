@@ -69,6 +69,11 @@ std::string joinNames(const std::string& head, const std::vector<std::string>& n
   return out;
 }
 
+// "<head> <value>"; an empty value is answered with the head alone, no blank after it.
+std::string valued(const std::string& head, const std::string& value) {
+  return value.empty() ? head : head + " " + value;
+}
+
 const char* flag(bool b) { return b ? "TRUE" : "FALSE"; }
 
 int64_t secondsSince1970() {
@@ -142,14 +147,15 @@ Outcome Account::command(const std::string& command, const std::string& untrimme
       (verb == "SEARCH" && what == "CHATMESSAGES"))
     return chatCommand(w, command, untrimmed);
   if (verb == "GET" && w.size() == 2) {
-    if (what == "AUDIO_IN") return reply("AUDIO_IN " + audioIn_);
-    if (what == "AUDIO_OUT") return reply("AUDIO_OUT " + audioOut_);
-    if (what == "VIDEO_IN") return reply("VIDEO_IN " + videoIn_);
+    if (what == "AUDIO_IN") return reply(valued("AUDIO_IN", audioIn_));
+    if (what == "AUDIO_OUT") return reply(valued("AUDIO_OUT", audioOut_));
+    if (what == "VIDEO_IN") return reply(valued("VIDEO_IN", videoIn_));
     if (what == "SKYPEVERSION") return reply("SKYPEVERSION " + version_);
   }
-  if (verb == "SET" && what == "VIDEO_IN" && w.size() > 2) {
-    videoIn_ = Trim(restAfter(command, 2));
-    return reply("VIDEO_IN " + videoIn_);
+  // "SET VIDEO_IN " without a device chooses the default camera.
+  if (verb == "SET" && what == "VIDEO_IN") {
+    videoIn_ = w.size() > 2 ? Trim(restAfter(command, 2)) : std::string();
+    return reply(valued("VIDEO_IN", videoIn_));
   }
   if ((verb == "OPEN" && (what == "IM" || what == "OPTIONS")) || (verb == "FOCUS" && w.size() == 1))
     return reply(command);
@@ -188,7 +194,7 @@ Outcome Account::callCommand(const std::vector<std::string>& w, const std::strin
     out.toPeers.push_back(std::move(m));
     return out;
   }
-  if (verb == "SEARCH") return reply(joinIds("CALLS", calls_.active()));
+  if (verb == "SEARCH") return reply(joinIds("ACTIVECALLS", calls_.active()));
   if (w.size() < 4) return reply(kUnknownCommand);
   Call* c = calls_.find(callId(w[2]));
   if (verb == "SET" && w.size() == 5 && w[3] == "STATUS") {
@@ -439,7 +445,7 @@ Outcome Account::userCommand(const std::vector<std::string>& w, const std::strin
   if (verb == "SEARCH" && w[1] == "USERSWAITINGMYAUTHORIZATION" && w.size() == 2) {
     std::vector<std::string> names;
     for (const auto& [h, text] : contacts_.waiting()) names.push_back(h);
-    return reply(joinNames("USERS", names));
+    return reply(joinNames("USERSWAITINGMYAUTHORIZATION", names));
   }
   if (verb == "SEARCH" && w[1] == "USERS" && w.size() >= 3) {
     const std::string t = AnsiLowerCase(Trim(restAfter(command, 2)));
@@ -456,16 +462,16 @@ Outcome Account::userCommand(const std::vector<std::string>& w, const std::strin
   if (w.size() < 4 || w[1] != "USER") return reply(kUnknownCommand);
   const std::string& handle = w[2];
   const std::string& prop = w[3];
-  const std::string head = "USER " + handle + " " + prop + " ";
+  const std::string head = "USER " + handle + " " + prop;
   Contact* c = contacts_.find(handle);
   if (verb == "GET" && w.size() == 4) {
-    if (prop == "ONLINESTATUS") return reply(head + onlineStatus(handle));
-    if (prop == "IS_VIDEO_CAPABLE") return reply(head + flag(!c || c->video));
-    if (prop == "ISAUTHORIZED") return reply(head + flag(c && c->authorized));
-    if (prop == "ISBLOCKED") return reply(head + flag(c && c->blocked));
-    if (prop == "BUDDYSTATUS") return reply(head + std::to_string(c ? c->buddy : 0));
-    if (prop == "FULLNAME") return reply(head + (c ? c->fullName : ""));
-    if (prop == "DISPLAYNAME") return reply(head + (c ? c->displayName : ""));
+    if (prop == "ONLINESTATUS") return reply(valued(head, onlineStatus(handle)));
+    if (prop == "IS_VIDEO_CAPABLE") return reply(valued(head, flag(!c || c->video)));
+    if (prop == "ISAUTHORIZED") return reply(valued(head, flag(c && c->authorized)));
+    if (prop == "ISBLOCKED") return reply(valued(head, flag(c && c->blocked)));
+    if (prop == "BUDDYSTATUS") return reply(valued(head, std::to_string(c ? c->buddy : 0)));
+    if (prop == "FULLNAME") return reply(valued(head, c ? c->fullName : ""));
+    if (prop == "DISPLAYNAME") return reply(valued(head, c ? c->displayName : ""));
     return reply(kInvalidProperty);
   }
   if (verb != "SET" || w.size() < 5) return reply(kUnknownCommand);
@@ -473,7 +479,7 @@ Outcome Account::userCommand(const std::vector<std::string>& w, const std::strin
   if (prop == "ISAUTHORIZED" || prop == "ISBLOCKED") {
     const auto on = parseFlag(value);
     if (!on || w.size() != 5) return reply(kUnknownCommand);
-    Outcome out = reply(head + flag(*on));
+    Outcome out = reply(valued(head, flag(*on)));
     if (prop == "ISBLOCKED") {
       contacts_.ensure(handle).blocked = *on;
       return out;
@@ -489,13 +495,13 @@ Outcome Account::userCommand(const std::vector<std::string>& w, const std::strin
   }
   if (prop == "BUDDYSTATUS" && value == "1" && w.size() == 5) {
     contacts_.remove(handle);
-    return reply(head + "1");
+    return reply(valued(head, "1"));
   }
   if (prop == "BUDDYSTATUS" && value == "2") {
     Contact& k = contacts_.ensure(handle);
-    if (k.buddy == 3) return reply(head + "3");
+    if (k.buddy == 3) return reply(valued(head, "3"));
     k.buddy = 2;
-    Outcome out = reply(head + "2");
+    Outcome out = reply(valued(head, "2"));
     PeerMessage m = to(handle, "REQUEST");
     m.line.set("text", restAfter(untrimmed, 5));
     out.toPeers.push_back(std::move(m));

@@ -10,7 +10,7 @@ std::string profileField(const std::string& value) {
   std::string out;
   out.reserve(value.size());
   for (char c : value)
-    if (c != ',' && c != ';' && c != '\r' && c != '\n' && c != '\0') out += c;
+    if (c != '\r' && c != '\n' && c != '\0') out += c;
   return out;
 }
 

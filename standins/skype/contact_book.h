@@ -62,7 +62,8 @@ class ContactBook {
   std::vector<std::pair<std::string, std::string>> waiting_;
 };
 
-// The value with every "," and ";" dropped (and line ends, which would end the text).
+// The value as the client writes it into a list: its own words, "," and ";" kept; only line
+// ends and zero bytes, which would end the text, are dropped.
 std::string profileField(const std::string& value);
 // "TRUE"/"true"/"1"/"yes" and the like; nullopt when neither.
 std::optional<bool> parseFlag(const std::string& text);

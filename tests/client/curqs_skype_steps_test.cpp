@@ -227,12 +227,14 @@ TEST_F(CURQSSkypeSteps, SentChatArrives) {
     return out;
   });
   EXPECT_EQ(mine.values, one(body));
-  // Bob's client received it from alice.
-  bool received = false;
-  const std::vector<std::string> journal = bob_->journal();
-  for (size_t i = journalBefore; i < journal.size(); ++i)
-    received |= journal[i].find("STATUS RECEIVED") != std::string::npos;
-  EXPECT_TRUE(received || !bob_->waitForJournal("STATUS RECEIVED", 5000).empty());
+  // Bob's client received it from alice (no program is attached to bob's client to be told).
+  const auto received = [&] {
+    const std::vector<std::string> journal = bob_->journal();
+    for (size_t i = journalBefore; i < journal.size(); ++i)
+      if (journal[i].find(" in relay:alice ") != std::string::npos) return true;
+    return false;
+  };
+  EXPECT_TRUE(waitFor(received, 5000));
   EXPECT_EQ(loopErrors(), std::vector<std::string>{});
 }
 

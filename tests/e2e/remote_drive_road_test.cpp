@@ -128,6 +128,29 @@ class RemoteDriveRoad : public skypetest::StandinLinkTest {
     dialogsSeen_ = shown.size();
   }
 
+  // Connect! to the server "bob": the server answers its telepresence user's call, and the
+  // call's environment connects the robot.
+  void connectToTheServer() {
+    ASSERT_EQ(nav_->lstServerNames->Items()->Strings(0), "bob");
+    nav_->lstServerNames->SetItemIndex(0);
+    nav_->cmdConnect->Click();
+    ASSERT_TRUE(runUntil([&] { return robotSkypeJournalHas(" STATUS INPROGRESS"); }, 30000))
+        << everything();
+    ASSERT_TRUE(runUntil([&] { return nav_->session().isConnected(); }, 60000)) << everything();
+  }
+  // Move Forward held at slider position 3 until the robot drives forward at speed 8; the
+  // robot stand-in's journal end before the drive.
+  uint64_t driveForwardUntilTheRobotDrives() {
+    nav_->trkbarFastDrivingSpeed->SetPosition(3);
+    nav_->pagMain->SetActivePage(nav_->tabNavigate);
+    const uint64_t beforeDrive = hubtest::rovioJournalEnd(robot_->rovio);
+    EXPECT_TRUE(nav_->cmdUpButton->mouseDown(mbLeft, 0, 1, 1));
+    EXPECT_TRUE(
+        runUntil([&] { return requestsLike(kDriveForwardAtEight, beforeDrive) > 0; }, 20000))
+        << everything();
+    return beforeDrive;
+  }
+
   std::shared_ptr<vcl::DialogScript> dialogs_;
   std::shared_ptr<vcl::DialogService> previousDialogs_;
   size_t dialogsSeen_ = 0;
@@ -138,14 +161,8 @@ class RemoteDriveRoad : public skypetest::StandinLinkTest {
 
 TEST_F(RemoteDriveRoad, ConnectDriveAndHangUpFromTheClientToTheRobot) {
   const uint64_t since = hubtest::rovioJournalEnd(robot_->rovio);
-  ASSERT_EQ(nav_->lstServerNames->Items()->Strings(0), "bob");
-  nav_->lstServerNames->SetItemIndex(0);
-  nav_->cmdConnect->Click();
-
-  // The server answers its telepresence user's call; the call's environment connects the robot.
-  ASSERT_TRUE(runUntil([&] { return robotSkypeJournalHas(" STATUS INPROGRESS"); }, 30000))
-      << everything();
-  ASSERT_TRUE(runUntil([&] { return nav_->session().isConnected(); }, 60000)) << everything();
+  connectToTheServer();
+  if (HasFatalFailure()) return;
   EXPECT_TRUE(nav_->tabNavigate->TabVisible());
   EXPECT_TRUE(nav_->tabEmotiv->TabVisible());
   EXPECT_TRUE(nav_->cmdHangUp->Visible());
@@ -173,13 +190,9 @@ TEST_F(RemoteDriveRoad, ConnectDriveAndHangUpFromTheClientToTheRobot) {
 
   // Move Forward at slider position 3: the robot drives forward at speed 8 until the release's
   // clear reaches the server.
-  nav_->trkbarFastDrivingSpeed->SetPosition(3);
-  nav_->pagMain->SetActivePage(nav_->tabNavigate);
-  const uint64_t beforeDrive = hubtest::rovioJournalEnd(robot_->rovio);
   const int clearsBefore = robot_->printedCount(kServerClear);
-  ASSERT_TRUE(nav_->cmdUpButton->mouseDown(mbLeft, 0, 1, 1));
-  ASSERT_TRUE(runUntil([&] { return requestsLike(kDriveForwardAtEight, beforeDrive) > 0; }, 20000))
-      << everything();
+  const uint64_t beforeDrive = driveForwardUntilTheRobotDrives();
+  ASSERT_FALSE(HasFailure());
   ASSERT_TRUE(nav_->cmdUpButton->mouseUp(mbLeft, 0, 1, 1));
   ASSERT_TRUE(runUntil([&] { return robot_->printedCount(kServerClear) > clearsBefore; }, 20000))
       << everything();
@@ -224,6 +237,33 @@ TEST_F(RemoteDriveRoad, ConnectDriveAndHangUpFromTheClientToTheRobot) {
   EXPECT_TRUE(runUntil([&] { return nav_->cmdConnect->Visible(); }, 10000));
   EXPECT_EQ(nav_->pagMain->ActivePage(), nav_->tabConnect);
   expectNoDialog("after the hang-up");
+}
+
+// The robot account's client killed while Hubrion runs and started again: Hubrion attaches to
+// the new client by itself and forgets the old one, so the next call is answered, its stream
+// opens and a drive reaches the robot.
+TEST_F(RemoteDriveRoad, ARestartedRobotClientCarriesTheNextCall) {
+  const int oldPid = robot_->robotSkype.pid();
+  ASSERT_GT(oldPid, 0);
+  robot_->robotSkype.kill();
+  ASSERT_TRUE(robot_->robotSkype.start());
+  ASSERT_NE(robot_->robotSkype.pid(), oldPid);
+  ASSERT_NE(robot_->robotSkype.waitForJournal("CURRENTUSERHANDLE bob", 30000), "")
+      << everything();
+  // Hubrion prepares the new client's environment: the application is created anew.
+  ASSERT_NE(robot_->robotSkype.waitForJournal("CREATE APPLICATION voxhub", 30000), "")
+      << everything();
+  connectToTheServer();
+  if (HasFatalFailure()) return;
+  EXPECT_TRUE(runUntil([&] { return robotSkypeJournalHas("APPLICATION voxhub STREAMS alice:"); },
+                       20000))
+      << everything();
+  driveForwardUntilTheRobotDrives();
+  ASSERT_FALSE(HasFailure());
+  ASSERT_TRUE(nav_->cmdUpButton->mouseUp(mbLeft, 0, 1, 1));
+  expectNoDialog("after the drive on the new client");
+  nav_->cmdHangUp->Click();
+  EXPECT_TRUE(runUntil([&] { return !nav_->session().isConnected(); }, 30000)) << everything();
 }
 
 }  // namespace

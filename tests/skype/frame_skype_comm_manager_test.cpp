@@ -293,7 +293,8 @@ TEST_F(SkypeCommManagerFrame, AnApplicationLeftBehindIsDeletedAndCreatedAgain) {
 }
 
 // Each refusal of the create is met by a delete; the third entry of the create step ends the
-// run (the second delete is answered only by a notification: the application is gone by then).
+// run. The second delete's reply is held (the application is gone by then, and the client
+// would answer it with an error): a notification of the deletion answers it.
 TEST_F(SkypeCommManagerFrame, TheCreateIsTriedTwiceAtMost) {
   auto& bob = startStandin("bob");
   makeForm();
@@ -301,9 +302,12 @@ TEST_F(SkypeCommManagerFrame, TheCreateIsTriedTwiceAtMost) {
   manager_->setSkypeApplicationCreated(false);
   bob.fault("error match=CREATE count=always text=" +
             hubtest::controlValue("541 Application already exists"));
+  const int held = bob.fault("hold-reply match=DELETE count=always");
   const size_t seen = programLines(bob).size();
   prepareEnvironmentAgain();
   auto sent = [&] { return applicationCommandsSince(bob, seen); };
+  ASSERT_TRUE(waitFor([&] { return sent().size() == 2; }));
+  bob.release(held);  // the first delete is answered
   ASSERT_TRUE(waitFor([&] { return sent().size() == 4; }));
   bob.command("NOTIFY text=" + hubtest::controlValue("DELETE APPLICATION voxhub"));
   ASSERT_TRUE(waitFor([&] { return environmentRunEnded(); }));

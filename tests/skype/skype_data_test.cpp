@@ -280,4 +280,13 @@ TEST(SkypeDataNumbers, OnlyWholeDecimalNumbersConvert) {
   EXPECT_EQ(raisedMessage([] { skypeTextToInteger("x1"); }), "'x1' is not a valid integer value");
 }
 
+TEST(SkypeDataNumbers, ATimeStampGivesItsWholeSecondsWithOrWithoutAFraction) {
+  EXPECT_EQ(skypeTimestampToSeconds("1234567890"), 1234567890);
+  EXPECT_EQ(skypeTimestampToSeconds("1234567890.123456"), 1234567890);
+  EXPECT_EQ(skypeTimestampToSeconds("1234567890.999999"), 1234567890);
+  EXPECT_EQ(skypeTimestampToSeconds("0.5"), 0);
+  for (const char* bad : {"", ".5", "1.", "1.2.3", "1.5x", "1,5", "x.5", "99999999999.1"})
+    EXPECT_THROW(skypeTimestampToSeconds(bad), EConvertError) << bad;
+}
+
 }  // namespace

@@ -3,14 +3,17 @@
 // look like protocol.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "common/raised.h"
 #include "foundation/records/extra_template_variables.h"
 #include "skype/skype_call_objects.h"
+#include "skype/skype_call_parsers.h"
 #include "skype/skype_chat_parsers.h"
 #include "skype/skype_comm_manager.h"
+#include "skype/skype_device_parsers.h"
 #include "skype/skype_events.h"
 #include "skype/skype_simple_parsers.h"
 #include "skype/skype_stream_parsers.h"
@@ -181,6 +184,17 @@ TEST_F(IncomingTextTest, AVideoStatusStartingOfTheCurrentCallMarksAVideoCall) {
 TEST_F(IncomingTextTest, StreamsListsOfTheApplication) {
   feed("CALL 5 STATUS RINGING");
   feed("CALL 5 PARTNER_HANDLE bob");
+  // Another account's stream, connected before the partner's, is never the main one.
+  feed("APPLICATION voxhub STREAMS alice:3");
+  EXPECT_EQ(manager_->getCurrentCall().mainAppStreamID.streamNumber, -1);
+  // A partner's stream listed before the partner's name came becomes the main one with it.
+  feed("APPLICATION voxhub STREAMS alice:3 carol:9");
+  EXPECT_EQ(manager_->getCurrentCall().mainAppStreamID.streamNumber, -1);
+  feed("CALL 5 PARTNER_HANDLE carol");
+  EXPECT_EQ(manager_->getCurrentCall().mainAppStreamID.streamNumber, 9);
+  feed("CALL 5 PARTNER_HANDLE bob");
+  feed("APPLICATION voxhub STREAMS alice:3");
+  EXPECT_EQ(manager_->getCurrentCall().mainAppStreamID.streamNumber, -1);
   feed("APPLICATION voxhub STREAMS alice:3 bob:4");
   EXPECT_EQ(manager_->getCurrentCall().mainAppStreamID.partnerHandle, "bob");
   EXPECT_EQ(manager_->getCurrentCall().mainAppStreamID.streamNumber, 4);
@@ -242,7 +256,7 @@ TEST_F(IncomingTextTest, AnErrorWithACommandIDFailsThatRequest) {
 // --- transactions ---
 
 TEST_F(IncomingTextTest, AnOpenTransactionTakesItsReplyBeforeTheGauntlet) {
-  openTransaction(new TSKD_SkypeVersion(), {});
+  openTransaction(new TSKD_SkypeVersion(), {}, "9");
   feed("#9 SKYPEVERSION 4.2.0.187");
   ASSERT_EQ(recorder_->events.size(), 1u);
   EXPECT_EQ(recorder_->events[0].className, "TSKD_SkypeVersion");
@@ -256,6 +270,123 @@ TEST_F(IncomingTextTest, AnOpenTransactionTakesItsReplyBeforeTheGauntlet) {
   for (const TNameValuePair& pair : globalExtraTemplateVariables())
     found = found || (pair.name == "%SKYPE_CURRENT_VERSION%" && pair.value == "4.2.0.187");
   EXPECT_TRUE(found);
+}
+
+// Replies and their transactions: a reply carrying a command ID reaches that ID's transaction
+// alone, an unprefixed one a transaction without ID (or one with an ID past its direct reply);
+// an error ends its own command's transaction at once, also when the command had no ID.
+TEST_F(IncomingTextTest, EachReplyReachesExactlyItsOwnRequester) {
+  using Make = std::function<TSkypeData*()>;
+  struct Step {
+    Make make;
+    TDynamicStringArray filter;
+  };
+  struct Open {
+    std::string name;  // the transaction's label
+    std::string commandID;
+    bool sent;
+    std::vector<Step> steps;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Open> open;
+    std::vector<std::string> texts;
+    std::vector<std::string> stillOpen;  // labels, oldest first
+    std::vector<std::string> failed;     // request IDs told of a failure
+    std::vector<std::string> posted;     // "<class> #<command ID>" of each event
+  };
+  const Step audioIn{[] { return new TSKD_AudioIn(); }, {}};
+  const Step audioOut{[] { return new TSKD_AudioOut(); }, {}};
+  const Step videoEcho{[] { return new TSKD_SimpleCommand("ALTER CALL 5 START_VIDEO_SEND"); },
+                       {"ALTER CALL 5 START_VIDEO_SEND"}};
+  const Step videoStatus{[] { return new TSKD_CallVideoStatus(); }, {"5"}};
+  const Case cases[] = {
+      {"an error to a command without ID, then another command's reply",
+       {{"stale", "", true, {audioIn}}, {"call7", "call7", true, {audioIn}}},
+       {"ERROR 7 GET: invalid WHAT", "#call7 AUDIO_IN Microphone"},
+       {},
+       {},
+       {"TSKD_SkypeError #", "TSKD_AudioIn #call7"}},
+      {"a reply passes over an older transaction of another ID",
+       {{"a", "a", true, {audioIn}}, {"b", "b", true, {audioIn}}},
+       {"#b AUDIO_IN x"},
+       {"a"},
+       {},
+       {"TSKD_AudioIn #b"}},
+      {"a reply with an ID that no transaction has goes to the gauntlet",
+       {{"a", "a", true, {audioIn}}},
+       {"#zz AUDIO_IN x"},
+       {"a"},
+       {},
+       {"TSKD_AudioIn #zz"}},
+      {"an unprefixed text is no direct reply to a command with an ID",
+       {{"a", "a", true, {audioIn}}},
+       {"AUDIO_IN x"},
+       {"a"},
+       {},
+       {"TSKD_AudioIn #"}},
+      {"an unprefixed reply to a command without ID",
+       {{"plain", "", true, {audioIn}}},
+       {"AUDIO_IN x"},
+       {},
+       {},
+       {"TSKD_AudioIn #"}},
+      {"past its direct reply a command with an ID takes the notification",
+       {{"video", "v", true, {videoEcho, videoStatus}}},
+       {"#v ALTER CALL 5 START_VIDEO_SEND", "CALL 5 VIDEO_SEND_STATUS STARTING"},
+       {},
+       {},
+       {"TSKD_SimpleCommand #v", "TSKD_CallVideoStatus #"}},
+      {"an error with an ID ends that ID's transaction alone",
+       {{"a", "a", true, {audioIn}}, {"b", "b", true, {audioIn}}},
+       {"#a ERROR 7 GET: invalid WHAT"},
+       {"b"},
+       {"a"},
+       {"TSKD_SkypeError #a"}},
+      {"errors without ID end the written commands without ID oldest first",
+       {{"first", "", true, {audioIn}},
+        {"second", "", true, {audioOut}},
+        {"queued", "", false, {audioIn}}},
+       {"ERROR 7 GET: invalid WHAT", "ERROR 7 GET: invalid WHAT"},
+       {"queued"},
+       {},
+       {"TSKD_SkypeError #", "TSKD_SkypeError #"}},
+      {"an error without ID leaves the commands with an ID",
+       {{"a", "a", true, {audioIn}}},
+       {"ERROR 9 x"},
+       {"a"},
+       {},
+       {"TSKD_SkypeError #"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    manager_->getTransactions().removeAll();
+    steps_->failedByID.clear();
+    recorder_->clear();
+    for (const Open& o : c.open) {
+      auto* transaction = new TSkypeTransaction(nextID_++);
+      for (const Step& step : o.steps)
+        transaction->addStep("", 1, step.filter, IPtr<ISkypeData>(step.make()));
+      transaction->setRequester(o.commandID, o.name, "sent " + o.name);
+      manager_->getTransactions().add(transaction);
+      if (o.sent) manager_->getTransactions().markSent("sent " + o.name);
+    }
+    for (const std::string& text : c.texts) feed(text);
+    std::vector<std::string> open;
+    for (TSkypeTransaction* t : manager_->getTransactions().getTransactionsInIDOrder())
+      open.push_back(t->getLabel());
+    EXPECT_EQ(open, c.stillOpen);
+    std::vector<std::string> failed;
+    for (const auto& f : steps_->failedByID) failed.push_back(f.requestID);
+    EXPECT_EQ(failed, c.failed);
+    std::vector<std::string> posted;
+    for (const EventSeen& e : recorder_->events) posted.push_back(e.className + " #" + e.commandID);
+    EXPECT_EQ(posted, c.posted);
+    if (c.stillOpen.empty()) {  // nothing is left to time out later
+      (*time_)->advance(SKYPE_TRANSACTION_TIMEOUT_MS + 1000);
+      EXPECT_EQ(steps_->failedByID.size(), c.failed.size());
+    }
+  }
 }
 
 TEST_F(IncomingTextTest, ChatsAndVideoCapabilityComeThroughTheirTransactions) {

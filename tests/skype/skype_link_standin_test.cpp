@@ -11,6 +11,7 @@
 
 #include "common/real_time.h"
 #include "common/skype_standin_process.h"
+#include "plat/clock.h"
 #include "plat/messages.h"
 #include "skype/skype_transactions.h"
 #include "skype/support/standin_link_fixture.h"
@@ -78,6 +79,37 @@ TEST_F(SkypeLink, AttachUnderEachAuthorizationPolicy) {
   }
 }
 
+// The client sends its current user, CONNSTATUS and USERSTATUS at once after it granted the
+// attach; each reaches the comm manager, in order, at every attach: with this program's thread
+// taking its messages as they come, and again with it slowed (not pumping while they arrive).
+TEST_F(SkypeLink, TheClientsFirstTextsAfterTheAttachArriveInOrder) {
+  auto& bob = startStandin("bob");
+  makeManager();
+  const std::vector<std::string> greeting = {"CONNSTATUS ONLINE", "CURRENTUSERHANDLE bob",
+                                             "USERSTATUS ONLINE"};
+  for (int attach = 0; attach < 16; ++attach) {
+    SCOPED_TRACE("attach " + std::to_string(attach));
+    const bool slowed = attach % 2 == 1;
+    manager_->forgetSkypeAPIWindow();
+    const size_t seen = recorder_->events.size();
+    ASSERT_TRUE(manager_->initiateSkype("test"));
+    if (slowed) std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    std::vector<std::string> arrived;
+    const auto greeted = [&] {
+      arrived.clear();
+      for (size_t i = seen; i < recorder_->events.size(); ++i)
+        if (!recorder_->events[i].source.empty()) arrived.push_back(recorder_->events[i].source);
+      return arrived.size() >= greeting.size();
+    };
+    ASSERT_TRUE(waitFor(greeted)) << arrived.size();
+    EXPECT_EQ(arrived, greeting);
+    EXPECT_EQ(manager_->getSkypeAPIWindow(), bob.apiWindow());
+    EXPECT_EQ(manager_->getCurrentUserHandle(), "bob");
+    EXPECT_EQ(manager_->getConnectionStatus(), "ONLINE");
+    EXPECT_EQ(manager_->getUserStatus(), "ONLINE");
+  }
+}
+
 // The stand-in broadcasts API_AVAILABLE when it starts; a program that wants one account defers
 // its discover by 3000 ms (virtual) and broadcasts it once.
 TEST_F(SkypeLink, ApiAvailableWithAWantedInstanceRebroadcastsOnceAfter3000Ms) {
@@ -103,17 +135,18 @@ TEST_F(SkypeLink, ApiAvailableWithAWantedInstanceRebroadcastsOnceAfter3000Ms) {
 
 // --- 2. bob and bobby ---
 
+// Only the wanted account's client is asked, so only it answers and attaches the program.
 TEST_F(SkypeLink, TheWantedAccountsClientOnlyAmongBobAndBobby) {
   auto& bobby = startStandin("bobby");
   auto& bob = startStandin("bob");
   makeManager({"skypeInstance=bob"});
   ASSERT_TRUE(manager_->initiateSkype("test"));
-  ASSERT_TRUE(waitFor([&] {
-    return manager_->getSkypeAPIWindow() == bob.apiWindow() &&
-           recorder_->hasResult(report("SkypeSelector", false,
-                                       ">>> IGNORED connection from unwanted Skype instance"),
-                                false);
-  }));
+  ASSERT_TRUE(waitFor([&] { return manager_->getSkypeAPIWindow() == bob.apiWindow(); }));
+  EXPECT_NE(bob.waitForJournal("DISCOVER", 1000), "");
+  EXPECT_EQ(bobby.waitForJournal("DISCOVER", 300), "");
+  EXPECT_FALSE(recorder_->hasResult(
+      report("SkypeSelector", false, ">>> IGNORED connection from unwanted Skype instance"),
+      false));
   EXPECT_TRUE(recorder_->hasResult(
       report("SkypeSelector", true, "Accepting desired Skype instance for user name: bob"), true));
   EXPECT_TRUE(waitFor([&] { return manager_->getCurrentUserHandle() == "bob"; }));
@@ -164,6 +197,54 @@ TEST_F(SkypeLink, SlowThenHungThenRestartedTheLinkComesBackByItself) {
   manager_->cmdGetSkypeVersion("again", sent);
   ASSERT_TRUE(waitFor([&] { return manager_->hasSkypeVersion(); }));
   EXPECT_EQ(manager_->getSkypeVersionData()->getVersionText(), "4.2.0.187");
+}
+
+// The client killed and started again is a new instance: the application, the version, the
+// call, the current user and the commands left unanswered are forgotten, and a call whose ID
+// repeats one of the old instance's is a new call.
+TEST_F(SkypeLink, AClientStartedAgainIsANewInstanceOfWhichNothingIsKnown) {
+  auto& bob = startStandin("bob", {"--answer=program"});
+  makeManager();
+  ASSERT_TRUE(attachTo(bob));
+  std::string sent;
+  manager_->cmdGetSkypeVersion("version", sent);
+  ASSERT_TRUE(waitFor([&] { return manager_->hasSkypeVersion(); }));
+  manager_->setSkypeApplicationCreated(true);
+  bob.command("PEER name=alice online=yes");
+  bob.command("PEER-CALL from=alice");
+  ASSERT_TRUE(waitFor([&] { return manager_->getCurrentCall().callID > 0; }));
+  const int32_t callID = manager_->getCurrentCall().callID;
+  manager_->cmdAnswerCall(callID, "");
+  ASSERT_TRUE(waitFor([&] { return manager_->isCallInProgress(); }));
+  bob.fault("hold-reply match=GET%20CALL");
+  manager_->cmdGetCallType(callID, "held", sent);
+  ASSERT_TRUE(waitFor([&] { return !bob.waitForJournal("#held GET CALL", 1).empty(); }));
+  ASSERT_EQ(manager_->getTransactions().getCount(), 1);
+
+  bob.kill();
+  ASSERT_TRUE(bob.start());
+  ASSERT_TRUE(waitFor(
+      [&] {
+        return manager_->getSkypeAPIWindow() == bob.apiWindow() &&
+               manager_->getUserStatus() == "ONLINE";
+      },
+      15000));
+  EXPECT_FALSE(manager_->isSkypeApplicationCreated());
+  EXPECT_FALSE(manager_->hasSkypeVersion());
+  EXPECT_FALSE(manager_->isCallInProgress());
+  EXPECT_FALSE(manager_->hasCall(callID));
+  EXPECT_EQ(manager_->getCurrentCall().callID, -1);
+  EXPECT_EQ(manager_->getCurrentUserHandle(), "bob");
+  EXPECT_EQ(manager_->getTransactions().getCount(), 0);
+  bool heldFailed = false;
+  for (const auto& failed : steps_->failedByID) heldFailed |= failed.requestID == "held";
+  EXPECT_TRUE(heldFailed);
+
+  // The new instance numbers its calls afresh: the first one rings with the old call's ID.
+  bob.command("PEER name=alice online=yes");
+  bob.command("PEER-CALL from=alice");
+  ASSERT_TRUE(waitFor([&] { return manager_->getCurrentCall().callID == callID; }));
+  EXPECT_TRUE(manager_->hasCall(callID));
 }
 
 // --- 6. spoofed chat bodies ---
@@ -266,6 +347,21 @@ namespace {
 
 // --- 3. the command set as one table ---
 
+struct CommandRow {
+  const char* name;
+  std::function<void(ISkypeCommManager&, const std::string& id, std::string& sent)> run;
+  std::string sent;   // "{id}" and "{call}" are filled in
+  std::string reply;  // the posted reply's source; "*" at the end: any rest
+  const char* className;
+};
+
+std::string fill(std::string text, const std::string& id, int32_t call) {
+  for (size_t at; (at = text.find("{id}")) != std::string::npos;) text.replace(at, 4, id);
+  for (size_t at; (at = text.find("{call}")) != std::string::npos;)
+    text.replace(at, 6, std::to_string(call));
+  return text;
+}
+
 class SkypeLinkCommands : public StandinLinkTest {
  protected:
   void SetUp() override {
@@ -297,23 +393,28 @@ class SkypeLinkCommands : public StandinLinkTest {
       if (t->getCommandID() == commandID) return true;
     return false;
   }
+  // Runs each row under the command ID "c<n>": the text sent reaches the stand-in, the reply
+  // is posted as the row's class, and it ends the command's transaction.
+  void expectEachRow(const std::vector<CommandRow>& rows, int32_t call) {
+    int n = 0;
+    for (const CommandRow& row : rows) {
+      SCOPED_TRACE(row.name);
+      const std::string id = "c" + std::to_string(++n);
+      const size_t from = recorder_->events.size();
+      std::string sent;
+      row.run(*manager_, id, sent);
+      const std::string expectedSent = fill(row.sent, id, call);
+      EXPECT_TRUE(waitFor([&] { return !bob_->waitForJournal(expectedSent, 1).empty(); }))
+          << expectedSent;
+      const EventSeen* reply = waitForReply(fill(row.reply, id, call), from);
+      ASSERT_NE(reply, nullptr) << fill(row.reply, id, call) << " among "
+                                << ::testing::PrintToString(recorder_->eventSources());
+      EXPECT_EQ(reply->className, row.className) << reply->source;
+      EXPECT_TRUE(waitFor([&] { return !transactionOpenFor(id); })) << reply->source;
+    }
+  }
   hubtest::SkypeStandinProcess* bob_ = nullptr;
 };
-
-struct CommandRow {
-  const char* name;
-  std::function<void(ISkypeCommManager&, const std::string& id, std::string& sent)> run;
-  std::string sent;   // "{id}" and "{call}" are filled in
-  std::string reply;  // the posted reply's source; "*" at the end: any rest
-  const char* className;
-};
-
-std::string fill(std::string text, const std::string& id, int32_t call) {
-  for (size_t at; (at = text.find("{id}")) != std::string::npos;) text.replace(at, 4, id);
-  for (size_t at; (at = text.find("{call}")) != std::string::npos;)
-    text.replace(at, 6, std::to_string(call));
-  return text;
-}
 
 TEST_F(SkypeLinkCommands, EveryOperationAgainstTheStandIn) {
   // The robot's call with alice comes first: the call operations work on it.
@@ -341,7 +442,7 @@ TEST_F(SkypeLinkCommands, EveryOperationAgainstTheStandIn) {
        "#{id} GET CALL {call} VIDEO_STATUS", "#{id} CALL {call} VIDEO_STATUS VIDEO_BOTH_ENABLED",
        "TSKD_CallPropertyData"},
       {"getActiveCallsList", [&](M& m, auto& id, auto& s) { m.getActiveCallsList(id, s); },
-       "#{id} SEARCH ACTIVECALLS", "#{id} CALLS {call}", "TSKD_ActiveCallsListUpdate"},
+       "#{id} SEARCH ACTIVECALLS", "#{id} ACTIVECALLS {call}", "TSKD_ActiveCallsListUpdate"},
       {"startSendingVideo", [&](M& m, auto& id, auto& s) { m.startSendingVideo(call, id, s); },
        "#{id} ALTER CALL {call} START_VIDEO_SEND", "CALL {call} VIDEO_SEND_STATUS STARTING",
        "TSKD_CallVideoStatus"},
@@ -397,7 +498,8 @@ TEST_F(SkypeLinkCommands, EveryOperationAgainstTheStandIn) {
        "#{id} SEARCH USERS ali", "#{id} USERS alice, alicia", "TSKD_SkypeUserSearchResults"},
       {"cmdSearchUsersWaitingMyAuthorization",
        [&](M& m, auto& id, auto& s) { m.cmdSearchUsersWaitingMyAuthorization(id, s); },
-       "#{id} SEARCH USERSWAITINGMYAUTHORIZATION", "#{id} USERS", "TSKD_SkypeUserSearchResults"},
+       "#{id} SEARCH USERSWAITINGMYAUTHORIZATION", "#{id} USERSWAITINGMYAUTHORIZATION",
+       "TSKD_SkypeUserSearchResults"},
       {"getUserOnlineStatus",
        [&](M& m, auto& id, auto& s) { m.getUserOnlineStatus("alice", id, s); },
        "#{id} GET USER alice ONLINESTATUS", "#{id} USER alice ONLINESTATUS ONLINE",
@@ -470,25 +572,46 @@ TEST_F(SkypeLinkCommands, EveryOperationAgainstTheStandIn) {
        "#{id} SET CALL {call} STATUS FINISHED", "#{id} CALL {call} STATUS FINISHED",
        "TSKD_CallStatus"},
   };
-  int n = 0;
-  for (const CommandRow& row : rows) {
-    SCOPED_TRACE(row.name);
-    const std::string id = "c" + std::to_string(++n);
-    const size_t from = recorder_->events.size();
-    std::string sent;
-    row.run(*manager_, id, sent);
-    const std::string expectedSent = fill(row.sent, id, call);
-    EXPECT_TRUE(waitFor([&] { return !bob_->waitForJournal(expectedSent, 1).empty(); }))
-        << expectedSent;
-    const EventSeen* reply = waitForReply(fill(row.reply, id, call), from);
-    ASSERT_NE(reply, nullptr) << fill(row.reply, id, call) << " among "
-                              << ::testing::PrintToString(recorder_->eventSources());
-    EXPECT_EQ(reply->className, row.className) << reply->source;
-    // The reply ended the command's transaction.
-    EXPECT_TRUE(waitFor([&] { return !transactionOpenFor(id); })) << reply->source;
-  }
+  expectEachRow(rows, call);
   EXPECT_EQ(manager_->getCurrentCall().callID, -1);
   EXPECT_TRUE(manager_->getTransactions().getTransactionsInIDOrder().empty());
+}
+
+// The real client's forms: a default device is answered with its word alone, the default
+// camera chosen with "VIDEO_IN", the search for the users waiting for authorization with the
+// searched word. Each command's transaction ends with its reply; no time passes meanwhile.
+TEST_F(SkypeLinkCommands, TheClientsOwnReplyFormsEndTheirTransactions) {
+  for (const char* device : {"audio-in", "audio-out", "video-in"})
+    ASSERT_EQ(bob_->command(std::string("SET ") + device + "="), "OK");
+  ASSERT_EQ(bob_->command("SET contact-policy=program"), "OK");
+  ASSERT_EQ(bob_->command("PEER-REQUEST from=alice text=hi"), "OK");
+  using M = ISkypeCommManager;
+  const std::vector<CommandRow> rows = {
+      {"getAudioIn", [&](M& m, auto& id, auto& s) { m.getAudioIn(id, s); }, "#{id} GET AUDIO_IN",
+       "#{id} AUDIO_IN", "TSKD_AudioIn"},
+      {"getAudioOut", [&](M& m, auto& id, auto& s) { m.getAudioOut(id, s); }, "#{id} GET AUDIO_OUT",
+       "#{id} AUDIO_OUT", "TSKD_AudioOut"},
+      {"getVideoIn", [&](M& m, auto& id, auto& s) { m.getVideoIn(id, s); }, "#{id} GET VIDEO_IN",
+       "#{id} VIDEO_IN", "TSKD_VideoIn"},
+      {"setVideoIn Cam", [&](M& m, auto& id, auto& s) { m.setVideoIn("Cam", id, s); },
+       "#{id} SET VIDEO_IN Cam", "#{id} VIDEO_IN Cam", "TSKD_VideoIn"},
+      {"setVideoIn default", [&](M& m, auto& id, auto& s) { m.setVideoIn("", id, s); },
+       "#{id} SET VIDEO_IN ", "#{id} VIDEO_IN", "TSKD_VideoIn"},
+      {"cmdSearchUsersWaitingMyAuthorization",
+       [&](M& m, auto& id, auto& s) { m.cmdSearchUsersWaitingMyAuthorization(id, s); },
+       "#{id} SEARCH USERSWAITINGMYAUTHORIZATION", "#{id} USERSWAITINGMYAUTHORIZATION alice",
+       "TSKD_SkypeUserSearchResults"},
+  };
+  const plat::Ticks start = plat::clock().ticks();
+  expectEachRow(rows, 0);
+  EXPECT_EQ(plat::clock().ticks(), start);
+  EXPECT_TRUE(manager_->getTransactions().getTransactionsInIDOrder().empty());
+  EXPECT_TRUE(steps_->failedByID.empty());
+  IPtr<ISKD_SkypeUserSearchResults> waiting;
+  const EventSeen* last = waitForReply("#c6 USERSWAITINGMYAUTHORIZATION alice", 0);
+  ASSERT_NE(last, nullptr);
+  ASSERT_TRUE(Supports<ISKD_SkypeUserSearchResults>(last->data.get(), waiting));
+  EXPECT_EQ(waiting->getUserNames(), TDynamicStringArray{"alice"});
 }
 
 // --- 4. a reply that never comes ---

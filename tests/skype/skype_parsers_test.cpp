@@ -106,6 +106,13 @@ TEST(SkypeParsers, EachClassOnTextsOfItsKind) {
        "alice|Alice||||AWAY|Al|False|]"},
       {make<TSKD_SkypeContactsList>(), "AUTH_CONTACTS_PROFILES",
        "TSKD_SkypeContactsList: contacts=[]"},
+      // what follows a "," that begins no whole profile is the mood's own
+      {make<TSKD_SkypeContactsList>(),
+       "AUTH_CONTACTS_PROFILES bob;B;1;2;3;ONLINE;Bobby;TRUE;m,al;A;;;;AWAY;Al;FALSE",
+       "TSKD_SkypeContactsList: contacts=[bob|B|1|2|3|ONLINE|Bobby|True|m,al;A;;;;AWAY;Al;FALSE]"},
+      {make<TSKD_SkypeContactsList>(),
+       "AUTH_CONTACTS_PROFILES bob;B;1;2;3;ONLINE;Bobby;TRUE;m,rest",
+       "TSKD_SkypeContactsList: contacts=[bob|B|1|2|3|ONLINE|Bobby|True|m,rest]"},
       {make<TSKD_SkypeContactsList>(), "AUTH_CONTACTS_PROFILES no profiles here",
        "TSKD_SkypeContactsList: contacts=[]"},
       {make<TSKD_SkypeUserSearchResults>(), "USERS anna, bob,carl",
@@ -186,14 +193,10 @@ TEST(SkypeParsers, ContentAClassCannotStoreRaises) {
       {make<TSKD_CallStatus>(), "CALL 99999999999 STATUS RINGING", "'99999999999' " + badInt},
       {make<TSKD_SkypeContactsList>(), "AUTH_CONTACTS_PROFILES bob;B;1;2;3;ONLINE;Bobby;TRUE",
        "(TSKD_SkypeContactsList.doParseNewData) Invalid number of fields found."},
-      {make<TSKD_SkypeContactsList>(),
-       "AUTH_CONTACTS_PROFILES bob;B;1;2;3;ONLINE;Bobby;TRUE;m,al;A;;;;AWAY;Al;FALSE",
-       "(TSKD_SkypeContactsList.doParseNewData) Invalid number of fields found."},
-      {make<TSKD_SkypeContactsList>(),
-       "AUTH_CONTACTS_PROFILES bob;B;1;2;3;ONLINE;Bobby;TRUE;m,rest",
-       "(TSKD_SkypeContactsList.doParseNewData) Invalid number of fields found."},
       {make<TSKD_SkypeContactsList>(), "AUTH_CONTACTS_PROFILES bob;B;1;2;3;ONLINE;Bobby;maybe;x",
-       "(stringToBoolean) The provided string does not contain a boolean value: maybe"},
+       "(TSKD_SkypeContactsList.doParseNewData) Invalid number of fields found."},
+      {make<TSKD_SkypeContactsList>(), "AUTH_CONTACTS_PROFILES bob;B;1;2;3;BUSY;Bobby;TRUE;x",
+       "(TSKD_SkypeContactsList.doParseNewData) Invalid number of fields found."},
       {make<TSKD_IsVideoCapable>(), "USER bob IS_VIDEO_CAPABLE yes",
        "(stringToBoolean) The provided string does not contain a boolean value: yes"},
       {make<TSKD_SkypeVersion>(), "SKYPEVERSION 3..8", "'' " + badInt},
@@ -242,6 +245,52 @@ TEST(SkypeContactsList, IndexAndMembership) {
   // A new text replaces the contacts.
   ASSERT_TRUE(list->parseNewData("AUTH_CONTACTS_PROFILES"));
   EXPECT_EQ(list->getContactCount(), 0);
+}
+
+// A contact's free texts are its own words: a mood holding ",", ";", a profile's text or 8-bit
+// bytes never changes which contacts the list holds.
+TEST(SkypeContactsList, FreeTextsNeverChangeWhichContactsTheListHolds) {
+  const struct {
+    const char* what;
+    std::string mood;
+  } moods[] = {
+      {"a comma", "busy, call later"},
+      {"a comma without a blank", "busy,call later"},
+      {"semicolons", "in;a;meeting;"},
+      {"a profile's text", "eve;Eve;;;;ONLINE;Eve;TRUE;hi"},
+      {"a profile's text after a comma and a blank", "see you, eve;Eve;;;;ONLINE;Eve;TRUE;hi"},
+      {"a profile's text after a comma and its end", "x,eve;Eve;;;;ONLINE;Eve;TRUE"},
+      {"8-bit bytes", "caf\xE9 \x80\x9F\xFF;\xA0,"},
+      {"an empty mood", ""},
+  };
+  for (const auto& m : moods) {
+    SCOPED_TRACE(m.what);
+    const std::string text = "AUTH_CONTACTS_PROFILES alice;Alice; A.;;;;ONLINE;A;li;TRUE;" +
+                             m.mood + ",bob;Bob;1;2;3;AWAY;Bobby;FALSE;" + m.mood;
+    IPtr<TSKD_SkypeContactsList> list(new TSKD_SkypeContactsList());
+    ASSERT_TRUE(list->parseNewData(text));
+    ASSERT_EQ(list->getContactCount(), 2);
+    EXPECT_EQ(list->getSkypeContactByNdx(0)->getSkypeName(), "alice");
+    EXPECT_EQ(list->getSkypeContactByNdx(0)->getFullName(), "Alice; A.");
+    EXPECT_EQ(list->getSkypeContactByNdx(0)->getDisplayName(), "A;li");
+    EXPECT_EQ(list->getSkypeContactByNdx(0)->getMoodMessage(), Trim(m.mood));
+    EXPECT_EQ(list->getSkypeContactByNdx(1)->getSkypeName(), "bob");
+    EXPECT_EQ(list->getSkypeContactByNdx(1)->getOnlineStatus(), "AWAY");
+    EXPECT_EQ(list->getSkypeContactByNdx(1)->getMoodMessage(), Trim(m.mood));
+    EXPECT_FALSE(list->getIsMember("eve"));
+  }
+}
+
+// An item whose long run of digits ends in no size: refused as an item at once (the size was a
+// repeated group of digits, which tried every split of the run before failing).
+TEST(SkypeDataAvailable, ALongRunOfDigitsThatEndsNoItemIsPassedOverAtOnce) {
+  IPtr<TSKD_NewStreamDataAvailable> available(new TSKD_NewStreamDataAvailable());
+  ASSERT_TRUE(available->parseNewData("APPLICATION voxhub RECEIVED bob:1=" +
+                                      std::string(200, '0') + "x alice:2=5"));
+  ASSERT_EQ(available->getStreamCount(), 2);
+  EXPECT_EQ(available->getStreams()[0].partnerHandle, "");
+  EXPECT_EQ(available->getStreams()[1].partnerHandle, "alice");
+  EXPECT_EQ(available->getStreams()[1].streamNumber, 2);
 }
 
 TEST(SkypeSearchResults, IndexGettersRaiseOutsideTheList) {

@@ -31,6 +31,7 @@
 namespace {
 
 using skypetest::LinkRecorder;
+using skypetest::PassedOn;
 using Texts = std::vector<std::string>;
 
 // Lets the other threads of the test run until they all wait, and the test thread take what they
@@ -326,6 +327,30 @@ TEST_F(SkypeTransportTest, AttachMessagesArePassedOnUnchangedAndOthersAreNot) {
     EXPECT_EQ(recorder_.attaches[i].lParam, statuses[i]);
   }
   EXPECT_TRUE(recorder_.texts.empty());
+}
+
+// The client posts its attach status and then sends its first texts at once; the queue serves
+// the sent texts first, yet each status reaches the comm manager before the texts sent after it.
+TEST_F(SkypeTransportTest, AnAttachStatusPostedBeforeATextGoesOnBeforeIt) {
+  startReceiveThread();
+  const WPARAM client = 0x1234500000001ull;
+  constexpr int kAttaches = 100;
+  for (int i = 0; i < kAttaches; ++i) {
+    ASSERT_NE(PostMessage(receive_->getWindowHandle(), kAttachMessage, client, i), 0);
+    for (const char* word : {"CONNSTATUS ONLINE", "USERSTATUS ONLINE"}) {
+      const std::string text = withZero(word + std::string(" ") + std::to_string(i));
+      EXPECT_EQ(writeToReceiveWindow(client, text.data(), DWORD(text.size())), 1);
+    }
+  }
+  settle();
+  ASSERT_EQ(recorder_.passedOn.size(), size_t(3 * kAttaches));
+  for (int i = 0; i < kAttaches; ++i) {
+    const PassedOn* got = &recorder_.passedOn[size_t(3 * i)];
+    EXPECT_EQ(got[0].message, kAttachMessage) << i;
+    EXPECT_EQ(got[0].lParam, i);
+    EXPECT_EQ(got[1].text, "CONNSTATUS ONLINE " + std::to_string(i));
+    EXPECT_EQ(got[2].text, "USERSTATUS ONLINE " + std::to_string(i));
+  }
 }
 
 TEST_F(SkypeTransportTest, AFailedPostIsReportedAndTheReceiveThreadGoesOn) {

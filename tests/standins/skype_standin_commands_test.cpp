@@ -95,7 +95,7 @@ TEST_F(Commands, EachCommandGetsTheReplyItsParserReads) {
       {"ALTER APPLICATION voxhub WRITE eve:3 x", "ERROR 543 Invalid stream",
        make<TSKD_SkypeError>(),
        "TSKD_SkypeError #12: number=543 description=Invalid stream text=ERROR 543 Invalid stream"},
-      {"SEARCH ACTIVECALLS", "CALLS", make<TSKD_ActiveCallsListUpdate>(),
+      {"SEARCH ACTIVECALLS", "ACTIVECALLS", make<TSKD_ActiveCallsListUpdate>(),
        "TSKD_ActiveCallsListUpdate #13: calls=[]"},
       {"GET CALL 5 STATUS", "ERROR 11 Invalid call ID", make<TSKD_SkypeError>(),
        "TSKD_SkypeError #14: number=11 description=Invalid call ID text=ERROR 11 Invalid call ID"},
@@ -117,7 +117,8 @@ TEST_F(Commands, EachCommandGetsTheReplyItsParserReads) {
        "TSKD_SkypeUserSearchResults #20: users=[alice,alfred]"},
       {"SEARCH USERS zz", "USERS", make<TSKD_SkypeUserSearchResults>(),
        "TSKD_SkypeUserSearchResults #21: users=[]"},
-      {"SEARCH USERSWAITINGMYAUTHORIZATION", "USERS", make<TSKD_SkypeUserSearchResults>(),
+      {"SEARCH USERSWAITINGMYAUTHORIZATION", "USERSWAITINGMYAUTHORIZATION",
+       make<TSKD_SkypeUserSearchResults>(),
        "TSKD_SkypeUserSearchResults #22: users=[]"},
       {"GET AUTH_CONTACTS_PROFILES",
        "AUTH_CONTACTS_PROFILES alice;Alice A;;;;OFFLINE;Ali;TRUE;happy",
@@ -160,6 +161,32 @@ TEST_F(Commands, EachCommandGetsTheReplyItsParserReads) {
   EXPECT_EQ(parsed(make<TSKD_ChatData>(), created).rfind("TSKD_ChatData: chat=" + chat, 0), 0u);
 }
 
+// The client answers a property whose value is empty with its word alone, no blank after it:
+// the default devices, the default camera chosen, a user's empty name.
+TEST_F(Commands, AnEmptyValueIsAnsweredWithTheWordAlone) {
+  auto& s = startStandin("bob");
+  ProgramWindow& p = attachedProgram(s);
+  for (const char* device : {"audio-in", "audio-out", "video-in"})
+    ASSERT_EQ(s.command(std::string("SET ") + device + "="), "OK") << device;
+  const CommandCase cases[] = {
+      {"GET AUDIO_IN", "AUDIO_IN", make<TSKD_AudioIn>(), "TSKD_AudioIn #1: device="},
+      {"GET AUDIO_OUT", "AUDIO_OUT", make<TSKD_AudioOut>(), "TSKD_AudioOut #2: device="},
+      {"GET VIDEO_IN", "VIDEO_IN", make<TSKD_VideoIn>(), "TSKD_VideoIn #3: device="},
+      {"SET VIDEO_IN Cam", "VIDEO_IN Cam", make<TSKD_VideoIn>(), "TSKD_VideoIn #4: device=Cam"},
+      {"SET VIDEO_IN ", "VIDEO_IN", make<TSKD_VideoIn>(), "TSKD_VideoIn #5: device="},
+      {"GET VIDEO_IN", "VIDEO_IN", make<TSKD_VideoIn>(), "TSKD_VideoIn #6: device="},
+      {"GET USER stranger FULLNAME", "USER stranger FULLNAME", make<TSKD_SkypeUserPropertyValue>(),
+       "TSKD_SkypeUserPropertyValue #7: user=stranger property=FULLNAME value="},
+  };
+  int id = 1;
+  for (const CommandCase& c : cases) {
+    const std::string reply = p.ask(s.apiWindow(), c.command);
+    EXPECT_EQ(reply, c.reply) << c.command;
+    EXPECT_EQ(parsed(c.parser, "#" + std::to_string(id) + " " + reply), c.parsedReply) << c.command;
+    ++id;
+  }
+}
+
 TEST_F(Commands, CallPropertiesAndVideo) {
   auto& s = startStandin("bob", {"--first-id=200"});
   ProgramWindow& p = attachedProgram(s);
@@ -178,7 +205,7 @@ TEST_F(Commands, CallPropertiesAndVideo) {
        "TSKD_CallPropertyData: call=200 property=VIDEO_STATUS value=VIDEO_BOTH_ENABLED"},
       {"GET CALL 200 FOO", "ERROR 10 Invalid property", make<TSKD_SkypeError>(),
        "TSKD_SkypeError: number=10 description=Invalid property text=ERROR 10 Invalid property"},
-      {"SEARCH ACTIVECALLS", "CALLS 200", make<TSKD_ActiveCallsListUpdate>(),
+      {"SEARCH ACTIVECALLS", "ACTIVECALLS 200", make<TSKD_ActiveCallsListUpdate>(),
        "TSKD_ActiveCallsListUpdate: calls=[200]"},
       {"SET CALL 200 STATUS INPROGRESS", "CALL 200 STATUS INPROGRESS", make<TSKD_CallStatus>(),
        "TSKD_CallStatus: call=200 status=INPROGRESS"},
@@ -209,21 +236,29 @@ TEST_F(Commands, CallPropertiesAndVideo) {
   EXPECT_EQ(ends, 1);
 }
 
-TEST_F(Commands, ContactListDropsCommaAndSemicolonFromTypedFields) {
+// The client writes a contact's free texts as they are, "," and ";" and 8-bit bytes kept; the
+// program's parser reads back exactly the contacts there are.
+TEST_F(Commands, ContactListWritesTheContactsOwnWords) {
   auto& s = startStandin("bob");
   ProgramWindow& p = attachedProgram(s);
   ASSERT_EQ(s.command("CONTACT handle=alice fullname=" + hubtest::controlValue("Smith, Alice") +
                       " displayname=" + hubtest::controlValue("A;l") +
                       " mood=" + hubtest::controlValue("busy, call later; \xE9t\xE9")),
             "OK");
-  // A crafted mood would add a contact that does not exist.
   ASSERT_EQ(s.command("CONTACT handle=carl mood=" +
-                      hubtest::controlValue("x,eve;Eve;;;;ONLINE;E;TRUE;m")),
+                      hubtest::controlValue("see you, eve;Eve;;;;ONLINE;E;TRUE;m")),
+            "OK");
+  ASSERT_EQ(s.command("CONTACT handle=dora mood=" + hubtest::controlValue("in;a;meeting,")),
             "OK");
   const std::string reply = p.ask(s.apiWindow(), "GET AUTH_CONTACTS_PROFILES");
+  EXPECT_EQ(reply,
+            "AUTH_CONTACTS_PROFILES alice;Smith, Alice;;;;OFFLINE;A;l;TRUE;busy, call later; "
+            "\xE9t\xE9,carl;;;;;OFFLINE;;TRUE;see you, eve;Eve;;;;ONLINE;E;TRUE;m,"
+            "dora;;;;;OFFLINE;;TRUE;in;a;meeting,");
   EXPECT_EQ(parsed(make<TSKD_SkypeContactsList>(), reply),
-            "TSKD_SkypeContactsList: contacts=[alice|Smith Alice||||OFFLINE|Al|True|busy call "
-            "later \xE9t\xE9 carl|||||OFFLINE||True|xeveEveONLINEETRUEm]");
+            "TSKD_SkypeContactsList: contacts=[alice|Smith, Alice||||OFFLINE|A;l|True|busy, call "
+            "later; \xE9t\xE9 carl|||||OFFLINE||True|see you, eve;Eve;;;;ONLINE;E;TRUE;m "
+            "dora|||||OFFLINE||True|in;a;meeting,]");
 }
 
 TEST_F(Commands, ContactRequestsAndAuthorization) {
@@ -237,10 +272,11 @@ TEST_F(Commands, ContactRequestsAndAuthorization) {
   EXPECT_EQ(parsed(make<TSKD_SkypeUserPropertyValue>(), request),
             "TSKD_SkypeUserPropertyValue: user=alice property=RECEIVEDAUTHREQUEST value=let me in "
             "\xFC");
-  EXPECT_EQ(p.ask(api, "SEARCH USERSWAITINGMYAUTHORIZATION"), "USERS alice");
+  EXPECT_EQ(p.ask(api, "SEARCH USERSWAITINGMYAUTHORIZATION"),
+            "USERSWAITINGMYAUTHORIZATION alice");
   EXPECT_EQ(p.ask(api, "SET USER alice ISAUTHORIZED true"), "USER alice ISAUTHORIZED TRUE");
   EXPECT_NE(s.waitForJournal("virtual:alice - AUTHORIZED from=bob"), "");
-  EXPECT_EQ(p.ask(api, "SEARCH USERSWAITINGMYAUTHORIZATION"), "USERS");
+  EXPECT_EQ(p.ask(api, "SEARCH USERSWAITINGMYAUTHORIZATION"), "USERSWAITINGMYAUTHORIZATION");
   EXPECT_EQ(p.ask(api, "GET USER alice BUDDYSTATUS"), "USER alice BUDDYSTATUS 3");
   // Our own request: the virtual partner authorizes when told.
   EXPECT_EQ(p.ask(api, "SET USER carl BUDDYSTATUS 2 please"), "USER carl BUDDYSTATUS 2");
@@ -253,7 +289,7 @@ TEST_F(Commands, ContactRequestsAndAuthorization) {
   EXPECT_EQ(p.ask(api, "SET USER eve ISBLOCKED true"), "USER eve ISBLOCKED TRUE");
   ASSERT_EQ(s.command("PEER-REQUEST from=eve text=hi"), "OK");
   ASSERT_EQ(s.command("PEER-CHAT from=eve text=hi"), "OK");
-  EXPECT_EQ(p.ask(api, "SEARCH USERSWAITINGMYAUTHORIZATION"), "USERS");
+  EXPECT_EQ(p.ask(api, "SEARCH USERSWAITINGMYAUTHORIZATION"), "USERSWAITINGMYAUTHORIZATION");
   EXPECT_EQ(p.ask(api, "SEARCH CHATMESSAGES eve"), "CHATMESSAGES ");
 }
 
@@ -303,7 +339,7 @@ TEST_F(Commands, OptionsFromTheEnvironmentAndAContactsFile) {
   EXPECT_EQ(p.ask(api, "CALL nobody"), "CALL 50 STATUS UNPLACED");  // the command line wins
   EXPECT_EQ(p.ask(api, "GET AUTH_CONTACTS_PROFILES"),
             "AUTH_CONTACTS_PROFILES alice;Alice \xC5"
-            "berg;;;;AWAY;Al;TRUE;out back \xE0 5");
+            "berg;;;;AWAY;Al;TRUE;out, back \xE0 5");
   EXPECT_EQ(p.ask(api, "GET USER carl BUDDYSTATUS"), "USER carl BUDDYSTATUS 2");
   EXPECT_EQ(p.ask(api, "GET USER carl ONLINESTATUS"), "USER carl ONLINESTATUS OFFLINE");
 

@@ -44,8 +44,8 @@ TEST_F(Relay, CallRingsAnswersAndEndsOnceOnEachSide) {
   ASSERT_NE(a_->waitTextStarting(api_a_, "CALL 100 STATUS INPROGRESS"), "");
   EXPECT_EQ(a_->ask(api_a_, "SET CALL 100 STATUS FINISHED"), "CALL 100 STATUS FINISHED");
   ASSERT_NE(b_->waitTextStarting(api_b_, "CALL 100 STATUS FINISHED"), "");
-  EXPECT_EQ(a_->ask(api_a_, "SEARCH ACTIVECALLS"), "CALLS");
-  EXPECT_EQ(b_->ask(api_b_, "SEARCH ACTIVECALLS"), "CALLS");
+  EXPECT_EQ(a_->ask(api_a_, "SEARCH ACTIVECALLS"), "ACTIVECALLS");
+  EXPECT_EQ(b_->ask(api_b_, "SEARCH ACTIVECALLS"), "ACTIVECALLS");
   bob_->command("PING");
   bobby_->command("PING");
   EXPECT_EQ(count(*b_, api_b_, "CALL 100 STATUS RINGING"), 1);

@@ -101,8 +101,9 @@ std::vector<std::string> CallFramesTest::bobTexts() const {
 
 std::string CallFramesTest::bobActiveCall() {
   const std::string calls = bobProgram_->ask(bob_->apiWindow(), "SEARCH ACTIVECALLS");
-  EXPECT_EQ(calls.rfind("CALLS ", 0), 0u) << calls;
-  return calls.size() > 6 ? calls.substr(6) : std::string();
+  const std::string head = "ACTIVECALLS ";
+  EXPECT_EQ(calls.rfind(head, 0), 0u) << calls;
+  return calls.size() > head.size() ? calls.substr(head.size()) : std::string();
 }
 
 std::vector<std::string> CallFramesTest::streamsLists() const {

@@ -45,8 +45,10 @@ LRESULT LinkRecorder::proc(UINT message, WPARAM wParam, LPARAM lParam) {
   m.LParam = lParam;
   if (message == WM_SKYPE_RECEIVED_TEXT) {
     texts.push_back({message, wParam, 0, takeSkypeReceivedText(lParam), now});
+    passedOn.push_back(texts.back());
   } else if (attachMessage_ != 0 && message == attachMessage_) {
     attaches.push_back({message, wParam, lParam, "", now});
+    passedOn.push_back(attaches.back());
   } else if (message == WM_SKYPE_SEND_COMMAND_RESULT) {
     auto result = takePostedInterface<ISkypeAPISendCommandResult>(m, WM_SKYPE_SEND_COMMAND_RESULT,
                                                                   "LinkRecorder: no send result");

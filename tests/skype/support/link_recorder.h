@@ -50,6 +50,7 @@ class LinkRecorder {
 
   std::vector<PassedOn> texts;
   std::vector<PassedOn> attaches;
+  std::vector<PassedOn> passedOn;  // texts and attach messages together, in arrival order
   std::vector<SendResult> results;
   std::vector<LogLine> logLines;  // every kind; component-log window while the recorder lives
 
