@@ -28,9 +28,6 @@ bool makeOwnerOnlyFile(const std::string& fileName) {
 bool makeOwnerOnlyFolder(const std::string& folder) {
   std::string os = resolveExisting(folder);
   while (os.size() > 1 && os.back() == '/') os.pop_back();
-  const size_t slash = os.find_last_of('/');
-  if (slash != std::string::npos && slash > 0 && !ForceDirectories(os.substr(0, slash)))
-    return false;
   if (::mkdir(os.c_str(), 0700) != 0 && errno != EEXIST) {
     setLastErrorForPath(errno, os);
     return false;

@@ -10,9 +10,9 @@ namespace plat {
 // False, with the last error set, when neither works.
 bool makeOwnerOnlyFile(const std::string& fileName);
 
-// Makes the folder (its missing parents as ForceDirectories does) readable, writable and
-// searchable by its owner only from its creation, and narrows an existing folder's rights to
-// the same. False, with the last error set, when that fails (or the name is no folder).
+// Makes the folder (its parent must exist) readable, writable and searchable by its owner only
+// from its creation, and narrows an existing folder's rights to the same. False, with the last
+// error set, when that fails (a missing parent, a name that is no folder).
 bool makeOwnerOnlyFolder(const std::string& folder);
 
 // A new, empty file of its own in the folder: named prefix + six random characters + suffix,

@@ -5,7 +5,6 @@
 #include "foundation/settings/app_settings.h"
 #include "plat/errors.h"
 #include "plat/files.h"
-#include "plat/owner_only_files.h"
 #include "plat/paths.h"
 #include "rtl/exception.h"
 
@@ -41,7 +40,7 @@ void TDataLogger::dataLoggingOn(const std::string& fileName) {
     fileName_ = path;
     std::string folder = ExtractFilePath(path);
     try {
-      if (!plat::makeOwnerOnlyFolder(folder))
+      if (!makeLogFolder(folder))
         throw Exception(
             "(TDataLogger.dataLoggingOn) Unable to create the directories found in the path: " +
             folder);

@@ -10,7 +10,6 @@
 #include "plat/debug_output.h"
 #include "plat/errors.h"
 #include "plat/files.h"
-#include "plat/owner_only_files.h"
 #include "rtl/datetime.h"
 #include "rtl/exception.h"
 #include "rtl/sysutils.h"
@@ -49,7 +48,7 @@ std::string entryText(const std::string& message) {
 void appendEntry(const std::string& message, const std::string& logSuffix) {
   std::string folder = logFolder();
   // The whole path is made: the settings folder may not exist yet early in a run.
-  if (!plat::makeOwnerOnlyFolder(folder))
+  if (!makeLogFolder(folder))
     showSafely(std::string("(ShowErrorMessage) Unable to create error log path:") + CRLF + folder +
                CRLF + kReportSentence);
 

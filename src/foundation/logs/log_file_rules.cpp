@@ -48,9 +48,16 @@ void setLogFileCaps(const TLogFileCaps& c) {
   caps().keptOldFiles = std::max<int32_t>(c.keptOldFiles, 0);
 }
 
+bool makeLogFolder(const std::string& folder) {
+  std::string parent = ExcludeTrailingPathDelimiter(folder);
+  parent = ExtractFilePath(parent);
+  if (!parent.empty() && !DirectoryExists(parent) && !ForceDirectories(parent)) return false;
+  return plat::makeOwnerOnlyFolder(folder);
+}
+
 bool openLogFile(plat::File& file, const std::string& path) {
   const std::string folder = ExtractFilePath(path);
-  if (!folder.empty() && !plat::makeOwnerOnlyFolder(folder)) return false;
+  if (!folder.empty() && !makeLogFolder(folder)) return false;
   if (!plat::makeOwnerOnlyFile(path)) return false;
   return file.open(path, GENERIC_WRITE, FILE_SHARE_READ, OPEN_ALWAYS) &&
          file.seek(0, FILE_END) >= 0;

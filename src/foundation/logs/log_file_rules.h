@@ -26,6 +26,9 @@ struct TLogFileCaps {
 TLogFileCaps logFileCaps();
 void setLogFileCaps(const TLogFileCaps& caps);
 
+// Makes a log folder the user's alone (its missing parents made as ForceDirectories does). False
+// with the last error set when that fails.
+bool makeLogFolder(const std::string& folder);
 // Opens the log for writing at its end, its folder (missing levels made) and itself made the
 // user's alone first. False with the last error set when that fails.
 bool openLogFile(plat::File& file, const std::string& path);
