@@ -7,6 +7,7 @@
 #include "foundation/settings/files_folders.h"
 #include "foundation/text/text_filters.h"
 #include "plat/errors.h"
+#include "foundation/text/vocabulary.h"
 #include "plat/files.h"
 #include "plat/owner_only_files.h"
 #include "plat/paths.h"
@@ -20,7 +21,6 @@
 
 namespace {
 
-constexpr const char* CRLF = "\r\n";
 constexpr const char* kValidate =
     "(TRobosapienCommands.validateCommandDetails) Invalid command line, ";
 

@@ -95,11 +95,13 @@ ModelBridge::~ModelBridge() {
 // ---- The model's changes ----
 
 void ModelBridge::queue(std::string json) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   pending_.push_back({nextSeq_++, std::move(json)});
   if (!flushPosted_) flushPosted_ = PostMessage(window_, kFlushMessage, 0, 0) != 0;
 }
 
 void ModelBridge::controlChanged(TControl& c, const char* property) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   const std::string_view p = property;
   if (c.HasState(csDestroying)) return;  // told as "Destroyed" when it is freed
   if (isTopLevelForm(c)) {
@@ -148,6 +150,7 @@ void ModelBridge::controlChanged(TControl& c, const char* property) {
 }
 
 void ModelBridge::menuItemChanged(TMenuItem& m) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   TMenu* menu = m.GetParentMenu();
   auto* main = dynamic_cast<TMainMenu*>(menu);
   TCustomForm* form = main ? main->Form() : nullptr;
@@ -159,6 +162,7 @@ void ModelBridge::menuItemChanged(TMenuItem& m) {
 }
 
 void ModelBridge::pictureChanged(TControl& image) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   const int id = ids_.of(&image);
   for (auto& entry : sessions_) {
     if (!entry.second.picturesDirty.insert(id).second) ++skippedPictures_;
@@ -166,6 +170,7 @@ void ModelBridge::pictureChanged(TControl& image) {
 }
 
 void ModelBridge::markPictures(TControl& root, Session& s) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   if (auto* img = dynamic_cast<TImage*>(&root)) {
     if (img->Picture()->Graphic()) s.picturesDirty.insert(ids_.of(img));
   }
@@ -174,6 +179,7 @@ void ModelBridge::markPictures(TControl& root, Session& s) {
 }
 
 void ModelBridge::flush() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   flushPosted_ = false;
   if (!pending_.empty()) {
     for (auto& [conn, s] : sessions_) {
@@ -207,6 +213,7 @@ void ModelBridge::sendTo(WebConnection& c, Session& s, const std::string& json) 
 }
 
 void ModelBridge::drained(WebConnection& c) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   auto it = sessions_.find(&c);
   if (it == sessions_.end() || !it->second.behind) return;
   it->second.behind = false;
@@ -214,6 +221,7 @@ void ModelBridge::drained(WebConnection& c) {
 }
 
 void ModelBridge::sendPictures() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   std::map<int, std::string> encoded;  // one encoding per picture, shared by the pages
   for (auto& [conn, s] : sessions_) {
     for (auto it = s.picturesDirty.begin(); it != s.picturesDirty.end();) {
@@ -242,6 +250,7 @@ void ModelBridge::sendPictures() {
 // ---- Sessions ----
 
 std::string ModelBridge::snapshot() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   JsonText j;
   j.beginObject().text("t", "snapshot").beginArray("forms");
   for (int i = 0; i < Screen->FormCount(); ++i) {
@@ -255,7 +264,10 @@ std::string ModelBridge::snapshot() {
   return j.take();
 }
 
-void ModelBridge::opened(WebConnection& c) { startSession(c, sessions_[&c]); }
+void ModelBridge::opened(WebConnection& c) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
+  startSession(c, sessions_[&c]);
+}
 
 void ModelBridge::startSession(WebConnection& c, Session& s) {
   s.since = nextSeq_;
@@ -268,9 +280,13 @@ void ModelBridge::startSession(WebConnection& c, Session& s) {
     flushPosted_ = PostMessage(window_, kFlushMessage, 0, 0) != 0;
 }
 
-void ModelBridge::closed(WebConnection& c) { sessions_.erase(&c); }
+void ModelBridge::closed(WebConnection& c) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
+  sessions_.erase(&c);
+}
 
 void ModelBridge::received(WebConnection& c, const std::string& utf8) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   nlohmann::json j = nlohmann::json::parse(utf8, nullptr, false);
   if (!j.is_object()) {
     ++unusedInputs_;
@@ -342,6 +358,7 @@ bool ModelBridge::formTakesInput(TCustomForm* form) const {
 }
 
 void ModelBridge::runInput() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   if (inputs_.empty()) return;
   PendingInput in = std::move(inputs_.front());
   inputs_.pop_front();
@@ -357,6 +374,7 @@ void ModelBridge::runInput() {
 }
 
 void ModelBridge::windowMessage(TMessage& m) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   switch (m.Msg) {
     case kFlushMessage: flush(); break;
     case kInputMessage: runInput(); break;
@@ -365,6 +383,7 @@ void ModelBridge::windowMessage(TMessage& m) {
 }
 
 void ModelBridge::toAll(const std::string& json) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   for (auto& [conn, s] : sessions_) sendTo(*conn, s, json);
 }
 
@@ -387,6 +406,7 @@ bool ModelBridge::offers(const vcl::DialogRequest& r, int result) {
 }
 
 std::string ModelBridge::dialogJson(int id, const OpenDialog& d) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   const vcl::DialogRequest& r = d.request;
   JsonText j;
   j.beginObject()
@@ -413,6 +433,7 @@ std::string ModelBridge::dialogJson(int id, const OpenDialog& d) {
 }
 
 int ModelBridge::openDialog(const vcl::DialogRequest& request) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   const int id = nextDialog_++;
   OpenDialog& d = dialogs_[id];
   d.request = request;
@@ -423,11 +444,13 @@ int ModelBridge::openDialog(const vcl::DialogRequest& request) {
 }
 
 bool ModelBridge::answered(int dialog) const {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   auto it = dialogs_.find(dialog);
   return it == dialogs_.end() || it->second.answered;
 }
 
 vcl::DialogAnswer ModelBridge::closeDialog(int dialog) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   auto it = dialogs_.find(dialog);
   if (it == dialogs_.end()) return {};
   vcl::DialogAnswer a =

@@ -31,6 +31,7 @@ void WebConnection::transmit(const std::string& bytes) {
 }
 
 void WebConnection::answer(int status, std::string_view body) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   answered_ = true;
   transmit(httpResponse(status, status == 200 ? "text/html; charset=utf-8" : "text/plain",
                         body.empty() ? std::string_view(httpStatusText(status)) : body));
@@ -38,14 +39,17 @@ void WebConnection::answer(int status, std::string_view body) {
 }
 
 void WebConnection::sendText(std::string_view utf8) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   if (webSocket_ && !closing_) transmit(webSocketFrame(WsOpcode::Text, utf8));
 }
 
 void WebConnection::sendBinary(std::string_view bytes) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   if (webSocket_ && !closing_) transmit(webSocketFrame(WsOpcode::Binary, bytes));
 }
 
 void WebConnection::closeWebSocket(uint16_t code) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   if (!webSocket_ || closing_) return;
   transmit(webSocketFrame(WsOpcode::Close, webSocketClosePayload(code)));
   closing_ = true;
@@ -53,6 +57,7 @@ void WebConnection::closeWebSocket(uint16_t code) {
 }
 
 void WebConnection::TriggerDataSent(WORD error) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   TWSocketClient::TriggerDataSent(error);
   if (BufferedByteCount() > 0) return;
   unsentSince_ = 0;
@@ -66,6 +71,7 @@ void WebConnection::TriggerDataSent(WORD error) {
 }
 
 void WebConnection::TriggerDataAvailable(WORD error) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   TWSocketClient::TriggerDataAvailable(error);
   std::string bytes = ReceiveStr();
   if (bytes.empty() || answered_) return;
@@ -78,6 +84,7 @@ void WebConnection::TriggerDataAvailable(WORD error) {
 }
 
 void WebConnection::handleRequest() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   if (http_.state() == HttpRequestReader::State::Error) return answer(http_.errorStatus());
   const HttpRequest& r = http_.request();
   if (!web_->tokenMatches(r.query("token"))) return answer(403);
@@ -99,6 +106,7 @@ void WebConnection::handleRequest() {
 }
 
 void WebConnection::readFrames(std::string_view bytes) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   if (closing_) return;
   const bool ok = frames_.feed(bytes);
   WsMessage m;
@@ -125,6 +133,7 @@ void WebConnection::readFrames(std::string_view bytes) {
 }
 
 void WebConnection::left() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   if (gone_) return;
   gone_ = true;
   const bool wasOpen = webSocket_;
@@ -133,11 +142,13 @@ void WebConnection::left() {
 }
 
 void WebConnection::TriggerSessionClosed(WORD error) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   left();
   TWSocketClient::TriggerSessionClosed(error);
 }
 
 void WebConnection::TriggerAborted() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   left();
   TWSocketClient::TriggerAborted();
 }
@@ -169,6 +180,7 @@ void WebServer::windowMessage(TMessage& m) {
 }
 
 void WebServer::checkTimes() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   if (!listener_) return;
   const plat::Ticks t = now();
   std::vector<WebConnection*> late;
@@ -188,6 +200,7 @@ void WebServer::checkTimes() {
 }
 
 void WebServer::rearm() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   if (!listener_) return;
   plat::Ticks due = plat::kNever;
   for (int i = 0; i < listener_->ClientCount(); ++i) {
@@ -205,6 +218,7 @@ void WebServer::rearm() {
 }
 
 void WebServer::start() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   unsigned char bytes[16];
   if (RAND_bytes(bytes, sizeof bytes) != 1) throw Exception("No random bytes for the page token");
   static const char* const kHex = "0123456789abcdef";
@@ -226,6 +240,7 @@ void WebServer::start() {
 }
 
 void WebServer::accepted(WebConnection& c) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   c.web_ = this;
   c.acceptedAt_ = now();
   uint32_t uid = 0;
@@ -250,13 +265,18 @@ void WebServer::accepted(WebConnection& c) {
   rearm();
 }
 
-WORD WebServer::port() const { return listener_ ? listener_->GetXPort() : 0; }
+WORD WebServer::port() const {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
+  return listener_ ? listener_->GetXPort() : 0;
+}
 
 std::string WebServer::url() const {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   return std::string("http://") + kLoopback + ":" + std::to_string(port()) + "/?token=" + token_;
 }
 
 bool WebServer::tokenMatches(std::string_view candidate) const {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   if (token_.empty() || candidate.size() != token_.size()) return false;
   unsigned diff = 0;
   for (size_t i = 0; i < token_.size(); ++i) diff |= unsigned(token_[i] ^ candidate[i]);
@@ -264,6 +284,7 @@ bool WebServer::tokenMatches(std::string_view candidate) const {
 }
 
 std::vector<WebConnection*> WebServer::webSockets() const {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   std::vector<WebConnection*> out;
   if (!listener_) return out;
   for (int i = 0; i < listener_->ClientCount(); ++i)

@@ -25,6 +25,7 @@
 #include "plat/socket_server.h"
 #include "plat/ticks.h"
 #include "plat/windows.h"
+#include "plat/thread_checker.h"
 #include "rtl/object.h"
 #include "webui/http_request.h"
 #include "webui/websocket.h"
@@ -83,6 +84,8 @@ class WebConnection : public TWSocketClient {
   bool answered_ = false;
   bool closing_ = false;
   bool gone_ = false;
+  // The thread the header gives this class; its operations check it.
+  plat::ThreadChecker ownerThread_;
 };
 
 class WebServer {
@@ -133,6 +136,8 @@ class WebServer {
   HWND window_ = 0;
   int refusedPeers_ = 0;
   int closedByLimits_ = 0;
+  // The thread the header gives this class; its operations check it.
+  plat::ThreadChecker ownerThread_;
 };
 
 }  // namespace webui
