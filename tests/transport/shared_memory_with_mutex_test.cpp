@@ -24,7 +24,7 @@
 #include "plat/shared_event.h"
 #include "plat/shared_memory.h"
 #include "plat/shared_mutex.h"
-#include "plat/support/messaging.h"
+#include "common/pumps.h"
 #include "plat/sync.h"
 #include "support/camera_reader_process.h"
 #include "transport/frame_buffer_records.h"
@@ -446,7 +446,7 @@ class FrameBufferEnd : public ::testing::Test {
       exited = true;
       code = c;
     });
-    if (!msgtest::pumpUntil([&] { return exited; }, 30000)) {
+    if (!hubtest::pumpMessagesUntil([&] { return exited; }, 30000)) {
       process->terminate(99);
       return -1;
     }
