@@ -25,6 +25,29 @@ bool makeOwnerOnlyFile(const std::string& fileName) {
   return ok;
 }
 
+bool makeOwnerOnlyFolder(const std::string& folder) {
+  std::string os = resolveExisting(folder);
+  while (os.size() > 1 && os.back() == '/') os.pop_back();
+  if (::mkdir(os.c_str(), 0700) != 0 && errno != EEXIST) {
+    setLastErrorForPath(errno, os);
+    return false;
+  }
+  struct stat st {};
+  if (::lstat(os.c_str(), &st) != 0) {
+    setLastErrorForPath(errno, os);
+    return false;
+  }
+  if (!S_ISDIR(st.st_mode)) {
+    setLastErrorForPath(ENOTDIR, os);
+    return false;
+  }
+  if ((st.st_mode & 077) != 0 && ::chmod(os.c_str(), st.st_mode & 0700) != 0) {
+    setLastErrorForPath(errno, os);
+    return false;
+  }
+  return true;
+}
+
 std::string createOwnerOnlyUniqueFile(const std::string& folder, const std::string& prefix,
                                       const std::string& suffix) {
   const std::string os = resolveExisting(folder);

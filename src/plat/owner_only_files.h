@@ -1,5 +1,6 @@
 #pragma once
-// Files that only their owner may read: for files that hold secrets. Any thread.
+// Files and folders that only their owner may read: for those that hold secrets (tables,
+// logs). Any thread.
 #include <string>
 
 namespace plat {
@@ -8,6 +9,11 @@ namespace plat {
 // narrows an existing file's rights to the same. Writing it afterwards keeps those rights.
 // False, with the last error set, when neither works.
 bool makeOwnerOnlyFile(const std::string& fileName);
+
+// Makes the folder (its parent must exist) readable, writable and searchable by its owner only
+// from its creation, and narrows an existing folder's rights to the same. False, with the last
+// error set, when that fails (a missing parent, a name that is no folder).
+bool makeOwnerOnlyFolder(const std::string& folder);
 
 // A new, empty file of its own in the folder: named prefix + six random characters + suffix,
 // created at once readable and writable by its owner only, never a file that existed before

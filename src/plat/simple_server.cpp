@@ -138,14 +138,24 @@ void TIdSimpleServer::Listen() {
   }
   const plat::Ticks deadline = plat::deadlineAfter(plat::timeoutTicks(ListenTimeoutMs));
   int fd = -1;
-  {
-    std::unique_lock lk(core->mutex);
-    const bool came = plat::clock().waitUntil(
-        lk, core->cv, deadline, [&] { return core->closed || !core->accepted.empty(); });
-    if (core->closed) plat::raiseSocketError(WSAEINTR, "accept");
-    if (!came) plat::raiseSocketError(WSAETIMEDOUT, "accept");
-    fd = core->accepted.front();
-    core->accepted.pop_front();
+  while (fd < 0) {
+    {
+      std::unique_lock lk(core->mutex);
+      const bool came = plat::clock().waitUntil(
+          lk, core->cv, deadline, [&] { return core->closed || !core->accepted.empty(); });
+      if (core->closed) plat::raiseSocketError(WSAEINTR, "accept");
+      if (!came) plat::raiseSocketError(WSAETIMEDOUT, "accept");
+      fd = core->accepted.front();
+      core->accepted.pop_front();
+    }
+    if (AcceptPeer) {
+      const Endpoint local = localEndpoint(fd);
+      const Endpoint peer = peerEndpoint(fd);
+      if (!AcceptPeer(dottedIPv4(local.addr), local.port, dottedIPv4(peer.addr), peer.port)) {
+        ::close(fd);
+        fd = -1;
+      }
+    }
   }
   auto connection = std::make_shared<TBlockingSocket>();
   connection->adoptAccepted(fd);

@@ -34,6 +34,12 @@ class TIdSimpleServer {
   WORD BoundPort = 0;
   // The longest wait for the connection in Listen (INFINITE: no limit); 10060 when it runs out.
   DWORD ListenTimeoutMs = INFINITE;
+  // Asked in Listen for each connection that comes, with this end's address and port and the
+  // peer's (dotted); false closes that connection at once and the wait goes on, within the
+  // same time-out. Unset: the first connection is taken. Runs on the thread that listens.
+  std::function<bool(const std::string& localAddr, WORD localPort, const std::string& peerAddr,
+                     WORD peerPort)>
+      AcceptPeer;
   // Called once when a connection ends by Disconnect (on the thread that calls Disconnect);
   // a Disconnect on another thread meanwhile returns after it. It must not call Disconnect.
   std::function<void(TIdSimpleServer* sender)> OnDisconnected;

@@ -6,8 +6,10 @@
 #include "foundation/settings/app_settings.h"
 #include "foundation/settings/files_folders.h"
 #include "foundation/text/text_filters.h"
+#include "plat/errors.h"
 #include "foundation/text/vocabulary.h"
 #include "plat/files.h"
+#include "plat/owner_only_files.h"
 #include "plat/paths.h"
 #include "robot/robot_codes_file.h"
 #include "robot/robot_codes_folder.h"
@@ -247,10 +249,13 @@ void TRobosapienCommands::logMissingSpecialUsageLabels(const std::string& fileNa
   for (const char* label : kLabels)
     if (!hasSpecialUsageLabel(label)) missing += std::string(CRLF) + label;
   if (missing.empty()) return;
+  // A log: the user's alone from its creation, as every log is.
+  const std::string log = GetAppTempFolder() + MISSING_SPECIAL_USAGE_LOG_FILE_NAME;
+  if (!plat::makeOwnerOnlyFile(log)) RaiseLastOSError();
   saveStringToFile(
       "The following special usage commands were missingfrom the robot command file named: " +
           std::string(CRLF) + "--> " + fileName + CRLF + missing,
-      GetAppTempFolder() + MISSING_SPECIAL_USAGE_LOG_FILE_NAME);
+      log);
 }
 
 void TRobosapienCommands::loadCompanionFiles() {

@@ -5,6 +5,7 @@
 #include "foundation/logs/component_log.h"
 #include "plat/debug_output.h"
 #include "plat/messages.h"
+#include "plat/port_tables.h"
 #include "plat/socket_errors.h"
 #include "plat/windows.h"
 #include "rtl/sysutils.h"
@@ -15,6 +16,25 @@ namespace {
 // ends quietly.
 bool endsQuietly(const ESocketException& e) {
   return e.ErrorCode == 10101 || e.ErrorCode == 10053 || e.ErrorCode == 10004;
+}
+
+// A connection to a call-sound port is the client's only when its process runs as this
+// program's user: any other (another user, or one whose user cannot be found) is refused with a
+// line in the component log, and the wait for the client goes on. Runs in the listen thread.
+bool acceptsPeer(const std::string& ownerName, const std::string& localAddr, WORD localPort,
+                 const std::string& peerAddr, WORD peerPort) {
+  uint32_t uid = 0;
+  const bool known = plat::loopbackPeerUid(localAddr, localPort, peerAddr, peerPort, &uid);
+  if (known && uid == plat::currentUid()) return true;
+  const std::string who = known ? "runs as another user (uid " + IntToStr(int64_t(uid)) + ")"
+                                : "runs as a user that could not be found";
+  postComponentErrorMessage(
+      "(TIndySkypeListenThread.Execute) The process connecting from " + peerAddr + ":" +
+          IntToStr(int32_t(peerPort)) + " to port " + IntToStr(int32_t(localPort)) + " " + who +
+          "; this program runs as uid " + IntToStr(int64_t(plat::currentUid())) +
+          ". Its connection was closed; the wait for the client goes on.",
+      ownerName);
+  return false;
 }
 
 }  // namespace
@@ -78,6 +98,10 @@ TIndySkype::TIndySkype(std::string name)
     : name_(std::move(name)), server_(std::make_unique<TIdSimpleServer>()) {
   window_ = AllocateHWnd([this](TMessage& m) { ourWndProc(m); });
   server_->ListenTimeoutMs = kConnectTimeoutMs;
+  server_->AcceptPeer = [this](const std::string& localAddr, WORD localPort,
+                               const std::string& peerAddr, WORD peerPort) {
+    return acceptsPeer(name_, localAddr, localPort, peerAddr, peerPort);
+  };
   const HWND window = window_;
   server_->OnDisconnected = [window](TIdSimpleServer* s) {
     PostMessage(window, WM_CCE_CLIENT_DISCONNECTED, 0, reinterpret_cast<LPARAM>(s));

@@ -6,9 +6,11 @@
 // a hidden window through which the thread reports the connection's life to the main thread:
 //   1168 connected -> OnConnected, 1169 the connection closed -> OnDisconnected,
 //   1170 listening -> OnBeginListening, 1171 the thread's work ended -> OnEndListening.
-// One listen accepts one connection; a listen that nobody connects to within 30 s ends with an
-// error in the component log. Its kinds are TIndySkypeReceive (sound from the client, block by
-// block) and TIndySkypeSend (sound to the client, from a bounded queue).
+// One listen accepts one connection, and only from a process of this program's own user: another
+// user's connection is closed at once and logged, and the wait for the client goes on (after
+// the client's connection the port listens no more). A listen that nobody connects to within
+// 30 s ends with an error in the component log. Its kinds are TIndySkypeReceive (sound from the
+// client, block by block) and TIndySkypeSend (sound to the client, from a bounded queue).
 //
 // Threads: make, listen, disconnect and destroy it on the main thread; the events run there.
 // The kinds' background callbacks run in the listen thread. Never wait on the main thread for

@@ -1,7 +1,9 @@
 #include "transport/shared_memory_with_mutex.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "foundation/text/vocabulary.h"
 #include "plat/debug_output.h"
@@ -235,13 +237,43 @@ TWaitResult TSharedMemoryWithMutex::waitForever() { return waitForData(INFINITE)
 
 bool TSharedMemoryWithMutex::signal() { return event_->set() != 0; }
 
+namespace {
+
+// The process's frame buffer and its guard; neither is ever destroyed, so a thread that asks
+// during the program's end finds them.
+std::mutex& globalFrameBufferMutex() {
+  static auto* m = new std::mutex;
+  return *m;
+}
+
+ISharedMemoryWithMutex*& globalFrameBuffer() {
+  static ISharedMemoryWithMutex* instance = nullptr;
+  return instance;
+}
+
+}  // namespace
+
 IPtr<ISharedMemoryWithMutex> getGlobalSharedMemoryWithMutex() {
-  // Made once, whichever thread comes first, and never freed: the program's end closes it.
-  static ISharedMemoryWithMutex* const instance = [] {
+  std::lock_guard lk(globalFrameBufferMutex());
+  ISharedMemoryWithMutex*& instance = globalFrameBuffer();
+  if (!instance) {
+    static const bool releasedAtExit = std::atexit(releaseGlobalSharedMemoryWithMutex) == 0;
+    (void)releasedAtExit;
     auto* made =
         new TSharedMemoryWithMutex(SHARED_FRAME_BUFFER_DATA_SIZE, SHARED_FRAME_BUFFER_NAME);
     made->_AddRef();
-    return static_cast<ISharedMemoryWithMutex*>(made);
-  }();
+    instance = made;
+  }
   return IPtr<ISharedMemoryWithMutex>(instance);
+}
+
+void releaseGlobalSharedMemoryWithMutex() {
+  ISharedMemoryWithMutex* gone = nullptr;
+  {
+    std::lock_guard lk(globalFrameBufferMutex());
+    std::swap(gone, globalFrameBuffer());
+  }
+  // The last holder in the process closes the four objects; without another process holding
+  // them their names go with them.
+  if (gone) gone->_Release();
 }

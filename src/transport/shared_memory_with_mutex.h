@@ -104,5 +104,11 @@ class TSharedMemoryWithMutex : public TPostMessageUserData, public virtual IShar
 };
 
 // The process's frame buffer ("kinetrove_ipcam", 1000000 bytes), made on the first call from
-// whichever thread and kept until the program ends.
+// whichever thread and kept until the program ends (or until the release below). Making it
+// replaces objects left under its names by a program that died (nobody holds them).
 IPtr<ISharedMemoryWithMutex> getGlobalSharedMemoryWithMutex();
+// Lets the process's frame buffer go: once nobody in the process holds it any more its objects
+// close, and when no other process holds them either their names are removed from the system.
+// Runs by itself at the program's normal end (exit, or a return from main); the next get makes
+// a new one. Any thread.
+void releaseGlobalSharedMemoryWithMutex();

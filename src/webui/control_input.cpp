@@ -72,8 +72,10 @@ bool applyInput(TControl& c, const InputEvent& e) {
   if (ev == "check") return check(c, e);
   if (ev == "position") return position(c, e);
   if (ev == "page") {
+    // The index counts every sheet, as the state's "tabs" lists them (hidden ones too): a
+    // hidden sheet's tab cannot be chosen.
     auto* pc = dynamic_cast<TPageControl*>(&c);
-    return pc && pc->selectTab(e.index);
+    return pc && e.index >= 0 && e.index < pc->PageCount() && pc->selectPage(pc->Pages(e.index));
   }
   if (ev == "focus") {
     auto* w = dynamic_cast<TWinControl*>(&c);

@@ -20,7 +20,8 @@ struct InputEvent {
   int x = -1, y = -1;  // -1: the control's centre
   WORD key = 0;        // a virtual key (keydown, keyup)
   std::string text;    // Windows-1252: the whole new text (text) or one character (keypress)
-  int index = -1;      // an item, tab or tree node (by its absolute index)
+  int index = -1;      // an item, a sheet (among all sheets, hidden ones too) or a tree node
+                       // (by its absolute index)
   int value = 0;       // a position (position); checked (check: 0 or 1)
 };
 

@@ -1,5 +1,6 @@
 #include "webui/model_bridge.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "plat/messages.h"
@@ -78,6 +79,7 @@ ModelBridge::ModelBridge(WebServer& server) : server_(server) {
   server_.OnOpen = [this](WebConnection& c) { opened(c); };
   server_.OnClosed = [this](WebConnection& c) { closed(c); };
   server_.OnText = [this](WebConnection& c, const std::string& t) { received(c, t); };
+  server_.OnDrained = [this](WebConnection& c) { drained(c); };
 }
 
 ModelBridge::~ModelBridge() {
@@ -86,6 +88,7 @@ ModelBridge::~ModelBridge() {
   server_.OnOpen = nullptr;
   server_.OnClosed = nullptr;
   server_.OnText = nullptr;
+  server_.OnDrained = nullptr;
   DeallocateHWnd(window_);
 }
 
@@ -180,6 +183,7 @@ void ModelBridge::flush() {
   flushPosted_ = false;
   if (!pending_.empty()) {
     for (auto& [conn, s] : sessions_) {
+      if (s.behind) continue;  // a snapshot follows when it drained
       JsonText j;
       j.beginObject().text("t", "changes").beginArray("changes");
       bool any = false;
@@ -189,11 +193,31 @@ void ModelBridge::flush() {
           any = true;
         }
       j.endArray().endObject();
-      if (any) conn->sendText(j.str());
+      if (any) sendTo(*conn, s, j.str());
     }
     pending_.clear();
   }
   sendPictures();
+}
+
+void ModelBridge::sendTo(WebConnection& c, Session& s, const std::string& json) {
+  if (s.behind) return;
+  const size_t unsent = c.unsentBytes();
+  if (unsent > 0 && unsent + json.size() > server_.limits.pageBufferBytes) {
+    // The page does not read: what it missed goes as one snapshot once it took what waits.
+    s.behind = true;
+    ++droppedForSnapshot_;
+    return;
+  }
+  c.sendText(json);
+}
+
+void ModelBridge::drained(WebConnection& c) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
+  auto it = sessions_.find(&c);
+  if (it == sessions_.end() || !it->second.behind) return;
+  it->second.behind = false;
+  startSession(c, it->second);
 }
 
 void ModelBridge::sendPictures() {
@@ -242,7 +266,10 @@ std::string ModelBridge::snapshot() {
 
 void ModelBridge::opened(WebConnection& c) {
   HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
-  Session& s = sessions_[&c];
+  startSession(c, sessions_[&c]);
+}
+
+void ModelBridge::startSession(WebConnection& c, Session& s) {
   s.since = nextSeq_;
   c.sendText(snapshot());
   for (int i = 0; i < Screen->FormCount(); ++i) {
@@ -276,7 +303,11 @@ void ModelBridge::received(WebConnection& c, const std::string& utf8) {
   }
   if (t == "dialog") {
     auto it = dialogs_.find(intOf(j, "id", 0));
-    if (it == dialogs_.end() || it->second.answered) return;
+    if (it == dialogs_.end() || it->second.answered || !isTopDialog(it->first) ||
+        !offers(it->second.request, intOf(j, "result", mrCancel))) {
+      ++unusedInputs_;
+      return;
+    }
     it->second.answered = true;
     it->second.answer.result = intOf(j, "result", mrCancel);
     it->second.answer.value = textOf(j, "value");
@@ -311,6 +342,21 @@ void ModelBridge::received(WebConnection& c, const std::string& utf8) {
   PostMessage(window_, kInputMessage, 0, 0);
 }
 
+bool ModelBridge::dialogWaits() const {
+  // Open until its caller took the answer: its loop still runs the messages until then.
+  return !dialogs_.empty();
+}
+
+bool ModelBridge::formTakesInput(TCustomForm* form) const {
+  if (!form || !form->Showing() || !form->Enabled() || dialogWaits()) return false;
+  if (form->IsShowingModal()) return true;  // the topmost one: ShowModal disabled those below
+  for (int i = 0; i < Screen->FormCount(); ++i) {
+    TCustomForm* f = Screen->Forms(i);
+    if (f != form && !f->Parent() && f->Showing() && f->IsShowingModal()) return false;
+  }
+  return true;
+}
+
 void ModelBridge::runInput() {
   HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   if (inputs_.empty()) return;
@@ -318,11 +364,13 @@ void ModelBridge::runInput() {
   inputs_.pop_front();
   if (in.menu) {
     TMenuItem* m = ids_.findMenuItem(in.event.id);
-    if (!m || !m->click()) ++unusedInputs_;
+    auto* main = m ? dynamic_cast<TMainMenu*>(m->GetParentMenu()) : nullptr;
+    if (!main || !formTakesInput(main->Form()) || !m->click()) ++unusedInputs_;
     return;
   }
   TControl* c = ids_.find(in.event.id);
-  if (!c || !applyInput(*c, in.event)) ++unusedInputs_;
+  if (!c || !formTakesInput(topForm(*c)) || !c->AcceptsInput() || !applyInput(*c, in.event))
+    ++unusedInputs_;
 }
 
 void ModelBridge::windowMessage(TMessage& m) {
@@ -336,10 +384,26 @@ void ModelBridge::windowMessage(TMessage& m) {
 
 void ModelBridge::toAll(const std::string& json) {
   HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
-  for (auto& entry : sessions_) entry.first->sendText(json);
+  for (auto& [conn, s] : sessions_) sendTo(*conn, s, json);
 }
 
 // ---- Dialogs ----
+
+bool ModelBridge::isTopDialog(int dialog) const {
+  for (auto it = dialogs_.rbegin(); it != dialogs_.rend(); ++it)
+    if (!it->second.answered) return it->first == dialog;
+  return false;
+}
+
+bool ModelBridge::offers(const vcl::DialogRequest& r, int result) {
+  if (!r.buttons.empty())
+    return std::find(r.buttons.begin(), r.buttons.end(), result) != r.buttons.end();
+  // A dialog without buttons of its own gets the page's: OK and Cancel for those that ask for a
+  // text or a file, OK alone for the others.
+  const bool asks = r.kind == vcl::DialogKind::Prompt || r.kind == vcl::DialogKind::OpenFile ||
+                    r.kind == vcl::DialogKind::SaveFile || r.kind == vcl::DialogKind::SelectFolder;
+  return result == mrOk || (asks && result == mrCancel);
+}
 
 std::string ModelBridge::dialogJson(int id, const OpenDialog& d) {
   HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);

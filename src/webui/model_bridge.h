@@ -6,7 +6,9 @@
 // change per property change. The page's input is posted to the GUI thread's queue and run
 // there as the model's own user actions (control_input.h), so handlers, nested modal loops
 // included, run as for input from a window system. Pictures go as JPEG, one in flight per
-// picture and page: a newer picture replaces one not yet sent (counted as skipped).
+// picture and page: a newer picture replaces one not yet sent (counted as skipped). A page that
+// does not read is bounded: once its unsent bytes would pass the server's pageBufferBytes, its
+// changes are dropped and it gets one fresh snapshot when what waits has drained.
 //
 // Threads: made, used and destroyed on the GUI thread; it posts only to its own hidden window.
 // It never blocks; dialogs' waits are the dialog service's (web_dialog_service.h).
@@ -25,6 +27,7 @@
 #include "webui/control_input.h"
 
 class TControl;
+class TCustomForm;
 class TMenuItem;
 
 namespace webui {
@@ -53,13 +56,18 @@ class ModelBridge {
 
   // Pictures replaced before the page took them.
   int64_t skippedPictures() const { return skippedPictures_; }
-  // Input messages the page sent that named no live control or no known event.
+  // Times a page was left behind (its changes dropped for a snapshot).
+  int64_t droppedForSnapshot() const { return droppedForSnapshot_; }
+  // Input messages the page sent that named no live control or no known event, or that no
+  // person could have given then (a hidden or disabled form or control, a form under a modal
+  // one or under a waiting dialog, an answer the dialog does not offer).
   int64_t unusedInputs() const { return unusedInputs_; }
   HWND window() const { return window_; }
 
  private:
   struct Session {
     uint64_t since = 0;              // the first change sequence number it did not get whole
+    bool behind = false;             // its changes were dropped: a snapshot follows the drain
     std::set<int> picturesInFlight;  // sent, not yet acknowledged
     std::set<int> picturesDirty;     // changed since last sent
   };
@@ -78,10 +86,23 @@ class ModelBridge {
   void queue(std::string json);
   void pictureChanged(TControl& image);
   void opened(WebConnection& c);
+  // The snapshot and the pictures of every showing form, from now on the changes after it.
+  void startSession(WebConnection& c, Session& s);
+  // A text for one page, unless it would leave more than the bound unsent for it: then the page
+  // is behind, gets nothing more, and a snapshot once it drained.
+  void sendTo(WebConnection& c, Session& s, const std::string& json);
+  void drained(WebConnection& c);
   void closed(WebConnection& c);
   void received(WebConnection& c, const std::string& utf8);
   void windowMessage(TMessage& m);
   void runInput();
+  // Input reaches a form only where a person could give it: the form shows and is enabled, no
+  // dialog waits in the page, and no other modal form is over it.
+  bool formTakesInput(TCustomForm* form) const;
+  bool dialogWaits() const;
+  // Only the newest dialog still waiting takes an answer, and only one it offers.
+  bool isTopDialog(int dialog) const;
+  static bool offers(const vcl::DialogRequest& request, int result);
   void sendPictures();
   std::string dialogJson(int id, const OpenDialog& d);
   void markPictures(TControl& root, Session& s);
@@ -105,6 +126,7 @@ class ModelBridge {
   int nextDialog_ = 1;
   int64_t skippedPictures_ = 0;
   int64_t unusedInputs_ = 0;
+  int64_t droppedForSnapshot_ = 0;
   // The thread the header gives this class; its operations check it.
   plat::ThreadChecker ownerThread_;
 };

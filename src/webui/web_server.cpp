@@ -2,7 +2,11 @@
 
 #include <openssl/rand.h>
 
+#include <algorithm>
+
+#include "plat/clock.h"
 #include "plat/port_tables.h"
+#include "plat/timers.h"
 #include "rtl/exception.h"
 
 namespace webui {
@@ -10,35 +14,60 @@ namespace webui {
 namespace {
 
 constexpr const char* kLoopback = "127.0.0.1";
+constexpr UINT_PTR kCheckTimer = 1;
+
+plat::Ticks now() { return plat::clock().ticks(); }
 
 }  // namespace
 
 // ---- WebConnection ----
 
+void WebConnection::transmit(const std::string& bytes) {
+  SendStr(bytes);
+  if (unsentSince_ == 0 && BufferedByteCount() > 0) {
+    unsentSince_ = std::max<plat::Ticks>(now(), 1);
+    if (web_) web_->rearm();
+  }
+}
+
 void WebConnection::answer(int status, std::string_view body) {
   HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   answered_ = true;
-  SendStr(httpResponse(status, status == 200 ? "text/html; charset=utf-8" : "text/plain",
-                       body.empty() ? std::string_view(httpStatusText(status)) : body));
+  transmit(httpResponse(status, status == 200 ? "text/html; charset=utf-8" : "text/plain",
+                        body.empty() ? std::string_view(httpStatusText(status)) : body));
   Close();
 }
 
 void WebConnection::sendText(std::string_view utf8) {
   HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
-  if (webSocket_ && !closing_) SendStr(webSocketFrame(WsOpcode::Text, utf8));
+  if (webSocket_ && !closing_) transmit(webSocketFrame(WsOpcode::Text, utf8));
 }
 
 void WebConnection::sendBinary(std::string_view bytes) {
   HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
-  if (webSocket_ && !closing_) SendStr(webSocketFrame(WsOpcode::Binary, bytes));
+  if (webSocket_ && !closing_) transmit(webSocketFrame(WsOpcode::Binary, bytes));
 }
 
 void WebConnection::closeWebSocket(uint16_t code) {
   HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   if (!webSocket_ || closing_) return;
-  SendStr(webSocketFrame(WsOpcode::Close, webSocketClosePayload(code)));
+  transmit(webSocketFrame(WsOpcode::Close, webSocketClosePayload(code)));
   closing_ = true;
   Close();
+}
+
+void WebConnection::TriggerDataSent(WORD error) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
+  TWSocketClient::TriggerDataSent(error);
+  if (BufferedByteCount() > 0) return;
+  unsentSince_ = 0;
+  if (!webSocket_ || closing_) return;
+  if (pongWaits_) {
+    pongWaits_ = false;
+    transmit(webSocketFrame(WsOpcode::Pong, pong_));
+    if (BufferedByteCount() > 0) return;
+  }
+  if (web_ && web_->OnDrained) web_->OnDrained(*this);
 }
 
 void WebConnection::TriggerDataAvailable(WORD error) {
@@ -67,7 +96,7 @@ void WebConnection::handleRequest() {
   if (!r.fieldHasToken("Upgrade", "websocket") || !r.fieldHasToken("Connection", "upgrade"))
     return answer(426);
   if (r.field("Sec-WebSocket-Version") != "13" || !isWebSocketKey(key)) return answer(400);
-  SendStr(
+  transmit(
       "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
       "Sec-WebSocket-Accept: " +
       webSocketAccept(key) + "\r\n\r\n");
@@ -86,7 +115,16 @@ void WebConnection::readFrames(std::string_view bytes) {
       case WsOpcode::Text:
         if (web_->OnText) web_->OnText(*this, m.data);
         break;
-      case WsOpcode::Ping: SendStr(webSocketFrame(WsOpcode::Pong, m.data)); break;
+      case WsOpcode::Ping:
+        // Behind unsent bytes the pong waits, only the newest: a page that pings and does not
+        // read piles up nothing.
+        if (BufferedByteCount() > 0) {
+          pongWaits_ = true;
+          pong_ = m.data;
+        } else {
+          transmit(webSocketFrame(WsOpcode::Pong, m.data));
+        }
+        break;
       case WsOpcode::Close: closeWebSocket(kWsCloseNormal); break;
       default: break;  // pongs, and binary messages the page never sends
     }
@@ -117,14 +155,66 @@ void WebConnection::TriggerAborted() {
 
 // ---- WebServer ----
 
-WebServer::WebServer(std::string page) : page_(std::move(page)) {}
+WebServer::WebServer(std::string page) : page_(std::move(page)) {
+  window_ = AllocateHWnd([this](TMessage& m) { windowMessage(m); });
+}
 
 WebServer::~WebServer() {
+  KillTimer(window_, kCheckTimer);
+  if (listener_) {
+    // The connections go with the listener; none tells its closing any more.
+    for (int i = 0; i < listener_->ClientCount(); ++i)
+      if (auto* c = dynamic_cast<WebConnection*>(listener_->Client(i))) c->web_ = nullptr;
+    listener_.reset();
+  }
+  DeallocateHWnd(window_);
+}
+
+void WebServer::windowMessage(TMessage& m) {
+  if (m.Msg == WM_TIMER && m.WParam == kCheckTimer) {
+    KillTimer(window_, kCheckTimer);
+    checkTimes();
+    return;
+  }
+  m.Result = DefWindowProc(window_, m.Msg, m.WParam, m.LParam);
+}
+
+void WebServer::checkTimes() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   if (!listener_) return;
-  // The connections go with the listener; none tells its closing any more.
-  for (int i = 0; i < listener_->ClientCount(); ++i)
-    if (auto* c = dynamic_cast<WebConnection*>(listener_->Client(i))) c->web_ = nullptr;
-  listener_.reset();
+  const plat::Ticks t = now();
+  std::vector<WebConnection*> late;
+  for (int i = 0; i < listener_->ClientCount(); ++i) {
+    auto* c = dynamic_cast<WebConnection*>(listener_->Client(i));
+    if (!c || c->gone_) continue;
+    const bool headLate = c->inHead() && t - c->acceptedAt_ >= limits.headTimeoutMs;
+    const bool drainLate = c->unsentSince_ != 0 && t - c->unsentSince_ >= limits.drainTimeoutMs;
+    if (headLate || drainLate) late.push_back(c);
+  }
+  for (WebConnection* c : late) {
+    ++closedByLimits_;
+    c->left();
+    c->Abort();
+  }
+  rearm();
+}
+
+void WebServer::rearm() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
+  if (!listener_) return;
+  plat::Ticks due = plat::kNever;
+  for (int i = 0; i < listener_->ClientCount(); ++i) {
+    auto* c = dynamic_cast<WebConnection*>(listener_->Client(i));
+    if (!c || c->gone_) continue;
+    if (c->inHead()) due = std::min(due, c->acceptedAt_ + limits.headTimeoutMs);
+    if (c->unsentSince_ != 0) due = std::min(due, c->unsentSince_ + limits.drainTimeoutMs);
+  }
+  if (due == plat::kNever) {
+    KillTimer(window_, kCheckTimer);
+    return;
+  }
+  const plat::Ticks t = now();
+  SetTimer(window_, kCheckTimer, UINT(due > t ? std::min<plat::Ticks>(due - t, 0x7FFFFFFF) : 1));
 }
 
 void WebServer::start() {
@@ -152,13 +242,27 @@ void WebServer::start() {
 void WebServer::accepted(WebConnection& c) {
   HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   c.web_ = this;
+  c.acceptedAt_ = now();
   uint32_t uid = 0;
   const bool known =
       plat::loopbackPeerUid(c.GetXAddr(), c.GetXPort(), c.GetPeerAddr(), c.GetPeerPort(), &uid);
   if (!known || uid != plat::currentUid()) {
     ++refusedPeers_;
     c.answer(403);
+    return;
   }
+  int inHead = 0;
+  for (int i = 0; i < listener_->ClientCount(); ++i) {
+    auto* other = dynamic_cast<WebConnection*>(listener_->Client(i));
+    if (other && other != &c && other->inHead()) ++inHead;
+  }
+  if (inHead >= limits.maxConnectionsInHead) {
+    ++closedByLimits_;
+    c.gone_ = true;
+    c.Abort();
+    return;
+  }
+  rearm();
 }
 
 WORD WebServer::port() const {

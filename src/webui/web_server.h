@@ -10,6 +10,12 @@
 // its loop. Handlers must not block; what a message asks for runs from a message posted by its
 // receiver (the model bridge), never inside the socket's event. It never writes the token or the
 // URL anywhere: the program asks url() and prints that one line.
+//
+// Bounds: at most limits.maxConnectionsInHead connections may be in their request head at once
+// (a further one is closed at once), and a head not whole within limits.headTimeoutMs is
+// closed. A connection whose sent bytes do not drain within limits.drainTimeoutMs (a page that
+// does not read) is closed; the page can reload. A ping's pong is never queued behind unsent
+// bytes: at most one waits, the newest, and goes when the bytes drained.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -17,6 +23,8 @@
 #include <string_view>
 
 #include "plat/socket_server.h"
+#include "plat/ticks.h"
+#include "plat/windows.h"
 #include "plat/thread_checker.h"
 #include "rtl/object.h"
 #include "webui/http_request.h"
@@ -25,6 +33,16 @@
 namespace webui {
 
 class WebServer;
+
+// The server's bounds, settings with these defaults. Read at each accept and each check.
+struct WebLimits {
+  // What the bridge lets wait unsent for one page before it drops the page's changes for a
+  // fresh snapshot (model_bridge.h).
+  size_t pageBufferBytes = 4u << 20;
+  DWORD drainTimeoutMs = 30000;
+  DWORD headTimeoutMs = 10000;
+  int maxConnectionsInHead = 64;
+};
 
 // One accepted connection: an HTTP request, then, once upgraded, a WebSocket.
 class WebConnection : public TWSocketClient {
@@ -36,9 +54,12 @@ class WebConnection : public TWSocketClient {
   void sendBinary(std::string_view bytes);
   // Ends the WebSocket with a close frame of this code.
   void closeWebSocket(uint16_t code);
+  // Bytes written to it and not yet taken by the connection.
+  size_t unsentBytes() const { return BufferedByteCount(); }
 
  protected:
   void TriggerDataAvailable(WORD error) override;
+  void TriggerDataSent(WORD error) override;
   void TriggerSessionClosed(WORD error) override;
   void TriggerAborted() override;
 
@@ -48,8 +69,15 @@ class WebConnection : public TWSocketClient {
   void handleRequest();
   void readFrames(std::string_view bytes);
   void left();
+  // Every write goes here: it notes when unsent bytes began to wait.
+  void transmit(const std::string& bytes);
+  bool inHead() const { return !answered_ && !webSocket_ && !gone_; }
 
   WebServer* web_ = nullptr;
+  plat::Ticks acceptedAt_ = 0;
+  plat::Ticks unsentSince_ = 0;  // 0: nothing waits unsent
+  bool pongWaits_ = false;
+  std::string pong_;  // the payload of the pong that waits
   HttpRequestReader http_;
   WebSocketReader frames_{WebSocketReader::Side::Server};
   bool webSocket_ = false;
@@ -66,6 +94,10 @@ class WebServer {
   std::function<void(WebConnection&)> OnOpen;
   std::function<void(WebConnection&, const std::string& utf8)> OnText;
   std::function<void(WebConnection&)> OnClosed;
+  // A WebSocket's unsent bytes have all been taken by the connection.
+  std::function<void(WebConnection&)> OnDrained;
+
+  WebLimits limits;
 
   // page: the HTML served at "/".
   explicit WebServer(std::string page);
@@ -85,16 +117,25 @@ class WebServer {
   std::vector<WebConnection*> webSockets() const;
   // Connections answered 403 because of their peer's user (counted for the program's health).
   int refusedPeers() const { return refusedPeers_; }
+  // Connections closed by the bounds: over the count in their head, their head too slow, their
+  // bytes not drained in time.
+  int closedByLimits() const { return closedByLimits_; }
 
  private:
   friend class WebConnection;
   bool tokenMatches(std::string_view candidate) const;
   void accepted(WebConnection& c);
+  // Closes the connections past their time and sets the timer for the next one due.
+  void checkTimes();
+  void rearm();
+  void windowMessage(TMessage& m);
 
   std::string page_;
   std::string token_;
   std::unique_ptr<TWSocketServer> listener_;
+  HWND window_ = 0;
   int refusedPeers_ = 0;
+  int closedByLimits_ = 0;
   // The thread the header gives this class; its operations check it.
   plat::ThreadChecker ownerThread_;
 };

@@ -96,6 +96,13 @@ bool isValidUtf8(std::string_view bytes) {
   return true;
 }
 
+bool isSendableCloseCode(uint16_t code) {
+  if (code >= 3000) return code <= 4999;  // registered and private codes
+  // The protocol's own: 1004 is reserved, 1005 and 1006 stand for "no code" and "no close
+  // frame" and 1015 for a failed TLS handshake, none of them ever in a frame.
+  return (code >= 1000 && code <= 1003) || (code >= 1007 && code <= 1014);
+}
+
 bool WebSocketReader::fail(uint16_t code) {
   if (!closeCode_) closeCode_ = code;
   buffer_.clear();
@@ -153,6 +160,9 @@ bool WebSocketReader::frame(uint8_t first, std::string payload) {
       if (!fin) return fail(kWsCloseProtocolError);
       if (op == uint8_t(WsOpcode::Close)) {
         if (payload.size() == 1) return fail(kWsCloseProtocolError);
+        if (payload.size() >= 2 &&
+            !isSendableCloseCode(uint16_t((uint8_t(payload[0]) << 8) | uint8_t(payload[1]))))
+          return fail(kWsCloseProtocolError);
         if (payload.size() > 2 && !isValidUtf8(std::string_view(payload).substr(2)))
           return fail(kWsCloseInvalidData);
       }

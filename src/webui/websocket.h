@@ -54,8 +54,8 @@ class WebSocketReader {
       : side_(side), maxMessage_(maxMessage) {}
 
   // Takes bytes; whole messages queue for next(). False once the stream is broken: closeCode()
-  // tells why (protocol error, invalid UTF-8 in a text message, a message too big) and nothing
-  // more is read.
+  // tells why (protocol error, a close code no endpoint may send included; invalid UTF-8 in a
+  // text message or a close reason; a message too big) and nothing more is read.
   bool feed(std::string_view bytes);
   bool next(WsMessage& message);
   bool failed() const { return closeCode_ != 0; }
@@ -75,6 +75,9 @@ class WebSocketReader {
   uint16_t closeCode_ = 0;
 };
 
+// True when an endpoint may send this close code: 1000-1003, 1007-1014, 3000-4999. A close frame
+// with another code is a protocol error.
+bool isSendableCloseCode(uint16_t code);
 // True when the bytes are well-formed UTF-8 (no overlong forms, no surrogates, at most U+10FFFF).
 bool isValidUtf8(std::string_view bytes);
 

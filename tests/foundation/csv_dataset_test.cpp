@@ -711,6 +711,38 @@ TEST_F(CsvTable, AKeyIsNeverFoundAsAnotherRowsValue) {
   EXPECT_EQ(t->FieldByName("N")->AsInteger(), 3);
 }
 
+// However a line is damaged, no part of its secret column reaches the error text: a line break,
+// a separator or a quote inside the key, a separator lost before it.
+TEST_F(CsvTable, TheMaskOfADamagedLineCoversTheSecretWhateverTheDamage) {
+  const std::string defs = "NAME,KEY,TYPE:$20000";
+  const std::string header = "NAME,KEY,TYPE\r\n";
+  const std::string good = "bob,Other-K3y9,USER\r\n";
+  struct Case {
+    const char* what;
+    std::string rows;
+  };
+  const Case cases[] = {
+      {"a line break inside the key", "admin,S3cr\r\net-K3y,ADMINISTRATOR\r\n"},
+      {"a line break inside the key, the head whole",
+       good + "admin,S3cr,x\r\net-K3y,ADMINISTRATOR\r\n"},
+      {"a separator inside the key", "admin,S3cret,-K3y,ADMINISTRATOR\r\n"},
+      {"a separator lost before the key", "adminS3cret-K3y,ADMINISTRATOR\r\n"},
+      {"a separator lost after the key", "admin,S3cret-K3yADMINISTRATOR\r\n"},
+      {"a quote inside the key", "admin,S3c\"ret-K3y,ADMINISTRATOR\r\n"},
+      {"an unclosed quote before the key", "\"admin,S3cret-K3y,ADMINISTRATOR\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write("s.csv", header + c.rows);
+    auto t = table("s.csv", defs);
+    t->SecretColumns = {"key"};
+    const std::string message = raisedMessage([&] { t->Open(); });
+    EXPECT_NE(message, "<no exception>");
+    for (const char* part : {"S3c", "cret", "et-", "K3y"})
+      EXPECT_EQ(message.find(part), std::string::npos) << part << " in " << message;
+  }
+}
+
 TEST_F(CsvTable, ErrorsThatQuoteALineMaskTheSecretColumns) {
   const std::string defs = "NAME,KEY,TYPE:$20000";
   write("s.csv", "NAME,KEY,TYPE\r\nadmin,S3cret-K3y,ADMINISTRATOR,stray\r\n");
@@ -719,7 +751,7 @@ TEST_F(CsvTable, ErrorsThatQuoteALineMaskTheSecretColumns) {
   EXPECT_EQ(raisedMessage([&] { t->Open(); }),
             "(TJvCustomCsvDataSet.InternalOpen) Invalid field count for line #: 1.  Expected field "
             "count is 3, actual count is 4.\r\nInput CSV file: " +
-                dir + "s.csv\r\nLine: admin,********,ADMINISTRATOR,stray\r\n");
+                dir + "s.csv\r\nLine: ********\r\n");
 
   write("s.csv", "NAME,KEY,TYPE\r\nadmin,S3cret-K3y," + std::string(16400, 'x') + "\r\n");
   const std::string message = raisedMessage([&] { t->Open(); });

@@ -473,6 +473,5 @@ TEST_F(TelepresenceUsers, ADamagedPermissionsTableNeverShowsItsKeys) {
             "(TJvCustomCsvDataSet.InternalOpen) Invalid field count for line #: 1.  Expected field "
             "count is 6, actual count is 7.\r\nInput CSV file: " +
                 permissionsFile +
-                "\r\nLine: ********,ADMINISTRATOR,2026-01-01,,2027-01-01,0,"
-                "stray\r\n");
+                "\r\nLine: ********\r\n");  // a line of another field count is masked whole
 }

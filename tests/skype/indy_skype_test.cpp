@@ -2,8 +2,13 @@
 // refusals of the controls and their threads, the life of one listen as the main thread sees it
 // (listening, connected, closed, ended), the blocks the receive side hands on, the send queue's
 // limit (nothing queued is lost), the wait for the client that runs out after 30 s of virtual
-// time, and the loopback-only listener.
+// time, the loopback-only listener, and a peer of another user that comes first.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <functional>
@@ -12,11 +17,14 @@
 
 #include "common/debug_capture.h"
 #include "common/raised.h"
+#include "common/real_time.h"
 #include "common/virtual_time.h"
 #include "plat/blocking_socket.h"
 #include "plat/host_addresses.h"
 #include "plat/messages.h"
+#include "plat/port_tables.h"
 #include "plat/socket_errors.h"
+#include "plat/support/privileges.h"
 #include "skype/indy_skype_receive.h"
 #include "skype/indy_skype_send.h"
 
@@ -280,6 +288,119 @@ TEST_F(IndySkypeTest, TheListenerIsReachableOnLoopbackOnly) {
     EXPECT_EQ(code, 10061);
   }
   EXPECT_FALSE(receive.isConnected());
+}
+
+// As uid 65534: connects to the port, writes 6400 bytes of sound, then reads until the end and
+// writes the count of bytes it got to `out` (4 bytes). Raw system calls only after the fork.
+// Exit codes: 0 done, 2 no user, 3 no connect, 4 a failed write.
+pid_t forkOtherUserPeer(int port, int out) {
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(uint16_t(port));
+  ::inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+  const pid_t child = ::fork();
+  if (child != 0) return child;
+  if (!becomeUser(65534, 65534)) ::_exit(2);
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) ::_exit(3);
+  static char sound[6400];
+  for (size_t i = 0; i < sizeof sound; ++i) sound[i] = char(0x40 + i % 50);
+  // A refused peer's write may fail (no signal for it): that is its due.
+  ::send(fd, sound, sizeof sound, MSG_NOSIGNAL);
+  uint32_t got = 0;
+  char buf[4096];
+  ssize_t n;
+  while ((n = ::read(fd, buf, sizeof buf)) > 0) got += uint32_t(n);
+  if (::write(out, &got, sizeof got) != ssize_t(sizeof got)) ::_exit(4);
+  ::_exit(0);
+}
+
+// Runs the other user's peer against the port and returns the bytes it read (-1: it failed).
+int64_t otherUserPeerReads(int port) {
+  int pipeFds[2];
+  if (::pipe(pipeFds) != 0) return -1;
+  const pid_t child = forkOtherUserPeer(port, pipeFds[1]);
+  ::close(pipeFds[1]);
+  int status = 0;
+  // Another process: its end comes in real time (the refusal is the listen thread's own work).
+  const bool ended = hubtest::eventually(
+      [&] {
+        plat::ProcessPendingMessages();
+        return ::waitpid(child, &status, WNOHANG) == child;
+      },
+      30000);
+  if (!ended) {  // still connected: the end point took it
+    ::kill(child, SIGKILL);
+    ::waitpid(child, &status, 0);
+    ::close(pipeFds[0]);
+    return -1;
+  }
+  uint32_t got = 0;
+  const bool read = ::read(pipeFds[0], &got, sizeof got) == ssize_t(sizeof got);
+  ::close(pipeFds[0]);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || !read) return -1;
+  return got;
+}
+
+TEST_F(IndySkypeTest, APeerOfAnotherUserIsRefusedAndTheClientAfterItIsTaken) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a process of another user needs root to arrange";
+  plat::setPortTables(nullptr);
+  // The line of a refusal at that port.
+  const auto refusedAt = [&](int port) {
+    return hasLineContaining(debug_, "to port " + std::to_string(port) +
+                                         " runs as another user (uid 65534); this program runs "
+                                         "as uid 0. Its connection was closed; the wait for the "
+                                         "client goes on.");
+  };
+
+  // The end point that takes the client's sound: the other user's bytes reach nobody.
+  {
+    TIndySkypeReceive receive("IndySkypeReceive1");
+    EventLog events;
+    events.attach(receive);
+    std::atomic<int> bytes{0};
+    receive.OnBgDataAvailable = [&](TIdSimpleServer*, const uint8_t*, int count) {
+      bytes += count;
+    };
+    const int port = receive.ListenOnFreePort();
+    ASSERT_TRUE(serveUntil([&] { return events.has("listening"); }));
+    EXPECT_EQ(otherUserPeerReads(port), 0);
+    ASSERT_TRUE(serveUntil([&] { return refusedAt(port); }));
+    EXPECT_FALSE(events.has("connected"));
+    EXPECT_TRUE(receive.isListening());
+    EXPECT_EQ(bytes.load(), 0);
+    // The client, after it, is taken and heard.
+    TBlockingSocket client;
+    client.Connect("127.0.0.1", WORD(port), 5000);
+    ASSERT_TRUE(serveUntil([&] { return events.has("connected"); }));
+    client.WriteStr(std::string(640, 'c'));
+    ASSERT_TRUE(serveUntil([&] { return bytes.load() == 640; }));
+    receive.disconnect();
+    ASSERT_TRUE(serveUntil([&] { return events.has("ended"); }));
+    EXPECT_EQ(events.seen,
+              (std::vector<std::string>{"listening", "connected", "disconnected", "ended"}));
+  }
+
+  // The end point that gives the client the robot's sound: the other user hears nothing.
+  {
+    TIndySkypeSend send("IndySkypeSend1");
+    EventLog events;
+    events.attach(send);
+    const int port = send.ListenOnFreePort();
+    ASSERT_TRUE(serveUntil([&] { return events.has("listening"); }));
+    EXPECT_EQ(otherUserPeerReads(port), 0);
+    ASSERT_TRUE(serveUntil([&] { return refusedAt(port); }));
+    EXPECT_FALSE(events.has("connected"));
+    EXPECT_FALSE(send.isConnected());
+    TBlockingSocket client;
+    client.Connect("127.0.0.1", WORD(port), 5000);
+    ASSERT_TRUE(serveUntil([&] { return events.has("connected"); }));
+    const std::string sound(960, 's');
+    send.Send(sound.data(), int(sound.size()));
+    EXPECT_EQ(client.ReadExactly(960), sound);
+    send.disconnect();
+    ASSERT_TRUE(serveUntil([&] { return events.has("ended"); }));
+  }
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 #include "transport/shared_memory_with_mutex.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -17,11 +19,15 @@
 #include "common/real_time.h"
 #include "common/shared_object_files.h"
 #include "common/virtual_time.h"
+#include "foundation/text/vocabulary.h"
+#include "plat/process.h"
 #include "plat/shared_event.h"
 #include "plat/shared_memory.h"
 #include "plat/shared_mutex.h"
+#include "common/pumps.h"
 #include "plat/sync.h"
 #include "support/camera_reader_process.h"
+#include "transport/frame_buffer_records.h"
 
 namespace {
 
@@ -398,6 +404,88 @@ TEST(SharedMemoryWithMutex, OneGlobalInstanceFromTwoThreads) {
   EXPECT_EQ(int64_t{h.capacity}, 1000000);  // copied out of the packed header
   EXPECT_EQ(here->getName(), "TSharedMemoryWithMutex.Create");
   EXPECT_TRUE(Supports<IPostMessageUserData>(here));
+}
+
+// ---- What a program's end leaves ----
+
+// The frame buffer's writer in another process (FRAME_BUFFER_CHILD), on a desktop of the test's
+// own: no other program of this user meets its objects.
+class FrameBufferEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* before = std::getenv("PLAT_DESKTOP");
+    if (before) before_ = before;
+    hadDesktop_ = before != nullptr;
+    ::setenv("PLAT_DESKTOP", ("/frame-buffer-end-test/" + std::to_string(::getpid())).c_str(), 1);
+    const std::string name = SHARED_FRAME_BUFFER_NAME;
+    files_ = {hubtest::sharedObjectFile('m', name),
+              hubtest::sharedObjectFile('e', sharedMemoryEventName(name)),
+              hubtest::sharedObjectFile('s', sharedMemoryDataSectionName(name)),
+              hubtest::sharedObjectFile('s', sharedMemoryHeaderSectionName(name))};
+    for (const std::string& f : files_) ASSERT_FALSE(f.empty());
+  }
+  void TearDown() override {
+    for (const std::string& f : files_) std::remove(f.c_str());
+    if (hadDesktop_)
+      ::setenv("PLAT_DESKTOP", before_.c_str(), 1);
+    else
+      ::unsetenv("PLAT_DESKTOP");
+  }
+  // Runs the child to its end; its exit code (-1: it did not end).
+  int runChild(const std::string& how) {
+    plat::ProcessStartInfo info;
+    info.applicationPath = FRAME_BUFFER_CHILD;
+    info.commandLine = "frame_buffer_child " + how;
+    info.redirectOutput = true;
+    auto process = plat::Process::start(info);
+    std::string output;
+    bool exited = false;
+    DWORD code = 0;
+    process->onOutput([&](const std::string& chunk) { output += chunk; });
+    process->onExit([&](DWORD c) {
+      exited = true;
+      code = c;
+    });
+    if (!hubtest::pumpMessagesUntil([&] { return exited; }, 30000)) {
+      process->terminate(99);
+      return -1;
+    }
+    EXPECT_EQ(output, "saved\n");
+    return int(code);
+  }
+  // The objects' files that are there now.
+  std::vector<std::string> left() const {
+    std::vector<std::string> out;
+    for (const std::string& f : files_)
+      if (::access(f.c_str(), F_OK) == 0) out.push_back(f);
+    return out;
+  }
+
+  std::vector<std::string> files_;
+  std::string before_;
+  bool hadDesktop_ = false;
+};
+
+TEST_F(FrameBufferEnd, AProgramsNormalEndRemovesItsFourObjects) {
+  ASSERT_EQ(runChild("end"), 0);
+  EXPECT_EQ(left(), std::vector<std::string>{});
+}
+
+TEST_F(FrameBufferEnd, AStartReplacesWhatADeadProgramLeftAndItsEndRemovesIt) {
+  ASSERT_EQ(runChild("die"), 0);
+  EXPECT_EQ(left(), files_);  // held by no one, they stay until a start under the names
+  ASSERT_EQ(runChild("end"), 0);
+  EXPECT_EQ(left(), std::vector<std::string>{});
+}
+
+TEST_F(FrameBufferEnd, AnotherHolderKeepsTheObjectsUntilItLetsGo) {
+  // This process holds the mutex and the sections as a reader would: the child's end leaves
+  // them, and this one's release removes them.
+  auto reader = makeBuffer(1000000, SHARED_FRAME_BUFFER_NAME);
+  ASSERT_EQ(runChild("end"), 0);
+  EXPECT_EQ(left(), files_);
+  reader = nullptr;
+  EXPECT_EQ(left(), std::vector<std::string>{});
 }
 
 // ---- With the camera-reader stand-in in another process ----

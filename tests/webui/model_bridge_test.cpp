@@ -5,11 +5,13 @@
 #include <atomic>
 
 #include "common/fn_thread.h"
+#include "common/real_time.h"
 #include "plat/messages.h"
 #include "vcl/application.h"
 #include "vcl/dialogs.h"
 #include "webui/control_description.h"
 #include "webui/support/face_fixture.h"
+#include "webui/support/raw_page.h"
 #include "webui/web_dialog_service.h"
 
 namespace {
@@ -450,6 +452,202 @@ TEST_F(ModelBridgeTest, InputForNoLiveControlIsDroppedAndCounted) {
   page_->sendText("not json");
   hubtest::pumpUntil([&] { return face_->bridge().unusedInputs() == 4; });
   EXPECT_EQ(face_->bridge().unusedInputs(), 4);
+}
+
+// A tab's index is its sheet's place among all the sheets the page was told of: with a hidden
+// sheet in front, the second tab shown opens the sheet it shows.
+TEST_F(ModelBridgeTest, ATabClickedOpensThatTabWhenASheetInFrontIsHidden) {
+  auto* third = new TTabSheet(all_->form);
+  third->SetName("tsThree");
+  third->SetCaption("Three");
+  third->SetPageControl(all_->pageControl);
+  all_->sheet1->SetTabVisible(false);
+  all_->pageControl->SetActivePage(all_->sheet2);
+  hubtest::pumpUntilIdle();
+  auto page = connect();
+  const json tabs = findControl(page->texts.front(), "pgcPages")["state"]["tabs"];
+  ASSERT_EQ(tabs.size(), 3u);
+  EXPECT_EQ(tabs[0]["tabVisible"], false);
+  const int pages = findControl(page->texts.front(), "pgcPages")["id"];
+  // The page sends the index of the tab's entry in "tabs": Three is entry 2.
+  page->sendJson({{"t", "input"}, {"id", pages}, {"e", "page"}, {"index", 2}});
+  hubtest::pumpUntil([&] { return all_->pageControl->ActivePage() == third; });
+  EXPECT_EQ(all_->pageControl->ActivePage(), third);
+  page->sendJson({{"t", "input"}, {"id", pages}, {"e", "page"}, {"index", 1}});
+  hubtest::pumpUntil([&] { return all_->pageControl->ActivePage() == all_->sheet2; });
+  EXPECT_EQ(all_->pageControl->ActivePage(), all_->sheet2);
+  // The hidden sheet's entry, and one past the end, are refused.
+  const int64_t before = face_->bridge().unusedInputs();
+  page->sendJson({{"t", "input"}, {"id", pages}, {"e", "page"}, {"index", 0}});
+  page->sendJson({{"t", "input"}, {"id", pages}, {"e", "page"}, {"index", 3}});
+  hubtest::pumpUntil([&] { return face_->bridge().unusedInputs() == before + 2; });
+  EXPECT_EQ(face_->bridge().unusedInputs(), before + 2);
+  EXPECT_EQ(all_->pageControl->ActivePage(), all_->sheet2);
+}
+
+// Input reaches only what a person could reach: a form that was shown and hidden, the main form's
+// menu and close box behind a modal form, and another button while a message box waits all
+// refuse it (counted), and a dialog takes only the answers it offers.
+TEST_F(ModelBridgeTest, InputOnlyWhereAPersonCouldGiveIt) {
+  const auto sendClick = [&](webuitest::PageClient& page, int id) {
+    page.sendJson({{"t", "input"}, {"id", id}, {"e", "click"}});
+  };
+  const auto refusedAfter = [&](const std::function<void()>& send) {
+    const int64_t before = face_->bridge().unusedInputs();
+    send();
+    hubtest::pumpUntil([&] { return face_->bridge().unusedInputs() > before; });
+    hubtest::pumpUntil([] { return false; });
+    return face_->bridge().unusedInputs() - before;
+  };
+
+  // A form shown and hidden again: its button is out of reach.
+  TForm* other = Construct<TForm>(nullptr);
+  other->SetName("frmOther");
+  auto* otherButton = new TButton(other);
+  otherButton->SetName("btnOther");
+  otherButton->SetParent(other);
+  int otherClicks = 0;
+  otherButton->OnClick = [&](TObject*) { ++otherClicks; };
+  other->Show();
+  auto page = connect();
+  const int otherId = findControl(page->texts.front(), "btnOther")["id"];
+  other->Hide();
+  hubtest::pumpUntilIdle();
+  EXPECT_EQ(refusedAfter([&] { sendClick(*page, otherId); }), 1);
+  EXPECT_EQ(otherClicks, 0);
+  other->Show();  // shown again, it is reachable again
+  hubtest::pumpUntilIdle();
+  sendClick(*page, otherId);
+  hubtest::pumpUntil([&] { return otherClicks == 1; });
+  EXPECT_EQ(otherClicks, 1);
+  other->Hide();
+
+  // Behind a modal form: the main form's menu item and close box, and its check box, refuse;
+  // the modal form's own button, pressed after them, ends it. The page does it all while the
+  // modal loop runs.
+  TForm* modal = Construct<TForm>(nullptr);
+  modal->SetName("frmAsk");
+  auto* ok = new TButton(modal);
+  ok->SetName("btnOk");
+  ok->SetParent(modal);
+  ok->SetModalResult(mrOk);
+  int menuClicks = 0, closes = 0;
+  all_->exitItem->OnClick = [&](TObject*) { ++menuClicks; };
+  all_->form->OnClose = [&](TObject*, TCloseAction& a) {
+    ++closes;
+    a = caNone;
+  };
+  const int exitId = snapshot_["forms"][0]["menu"][0]["menu"][0]["id"];
+  page->onText = [&](const json& m) {
+    if (m["t"] != "changes") return;
+    for (const auto& c : m["changes"])
+      if (c["p"] == "Showing" && c["v"] == true && c["form"]["name"] == "frmAsk") {
+        page->sendJson({{"t", "menu"}, {"id", exitId}});
+        page->sendJson({{"t", "input"}, {"id", idOf("frmAll")}, {"e", "close"}});
+        sendClick(*page, idOf("chkLog"));
+        sendClick(*page, c["form"]["children"][0]["id"]);
+      }
+  };
+  std::vector<int> results;
+  all_->button->OnClick = [&](TObject*) { results.push_back(modal->ShowModal()); };
+  int64_t before = face_->bridge().unusedInputs();
+  sendClick(*page, idOf("btnConnect"));
+  hubtest::pumpUntil([&] { return !results.empty(); });
+  EXPECT_EQ(results, std::vector<int>{mrOk});
+  EXPECT_EQ(face_->bridge().unusedInputs() - before, 3);
+  EXPECT_EQ(menuClicks, 0);
+  EXPECT_EQ(closes, 0);
+  // After it the main form takes its menu again.
+  page->onText = nullptr;
+  page->sendJson({{"t", "menu"}, {"id", exitId}});
+  hubtest::pumpUntil([&] { return menuClicks == 1; });
+  EXPECT_EQ(menuClicks, 1);
+
+  // While an OK-only message box is open: another button of the form does not run its handler
+  // inside the box's loop, and "Yes" is no answer the box offers; its OK is.
+  int reentered = 0;
+  all_->bitBtn->OnClick = [&](TObject*) { ++reentered; };
+  page->onText = [&](const json& m) {
+    if (m["t"] != "dialog") return;
+    const int box = m["dialog"]["id"];
+    sendClick(*page, idOf("bbtOk"));
+    page->sendJson({{"t", "dialog"}, {"id", box}, {"result", IDYES}});
+    page->sendJson({{"t", "dialog"}, {"id", box}, {"result", IDOK}});
+  };
+  std::vector<int> boxResults;
+  all_->button->OnClick = [&](TObject*) {
+    boxResults.push_back(vcl::applicationMessageBox("Saved.", "Hubrion", MB_OK));
+  };
+  before = face_->bridge().unusedInputs();
+  sendClick(*page, idOf("btnConnect"));
+  hubtest::pumpUntil([&] { return !boxResults.empty(); });
+  hubtest::pumpUntil([] { return false; });
+  EXPECT_EQ(boxResults, std::vector<int>{IDOK});
+  EXPECT_EQ(face_->bridge().unusedInputs() - before, 2);
+  EXPECT_EQ(reentered, 0);
+  // The box gone, the other button is reachable again.
+  page->onText = nullptr;
+  sendClick(*page, idOf("bbtOk"));
+  hubtest::pumpUntil([&] { return reentered == 1; });
+  EXPECT_EQ(reentered, 1);
+  FreeAndNil(modal);
+  FreeAndNil(other);
+}
+
+// A page that stops reading for 60 s while 4 000 changes happen: what waits unsent for it stays
+// under the bound (4 MiB), its changes are dropped, and when it reads again it gets one fresh
+// snapshot that holds the last change. The page that reads gets every change.
+TEST_F(ModelBridgeTest, APageThatStopsReadingStaysUnderTheBoundAndGetsASnapshotWhenItReads) {
+  webui::WebServer& server = face_->server();
+  EXPECT_EQ(server.limits.pageBufferBytes, 4u << 20);
+  server.limits.drainTimeoutMs = 120000;  // longer than the freeze: this page is kept
+  webuitest::RawPage frozen(server.port(), 4096);
+  frozen.upgrade("/ws?token=" + server.token());
+  const auto serve = [&](const std::function<bool()>& cond) {
+    return hubtest::eventually(
+        [&] {
+          plat::ProcessPendingMessages();
+          frozen.readAvailable();
+          return cond();
+        },
+        60000);
+  };
+  ASSERT_TRUE(serve([&] { return !frozen.messages.empty(); }));
+  ASSERT_EQ(server.webSockets().size(), 2u);
+  webui::WebConnection* connection = server.webSockets()[1];
+  const size_t before = frozen.messages.size();
+  page_->keepTexts = false;
+  const int64_t textsBefore = page_->textsReceived;
+  size_t mostUnsent = 0;
+  for (int i = 0; i < 4000; ++i) {
+    all_->memo->SetText(std::string(8000, char('a' + i % 26)) + " change " + std::to_string(i));
+    hubtest::pumpUntilIdle();
+    mostUnsent = std::max(mostUnsent, connection->unsentBytes());
+    time_->advance(15);
+  }
+  EXPECT_LE(mostUnsent, server.limits.pageBufferBytes);
+  EXPECT_GT(mostUnsent, 0u);
+  EXPECT_GE(face_->bridge().droppedForSnapshot(), 1);
+  EXPECT_EQ(frozen.messages.size(), before);  // it read nothing meanwhile
+  EXPECT_EQ(page_->textsReceived - textsBefore, 4000);
+  EXPECT_FALSE(server.webSockets().empty());
+  // It reads again: the bytes that waited, then the snapshot with the memo's last text.
+  const auto lastSnapshot = [&]() -> json {
+    for (auto it = frozen.messages.rbegin(); it != frozen.messages.rend(); ++it) {
+      if (it->opcode != webui::WsOpcode::Text) continue;
+      json m = json::parse(it->data, nullptr, false);
+      if (m.is_object() && m["t"] == "snapshot") return m;
+    }
+    return nullptr;
+  };
+  ASSERT_TRUE(serve([&] {
+    const json snap = lastSnapshot();
+    return !snap.is_null() && frozen.messages.size() > before + 1 &&
+           findControl(snap, "memLog")["text"].get<std::string>().ends_with(" change 3999");
+  }));
+  // Nothing after the snapshot but what changed since (nothing did).
+  EXPECT_EQ(frozen.messages.back().opcode, webui::WsOpcode::Text);
+  EXPECT_EQ(json::parse(frozen.messages.back().data)["t"], "snapshot");
 }
 
 // A page that answers every dialog with `result` and presses a modal form's button.

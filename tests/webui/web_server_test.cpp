@@ -13,6 +13,7 @@
 #include "plat/port_tables.h"
 #include "plat/support/privileges.h"
 #include "webui/support/page_client.h"
+#include "webui/support/raw_page.h"
 
 namespace {
 
@@ -191,6 +192,157 @@ TEST_F(WebServerTest, APeerOfAnotherUserIsRefusedEvenWithTheToken) {
   client.get(target("/"));
   hubtest::pumpUntil([&] { return client.closed(); });
   EXPECT_EQ(client.status(), 200);
+}
+
+// ---- Bounds: close codes, heads, pongs, pages that do not read ----
+
+TEST_F(WebServerTest, ACloseWithACodeNoEndpointMaySendEndsWith1002) {
+  struct Case {
+    uint16_t code;
+    int answer;
+  };
+  const Case cases[] = {{1000, 1000}, {1001, 1000}, {3000, 1000}, {4999, 1000},
+                        {0, 1002},    {999, 1002},  {1004, 1002}, {1005, 1002},
+                        {1006, 1002}, {1015, 1002}, {1016, 1002}, {2999, 1002}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    PageClient client(server_.port());
+    client.upgrade(target("/ws"));
+    hubtest::pumpUntil([&] { return client.status() != 0; });
+    ASSERT_EQ(client.status(), 101);
+    client.sendFrame(webui::WsOpcode::Close, webui::webSocketClosePayload(c.code));
+    hubtest::pumpUntil([&] { return client.closed(); });
+    EXPECT_EQ(client.closeCodes, std::vector<int>{c.answer});
+  }
+}
+
+TEST_F(WebServerTest, AHalfSentHeadIsClosedAfterTenSeconds) {
+  PageClient slow(server_.port());
+  slow.sendRaw("GET " + target("/") + " HTTP/1.1\r\nHost: 127");
+  hubtest::pumpUntil([] { return false; });
+  time_->advance(9999);
+  hubtest::pumpUntil([] { return false; });
+  EXPECT_FALSE(slow.closed());
+  EXPECT_EQ(server_.closedByLimits(), 0);
+  time_->advance(1);
+  hubtest::pumpUntil([&] { return slow.closed(); });
+  EXPECT_TRUE(slow.closed());
+  EXPECT_EQ(slow.status(), 0);
+  EXPECT_EQ(server_.closedByLimits(), 1);
+  // A whole request within its time is answered as ever.
+  PageClient quick(server_.port());
+  quick.get(target("/"));
+  hubtest::pumpUntil([&] { return quick.closed(); });
+  EXPECT_EQ(quick.status(), 200);
+}
+
+TEST_F(WebServerTest, AtMost64ConnectionsAreInTheirHeadAtOnce) {
+  std::vector<std::unique_ptr<PageClient>> heads;
+  for (int i = 0; i < 64; ++i) {
+    heads.push_back(std::make_unique<PageClient>(server_.port()));
+    heads.back()->sendRaw("GET " + target("/") + " HTTP/1.1\r\n");
+  }
+  hubtest::pumpUntil([] { return false; });
+  PageClient extra(server_.port());
+  hubtest::pumpUntil([&] { return extra.closed(); });
+  EXPECT_TRUE(extra.closed());
+  EXPECT_EQ(server_.closedByLimits(), 1);
+  for (const auto& h : heads) EXPECT_FALSE(h->closed());
+  // One head completed makes room: the next connection is served.
+  heads.front()->sendRaw("\r\n");
+  hubtest::pumpUntil([&] { return heads.front()->closed(); });
+  EXPECT_EQ(heads.front()->status(), 200);
+  PageClient next(server_.port());
+  next.get(target("/"));
+  hubtest::pumpUntil([&] { return next.closed(); });
+  EXPECT_EQ(next.status(), 200);
+  EXPECT_EQ(server_.closedByLimits(), 1);
+}
+
+// A page of its own socket, upgraded; it then reads only when the test says so.
+class FrozenPageTest : public WebServerTest {
+ protected:
+  void SetUp() override {
+    WebServerTest::SetUp();
+    page_ = std::make_unique<webuitest::RawPage>(server_.port(), 4096);
+    page_->upgrade(target("/ws"));
+    ASSERT_TRUE(serveUntil([&] { return page_->status() == 101 && opened_ == 1; }));
+    ASSERT_EQ(server_.webSockets().size(), 1u);
+    connection_ = server_.webSockets()[0];
+  }
+  // Serves the server's queue and reads the page (when `reading`) until cond holds.
+  bool serveUntil(const std::function<bool()>& cond, bool reading = true) {
+    return hubtest::eventually(
+        [&] {
+          plat::ProcessPendingMessages();
+          if (reading) page_->readAvailable();
+          return cond();
+        },
+        60000);
+  }
+  // Sends 64 KiB texts until a mebibyte waits unsent: far more than the kernel may still take
+  // of a connection whose reader's window is shut.
+  void fillUntilUnsent() {
+    const std::string big(65536, 'x');
+    for (int i = 0; i < 10000 && connection_->unsentBytes() < (1u << 20); ++i) {
+      connection_->sendText(big);
+      plat::ProcessPendingMessages();
+    }
+    ASSERT_GE(connection_->unsentBytes(), 1u << 20);
+  }
+
+  std::unique_ptr<webuitest::RawPage> page_;
+  webui::WebConnection* connection_ = nullptr;
+};
+
+TEST_F(FrozenPageTest, PongsWaitBehindUnsentBytesOnlyTheNewest) {
+  fillUntilUnsent();
+  const size_t unsent = connection_->unsentBytes();
+  for (int i = 0; i < 500; ++i)
+    page_->sendFrame(webui::WsOpcode::Ping, "ping " + std::to_string(i));
+  // A text after them: once the server has it, it has read every ping. Its echo is all that
+  // went behind the unsent bytes.
+  page_->sendFrame(webui::WsOpcode::Text, "done");
+  ASSERT_TRUE(serveUntil([&] { return !texts_.empty(); }, false));
+  EXPECT_LE(connection_->unsentBytes(),
+            unsent + webui::webSocketFrame(webui::WsOpcode::Text, "echo done").size());
+  EXPECT_GT(connection_->unsentBytes(), 0u);
+  std::vector<std::string> pongs;
+  ASSERT_TRUE(serveUntil([&] {
+    return connection_->unsentBytes() == 0 && !page_->messages.empty() &&
+           page_->messages.back().opcode == webui::WsOpcode::Pong;
+  }));
+  for (const auto& m : page_->messages)
+    if (m.opcode == webui::WsOpcode::Pong) pongs.push_back(m.data);
+  EXPECT_EQ(pongs, std::vector<std::string>{"ping 499"});
+  // With nothing unsent a ping is answered at once.
+  page_->sendFrame(webui::WsOpcode::Ping, "now");
+  ASSERT_TRUE(serveUntil([&] { return page_->messages.back().data == "now"; }));
+}
+
+TEST_F(FrozenPageTest, APageThatDoesNotDrainIn30SecondsIsClosedAndCanReload) {
+  fillUntilUnsent();
+  time_->advance(29999);
+  plat::ProcessPendingMessages();
+  EXPECT_EQ(server_.webSockets().size(), 1u);
+  time_->advance(1);
+  ASSERT_TRUE(serveUntil([&] { return server_.webSockets().empty(); }, false));
+  EXPECT_EQ(server_.closedByLimits(), 1);
+  // The page reloads.
+  PageClient again(server_.port());
+  again.upgrade(target("/ws"));
+  hubtest::pumpUntil([&] { return again.status() != 0; });
+  EXPECT_EQ(again.status(), 101);
+}
+
+TEST_F(FrozenPageTest, APageThatReadsWithinItsTimeIsKept) {
+  fillUntilUnsent();
+  time_->advance(20000);
+  ASSERT_TRUE(serveUntil([&] { return connection_->unsentBytes() == 0; }));
+  time_->advance(20000);  // 40 s since the first bytes waited, 20 s since they drained
+  plat::ProcessPendingMessages();
+  EXPECT_EQ(server_.webSockets().size(), 1u);
+  EXPECT_EQ(server_.closedByLimits(), 0);
 }
 
 }  // namespace

@@ -105,6 +105,38 @@ TEST(WebSocketTest, TheReaderRefusesBrokenStreamsWithTheirCloseCode) {
   EXPECT_FALSE(client.feed(webSocketFrame(WsOpcode::Text, "a", kMask)));  // servers never mask
 }
 
+// A close frame's code: those no endpoint may send end the stream as a protocol error; the others
+// come through as the close they are.
+TEST(WebSocketTest, ACloseWithACodeNoEndpointMaySendIsAProtocolError) {
+  struct Case {
+    uint16_t code;
+    bool sendable;
+  };
+  const Case cases[] = {
+      {0, false},    {999, false},  {1000, true},  {1001, true},  {1002, true},
+      {1003, true},  {1004, false}, {1005, false}, {1006, false}, {1007, true},
+      {1011, true},  {1014, true},  {1015, false}, {1016, false}, {2000, false},
+      {2999, false}, {3000, true},  {4999, true},  {5000, false}, {65535, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    WebSocketReader r(WebSocketReader::Side::Server);
+    const bool fed = r.feed(webSocketFrame(WsOpcode::Close, webSocketClosePayload(c.code), kMask));
+    EXPECT_EQ(fed, c.sendable);
+    WsMessage m;
+    if (c.sendable) {
+      ASSERT_TRUE(r.next(m));
+      EXPECT_EQ(m.opcode, WsOpcode::Close);
+    } else {
+      EXPECT_EQ(r.closeCode(), kWsCloseProtocolError);
+      EXPECT_FALSE(r.next(m));
+    }
+  }
+  // A close without a code is a plain close.
+  WebSocketReader bare(WebSocketReader::Side::Server);
+  EXPECT_TRUE(bare.feed(webSocketFrame(WsOpcode::Close, "", kMask)));
+}
+
 TEST(WebSocketTest, Utf8IsCheckedStrictly) {
   struct Case {
     const char* text;

@@ -357,6 +357,9 @@ std::string TJvCustomCsvDataSet::shownLine(const std::string& line) const {
   } catch (const Exception&) {
     return SECRET_VALUE_MASK;  // columns that cannot be told apart are all hidden
   }
+  // A line of another field count is damaged: a line break or a separator inside a secret, or
+  // one lost before it, moves its parts into any of the other fields, so none is shown.
+  if (split.columnCount() != lineColumns_) return SECRET_VALUE_MASK;
   for (const TJvCsvColumn& c : columns_) {
     if (c.position < 0 || c.position >= split.columnCount()) continue;
     if (isStringInArray(c.def.name, SecretColumns, false) &&

@@ -174,7 +174,8 @@ class TJvCustomCsvDataSet : public TDataSet {
   std::string fieldNamesLine() const;
   std::string rowLine(const TJvCsvRow& row) const;
   std::string fileText() const;
-  // The line as an error message may quote it: the texts of the secret columns masked.
+  // The line as an error message may quote it: the texts of the secret columns masked; a line
+  // that does not split into the table's field count is masked whole.
   std::string shownLine(const std::string& line) const;
   void rotateBackups();
   void save();

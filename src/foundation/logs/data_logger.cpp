@@ -1,6 +1,7 @@
 #include "foundation/logs/data_logger.h"
 
 #include "foundation/logs/errors_log.h"
+#include "foundation/logs/log_file_rules.h"
 #include "foundation/settings/app_settings.h"
 #include "plat/errors.h"
 #include "plat/files.h"
@@ -39,14 +40,13 @@ void TDataLogger::dataLoggingOn(const std::string& fileName) {
     fileName_ = path;
     std::string folder = ExtractFilePath(path);
     try {
-      if (!DirectoryExists(folder) && !ForceDirectories(folder))
+      if (!makeLogFolder(folder))
         throw Exception(
             "(TDataLogger.dataLoggingOn) Unable to create the directories found in the path: " +
             folder);
       // An existing log is kept and written on at its end.
       auto file = std::make_unique<plat::File>();
-      if (!file->open(path, GENERIC_WRITE, FILE_SHARE_READ, OPEN_ALWAYS) ||
-          file->seek(0, FILE_END) < 0) {
+      if (!openLogFile(*file, path)) {
         DWORD err = GetLastError();
         throw EInOutError("(TDataLogger.dataLoggingOn) Unable to open the data log file: " + path +
                               " (" + SysErrorMessage(err) + ")",
@@ -68,6 +68,14 @@ void TDataLogger::addLogData(std::string_view text) {
   if (broken_ || !loggingOn_) return;
   if (!stream_) throw Exception("(TDataLogger.addLogData) Data log file not open.");
   if (text.empty()) return;
+  if (!makeRoomInLogFile(*stream_, fileName_, text.size())) {
+    DWORD err = GetLastError();
+    stream_.reset();
+    loggingOn_ = false;
+    throw EInOutError("(TDataLogger.addLogData) Unable to open the data log file again: " +
+                          fileName_ + " (" + SysErrorMessage(err) + ")",
+                      int(err));
+  }
   if (!stream_->write(text.data(), text.size())) {
     DWORD err = GetLastError();
     throw EInOutError("(TDataLogger.addLogData) Unable to write to the data log file: " +

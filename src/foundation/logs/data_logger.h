@@ -1,6 +1,7 @@
 #pragma once
 // A thread-safe writer of one text file that can be switched on and off at run time. The
-// logger writes the callers' texts as they are and adds nothing of its own.
+// logger writes the callers' texts as they are and adds nothing of its own; the file keeps the
+// log-file rules (log_file_rules.h: the user's alone from its creation, capped).
 #include <memory>
 #include <string>
 #include <string_view>

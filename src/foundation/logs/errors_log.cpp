@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "foundation/logs/log_file_rules.h"
 #include "foundation/messaging/posted_objects.h"
 #include "foundation/messaging/window_messages.h"
 #include "foundation/settings/app_settings.h"
@@ -47,7 +48,7 @@ std::string entryText(const std::string& message) {
 void appendEntry(const std::string& message, const std::string& logSuffix) {
   std::string folder = logFolder();
   // The whole path is made: the settings folder may not exist yet early in a run.
-  if (!DirectoryExists(folder) && !ForceDirectories(folder))
+  if (!makeLogFolder(folder))
     showSafely(std::string("(ShowErrorMessage) Unable to create error log path:") + CRLF + folder +
                CRLF + kReportSentence);
 
@@ -56,9 +57,9 @@ void appendEntry(const std::string& message, const std::string& logSuffix) {
     std::string entry = entryText(message);
     std::lock_guard<std::mutex> lock(logMutex());
     plat::File file;
-    if (!file.open(path, GENERIC_WRITE, FILE_SHARE_READ, OPEN_ALWAYS))
+    if (!openLogFile(file, path) || !makeRoomInLogFile(file, path, entry.size()))
       throw EInOutError(SysErrorMessage(GetLastError()), int(GetLastError()));
-    if (file.seek(0, FILE_END) < 0 || !file.write(entry)) {
+    if (!file.write(entry)) {
       showSafely(std::string("(ShowErrorMessage) Unable to write to error log file:") + CRLF +
                  path + CRLF + kReportSentence);
       return;

@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "foundation/logs/log_file_rules.h"
 #include "foundation/text/numbers_dates.h"
 #include "plat/debug_output.h"
 #include "plat/errors.h"
@@ -36,13 +37,13 @@ void writeLogFile(std::string_view folder, std::string_view fileName, std::strin
   if (name.empty()) throw Exception("(writeLogFile) The log file name can not be empty.");
 
   const std::string fullName = IncludeTrailingPathDelimiter(dir) + name;
+  const std::string entry = std::string(47, '-') + "\r\n" + ">>>>>> " + formatDateAndTime(Now()) +
+                            "\r\n" + std::string(text) + "\r\n";
   std::lock_guard lock(logFileMutex());
   plat::File file;
-  if (!file.open(fullName, GENERIC_WRITE, FILE_SHARE_READ, OPEN_ALWAYS)) RaiseLastOSError();
-  if (file.seek(0, FILE_END) < 0) RaiseLastOSError();
-  writeIt(file, fullName, std::string(47, '-') + "\r\n");
-  writeIt(file, fullName, ">>>>>> " + formatDateAndTime(Now()) + "\r\n");
-  writeIt(file, fullName, std::string(text) + "\r\n");
+  if (!openLogFile(file, fullName) || !makeRoomInLogFile(file, fullName, entry.size()))
+    RaiseLastOSError();
+  writeIt(file, fullName, entry);
 }
 
 void outputDebugMessage(std::string_view text) {

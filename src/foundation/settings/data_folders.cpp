@@ -3,6 +3,7 @@
 #include "foundation/settings/app_settings.h"
 #include "foundation/text/vocabulary.h"
 #include "plat/files.h"
+#include "plat/owner_only_files.h"
 #include "rtl/exception.h"
 
 namespace {
@@ -19,7 +20,7 @@ std::string forcedFolder(const char* caller, const std::string& folder) {
 
 std::string getFullLogFilePath() {
   std::string folder = getSettingsFolder() + "log/";
-  if (!DirectoryExists(folder) && !CreateDir(folder))
+  if (!plat::makeOwnerOnlyFolder(folder))
     throw Exception("(getFullLogFilePath) Unable to create the log directory named: " + folder);
   return folder;
 }

@@ -34,9 +34,11 @@ void PageClient::upgrade(const std::string& target) {
           "13\r\n\r\n");
 }
 
-void PageClient::sendText(const std::string& utf8) {
+void PageClient::sendText(const std::string& utf8) { sendFrame(webui::WsOpcode::Text, utf8); }
+
+void PageClient::sendFrame(webui::WsOpcode opcode, const std::string& payload) {
   static const uint8_t mask[4] = {0x37, 0xFA, 0x21, 0x3D};
-  socket_->SendStr(webui::webSocketFrame(webui::WsOpcode::Text, utf8, mask));
+  socket_->SendStr(webui::webSocketFrame(opcode, payload, mask));
 }
 
 int PageClient::status() const {
@@ -70,8 +72,12 @@ void PageClient::onData() {
       rawTexts.push_back(m.data);
       texts.push_back(nlohmann::json::parse(m.data, nullptr, false));  // discarded when no JSON
       if (onText) onText(texts.back());
-    } else if (m.opcode == webui::WsOpcode::Binary)
+    } else if (m.opcode == webui::WsOpcode::Binary) {
       binaries.push_back(m.data);
+    } else if (m.opcode == webui::WsOpcode::Close) {
+      closeCodes.push_back(m.data.size() < 2 ? 1005
+                                             : (uint8_t(m.data[0]) << 8) | uint8_t(m.data[1]));
+    }
   }
 }
 

@@ -26,6 +26,8 @@ class PageClient {
   // A masked text message.
   void sendText(const std::string& utf8);
   void sendJson(const nlohmann::json& j) { sendText(j.dump()); }
+  // A masked frame of any kind.
+  void sendFrame(webui::WsOpcode opcode, const std::string& payload);
 
   // The response's status code (0 before its head arrived) and its whole text so far.
   int status() const;
@@ -41,6 +43,8 @@ class PageClient {
   std::vector<nlohmann::json> texts;
   std::vector<std::string> rawTexts;
   std::vector<std::string> binaries;
+  // The codes of the close frames received (1005 for one without a code).
+  std::vector<int> closeCodes;
   // Every change object of the "changes" messages received, in order.
   std::vector<nlohmann::json> changes() const;
   // Forgets what was received.
