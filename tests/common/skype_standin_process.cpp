@@ -15,12 +15,21 @@ std::string skypeStandinProgram() {
 }
 
 std::string freshDesktopFolder(const std::string& name) {
-  const std::string folder = "/tmp/hub-skype-" + std::to_string(::getpid()) + "-" + name;
+  const std::string folder =
+      (std::filesystem::temp_directory_path() /
+       ("hub-skype-" + std::to_string(::getpid()) + "-" + name))
+          .string();
   std::error_code ec;
   std::filesystem::remove_all(folder, ec);
   ::mkdir(folder.c_str(), 0700);
   ::chmod(folder.c_str(), 0700);
   return folder;
+}
+
+void removeDesktopFolder(const std::string& folder, bool failed) {
+  if (folder.empty() || failed) return;
+  std::error_code ec;
+  std::filesystem::remove_all(folder, ec);
 }
 
 SkypeStandinProcess::SkypeStandinProcess(std::string account, std::string desktop,
