@@ -101,7 +101,7 @@ struct TProgram {
     if (!manager || !pumpUntil([&] { return manager->getReceiveWindow() != 0; }, 10)) return false;
     registerSkypeLinkServices();
     rrm = new TframeRequestResultManager(nullptr, "frameRRM");
-    manager->getSubscriberForms().subscribe(rrm->getWindowHandle(), "frameRRM", WM_RRM_SKYPE_EVENT);
+    manager->getSubscriberForms().subscribe(rrm->getWindowHandle(), "frameRRM", WM_SKYPE_EVENT);
     connections = dynamic_cast<TSkypeStreamConnections*>(rrm->getSkypeConnections());
     manager->initiateSkype("bench");
     if (!pumpUntil(

@@ -1,7 +1,7 @@
 // The robot stand-in's readers of outside input, the input's first byte choosing which: the
 // request reader fed in pieces cut where the input says (the same requests as fed whole, each
-// body exactly its announced length); a WAV file's samples; a command's parameters. Its control
-// lines are the shared reader's (standin_control_line_fuzz).
+// body exactly its announced length); a WAV file's samples; a command's parameters and its
+// sub-commands. Its control lines are the shared reader's (standin_control_line_fuzz).
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -90,6 +90,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                       "parameters end at &");
         fuzz::require(name.find('=') == std::string::npos, "a name ends at its =");
       }
+      // Each sub-command begins with Cmd= (a text without one is one sub-command) and the
+      // sub-commands are the text's end, joined by "&", from its first Cmd= on.
+      const std::vector<std::string> subs = rvstandin::splitSubCommands(text);
+      fuzz::require(!subs.empty(), "a text has a sub-command");
+      std::string joined;
+      for (const std::string& sub : subs) {
+        if (subs.size() > 1 || text.find("Cmd=") == 0 || text.find("&Cmd=") != std::string::npos)
+          fuzz::require(sub.compare(0, 4, "Cmd=") == 0, "a sub-command begins with Cmd=");
+        joined += (joined.empty() ? "" : "&") + sub;
+      }
+      fuzz::require(text.size() >= joined.size() &&
+                        text.compare(text.size() - joined.size(), joined.size(), joined) == 0,
+                    "the sub-commands are the text from its first Cmd= on");
       return 0;
     }
   }

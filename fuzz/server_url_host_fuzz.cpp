@@ -5,7 +5,7 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "server/url_host.h"
+#include "foundation/web/url_host.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string url(reinterpret_cast<const char*>(data), size);

@@ -12,6 +12,7 @@
 
 #include "foundation/csv/global_dataset_manager.h"
 #include "plat/debug_output.h"
+#include "plat/file_version.h"
 #include "plat/desktop.h"
 #include "robot/robot_codes_folder.h"
 #include "robot/robot_list.h"
@@ -28,6 +29,9 @@
 #include "skype/manage_skype_call_to_robot_form.h"
 #include "vcl/application.h"
 #include "webui/face_switch.h"
+
+// The main form's caption shows the version read from this marker in the program file.
+HUB_FILE_VERSION_MARKER
 
 namespace {
 

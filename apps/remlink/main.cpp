@@ -14,10 +14,11 @@
 #include "client/mini_nav_form.h"
 #include "client/remlink_logic_form.h"
 #include "client/remlink_true_main_form.h"
+#include "foundation/messaging/kinetrove_messages.h"
 #include "headset/emotiv_calibrate_gyro_helper.h"
 #include "headset/frm_emotiv_user_profiles.h"
 #include "plat/debug_output.h"
-#include "server/server_miscellany.h"
+#include "plat/file_version.h"
 #include "shellkit/component_logs_form.h"
 #include "shellkit/kit_state_describers.h"
 #include "shellkit/program_block.h"
@@ -29,6 +30,9 @@
 #include "vcl/application.h"
 #include "webui/face_switch.h"
 #include "webui/web_face.h"
+
+// The main form's caption shows the version read from this marker in the program file.
+HUB_FILE_VERSION_MARKER
 
 namespace {
 

@@ -23,6 +23,7 @@
 #include "crossthread/procedural_call_simulator.h"
 #include "crossthread/subscriber_list.h"
 #include "crossthread/thread_safe_request_step_component.h"
+#include "foundation/messaging/message_numbers.h"
 #include "foundation/records/identity_records.h"
 #include "foundation/text/text_splitting.h"
 #include "requests/request_result_manager.h"
@@ -42,8 +43,6 @@ inline constexpr int32_t CURQS_SEND_CHAT_TIMEOUT_SECONDS = 30;
 // The Skype test tab's user: the setting "Test Skype User Name" of the ini section named after
 // the form.
 inline constexpr const char* CURQS_TEST_SKYPE_USER_KEY = "Test Skype User Name";
-// The form's own message: a line of the Skype test tab's worker for its log.
-inline constexpr UINT WM_CURQS_SKYPE_TEST_LOG_LINE = 0x413;
 
 class TfrmCURQS : public TShellForm, public virtual ICURQSForm {
  public:

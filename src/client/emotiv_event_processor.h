@@ -16,6 +16,7 @@
 #include "foundation/stats/exp_mov_avg.h"
 #include "headset/emo_lines.h"
 #include "headset/time_interval_repeat_event.h"
+#include "plat/thread_checker.h"
 
 inline constexpr int EMOTIV_EVENT_PROCESSOR_EXP_AVERAGES = 6;
 // The lengths of the six exponential moving averages, in order.
@@ -53,4 +54,6 @@ class TEmotivEventProcessor {
   std::vector<TTimestampedValueRec> timestamped_;
   std::array<long double, 3> tuning_ = {0.3L, 0.3L, 0.5L};
   std::array<bool, 3> flags_ = {false, false, false};
+  // The thread the header gives this class; its operations check it.
+  plat::ThreadChecker ownerThread_;
 };

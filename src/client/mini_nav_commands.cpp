@@ -106,6 +106,7 @@ TMiniNavCommandPath::TMiniNavCommandPath(TComponent* owner, TMiniNavCommandFace&
 TMiniNavCommandPath::~TMiniNavCommandPath() { closeResponseTimesLog(); }
 
 void TMiniNavCommandPath::bindHandlers() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   TMultiUseRequestStepComponent* c = murqsSkypeSendCCJPackage;
   c->vsi_OnExecuteStep_multiuse = [this](const IPtr<IRQS2_MultiUseRequestStep>& step,
                                          const IPtr<IPostMessageUserData>&) { executeStep(step); };
@@ -127,6 +128,7 @@ void TMiniNavCommandPath::bindHandlers() {
 
 void TMiniNavCommandPath::sendCommand(const std::string& name,
                                       const std::vector<std::string>& parameters) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   if (Trim(name).empty()) throw Exception(where("sendCommand") + "The command name is empty.");
   addRobotCommandLine("(sendCommand) : " + name + " [" + joined(parameters) + " ]");
   sendCCJPackage(getGlobalCCJPackageBuilder()->buildCCJPackage(name, parameters));
@@ -134,6 +136,7 @@ void TMiniNavCommandPath::sendCommand(const std::string& name,
 
 void TMiniNavCommandPath::sendCommand(const std::string& name,
                                       const IPtr<IAssociativeArray>& parameters) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   if (!parameters) throw Exception(where("sendCommand") + "The associative array is unassigned.");
   const std::string trimmed = Trim(name);
   if (trimmed.empty()) throw Exception(where("sendCommand") + "The command name is empty.");
@@ -143,6 +146,7 @@ void TMiniNavCommandPath::sendCommand(const std::string& name,
 }
 
 void TMiniNavCommandPath::sendCCJPackage(const IPtr<ICustomCommandPackage>& package) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   package->setCmdPkgSummaryResults(true);
   if (face_.areRobotCommandsSuppressed()) return;
   if (!face_.isRovioConnected()) {
@@ -163,6 +167,7 @@ void TMiniNavCommandPath::sendCCJPackage(const IPtr<ICustomCommandPackage>& pack
 void TMiniNavCommandPath::sendCommandFromStateMachine(TVSI_StateMachine* machine,
                                                       const std::string& name,
                                                       const std::vector<std::string>& parameters) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   if (!machine)
     throw Exception(where("sendCommandFromStateMachine") + "The state machine is unassigned.");
   if (Trim(name).empty())
@@ -174,6 +179,7 @@ void TMiniNavCommandPath::sendCommandFromStateMachine(TVSI_StateMachine* machine
 void TMiniNavCommandPath::sendCommandFromStateMachine(TVSI_StateMachine* machine,
                                                       const std::string& name,
                                                       const IPtr<IAssociativeArray>& parameters) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   if (!machine)
     throw Exception(where("sendCommandFromStateMachine") + "The state machine is unassigned.");
   if (Trim(name).empty())
@@ -187,6 +193,7 @@ void TMiniNavCommandPath::sendCommandFromStateMachine(TVSI_StateMachine* machine
 
 void TMiniNavCommandPath::doSendCommandFromStateMachine(
     TVSI_StateMachine* machine, const IPtr<ICustomCommandPackage>& package) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   if (!machine)
     throw Exception(where("doSendCommandFromStateMachine") + "The state machine is unassigned.");
   if (!package)
@@ -204,6 +211,7 @@ void TMiniNavCommandPath::doSendCommandFromStateMachine(
 
 std::string TMiniNavCommandPath::encodeForStream(const std::string& requestID,
                                                  const IPtr<ICustomCommandPackage>& package) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   return encodePipeMessage_ccjPackage(requestID, cipher_.get(), package);
 }
 
@@ -211,6 +219,7 @@ std::string TMiniNavCommandPath::encodeForStream(const std::string& requestID,
 
 IPtr<ICustomCommandPackage> TMiniNavCommandPath::packageOf(
     const IPtr<IRQS2_MultiUseRequestStep>& step, const char* handler) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   IPtr<ISimulateAProceduralCallParms> parms;
   step->getProceduralCallParms(parms);
   IPtr<IInterface> carried;
@@ -224,6 +233,7 @@ IPtr<ICustomCommandPackage> TMiniNavCommandPath::packageOf(
 }
 
 void TMiniNavCommandPath::executeStep(const IPtr<IRQS2_MultiUseRequestStep>& step) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   const char* handler = "murqsSkypeSendCCJPackagevsi_OnExecuteStep_multiuse";
   IPtr<ICustomCommandPackage> package = packageOf(step, handler);
   const std::string name = package->getCmdPkgCommandName();
@@ -254,6 +264,7 @@ void TMiniNavCommandPath::executeStep(const IPtr<IRQS2_MultiUseRequestStep>& ste
 
 void TMiniNavCommandPath::processResults(const IPtr<IRQS2_MultiUseRequestStep>& step,
                                          IPtr<IPostMessageUserData> result, bool& finished) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   const char* handler = "murqsSkypeSendCCJPackagevsi_OnProcessResults_multiuse";
   IPtr<INewPipeMessageFromDataLink> frame;
   if (Supports(result, frame)) {
@@ -308,6 +319,7 @@ void TMiniNavCommandPath::processResults(const IPtr<IRQS2_MultiUseRequestStep>& 
 
 void TMiniNavCommandPath::acknowledged(const IPtr<IRQS2_MultiUseRequestStep>& step,
                                        const std::string& name) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   IPtr<ISimulateAProceduralCallParms> parms;
   step->getProceduralCallParms(parms);
   Variant sent;
@@ -326,6 +338,7 @@ void TMiniNavCommandPath::acknowledged(const IPtr<IRQS2_MultiUseRequestStep>& st
 
 void TMiniNavCommandPath::doSimpleResult(const std::string& name,
                                          const IPtr<IAssociativeArray>& result) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   if (!result) throw Exception(where("doSimpleResult") + "The associative array is unassigned.");
   try {
     const std::string upper = UpperCase(name);
@@ -350,6 +363,7 @@ void TMiniNavCommandPath::doSimpleResult(const std::string& name,
 
 void TMiniNavCommandPath::timedOut(const IPtr<IRQS2_MultiUseRequestStep>& step,
                                    bool& defaultErrorHandling) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   releaseBusyFor(step->getRequestID());
   IPtr<ICustomCommandPackage> package =
       packageOf(step, "murqsSkypeSendCCJPackagevsi_OnTimeOutExtended_multiuse");
@@ -361,6 +375,7 @@ void TMiniNavCommandPath::timedOut(const IPtr<IRQS2_MultiUseRequestStep>& step,
 }
 
 void TMiniNavCommandPath::failed(const IPtr<IErrorObject>& error) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   std::string type, message, className;
   if (error) {
     error->getErrorType(type);
@@ -373,10 +388,12 @@ void TMiniNavCommandPath::failed(const IPtr<IErrorObject>& error) {
 }
 
 void TMiniNavCommandPath::finalized(const IPtr<IRQS2_MultiUseRequestStep>& step) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   releaseBusyFor(step->getRequestID());
 }
 
 void TMiniNavCommandPath::releaseBusyFor(const std::string& requestID) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   if (busyRequestID_ == requestID) busyRequestID_.clear();
 }
 
@@ -384,6 +401,7 @@ void TMiniNavCommandPath::releaseBusyFor(const std::string& requestID) {
 
 void TMiniNavCommandPath::showError(const std::string& message,
                                     const std::string& exceptionClassName) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   addToMemoLog(errorsLog_, message + CRLF + "Exception class name: " + exceptionClassName,
                MINI_NAV_MEMO_LINES);
   if (exceptionClassName != MINI_NAV_QUIET_ERROR_CLASS && errorIndicator_)
@@ -391,25 +409,33 @@ void TMiniNavCommandPath::showError(const std::string& message,
 }
 
 void TMiniNavCommandPath::addRobotCommandLine(const std::string& text) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   addToMemoLog(robotCommandsLog_, text, MINI_NAV_MEMO_LINES);
 }
 
 void TMiniNavCommandPath::addServerProgressLine(const std::string& text) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   robotCommandsLog_->Lines()->Add(">PROGRESS MESSAGE from server client: " + text);
 }
 
 void TMiniNavCommandPath::resetSessionStatistics() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   errorCount_ = 0;
   responseTimeAverage_->clear();
 }
 
 void TMiniNavCommandPath::openResponseTimesLog() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   responseTimesLog_.dataLoggingOn(MINI_NAV_RESPONSE_TIMES_LOG);
 }
 
-void TMiniNavCommandPath::closeResponseTimesLog() { responseTimesLog_.dataLoggingOff(); }
+void TMiniNavCommandPath::closeResponseTimesLog() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
+  responseTimesLog_.dataLoggingOff();
+}
 
 void TMiniNavCommandPath::setPanel(int index, const std::string& text) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   if (statusBar_ && index < statusBar_->Panels()->Count())
     statusBar_->Panels()->Items(index)->SetText(text);
 }

@@ -25,6 +25,7 @@
 #include "foundation/logs/show_errors_component.h"
 #include "foundation/stats/exp_mov_avg.h"
 #include "foundation/text/vigenere_cipher.h"
+#include "plat/thread_checker.h"
 #include "requests/multi_use_request_step_component.h"
 #include "requests/rqs2_multi_use_request_step.h"
 #include "requests/vsi_state_machine.h"
@@ -178,6 +179,8 @@ class TMiniNavCommandPath {
   std::string busyRequestID_;  // the step that set the busy flag
   int32_t errorCount_ = 0;
   TDateTime lastRovioUpdateTime_ = 0;
+  // The thread the header gives this class; its operations check it.
+  plat::ThreadChecker ownerThread_;
 };
 
 // The command name of a package, upper-cased, is CLEAR.

@@ -522,6 +522,10 @@ void TfrmMiniNav::showWarning(const std::string& text) {
   MessageBox(Handle(), text, "", MB_OK | MB_ICONWARNING);
 }
 
+void TfrmMiniNav::showRovioConnectFailure(const std::string& text) {
+  MessageBox(Handle(), text, MINI_NAV_ROVIO_CONNECT_FAILED_CAPTION, MB_OK | MB_ICONERROR);
+}
+
 void TfrmMiniNav::addSessionLogLine(const std::string& text) {
   addToMemoLog(memoSessionLog, text, MINI_NAV_MEMO_LINES);
 }

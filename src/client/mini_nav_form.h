@@ -25,6 +25,7 @@
 #include "client/skype_server_info.h"
 #include "crossthread/global_initialization_component.h"
 #include "foundation/logs/show_errors_component.h"
+#include "foundation/messaging/message_numbers.h"
 #include "requests/request_result_manager.h"
 #include "requests/rrm_events.h"
 #include "shellkit/peak_meter.h"
@@ -39,9 +40,6 @@
 #include "vcl/tab_controls.h"
 #include "vcl/timer.h"
 #include "vcl/track_bar.h"
-
-// The form's handler makes the page control visible and repaints the form.
-inline constexpr UINT WM_MININAV_SHOW_PAGES = 0x4D1;  // 1233
 
 inline constexpr const char* MINI_NAV_CAPTION = "Vova Zurizovez";
 inline constexpr int32_t MINI_NAV_DEFAULT_WIDTH = 500;
@@ -231,6 +229,7 @@ class TfrmMiniNav : public TShellForm,
   bool isDriveButtonHeldNow() override { return driveButtonHeld_; }
   void startVideoPreview() override;
   void stopVideoPreview() override;
+  void showRovioConnectFailure(const std::string& text) override;
   // --- TMiniNavHeadsetFace ---
   int32_t drivingSpeed() override { return speedOf(TMiniNavSpeed::Driving); }
   int32_t turningSpeed() override { return speedOf(TMiniNavSpeed::Turning); }

@@ -51,6 +51,7 @@ TMiniNavHeadset::TMiniNavHeadset(TComponent* owner, TWinControl* parent, TMiniNa
 TMiniNavHeadset::~TMiniNavHeadset() = default;
 
 void TMiniNavHeadset::makeComponents(TComponent* owner, TWinControl* parent) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   // Engine and user -1, the default inactivity periods, no shared retrigger filters.
   emoComponent_basicconf = createDynamicExpressivComponent(owner, "emoComponent_basicconf");
   emoComponent_basicconf->SetParent(parent);
@@ -69,15 +70,17 @@ void TMiniNavHeadset::makeComponents(TComponent* owner, TWinControl* parent) {
       HEADSET_GAS_PEDAL_SAMPLING_MS);
   gas->frameZMeterVerticalWithTrackbar_cogact->setTitle("     Gas");
 
-  const auto led = [&](const std::string& name) {
+  // Each event's LED says what it shows, as the set-up wizard's do.
+  const auto led = [&](const std::string& name, const std::string& caption) {
     TCheckBox* box = newNamedChild<TCheckBox>(owner, parent, name);
+    box->SetCaption(caption);
     box->SetEnabled(false);
     return box;
   };
-  ledHeadshakeNO = led("ledHeadshakeNO");
-  ledHeadshakeYES = led("ledHeadshakeYES");
-  ledTripleBlink = led("ledTripleBlink");
-  ledHeadMotion = led("ledHeadMotion");
+  ledHeadshakeNO = led("ledHeadshakeNO", "NO");
+  ledHeadshakeYES = led("ledHeadshakeYES", "YES");
+  ledTripleBlink = led("ledTripleBlink", "BLINKING");
+  ledHeadMotion = led("ledHeadMotion", "HEAD MOTION");
   lblCurrentProfile = newNamedChild<TLabel>(owner, parent, "lblCurrentProfile");
   lblCurrentProfile->SetCaption("(none)");
   const auto button = [&](const std::string& name, const std::string& caption) {
@@ -97,6 +100,7 @@ void TMiniNavHeadset::makeComponents(TComponent* owner, TWinControl* parent) {
 }
 
 void TMiniNavHeadset::bindEvents() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   TFrameEmoCognitivWithThreshold_events* gas =
       frameEmoCogActWithThresh_gaspedal_1_->FrameEmoCognitivWithThreshold_events1;
   gas->onCogActThreshExceeded = [this](TframeEmoCogActWithThreshNoRetrigger*, int32_t, int32_t) {
@@ -157,48 +161,77 @@ void TMiniNavHeadset::bindEvents() {
 // --- the drive operations ---
 
 void TMiniNavHeadset::sendPlain(const char* command) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   commands_.sendCommand(command, std::vector<std::string>{});
 }
 
 void TMiniNavHeadset::sendWithSpeed(const char* command, int32_t speed) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   commands_.sendCommand(command, std::vector<std::string>{buildSpeedDynamicParm(speed)});
 }
 
-void TMiniNavHeadset::call_move_forward() { sendWithSpeed("move_forward", face_.drivingSpeed()); }
-void TMiniNavHeadset::call_move_backward() { sendWithSpeed("move_backward", face_.drivingSpeed()); }
+void TMiniNavHeadset::call_move_forward() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
+  sendWithSpeed("move_forward", face_.drivingSpeed());
+}
+void TMiniNavHeadset::call_move_backward() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
+  sendWithSpeed("move_backward", face_.drivingSpeed());
+}
 void TMiniNavHeadset::call_rotate_left() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   sendWithSpeed("rotate_left_by_speed", face_.turningSpeed());
 }
 void TMiniNavHeadset::call_rotate_right() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   sendWithSpeed("rotate_right_by_speed", face_.turningSpeed());
 }
 
 void TMiniNavHeadset::call_nudge_turn_left(int32_t speed) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   if (speed < kSpeedMin || speed > kSpeedMax)
     throw Exception("(TfrmMiniNav.call_nudge_turn_left) Invalid speed: " + IntToStr(speed));
   sendWithSpeed("rotate_left_by_speed", speed);
 }
 
 void TMiniNavHeadset::call_nudge_turn_right(int32_t speed) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   if (speed < kSpeedMin || speed > kSpeedMax)
     throw Exception("(TfrmMiniNav.call_nudge_turn_right) Invalid speed: " + IntToStr(speed));
   sendWithSpeed("rotate_right_by_speed", speed);
 }
 
-void TMiniNavHeadset::call_camera_down() { sendPlain("camera_down"); }
-void TMiniNavHeadset::call_camera_middle() { sendPlain("camera_middle"); }
-void TMiniNavHeadset::call_camera_up() { sendPlain("camera_up"); }
-void TMiniNavHeadset::call_stop() { commands_.sendStopCommand(); }
-void TMiniNavHeadset::call_clear() { commands_.sendClearCommand(); }
+void TMiniNavHeadset::call_camera_down() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
+  sendPlain("camera_down");
+}
+void TMiniNavHeadset::call_camera_middle() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
+  sendPlain("camera_middle");
+}
+void TMiniNavHeadset::call_camera_up() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
+  sendPlain("camera_up");
+}
+void TMiniNavHeadset::call_stop() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
+  commands_.sendStopCommand();
+}
+void TMiniNavHeadset::call_clear() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
+  commands_.sendClearCommand();
+}
 
 // --- the modes ---
 
 bool TMiniNavHeadset::isHeadsetDrivingAllowed() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   return face_.isRovioConnected() &&
          TframeRovioCommandMode::getGlobalCommandMode() == ROVIO_COMMAND_MODE_COMMAND;
 }
 
 void TMiniNavHeadset::headsetStop() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   // `clear`, not `stop`: the stop would be dropped by the busy rule while the drive command it
   // ends is still unanswered, and the robot would go on; `clear` always goes out and replaces
   // the repeating command.
@@ -206,6 +239,7 @@ void TMiniNavHeadset::headsetStop() {
 }
 
 void TMiniNavHeadset::commandModeAdjusted(uint8_t previousMode, uint8_t mode) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   // Only headset driving in COMMAND MODE can have set the robot going: it is stopped on leaving
   // that mode, not on the changes that cannot follow headset driving (the connection made).
   if (previousMode == ROVIO_COMMAND_MODE_COMMAND && mode != ROVIO_COMMAND_MODE_COMMAND)
@@ -217,6 +251,7 @@ void TMiniNavHeadset::commandModeAdjusted(uint8_t previousMode, uint8_t mode) {
 // --- the headset ---
 
 void TMiniNavHeadset::activateHeadset() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   initializeGlobalEmotivObjects();
   emoComponent_basicconf->setActive(true);
   const IPtr<IEmoStatePublisher> publisher = getGlobalEmoStatePublisher();
@@ -232,6 +267,7 @@ void TMiniNavHeadset::activateHeadset() {
 }
 
 void TMiniNavHeadset::deactivateHeadset() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   face_.stopVideoPreview();
   if (!active_) return;
   active_ = false;
@@ -247,6 +283,7 @@ void TMiniNavHeadset::deactivateHeadset() {
 }
 
 void TMiniNavHeadset::showCurrentProfileName() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   const std::string name =
       profileNameOf(getGlobalEmoStatePublisher()->getCurrentUserProfile(kEngine));
   if (name.empty()) {
@@ -258,6 +295,7 @@ void TMiniNavHeadset::showCurrentProfileName() {
 }
 
 void TMiniNavHeadset::setCognitivSensitivities() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   getGlobalEmoStatePublisher()->activateCognitivActions(TDynamicCognitivActionArray{}, kEngine);
   initCognitivActionSensitivities(pendingSensitivities_);
   pendingSensitivities_.activationLevel = 3;
@@ -268,6 +306,7 @@ void TMiniNavHeadset::setCognitivSensitivities() {
 }
 
 void TMiniNavHeadset::calibrateGyro() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   face_.showWarningBox(kCalibrateCaption, kCalibrateText);
   getGlobalEmoStatePublisher()->calibrateGyro(kEngine);
   timCalibrate_->SetEnabled(false);
@@ -275,12 +314,14 @@ void TMiniNavHeadset::calibrateGyro() {
 }
 
 void TMiniNavHeadset::openHelp() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   shellOpenWithParameters("wordpad", "\"" + getAppDataSubFolder("help") + HEADSET_HELP_FILE + "\"");
 }
 
 // --- the events ---
 
 void TMiniNavHeadset::gasPedalPressed() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   if (face_.isCognitivTriggeringDisabled()) return;
   if (!face_.isRovioConnected()) {
     playSoundFX(SOUND_GAS_PEDAL_TRAINING, true);
@@ -300,12 +341,14 @@ void TMiniNavHeadset::gasPedalPressed() {
 }
 
 void TMiniNavHeadset::gasPedalReleased() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   gasPedalPressed_ = false;
   headsetStop();
   stopSoundFX();
 }
 
 void TMiniNavHeadset::nudgeTurnBegin(int32_t direction) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   if (!isHeadsetDrivingAllowed() || gasPedalPressed_) return;
   const int32_t speed = frameEmoGyroLeftRightTurn_live_->isSpeedBoostOn()
                             ? HEADSET_NUDGE_SPEED_BOOSTED
@@ -321,10 +364,12 @@ void TMiniNavHeadset::nudgeTurnBegin(int32_t direction) {
 }
 
 void TMiniNavHeadset::nudgeTurnEnd() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   if (isHeadsetDrivingAllowed() && !gasPedalPressed_) call_clear();
 }
 
 void TMiniNavHeadset::turnDirectionChanged(int32_t direction) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   if (!isHeadsetDrivingAllowed()) return;
   if (gasPedalPressed_) {
     frameEmoCogActWithThresh_gaspedal_1_->resetCogActMovingAverage();
@@ -338,12 +383,14 @@ void TMiniNavHeadset::turnDirectionChanged(int32_t direction) {
 }
 
 void TMiniNavHeadset::lightFor2Seconds(TCheckBox* led, TTimer* timer) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   led->SetChecked(true);
   timer->SetEnabled(false);
   timer->SetEnabled(true);
 }
 
 void TMiniNavHeadset::tripleBlink() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   if (headMoving_) return;
   lightFor2Seconds(ledTripleBlink, timLedTripleBlink_);
   face_.adjustRovioCommandMode();
@@ -359,23 +406,27 @@ void TMiniNavHeadset::tripleBlink() {
 }
 
 void TMiniNavHeadset::headshakeNo() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   lightFor2Seconds(ledHeadshakeNO, timLedNO_);
   frameEmoCogActWithThresh_gaspedal_1_->resetSimulatedCogActValue();
   playSoundFX(SOUND_HEADSHAKE_NO, false);
 }
 
 void TMiniNavHeadset::headshakeYes() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   lightFor2Seconds(ledHeadshakeYES, timLedYES_);
   playSoundFX(SOUND_HEADSHAKE_YES, false);
 }
 
 void TMiniNavHeadset::gyroLine(const IPtr<IEmoGyroLine>& line) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   // The component's gyro-active state: a significant move starts it, its inactivity ends it.
   if (isGyroMoveSignificant(line)) headMoving_ = true;
   if (headMoving_) ledHeadMotion->SetChecked(true);
 }
 
 void TMiniNavHeadset::gyroInactivity() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   headMoving_ = false;
   ledHeadMotion->SetChecked(false);
   emoComponent_basicconf->resetTripleBlinkDetector();

@@ -24,6 +24,7 @@
 #include "headset/emo_cog_act_with_thresh_frame.h"
 #include "headset/frame_emo_gyro_left_right_turn.h"
 #include "headset/vsi_emo_expressiv_component.h"
+#include "plat/thread_checker.h"
 #include "vcl/button_controls.h"
 #include "vcl/label.h"
 #include "vcl/timer.h"
@@ -163,4 +164,6 @@ class TMiniNavHeadset {
   bool gasPedalPressed_ = false;
   bool headMoving_ = false;
   bool active_ = false;
+  // The thread the header gives this class; its operations check it.
+  plat::ThreadChecker ownerThread_;
 };

@@ -10,7 +10,7 @@
 namespace {
 
 constexpr int kGap = 8;
-constexpr int kButtonWidth = 110;
+constexpr int kButtonWidth = 164;
 constexpr int kButtonHeight = 25;
 constexpr int kInfoHeight = 160;
 
@@ -36,7 +36,8 @@ void layOutMiniNav(TfrmMiniNav& f) {
 
   // CONNECT!: the servers, and the call buttons beside them.
   place(f.lstServerNames, kGap, kGap, 240, 160);
-  place(f.pnlCallControls, kGap + 240 + kGap, kGap, kButtonWidth + 2 * kGap, 3 * 33 + kGap);
+  // Room for the three buttons inside the panel's bevel.
+  place(f.pnlCallControls, kGap + 240 + kGap, kGap, kButtonWidth + 2 * kGap, 3 * 33 + kGap + 4);
   padButton(f.cmdConnect, kGap, kGap, 0, 0);
   padButton(f.cmdAdd, kGap, kGap + 8, 0, 1);
   padButton(f.cmdHangUp, kGap, kGap + 16, 0, 2);
@@ -51,9 +52,9 @@ void layOutMiniNav(TfrmMiniNav& f) {
   padButton(f.cmdButtonStop, padLeft, padTop, 1, 1);
   padButton(f.cmdButtonRight, padLeft, padTop, 2, 1);
   padButton(f.cmdButtonDown, padLeft, padTop, 1, 2);
-  padButton(f.cmdButtonCameraUp, padLeft, padTop, 4, 0);
-  padButton(f.cmdButtonCameraMiddle, padLeft, padTop, 4, 1);
-  padButton(f.cmdButtonCameraDown, padLeft, padTop, 4, 2);
+  padButton(f.cmdButtonCameraUp, padLeft, padTop, 3, 0);
+  padButton(f.cmdButtonCameraMiddle, padLeft, padTop, 3, 1);
+  padButton(f.cmdButtonCameraDown, padLeft, padTop, 3, 2);
   padButton(f.zledRotate_135_Left, padLeft, padTop, 0, 4);
   padButton(f.zledRotate_90_Left, padLeft, padTop, 0, 5);
   padButton(f.zledRotate_45_Left, padLeft, padTop, 0, 6);
@@ -61,9 +62,9 @@ void layOutMiniNav(TfrmMiniNav& f) {
   padButton(f.zledRotate_45_Right, padLeft, padTop, 2, 6);
   padButton(f.zledRotate_90_Right, padLeft, padTop, 2, 5);
   padButton(f.zledRotate_135_Right, padLeft, padTop, 2, 4);
-  padButton(f.cmdButtonHome, padLeft, padTop, 4, 4);
-  padButton(f.cmdButtonSaveHome, padLeft, padTop, 4, 5);
-  padButton(f.cmdButtonTakeAPicture, padLeft, padTop, 4, 6);
+  padButton(f.cmdButtonHome, padLeft, padTop, 3, 4);
+  padButton(f.cmdButtonSaveHome, padLeft, padTop, 3, 5);
+  padButton(f.cmdButtonTakeAPicture, padLeft, padTop, 3, 6);
 
   // The speeds, the switches and the robot's report under the pad.
   const int lower = padTop + 7 * (kButtonHeight + kGap / 2) + kGap;
@@ -77,6 +78,8 @@ void layOutMiniNav(TfrmMiniNav& f) {
   place(f.ledIR, padLeft + 90 + kGap, lower + 94, 60, 20);
   place(f.ledObstacle, padLeft + 150 + 2 * kGap, lower + 94, 90, 20);
   place(f.pnlChargingStatus, padLeft, lower + 122, 2 * kButtonWidth, 20);
+  // Its width is the layout's, not its caption's (the time of day changes it).
+  if (f.lblLastUpdate) f.lblLastUpdate->SetAutoSize(false);
   place(f.lblLastUpdate, padLeft + 2 * kButtonWidth + kGap, lower + 122, 2 * kButtonWidth, 20);
 
   // STOP on the headset's tab; the battery check on the components' tab; each log's Clear
@@ -92,9 +95,11 @@ void layOutMiniNav(TfrmMiniNav& f) {
 }
 
 void layOutMiniNavHeadsetTab(TfrmMiniNav& f) {
-  place(f.cmdStop, kGap, kGap, kButtonWidth, kButtonHeight);
+  // STOP and the command mode fit above the preview, left of the gas pedal.
+  constexpr int kStopWidth = 110;
+  place(f.cmdStop, kGap, kGap, kStopWidth, kButtonHeight);
   if (TControl* mode = f.frameRovioCommandMode1) {
-    mode->SetLeft(kGap + kButtonWidth + kGap);
+    mode->SetLeft(kGap + kStopWidth + kGap);
     mode->SetTop(kGap);
   }
   const int previewTop = kGap + kButtonHeight + kGap;

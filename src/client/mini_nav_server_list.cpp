@@ -40,6 +40,7 @@ TMiniNavServerList::TMiniNavServerList(TComponent* owner, TWinControl* parent,
 }
 
 void TMiniNavServerList::bindHandlers() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   TVSI_StateMachine* m = statemServerStatus_;
   stepGetOnlineStatus_svrstatus_->OnExecute = [m](TObject*) {
     IPtr<IPostMessageUserData> todo = m->getInputVarFromStateMachController();
@@ -87,11 +88,13 @@ void TMiniNavServerList::bindHandlers() {
 }
 
 void TMiniNavServerList::batchEnded() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   face_.setCallControlsEnabled(true);
   face_.fillServerList(serverNames_);
 }
 
 void TMiniNavServerList::refreshServerList() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   if (serverInfo.clear) serverInfo.clear();
   serverNames_ = readServerNames ? readServerNames() : std::vector<std::string>{};
   if (serverNames_.empty()) return;

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "plat/thread_checker.h"
 #include "requests/state_machine_controller.h"
 #include "requests/vsi_state_machine.h"
 #include "requests/vsi_state_machine_step.h"
@@ -68,4 +69,6 @@ class TMiniNavServerList {
 
   TMiniNavServerListFace& face_;
   std::vector<std::string> serverNames_;
+  // The thread the header gives this class; its operations check it.
+  plat::ThreadChecker ownerThread_;
 };

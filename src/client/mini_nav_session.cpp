@@ -7,6 +7,7 @@
 #include "foundation/records/exception_classes.h"
 #include "foundation/text/numbers_dates.h"
 #include "robot/rovio_command_mode_frame.h"
+#include "robot/rovio_report_fields.h"
 #include "rtl/datetime.h"
 #include "rtl/exception.h"
 #include "rtl/sysutils.h"
@@ -46,12 +47,7 @@ IPtr<IRovioReport> mergeRovioReport(const IPtr<IRovioReport>& last,
 }
 
 bool isRovioReportComplete(const IPtr<IRovioReport>& report) {
-  if (!report) return false;
-  TDynamicNameVariantPairArray pairs;
-  report->getNameVariantPairsCopy(pairs);
-  for (const TNameVariantPair& pair : pairs)
-    if (isNull(pair.value)) return false;
-  return !pairs.empty();
+  return report && rovioReportHasItsFirmwaresFields(*report);
 }
 
 bool isRovioStatusStale(bool connected, bool driveButtonHeld, TDateTime lastUpdate, TDateTime now) {
@@ -73,6 +69,7 @@ TMiniNavSession::TMiniNavSession(TComponent* owner, TWinControl* parent, TMiniNa
 }
 
 void TMiniNavSession::makeComponents(TComponent* owner, TWinControl* parent) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   struct Design {
     TVSI_StateMachineStep** step;
     const char* name;
@@ -137,6 +134,7 @@ void TMiniNavSession::makeComponents(TComponent* owner, TWinControl* parent) {
 
 void TMiniNavSession::bindMachineReports(TVSI_StateMachine* machine,
                                          const char* activeStepHandler) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   machine->vsi_OnActiveStepChanged = [this, machine, activeStepHandler](TObject*,
                                                                         TVSI_StateMachineStep*) {
     if (TVSI_StateMachineStep* step = machine->activeStep())
@@ -165,6 +163,7 @@ void TMiniNavSession::bindMachineReports(TVSI_StateMachine* machine,
 
 bool TMiniNavSession::checkResult(TVSI_StateMachine* machine,
                                   const IPtr<IAssociativeArray>& result) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   bool errorOccurred = false;
   machine->checkSimpleResult(result, errorOccurred,
                              [this](const std::string& message, const std::string& className) {
@@ -176,6 +175,7 @@ bool TMiniNavSession::checkResult(TVSI_StateMachine* machine,
 // --- the call ---
 
 void TMiniNavSession::bindMakeCall() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   TVSI_StateMachine* m = statemMakeSkypeCall_;
   bindMachineReports(m, "statemMakeSkypeCall_vsi_OnActiveStepChanged");
   stepActiveCallsCheck_makeskypecall_->OnExecute = [this, m](TObject*) {
@@ -222,14 +222,19 @@ void TMiniNavSession::bindMakeCall() {
 }
 
 void TMiniNavSession::placeCall(const std::string& serverName) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   const std::string name = Trim(serverName);
   if (name.empty()) throw Exception(where("cmdConnectClick") + "The remote server name is empty.");
   currentServerName_ = name;
+  // The call before this one may still report its end (Hang up does not wait for it): that end
+  // is the old call's, not this one's.
+  replacedCallID_ = frameCallSkypeUser1->monitoredCallID();
   statemMakeSkypeCall_->executeSkype(face_.getOwnResourceID(), true, 0);
   face_.showHangUpButton();
 }
 
 void TMiniNavSession::startCallStatusMonitor(const TExtendedResourceID& resourceID) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   rqsMonitorCallStatus->vsi_OnExecuteStep = [](const IPtr<IPostMessageUserData>&) {};
   rqsMonitorCallStatus->vsi_OnProcessSkypeResults = [this](const IPtr<ISkypeEvent>& event,
                                                            bool& finished) {
@@ -256,12 +261,13 @@ void TMiniNavSession::startCallStatusMonitor(const TExtendedResourceID& resource
 }
 
 void TMiniNavSession::callStatusChanged(const TSKDRec_CallStatus& status) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   if (status.callID != frameCallSkypeUser1->monitoredCallID()) return;
   if (status.status == SKYPE_CALL_STATUS_INPROGRESS) {
     face_.setCallStatusText(" ONLINE");
     callStartTime_ = callLastStatusTime_ = Now();
   } else if (isCallEndStatus(status.status)) {
-    face_.showConnectButton();
+    if (status.callID != replacedCallID_) face_.showConnectButton();
     face_.setCallStatusText(" Offline");
     setRovioConnected(false);
     callLastStatusTime_ = Now();
@@ -269,9 +275,21 @@ void TMiniNavSession::callStatusChanged(const TSKDRec_CallStatus& status) {
 }
 
 void TMiniNavSession::hangUp() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   face_.addSessionLogLine("Disconnecting from Rovio.");
   if (statemConnectToRovio_mininav_->isBusy())
     statemConnectToRovio_mininav_->triggerSuccess(nullptr);
+  endCall();
+}
+
+void TMiniNavSession::connectFailed(const std::string& reason) {
+  const std::string text = MINI_NAV_ROVIO_CONNECT_FAILED + reason;
+  face_.addSessionLogLine(text);
+  endCall();
+  face_.showRovioConnectFailure(text);
+}
+
+void TMiniNavSession::endCall() {
   if (isGlobalSkypeCommManagerAssigned()) {
     std::string sent;
     getGlobalSkypeCommManager()->cmdEndCall(
@@ -283,6 +301,7 @@ void TMiniNavSession::hangUp() {
 }
 
 void TMiniNavSession::callFinished() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   timOnceASecond->SetEnabled(false);
   face_.stopVideoPreview();
   commands_.setLastRovioUpdateTime(0);
@@ -291,18 +310,24 @@ void TMiniNavSession::callFinished() {
 }
 
 void TMiniNavSession::bindSkypeComponent() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   SkypeComponent1->vsi_OnAP2APStreamIsReady = [this](TSkypeComponent*,
                                                      const IPtr<ISkypeCallEnvironmentIsReady>&) {
     startConnectToRovio();
     return true;
   };
-  SkypeComponent1->vsi_OnCallIsFinished = [this](TSkypeComponent*, const IPtr<ISKD_CallStatus>&) {
-    callFinished();
+  SkypeComponent1->vsi_OnCallIsFinished = [this](TSkypeComponent*,
+                                                 const IPtr<ISKD_CallStatus>& status) {
+    // The end of the call a new Connect! replaced switches nothing of the new one off.
+    if (!status || status->getCallStatus().callID != replacedCallID_ ||
+        status->getCallStatus().callID == frameCallSkypeUser1->monitoredCallID())
+      callFinished();
     return true;
   };
 }
 
 void TMiniNavSession::setRovioConnected(bool value) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   const bool changed = connected_ != value;
   connected_ = value;
   if (!changed) return;
@@ -311,6 +336,7 @@ void TMiniNavSession::setRovioConnected(bool value) {
 }
 
 void TMiniNavSession::adjustRovioCommandMode() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   const uint8_t previous = TframeRovioCommandMode::getGlobalCommandMode();
   uint8_t mode = previous;
   if (connected_) {
@@ -327,22 +353,42 @@ void TMiniNavSession::adjustRovioCommandMode() {
 // --- the connection to the Rovio ---
 
 void TMiniNavSession::startConnectToRovio() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   statemConnectToRovio_mininav_->executeRegular(face_.getOwnRequestResultManager(),
                                                 face_.getOwnResourceID(), true);
 }
 
 void TMiniNavSession::bindConnectToRovio() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   TVSI_StateMachine* m = statemConnectToRovio_mininav_;
   bindMachineReports(m, "statemConnectToRovio_mininav_vsi_OnActiveStepChanged");
+  // A run that ends in an error before the connection was made: the server's answer (its
+  // robot unreachable) or the step's time-out. Hang up ends a run with success.
+  m->vsi_OnCompleted = [this](TObject*, bool errorOccurred, TStateMachineStepStatus,
+                              const IPtr<IPostMessageUserData>&, const IPtr<IErrorObject>& error) {
+    if (!errorOccurred || connected_) return;
+    // The reason is the error's first line (the engine adds the step's details below it,
+    // which the Errors tab shows).
+    std::string reason;
+    if (error) error->getErrorMessage(reason);
+    connectFailed(reason.substr(0, reason.find_first_of("\r\n")));
+  };
 
   stepConnect_conn2rovio_->OnExecute = [this, m](TObject*) {
     face_.addSessionLogLine("(CONNECTING TO ROVIO) : CONNECT_ROVIO");
     commands_.sendCommandFromStateMachine(m, "CONNECT_ROVIO", std::vector<std::string>{});
     return IPtr<IStateMachineStepResult>();
   };
+  // The server's error (its robot not reached) fails the run: the failure shows it, once.
   stepConnect_conn2rovio_->OnProcessSimpleResults =
       [this, m](TObject*, const IPtr<IAssociativeArray>& result, TStateMachineStepStatus&,
-                IPtr<IPostMessageUserData>&, IPtr<IErrorObject>&) { checkResult(m, result); };
+                IPtr<IPostMessageUserData>&, IPtr<IErrorObject>&) {
+        IPtr<IErrorObject> error;
+        if (supportsErrorObject(result, error))
+          m->triggerFailureNotification(error);
+        else
+          checkResult(m, result);
+      };
 
   // The bulk settings update belongs to the settings controls, which are not built yet.
   stepUpdateRovioSettings_conn2rovio_->OnExecute = [this, m](TObject*) {
@@ -402,6 +448,7 @@ void TMiniNavSession::bindConnectToRovio() {
     face_.addSessionLogLine("CONNECTED.  Waiting for Rovio status reports ...");
     commands_.addRobotCommandLine("Rovio is now connected...");
     setRovioConnected(true);
+    face_.showHangUpButton();
     TframeRovioCommandMode::setGlobalCommandMode(ROVIO_COMMAND_MODE_WEBCAM);
     face_.showDrivingTabs();
     commands_.addRobotCommandLine("Waiting for Rovio report updates...");
@@ -423,6 +470,7 @@ void TMiniNavSession::bindConnectToRovio() {
 }
 
 void TMiniNavSession::processStatusUpdate(const IPtr<IPostMessageUserData>& result) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   IPtr<IErrorObject> error;
   IPtr<IProgressOrNotificationMessage> progress;
   IPtr<IRovioReport> report;
@@ -444,6 +492,7 @@ void TMiniNavSession::processStatusUpdate(const IPtr<IPostMessageUserData>& resu
 }
 
 void TMiniNavSession::showReport(const IPtr<IRovioReport>& report) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   lastRovioReport_ = mergeRovioReport(lastRovioReport_, report);
   if (!isRovioReportComplete(lastRovioReport_)) return;
   IRovioReport& merged = *lastRovioReport_;
@@ -463,6 +512,7 @@ void TMiniNavSession::showReport(const IPtr<IRovioReport>& report) {
 }
 
 void TMiniNavSession::onceASecond() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   if (!isRovioStatusStale(connected_, face_.isDriveButtonHeldNow(),
                           commands_.getLastRovioUpdateTime(), Now()))
     return;

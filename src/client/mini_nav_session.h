@@ -11,14 +11,19 @@
 // connection made shows WEBCAM as the process-wide command mode and starts the video preview;
 // Hang up and the end of the call stop it, and the end shows DISCONNECTED.
 //
+// A connect run that fails (the server's error: its robot not reached; or the step's time-out)
+// says so in the Session Log and through the form's error box, ends the call and gives Connect!
+// back.
+//
 // GUI thread only; Skype notifications, results and the timer arrive as window messages. It never
-// shows a box itself.
+// shows a box itself: the form does.
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "client/mini_nav_commands.h"
+#include "plat/thread_checker.h"
 #include "requests/request_step_component.h"
 #include "requests/vsi_state_machine.h"
 #include "requests/vsi_state_machine_step.h"
@@ -31,6 +36,11 @@
 // Seconds a report or acknowledgement may be old before a fresh report is asked for.
 inline constexpr int32_t MINI_NAV_STALE_STATUS_SECONDS = 3;
 inline constexpr const char* MINI_NAV_FULL_ROVIO_REPORT = "SIMPCMDNAME_FULL_ROVIO_REPORT";
+// What the Session Log and the error box say when the server could not connect its robot (the
+// reason follows).
+inline constexpr const char* MINI_NAV_ROVIO_CONNECT_FAILED =
+    "The server could not connect to its Rovio: ";
+inline constexpr const char* MINI_NAV_ROVIO_CONNECT_FAILED_CAPTION = "Rovio Connection Failed";
 
 // What the status controls show of a complete report.
 struct TMiniNavRovioStatus {
@@ -63,6 +73,8 @@ class TMiniNavSessionFace {
   // The local preview of the Rovio's video (the form's preview frame).
   virtual void startVideoPreview() = 0;
   virtual void stopVideoPreview() = 0;
+  // Tells the person that the server could not connect its robot, and why (an error box).
+  virtual void showRovioConnectFailure(const std::string& text) = 0;
 
  protected:
   ~TMiniNavSessionFace() = default;
@@ -118,6 +130,10 @@ class TMiniNavSession {
   void placeCall(const std::string& serverName);
   // Hang up: the connect machine's run ends, the call is ended, the busy flag released.
   void hangUp();
+  // A connect run that failed (the server could not reach its robot, or no answer within the
+  // step's time-out): the Session Log and an error box say so and why, the call is ended and
+  // Connect! is back.
+  void connectFailed(const std::string& reason);
   void startConnectToRovio();
   // Runs the call-status monitor (at the form's start-up).
   void startCallStatusMonitor(const TExtendedResourceID& resourceID);
@@ -136,6 +152,8 @@ class TMiniNavSession {
   void bindConnectToRovio();
   void bindSkypeComponent();
   void bindMachineReports(TVSI_StateMachine* machine, const char* activeStepHandler);
+  // Ends the call of the call frame; Connect! is back, the preview stops.
+  void endCall();
   void processStatusUpdate(const IPtr<IPostMessageUserData>& result);
   void showReport(const IPtr<IRovioReport>& report);
   // The simple result of a step: error objects go to showError; false when it was one.
@@ -145,17 +163,22 @@ class TMiniNavSession {
   TMiniNavCommandPath& commands_;
   bool connected_ = false;
   std::string currentServerName_;
+  // The call the last Connect! replaced (-1: none): its late end status does not give Connect!
+  // back while the new call is on its way.
+  int32_t replacedCallID_ = -1;
   std::vector<int32_t> activeCallIDs_;
   IPtr<IRovioReport> lastRovioReport_;
   TDateTime callStartTime_ = 0;
   TDateTime callLastStatusTime_ = 0;
   double compressionRatio_ = 0;
+  // The thread the header gives this class; its operations check it.
+  plat::ThreadChecker ownerThread_;
 };
 
 // The report's fields merged into the last one (the first is kept as it is); the merged one.
 IPtr<IRovioReport> mergeRovioReport(const IPtr<IRovioReport>& last,
                                     const IPtr<IRovioReport>& report);
-// Every field of the report has a value.
+// Every field the robot's firmware gives has a value (rovioReportHasItsFirmwaresFields).
 bool isRovioReportComplete(const IPtr<IRovioReport>& report);
 // The once-a-second rule: connected, no drive button held, an update time set and more than
 // 3 whole seconds (rounded) since it.

@@ -69,6 +69,10 @@ TfrmMain::TfrmMain(TComponent* AOwner) : TShellForm(AOwner) {
       newTabSheet(this, PageControl1, "tabRequestStepComponents", "Request Step Components");
   memoLog = addControl<TMemo>(tabMain, "memoLog");
   memoErrors = addControl<TMemo>(tabErrors, "memoErrors");
+  // The tabs fill the form, each log its tab.
+  PageControl1->SetAlign(alClient);
+  memoLog->SetAlign(alClient);
+  memoErrors->SetAlign(alClient);
   // The result manager asks for its Skype connections as it is made: the link's services come
   // first (the comm manager frame registers them again, to the same end).
   registerSkypeLinkServices();

@@ -10,7 +10,7 @@
 #include "foundation/system/controls_windows.h"
 #include "plat/debug_output.h"
 #include "requests/request_step_subscribers.h"
-#include "server/main_hubrion_form.h"
+#include "foundation/web/welcome_page.h"
 #include "shellkit/component_logs_form.h"
 #include "vcl/status_bar.h"
 
@@ -122,7 +122,7 @@ void TfrmRemlinkTrueMain::startUpForm() {
   const std::string s = kStartUp;
   shutDown_ = false;
   traceStep(s + "1. Window position restored.");
-  SetCaption(REMLINK_CAPTION_PREFIX + getFileVersionString(getExeFileName()));
+  SetCaption(REMLINK_CAPTION_PREFIX + getFileVersionString(""));
   traceStep(s + "2. Caption: " + Caption());
   mnuEmotivConfigBasic->SetVisible(true);
   mnuEmotivConfigAdvanced->SetVisible(true);
@@ -175,7 +175,7 @@ void TfrmRemlinkTrueMain::showWelcomePage() {
   }
   welcomePageAddress_ =
       welcomePageUrl(site, REMLINK_WELCOME_PAGE_PATH, gUserSignature,
-                     getFileVersionString(getExeFileName()), getApplicationName());
+                     getFileVersionString(""), getApplicationName());
   traceStep(std::string(kWelcome) + "The welcome page browser is not built yet: not loaded " +
             welcomePageAddress_);
 }

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "server/server_miscellany.h"
+#include "foundation/web/browser_navigation_filter.h"
 #include "shellkit/shell_form.h"
 #include "vcl/extctrls.h"
 #include "vcl/menus.h"

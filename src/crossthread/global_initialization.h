@@ -10,15 +10,13 @@
 #include <functional>
 #include <string>
 
+#include "foundation/messaging/message_numbers.h"
 #include "foundation/messaging/object_registry.h"
 #include "foundation/messaging/window_messages.h"
 #include "foundation/system/global_initialization_poll.h"
 #include "plat/types.h"
 #include "requests/request_step_interfaces.h"
 #include "rtl/interfaces.h"
-
-// Posted (both parameters 0) to the barrier's window when every participant has reported in.
-inline constexpr UINT WM_GLOBAL_INITIALIZATION_COMPLETE = 1216;  // 0x4C0
 
 using TGlobalInitCompleteProc = std::function<void(TObject* Sender)>;
 // Called once, on the tick that ends the wait, with the (empty) pending list.

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 
+#include "foundation/messaging/message_numbers.h"
 #include "foundation/messaging/posted_objects.h"
 #include "plat/thread_checker.h"
 #include "plat/types.h"
@@ -14,10 +15,6 @@
 #include "requests/mutex_repository_interfaces.h"
 
 class TMutexHolderForRepository;
-
-// Sent to the repository's window, wParam 3, an ISignalRepositoryMutex; answers 1 when the main
-// thread now owns the mutex, else 0.
-inline constexpr UINT WM_ADD_MUTEX_TO_MAIN_THREAD_REPOSITORY = 1214;  // WM_USER + 190
 
 // How long the main thread waits for a resource's mutex when asked for it.
 inline constexpr int32_t MAIN_THREAD_MUTEX_WAIT_SECONDS = 5;

@@ -19,6 +19,7 @@ TDurMovAvgPairHolder::TDurMovAvgPairHolder(const std::string& id,
 }
 
 void TDurMovAvgPairHolder::submit(TDateTime timestamp, double value) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   if (timestamp == 0)
     throw Exception("(TDurationMovAvgPair.submitNewValue) The time stamp is zero.");
   shortTerm_->addValue(value, timestamp, false);
@@ -29,6 +30,7 @@ void TDurMovAvgPairHolder::submit(TDateTime timestamp, double value) {
 
 TDurationMovAvgPairSnapshot TDurMovAvgPairHolder::snapshot(int32_t timeUnitMs,
                                                            TDateTime now) const {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   TDurationMovAvgPairSnapshot s;
   s.id = id_;
   s.lastTimestamp = lastTimestamp_;
@@ -40,6 +42,7 @@ TDurationMovAvgPairSnapshot TDurMovAvgPairHolder::snapshot(int32_t timeUnitMs,
 }
 
 TDurMovAvgPairHolder* TDurMovAvgPairCollection::find(const std::string& trimmedID) const {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   auto it = pairs_.find(AnsiUpperCase(trimmedID));
   return it == pairs_.end() ? nullptr : it->second.get();
 }
@@ -48,6 +51,7 @@ TDurMovAvgPairHolder& TDurMovAvgPairCollection::add(const std::string& id,
                                                     int32_t shortDurationMs,
                                                     int32_t longDurationMs,
                                                     int32_t initialCapacity) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   const std::string key = Trim(id);
   if (key.empty())
     throw Exception(
@@ -67,16 +71,22 @@ TDurMovAvgPairHolder& TDurMovAvgPairCollection::add(const std::string& id,
 TDurMovAvgPairHolder& TDurMovAvgPairCollection::add(int32_t id, int32_t shortDurationMs,
                                                     int32_t longDurationMs,
                                                     int32_t initialCapacity) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   return add(IntToStr(id), shortDurationMs, longDurationMs, initialCapacity);
 }
 
 bool TDurMovAvgPairCollection::exists(const std::string& id) const {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   return find(Trim(id)) != nullptr;
 }
 
-bool TDurMovAvgPairCollection::exists(int32_t id) const { return exists(IntToStr(id)); }
+bool TDurMovAvgPairCollection::exists(int32_t id) const {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
+  return exists(IntToStr(id));
+}
 
 TDurMovAvgPairHolder& TDurMovAvgPairCollection::getPair(const std::string& id) const {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   TDurMovAvgPairHolder* holder = find(Trim(id));
   if (!holder)
     throw Exception(
@@ -87,12 +97,14 @@ TDurMovAvgPairHolder& TDurMovAvgPairCollection::getPair(const std::string& id) c
 }
 
 TDurMovAvgPairHolder& TDurMovAvgPairCollection::getPair(int32_t id) const {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   return getPair(IntToStr(id));
 }
 
 TDurationMovAvgPairSnapshot TDurMovAvgPairCollection::snapshot(const std::string& id,
                                                                int32_t timeUnitMs,
                                                                TDateTime now) const {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   const std::string key = Trim(id);
   if (key.empty())
     throw Exception(
@@ -109,5 +121,6 @@ TDurationMovAvgPairSnapshot TDurMovAvgPairCollection::snapshot(const std::string
 
 TDurationMovAvgPairSnapshot TDurMovAvgPairCollection::snapshot(int32_t id, int32_t timeUnitMs,
                                                                TDateTime now) const {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   return snapshot(IntToStr(id), timeUnitMs, now);
 }

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "foundation/stats/duration_based_averages.h"
+#include "plat/thread_checker.h"
 #include "rtl/datetime.h"
 
 struct TDurationMovAvgPairSnapshot {
@@ -44,6 +45,8 @@ class TDurMovAvgPairHolder {
   std::unique_ptr<TDurationBasedMovAvg> longTerm_;
   TDateTime lastTimestamp_ = 0;
   double lastValue_ = 0;
+  // The thread the header gives this class; its operations check it.
+  plat::ThreadChecker ownerThread_;
 };
 
 class TDurMovAvgPairCollection {
@@ -69,4 +72,6 @@ class TDurMovAvgPairCollection {
   TDurMovAvgPairHolder* find(const std::string& trimmedID) const;
 
   std::map<std::string, std::unique_ptr<TDurMovAvgPairHolder>> pairs_;  // by upper-case ID
+  // The thread the header gives this class; its operations check it.
+  plat::ThreadChecker ownerThread_;
 };

@@ -59,8 +59,12 @@ TframeEmoCogActWithThreshNoRetrigger::TframeEmoCogActWithThreshNoRetrigger(TComp
   pnlCheckBox = newNamedChild<TPanel>(this, this, "pnlCheckBox");
   pnlCheckBox->SetAlign(alBottom);
   pnlCheckBox->SetCaption("");
+  pnlCheckBox->SetHeight(23);
+  // "Act" on the left, the moving average's read-out (the panel's caption) on the right.
+  pnlCheckBox->SetAlignment(taRightJustify);
   chkActive = newNamedChild<TCheckBox>(this, pnlCheckBox, "chkActive");
   chkActive->SetCaption("Act");
+  chkActive->SetBounds(3, 3, 44, 17);
   chkActive->SetVisible(false);
   ledThresholdExceeded = newNamedChild<TPanel>(this, this, "ledThresholdExceeded");
   ledThresholdExceeded->SetAlign(alTop);

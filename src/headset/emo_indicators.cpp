@@ -55,6 +55,7 @@ TDynamicEmoStateLineArray TEmoCalculateIndicator::intervalLines(
 }
 
 void TEmoCalculateIndicator::checkSeconds(const char* className) const {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   if (seconds_ < 1)
     throw Exception(std::string("(") + className +
                     ".doScanLoopPostProcessing) The number of seconds in the calculation "
@@ -76,11 +77,13 @@ TEmoAverageValueIndicator::TEmoAverageValueIndicator(int32_t secondsInInterval,
 }
 
 void TEmoAverageValueIndicator::doScanLoopInit() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   accumulator_ = 0;
   average_ = 0;
 }
 
 double TEmoAverageValueIndicator::groupSum(const IPtr<IEmoStateLine>& line) const {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   double sum = 0;
   for (size_t i = 0; i < fields_.size(); ++i) {
     const TEmoStateFieldsEnum field = fields_[i];
@@ -99,6 +102,7 @@ double TEmoAverageValueIndicator::groupSum(const IPtr<IEmoStateLine>& line) cons
 
 void TEmoAverageValueIndicator::doOneInterval(const TDynamicEmoStateLineArray& lines,
                                               int32_t fromIndex, int32_t count) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   double largest = 0;
   for (const auto& line : intervalLines(lines, fromIndex, count))
     largest = std::max(largest, groupSum(line));
@@ -106,6 +110,7 @@ void TEmoAverageValueIndicator::doOneInterval(const TDynamicEmoStateLineArray& l
 }
 
 void TEmoAverageValueIndicator::doScanLoopPostProcessing() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   checkSeconds("TEmoAverageValueIndicator");
   average_ = accumulator_ / double(seconds_);
 }
@@ -113,12 +118,14 @@ void TEmoAverageValueIndicator::doScanLoopPostProcessing() {
 // --- enhanced left/right smirk ---
 
 void TEmoEnhancedLRSmirkIndicator::doScanLoopInit() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   maxExpressivLeft_ = maxExpressivRight_ = maxCognitivLeft_ = maxCognitivRight_ = 0;
   leftSum_ = rightSum_ = magnitude_ = balance_ = 0;
 }
 
 void TEmoEnhancedLRSmirkIndicator::doOneInterval(const TDynamicEmoStateLineArray& lines,
                                                  int32_t fromIndex, int32_t count) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   maxExpressivLeft_ = maxExpressivRight_ = maxCognitivLeft_ = maxCognitivRight_ = 0;
   for (const auto& line : intervalLines(lines, fromIndex, count)) {
     maxExpressivLeft_ = std::max(maxExpressivLeft_, getExpressivLeftSmirk(line));
@@ -131,6 +138,7 @@ void TEmoEnhancedLRSmirkIndicator::doOneInterval(const TDynamicEmoStateLineArray
 }
 
 void TEmoEnhancedLRSmirkIndicator::doScanLoopPostProcessing() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   checkSeconds("TEmoEnhancedLRSmirkIndicator");
   magnitude_ = (leftSum_ + rightSum_) / (2.0 * double(seconds_));
   balance_ = 1.0 - std::fabs(leftSum_ - rightSum_) / double(seconds_);

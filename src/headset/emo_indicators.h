@@ -10,6 +10,7 @@
 
 #include "headset/emo_lines.h"
 #include "headset/emotiv_vocabulary.h"
+#include "plat/thread_checker.h"
 
 using TDynamicEmoStateLineArray = std::vector<IPtr<IEmoStateLine>>;
 
@@ -44,6 +45,8 @@ class TEmoCalculateIndicator {
   void checkSeconds(const char* className) const;
 
   int32_t seconds_;
+  // The thread the header gives this class; its operations check it.
+  plat::ThreadChecker ownerThread_;
 };
 
 class TEmoAverageValueIndicator : public TEmoCalculateIndicator {

@@ -8,12 +8,11 @@
 #include <cstdint>
 #include <string>
 
+#include "foundation/messaging/message_numbers.h"
 #include "foundation/messaging/posted_objects.h"
 #include "headset/emotiv_vocabulary.h"
 #include "rtl/datetime.h"
 #include "rtl/variant.h"
-
-inline constexpr UINT WM_EMO_LINE = 1225;  // 0x4C9, one headset line
 
 struct TEmoStateFields {
   double timeFromStart = 0;

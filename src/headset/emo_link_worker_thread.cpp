@@ -336,13 +336,17 @@ void TEmoLinkWorkerThread::serveOne(int request) {
 }
 
 void TEmoLinkWorkerThread::newUser(const std::string& name) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   // A name that cannot be a profile file is refused here, on the caller's thread, not by the
   // worker when it serves the request (which would end it).
   userProfileFileName(name);
   storeRequest(wtrNewUser, newUserName_, name, "newUser");
 }
 
-void TEmoLinkWorkerThread::calibrateGyro() { setRequest(wtrCalibrateGyro); }
+void TEmoLinkWorkerThread::calibrateGyro() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
+  setRequest(wtrCalibrateGyro);
+}
 
 void TEmoLinkWorkerThread::doActivateCognitivActions(const TDynamicCognitivActionArray& actions,
                                                      int mode, int32_t plusOneAction) {
@@ -357,17 +361,23 @@ void TEmoLinkWorkerThread::doActivateCognitivActions(const TDynamicCognitivActio
   setRequest(wtrActivateCognitivActions);
 }
 
-void TEmoLinkWorkerThread::getCognitivActionDetails() { setRequest(wtrGetCognitivDetails); }
+void TEmoLinkWorkerThread::getCognitivActionDetails() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
+  setRequest(wtrGetCognitivDetails);
+}
 
 void TEmoLinkWorkerThread::startCognitivTraining(int32_t action) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   storeRequest(wtrStartCognitivTraining, trainingAction_, action);
 }
 
 void TEmoLinkWorkerThread::eraseCognitivTraining(int32_t action) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   storeRequest(wtrEraseCognitivTraining, actionToErase_, action);
 }
 
 void TEmoLinkWorkerThread::completeTraining(bool accept) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   storeRequest(wtrCompleteTraining, acceptTraining_, accept);
 }
 
@@ -378,34 +388,41 @@ void TEmoLinkWorkerThread::requestProfileCall(int request, const char* profileMe
 }
 
 void TEmoLinkWorkerThread::updateUserProfile() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   requestProfileCall(wtrUpdateProfile, "updateUserProfile");
 }
 
 void TEmoLinkWorkerThread::loadBlankUserProfile() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   requestProfileCall(wtrLoadBlankUserProfile, "loadBlankUserProfile");
 }
 
 void TEmoLinkWorkerThread::loadUserProfile(const std::string& name) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   storeRequest(wtrLoadUserProfile, profileToLoad_, name, "loadUserProfile");
 }
 
 void TEmoLinkWorkerThread::saveUserProfileAs(const std::string& name) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   userProfileFileName(name);  // refused on the caller's thread, as for newUser
   storeRequest(wtrSaveUserProfileAs, saveAsName_, name, "saveUserProfileAs");
 }
 
 void TEmoLinkWorkerThread::setCognitivActionSensitivities(
     const TCognitivActionSensitivities& sensitivities) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   storeRequest(wtrSetCognitivActionSensitivities, sensitivities_, sensitivities,
                "setCognitivActionSensitivities");
 }
 
 void TEmoLinkWorkerThread::clearEventQueue(int32_t eventTypes) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   storeRequest(wtrClearEventQueue, eventTypesToClear_, eventTypes);
 }
 
 void TEmoLinkWorkerThread::setExpressivThreshold(int32_t algorithm, int32_t threshold,
                                                  bool refresh) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   if (algorithm == EXP_NOT_DETECTED)
     throw Exception(
         "(TEmoLinkWorkerThread.setExpressivThreshold) The algorithm ID can not be "
@@ -425,21 +442,31 @@ std::string TEmoLinkWorkerThread::getCurrentUserProfile() {
   TCriticalSectionGuard guard(lock_);
   return currentUserProfile_;
 }
-bool TEmoLinkWorkerThread::isTrainingInProgress() { return trainingInProgress(); }
-bool TEmoLinkWorkerThread::isEmotivDllLoaded() { return dllLoaded_.load(); }
+bool TEmoLinkWorkerThread::isTrainingInProgress() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
+  return trainingInProgress();
+}
+bool TEmoLinkWorkerThread::isEmotivDllLoaded() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
+  return dllLoaded_.load();
+}
 TCognitivActionBitField TEmoLinkWorkerThread::getTrainedCognitivActions() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   TCriticalSectionGuard guard(lock_);
   return trainedActions_;
 }
 TCognitivActionBitField TEmoLinkWorkerThread::getActiveCognitivActions() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   TCriticalSectionGuard guard(lock_);
   return activeActions_;
 }
 TExpressivThresholdsRec TEmoLinkWorkerThread::getExpressivThresholds() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   TCriticalSectionGuard guard(lock_);
   return thresholds_;
 }
 int32_t TEmoLinkWorkerThread::getExpressivThreshold(int32_t algorithm) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   if (algorithm == EXP_NOT_DETECTED)
     throw Exception(
         "(TEmoLinkWorkerThread.getExpressivThreshold) The algorithm ID can not be "
@@ -448,38 +475,47 @@ int32_t TEmoLinkWorkerThread::getExpressivThreshold(int32_t algorithm) {
   return getExpressivThresholdInRec(thresholds_, algorithm);
 }
 std::string TEmoLinkWorkerThread::getCognitivDetailsProfile() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   TCriticalSectionGuard guard(lock_);
   return detailsProfile_;
 }
 bool TEmoLinkWorkerThread::areCognitivDetailsCurrent() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   TCriticalSectionGuard guard(lock_);
   return !currentUserProfile_.empty() && detailsProfile_ == currentUserProfile_;
 }
 uint16_t TEmoLinkWorkerThread::getRequests() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   TCriticalSectionGuard guard(lock_);
   return requests_;
 }
 std::string TEmoLinkWorkerThread::getHeadshakeDebugTextX() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   TCriticalSectionGuard guard(lock_);
   return detector_ ? detector_->getDebugTextX() : std::string();
 }
 std::string TEmoLinkWorkerThread::getHeadshakeDebugTextY() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   TCriticalSectionGuard guard(lock_);
   return detector_ ? detector_->getDebugTextY() : std::string();
 }
 int32_t TEmoLinkWorkerThread::getHalfWaveAmplitudeMinVal_x() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   TCriticalSectionGuard guard(lock_);
   return detector_->getHalfWaveAmplitudeMinVal_x();
 }
 int32_t TEmoLinkWorkerThread::getHalfWaveAmplitudeMinVal_y() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   TCriticalSectionGuard guard(lock_);
   return detector_->getHalfWaveAmplitudeMinVal_y();
 }
 void TEmoLinkWorkerThread::setHalfWaveAmplitudeMinVal_x(int32_t value) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   TCriticalSectionGuard guard(lock_);
   detector_->setHalfWaveAmplitudeMinVal_x(value);
 }
 void TEmoLinkWorkerThread::setHalfWaveAmplitudeMinVal_y(int32_t value) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   TCriticalSectionGuard guard(lock_);
   detector_->setHalfWaveAmplitudeMinVal_y(value);
 }

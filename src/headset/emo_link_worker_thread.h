@@ -20,6 +20,7 @@
 #include "headset/emotiv_vocabulary.h"
 #include "plat/critical_section.h"
 #include "plat/thread.h"
+#include "plat/thread_checker.h"
 #include "plat/ticks.h"
 
 class TSubscriberForms;
@@ -209,4 +210,6 @@ class TEmoLinkWorkerThread : public TThread {
   bool firstEmoState_ = true;
   bool firstPass_ = true;
   bool workFinished_ = false;
+  // The thread the header gives this class; its operations check it.
+  plat::ThreadChecker ownerThread_;
 };

@@ -63,6 +63,7 @@ std::unique_ptr<TDurationMovAvgPair> TDurationMovAvgPair::createForEmotion(int e
 }
 
 TDurationMovAvgPairSnapshot TDurationMovAvgPair::snapshot() const {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   TDurationMovAvgPairSnapshot s;
   s.id = name();
   s.lastTimestamp = lastTimestamp();
@@ -76,17 +77,20 @@ TDurationMovAvgPairSnapshot TDurationMovAvgPair::snapshot() const {
 // --- TEmoTransformCognitiv_hsfa ---
 
 std::array<int, EMO_TRANSFORM_EMOTION_COUNT> TEmoTransformCognitiv_hsfa::getFieldIDs(int base) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   for (int i = 0; i < EMO_TRANSFORM_EMOTION_COUNT; ++i) ids_[size_t(i)] = base + 1 + i;
   return ids_;
 }
 
 int TEmoTransformCognitiv_hsfa::getEmotionIDToArrayNdx(int emotion) const {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   if (emotion < 0 || emotion >= EMO_TRANSFORM_EMOTION_COUNT)
     throw Exception("(TEmoTransformCognitiv_hsfa.getEmotionIDToArrayNdx) Invalid emotion ID.");
   return ids_[size_t(emotion)];
 }
 
 int TEmoTransformCognitiv_hsfa::getArrayNdxToEmotionID(int id) const {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   const auto found = std::find(ids_.begin(), ids_.end(), id);
   if (found == ids_.end())
     throw Exception(
@@ -96,6 +100,7 @@ int TEmoTransformCognitiv_hsfa::getArrayNdxToEmotionID(int id) const {
 
 bool TEmoTransformCognitiv_hsfa::submitNewEmoStateLine(const IPtr<IEmoStateLine>& line, int id,
                                                        double& value) const {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   if (!line)
     throw Exception(
         "(TEmoTransformCognitiv_hsfa.submitNewEmoStateLine) The Emotiv state object is "
@@ -149,6 +154,7 @@ TEmoTransformData::TEmoTransformData(const std::vector<int>& wantedFields,
 }
 
 void TEmoTransformData::addEmoStateFieldsID(int kind, int id) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   if (kind != EMO_PAIR_KIND_FIELD && kind != EMO_PAIR_KIND_EMOTION)
     throw Exception("(TEmoTransformData.doAddEmoStateFieldsID) Invalid input field type.");
   for (const auto& pair : pairs_)
@@ -162,6 +168,7 @@ void TEmoTransformData::addEmoStateFieldsID(int kind, int id) {
 }
 
 void TEmoTransformData::submitNewValue(const IPtr<IEmoStateLine>& line) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   if (!line)
     throw Exception("(TEmoTransformData.submitNewValue) The Emotiv state object is unassigned.");
   const TDateTime timestamp = line->getTimeStamp();
@@ -179,12 +186,14 @@ void TEmoTransformData::submitNewValue(const IPtr<IEmoStateLine>& line) {
 }
 
 void TEmoTransformData::getOneSnapshot(int index, TDurationMovAvgPairSnapshot& snapshot) const {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   if (index < 0 || index >= count())
     throw Exception("(TEmoTransformData.getOneSnapshot) Invalid array index");
   snapshot = pairs_[size_t(index)]->snapshot();
 }
 
 void TEmoTransformData::getAryMinMax(std::vector<TEmoFieldMinMax>& ranges) const {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   if (pairs_.empty())
     throw Exception("(TEmoTransformData.getAryMinMax) The desired fields array is empty.");
   ranges.clear();

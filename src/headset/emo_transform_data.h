@@ -14,6 +14,7 @@
 
 #include "headset/dur_mov_avg_pairs.h"
 #include "headset/emo_lines.h"
+#include "plat/thread_checker.h"
 
 // Pair kinds.
 inline constexpr int EMO_PAIR_KIND_FIELD = 1;
@@ -58,6 +59,8 @@ class TDurationMovAvgPair {
   int emotionID_;
   int position_;
   TDurMovAvgPairHolder averages_;  // named after the pair
+  // The thread the header gives this class; its operations check it.
+  plat::ThreadChecker ownerThread_;
 };
 using TDynamicDurationMovAvgPairArray = std::vector<std::unique_ptr<TDurationMovAvgPair>>;
 
@@ -75,6 +78,8 @@ class TEmoTransformCognitiv_hsfa {
 
  private:
   std::array<int, EMO_TRANSFORM_EMOTION_COUNT> ids_{0, 1, 2, 3, 4, 5, 6, 7};
+  // The thread the header gives this class; its operations check it.
+  plat::ThreadChecker ownerThread_;
 };
 
 class TEmoTransformData {
@@ -100,4 +105,6 @@ class TEmoTransformData {
   int32_t shortMs_;
   int32_t longMs_;
   TEmoTransformCognitiv_hsfa* cognitiv_;  // not owned
+  // The thread the header gives this class; its operations check it.
+  plat::ThreadChecker ownerThread_;
 };

@@ -10,13 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "foundation/messaging/message_numbers.h"
 #include "foundation/messaging/posted_objects.h"
 #include "plat/types.h"
 #include "rtl/datetime.h"
 
 class TDurationBasedMovAvg;
-
-inline constexpr UINT WM_EMO_GYRO_ZONE_ENTERED = 1226;  // 0x4CA, one zone change
 
 // Zone types (their texts come from zoneTypeToStringEnum).
 inline constexpr uint8_t GYRO_ZONE_NONE = 0;

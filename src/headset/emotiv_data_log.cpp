@@ -41,9 +41,13 @@ TEmotivDataLog::TEmotivDataLog(const std::string& componentName)
 
 TEmotivDataLog::~TEmotivDataLog() = default;
 
-std::string TEmotivDataLog::fileName() const { return impl_->path; }
+std::string TEmotivDataLog::fileName() const {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
+  return impl_->path;
+}
 
 void TEmotivDataLog::addLogData(const std::string& text) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   Impl& d = *impl_;
   if (!d.opened) {
     d.opened = true;

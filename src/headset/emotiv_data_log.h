@@ -1,4 +1,5 @@
 #pragma once
+#include "plat/thread_checker.h"
 // The headset's switchable data logs: a component's data log is written only when the program's
 // ini file switches it on (section "EMOTIV_DATA_LOGS", key = the class name, a boolean, off by
 // default), into one file per component name under the settings folder's "log" folder,
@@ -34,4 +35,6 @@ class TEmotivDataLog {
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
+  // The thread the header gives this class; its operations check it.
+  plat::ThreadChecker ownerThread_;
 };

@@ -6,6 +6,7 @@
 #include "foundation/text/numbers_dates.h"
 #include "headset/emotiv_vocabulary.h"
 #include "headset/vsi_emo_expressiv_component.h"
+#include "rtl/auto_reset.h"
 #include "rtl/exception.h"
 #include "vcl/named_child.h"
 #include "vcl/timer.h"
@@ -19,17 +20,6 @@ std::vector<TframeEmoGyroLeftRightTurn*>& frameList() {
 
 // Set while code moves the controls of the frames, so that their change events do not answer.
 bool gSyncingControls = false;
-
-class TSyncGuard {
- public:
-  TSyncGuard() : was_(gSyncingControls) { gSyncingControls = true; }
-  ~TSyncGuard() { gSyncingControls = was_; }
-  TSyncGuard(const TSyncGuard&) = delete;
-  TSyncGuard& operator=(const TSyncGuard&) = delete;
-
- private:
-  bool was_;
-};
 
 const char* const kUpdateUI = "(TframeEmoGyroLeftRightTurn.updateUI) ";
 
@@ -142,6 +132,8 @@ void TframeEmoGyroLeftRightTurn::makeComponents() {
   chkActive->SetCaption("Act");
   chkActive->SetVisible(false);
 
+  layOutDisplay();
+
   events = new TFrameEmoGyroLeftRightTurn_events(this);
   events->SetName("FrameEmoGyroLeftRightTurn_events1");
   events->OnGyroTurnDirChanged = [](TObject*, int32_t) {};
@@ -156,6 +148,33 @@ void TframeEmoGyroLeftRightTurn::makeComponents() {
   segVirtualCursorX->OnClick = [this](TObject* s) { segVirtualCursorXClick(s); };
 }
 
+void TframeEmoGyroLeftRightTurn::layOutDisplay() {
+  // The five direction buttons as a cross, the head's cursor and the Ignore U/D LED below them,
+  // the two sensitivity knobs side by side, the turn ratio with its label, the check boxes.
+  constexpr int w = 75, h = 25, gap = 4, left = 8;
+  const int mid = left + w + gap;
+  cmdCameraUp->SetBounds(mid, 4, w, h);
+  cmdArrowLeft->SetBounds(left, 4 + h + gap, w, h);
+  cmdForwardButton->SetBounds(mid, 4 + h + gap, w, h);
+  cmdArrowRight->SetBounds(mid + w + gap, 4 + h + gap, w, h);
+  cmdCameraDown->SetBounds(mid, 4 + 2 * (h + gap), w, h);
+  const int cursorTop = 4 + 3 * (h + gap) + 4;
+  segVirtualCursorX->SetBounds(left, cursorTop, 150, 21);
+  ledIgnoreUpDown->SetBounds(left + 150 + 8, cursorTop + 4, 13, 13);
+  lblIgnoreUpDown->SetBounds(left + 150 + 8 + 13 + 4, cursorTop + 4, 80, 13);
+  const int knobs = cursorTop + 21 + 6;
+  knobGyroXSensitivity->SetBounds(left, knobs, 138, 30);
+  knobGyroYSensitivity->SetBounds(left + 138 + 8, knobs, 138, 30);
+  lblGyroYSensitivity->SetBounds(left + 138 + 8, knobs + 30, 138, 13);
+  const int ratio = knobs + 30 + 13 + 4;
+  lblHeadMovementRatio->SetBounds(left, ratio, 284, 13);
+  trkbarHeadMovementRatio->SetBounds(left, ratio + 13, 284, 30);
+  const int checks = ratio + 13 + 30 + 4;
+  chkBreakpoint->SetBounds(left, checks, 96, 17);
+  chkSpeedBoost->SetBounds(left + 96 + 8, checks, 110, 17);
+  chkActive->SetBounds(left + 96 + 8 + 110 + 8, checks, 54, 17);
+}
+
 void TframeEmoGyroLeftRightTurn::WMInitialize(TMessage&) {
   TEmoGyroTurnsEventHost* host = createEmoGyroTurnsEventHost();
   host->addView(this);
@@ -166,7 +185,7 @@ void TframeEmoGyroLeftRightTurn::WMInitialize(TMessage&) {
 }
 
 void TframeEmoGyroLeftRightTurn::showSettings(const TEmoGyroTurnSettings& settings) {
-  TSyncGuard guard;
+  TAutoReset<bool> guard(gSyncingControls, true);
   knobGyroXSensitivity->SetPosition(settings.sensitivityX);
   knobGyroYSensitivity->SetPosition(settings.sensitivityY);
   trkbarHeadMovementRatio->SetPosition(settings.headMovementToTurnRatio);
@@ -280,7 +299,7 @@ void TframeEmoGyroLeftRightTurn::fireGyroNudgeTurnEnd(int32_t direction) {
 }
 
 void TframeEmoGyroLeftRightTurn::clearBreakpointCheck() {
-  TSyncGuard guard;
+  TAutoReset<bool> guard(gSyncingControls, true);
   chkBreakpoint->SetChecked(false);
 }
 
@@ -294,7 +313,7 @@ void TframeEmoGyroLeftRightTurn::settingControlChange(
   if (!(host->*store)(control->Position())) {
     // Refused (an X sensitivity of 0 would leave the cursor without a range): the control goes
     // back.
-    TSyncGuard guard;
+    TAutoReset<bool> guard(gSyncingControls, true);
     control->SetPosition(host->settings().*field);
     return;
   }

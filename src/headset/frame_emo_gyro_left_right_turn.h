@@ -116,6 +116,8 @@ class TframeEmoGyroLeftRightTurn : public TFrame,
 
  private:
   void makeComponents();
+  // Where the Display tab's controls sit, so that none covers another.
+  void layOutDisplay();
   void showSettings(const TEmoGyroTurnSettings& settings);
   void paintButtonsWhite();
   TColorButton* buttonOfDirection(int32_t direction) const;

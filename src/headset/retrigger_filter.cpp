@@ -17,6 +17,7 @@ TRetriggerFilter::TRetriggerFilter(const TGUID& ownerID, int32_t minimumWaitMs)
 }
 
 bool TRetriggerFilter::eventOn(TDateTime timestamp) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   lastOn_ = orNow(timestamp);
   bool fire = false;
   if (firstOn_) {
@@ -35,6 +36,7 @@ bool TRetriggerFilter::eventOn(TDateTime timestamp) {
 }
 
 bool TRetriggerFilter::eventOff(TDateTime timestamp) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   lastOff_ = orNow(timestamp);
   const bool pending = lastOn_ > 0;
   firstOff_ = false;
@@ -45,12 +47,14 @@ bool TRetriggerFilter::eventOff(TDateTime timestamp) {
 }
 
 void TRetriggerFilterCollection::add(const TGUID& ownerID, int32_t minimumWaitMs) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   if (find(ownerID))
     throw Exception("(TRetriggerFilterCollection.add) Duplicate objects are not allowed.");
   filters_.push_back(std::make_unique<TRetriggerFilter>(ownerID, minimumWaitMs));
 }
 
 TRetriggerFilter* TRetriggerFilterCollection::find(const TGUID& ownerID) const {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   for (const auto& filter : filters_)
     if (filter->ownerID() == ownerID) return filter.get();
   return nullptr;
@@ -58,6 +62,7 @@ TRetriggerFilter* TRetriggerFilterCollection::find(const TGUID& ownerID) const {
 
 TRetriggerFilter& TRetriggerFilterCollection::findOrDie(const TGUID& ownerID,
                                                        const char* method) const {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   TRetriggerFilter* filter = find(ownerID);
   if (!filter)
     throw Exception(std::string("(TRetriggerFilterCollection.") + method +
@@ -66,9 +71,11 @@ TRetriggerFilter& TRetriggerFilterCollection::findOrDie(const TGUID& ownerID,
 }
 
 bool TRetriggerFilterCollection::eventOn(const TGUID& ownerID, TDateTime timestamp) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   return findOrDie(ownerID, "eventOn").eventOn(timestamp);
 }
 
 bool TRetriggerFilterCollection::eventOff(const TGUID& ownerID, TDateTime timestamp) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   return findOrDie(ownerID, "eventOff").eventOff(timestamp);
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "plat/clock.h"
+#include "plat/thread_checker.h"
 #include "rtl/datetime.h"
 #include "rtl/guid.h"
 
@@ -29,12 +30,14 @@ class TRetriggerFilter {
 
  private:
   TGUID ownerID_;
-  bool firstOn_ = true;
-  bool firstOff_ = true;
-  TDateTime lastOn_ = 0;
-  TDateTime lastOff_ = 0;
-  plat::Ticks lastFired_ = 0;  // 0: never fired
+  bool firstOn_ HUB_GUARDED_BY_CONTEXT(ownerThread_) = true;
+  bool firstOff_ HUB_GUARDED_BY_CONTEXT(ownerThread_) = true;
+  TDateTime lastOn_ HUB_GUARDED_BY_CONTEXT(ownerThread_) = 0;
+  TDateTime lastOff_ HUB_GUARDED_BY_CONTEXT(ownerThread_) = 0;
+  plat::Ticks lastFired_ HUB_GUARDED_BY_CONTEXT(ownerThread_) = 0;  // 0: never fired
   int32_t minimumWaitMs_;
+  // The thread the header gives this class; its operations check it.
+  plat::ThreadChecker ownerThread_;
 };
 
 class TRetriggerFilterCollection {
@@ -52,4 +55,6 @@ class TRetriggerFilterCollection {
   TRetriggerFilter& findOrDie(const TGUID& ownerID, const char* method) const;
 
   std::vector<std::unique_ptr<TRetriggerFilter>> filters_;
+  // The thread the header gives this class; its operations check it.
+  plat::ThreadChecker ownerThread_;
 };

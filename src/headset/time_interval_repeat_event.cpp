@@ -41,6 +41,7 @@ TEmotivTimeIntervalRepeatEvent::TEmotivTimeIntervalRepeatEvent(int32_t repeatCou
 TEmotivTimeIntervalRepeatEvent::~TEmotivTimeIntervalRepeatEvent() = default;
 
 void TEmotivTimeIntervalRepeatEvent::logLine(const std::string& text, const char* separator) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   if (!dataLogLookedUp_) {
     // Here, not in the constructor, so that the class name is the most derived one.
     dataLogLookedUp_ = true;
@@ -51,10 +52,12 @@ void TEmotivTimeIntervalRepeatEvent::logLine(const std::string& text, const char
 }
 
 void TEmotivTimeIntervalRepeatEvent::reset() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   for (auto& slot : slots_) slot.reset();
 }
 
 bool TEmotivTimeIntervalRepeatEvent::isTimeIntervalRepeatEvent() const {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   const int64_t span =
       signedDiffMilliseconds(slots_.front()->getCreationTime(), slots_.back()->getCreationTime());
   if (span < 0)
@@ -65,6 +68,7 @@ bool TEmotivTimeIntervalRepeatEvent::isTimeIntervalRepeatEvent() const {
 }
 
 bool TEmotivTimeIntervalRepeatEvent::submitNewEmoLine(const IPtr<IPostMessageUserData>& line) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   if (!line)
     throw Exception(
         "(TEmotivTimeIntervalRepeatEvent.submitNewEmoLine) The new interface line object "

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "foundation/messaging/posted_objects.h"
+#include "plat/thread_checker.h"
 #include "rtl/object.h"
 
 class TEmotivDataLog;
@@ -61,6 +62,10 @@ class TEmotivTimeIntervalRepeatEvent : public TObject {
   std::string dataLogName_;
   bool dataLogLookedUp_ = false;
   std::shared_ptr<TEmotivDataLog> dataLog_;
+
+ protected:
+  // The thread the header gives this class; its operations check it.
+  plat::ThreadChecker ownerThread_;
 };
 
 class TEmotivTripleBlinkDetector : public TEmotivTimeIntervalRepeatEvent {

@@ -19,6 +19,7 @@ TVirtualCursor::TVirtualCursor(double constantK, double centerValue, double head
 }
 
 double TVirtualCursor::calcCursorDeltaPercent(double gyroDelta, TDateTime timestamp) const {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   if (constantK_ <= 0.0001)
     throw Exception("(calcCursorDeltaPercent) The scale constant K is unreasonably small: " +
                     FloatToStr(constantK_));
@@ -31,6 +32,7 @@ double TVirtualCursor::calcCursorDeltaPercent(double gyroDelta, TDateTime timest
 }
 
 void TVirtualCursor::update(double gyroDelta, TDateTime timestamp, bool& headSnap) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   headSnap = false;
   if (lastTimestamp_ != 0) {
     if (headSnapThreshold_ > DEFAULT_HEADSNAP_MAGNITUDE &&
@@ -45,10 +47,12 @@ void TVirtualCursor::update(double gyroDelta, TDateTime timestamp, bool& headSna
 }
 
 int32_t TVirtualCursor::getPixelCoordinate(int32_t low, int32_t range) const {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   return int32_t(std::nearbyint(((position_ + 1) / 2) * range + low));
 }
 
 void TVirtualCursor::setVirtualCursorToCoordinate(int32_t low, int32_t range, int32_t pixel) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   if (pixel < low)
     throw Exception(
         "(TVirtualCursor.setVirtualCursorToCoordinate) The pixel coordinate is below the range "
@@ -60,11 +64,13 @@ void TVirtualCursor::setVirtualCursorToCoordinate(int32_t low, int32_t range, in
 }
 
 void TVirtualCursor::reset() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   position_ = 0;
   lastTimestamp_ = 0;
 }
 
 void TEmotivCursorAxisX::updateCursor(const IPtr<IEmoGyroLine>& line, bool& headSnap) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   if (!line)
     throw Exception("(TEmotivCursorAxisX.updateCursor) The Emotiv state object is unassigned.");
   TEmoGyroFields fields;

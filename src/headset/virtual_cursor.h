@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "headset/emo_lines.h"
+#include "plat/thread_checker.h"
 #include "rtl/datetime.h"
 
 // The head-snap threshold that switches head-snap detection off.
@@ -49,6 +50,10 @@ class TVirtualCursor {
   double headSnapThreshold_;
   double compressionLogBase_ = 0;
   TDateTime lastTimestamp_ = 0;
+
+ protected:
+  // The thread the header gives this class; its operations check it.
+  plat::ThreadChecker ownerThread_;
 };
 
 class TEmotivCursorAxisX : public TVirtualCursor {

@@ -10,22 +10,27 @@
 // owner before first use). Any thread may ask calledOnValidThread().
 // Never: a checker costs a thread-id read and a compare; it takes no lock and never allocates.
 // The checks are compiled in every build of this project (HUB_THREAD_CHECKS, on by default).
+// A field only the owner thread touches is marked HUB_GUARDED_BY_CONTEXT(checker_)
+// (plat/thread_annotations.h): clang's analysis then refuses a use before the check.
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 
 #include "plat/messages.h"
+#include "plat/thread_annotations.h"
 
 namespace plat {
 
-class ThreadChecker {
+class HUB_CAPABILITY("thread") ThreadChecker {
  public:
   // Bound to the calling thread.
   ThreadChecker() : tid_(GetCurrentThreadId()) {}
   // Bound to a given thread (MainThreadID() for GUI-thread objects).
   explicit ThreadChecker(DWORD tid) : tid_(tid) {}
-  ThreadChecker(const ThreadChecker&) = delete;
-  ThreadChecker& operator=(const ThreadChecker&) = delete;
+  // A copy (of a plain value that holds a checker) belongs to the thread that makes it; an
+  // assignment keeps the checker's own thread.
+  ThreadChecker(const ThreadChecker&) : tid_(GetCurrentThreadId()) {}
+  ThreadChecker& operator=(const ThreadChecker&) { return *this; }
 
   // True on the bound thread; a detached checker binds to the thread that asks first.
   bool calledOnValidThread() const {
@@ -57,6 +62,22 @@ namespace detail {
   std::fflush(stderr);
   std::abort();
 }
+// What HUB_CHECK_CALLED_ON_VALID_THREAD leaves in its scope: to the analysis, the checked thread
+// holds the checker until the scope ends.
+class HUB_SCOPED_CAPABILITY ScopedThreadCheck {
+ public:
+  ScopedThreadCheck(const ThreadChecker& checker, const char* file, int line, const char* what)
+      HUB_ACQUIRE(checker) {
+#if !defined(NDEBUG) || defined(HUB_THREAD_CHECKS)
+    if (!checker.calledOnValidThread()) failThreadCheck(file, line, what, checker.boundThread());
+#else
+    (void)checker, (void)file, (void)line, (void)what;
+#endif
+  }
+  ~ScopedThreadCheck() HUB_RELEASE() {}
+  ScopedThreadCheck(const ScopedThreadCheck&) = delete;
+  ScopedThreadCheck& operator=(const ScopedThreadCheck&) = delete;
+};
 }  // namespace detail
 
 // Ends the program with a message naming `what` when it runs off the GUI thread.
@@ -75,17 +96,13 @@ inline void checkGuiThread(const char* what) {
 
 }  // namespace plat
 
-#if !defined(NDEBUG) || defined(HUB_THREAD_CHECKS)
-#define HUB_CHECK_CALLED_ON_VALID_THREAD(checker)                                             \
-  do {                                                                                        \
-    if (!(checker).calledOnValidThread())                                                     \
-      ::plat::detail::failThreadCheck(__FILE__, __LINE__, __func__, (checker).boundThread()); \
-  } while (0)
-#else
-#define HUB_CHECK_CALLED_ON_VALID_THREAD(checker) \
-  do {                                            \
-  } while (0)
-#endif
+// A statement at the head of an owner-thread operation; it stays in force to the end of the
+// enclosing block (which is what the analysis sees).
+#define HUB_THREAD_CHECK_CONCAT_(a, b) a##b
+#define HUB_THREAD_CHECK_NAME_(line) HUB_THREAD_CHECK_CONCAT_(hubThreadCheck_, line)
+#define HUB_CHECK_CALLED_ON_VALID_THREAD(checker)            \
+  const ::plat::detail::ScopedThreadCheck HUB_THREAD_CHECK_NAME_(__LINE__)( \
+      (checker), __FILE__, __LINE__, __func__)
 
 // An invariant that must hold; checked in every build.
 #define HUB_VERIFY(condition)                                                     \

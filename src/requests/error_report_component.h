@@ -7,14 +7,13 @@
 #include <functional>
 #include <string>
 
+#include "foundation/messaging/message_numbers.h"
 #include "plat/messages.h"
 #include "plat/types.h"
 #include "requests/unhandled_exception.h"
 #include "rtl/interfaces.h"
 #include "vcl/component.h"
 #include "vcl/controls.h"
-
-inline constexpr UINT WM_UNHANDLED_EXCEPTION = 1040;  // 0x410, a TUnhandledExcepion
 
 using TUnhandledExceptionEvent =
     std::function<void(TObject* Sender, const IPtr<IUnhandledException>& unhandledException)>;

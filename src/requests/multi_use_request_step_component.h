@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 
+#include "foundation/messaging/message_numbers.h"
 #include "foundation/messaging/window_messages.h"
 #include "plat/messages.h"
 #include "plat/types.h"
@@ -19,9 +20,6 @@
 #include "requests/request_step_interfaces.h"
 #include "rtl/interfaces.h"
 #include "vcl/controls.h"
-
-// A simulated procedure call: a procedural-call parameter record (wParam 3).
-inline constexpr UINT WM_SIMULATE_PROCEDURE_CALL = 1215;  // 0x4BF
 
 // The execution types of a parameter record.
 inline constexpr uint8_t PROCSIM_EXECUTION_TYPE_NONE = 0;

@@ -64,6 +64,8 @@ void TframeRequestResultManager::tearDown() {
 }
 
 void TframeRequestResultManager::buildComponents() {
+  // The manager's logs fill what holds the frame (a tab of its own wherever it is placed).
+  SetAlign(alClient);
   grpMain = new TGroupBox(this);
   grpMain->SetName("grpMain");
   grpMain->SetParent(this);
@@ -110,6 +112,10 @@ void TframeRequestResultManager::buildComponents() {
   cmdClearCurrentLog->SetName("cmdClearCurrentLog");
   cmdClearCurrentLog->SetParent(pnlButtons);
   cmdClearCurrentLog->SetCaption("Clear Log");
+  // The buttons side by side on their panel, below the logs.
+  pnlButtons->SetHeight(33);
+  cmdCopyToClipboard->SetBounds(8, 4, 120, 25);
+  cmdClearCurrentLog->SetBounds(136, 4, 90, 25);
   cmdClearCurrentLog->OnClick = EventOf(this, &TframeRequestResultManager::cmdClearCurrentLogClick);
 
   WinHandleStable1 = new TWinHandleStable(this);
@@ -173,7 +179,7 @@ void TframeRequestResultManager::WinHandleStable1WndProc(TMessage& message) {
   switch (message.Msg) {
     case WM_FRAMESTARTUP: break;  // nothing to start
     case WM_RRM_FOCUS_LOG_LINE: handler = &TframeRequestResultManager::WMFocusLogLine; break;
-    case WM_RRM_SKYPE_EVENT: handler = &TframeRequestResultManager::WMSkypeEvent; break;
+    case WM_SKYPE_EVENT: handler = &TframeRequestResultManager::WMSkypeEvent; break;
     case WM_NEW_PIPE_MESSAGE:
       handler = &TframeRequestResultManager::WMSocketDataMessageReceived;
       break;
@@ -340,7 +346,7 @@ void TframeRequestResultManager::connectToSkypeApplication(const std::string& pa
 
 void TframeRequestResultManager::WMSkypeEvent(TMessage& message) {
   const IPtr<ISkypeEvent> event = takePostedInterface<ISkypeEvent>(
-      message, WM_RRM_SKYPE_EVENT,
+      message, WM_SKYPE_EVENT,
       "(TframeRequestResultManager.WMSkypeEvent) Interface reference passed to us does not "
       "support ISkypeEvent.");
   IPtr<ISkypeData> data = event->getSkypeData();

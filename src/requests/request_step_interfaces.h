@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/messaging/message_numbers.h"
 #include "foundation/messaging/posted_objects.h"
 #include "foundation/records/error_objects.h"
 #include "foundation/records/identity_records.h"
@@ -23,13 +24,6 @@ class IRequestChainlet;
 class ISkypeEvent;
 class IRQS2_MultiUseRequestStep;
 class IRQS2_ThreadSafeRequestStep;
-
-// Message numbers of the request result manager's window.
-inline constexpr UINT WM_RRM_FOCUS_LOG_LINE = 1042;
-inline constexpr UINT WM_RRM_SKYPE_EVENT = 1182;
-inline constexpr UINT WM_RRM_NOTIFY_MYSELF_OF_FAILURE = 1202;
-inline constexpr UINT WM_RRM_INTERNAL_RESULT_OR_ERROR = 1203;
-inline constexpr UINT WM_RRM_REQUEST_STEP_IS_FINISHED = 1204;
 
 // A step created with this many time-out seconds never times out; it only ticks.
 inline constexpr int32_t NO_TIME_OUT = 0;

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/messaging/message_numbers.h"
 #include "plat/types.h"
 #include "requests/procedural_call_parms.h"
 #include "requests/request_step.h"
@@ -25,8 +26,6 @@
 #include "requests/state_machine_for_request_step.h"
 #include "requests/state_machine_step_result.h"
 
-inline constexpr UINT WM_STATE_MACHINE_STEP_EXECUTION = 1211;  // 0x4BB, an IStateMachineBookmark
-inline constexpr UINT WM_STATE_MACHINE_COMPLETED = 1212;       // 0x4BC, the run's completion
 // The request type under which a machine creates its run's request step.
 inline constexpr const char* STATE_MACHINE_COMPONENT = "STATE_MACHINE_COMPONENT";
 

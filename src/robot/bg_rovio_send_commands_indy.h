@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "foundation/messaging/message_numbers.h"
 #include "foundation/records/associative_array.h"
 #include "foundation/records/error_objects.h"
 #include "robot/rovio_sender_records.h"
@@ -24,8 +25,6 @@
 
 class TClientThread_roviosendcmd_;
 
-// A send has completed: wParam 3, lParam a posted IRovioCommandIsFinished.
-inline constexpr UINT WM_ROVIO_COMMAND_FINISHED = 1208;  // 0x4B8
 // How long the sender waits for the robot's reply (the frame's job time-out).
 inline constexpr int32_t ROVIO_SEND_READ_TIME_OUT_SECONDS = 15;
 

@@ -1,12 +1,11 @@
 #include "robot/bg_rovio_socket_components.h"
 
+#include "foundation/text/vocabulary.h"
 #include "plat/messages.h"
 #include "robot/easy_reply_delivery.h"
 #include "rtl/sysutils.h"
 
 namespace {
-
-const std::string kLineEnd = "\r\n";
 
 const TBgRovioMemberTexts kSendCommandsTexts = {
     "TBgRovioSendCommands", "Socket error occurred for background commands for Rovio component: ",
@@ -52,16 +51,16 @@ TBgRovioSocketErrorDetail::TBgRovioSocketErrorDetail(const std::string& name,
       socketEventName_(socketEventName) {}
 
 std::string TBgRovioSocketErrorDetail::getText() const {
-  return "Details:" + kLineEnd + "Component name: " + componentName_ + kLineEnd +
-         "Socket error code: " + IntToStr(socketErrorCode_) + kLineEnd +
-         "Socket error message: " + socketErrorMessage_ + kLineEnd +
+  return std::string("Details:") + CRLF + "Component name: " + componentName_ + CRLF +
+         "Socket error code: " + IntToStr(socketErrorCode_) + CRLF +
+         "Socket error message: " + socketErrorMessage_ + CRLF +
          "Socket event name: " + socketEventName_;
 }
 
 EBgRovioSocketComponent::EBgRovioSocketComponent(const Exception& E,
                                                  TBgRovioSocketErrorDetail* detail)
     : EComponentWithErrorObject(detail->getComponentName(),
-                                E.Message + kLineEnd + detail->getText()) {
+                                E.Message + CRLF + detail->getText()) {
   ErrorObject = connectionErrorObject(E, Message, detail);
 }
 
@@ -120,7 +119,7 @@ void TBgRovioSocketComponent::raiseSocketError(const std::string& eventName, Exc
   bool bRaiseException = true;
   if (OnBgException) OnBgException(this, !IsMainThread(), E, bRaiseException);
   if (!bRaiseException) return;
-  const std::string name = texts.socketErrorText + Name() + kLineEnd + kLineEnd +
+  const std::string name = texts.socketErrorText + Name() + CRLF + CRLF +
                            "Exception class name and error message: " + E->ClassName() + ": " +
                            E->Message;
   raiseMemberException(*E, newErrorDetail(name, eventName));

@@ -21,6 +21,7 @@
 #include <mutex>
 #include <string>
 
+#include "foundation/messaging/message_numbers.h"
 #include "plat/blocking_socket.h"
 #include "plat/thread.h"
 #include "plat/types.h"
@@ -30,8 +31,6 @@
 
 class TBgRovioSendCommands_indy;
 
-// A command for the thread: wParam 3, lParam a posted IRovioSendCommandsTodo_indy.
-inline constexpr UINT WM_ROVIO_SEND_COMMAND = 1163;  // 0x48B
 // How often a command is sent again after its connection dropped, before it fails.
 inline constexpr int32_t ROVIO_SEND_MAX_RETRIES = 5;
 // The pause before the first retry; it doubles with each retry up to the longest.

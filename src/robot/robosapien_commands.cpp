@@ -6,6 +6,7 @@
 #include "foundation/settings/app_settings.h"
 #include "foundation/settings/files_folders.h"
 #include "foundation/text/text_filters.h"
+#include "foundation/text/vocabulary.h"
 #include "plat/files.h"
 #include "plat/paths.h"
 #include "robot/robot_codes_file.h"
@@ -18,7 +19,6 @@
 
 namespace {
 
-constexpr const char* CRLF = "\r\n";
 constexpr const char* kValidate =
     "(TRobosapienCommands.validateCommandDetails) Invalid command line, ";
 

@@ -1,13 +1,12 @@
 #include "robot/robot_codes_file.h"
 
 #include "foundation/text/text_filters.h"
+#include "foundation/text/vocabulary.h"
 #include "rtl/exception.h"
 #include "rtl/strings.h"
 #include "rtl/sysutils.h"
 
 namespace {
-
-constexpr const char* CRLF = "\r\n";
 
 // Numbers of the codes file are decimal only ("$10" and "0x10" are refused).
 int32_t decimalField(const std::string& text) {

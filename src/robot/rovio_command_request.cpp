@@ -3,6 +3,7 @@
 #include "foundation/text/encodings.h"
 #include "foundation/text/regexpr_holder.h"
 #include "foundation/text/text_filters.h"
+#include "foundation/text/vocabulary.h"
 #include "rtl/exception.h"
 #include "rtl/sysutils.h"
 
@@ -49,19 +50,18 @@ TRovioCommandUrl parseRovioCommandUrl(const std::string& url) {
 std::string buildRovioCommandRequest(const TRovioCommandUrl& url, const std::string& userName,
                                      const std::string& password,
                                      const std::string& commandString) {
-  static const std::string kLineEnd = "\r\n";
   std::string request;
-  request += "POST /" + url.cgiPath + " HTTP/1.0" + kLineEnd;
-  request += "Accept: text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8" + kLineEnd;
-  request += "Connection: keep-alive" + kLineEnd;
-  request += "Keep-Alive: timeout=30, max=3 header" + kLineEnd;
-  request += "Content-Type: application/xml; charset=UTF-8" + kLineEnd;
-  request += "User-Agent: Kinetrove" + kLineEnd;
-  request += "Host: " + url.host + kLineEnd;
-  request += "Cache-Control: no-cache" + kLineEnd;
-  request += buildBasicAuthHeader(userName, password) + kLineEnd;
-  request += "Content-Length: " + IntToStr(int64_t(commandString.size())) + kLineEnd;
-  request += kLineEnd;
+  request += "POST /" + url.cgiPath + " HTTP/1.0" + CRLF;
+  request += std::string("Accept: text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8") + CRLF;
+  request += std::string("Connection: keep-alive") + CRLF;
+  request += std::string("Keep-Alive: timeout=30, max=3 header") + CRLF;
+  request += std::string("Content-Type: application/xml; charset=UTF-8") + CRLF;
+  request += std::string("User-Agent: Kinetrove") + CRLF;
+  request += "Host: " + url.host + CRLF;
+  request += std::string("Cache-Control: no-cache") + CRLF;
+  request += buildBasicAuthHeader(userName, password) + CRLF;
+  request += "Content-Length: " + IntToStr(int64_t(commandString.size())) + CRLF;
+  request += CRLF;
   request += commandString;
   return request;
 }

@@ -9,6 +9,7 @@
 #include "robot/job_time_out.h"
 #include "robot/rovio_job_texts.h"
 #include "robot/rovio_reply_status.h"
+#include "rtl/auto_reset.h"
 #include "rtl/sysutils.h"
 #include "transport/ccj_records.h"
 #include "transport/simple_results.h"
@@ -25,18 +26,6 @@ std::string where(const std::string& method) { return kWhere + method + ") "; }
 std::string commandNameOf(ICustomCommandJob& job) {
   return job.getCustomCommandJobKeyFields().commandName;
 }
-
-// Raises the counter for as long as it lives.
-class TNesting {
- public:
-  explicit TNesting(int32_t& counter) : counter_(counter) { ++counter_; }
-  ~TNesting() { --counter_; }
-  TNesting(const TNesting&) = delete;
-  TNesting& operator=(const TNesting&) = delete;
-
- private:
-  int32_t& counter_;
-};
 
 }  // namespace
 
@@ -107,6 +96,7 @@ void TframeRovioSendCommands::makeComponents() {
 
   frameRequestResultManager1 = new TframeRequestResultManager(this, "frameRequestResultManager1");
   frameRequestResultManager1->SetParent(tabRRM);
+  frameRequestResultManager1->SetAlign(alClient);
 
   imgCommandTestInProgressLED =
       newNamedChild<TImage>(this, tabDisplay, "imgCommandTestInProgressLED");
@@ -127,6 +117,16 @@ void TframeRovioSendCommands::makeComponents() {
   txtReconnectTimeOut->SetText("10");
   cmdUpdateReconnectTimeOut = newNamedChild<TButton>(this, tabDisplay, "cmdUpdateReconnectTimeOut");
   cmdUpdateReconnectTimeOut->SetCaption("Update");
+  // The Display tab: the busy LED and the command in one row, the URL below, the reconnect
+  // time-out and its Update button below that.
+  lblBusyLED->SetAutoSize(false);
+  lblCurrentCommand->SetAutoSize(false);
+  imgCommandTestInProgressLED->SetBounds(8, 10, 13, 13);
+  lblBusyLED->SetBounds(27, 10, 40, 13);
+  lblCurrentCommand->SetBounds(75, 10, 400, 13);
+  txtUrl->SetBounds(8, 32, 467, 21);
+  txtReconnectTimeOut->SetBounds(8, 62, 60, 21);
+  cmdUpdateReconnectTimeOut->SetBounds(76, 60, 75, 25);
   memoResponseDocument =
       newNamedChild<TRichEdit>(this, tabResponseDocument, "memoResponseDocument");
   memoResponseDocument->SetAlign(alClient);
@@ -363,7 +363,7 @@ void TframeRovioSendCommands::runJob() {
     throw Exception(at +
                     "runJob must not nest.  Someone triggered a new robot command before the last "
                     "one completed (before the HTTP reply was received and processed).");
-  TNesting nesting(runJobNesting_);
+  TAutoReset<int32_t> nesting(runJobNesting_, runJobNesting_ + 1);
   errorReported_ = false;
   if (!currentJob_) throw Exception(at + "The job has not been assigned yet.");
   ICustomCommandJob_http& job = *currentJob_;
@@ -466,9 +466,12 @@ void TframeRovioSendCommands::sendSimpleResult(const IPtr<ICustomCommandJob_http
   } else {
     const int32_t statusCode = replyParser_->getStatusCode();
     job->setResponseStatusCode(statusCode);
-    if (statusCode != 200) {
+    // A 200 reply still carries the robot's own outcome: a non-zero responses code refuses.
+    const std::string message = statusCode != 200 ? rovioReplyStatusErrorMessage(statusCode)
+                                                  : rovioReplyResponsesErrorMessage(reply);
+    if (!message.empty()) {
       job->setResponseErrorOccurred(true);
-      job->setResponseErrorMessage(rovioReplyStatusErrorMessage(statusCode));
+      job->setResponseErrorMessage(message);
     }
   }
   job->setResponseDocument(reply);

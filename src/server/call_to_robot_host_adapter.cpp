@@ -8,6 +8,7 @@ TMainFormCallToRobotHost::TMainFormCallToRobotHost(TfrmMainHubrion* form)
     : form_(form), streams_(form->FStreams) {}
 
 void TMainFormCallToRobotHost::detach() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   form_ = nullptr;
   std::lock_guard<std::mutex> guard(streamsLock_);
   streams_ = nullptr;
@@ -16,6 +17,7 @@ void TMainFormCallToRobotHost::detach() {
 void TMainFormCallToRobotHost::processCCJPackage(const IPtr<ICustomCommandPackage>& package,
                                                  const IPtr<ITinySocketEasyInterface>& requester,
                                                  const IPtr<IPipeMessageHeaderHelper>& header) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   if (!form_) {
     // The server is shutting down: the remote user hears so instead of waiting out a time-out.
     if (requester)
@@ -28,11 +30,18 @@ void TMainFormCallToRobotHost::processCCJPackage(const IPtr<ICustomCommandPackag
   form_->processCCJPackage(package, requester, header);
 }
 
-bool TMainFormCallToRobotHost::hasMasterConnection() { return form_ && form_->FMasterConnection; }
+bool TMainFormCallToRobotHost::hasMasterConnection() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
+  return form_ && form_->FMasterConnection;
+}
 
-bool TMainFormCallToRobotHost::isRecording() { return form_ && form_->FRecordingInProgress; }
+bool TMainFormCallToRobotHost::isRecording() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
+  return form_ && form_->FRecordingInProgress;
+}
 
 TDateTime TMainFormCallToRobotHost::recordingStartedAt() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   // Sessions are not recorded in this build, so no recording has a start.
   return 0;
 }

@@ -11,6 +11,7 @@
 // samples).
 #include <mutex>
 
+#include "plat/thread_checker.h"
 #include "skype/call_to_robot_host.h"
 
 class TfrmMainHubrion;
@@ -37,4 +38,6 @@ class TMainFormCallToRobotHost : public ICallToRobotHost {
   TfrmMainHubrion* form_;
   std::mutex streamsLock_;
   IRovioStreamOperations* streams_;
+  // The thread the header gives this class; its operations check it.
+  plat::ThreadChecker ownerThread_;
 };

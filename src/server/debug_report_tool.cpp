@@ -11,6 +11,7 @@
 #include "foundation/logs/system_report.h"
 #include "foundation/settings/app_settings.h"
 #include "foundation/system/shell_open.h"
+#include "foundation/text/vocabulary.h"
 #include "plat/files.h"
 #include "plat/whole_file_replace.h"
 #include "requests/frame_state_machine_status.h"
@@ -28,8 +29,6 @@
 #include "vcl/memo.h"
 
 namespace {
-
-constexpr const char* kCRLF = "\r\n";
 
 std::string componentTreeLine(const char* mark, const TComponent* control) {
   const std::string owner = control->Owner() ? control->Owner()->Name() : "(none)";
@@ -89,8 +88,8 @@ std::string componentLogs(TfrmMainHubrion& main) {
 }  // namespace
 
 std::string dumpComponentTree(const TComponent* control, const std::string& text) {
-  return kCRLF + componentTreeLine("BEGIN", control) + kCRLF + kCRLF + text + kCRLF + kCRLF +
-         componentTreeLine("END", control) + kCRLF;
+  return CRLF + componentTreeLine("BEGIN", control) + CRLF + CRLF + text + CRLF + CRLF +
+         componentTreeLine("END", control) + CRLF;
 }
 
 void TfrmMainHubrion::runDebugReportTool() {
@@ -114,8 +113,8 @@ void TfrmMainHubrion::runDebugReportTool() {
   for (int i = 0; i < information.Count(); ++i) report += information[i];
 
   // This build enumerates no capture devices: the section has no device lines.
-  report += std::string(kCRLF) + DEBUG_REPORT_AUDIO_INPUT_DEVICES + kCRLF + kCRLF;
-  report += std::string(kCRLF) + DEBUG_REPORT_COMPONENT_LOGS + kCRLF + kCRLF;
+  report += std::string(CRLF) + DEBUG_REPORT_AUDIO_INPUT_DEVICES + CRLF + CRLF;
+  report += std::string(CRLF) + DEBUG_REPORT_COMPONENT_LOGS + CRLF + CRLF;
   report += componentLogs(*this);
 
   if (!plat::replaceWholeFile(fileName, report, true))

@@ -1,5 +1,6 @@
 #include "server/main_form_layout.h"
 
+#include "robot/rovio_send_commands_frame.h"
 #include "server/main_hubrion_form.h"
 #include "shellkit/check_box_extended.h"
 #include "shellkit/segment_display.h"
@@ -28,6 +29,9 @@ int placeOnPanel(TControl* c, TWinControl* panel, int left, int width, int heigh
 void layOutMainHubrion(TfrmMainHubrion& f) {
   f.SetClientWidth(kFormWidth);
   f.SetClientHeight(kFormHeight);
+
+  // The command link's frame fills its tab.
+  if (f.frameRovioSendCommands1) f.frameRovioSendCommands1->SetAlign(alClient);
 
   if (f.memoLog_cmdrequests_) {
     f.memoLog_cmdrequests_->SetParent(f.tabRemoteRequestsLog);

@@ -17,6 +17,7 @@ TMainFormStreamsHost::TMainFormStreamsHost(TfrmMainHubrion* form)
 TMainFormStreamsHost::~TMainFormStreamsHost() { alive_->store(false); }
 
 void TMainFormStreamsHost::refresh() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   autoMuteActive_.store(form_->FAutoMuteActive);
   autoMuteVolume_.store(static_cast<double>(form_->FAutoMuteVolumeMultiplier));
   micVolume_.store(static_cast<double>(form_->FMicVolumeMultiplier));

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <string>
 
+#include "plat/thread_checker.h"
 #include "server/rovio_streams.h"
 #include "skype/skype_comm_manager_interface.h"
 
@@ -53,4 +54,6 @@ class TMainFormStreamsHost : public IRovioStreamsHost {
   IPtr<ITinySocketEasyInterface> masterConnection_;
   IPtr<ISkypeCommManager> skypeLink_;
   TfrmManageSkypeCallToRobot* callManager_ = nullptr;
+  // The thread the header gives this class; its operations check it.
+  plat::ThreadChecker ownerThread_;
 };

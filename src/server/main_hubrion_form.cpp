@@ -70,6 +70,10 @@ TfrmMainHubrion::TfrmMainHubrion(TComponent* AOwner) : TForm(AOwner) {
   timOnceASecond->SetName("timOnceASecond");
   timOnceASecond->SetEnabled(false);
   timOnceASecond->SetInterval(1000);
+  timFullReportRepeat_ = new TTimer(this);
+  timFullReportRepeat_->SetName("timFullReportRepeat_");
+  timFullReportRepeat_->SetEnabled(false);
+  timFullReportRepeat_->SetInterval(ROVIO_REPORT_INTERVAL_MS);
   timCpuUsage = new TTimer(this);
   timCpuUsage->SetName("timCpuUsage");
   timCpuUsage->SetEnabled(false);
@@ -132,7 +136,7 @@ void TfrmMainHubrion::runStartUp() {
   }
   traceStep(s + "2. Form position restored.");
 
-  SetCaption(HUBRION_CAPTION_PREFIX + getFileVersionString(getExeFileName()));
+  SetCaption(HUBRION_CAPTION_PREFIX + getFileVersionString(""));
   traceStep(s + "3. Caption: " + Caption());
 
   mnuShowEmotivExpressivLab1->SetVisible(true);
@@ -272,7 +276,7 @@ void TfrmMainHubrion::GlobalInitializationComponent1vsi_OnGlobalInitComplete(TOb
     traceStep(s + "4. The maker's web site is not set: no welcome page fetched.");
   } else {
     traceStep(s + "4. The welcome page browser is not built yet: not loaded " +
-              welcomePageUrl(site, gUserSignature, getFileVersionString(getExeFileName()),
+              welcomePageUrl(site, gUserSignature, getFileVersionString(""),
                              getApplicationName()));
   }
 }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "foundation/records/error_objects.h"  // remote command dispatch
+#include "foundation/web/welcome_page.h"  // INI_KEY_MAKER_WEB_SITE
 #include "rtl/datetime.h"
 #include "rtl/interfaces.h"
 #include "rtl/object.h"
@@ -65,6 +66,9 @@ class TTabSheet;
 
 // The lines the Log and Errors boxes keep before a line is added.
 inline constexpr int LOG_BOX_MAX_LINES = 200;
+// The report interval: the driving screen asks for a fresh report once a second, and the
+// full-report machine asks the robot again for missing fields no sooner.
+inline constexpr int ROVIO_REPORT_INTERVAL_MS = 1000;
 // The ini key (section MAIN_CONFIGURATION) of the maker's problem-report e-mail address; empty
 // by default.
 inline constexpr const char* INI_KEY_PROBLEM_REPORT_EMAIL = "PROBLEM_REPORT_EMAIL";
@@ -89,8 +93,6 @@ class TVSI_StateMachineStep;
 class IStateMachineStepResult;
 class ICustomCommandJob;
 
-// The ini key (section MAIN_CONFIGURATION) of the maker's web site; empty by default.
-inline constexpr const char* INI_KEY_MAKER_WEB_SITE = "MAKER_WEB_SITE";
 inline constexpr const char* HUBRION_MAIN_FORM_SECTION = "frmMainHubrion";
 inline constexpr const char* INI_KEY_DISABLE_ROVIO_AUX_CONTROLS =
     "Disable Rovio Auxiliary Controls";
@@ -233,6 +235,9 @@ class TfrmMainHubrion : public TForm {
 
   // The report the full-report machine assembles; nil between runs.
   IPtr<IRovioReport> FMergedRovioReport;
+  // A report that lacks fields is asked again once this has run out (one report interval), so
+  // the robot is never asked sooner.
+  TTimer* timFullReportRepeat_ = nullptr;
 
   // The one entry of every robot command: refused while a critical machine runs (but for its
   // own steps), logged, then a simple command, CLEAR, or a job for the Rovio command frame.

@@ -16,6 +16,7 @@
 #include "robot/ccj_http.h"
 #include "robot/ccj_package_builder.h"
 #include "robot/client_thread_roviosendcmd.h"
+#include "robot/rovio_report_fields.h"
 #include "robot/rovio_send_commands_frame.h"
 #include "rtl/exception.h"
 #include "rtl/sysutils.h"
@@ -537,7 +538,10 @@ void TfrmMainHubrion::bindConnectionMachineHandlers() {
 
   // The full-report machine.
   TVSI_StateMachine* report = statemFullRovioReport_;
-  report->vsi_OnInitialize = [this](TObject*) { FMergedRovioReport = nullptr; };
+  report->vsi_OnInitialize = [this](TObject*) {
+    FMergedRovioReport = nullptr;
+    timFullReportRepeat_->SetEnabled(false);
+  };
   report->vsi_OnPreProcessResults =
       [report](TObject*, const IPtr<IPostMessageUserData>& intf) -> IPtr<IStateMachineStepResult> {
     IPtr<IErrorObject> errorObject;
@@ -585,6 +589,12 @@ void TfrmMainHubrion::bindConnectionMachineHandlers() {
       [this](TObject*, const IPtr<IProgressOrNotificationMessage>& message,
              TStateMachineStepStatus&, IPtr<IPostMessageUserData>&,
              IPtr<IErrorObject>&) { memoLog->Lines()->Add(message->getUserMessage()); };
+  timFullReportRepeat_->OnTimer = [this](TObject*) {
+    timFullReportRepeat_->SetEnabled(false);
+    if (statemFullRovioReport_->isBusy() &&
+        statemFullRovioReport_->activeStep() == stepCheckForFullReport_fullrovreport_)
+      statemFullRovioReport_->setActiveStep(stepRequestRovioReport_fullrovreport_);
+  };
   stepCheckForFullReport_fullrovreport_->OnExecute = [this](TObject* s) {
     return stepCheckForFullReport_fullrovreport_Execute(s);
   };
@@ -667,10 +677,11 @@ IPtr<IStateMachineStepResult> TfrmMainHubrion::stepCheckForFullReport_fullrovrep
   if (!FMergedRovioReport)
     throw Exception(at("stepCheckForFullReport_fullrovreport_Execute") +
                     "The merged Rovio Report interface object is unassigned.");
-  if (FMergedRovioReport->getRovioReportObject()->allVariablesHaveValues())
+  // Complete with the fields the robot's firmware gives; else asked again after an interval.
+  if (rovioReportHasItsFirmwaresFields(*FMergedRovioReport))
     statemFullRovioReport_->nextStep();
   else
-    statemFullRovioReport_->setActiveStep(stepRequestRovioReport_fullrovreport_);
+    timFullReportRepeat_->SetEnabled(true);
   return nullptr;
 }
 

@@ -7,11 +7,14 @@
 #include "foundation/logs/component_log.h"
 #include "foundation/messaging/window_messages.h"
 #include "foundation/records/error_objects.h"
+#include "foundation/settings/app_settings.h"
 #include "foundation/text/encodings.h"
 #include "foundation/text/numbers_dates.h"
 #include "foundation/text/text_splitting.h"
+#include "foundation/text/vocabulary.h"
 #include "plat/blocking_socket.h"
 #include "plat/debug_output.h"
+#include "plat/errors.h"
 #include "plat/socket_errors.h"
 #include "rtl/sysutils.h"
 #include "server/rovio_mic_packets.h"
@@ -25,7 +28,6 @@
 
 namespace {
 
-const char* const kCrLf = "\r\n";
 
 std::string hostAndPort(const TDeviceConfiguration_remote& config) {
   return config.ipAddress + ":" + IntToStr(config.port);
@@ -57,17 +59,23 @@ void logLocalChainsNotBuilt(IRovioStreamsHost* host, const char* operation) {
 
 }  // namespace
 
+int32_t rovioPictureLength(const char* data, int32_t length) {
+  for (int32_t at = length - 2; at >= 0; --at)
+    if (uint8_t(data[at]) == 0xFF && uint8_t(data[at + 1]) == 0xD9) return at + 2;
+  return length;
+}
+
 std::string buildRovioCameraRequest(const TDeviceConfiguration_remote& config) {
-  return std::string("GET /GetData.cgi HTTP/1.1") + kCrLf + "Host: " + hostAndPort(config) + kCrLf +
-         "Accept: text/html, */*" + kCrLf + "Accept-Encoding: *, identity" + kCrLf +
-         buildBasicAuthHeader(config.userName, config.password) + kCrLf + kCrLf;
+  return std::string("GET /GetData.cgi HTTP/1.1") + CRLF + "Host: " + hostAndPort(config) + CRLF +
+         "Accept: text/html, */*" + CRLF + "Accept-Encoding: *, identity" + CRLF +
+         buildBasicAuthHeader(config.userName, config.password) + CRLF + CRLF;
 }
 
 std::string buildRovioSpeakerRequest(const TDeviceConfiguration_remote& config) {
-  return std::string("POST /GetAudio.cgi HTTP/1.1") + kCrLf + "User-Agent: Kinetrove" + kCrLf +
-         "Host: " + hostAndPort(config) + kCrLf + "Content-Length: 2147483647" + kCrLf +
-         "Cache-Control: no-cache" + kCrLf +
-         buildBasicAuthHeader(config.userName, config.password) + kCrLf + kCrLf;
+  return std::string("POST /GetAudio.cgi HTTP/1.1") + CRLF + "User-Agent: Kinetrove" + CRLF +
+         "Host: " + hostAndPort(config) + CRLF + "Content-Length: 2147483647" + CRLF +
+         "Cache-Control: no-cache" + CRLF +
+         buildBasicAuthHeader(config.userName, config.password) + CRLF + CRLF;
 }
 
 TRovioStreams::TRovioStreams(IRovioStreamsHost* host)
@@ -143,9 +151,12 @@ TDeviceConfiguration_remote TRovioStreams::deviceConfig() {
 }
 
 void TRovioStreams::startVideo(const IPtr<ITinySocketEasyInterface>& requester) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   requireRequester(requester, "startVideo");
   host_->selectVideoStreamTab();
   takeDeviceConfig();
+  cameraReadTimeOutMs_ = quickLoadIniVar_integer(
+      ROVIO_CAMERA_SETTINGS_SECTION, INI_KEY_CAMERA_READ_TIME_OUT_MS, ROVIO_CAMERA_READ_TIME_OUT_MS);
   // The virtual camera's frame buffer is there from the camera's start, so a preview opened
   // before the first picture arrives finds its device.
   getGlobalSharedMemoryWithMutex();
@@ -153,12 +164,14 @@ void TRovioStreams::startVideo(const IPtr<ITinySocketEasyInterface>& requester) 
 }
 
 void TRovioStreams::stopVideo(const IPtr<ITinySocketEasyInterface>& requester) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   requireRequester(requester, "stopVideo");
   IndyStreamingClient_videoin_->stopStreaming(requester);
 }
 
 void TRovioStreams::startAudioIn(const IPtr<ITinySocketEasyInterface>& requester,
                                  bool withLocalChains) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   requireRequester(requester, "startAudioIn");
   if (withLocalChains && !host_->isAP2APStreamReady())
     logLocalChainsNotBuilt(host_, "startAudioIn");
@@ -168,6 +181,7 @@ void TRovioStreams::startAudioIn(const IPtr<ITinySocketEasyInterface>& requester
 
 void TRovioStreams::stopAudioIn(const IPtr<ITinySocketEasyInterface>& requester,
                                 bool withLocalChains) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   requireRequester(requester, "stopAudioIn");
   IndyStreamingClient_audioin_->stopStreaming(requester);
   if (withLocalChains) logLocalChainsNotBuilt(host_, "stopAudioIn");
@@ -175,6 +189,7 @@ void TRovioStreams::stopAudioIn(const IPtr<ITinySocketEasyInterface>& requester,
 
 void TRovioStreams::startAudioOut(const IPtr<ITinySocketEasyInterface>& requester,
                                   bool withLocalChains) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   requireRequester(requester, "startAudioOut");
   if (withLocalChains && !host_->isAP2APStreamReady())
     logLocalChainsNotBuilt(host_, "startAudioOut");
@@ -184,6 +199,7 @@ void TRovioStreams::startAudioOut(const IPtr<ITinySocketEasyInterface>& requeste
 
 void TRovioStreams::stopAudioOut(const IPtr<ITinySocketEasyInterface>& requester,
                                  bool withLocalChains) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   requireRequester(requester, "stopAudioOut");
   IndySendingClient_audioout_->stopStreaming(requester);
   if (withLocalChains) logLocalChainsNotBuilt(host_, "stopAudioOut");
@@ -191,6 +207,7 @@ void TRovioStreams::stopAudioOut(const IPtr<ITinySocketEasyInterface>& requester
 
 void TRovioStreams::restartAudioIn(const IPtr<ITinySocketEasyInterface>& requester,
                                    int32_t reconnectDelayMs) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   requireRequester(requester, "restartAudioIn");
   takeDeviceConfig();
   IndyStreamingClient_audioin_->restartStreaming(requester, reconnectDelayMs);
@@ -198,6 +215,7 @@ void TRovioStreams::restartAudioIn(const IPtr<ITinySocketEasyInterface>& request
 
 void TRovioStreams::restartAudioOut(const IPtr<ITinySocketEasyInterface>& requester,
                                     int32_t reconnectDelayMs) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   requireRequester(requester, "restartAudioOut");
   takeDeviceConfig();
   IndySendingClient_audioout_->restartStreaming(requester, reconnectDelayMs);
@@ -205,6 +223,7 @@ void TRovioStreams::restartAudioOut(const IPtr<ITinySocketEasyInterface>& reques
 
 void TRovioStreams::setVideoAdjustments(bool isBrightnessAdjusted, int32_t brightnessBoost,
                                         int32_t contrastAsInt) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   IndyStreamingClient_videoin_->setVideoAdjustments_adjust(isBrightnessAdjusted);
   IndyStreamingClient_videoin_->setVideoAdjustments_brightnessBoost(brightnessBoost);
   IndyStreamingClient_videoin_->setVideoAdjustments_contrastAsInt(contrastAsInt);
@@ -275,7 +294,30 @@ void TRovioStreams::IndyStreamingClient_videoin_BgStreamSetup(
 void TRovioStreams::IndyStreamingClient_videoin_BgStreaming(
     TObject*, const std::shared_ptr<TBlockingSocket>& http) {
   const TDateTime timestamp = Now();
-  http->ReadExactly(readBuffer_.data(), readBuffer_.size());
+  // The block is read as it comes; a stream that sends no byte within the time-out is stalled:
+  // logged once, then its connection ends and the client asks for the stream again.
+  const int32_t timeOutMs = cameraReadTimeOutMs_.load();
+  http->ReadTimeoutMs = timeOutMs > 0 ? DWORD(timeOutMs) : INFINITE;
+  for (size_t done = 0; done < readBuffer_.size();) {
+    std::string bytes;
+    try {
+      bytes = http->ReadAvailable(readBuffer_.size() - done);
+    } catch (const ESocketException& e) {
+      if (e.ErrorCode == WSAETIMEDOUT && !cameraStallLogged_) {
+        cameraStallLogged_ = true;
+        const std::string text =
+            "(TfrmMainHubrion.IndyStreamingClient_videoin_BgStreaming) The camera sent nothing "
+            "for " + IntToStr(int64_t(timeOutMs)) +
+            " ms: its stream is closed and asked for again.";
+        host_->addLogLine(formatDateAndTime(Now()) + " - ERROR: " + text);
+        postComponentErrorMessage(text, host_->componentLogName());
+      }
+      throw;
+    }
+    if (bytes.empty()) plat::raiseSocketError(WSAEDISCON, "recv");
+    std::copy(bytes.begin(), bytes.end(), readBuffer_.begin() + long(done));
+    done += bytes.size();
+  }
   if (!FVideoAccumulator->lock(ROVIO_ACCUMULATOR_LOCK_WAIT_MS)) {
     OutputDebugString(
         "(TfrmMainHubrion.IndyStreamingClient1BgStreaming) Unable to obtain the lock on the "
@@ -294,8 +336,9 @@ void TRovioStreams::IndyStreamingClient_videoin_BgStreaming(
   FVideoAccumulator->unlock();
   if (!complete) return;
 
+  cameraStallLogged_ = false;
   const char* picture = FVideoAccumulator->getBuffer();
-  const int32_t length = FVideoAccumulator->getDataLength();
+  const int32_t length = rovioPictureLength(picture, FVideoAccumulator->getDataLength());
   const IPtr<ISharedMemoryWithMutex> frames = getGlobalSharedMemoryWithMutex();
   if (!frames->lock(ROVIO_FRAME_BUFFER_LOCK_WAIT_MS))
     throw Exception(
@@ -346,12 +389,12 @@ void TRovioStreams::IndyStreamingClient_audioin_BgStreamSetup(
   std::string request;
   IPtr<IAssociativeArray> headers;
   buildRtspRequest(config.ipAddress, FRtspCSeq, "DESCRIBE", request, "");
-  request += std::string("Accept: application/sdp") + kCrLf + "User-Agent: fakeagent" + kCrLf +
-             authorization + kCrLf + kCrLf;
+  request += std::string("Accept: application/sdp") + CRLF + "User-Agent: fakeagent" + CRLF +
+             authorization + CRLF + CRLF;
   rtspExchange(*http, "DESCRIBE", request, headers);
 
   buildRtspRequest(config.ipAddress, FRtspCSeq, "SETUP", request, "/track1");
-  request += std::string("Transport: RTP/AVP/TCP;unicast") + kCrLf + kCrLf;
+  request += std::string("Transport: RTP/AVP/TCP;unicast") + CRLF + CRLF;
   rtspExchange(*http, "SETUP", request, headers);
   bool found = false;
   FRtspSessionID = headerValue(headers, "Session", found);
@@ -365,8 +408,8 @@ void TRovioStreams::IndyStreamingClient_audioin_BgStreamSetup(
         "SETUP request.  Empty SESSION ID received in the reply.");
 
   buildRtspRequest(config.ipAddress, FRtspCSeq, "PLAY", request, "");
-  request += "Session: " + FRtspSessionID + kCrLf + "Range: npt=0-" + kCrLf +
-             "User-Agent: fakeagent" + kCrLf + kCrLf;
+  request += "Session: " + FRtspSessionID + CRLF + "Range: npt=0-" + CRLF +
+             "User-Agent: fakeagent" + CRLF + CRLF;
   rtspExchange(*http, "PLAY", request, headers);
 }
 

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "foundation/csv/shared_records.h"
+#include "plat/thread_checker.h"
 #include "rtl/datetime.h"
 #include "rtl/exception.h"
 #include "rtl/interfaces.h"
@@ -77,6 +78,17 @@ inline constexpr int32_t ROVIO_DEFAULT_RTSP_PORT = 554;
 inline constexpr DWORD ROVIO_ACCUMULATOR_LOCK_WAIT_MS = 100;
 inline constexpr DWORD ROVIO_FRAME_BUFFER_LOCK_WAIT_MS = 5000;
 inline constexpr int ROVIO_MIC_SAMPLE_RATE = 8000;
+// The camera's read time-out: a stream that sends no byte for this long is closed and asked
+// for again. An ini setting (section, key), read at each start of the camera.
+inline constexpr const char* ROVIO_CAMERA_SETTINGS_SECTION = "ROVIO";
+inline constexpr const char* INI_KEY_CAMERA_READ_TIME_OUT_MS = "CameraReadTimeOutMs";
+inline constexpr int32_t ROVIO_CAMERA_READ_TIME_OUT_MS = 5000;
+
+// The length of a picture cut from the camera's stream: up to and including its last end
+// marker (FF D9), so that the bytes the robot sends between parts while it idles (bare CR LFs)
+// are not part of it; the whole length when it holds no end marker. Outside input; never
+// raises.
+int32_t rovioPictureLength(const char* data, int32_t length);
 
 // The camera request: GET /GetData.cgi with host, accept lines and the Basic authorization.
 std::string buildRovioCameraRequest(const TDeviceConfiguration_remote& config);
@@ -164,6 +176,8 @@ class TRovioStreams : public IRovioStreamOperations {
   std::string FVideoContentType;
   std::string FVideoBoundary;
   std::vector<char> readBuffer_;
+  std::atomic<int32_t> cameraReadTimeOutMs_{ROVIO_CAMERA_READ_TIME_OUT_MS};
+  bool cameraStallLogged_ = false;  // a stall is logged once, until a picture comes again
   // Microphone (its client's thread).
   int FRtspCSeq = 0;
   std::string FRtspSessionID;
@@ -178,4 +192,6 @@ class TRovioStreams : public IRovioStreamOperations {
   std::shared_ptr<IRovioRecordingWriter> FVideoWriter;
   std::mutex audioInWriterLock_;
   std::shared_ptr<IRovioRecordingWriter> FAudioInWriter;
+  // The thread the header gives this class; its operations check it.
+  plat::ThreadChecker ownerThread_;
 };

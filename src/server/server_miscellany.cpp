@@ -4,12 +4,10 @@
 
 #include "foundation/csv/global_dataset_manager.h"
 #include "foundation/settings/app_settings.h"
-#include "foundation/system/shell_open.h"
 #include "robot/ccj_from_package.h"
 #include "rtl/strings.h"
 #include "rtl/sysutils.h"
 #include "vcl/rich_text_reader.h"
-#include "server/url_host.h"
 #include "shellkit/help_documents.h"
 
 // --- Skype user names ---
@@ -28,22 +26,6 @@ double loadCompressionRatioMBperSec() {
 }
 std::string loadSkypeNameForRemlink() {
   return quickLoadIniVar(SKYPE_SECTION, SKYPE_NAME_FOR_REMLINK, "");
-}
-
-// --- registered messages ---
-
-UINT WM_KINETROVE_TRIGGER_ROBOT = 0;
-UINT WM_KINETROVE_START_PLAY = 0;
-UINT WM_KINETROVE_END_PLAY = 0;
-UINT WM_KINETROVE_WHO_IS_HERE = 0;
-UINT WM_KINETROVE_I_AM_HERE = 0;
-
-void registerKinetroveMessages() {
-  WM_KINETROVE_TRIGGER_ROBOT = RegisterWindowMessage(KINETROVE_TRIGGER_ROBOT_MESSAGE_NAME);
-  WM_KINETROVE_START_PLAY = RegisterWindowMessage(KINETROVE_START_PLAY_MESSAGE_NAME);
-  WM_KINETROVE_END_PLAY = RegisterWindowMessage(KINETROVE_END_PLAY_MESSAGE_NAME);
-  WM_KINETROVE_WHO_IS_HERE = RegisterWindowMessage(KINETROVE_WHO_IS_HERE_MESSAGE_NAME);
-  WM_KINETROVE_I_AM_HERE = RegisterWindowMessage(KINETROVE_I_AM_HERE_MESSAGE_NAME);
 }
 
 // --- sound ---
@@ -147,32 +129,4 @@ IPtr<ICustomCommandJob> ccjPackageToCCJ(IRobosapienCommands& commands,
   job->setReturnHeaderFields(headerFields);
   job->setResultPending(true);
   return job;
-}
-
-// --- the navigation filter ---
-
-bool openForeignUrlExternally(const TBrowserNavigationRequest& request) {
-  if (!request.isMainFrame) return false;
-  const std::string host = urlHostOf(request.url);
-  for (const char* key : {INI_KEY_OWN_WEB_DOMAIN, INI_KEY_NOTE_SERVICE_WEB_DOMAIN})
-    if (isHostInDomain(host, Trim(quickLoadIniVar(INI_SECTION_MAIN_CONFIGURATION, key, ""))))
-      return false;
-  shellOpenDocument(request.url);
-  return true;
-}
-
-std::string welcomePageUrl(const std::string& site, const std::string& pagePath,
-                           const std::string& userSignature, const std::string& version,
-                           const std::string& programName) {
-  TDynamicNameVariantPairArray query(3);
-  query[0].name = "usersig";
-  query[0].value = Variant(userSignature);
-  query[1].name = "version";
-  query[1].value = Variant(version);
-  query[2].name = "pgm";
-  query[2].value = Variant(programName);
-  // The names hold no dot, so every dot left unescaped is one of the values'.
-  const std::string arguments = StringReplace(
-      nameVariantPairArrayToCommandLineToUrlArguments(query, true), ".", "%2E", rfReplaceAll);
-  return site + pagePath + arguments;
 }

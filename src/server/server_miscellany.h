@@ -1,21 +1,23 @@
 #pragma once
 // The server's miscellany: free operations the main form, the robot services, the Skype set-up
-// wizards and the help pages share. Where each program's Skype user name is kept, the five
-// registered window messages, the decoding of A-law sound samples, the substitutions help
-// documents use for two robot commands, a help document as text, the turning of a remote
-// user's command package into its custom command job, and the filter that keeps the embedded
-// browser on the system's own web sites. The robot paths and the time-out choice are robot
-// control's own (robot_data_path.h, robot_codes_folder.h, job_time_out.h); this unit
-// re-exports them.
+// wizards and the help pages share. Where each program's Skype user name is kept, the decoding
+// of A-law sound samples, the substitutions help documents use for two robot commands, a help
+// document as text and the turning of a remote user's command package into its custom command
+// job. The robot paths and the time-out choice are robot control's own (robot_data_path.h,
+// robot_codes_folder.h, job_time_out.h), the five registered window messages, the welcome page
+// and the embedded browser's filter are foundation's, which both programs share
+// (foundation/messaging/kinetrove_messages.h, foundation/web/); this unit re-exports them.
 //
-// Threads: registerKinetroveMessages runs once at start-up before any form exists;
-// aLawToLinear and translatePseudoCommands on any thread (the microphone stream's among them);
+// Threads: aLawToLinear and translatePseudoCommands on any thread (the microphone stream's among them);
 // everything else on the GUI thread (the data store, the help loader and the shell are used
 // there). Nothing here logs or returns a secret: the device password a job carries is flagged.
 #include <cstdint>
 #include <string>
 
+#include "foundation/messaging/kinetrove_messages.h"
 #include "foundation/records/name_value_pairs.h"
+#include "foundation/web/browser_navigation_filter.h"
+#include "foundation/web/welcome_page.h"
 #include "plat/messages.h"
 #include "robot/aux_command_details.h"
 #include "robot/job_time_out.h"
@@ -42,21 +44,6 @@ inline constexpr const char* REELWRIGHT_COMPRESSION_RATIO_MB_PER_SEC =
     "REELWRIGHT_COMPRESSION_RATIO_MB_PER_SEC";
 // MB (10^6 bytes) per second of movie.
 double loadCompressionRatioMBperSec();
-
-// --- the five registered window messages (0 when a registration failed) ---
-inline constexpr const char* KINETROVE_TRIGGER_ROBOT_MESSAGE_NAME = "KINETROVE TRIGGER ROBOT";
-inline constexpr const char* KINETROVE_START_PLAY_MESSAGE_NAME = "KINETROVE START PLAY";
-inline constexpr const char* KINETROVE_END_PLAY_MESSAGE_NAME = "KINETROVE END PLAY";
-inline constexpr const char* KINETROVE_WHO_IS_HERE_MESSAGE_NAME = "KINETROVE WHO IS HERE";
-inline constexpr const char* KINETROVE_I_AM_HERE_MESSAGE_NAME = "KINETROVE I AM HERE";
-extern UINT WM_KINETROVE_TRIGGER_ROBOT;
-extern UINT WM_KINETROVE_START_PLAY;
-extern UINT WM_KINETROVE_END_PLAY;
-extern UINT WM_KINETROVE_WHO_IS_HERE;
-extern UINT WM_KINETROVE_I_AM_HERE;
-// Registers the five by name, in the order above, and keeps their numbers. The program block
-// calls it once at start-up.
-void registerKinetroveMessages();
 
 // --- sound ---
 // One A-law byte expanded to a signed 16-bit linear sample (the telephone A-law rule):
@@ -93,27 +80,3 @@ IPtr<ICustomCommandJob> ccjPackageToCCJ(IRobosapienCommands& commands,
                                         const IPtr<ICustomCommandPackage>& package,
                                         const IPtr<ITinySocketEasyInterface>& returnToSender,
                                         const IPtr<IPipeMessageHeaderHelper>& headerFields);
-
-// --- the welcome pages ---
-// The address of a welcome page on the maker's site: site + pagePath + "?usersig=..&version=..
-// &pgm=..", every value URL-encoded, dots included. Each program names its own page.
-std::string welcomePageUrl(const std::string& site, const std::string& pagePath,
-                           const std::string& userSignature, const std::string& version,
-                           const std::string& programName);
-
-// --- the embedded browser's navigation filter ---
-// The two domains the embedded browser may stay on (ini section MAIN_CONFIGURATION; both empty
-// by default, so that every main-frame navigation goes to the default browser).
-inline constexpr const char* INI_KEY_OWN_WEB_DOMAIN = "OWN_WEB_DOMAIN";
-inline constexpr const char* INI_KEY_NOTE_SERVICE_WEB_DOMAIN = "NOTE_SERVICE_WEB_DOMAIN";
-
-// What the filter reads of a navigation the browser is about to make.
-struct TBrowserNavigationRequest {
-  std::string url;
-  bool isMainFrame = true;
-};
-
-// The before-browse filter: True (cancelled, and the URL opened with the shell's default
-// handler) for a main-frame navigation whose host is in neither allowed domain; sub-frame
-// navigations and hosts in an allowed domain (the domain or a sub-domain) go ahead.
-bool openForeignUrlExternally(const TBrowserNavigationRequest& request);

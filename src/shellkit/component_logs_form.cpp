@@ -5,6 +5,7 @@
 #include "foundation/messaging/posted_objects.h"
 #include "foundation/messaging/win_handle_stable.h"
 #include "foundation/messaging/window_messages.h"
+#include "foundation/text/vocabulary.h"
 #include "plat/debug_output.h"
 #include "plat/files.h"
 #include "rtl/datetime.h"
@@ -23,7 +24,6 @@
 namespace {
 
 const char* const kWndProc = "(TfrmComponentLogs.WinHandleStable1_WndProc) ";
-const char* const kCrLf = "\r\n";
 
 // Enters the display name once, with its tab.
 void enterTab(TCustomComboBox* list, const std::string& displayName, TTabSheet* tab) {
@@ -291,8 +291,8 @@ void TfrmComponentLogs::comboComponentList_errorsSelect(TObject*) {
 std::string TfrmComponentLogs::getLogContents_all() {
   const std::string className = "TfrmComponentLogs";
   std::string out = "============================= ~~~BEGIN: " + className +
-                    " ========================" + kCrLf + kCrLf +
-                    "    Date: " + FormatDateTime("ddddd hh:nn:ss", Now()) + kCrLf + kCrLf;
+                    " ========================" + CRLF + CRLF +
+                    "    Date: " + FormatDateTime("ddddd hh:nn:ss", Now()) + CRLF + CRLF;
   for (int i = 0; i < pagMain->PageCount(); ++i) {
     TTabSheet* tab = pagMain->Pages(i);
     const TDynamicFrameMessageNormDiagErrorArray frames = findAllNDEFrames(tab);
@@ -303,9 +303,9 @@ std::string TfrmComponentLogs::getLogContents_all() {
           "this tab: " +
           tab->Caption());
     out += "----------------------- TframeMessageNormDiagError: " + tab->Caption() +
-           "----------------------- " + kCrLf + frames.front()->getAllLogsText() + kCrLf;
+           std::string("----------------------- ") + CRLF + frames.front()->getAllLogsText() + CRLF;
   }
-  out += "============================= ~~~END: " + className + " ========================" + kCrLf;
+  out += "============================= ~~~END: " + className + " ========================" + CRLF;
   return out;
 }
 

@@ -3,14 +3,12 @@
 // Each button posts its message to the owner form's window (wParam 6, lParam the frame's
 // window); at the frame start-up message (once) a bar without its Delete button closes up.
 // GUI thread only; it posts, never sends, so the owner handles the choice after the click.
+#include "foundation/messaging/message_numbers.h"
 #include "plat/types.h"
 #include "rtl/object.h"
 #include "vcl/button_controls.h"
 #include "vcl/forms.h"
 
-inline constexpr UINT WM_EDIT_RECORD_DELETE = 1217;  // 0x4C1
-inline constexpr UINT WM_EDIT_RECORD_SAVE = 1218;    // 0x4C2
-inline constexpr UINT WM_EDIT_RECORD_CANCEL = 1219;  // 0x4C3
 inline constexpr WPARAM kEditRecordButtonsWParam = 6;
 
 class TframeEditRecordButtons : public TFrame {

@@ -30,6 +30,7 @@ TLEDDetails::TLEDDetails(TImage* ledControl, TImageList* imageList, int32_t flas
 }
 
 void TLEDDetails::showImage(int32_t imageIndex) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   if (imageIndex == currentImageIndex_) return;
   showImageListPicture(*imageList_, imageIndex, *ledControl_);
   currentImageIndex_ = imageIndex;
@@ -37,6 +38,7 @@ void TLEDDetails::showImage(int32_t imageIndex) {
 }
 
 void TLEDDetails::tick(plat::Ticks now) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   if (!flashing) {
     showImage(offImageIndex_);
     return;

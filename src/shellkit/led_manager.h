@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "plat/thread_checker.h"
 #include "plat/ticks.h"
 #include "shellkit/image_list.h"
 #include "vcl/component.h"
@@ -53,6 +54,8 @@ class TLEDDetails : public TObject {
   int32_t onImageIndex_;
   int32_t currentImageIndex_ = -1;
   plat::Ticks lastChange_ = 0;
+  // The thread the header gives this class; its operations check it.
+  plat::ThreadChecker ownerThread_;
 };
 
 class TLEDManager : public TComponent {

@@ -4,12 +4,11 @@
 // Any thread; it only posts, never waits for the window.
 #include <string>
 
+#include "foundation/messaging/message_numbers.h"
 #include "foundation/text/text_splitting.h"
 #include "plat/types.h"
 
 class TWinControl;
-
-inline constexpr UINT WM_NEW_ALERTS = 1223;  // 0x4C7
 
 // Posts the trimmed text as one alert; an empty one raises.
 void showNewAlerts(TWinControl* alertsWindow, const std::string& alert);

@@ -11,6 +11,7 @@
 // GUI thread only. It never blocks and never shows a dialog of its own.
 #include <string>
 
+#include "foundation/messaging/message_numbers.h"
 #include "plat/messages.h"
 #include "rtl/object.h"
 #include "vcl/forms.h"
@@ -18,8 +19,6 @@
 #include "vcl/named_child.h"
 
 class TStatusBar;
-
-inline constexpr UINT WM_APP_STARTUP = 0x409;  // 1033, form start-up
 
 class TShellForm : public TForm {
  public:

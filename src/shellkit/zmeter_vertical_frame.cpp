@@ -27,8 +27,9 @@ TframeZMeterVerticalWithTrackbar::TframeZMeterVerticalWithTrackbar(TComponent* A
   lblTitle->SetAlign(alTop);
   trkThreshold = newNamedChild<TJvTrackBarExtended>(this, this, "trkThreshold");
   trkThreshold->SetAlign(alRight);
-  trkThreshold->SetWidth(30);
+  // Its width after the turn to vertical, which swaps width and height.
   trkThreshold->SetOrientation(trVertical);
+  trkThreshold->SetWidth(30);
   trkThreshold->SetMin(0);
   trkThreshold->SetMax(100);
   trkThreshold->setVsi_Position(0);  // threshold 0: the thumb at the bottom

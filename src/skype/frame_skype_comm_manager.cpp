@@ -19,6 +19,7 @@
 #include "skype/skype_vocabulary.h"
 #include "transport/received_frame.h"
 #include "vcl/dialogs.h"
+#include "vcl/extctrls.h"
 #include "vcl/named_child.h"
 
 namespace {
@@ -163,10 +164,17 @@ void TframeSkypeCommManager::makeComponents() {
   tabSkypeLogs = newTabSheet(this, pagMain, "tabSkypeLogs", "Skype Logs");
   tabRequestResultManager =
       newTabSheet(this, pagMain, "tabRequestResultManager", "Request Result Manager");
-  txtSkypeCommand = newNamedChild<TEdit>(this, tabSkypeLogs, "txtSkypeCommand");
+  // The command line and its check box in a row above the logs, which fill the rest.
+  TPanel* commandRow = newNamedChild<TPanel>(this, tabSkypeLogs, "pnlSkypeCommand");
+  commandRow->SetCaption("");
+  commandRow->SetHeight(31);
+  commandRow->SetAlign(alTop);
+  txtSkypeCommand = newNamedChild<TEdit>(this, commandRow, "txtSkypeCommand");
+  txtSkypeCommand->SetBounds(4, 5, 300, 21);
   txtSkypeCommand->SetText("GET AUDIO_IN");
   txtSkypeCommand->OnKeyPress = [this](TObject* s, char& key) { txtSkypeCommandKeyPress(s, key); };
-  chkCommandID = newNamedChild<TCheckBox>(this, tabSkypeLogs, "chkCommandID");
+  chkCommandID = newNamedChild<TCheckBox>(this, commandRow, "chkCommandID");
+  chkCommandID->SetBounds(312, 7, 110, 17);
   chkCommandID->SetCaption("Command ID?");
   chkCommandID->SetChecked(true);
   chkCommandID->SetHint(
@@ -174,6 +182,7 @@ void TframeSkypeCommManager::makeComponents() {
   frameMessageNormDiagError_skype = new TframeMessageNormDiagError(this);
   frameMessageNormDiagError_skype->SetName("frameMessageNormDiagError_skype");
   frameMessageNormDiagError_skype->SetParent(tabSkypeLogs);
+  frameMessageNormDiagError_skype->SetAlign(alClient);
   frameRequestResultManager1 = new TframeRequestResultManager(this, "frameRequestResultManager1");
   frameRequestResultManager1->SetParent(tabRequestResultManager);
   SkypeComponent1 = new TSkypeComponent(this);

@@ -26,6 +26,10 @@ TfrmRequestResultManagerForSkype::TfrmRequestResultManagerForSkype(TComponent* A
   frameHelpInstructionsLite1->SetName("frameHelpInstructionsLite1");
   frameHelpInstructionsLite1->SetParent(this);
   frameHelpInstructionsLite1->SetAlign(alTop);
+  // Room for the help above the frame's tabs and logs.
+  SetClientWidth(720);
+  SetClientHeight(520);
+  frameHelpInstructionsLite1->SetHeight(90);
   Splitter1 = addControl<TSplitter>(this, "Splitter1");
   Splitter1->SetAlign(alTop);
   frameSkypeCommManager1 = new TframeSkypeCommManager(this);

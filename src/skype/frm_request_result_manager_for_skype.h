@@ -9,14 +9,12 @@
 // GUI thread only. A second form while one is registered raises and leaves the global as it was.
 #include <string>
 
+#include "foundation/messaging/message_numbers.h"
 #include "shellkit/help_frames.h"
 #include "shellkit/shell_form.h"
 #include "skype/frame_skype_comm_manager.h"
 #include "vcl/extctrls.h"
 #include "vcl/timer.h"
-
-// Shows the result manager's log.
-inline constexpr UINT WM_SHOW_REQUEST_RESULT_MANAGER_LOG = 0x40A;
 
 class TfrmRequestResultManagerForSkype : public TShellForm {
  public:

@@ -35,10 +35,14 @@ TIndySkypeListenThread::TIndySkypeListenThread(int port, HWND windowToNotify,
 }
 
 void TIndySkypeListenThread::notify(UINT message) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   PostMessage(window_, message, 0, reinterpret_cast<LPARAM>(server_));
 }
 
 void TIndySkypeListenThread::Execute() {
+  // The listen thread owns the run: the checker made with the object binds to it here.
+  ownerThread_.rebind(GetCurrentThreadId());
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   std::string error;
   try {
     OutputDebugString("(TIndySkypeListenThread.Execute) Listening on port number(" +
@@ -54,7 +58,7 @@ void TIndySkypeListenThread::Execute() {
                         IntToStr(port_) + " within " + IntToStr(server_->ListenTimeoutMs / 1000) +
                         " seconds.");
       }
-      notify(WM_INDYSKYPE_CONNECTED);
+      notify(WM_CCE_CLIENT_CONNECTED);
       doExecute(*server_);
     }
   } catch (const ESocketException& e) {
@@ -76,7 +80,7 @@ TIndySkype::TIndySkype(std::string name)
   server_->ListenTimeoutMs = kConnectTimeoutMs;
   const HWND window = window_;
   server_->OnDisconnected = [window](TIdSimpleServer* s) {
-    PostMessage(window, WM_INDYSKYPE_DISCONNECTED, 0, reinterpret_cast<LPARAM>(s));
+    PostMessage(window, WM_CCE_CLIENT_DISCONNECTED, 0, reinterpret_cast<LPARAM>(s));
   };
 }
 
@@ -86,6 +90,7 @@ TIndySkype::~TIndySkype() {
 }
 
 void TIndySkype::endListenThread() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   if (!thread_) return;
   thread_->SetOnTerminate(nullptr);
   thread_->Terminate();
@@ -97,16 +102,19 @@ void TIndySkype::endListenThread() {
 }
 
 TThread* TIndySkype::Listen(int port) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   if (port < 1) throw Exception("(TIndySkype.Listen) The port to listen on is 0 or less.");
   return startListening(port);
 }
 
 int TIndySkype::ListenOnFreePort() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   startListening(0);
   return port_;
 }
 
 TThread* TIndySkype::startListening(int port) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   if (listening_) throw Exception("(TIndySkype.Listen) The component is already listening.");
   endListenThread();  // the last listen's thread has ended: it goes now
   server_->BoundPort = WORD(port);
@@ -130,12 +138,14 @@ TIndySkypeListenThread* TIndySkype::createListenThread(int port, HWND window) {
 bool TIndySkype::isConnected() const { return listening_ && server_->Connected(); }
 
 void TIndySkype::disconnect() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   if (!listening_) return;
   server_->Disconnect();
   wakeListenThread();
 }
 
 void TIndySkype::listenThreadTerminated(TThread* thread) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   if (thread != thread_.get()) return;
   onListenThreadTerminated();
   server_->Disconnect();  // closes a connection still open and stops the listening
@@ -143,10 +153,10 @@ void TIndySkype::listenThreadTerminated(TThread* thread) {
 }
 
 void TIndySkype::ourWndProc(TMessage& m) {
-  if (!IsMainThread())
+  if (!ownerThread_.calledOnValidThread())
     throw Exception("(TIndySkype.ourWndProc) The current thread is not the main VCL thread.");
   if (m.Msg == 74) return;  // swallowed
-  if (m.Msg < WM_INDYSKYPE_CONNECTED || m.Msg > WM_INDYSKYPE_END_LISTENING) {
+  if (m.Msg < WM_CCE_CLIENT_CONNECTED || m.Msg > WM_INDYSKYPE_END_LISTENING) {
     m.Result = DefWindowProc(window_, m.Msg, m.WParam, m.LParam);
     return;
   }
@@ -154,8 +164,8 @@ void TIndySkype::ourWndProc(TMessage& m) {
   auto* server = reinterpret_cast<TIdSimpleServer*>(m.LParam);
   if (server != server_.get())
     throw Exception("(TIndySkype.ourWndProc() The LParam parameter is not a TIdSimpleServer.");
-  const TIndySkypeEvent* event = m.Msg == WM_INDYSKYPE_CONNECTED         ? &OnConnected
-                                 : m.Msg == WM_INDYSKYPE_DISCONNECTED    ? &OnDisconnected
+  const TIndySkypeEvent* event = m.Msg == WM_CCE_CLIENT_CONNECTED         ? &OnConnected
+                                 : m.Msg == WM_CCE_CLIENT_DISCONNECTED    ? &OnDisconnected
                                  : m.Msg == WM_INDYSKYPE_BEGIN_LISTENING ? &OnBeginListening
                                                                          : &OnEndListening;
   if (*event) (*event)(this, server);

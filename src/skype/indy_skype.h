@@ -19,18 +19,14 @@
 #include <memory>
 #include <string>
 
+#include "foundation/messaging/message_numbers.h"
 #include "plat/simple_server.h"
 #include "plat/thread.h"
+#include "plat/thread_checker.h"
 #include "plat/types.h"
 
 class TIndySkype;
 using TIndySkypeEvent = std::function<void(TIndySkype* sender, TIdSimpleServer* server)>;
-
-// The notifications of the listen thread (lParam: the simple server, wParam 0).
-inline constexpr UINT WM_INDYSKYPE_CONNECTED = 1168;
-inline constexpr UINT WM_INDYSKYPE_DISCONNECTED = 1169;
-inline constexpr UINT WM_INDYSKYPE_BEGIN_LISTENING = 1170;
-inline constexpr UINT WM_INDYSKYPE_END_LISTENING = 1171;
 
 // The listen thread of one listen: waits for the connection, runs the kind's work on it, and
 // reports each stage to the control's window. Created suspended by the control.
@@ -55,6 +51,8 @@ class TIndySkypeListenThread : public TThread {
   const HWND window_;
   TIdSimpleServer* server_;
   const std::string ownerName_;
+  // The thread the header gives this class; its operations check it.
+  plat::ThreadChecker ownerThread_;
 };
 
 class TIndySkype {
@@ -116,4 +114,8 @@ class TIndySkype {
   // Written on the owner's thread; read by isConnected from the threads that send sound.
   std::atomic<bool> listening_{false};
   int port_ = 0;
+
+ protected:
+  // The thread the header gives this class; its operations check it.
+  plat::ThreadChecker ownerThread_;
 };

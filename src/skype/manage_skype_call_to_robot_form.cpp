@@ -1,5 +1,8 @@
 #include "skype/manage_skype_call_to_robot_form.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "foundation/csv/global_dataset_manager.h"
 #include "foundation/logs/component_log.h"
 #include "foundation/messaging/window_messages.h"
@@ -20,6 +23,7 @@
 #include "transport/simple_results.h"
 #include "transport/tiny_sockets.h"
 #include "vcl/application.h"
+#include "vcl/extctrls.h"
 
 namespace {
 
@@ -166,6 +170,8 @@ void TfrmManageSkypeCallToRobot::makeComponents() {
   DXChainComp_skype2spkr = new TDXChainComponent_wavaudio(this);
   DXChainComp_skype2spkr->SetName("DXChainComp_skype2spkr");
 
+  layOut();
+
   MainMenu1 = new TMainMenu(this);
   MainMenu1->SetName("MainMenu1");
   mnuDebug = new TMenuItem(this);
@@ -176,6 +182,39 @@ void TfrmManageSkypeCallToRobot::makeComponents() {
   mnuShowDebugTabs->SetName("mnuShowDebugTabs");
   mnuShowDebugTabs->SetCaption("Show Debug Tabs");
   mnuDebug->Add(mnuShowDebugTabs);
+}
+
+void TfrmManageSkypeCallToRobot::layOut() {
+  // Centred on the server's main form, at a size that shows its tabs; the two options on a
+  // panel along the bottom, RECORD and CANCEL on a panel below the Initialize log.
+  SetPosition(poMainFormCenter);
+  SetClientWidth(720);
+  SetClientHeight(440);
+  TPanel* options = addControl<TPanel>(this, "pnlOptions");
+  options->SetCaption("");
+  options->SetHeight(29);
+  options->SetAlign(alBottom);
+  chkLinkAudioToSkype->SetParent(options);
+  chkLinkAudioToSkype->SetBounds(8, 6, 170, 17);
+  chkLockRobot->SetParent(options);
+  chkLockRobot->SetBounds(186, 6, 110, 17);
+  TPanel* buttons = addControl<TPanel>(tabInitialize, "pnlInitializeButtons");
+  buttons->SetCaption("");
+  buttons->SetHeight(33);
+  buttons->SetAlign(alBottom);
+  cmdRecord->SetParent(buttons);
+  cmdRecord->SetBounds(8, 4, 90, 25);
+  cmdCancel_initialize->SetParent(buttons);
+  cmdCancel_initialize->SetBounds(106, 4, 90, 25);
+  // The Skype tab: each sound direction's counter beside its socket status.
+  int top = 8;
+  for (auto [counter, status] : {std::pair{segDroppedFrames_toskype, frameSocketStatus_toskype},
+                                 std::pair{segDroppedFrames_fromskype, frameSocketStatus_fromskype}}) {
+    counter->SetBounds(8, top, 110, 23);
+    status->SetLeft(126);
+    status->SetTop(top);
+    top += std::max(31, status->Height() + 8);
+  }
 }
 
 void TfrmManageSkypeCallToRobot::makeMachine() {

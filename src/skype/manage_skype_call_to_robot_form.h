@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "foundation/logs/show_errors_component.h"
+#include "foundation/messaging/message_numbers.h"
 #include "media/audio_resample.h"
 #include "requests/rrm_events.h"
 #include "requests/vsi_state_machine.h"
@@ -49,8 +50,6 @@ class TJvVigenereCipher;
 
 // The camera device that the robot's virtual camera registers.
 inline constexpr const char* ROBOT_VIDEO_DEVICE_NAME = "_ Kinetrove 5";
-// A text for the Initialize or Recording log (lParam: an IPostMessageUserData text object).
-inline constexpr UINT WM_POST_MSG_FOR_DISPLAY = 1166;
 // The call's sound on the Skype side.
 inline constexpr int32_t SKYPE_CALL_SOUND_SAMPLE_RATE = 16000;
 // The set-up's overall limit.
@@ -177,6 +176,8 @@ class TfrmManageSkypeCallToRobot : public TShellForm {
 
  private:
   void makeComponents();
+  // Where the form opens and its controls sit, so that none covers another.
+  void layOut();
   void makeMachine();
   void bindHandlers();
   void bindSoundEndPoints();

@@ -19,6 +19,9 @@ void TSkypeAPIThread::trace(const char* what) const {
 }
 
 void TSkypeAPIThread::Execute() {
+  // The worker owns its run: the checker made with the object binds to it here.
+  ownerThread_.rebind(GetCurrentThreadId());
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   try {
     run();
   } catch (...) {

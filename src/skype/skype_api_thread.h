@@ -9,6 +9,7 @@
 #include <string>
 
 #include "plat/thread.h"
+#include "plat/thread_checker.h"
 
 class TSkypeAPIThread : public TThread {
  public:
@@ -32,4 +33,6 @@ class TSkypeAPIThread : public TThread {
   void trace(const char* what) const;
 
   const std::string className_;
+  // The thread the header gives this class; its operations check it.
+  plat::ThreadChecker ownerThread_;
 };

@@ -20,14 +20,17 @@ TSkypeCallObject::TSkypeCallObject(int32_t callID)
 }
 
 void TSkypeCallObject::getExtendedResourceID(TExtendedResourceID& resourceID) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   resourceID = resourceID_;
 }
 
 void TSkypeCallObject::getRequestChainlet(IPtr<IRequestChainlet>& chainlet) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   chainlet = chainlet_;
 }
 
 void TSkypeCallObject::setPortNumber_incomingaudio(int32_t port) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   if (port < 0)
     throw Exception(
         "(TSkypeCallObject.setPortNumber_incomingaudio) The port number is less than 0.");
@@ -35,6 +38,7 @@ void TSkypeCallObject::setPortNumber_incomingaudio(int32_t port) {
 }
 
 void TSkypeCallObject::setPortNumber_outgoingaudio(int32_t port) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   if (port < 0)
     throw Exception(
         "(TSkypeCallObject.setPortNumber_outgoingaudio) The port number is less than 0.");
@@ -42,6 +46,7 @@ void TSkypeCallObject::setPortNumber_outgoingaudio(int32_t port) {
 }
 
 void TSkypeCallObject::getPartnerHandle(std::string& handle) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   if (partnerHandle_.empty())
     throw Exception(
         "(TSkypeCallObject.getPartnerHandle) The partner handle has not been retrieved yet.");
@@ -49,13 +54,17 @@ void TSkypeCallObject::getPartnerHandle(std::string& handle) {
 }
 
 void TSkypeCallObject::setPartnerHandle(const std::string& handle) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   std::string trimmed = Trim(handle);
   if (trimmed.empty())
     throw Exception("(TSkypeCallObject.setPartnerHandle) The partner handle is blank.");
   partnerHandle_ = std::move(trimmed);
 }
 
-void TSkypeCallObject::notifyShutdown() { chainlet_.reset(); }
+void TSkypeCallObject::notifyShutdown() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
+  chainlet_.reset();
+}
 
 // --- TSkypeCallObjectCollection ---
 
@@ -79,12 +88,14 @@ TSkypeCallObjectCollection::~TSkypeCallObjectCollection() {
 }
 
 int32_t TSkypeCallObjectCollection::indexOfCall(int32_t callID) const {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   for (size_t i = 0; i < calls_.size(); ++i)
     if (calls_[i]->getCallID() == callID) return int32_t(i);
   return -1;
 }
 
 void TSkypeCallObjectCollection::setLastCallObjectToGiven(int32_t callID) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   if (lastCallObject_ && lastCallObject_->getCallID() == callID) return;
   const int32_t index = indexOfCall(callID);
   if (index < 0)
@@ -95,13 +106,18 @@ void TSkypeCallObjectCollection::setLastCallObjectToGiven(int32_t callID) {
 
 void TSkypeCallObjectCollection::getCallExtendedResourceID(int32_t callID,
                                                            TExtendedResourceID& resourceID) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   setLastCallObjectToGiven(callID);
   lastCallObject_->getExtendedResourceID(resourceID);
 }
 
-bool TSkypeCallObjectCollection::isCallMember(int32_t callID) { return indexOfCall(callID) >= 0; }
+bool TSkypeCallObjectCollection::isCallMember(int32_t callID) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
+  return indexOfCall(callID) >= 0;
+}
 
 bool TSkypeCallObjectCollection::getIsMemberPartnerHandle(const std::string& handle) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   const std::string wanted = Trim(handle);
   if (wanted.empty())
     throw Exception(
@@ -116,6 +132,7 @@ bool TSkypeCallObjectCollection::getIsMemberPartnerHandle(const std::string& han
 }
 
 void TSkypeCallObjectCollection::getPartnerHandleForCall(int32_t callID, std::string& handle) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   if (callID <= 0)
     throw Exception("(TSkypeCallObjectCollection.getPartnerHandleForCall) Invalid call ID.");
   const int32_t index = indexOfCall(callID);
@@ -128,16 +145,19 @@ void TSkypeCallObjectCollection::getPartnerHandleForCall(int32_t callID, std::st
 }
 
 void TSkypeCallObjectCollection::getCallObject(int32_t callID, IPtr<ISkypeCallObject>& call) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   const int32_t index = indexOfCall(callID);
   call = index < 0 ? IPtr<ISkypeCallObject>() : calls_[size_t(index)];
 }
 
 void TSkypeCallObjectCollection::addCall(int32_t callID) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   if (isCallMember(callID)) return;
   calls_.push_back(IPtr<ISkypeCallObject>(new TSkypeCallObject(callID)));
 }
 
 void TSkypeCallObjectCollection::deleteCall(int32_t callID) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   if (lastCallObject_ && lastCallObject_->getCallID() == callID) lastCallObject_.reset();
   const int32_t index = indexOfCall(callID);
   if (index < 0) return;
@@ -150,6 +170,7 @@ void TSkypeCallObjectCollection::deleteCall(int32_t callID) {
 }
 
 void TSkypeCallObjectCollection::deleteCallObjectByNdx(int32_t index) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   if (calls_.empty())
     throw Exception(
         "(TSkypeCallObjectCollection.deleteCallObjectByNdx) The Skype call object array is "
@@ -160,6 +181,7 @@ void TSkypeCallObjectCollection::deleteCallObjectByNdx(int32_t index) {
 }
 
 void TSkypeCallObjectCollection::failRequestsOfAllCalls(const IPtr<IErrorObject>& errorObject) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   if (!requestStepManager_) return;
   for (const IPtr<ISkypeCallObject>& call : std::vector<IPtr<ISkypeCallObject>>(calls_)) {
     TExtendedResourceID resourceID;
@@ -170,6 +192,7 @@ void TSkypeCallObjectCollection::failRequestsOfAllCalls(const IPtr<IErrorObject>
 
 void TSkypeCallObjectCollection::updateCallPartnerHandle(int32_t callID,
                                                          const std::string& handle) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   const int32_t index = indexOfCall(callID);
   if (index < 0)
     throw Exception("(TSkypeCallObjectCollection.updateCallPartnerHandle) Invalid call ID: " +
@@ -177,9 +200,13 @@ void TSkypeCallObjectCollection::updateCallPartnerHandle(int32_t callID,
   calls_[size_t(index)]->setPartnerHandle(handle);
 }
 
-void TSkypeCallObjectCollection::notifyShutdown() { requestStepManager_.reset(); }
+void TSkypeCallObjectCollection::notifyShutdown() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
+  requestStepManager_.reset();
+}
 
 std::vector<int32_t> TSkypeCallObjectCollection::getCallIDs() const {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   std::vector<int32_t> ids;
   for (const IPtr<ISkypeCallObject>& call : calls_) ids.push_back(call->getCallID());
   return ids;

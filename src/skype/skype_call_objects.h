@@ -15,6 +15,7 @@
 #include "foundation/messaging/window_messages.h"
 #include "foundation/records/error_objects.h"
 #include "foundation/records/identity_records.h"
+#include "plat/thread_checker.h"
 #include "requests/request_step_interfaces.h"
 
 // The file name in a call's application identity.
@@ -88,6 +89,8 @@ class TSkypeCallObject : public TRegisteredObject,
   std::string partnerHandle_;
   int32_t portIncomingAudio_ = 0;
   int32_t portOutgoingAudio_ = 0;
+  // The thread the header gives this class; its operations check it.
+  plat::ThreadChecker ownerThread_;
 };
 
 class TSkypeCallObjectCollection : public TRegisteredObject,
@@ -145,4 +148,6 @@ class TSkypeCallObjectCollection : public TRegisteredObject,
   std::vector<IPtr<ISkypeCallObject>> calls_;
   IPtr<IManageRequestSteps> requestStepManager_;
   IPtr<ISkypeCallObject> lastCallObject_;
+  // The thread the header gives this class; its operations check it.
+  plat::ThreadChecker ownerThread_;
 };

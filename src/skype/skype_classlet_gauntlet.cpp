@@ -92,16 +92,19 @@ TSkypeClassletGauntlet::TSkypeClassletGauntlet() {
 }
 
 IPtr<TSkypeData> TSkypeClassletGauntlet::parse(const std::string& text) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   return handOut(offer(text), text);
 }
 
 int32_t TSkypeClassletGauntlet::offer(const std::string& text) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   for (size_t i = 0; i < prototypes_.size(); ++i)
     if (prototypes_[i]->parseNewData(text)) return int32_t(i);
   throw Exception("(TSkypeClassletGauntlet.parse) No classlet took the text.");
 }
 
 IPtr<TSkypeData> TSkypeClassletGauntlet::handOut(int32_t index, const std::string& text) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   IPtr<TSkypeData>& slot = prototypes_.at(size_t(index));
   IPtr<TSkypeData> winner = slot;
   slot = createNewSkypeDataObjFromExisting(*winner);

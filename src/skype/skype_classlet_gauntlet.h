@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "plat/thread_checker.h"
 #include "skype/skype_data.h"
 
 // A fresh parser of the same class as `existing` (from a fixed list of renewable classes);
@@ -36,4 +37,6 @@ class TSkypeClassletGauntlet {
 
  private:
   std::vector<IPtr<TSkypeData>> prototypes_;
+  // The thread the header gives this class; its operations check it.
+  plat::ThreadChecker ownerThread_;
 };

@@ -9,6 +9,7 @@
 #include "plat/desktop.h"
 #include "plat/messages.h"
 #include "plat/timers.h"
+#include "rtl/auto_reset.h"
 #include "rtl/datetime.h"
 #include "rtl/exception.h"
 #include "rtl/sysutils.h"
@@ -48,31 +49,6 @@ std::string attachStatusName(int32_t status) {
     default: return "";
   }
 }
-
-// Counts the window procedure's nesting for as long as one message is handled.
-class TNestingCount {
- public:
-  explicit TNestingCount(int32_t& depth) : depth_(depth) { ++depth_; }
-  ~TNestingCount() { --depth_; }
-  TNestingCount(const TNestingCount&) = delete;
-  TNestingCount& operator=(const TNestingCount&) = delete;
-
- private:
-  int32_t& depth_;
-};
-
-// A flag that is true for as long as the holder lives.
-class TFlagWhile {
- public:
-  explicit TFlagWhile(bool& flag) : flag_(flag), was_(flag) { flag_ = true; }
-  ~TFlagWhile() { flag_ = was_; }
-  TFlagWhile(const TFlagWhile&) = delete;
-  TFlagWhile& operator=(const TFlagWhile&) = delete;
-
- private:
-  bool& flag_;
-  bool was_;
-};
 
 }  // namespace
 
@@ -550,7 +526,8 @@ void TSkypeCommManager::doLatentSkypeInitializion() {
 // --- the window ---
 
 void TSkypeCommManager::wndProc(TMessage& message) {
-  TNestingCount nesting(nestingDepth_);
+  // Counts the window procedure's nesting for as long as one message is handled.
+  TAutoReset<int32_t> nesting(nestingDepth_, nestingDepth_ + 1);
   if (nestingDepth_ > 1)
     postLogDiagnostic(
         "TSkypeCommManager.WndProc -> NESTED WndProc() procedure call occurred, nesting count: " +
@@ -561,7 +538,7 @@ void TSkypeCommManager::wndProc(TMessage& message) {
     return;
   }
   if (message.Msg == WM_SKYPE_RECEIVED_TEXT) {
-    TFlagWhile inside(insideTextHandling_);
+    TAutoReset<bool> inside(insideTextHandling_, true);
     doWndProc(message);
     return;
   }

@@ -19,6 +19,7 @@
 
 #include "foundation/messaging/object_registry.h"
 #include "foundation/messaging/window_messages.h"
+#include "plat/thread_checker.h"
 #include "skype/skype_classlet_gauntlet.h"
 #include "skype/skype_comm_manager_interface.h"
 #include "skype/skype_receive_thread.h"
@@ -343,4 +344,6 @@ class TSkypeCommManager : public TRegisteredObject,
   bool defaultCallSetupEnabled_ = true;
   UINT attachMessage_ = 0;
   UINT discoverMessage_ = 0;
+  // The thread the header gives this class; its operations check it.
+  plat::ThreadChecker ownerThread_;
 };

@@ -12,7 +12,7 @@
 using CS = TSkypeCommandSet;
 
 void TSkypeCommManager::checkSendingThread() {
-  if (!IsMainThread())
+  if (!ownerThread_.calledOnValidThread())
     throw Exception(
         "(TSkypeCommManager.SendSkypeCommand) SkypeSendCommand() called from a thread that was "
         "not the MAIN VCL thread.");

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "foundation/messaging/message_numbers.h"
 #include "foundation/messaging/subscriber_forms.h"
 #include "foundation/records/error_objects.h"
 #include "foundation/records/identity_records.h"
@@ -16,13 +17,6 @@
 #include "requests/request_step_interfaces.h"
 #include "skype/skype_parser_interfaces.h"
 #include "transport/skype_interfaces.h"
-
-// The comm manager's own window: take one queued text (inbound first) and handle it.
-inline constexpr UINT WM_SKYPE_PROCESS_QUEUES = 1176;  // 0x498
-// Posted to itself after a successful attach; handled as nothing.
-inline constexpr UINT WM_SKYPE_ATTACHED = 1177;  // 0x499
-// A subscriber registered under this number receives every notification of the comm manager.
-inline constexpr UINT WM_SKYPE_ALL_NOTIFICATIONS = 1186;  // 0x4A2
 
 // The attach statuses of the "SkypeControlAPIAttach" message (its lParam).
 inline constexpr int32_t SKYPECONTROLAPI_ATTACH_SUCCESS = 0;

@@ -47,7 +47,7 @@ void TSkypeComponent::subscribeToSkypeCommManager() {
   subscribeCalled_ = true;
   if (isDesigning(*this) || subscribed_) return;
   getGlobalSkypeCommManager()->getSubscriberForms().subscribe(window_, Name(),
-                                                              WM_SKYPE_ALL_NOTIFICATIONS);
+                                                              WM_SUBSCRIBE_ALL_MESSAGES);
   subscribed_ = true;
 }
 

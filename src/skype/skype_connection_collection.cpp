@@ -145,6 +145,7 @@ bool TSkypeStreamConnections::hasConnectionForResourceID(const TExtendedResource
 }
 
 void TSkypeStreamConnections::disconnectRemoteClient(const TExtendedResourceID& resourceID) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   TCriticalSectionGuard hold(lock_);
   IPtr<ISkypeCommManager> manager = getGlobalSkypeCommManager();
   TSkypeConnection* connection = findLocked(resourceID.resourceID);
@@ -202,6 +203,7 @@ bool TSkypeStreamConnections::deliver(const std::string& caller,
 
 bool TSkypeStreamConnections::sendPipeMessageToRemoteClient(const TExtendedResourceID& resourceID,
                                                             const std::string& pipeMessage) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   TCriticalSectionGuard hold(lock_);
   if (int64_t(pipeMessage.size()) >= SKYPE_LONG_PIPE_MESSAGE_LENGTH)
     getGlobalSkypeCommManager()->postLogDiagnostic(
@@ -212,6 +214,7 @@ bool TSkypeStreamConnections::sendPipeMessageToRemoteClient(const TExtendedResou
 
 bool TSkypeStreamConnections::sendBroadcastMessageToRemoteClient(
     const TExtendedResourceID& resourceID, const std::string& message) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   TCriticalSectionGuard hold(lock_);
   if (int64_t(message.size()) > SKYPE_DATAGRAM_LIMIT)
     throw Exception(std::string(SEND_BROADCAST) + "The pipe message is too long.");
@@ -222,6 +225,7 @@ bool TSkypeStreamConnections::sendErrorToRemoteClient(const std::string& pipeMes
                                                       const std::string& errorLogText,
                                                       const TExtendedResourceID& resourceID,
                                                       bool closeConnection) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   TCriticalSectionGuard hold(lock_);
   IPtr<ISkypeCommManager> manager = getGlobalSkypeCommManager();
   manager->postLogDiagnostic(std::string(SEND_ERROR) + "sending error object to remote client.");

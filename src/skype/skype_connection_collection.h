@@ -20,6 +20,7 @@
 
 #include "foundation/records/identity_records.h"
 #include "plat/critical_section.h"
+#include "plat/thread_checker.h"
 #include "rtl/sysutils.h"
 #include "transport/pipes.h"
 #include "transport/skype_interfaces.h"
@@ -40,12 +41,20 @@ class TSkypeConnection {
   TSkypeConnection(const TSkypeConnection&) = delete;
   TSkypeConnection& operator=(const TSkypeConnection&) = delete;
 
-  const TSkypeApplicationStreamIDRec& streamID() const { return streamID_; }
-  TAccumulatePipeMessage& accumulator() { return accumulator_; }
+  const TSkypeApplicationStreamIDRec& streamID() const {
+    HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
+    return streamID_;
+  }
+  TAccumulatePipeMessage& accumulator() {
+    HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
+    return accumulator_;
+  }
 
  private:
   TSkypeApplicationStreamIDRec streamID_;
   TAccumulatePipeMessage accumulator_;
+  // The thread the header gives this class; its operations check it.
+  plat::ThreadChecker ownerThread_;
 };
 
 class TSkypeStreamConnections : public TSkypeConnectionCollection {
@@ -112,4 +121,6 @@ class TSkypeStreamConnections : public TSkypeConnectionCollection {
 
   TCriticalSection lock_;
   std::map<std::string, std::unique_ptr<TSkypeConnection>, KeyLess> connections_;
+  // The thread the header gives this class; its operations check it.
+  plat::ThreadChecker ownerThread_;
 };

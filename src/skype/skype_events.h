@@ -7,12 +7,9 @@
 #include <cstdint>
 #include <string>
 
+#include "foundation/messaging/message_numbers.h"
 #include "skype/skype_data.h"
 #include "skype/skype_vocabulary.h"
-
-inline constexpr UINT WM_SKYPE_SEND_COMMAND_RESULT = 1181;   // 0x49D
-inline constexpr UINT WM_SKYPE_EVENT = 1182;                 // 0x49E
-inline constexpr UINT WM_SKYPE_COMM_MANAGER_MESSAGE = 1183;  // 0x49F
 
 class ISkypeIncomingCallIsReady : public virtual ISkypeEvent {
  public:

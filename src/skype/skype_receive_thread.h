@@ -13,13 +13,10 @@
 #include <memory>
 #include <string>
 
+#include "foundation/messaging/message_numbers.h"
 #include "foundation/messaging/subscriber_forms.h"
 #include "plat/types.h"
 #include "skype/skype_api_thread.h"
-
-// receive thread -> comm manager window: wParam the window that sent the text, lParam the text.
-// The receiver owns the text and takes it with takeSkypeReceivedText.
-inline constexpr UINT WM_SKYPE_RECEIVED_TEXT = 1185;  // 0x4A1
 
 // The text that a 1185 message carries, taken over from its lParam (the message is spent after
 // this; an lParam of 0 gives ""). The thread that handles the message only, once per message.

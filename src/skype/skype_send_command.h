@@ -5,11 +5,9 @@
 // ("#" + ID + " "). Made on one thread and only read once posted; it never writes anything itself.
 #include <string>
 
+#include "foundation/messaging/message_numbers.h"
 #include "foundation/messaging/posted_objects.h"
 #include "plat/types.h"
-
-// comm manager -> send thread (thread message): lParam an ISendSkypeMessageCommand reference.
-inline constexpr UINT WM_SKYPE_SEND_COMMAND = 1184;  // 0x4A0
 
 class ISendSkypeMessageCommand : public virtual IPostMessageUserData {
  public:

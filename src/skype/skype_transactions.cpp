@@ -12,14 +12,17 @@ TSkypeTransaction::TSkypeTransaction(int32_t id, int32_t timeOutMs)
     : id_(id), timeOutMs_(timeOutMs > 0 ? timeOutMs : SKYPE_TRANSACTION_TIMEOUT_MS) {}
 
 void TSkypeTransaction::SaveToString(std::string&) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   throw Exception("(TSkypeTransaction.SaveToString) Not implemented yet.");
 }
 
 void TSkypeTransaction::loadFromString(const std::string&) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   throw Exception("(TSkypeTransaction.loadFromString) Not implemented yet.");
 }
 
 bool TSkypeTransaction::isSameAs(TObjectContained* other) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   std::string mine;
   std::string theirs;
   SaveToString(mine);
@@ -28,6 +31,7 @@ bool TSkypeTransaction::isSameAs(TObjectContained* other) {
 }
 
 TObjectContained* TSkypeTransaction::clone() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   auto copy = std::make_unique<TSkypeTransaction>(id_, timeOutMs_);
   std::string text;
   SaveToString(text);
@@ -38,6 +42,7 @@ TObjectContained* TSkypeTransaction::clone() {
 void TSkypeTransaction::addStep(const std::string& name, int32_t stepValue,
                                 const TDynamicStringArray& filter,
                                 const IPtr<ISkypeData>& prototype) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   if (!prototype)
     throw Exception("(TSkypeTransaction.addStep) the Skype Data interface object can not be nil.");
   steps_.push_back(TSkypeTransactionStep{name, stepValue, prototype, filter});
@@ -45,6 +50,7 @@ void TSkypeTransaction::addStep(const std::string& name, int32_t stepValue,
 
 void TSkypeTransaction::stepCompleted(const std::string& text, bool& completed,
                                       IPtr<ISkypeData>& parsed) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   parsed.reset();
   completed = false;
   if (isCompleted())
@@ -59,6 +65,7 @@ void TSkypeTransaction::stepCompleted(const std::string& text, bool& completed,
 }
 
 const TSkypeTransactionStep& TSkypeTransaction::getStep(int32_t index) const {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   if (index < 0 || index >= getStepCount())
     throw Exception("(TSkypeTransaction.getStep) Invalid step index: " + IntToStr(index) + ".");
   return steps_[size_t(index)];
@@ -66,12 +73,14 @@ const TSkypeTransactionStep& TSkypeTransaction::getStep(int32_t index) const {
 
 void TSkypeTransaction::setRequester(const std::string& commandID, const std::string& label,
                                      const std::string& sentText) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   commandID_ = commandID;
   label_ = label;
   sentText_ = sentText;
 }
 
 std::string TSkypeTransaction::getTimeOutText() const {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   return "(TSkypeTransactions.removeExpired) No reply from Skype within " + IntToStr(timeOutMs_) +
          " ms to the command: " + sentText_ + " (transaction ID " + IntToStr(id_) + ").";
 }
@@ -79,10 +88,12 @@ std::string TSkypeTransaction::getTimeOutText() const {
 // --- TSkypeTransactions ---
 
 void TSkypeTransactions::getKey(TObjectContained* object, std::string& key) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   key = IntToStr(static_cast<TSkypeTransaction*>(object)->getID());
 }
 
 void TSkypeTransactions::add(TSkypeTransaction* transaction) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   if (!transaction) throw Exception("(TSkypeTransactions.add) The transaction is unassigned.");
   if (getCount() >= SKYPE_MAX_OPEN_TRANSACTIONS)
     throw Exception("(TSkypeTransactions.add) There are already " +
@@ -94,10 +105,12 @@ void TSkypeTransactions::add(TSkypeTransaction* transaction) {
 }
 
 TSkypeTransaction* TSkypeTransactions::findTransaction(int32_t id) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   return static_cast<TSkypeTransaction*>(findObject(IntToStr(id)));
 }
 
 std::vector<TSkypeTransaction*> TSkypeTransactions::getTransactionsInIDOrder() const {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   std::vector<TSkypeTransaction*> open;
   open.reserve(size_t(getCount()));
   for (int i = 0; i < getCount(); ++i)
@@ -109,6 +122,7 @@ std::vector<TSkypeTransaction*> TSkypeTransactions::getTransactionsInIDOrder() c
 }
 
 bool TSkypeTransactions::offerText(const std::string& text, TSkypeTransactionMatch& match) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   match = TSkypeTransactionMatch{};
   for (TSkypeTransaction* transaction : getTransactionsInIDOrder()) {
     bool completed = false;
@@ -127,6 +141,7 @@ bool TSkypeTransactions::offerText(const std::string& text, TSkypeTransactionMat
 }
 
 std::vector<std::unique_ptr<TSkypeTransaction>> TSkypeTransactions::removeExpired() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   const plat::Ticks now = plat::clock().ticks();
   std::vector<std::unique_ptr<TSkypeTransaction>> expired;
   for (TSkypeTransaction* transaction : getTransactionsInIDOrder())
@@ -136,6 +151,7 @@ std::vector<std::unique_ptr<TSkypeTransaction>> TSkypeTransactions::removeExpire
 
 std::vector<std::unique_ptr<TSkypeTransaction>> TSkypeTransactions::removeByCommandID(
     const std::string& commandID) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   std::vector<std::unique_ptr<TSkypeTransaction>> removed;
   if (commandID.empty()) return removed;
   for (TSkypeTransaction* transaction : getTransactionsInIDOrder())
@@ -144,6 +160,7 @@ std::vector<std::unique_ptr<TSkypeTransaction>> TSkypeTransactions::removeByComm
 }
 
 std::unique_ptr<TSkypeTransaction> TSkypeTransactions::extract(TSkypeTransaction* transaction) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   int index = 0;
   if (!entries().Find(IntToStr(transaction->getID()), index))
     throw Exception("(TSkypeTransactions.extract) There is no transaction with the ID: " +

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "foundation/records/keyed_containers.h"
+#include "plat/thread_checker.h"
 #include "plat/ticks.h"
 #include "transport/skype_interfaces.h"
 
@@ -90,6 +91,8 @@ class TSkypeTransaction : public TObjectContained {
   std::string label_;
   std::string sentText_;
   plat::Ticks openedAt_ = 0;
+  // The thread the header gives this class; its operations check it.
+  plat::ThreadChecker ownerThread_;
 };
 
 // What a received text found among the open transactions.
@@ -136,4 +139,6 @@ class TSkypeTransactions : public TObjectContainer {
 
  private:
   std::unique_ptr<TSkypeTransaction> extract(TSkypeTransaction* transaction);
+  // The thread the header gives this class; its operations check it.
+  plat::ThreadChecker ownerThread_;
 };

@@ -13,15 +13,10 @@
 #include <mutex>
 #include <string>
 
+#include "foundation/messaging/message_numbers.h"
 #include "plat/types.h"
 #include "rtl/interfaces.h"
 #include "vcl/controls.h"
-
-// Wakes a component's queue (wParam 0, lParam 0).
-inline constexpr UINT WM_CCE_PROCESS_QUEUE = 1174;  // 0x496
-// A background client connected (wParam 3: a posted TCP-client holder) or disconnected.
-inline constexpr UINT WM_CCE_CLIENT_CONNECTED = 1168;     // 0x490
-inline constexpr UINT WM_CCE_CLIENT_DISCONNECTED = 1169;  // 0x491
 
 using TOnLogLineProc = std::function<void(TObject* Sender, const std::string& theLine)>;
 

@@ -19,14 +19,12 @@
 #include <string>
 #include <vector>
 
+#include "foundation/messaging/message_numbers.h"
 #include "plat/blocking_socket.h"
 #include "plat/thread.h"
 #include "rtl/interfaces.h"
 #include "transport/cce_client_indy_comp_extended.h"
 #include "transport/tiny_socket_interfaces.h"
-
-inline constexpr UINT WM_INDY_STREAMING_BEGUN = 1172;  // 0x494
-inline constexpr UINT WM_INDY_STREAMING_ENDED = 1173;  // 0x495
 
 inline constexpr int32_t INDY_DEFAULT_TIME_OUT_SECONDS = 30;
 inline constexpr int32_t INDY_RECONNECT_DELAY_STEP_MS = 50;

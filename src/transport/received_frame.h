@@ -5,15 +5,13 @@
 // Both objects are immutable after construction, so they cross threads without a lock.
 #include <string>
 
+#include "foundation/messaging/message_numbers.h"
 #include "foundation/messaging/posted_objects.h"
 #include "foundation/records/identity_records.h"
 #include "plat/types.h"
 #include "rtl/interfaces.h"
 #include "transport/pipe_message_header.h"
 #include "transport/tiny_socket_interfaces.h"
-
-// Carriers post each received frame with this message (wParam 3, the object in lParam).
-inline constexpr UINT WM_NEW_PIPE_MESSAGE = 1201;
 
 class INewPipeMessageFromDataLink : public virtual IPostMessageUserData {
  public:

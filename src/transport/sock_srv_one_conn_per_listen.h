@@ -11,14 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "foundation/messaging/message_numbers.h"
 #include "foundation/messaging/posted_objects.h"
 #include "plat/messages.h"
 #include "transport/socket_client_deluxe.h"
 #include "transport/socket_collection.h"
 #include "transport/socket_statistics.h"
-
-// A posted object (wParam 3) whose reference the receiving window releases.
-inline constexpr UINT WM_RELEASE_POSTED_OBJECT = 1231;  // 0x4CF
 
 // Marks a one-shot server socket: a deluxe socket that listens for its one connection.
 class TOneShotServerSocket : public TWSocketClientDeluxe {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/messaging/message_numbers.h"
 #include "foundation/stats/duration_based_averages.h"
 #include "plat/types.h"
 #include "rtl/datetime.h"
@@ -20,9 +21,6 @@
 #include "transport/socket_component.h"
 #include "transport/socket_state_changed.h"
 #include "transport/socket_statistics.h"
-
-// A posted IClientSocketSendDataRequest (wParam 3) to a deluxe socket's worker thread.
-inline constexpr UINT WM_SOCKET_SEND_DATA_REQUEST = 1165;  // 0x48D
 
 // Whether a session-closed event posts its diagnostic lines to the component log.
 inline constexpr bool SOCKET_DELUXE_SESSION_CLOSED_DIAGNOSTICS = true;

@@ -6,13 +6,11 @@
 #include <cstdint>
 #include <string>
 
+#include "foundation/messaging/message_numbers.h"
 #include "foundation/messaging/posted_objects.h"
 #include "foundation/records/keyed_containers.h"
 #include "plat/socket_state.h"
 #include "rtl/datetime.h"
-
-// A posted ISocketStatistics (wParam 3) for a statistics collection's window.
-inline constexpr UINT WM_SOCKET_STATISTICS = 1175;  // 0x497
 
 struct TClientSocketDeluxeStatisticsRec {
   std::string name;

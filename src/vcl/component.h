@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "plat/thread_checker.h"
 #include "rtl/exception.h"
 #include "rtl/interfaces.h"
 #include "rtl/object.h"
@@ -119,6 +120,10 @@ class TComponent : public TObject, public virtual IInterface {
   // Validates a name for this owner (clash/identifier rules); raises EComponentError.
   void ValidateRename(const TComponent* AComponent, const std::string& CurName,
                       const std::string& NewName) const;
+  // The GUI thread, on which every component is made (the constructor checks it): a derived
+  // class opens each operation its header gives the GUI thread with
+  // HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread()).
+  const plat::ThreadChecker& ownerThread() const { return ownerThread_; }
 
  private:
   void insertNoNotify(TComponent* c);
@@ -130,6 +135,7 @@ class TComponent : public TObject, public virtual IInterface {
   std::vector<TComponent*> components_;
   std::vector<TComponent*> freeNotifies_;
   TComponentState state_ = 0;
+  plat::ThreadChecker ownerThread_;
 };
 
 // Frees the component (if any) and clears the pointer first.

@@ -15,6 +15,12 @@ class TCustomGroupBox : public TCustomControl {
  public:
   explicit TCustomGroupBox(TComponent* AOwner);
   RTL_CLASS_NAME(TCustomGroupBox, TCustomControl)
+
+  // The room aligned controls share: inside the frame and below the caption.
+  static constexpr int kFrame = 2, kCaptionHeight = 16;
+
+ protected:
+  void AlignControls(TRect& Rect) override;
 };
 
 class TGroupBox : public TCustomGroupBox {

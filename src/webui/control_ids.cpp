@@ -28,6 +28,7 @@ ControlIds::~ControlIds() {
 }
 
 int ControlIds::add(const TComponent* key, TComponent* object) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   auto [it, added] = ids_.try_emplace(key, next_);
   if (added) {
     byId_[next_++] = key;
@@ -37,14 +38,17 @@ int ControlIds::add(const TComponent* key, TComponent* object) {
 }
 
 int ControlIds::of(const TControl* c) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   return add(c, const_cast<TComponent*>(static_cast<const TComponent*>(c)));
 }
 
 int ControlIds::of(const TMenuItem* m) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   return add(m, const_cast<TComponent*>(static_cast<const TComponent*>(m)));
 }
 
 void ControlIds::freed(const TComponent* key) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   auto it = ids_.find(key);
   if (it == ids_.end()) return;
   const int id = it->second;
@@ -54,6 +58,7 @@ void ControlIds::freed(const TComponent* key) {
 }
 
 int ControlIds::known(const TControl* c) const {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   auto it = ids_.find(static_cast<const TComponent*>(c));
   return it == ids_.end() ? 0 : it->second;
 }
@@ -72,6 +77,7 @@ TControl* holds(TControl* root, const TComponent* candidate) {
 }  // namespace
 
 TControl* ControlIds::find(int id) const {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   auto it = byId_.find(id);
   if (it == byId_.end()) return nullptr;
   for (int i = 0; i < Screen->FormCount(); ++i)
@@ -80,6 +86,7 @@ TControl* ControlIds::find(int id) const {
 }
 
 TMenuItem* ControlIds::findMenuItem(int id) const {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   auto it = byId_.find(id);
   if (it == byId_.end()) return nullptr;
   for (int i = 0; i < Screen->FormCount(); ++i) {

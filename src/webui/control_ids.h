@@ -1,4 +1,5 @@
 #pragma once
+#include "plat/thread_checker.h"
 // ControlIds: the page's numbers for the model's controls and menu items. A number is given on
 // first sight and never reused; a control or item freed loses its number (it is watched through
 // FreeNotification) and OnFreed tells which number went. What the page
@@ -43,6 +44,8 @@ class ControlIds {
   std::unique_ptr<Watcher> watcher_;
   std::unordered_map<const TComponent*, int> ids_;
   std::unordered_map<int, const TComponent*> byId_;
+  // The thread the header gives this class; its operations check it.
+  plat::ThreadChecker ownerThread_;
 };
 
 // The form's main menu (a TMainMenu it owns), or nullptr.

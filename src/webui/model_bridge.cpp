@@ -92,11 +92,13 @@ ModelBridge::~ModelBridge() {
 // ---- The model's changes ----
 
 void ModelBridge::queue(std::string json) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   pending_.push_back({nextSeq_++, std::move(json)});
   if (!flushPosted_) flushPosted_ = PostMessage(window_, kFlushMessage, 0, 0) != 0;
 }
 
 void ModelBridge::controlChanged(TControl& c, const char* property) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   const std::string_view p = property;
   if (c.HasState(csDestroying)) return;  // told as "Destroyed" when it is freed
   if (isTopLevelForm(c)) {
@@ -145,6 +147,7 @@ void ModelBridge::controlChanged(TControl& c, const char* property) {
 }
 
 void ModelBridge::menuItemChanged(TMenuItem& m) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   TMenu* menu = m.GetParentMenu();
   auto* main = dynamic_cast<TMainMenu*>(menu);
   TCustomForm* form = main ? main->Form() : nullptr;
@@ -156,6 +159,7 @@ void ModelBridge::menuItemChanged(TMenuItem& m) {
 }
 
 void ModelBridge::pictureChanged(TControl& image) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   const int id = ids_.of(&image);
   for (auto& entry : sessions_) {
     if (!entry.second.picturesDirty.insert(id).second) ++skippedPictures_;
@@ -163,6 +167,7 @@ void ModelBridge::pictureChanged(TControl& image) {
 }
 
 void ModelBridge::markPictures(TControl& root, Session& s) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   if (auto* img = dynamic_cast<TImage*>(&root)) {
     if (img->Picture()->Graphic()) s.picturesDirty.insert(ids_.of(img));
   }
@@ -171,6 +176,7 @@ void ModelBridge::markPictures(TControl& root, Session& s) {
 }
 
 void ModelBridge::flush() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   flushPosted_ = false;
   if (!pending_.empty()) {
     for (auto& [conn, s] : sessions_) {
@@ -191,6 +197,7 @@ void ModelBridge::flush() {
 }
 
 void ModelBridge::sendPictures() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   std::map<int, std::string> encoded;  // one encoding per picture, shared by the pages
   for (auto& [conn, s] : sessions_) {
     for (auto it = s.picturesDirty.begin(); it != s.picturesDirty.end();) {
@@ -219,6 +226,7 @@ void ModelBridge::sendPictures() {
 // ---- Sessions ----
 
 std::string ModelBridge::snapshot() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   JsonText j;
   j.beginObject().text("t", "snapshot").beginArray("forms");
   for (int i = 0; i < Screen->FormCount(); ++i) {
@@ -233,6 +241,7 @@ std::string ModelBridge::snapshot() {
 }
 
 void ModelBridge::opened(WebConnection& c) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   Session& s = sessions_[&c];
   s.since = nextSeq_;
   c.sendText(snapshot());
@@ -244,9 +253,13 @@ void ModelBridge::opened(WebConnection& c) {
     flushPosted_ = PostMessage(window_, kFlushMessage, 0, 0) != 0;
 }
 
-void ModelBridge::closed(WebConnection& c) { sessions_.erase(&c); }
+void ModelBridge::closed(WebConnection& c) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
+  sessions_.erase(&c);
+}
 
 void ModelBridge::received(WebConnection& c, const std::string& utf8) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   nlohmann::json j = nlohmann::json::parse(utf8, nullptr, false);
   if (!j.is_object()) {
     ++unusedInputs_;
@@ -299,6 +312,7 @@ void ModelBridge::received(WebConnection& c, const std::string& utf8) {
 }
 
 void ModelBridge::runInput() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   if (inputs_.empty()) return;
   PendingInput in = std::move(inputs_.front());
   inputs_.pop_front();
@@ -312,6 +326,7 @@ void ModelBridge::runInput() {
 }
 
 void ModelBridge::windowMessage(TMessage& m) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   switch (m.Msg) {
     case kFlushMessage: flush(); break;
     case kInputMessage: runInput(); break;
@@ -320,12 +335,14 @@ void ModelBridge::windowMessage(TMessage& m) {
 }
 
 void ModelBridge::toAll(const std::string& json) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   for (auto& entry : sessions_) entry.first->sendText(json);
 }
 
 // ---- Dialogs ----
 
 std::string ModelBridge::dialogJson(int id, const OpenDialog& d) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   const vcl::DialogRequest& r = d.request;
   JsonText j;
   j.beginObject()
@@ -352,6 +369,7 @@ std::string ModelBridge::dialogJson(int id, const OpenDialog& d) {
 }
 
 int ModelBridge::openDialog(const vcl::DialogRequest& request) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   const int id = nextDialog_++;
   OpenDialog& d = dialogs_[id];
   d.request = request;
@@ -362,11 +380,13 @@ int ModelBridge::openDialog(const vcl::DialogRequest& request) {
 }
 
 bool ModelBridge::answered(int dialog) const {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   auto it = dialogs_.find(dialog);
   return it == dialogs_.end() || it->second.answered;
 }
 
 vcl::DialogAnswer ModelBridge::closeDialog(int dialog) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   auto it = dialogs_.find(dialog);
   if (it == dialogs_.end()) return {};
   vcl::DialogAnswer a =

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "plat/thread_checker.h"
 #include "plat/types.h"
 #include "vcl/dialogs.h"
 #include "webui/control_ids.h"
@@ -104,6 +105,8 @@ class ModelBridge {
   int nextDialog_ = 1;
   int64_t skippedPictures_ = 0;
   int64_t unusedInputs_ = 0;
+  // The thread the header gives this class; its operations check it.
+  plat::ThreadChecker ownerThread_;
 };
 
 }  // namespace webui

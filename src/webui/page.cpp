@@ -38,16 +38,23 @@ body { margin: 0; background: #3a6ea5; font-family: Tahoma, sans-serif; font-siz
 .ctl { position: absolute; box-sizing: border-box; margin: 0; font: inherit; }
 fieldset.ctl { border: 1px solid #a0a0a0; padding: 0; }
 fieldset.ctl > legend { margin-left: 6px; padding: 0 2px; }
+.groupbox { border: 1px solid #a0a0a0; border-top-color: transparent; }
+.groupbox::before { content: ""; position: absolute; left: -1px; right: -1px; top: 6px;
+  border-top: 1px solid #a0a0a0; }
+.groupbox > .legend { position: absolute; left: 6px; top: 0; padding: 0 2px; line-height: 13px;
+  background: #f0f0f0; white-space: nowrap; z-index: 1; }
 /* The tab strip takes the page control's room outside its sheets; tabs that do not fit scroll. */
 .tabs { position: absolute; display: flex; gap: 2px; overflow: auto; scrollbar-width: none;
   box-sizing: border-box; }
 .tabs button { flex: none; white-space: nowrap; padding: 0 6px; }
 .tabs.vertical { flex-direction: column; }
+.tabscroll { position: absolute; display: flex; align-items: stretch; }
+.tabscroll button { padding: 0; font-size: 8px; width: 17px; }
 /* The sheets' layer covers the whole control: only the sheets in it take the mouse. */
 .sheets { position: absolute; inset: 0; pointer-events: none; }
 .sheets > * { pointer-events: auto; }
 .tabs.vertical button { writing-mode: vertical-rl; padding: 6px 0; overflow: hidden;
-  text-overflow: ellipsis; }
+  text-overflow: ellipsis; flex: 0 1 auto; min-height: 0; }
 .tabs button[aria-selected=true] { background: #fff; font-weight: bold; }
 .status { display: flex; border-top: 1px solid #a0a0a0; }
 .status span { border-right: 1px solid #a0a0a0; padding: 1px 4px; overflow: hidden;
@@ -321,9 +328,13 @@ function build(n) {
       e.appendChild(l);
     });
   } else if (kindIs(n, "GroupBox")) {
-    e = el("fieldset", "ctl");
-    e.appendChild(el("legend", "", strip(n.text)));
-    kids = el("div"); kids.style.position = "absolute"; kids.style.inset = "0";
+    // A frame with its caption on the top line; the children's place is the model's, from the
+    // box's outer corner (the model keeps them inside the frame and below the caption).
+    e = el("div", "ctl groupbox");
+    e.setAttribute("role", "group");
+    e.setAttribute("aria-label", strip(n.text));
+    if (n.text) e.appendChild(el("span", "legend", strip(n.text)));
+    kids = el("div"); kids.style.position = "absolute"; kids.style.inset = "-1px";
     e.appendChild(kids);
   } else if (kindIs(n, "TrackBar", "ScrollBar")) {
     e = el("input", "ctl");
@@ -371,6 +382,7 @@ function build(n) {
     });
     placeTabs(n, tabs);
     e.appendChild(tabs);
+    if (!tabs.classList.contains("vertical")) e.appendChild(tabScroller(tabs));
     // The sheets' own bounds leave the tab strip's room.
     kids = el("div", "sheets");
     e.appendChild(kids);
@@ -430,7 +442,9 @@ function build(n) {
     if (kindIs(n, "Panel") && s.showCaption !== false && n.text) {
       const c = el("span", "", strip(n.text));
       c.style.position = "absolute"; c.style.inset = "0"; c.style.display = "flex";
-      c.style.alignItems = "center"; c.style.justifyContent = "center";
+      c.style.alignItems = "center";
+      c.style.justifyContent = ["flex-start", "flex-end", "center"][s.alignment ?? 2];
+      c.style.padding = "0 4px";
       e.appendChild(c);
     }
     if (kindIs(n, "Panel")) e.style.border = s.bevelOuter ? "1px outset #ddd" : "none";
@@ -470,6 +484,51 @@ function placeTabs(n, tabs) {
   tabs.style.left = box[0] + "px"; tabs.style.top = box[1] + "px";
   tabs.style.width = box[2] + "px"; tabs.style.height = box[3] + "px";
   if (box[2] < box[3]) tabs.classList.add("vertical");
+}
+
+// The arrows a tab row shows at its right end when its tabs do not fit: each scrolls the row by
+// one tab. They show only while the row is cut, and the row then leaves them their room.
+function tabScroller(tabs) {
+  const box = el("div", "tabscroll");
+  const back = el("button", "", "\u25c0"), on = el("button", "", "\u25b6");
+  back.setAttribute("aria-label", "Scroll the tabs left");
+  on.setAttribute("aria-label", "Scroll the tabs right");
+  back.tabIndex = -1; on.tabIndex = -1;
+  const step = dir => {
+    const bs = Array.from(tabs.children);
+    const left = tabs.scrollLeft;
+    const next = dir > 0 ? bs.find(b => b.offsetLeft > left + 1) :
+      bs.slice().reverse().find(b => b.offsetLeft < left - 1);
+    tabs.scrollLeft = next ? next.offsetLeft : (dir > 0 ? tabs.scrollWidth : 0);
+  };
+  back.addEventListener("click", () => step(-1));
+  on.addEventListener("click", () => step(1));
+  box.append(back, on);
+  box.style.display = "none";
+  const arrows = 34;
+  const width = parseFloat(tabs.style.width) || 0;
+  const fit = () => {
+    const last = tabs.lastElementChild;
+    const cut = !!last && width > arrows && last.offsetLeft + last.offsetWidth > width + 1;
+    const wanted = (cut ? width - arrows : width) + "px";
+    if (tabs.style.width !== wanted) tabs.style.width = wanted;
+    box.style.display = cut ? "" : "none";
+    if (!cut) return;
+    box.style.top = tabs.style.top;
+    box.style.height = tabs.style.height;
+    box.style.width = arrows + "px";
+    box.style.left = (parseFloat(tabs.style.left) + width - arrows) + "px";
+    const chosen = tabs.querySelector("[aria-selected=true]");
+    if (!chosen) return;
+    if (chosen.offsetLeft < tabs.scrollLeft) tabs.scrollLeft = chosen.offsetLeft;
+    const right = chosen.offsetLeft + chosen.offsetWidth;
+    if (right > tabs.scrollLeft + tabs.clientWidth) tabs.scrollLeft = right - tabs.clientWidth;
+  };
+  // The row's size, and each tab's (a caption drawn bold once chosen), can change what fits.
+  const watch = new ResizeObserver(fit);
+  watch.observe(tabs);
+  for (const b of tabs.children) watch.observe(b);
+  return box;
 }
 
 function drag(bar, win) {
@@ -552,9 +611,12 @@ function redraw(id) {
     old._kids.contains(document.activeElement));
   const [e, kids] = build(n);
   const oldKids = old._kids;
-  if (oldKids && kids && oldKids !== kids) while (oldKids.firstChild) kids.appendChild(oldKids.firstChild);
-  else if (oldKids && kids) for (const c of Array.from(old.children))
-    if (c.classList.contains("ctl") || c.classList.contains("window")) kids.appendChild(c);
+  // Only the elements of the control's children move into the new element: what the old one
+  // drew of itself (a panel's caption, a group's legend) goes with it.
+  if (oldKids && kids) {
+    const mine = new Set((n.children || []).map(c => elements.get(c.id)).filter(x => x));
+    for (const c of Array.from(oldKids.children)) if (mine.has(c)) kids.appendChild(c);
+  }
   e._kids = kids;
   e.style.zIndex = old.style.zIndex;
   old.replaceWith(e);

@@ -13,6 +13,7 @@ WebDialogService::WebDialogService(ModelBridge& bridge)
 WebDialogService::~WebDialogService() = default;
 
 void WebDialogService::detach() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   std::lock_guard<std::mutex> lock(mutex_);
   bridge_ = nullptr;
 }

@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 
+#include "plat/thread_checker.h"
 #include "vcl/dialogs.h"
 
 namespace webui {
@@ -32,6 +33,8 @@ class WebDialogService : public vcl::DialogService {
   std::mutex mutex_;
   ModelBridge* bridge_;
   DWORD guiThread_;
+  // The thread the header gives this class; its operations check it.
+  plat::ThreadChecker ownerThread_;
 };
 
 }  // namespace webui

@@ -15,6 +15,7 @@ WebFace::~WebFace() {
 }
 
 void WebFace::start() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   server_.start();
   previous_ = vcl::setDialogService(dialogs_);
   installed_ = true;

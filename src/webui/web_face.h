@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "plat/thread_checker.h"
 #include "webui/model_bridge.h"
 #include "webui/web_dialog_service.h"
 #include "webui/web_server.h"
@@ -41,6 +42,8 @@ class WebFace {
   std::shared_ptr<WebDialogService> dialogs_;
   std::shared_ptr<vcl::DialogService> previous_;
   bool installed_ = false;
+  // The thread the header gives this class; its operations check it.
+  plat::ThreadChecker ownerThread_;
 };
 
 }  // namespace webui

@@ -16,6 +16,7 @@ constexpr const char* kLoopback = "127.0.0.1";
 // ---- WebConnection ----
 
 void WebConnection::answer(int status, std::string_view body) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   answered_ = true;
   SendStr(httpResponse(status, status == 200 ? "text/html; charset=utf-8" : "text/plain",
                        body.empty() ? std::string_view(httpStatusText(status)) : body));
@@ -23,14 +24,17 @@ void WebConnection::answer(int status, std::string_view body) {
 }
 
 void WebConnection::sendText(std::string_view utf8) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   if (webSocket_ && !closing_) SendStr(webSocketFrame(WsOpcode::Text, utf8));
 }
 
 void WebConnection::sendBinary(std::string_view bytes) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   if (webSocket_ && !closing_) SendStr(webSocketFrame(WsOpcode::Binary, bytes));
 }
 
 void WebConnection::closeWebSocket(uint16_t code) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   if (!webSocket_ || closing_) return;
   SendStr(webSocketFrame(WsOpcode::Close, webSocketClosePayload(code)));
   closing_ = true;
@@ -38,6 +42,7 @@ void WebConnection::closeWebSocket(uint16_t code) {
 }
 
 void WebConnection::TriggerDataAvailable(WORD error) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   TWSocketClient::TriggerDataAvailable(error);
   std::string bytes = ReceiveStr();
   if (bytes.empty() || answered_) return;
@@ -50,6 +55,7 @@ void WebConnection::TriggerDataAvailable(WORD error) {
 }
 
 void WebConnection::handleRequest() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   if (http_.state() == HttpRequestReader::State::Error) return answer(http_.errorStatus());
   const HttpRequest& r = http_.request();
   if (!web_->tokenMatches(r.query("token"))) return answer(403);
@@ -71,6 +77,7 @@ void WebConnection::handleRequest() {
 }
 
 void WebConnection::readFrames(std::string_view bytes) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   if (closing_) return;
   const bool ok = frames_.feed(bytes);
   WsMessage m;
@@ -88,6 +95,7 @@ void WebConnection::readFrames(std::string_view bytes) {
 }
 
 void WebConnection::left() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   if (gone_) return;
   gone_ = true;
   const bool wasOpen = webSocket_;
@@ -96,11 +104,13 @@ void WebConnection::left() {
 }
 
 void WebConnection::TriggerSessionClosed(WORD error) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   left();
   TWSocketClient::TriggerSessionClosed(error);
 }
 
 void WebConnection::TriggerAborted() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   left();
   TWSocketClient::TriggerAborted();
 }
@@ -118,6 +128,7 @@ WebServer::~WebServer() {
 }
 
 void WebServer::start() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   unsigned char bytes[16];
   if (RAND_bytes(bytes, sizeof bytes) != 1) throw Exception("No random bytes for the page token");
   static const char* const kHex = "0123456789abcdef";
@@ -139,6 +150,7 @@ void WebServer::start() {
 }
 
 void WebServer::accepted(WebConnection& c) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   c.web_ = this;
   uint32_t uid = 0;
   const bool known =
@@ -149,13 +161,18 @@ void WebServer::accepted(WebConnection& c) {
   }
 }
 
-WORD WebServer::port() const { return listener_ ? listener_->GetXPort() : 0; }
+WORD WebServer::port() const {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
+  return listener_ ? listener_->GetXPort() : 0;
+}
 
 std::string WebServer::url() const {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   return std::string("http://") + kLoopback + ":" + std::to_string(port()) + "/?token=" + token_;
 }
 
 bool WebServer::tokenMatches(std::string_view candidate) const {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   if (token_.empty() || candidate.size() != token_.size()) return false;
   unsigned diff = 0;
   for (size_t i = 0; i < token_.size(); ++i) diff |= unsigned(token_[i] ^ candidate[i]);
@@ -163,6 +180,7 @@ bool WebServer::tokenMatches(std::string_view candidate) const {
 }
 
 std::vector<WebConnection*> WebServer::webSockets() const {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   std::vector<WebConnection*> out;
   if (!listener_) return out;
   for (int i = 0; i < listener_->ClientCount(); ++i)

@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "plat/socket_server.h"
+#include "plat/thread_checker.h"
 #include "rtl/object.h"
 #include "webui/http_request.h"
 #include "webui/websocket.h"
@@ -55,6 +56,8 @@ class WebConnection : public TWSocketClient {
   bool answered_ = false;
   bool closing_ = false;
   bool gone_ = false;
+  // The thread the header gives this class; its operations check it.
+  plat::ThreadChecker ownerThread_;
 };
 
 class WebServer {
@@ -92,6 +95,8 @@ class WebServer {
   std::string token_;
   std::unique_ptr<TWSocketServer> listener_;
   int refusedPeers_ = 0;
+  // The thread the header gives this class; its operations check it.
+  plat::ThreadChecker ownerThread_;
 };
 
 }  // namespace webui

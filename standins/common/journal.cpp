@@ -19,8 +19,34 @@ std::string journalText(const std::string& text) {
   return out;
 }
 
-Journal::Journal(const std::string& logPath) : start_(plat::clock().ticks()) {
-  if (!logPath.empty()) file_ = std::fopen(logPath.c_str(), "a");
+Journal::Journal(const std::string& logPath, uint64_t maxFileBytes, int keepOldFiles)
+    : start_(plat::clock().ticks()),
+      path_(logPath),
+      maxFileBytes_(maxFileBytes),
+      keepOldFiles_(keepOldFiles < 0 ? 0 : keepOldFiles) {
+  if (logPath.empty()) return;
+  file_ = std::fopen(logPath.c_str(), "a");
+  if (file_ && std::fseek(file_, 0, SEEK_END) == 0) {
+    const long at = std::ftell(file_);
+    fileBytes_ = at > 0 ? uint64_t(at) : 0;
+  }
+}
+
+void Journal::rotateFor(size_t lineBytes) {
+  if (!file_ || maxFileBytes_ == 0 || fileBytes_ == 0 || fileBytes_ + lineBytes <= maxFileBytes_)
+    return;
+  std::fclose(file_);
+  file_ = nullptr;
+  const auto old = [this](int n) { return path_ + "." + std::to_string(n); };
+  if (keepOldFiles_ == 0) {
+    std::remove(path_.c_str());
+  } else {
+    std::remove(old(keepOldFiles_).c_str());
+    for (int n = keepOldFiles_ - 1; n >= 1; --n) std::rename(old(n).c_str(), old(n + 1).c_str());
+    std::rename(path_.c_str(), old(1).c_str());
+  }
+  file_ = std::fopen(path_.c_str(), "w");
+  fileBytes_ = 0;
 }
 
 Journal::~Journal() {
@@ -34,10 +60,12 @@ uint64_t Journal::add(const std::string& direction, const std::string& where,
   const long long ms = static_cast<long long>(plat::clock().ticks() - start_);
   std::string line = std::to_string(seq) + " " + std::to_string(ms) + " " + direction + " " +
                      where + " " + (fault.empty() ? "-" : fault) + " " + journalText(text);
+  rotateFor(line.size() + 1);
   if (file_) {
     std::fputs(line.c_str(), file_);
     std::fputc('\n', file_);
     std::fflush(file_);
+    fileBytes_ += line.size() + 1;
   }
   lines_.push_back(std::move(line));
   return seq;

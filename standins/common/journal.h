@@ -2,7 +2,8 @@
 // A stand-in's journal: every request, text or frame received and every answer given, each with
 // a sequence number (from 1, no gaps), the milliseconds since start, the direction, where it came
 // from or went to (a window, a connection, "control") and the fault applied. The same lines go to
-// the log file. Any thread.
+// the log file, which may be capped: past its size the file becomes <path>.1 (the older ones
+// <path>.2 ... up to the count kept, the oldest dropped) and a new one begins. Any thread.
 //
 // A line: "<seq> <ms> <in|out|note|drop> <where> <fault|-> <text>", the text with "%", CR, LF and
 // NUL percent-encoded so that each entry stays one line (bytes of 0x80 and above stay as they
@@ -20,7 +21,9 @@ namespace standin {
 
 class Journal {
  public:
-  explicit Journal(const std::string& logPath);  // "" or a file that cannot be opened: no file
+  // "" or a file that cannot be opened: no file. maxFileBytes 0: the file is not capped;
+  // else it holds at most that many bytes (a longer line alone) and keepOldFiles old files stay.
+  explicit Journal(const std::string& logPath, uint64_t maxFileBytes = 0, int keepOldFiles = 0);
   ~Journal();
   Journal(const Journal&) = delete;
   Journal& operator=(const Journal&) = delete;
@@ -35,6 +38,13 @@ class Journal {
  private:
   mutable std::mutex mutex_;
   plat::Ticks start_;
+  // Under the lock: the file is full for a line of that many bytes, and the new file begun.
+  void rotateFor(size_t lineBytes);
+
+  std::string path_;
+  uint64_t maxFileBytes_ = 0;
+  int keepOldFiles_ = 0;
+  uint64_t fileBytes_ = 0;
   std::FILE* file_ = nullptr;
   std::vector<std::string> lines_;
 };

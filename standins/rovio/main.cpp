@@ -1,10 +1,16 @@
 // hub-rovio-standin [--address=127.0.0.1] [--http-port=0] [--rtsp-port=0] [--user=admin]
-//     [--password=admin] [--guest=user:pass] [--control-port=0] [--log=<path>]
+//     [--control-port=0] [--log=<path>]
 //     [--speaker-file=<path>] [--mic-wav=<path>] [--jpeg-dir=<folder>] [--accept-any-cgi]
+//     [--log-max-bytes=10485760] [--log-keep=3] [--old-firmware] [--busy[=<ms>]]
+//     [--camera-idle=<ms>] [--camera-idle-every=<pictures>] [--no-login]
+// The administrator's password and a guest login come from the environment
+// (ROVIO_STANDIN_PASSWORD, ROVIO_STANDIN_GUEST), never from the command line.
 // Stands in for the robot on a loopback address: an HTTP server with Basic authentication that
 // answers the CGI commands and the status report, streams the MJPEG camera (GetData.cgi) and
 // takes the speaker's sound (GetAudio.cgi); an RTSP server for the microphone; a control
-// channel on 127.0.0.1 for tests (see README.md). Every request is journalled in order.
+// channel on 127.0.0.1 for tests (see README.md). Every request is journalled in order; the
+// journal's file is capped. The real robots' ways where they differ are modes (old firmware,
+// busy, idle camera, no login).
 //
 // Standard output, one line each, flushed at once:
 //   ready http=<port> rtsp=<port> control=<port>
@@ -31,7 +37,7 @@ int main(int argc, char** argv) {
     std::fputs(rvstandin::kUsage, stdout);
     return 0;
   }
-  standin::Journal journal(options.log);
+  standin::Journal journal(options.log, options.logMaxBytes, options.logKeep);
   rvstandin::StandIn standIn(options, journal);
   return standIn.run();
 }

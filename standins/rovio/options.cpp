@@ -1,20 +1,27 @@
 #include "options.h"
 
+#include <cstdlib>
+
 namespace rvstandin {
 
 const char* const kUsage =
     "usage: hub-rovio-standin [--address=127.0.0.1] [--http-port=0] [--rtsp-port=0]\n"
-    "           [--user=admin] [--password=admin] [--guest=user:pass] [--control-port=0]\n"
+    "           [--user=admin] [--control-port=0]\n"
     "           [--log=<path>] [--speaker-file=<path>] [--mic-wav=<8 kHz 16-bit mono WAV>]\n"
     "           [--jpeg-dir=<folder of .jpg files> | --moving-picture] [--accept-any-cgi] "
     "[--help]\n"
+    "           [--log-max-bytes=10485760] [--log-keep=3] [--old-firmware] [--busy[=<ms>]]\n"
+    "           [--camera-idle=<ms>] [--camera-idle-every=<pictures>] [--no-login]\n"
+    "The administrator's password is $ROVIO_STANDIN_PASSWORD (default admin), a guest login\n"
+    "(user:pass) $ROVIO_STANDIN_GUEST: secrets never stand on the command line, where every\n"
+    "local user reads them.\n"
     "Stands in for the robot on a loopback address: the CGI commands and the status report\n"
     "with Basic authentication, the MJPEG camera (GetData.cgi), the microphone over RTSP and\n"
     "the speaker (GetAudio.cgi). Port 0 picks a free port; the ports chosen are printed as\n"
     "  ready http=<port> rtsp=<port> control=<port>\n"
     "The control channel takes lines: PING, JOURNAL since=<seq>, FAULT <kind> [match=]\n"
     "[count=N|always] ..., FAULTS, CLEAR-FAULTS, RELEASE [id], REPORT set <name>=<value> ...,\n"
-    "REPORT show, SPEAKER, QUIT (see standins/rovio/README.md).\n"
+    "REPORT show, SPEAKER, MODE <name>=<value> ..., QUIT (see standins/rovio/README.md).\n"
     "Exit codes: 0 asked to end, 1 usage, 2 a port unavailable.\n";
 
 namespace {
@@ -26,19 +33,53 @@ bool take(const std::string& arg, const char* name, std::string& out) {
   return true;
 }
 
-bool port(const std::string& text, int& out) {
-  if (text.empty() || text.size() > 5) return false;
+// A whole decimal number in [0, max].
+bool number(const std::string& text, uint64_t max, uint64_t& out) {
+  if (text.empty() || text.size() > 18) return false;
   out = 0;
   for (char c : text) {
     if (c < '0' || c > '9') return false;
-    out = out * 10 + (c - '0');
+    out = out * 10 + uint64_t(c - '0');
   }
-  return out <= 65535;
+  return out <= max;
+}
+
+bool port(const std::string& text, int& out) {
+  uint64_t n = 0;
+  if (!number(text, 65535, n)) return false;
+  out = int(n);
+  return true;
+}
+
+bool flag(const std::string& text, bool& out) {
+  if (text != "0" && text != "1") return false;
+  out = text == "1";
+  return true;
+}
+
+bool count(const std::string& text, uint64_t max, int& out) {
+  uint64_t n = 0;
+  if (!number(text, max, n)) return false;
+  out = int(n);
+  return true;
 }
 
 }  // namespace
 
+bool setMode(Modes& m, const std::string& name, const std::string& value) {
+  constexpr uint64_t kLongestMs = 3600000;
+  if (name == "old-firmware") return flag(value, m.oldFirmware);
+  if (name == "no-login") return flag(value, m.noLogin);
+  if (name == "busy") return count(value, kLongestMs, m.busyMs);
+  if (name == "camera-idle") return count(value, kLongestMs, m.cameraIdleMs);
+  if (name == "camera-idle-every")
+    return count(value, 1000000, m.cameraIdleEvery) && m.cameraIdleEvery > 0;
+  return false;
+}
+
 bool parseOptions(const std::vector<std::string>& args, Options& o, std::string& error) {
+  if (const char* v = std::getenv("ROVIO_STANDIN_PASSWORD")) o.password = v;
+  if (const char* v = std::getenv("ROVIO_STANDIN_GUEST")) o.guest = v;
   for (size_t i = 1; i < args.size(); ++i) {
     const std::string& a = args[i];
     std::string v;
@@ -48,8 +89,27 @@ bool parseOptions(const std::vector<std::string>& args, Options& o, std::string&
       o.movingPicture = true;
     } else if (a == "--accept-any-cgi") {
       o.acceptAnyCgi = true;
+    } else if (a == "--old-firmware" || a == "--no-login") {
+      setMode(o.modes, a.substr(2), "1");
+    } else if (a == "--busy") {
+      o.modes.busyMs = 10000;
+    } else if (take(a, "--busy", v) || take(a, "--camera-idle", v) ||
+               take(a, "--camera-idle-every", v)) {
+      if (!setMode(o.modes, a.substr(2, a.find('=') - 2), v)) {
+        error = "bad value in " + a;
+        return false;
+      }
+    } else if (take(a, "--log-max-bytes", v)) {
+      if (!number(v, uint64_t(1) << 40, o.logMaxBytes)) {
+        error = "bad size in " + a;
+        return false;
+      }
+    } else if (take(a, "--log-keep", v)) {
+      if (!count(v, 100, o.logKeep)) {
+        error = "bad count in " + a;
+        return false;
+      }
     } else if (take(a, "--address", o.address) || take(a, "--user", o.user) ||
-               take(a, "--password", o.password) || take(a, "--guest", o.guest) ||
                take(a, "--log", o.log) || take(a, "--speaker-file", o.speakerFile) ||
                take(a, "--mic-wav", o.micWav) || take(a, "--jpeg-dir", o.jpegDir)) {
     } else if (take(a, "--http-port", v) || take(a, "--rtsp-port", v) ||
@@ -74,7 +134,7 @@ bool parseOptions(const std::vector<std::string>& args, Options& o, std::string&
     return false;
   }
   if (!o.guest.empty() && o.guest.find(':') == std::string::npos) {
-    error = "--guest wants user:pass";
+    error = "ROVIO_STANDIN_GUEST wants user:pass";
     return false;
   }
   if (o.speakerFile.empty() && !o.log.empty()) o.speakerFile = o.log + ".speaker.pcm";

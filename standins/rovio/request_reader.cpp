@@ -127,6 +127,20 @@ std::string RequestReader::takeRest() {
   return rest;
 }
 
+std::vector<std::string> splitSubCommands(const std::string& text) {
+  std::vector<size_t> starts;
+  if (text.compare(0, 4, "Cmd=") == 0) starts.push_back(0);
+  for (size_t at = text.find("&Cmd="); at != std::string::npos; at = text.find("&Cmd=", at + 1))
+    starts.push_back(at + 1);
+  if (starts.empty()) return {text};
+  std::vector<std::string> out;
+  for (size_t i = 0; i < starts.size(); ++i) {
+    const size_t end = i + 1 < starts.size() ? starts[i + 1] - 1 : text.size();
+    out.push_back(text.substr(starts[i], end - starts[i]));
+  }
+  return out;
+}
+
 std::vector<std::pair<std::string, std::string>> splitParameters(std::string_view text) {
   std::vector<std::pair<std::string, std::string>> out;
   size_t start = 0;

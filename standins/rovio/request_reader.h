@@ -51,6 +51,10 @@ class RequestReader {
   bool failed_ = false;
 };
 
+// A nav text split where the robot splits it: at each "&Cmd=", the parameters before the first
+// Cmd= lost; a text without Cmd= is one sub-command (that lacks it).
+std::vector<std::string> splitSubCommands(const std::string& text);
+
 // Splits "a=1&b=2" into its pairs, in order, unescaped; an item without "=" has an empty value.
 std::vector<std::pair<std::string, std::string>> splitParameters(std::string_view text);
 

@@ -11,6 +11,7 @@ constexpr plat::Ticks kStepMs = 2000;
 
 // nav response codes
 constexpr int kOk = 0;
+constexpr int kBusy = 2;
 constexpr int kUnknownAction = 3;
 constexpr int kOutOfRange = 22;
 constexpr int kMissing = 23;
@@ -73,7 +74,18 @@ int valueOf(const Parameters& p, const char* name, int low, int high) {
   return -1;
 }
 
-std::string navReply(int code) { return "Cmd = nav\nresponses = " + std::to_string(code); }
+std::string navReply(int code) {
+  return "Cmd = nav\nresponses = " + std::to_string(code) + "\n";
+}
+
+char lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+
+bool sameText(const std::string& a, const char* b) {
+  size_t i = 0;
+  for (; i < a.size() && b[i]; ++i)
+    if (lower(a[i]) != lower(b[i])) return false;
+  return i == a.size() && !b[i];
+}
 
 struct ChangeCgi {
   const char* cgi;
@@ -92,6 +104,16 @@ const ChangeCgi kChanges[] = {
 };
 
 }  // namespace
+
+std::string canonicalCgi(const std::string& cgi) {
+  static const char* const kNames[] = {"rev.cgi", "GetData.cgi", "GetAudio.cgi"};
+  if (sameText(cgi, "Cmd.cgi")) return "rev.cgi";
+  for (const char* name : kNames)
+    if (sameText(cgi, name)) return name;
+  for (const ChangeCgi& c : kChanges)
+    if (sameText(cgi, c.cgi)) return c.cgi;
+  return cgi;
+}
 
 bool isReportRequest(const std::string& cgi, const Parameters& parameters) {
   const auto cmd = std::find_if(parameters.begin(), parameters.end(),
@@ -138,19 +160,23 @@ std::string RobotState::nav(const Parameters& p, Login login, plat::Ticks now) {
   const int action = valueOf(p, "action", 0, 99999);
   if (action == -1) return navReply(kMissing);
   if (action == -2) return navReply(kOutOfRange);
+  const bool goingHome = busyMs_ > 0 && now < goHomeUntil_;
+  if (goingHome && (action == 12 || action == 13 || action == 18)) return navReply(kBusy);
   switch (action) {
     case 1: return report(login);
+    case 17: return navReply(kOk);
     case 18: {
-      const int drive = valueOf(p, "drive", 1, 18);
+      const int drive = valueOf(p, "drive", 0, 18);
       if (drive == -1) return navReply(kMissing);
+      if (drive == 0) return navReply(kOk);  // the robot stands still
       if (drive == -2 || (drive > 13 && drive < 17)) return navReply(kOutOfRange);
       if (drive >= 11 && drive <= 13) {
         fields_["head_position"] = drive == 11 ? "65" : drive == 13 ? "135" : "204";
         return navReply(kOk);
       }
-      const int speed = valueOf(p, "speed", 1, 10);
-      if (speed == -1) return navReply(kMissing);
-      if (speed == -2 || valueOf(p, "angle", 1, 15) == -2) return navReply(kOutOfRange);
+      // A speed outside 1..10 is taken as it comes, as the robot does.
+      if (valueOf(p, "speed", 0, 99999) == -1) return navReply(kMissing);
+      if (valueOf(p, "angle", 1, 15) == -2) return navReply(kOutOfRange);
       return navReply(kOk);
     }
     case 33: return navReply(kOk);
@@ -162,16 +188,20 @@ std::string RobotState::nav(const Parameters& p, Login login, plat::Ticks now) {
       return navReply(kOk);
     }
     case 12:
+    case 13: {
+      // In busy mode the go-home's first stage lasts the busy time.
+      const plat::Ticks first = busyMs_ > 0 ? plat::Ticks(busyMs_) : kStepMs;
+      goHomeUntil_ = now + first + (action == 13 ? kStepMs : 0);
       steps_.clear();
       fields_["state"] = "1";
-      steps_.push_back({now + kStepMs, {{"state", "0"}}});
+      if (action == 12) {
+        steps_.push_back({now + first, {{"state", "0"}}});
+      } else {
+        steps_.push_back({now + first, {{"state", "2"}}});
+        steps_.push_back({now + first + kStepMs, {{"state", "0"}, {"charging", "80"}}});
+      }
       return navReply(kOk);
-    case 13:
-      steps_.clear();
-      fields_["state"] = "1";
-      steps_.push_back({now + kStepMs, {{"state", "2"}}});
-      steps_.push_back({now + 2 * kStepMs, {{"state", "0"}, {"charging", "80"}}});
-      return navReply(kOk);
+    }
     case 14: setFlag(1, true); return navReply(kOk);
     default: return navReply(kUnknownAction);
   }
@@ -182,6 +212,7 @@ std::string RobotState::report(Login login, int fields) const {
   int n = 0;
   for (const std::string& name : reportFieldNames()) {
     if (n == fields) break;
+    if (oldFirmware_ && name == "ui_status") continue;
     std::string value = fields_.at(name);
     if (name == "privilege") value = privilege_ ? *privilege_ : login == Login::guest ? "1" : "0";
     if (n == 0) {
@@ -194,7 +225,13 @@ std::string RobotState::report(Login login, int fields) const {
     }
     ++n;
   }
+  if (n == int(reportFieldNames().size()) - (oldFirmware_ ? 1 : 0)) out += "\n";
   return out;
+}
+
+void RobotState::setModes(bool oldFirmware, int busyMs) {
+  oldFirmware_ = oldFirmware;
+  busyMs_ = busyMs;
 }
 
 void RobotState::advance(plat::Ticks now) {

@@ -17,6 +17,10 @@ namespace rvstandin {
 
 using Parameters = std::vector<std::pair<std::string, std::string>>;
 
+// The CGI's own spelling for a path's name in any letter case ("Cmd.cgi" is rev.cgi), or the
+// name as given for a CGI the robot does not have.
+std::string canonicalCgi(const std::string& cgi);
+
 // The 33 fields of the report, in their fixed order.
 const std::vector<std::string>& reportFieldNames();
 // Whether the command asks for the report (rev.cgi, action 1), whatever else it holds.
@@ -30,7 +34,8 @@ class RobotState {
   // nothing for a CGI the robot does not have. `now` dates the steps that follow.
   std::optional<std::string> command(const std::string& cgi, const Parameters& parameters,
                                      Login login, plat::Ticks now);
-  // The report as the given login sees it; `fields` < 33 stops it after that many fields.
+  // The report as the given login sees it, LF ends and a trailing LF; `fields` < 33 stops it
+  // after that many fields (and no trailing LF). The old firmware gives no ui_status item.
   std::string report(Login login, int fields = 33) const;
 
   // Applies the steps that are due by now; the next due time (plat::kNever: none).
@@ -40,6 +45,9 @@ class RobotState {
   // REPORT set: a field's value from now on, as given (privilege stays fixed for both logins);
   // false for a name that is not a field.
   bool set(const std::string& name, const std::string& value);
+
+  // The modes of the robot's firmware and behaviour (old firmware, busy) from now on.
+  void setModes(bool oldFirmware, int busyMs);
 
   int frameRate() const;
   int resolution() const;
@@ -56,6 +64,9 @@ class RobotState {
   std::map<std::string, std::string> fields_;
   std::optional<std::string> privilege_;  // fixed by REPORT set
   std::vector<Step> steps_;
+  bool oldFirmware_ = false;
+  int busyMs_ = 0;
+  plat::Ticks goHomeUntil_ = 0;  // busy mode: a go-home runs until then
 };
 
 }  // namespace rvstandin

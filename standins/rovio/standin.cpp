@@ -15,6 +15,21 @@ constexpr UINT_PTR kTickTimer = 1;
 constexpr UINT kTickMs = 5;
 constexpr size_t kCameraBacklog = 4 << 20;  // bytes waiting to go out before pictures are skipped
 constexpr const char* kBoundary = "hubframe";
+constexpr plat::Ticks kKeepAliveMs = 10000;  // an idle kept connection is closed after it
+constexpr plat::Ticks kCameraIdleMs = 1000;  // a bare CR LF this often while no picture comes
+constexpr size_t kMaxPostParameters = 10240;  // a POST's parameters: its body's first 10 KiB
+constexpr const char* kUnauthorizedBody =
+    "<html><head><title>401 Unauthorized</title></head><body>Unauthorized</body></html>";
+
+bool sameText(const std::string& a, const char* b) {
+  size_t i = 0;
+  for (; i < a.size() && b[i]; ++i)
+    if ((a[i] | 0x20) != (b[i] | 0x20)) return false;
+  return i == a.size() && !b[i];
+}
+
+// The settings CGIs ask for the administrator's realm.
+bool isAdministratorCgi(const std::string& cgi) { return cgi.compare(0, 6, "Change") == 0; }
 
 void line(const std::string& text) {
   std::fputs((text + "\n").c_str(), stdout);
@@ -141,6 +156,7 @@ int StandIn::run() {
     line("exit control-port-unavailable");
     return 2;
   }
+  applyModes();
   timer_ = AllocateHWnd([this](TMessage& m) {
     if (m.Msg == WM_TIMER) onTick();
   });
@@ -173,6 +189,9 @@ void StandIn::onTick() {
       if (httpConnections_.count(c->socket)) httpData(*c);
     } else if (c->mode == Mode::camera) {
       cameraTick(*c, now);
+    } else if (c->mode == Mode::commands && !c->held) {
+      if (c->lastActivity == 0) c->lastActivity = now;  // connected, nothing asked yet
+      if (now - c->lastActivity > kKeepAliveMs) closeHttp(*c, "idle");
     }
   }
   std::vector<RtspConnection*> rtsp;
@@ -205,6 +224,7 @@ void StandIn::httpData(HttpConnection& c) {
   }
   if (c.mode != Mode::commands) return;  // what a viewer sends is not read
   c.reader.feed(bytes);
+  c.lastActivity = plat::clock().ticks();
   while (!c.held && c.mode == Mode::commands) {
     Request r;
     const RequestReader::Result result = c.reader.next(r);
@@ -224,13 +244,46 @@ void StandIn::httpData(HttpConnection& c) {
   }
 }
 
+Login StandIn::loginOf(const Request& r) const {
+  if (options_.modes.noLogin) return Login::admin;
+  return auth_.check(r.header("Authorization"), r.hasHeader("Authorization"));
+}
+
+StandIn::Reply StandIn::answer(const Request& r, int code, const std::string& headers,
+                               const std::string& body) {
+  const std::string version = r.version == "HTTP/1.1" ? "HTTP/1.1" : "HTTP/1.0";
+  const std::string connection = r.header("Connection");
+  const bool keep = version == "HTTP/1.1" ? !sameText(connection, "close")
+                                          : sameText(connection, "keep-alive");
+  Reply reply;
+  reply.status = version + " " + std::to_string(code) + " " + reason(code);
+  reply.bodyLength = body.size();
+  reply.bytes = reply.status + "\r\n" + headers +
+                (keep ? "Connection: Keep-Alive\r\nKeep-Alive: timeout=10, max=100\r\n" : "") +
+                "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+  reply.closeAfter = !keep;
+  return reply;
+}
+
+StandIn::Reply StandIn::unauthorized(const Request& r, const std::string& cgi, Login login) {
+  const std::string realm = isAdministratorCgi(cgi) ? "Administrator for Rovio" : "Rovio";
+  Reply reply = answer(r, 401,
+                       "WWW-Authenticate: Basic realm=\"" + realm +
+                           "\"\r\nContent-Type: text/html\r\n",
+                       kUnauthorizedBody);
+  if (login == Login::missing) reply.closeAfter = true;
+  return reply;
+}
+
 void StandIn::httpRequest(HttpConnection& c, const Request& r) {
   const std::string where = "http:" + std::to_string(c.id);
   std::string cgi, query;
   splitTarget(r.target, cgi, query);
-  const Login login = auth_.check(r.header("Authorization"), r.hasHeader("Authorization"));
+  cgi = canonicalCgi(cgi);
+  const Login login = loginOf(r);
   const bool authorized = login == Login::admin || login == Login::guest;
-  const std::string parameters = r.method == "POST" ? r.body : query;
+  const std::string parameters =
+      r.method == "POST" ? r.body.substr(0, kMaxPostParameters) : query;
   const std::string command = parameters.empty() ? cgi : cgi + "?" + parameters;
 
   if (cgi == "GetData.cgi" && r.method == "GET") {
@@ -240,10 +293,7 @@ void StandIn::httpRequest(HttpConnection& c, const Request& r) {
   if (cgi == "GetAudio.cgi" && r.method == "POST") {
     journal_.add("in", where, journalRequest(r, login, false));
     if (!authorized) {
-      Reply reply;
-      reply.status = "HTTP/1.1 401 Unauthorized";
-      reply.bytes =
-          reply.status + "\r\nWWW-Authenticate: Basic realm=\"Rovio\"\r\nContent-Length: 0\r\n\r\n";
+      Reply reply = unauthorized(r, cgi, login);
       reply.closeAfter = true;
       sendReply(c, reply);
       return;
@@ -259,9 +309,7 @@ void StandIn::httpRequest(HttpConnection& c, const Request& r) {
   std::optional<Held> hold;
   Reply reply;
   if (!authorized) {
-    reply.status = "HTTP/1.0 401 Unauthorized";
-    reply.bytes =
-        reply.status + "\r\nWWW-Authenticate: Basic realm=\"Rovio\"\r\nContent-Length: 0\r\n\r\n";
+    reply = unauthorized(r, cgi, login);
     journal_.add("in", where, journalRequest(r, login, true));
   } else {
     if (auto f = faults_.take("close-before-reply", command)) {
@@ -288,14 +336,10 @@ void StandIn::httpRequest(HttpConnection& c, const Request& r) {
 StandIn::Reply StandIn::commandReply(const Request& r, const std::string& cgi,
                                      const std::string& parameters, Login login,
                                      std::string& faults, std::optional<Held>& hold) {
-  (void)r;
   const std::string command = parameters.empty() ? cgi : cgi + "?" + parameters;
   Reply reply;
   auto reply200 = [&](const std::string& body) {
-    reply.status = "HTTP/1.0 200 OK";
-    reply.bodyLength = body.size();
-    reply.bytes = reply.status + "\r\nContent-Type: text/plain\r\nCache-Control: no-cache\r\n" +
-                  "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    reply = answer(r, 200, "Content-Type: text/plain\r\nCache-Control: no-cache\r\n", body);
   };
   if (auto f = faults_.take("delay", command)) {
     faults = join(faults, f->label());
@@ -307,31 +351,35 @@ StandIn::Reply StandIn::commandReply(const Request& r, const std::string& cgi,
   }
   if (auto f = faults_.take("status", command)) {
     faults = join(faults, f->label());
-    const int code = int(f->number("code", 500));
-    reply.status = "HTTP/1.0 " + std::to_string(code) + " " + reason(code);
-    reply.bytes = reply.status + "\r\nContent-Length: 0\r\n\r\n";
+    reply = answer(r, int(f->number("code", 500)), "", "");
     reply.fault = faults;
     return reply;
   }
-  const Parameters pairs = splitParameters(parameters);
-  if (isReportRequest(cgi, pairs)) {
-    robot_.command(cgi, pairs, login, plat::clock().ticks());
-    if (auto f = faults_.take("report-garbage", command)) {
-      faults = join(faults, f->label());
-      reply200(f->options.get("text"));
-    } else if (auto p = faults_.take("partial-report", command)) {
-      faults = join(faults, p->label());
-      reply200(robot_.report(login, int(p->number("fields", 33))));
-    } else {
-      reply200(robot_.report(login));
+  if (cgi == "rev.cgi") {
+    // The robot splits the text at each "&Cmd=": each sub-command answers in turn.
+    std::string body;
+    for (const std::string& sub : splitSubCommands(parameters)) {
+      const Parameters pairs = splitParameters(sub);
+      if (!isReportRequest(cgi, pairs)) {
+        body += *robot_.command(cgi, pairs, login, plat::clock().ticks());
+      } else if (auto f = faults_.take("report-garbage", command)) {
+        faults = join(faults, f->label());
+        body += f->options.get("text");
+      } else if (auto p = faults_.take("partial-report", command)) {
+        faults = join(faults, p->label());
+        body += robot_.report(login, int(p->number("fields", 33)));
+      } else {
+        body += robot_.report(login);
+      }
     }
-  } else if (auto body = robot_.command(cgi, pairs, login, plat::clock().ticks())) {
+    reply200(body);
+  } else if (auto body = robot_.command(cgi, splitParameters(parameters), login,
+                                        plat::clock().ticks())) {
     reply200(*body);
   } else if (options_.acceptAnyCgi) {
     reply200("");
   } else {
-    reply.status = "HTTP/1.0 404 Not Found";
-    reply.bytes = reply.status + "\r\nContent-Length: 0\r\n\r\n";
+    reply = answer(r, 404, "", "");
   }
   reply.fault = faults;
   return reply;
@@ -339,6 +387,7 @@ StandIn::Reply StandIn::commandReply(const Request& r, const std::string& cgi,
 
 void StandIn::sendReply(HttpConnection& c, const Reply& r) {
   c.socket->SendStr(r.bytes);
+  c.lastActivity = plat::clock().ticks();
   journal_.add("out", "http:" + std::to_string(c.id),
                r.status + " length=" + std::to_string(r.bodyLength), r.fault);
   if (r.closeAfter) closeHttp(c, r.fault);
@@ -353,52 +402,61 @@ void StandIn::closeHttp(HttpConnection& c, const std::string& why) {
 void StandIn::startCamera(HttpConnection& c, const Request& r, Login login,
                           const std::string& text) {
   const std::string where = "http:" + std::to_string(c.id);
-  std::string cgi, query;
-  splitTarget(r.target, cgi, query);
+  const std::string cgi = "GetData.cgi";
   const bool authorized = login == Login::admin || login == Login::guest;
-  Reply reply;
-  reply.closeAfter = true;
   if (!authorized) {
     journal_.add("in", where, text);
-    reply.status = "HTTP/1.1 401 Unauthorized";
-    reply.bytes =
-        reply.status + "\r\nWWW-Authenticate: Basic realm=\"Rovio\"\r\nContent-Length: 0\r\n\r\n";
+    Reply reply = unauthorized(r, cgi, login);
+    reply.closeAfter = true;
     sendReply(c, reply);
     return;
   }
   if (auto f = faults_.take("camera-status", cgi)) {
     journal_.add("in", where, text, f->label());
-    const int code = int(f->number("code", 500));
-    reply.status = "HTTP/1.1 " + std::to_string(code) + " " + reason(code);
-    reply.bytes = reply.status + "\r\nContent-Length: 0\r\n\r\n";
+    Reply reply = answer(r, int(f->number("code", 500)), "Connection: close\r\n", "");
+    reply.closeAfter = true;
     reply.fault = f->label();
     sendReply(c, reply);
     return;
   }
-  reply.closeAfter = false;
-  reply.status = "HTTP/1.1 200 OK";
+  // The stream's head: no length, and the connection ends with the stream.
+  Reply reply;
+  reply.status = (r.version == "HTTP/1.1" ? "HTTP/1.1" : "HTTP/1.0") + std::string(" 200 OK");
+  const std::string head = reply.status + "\r\nConnection: close\r\nContent-Type: multipart/x-mixed-replace";
   if (auto f = faults_.take("camera-no-boundary", cgi)) {
     journal_.add("in", where, text, f->label());
     reply.fault = f->label();
-    reply.bytes = reply.status +
-                  "\r\nContent-Type: multipart/x-mixed-replace\r\nCache-Control: no-cache\r\n\r\n";
+    reply.bytes = head + "\r\nCache-Control: no-cache\r\n\r\n";
     sendReply(c, reply);
     c.mode = Mode::silent;  // no pictures follow a head without a boundary
     return;
   }
   journal_.add("in", where, text);
-  reply.bytes = reply.status + "\r\nContent-Type: multipart/x-mixed-replace;boundary=" + kBoundary +
-                "\r\nCache-Control: no-cache\r\n\r\n";
+  reply.bytes = head + ";boundary=" + kBoundary + "\r\nCache-Control: no-cache\r\n\r\n";
   sendReply(c, reply);
   c.mode = Mode::camera;
   c.base = plat::clock().ticks();
   c.baseCount = 0;
+  c.lastSent = c.base;
   c.rate = robot_.frameRate();
   cameraTick(c, c.base);
 }
 
+void StandIn::cameraIdle(HttpConnection& c, plat::Ticks now) {
+  if (now - c.lastSent < kCameraIdleMs) return;
+  c.socket->SendStr("\r\n");
+  c.lastSent = now;
+  journal_.add("out", "http:" + std::to_string(c.id), "idle bytes=2");
+}
+
 void StandIn::cameraTick(HttpConnection& c, plat::Ticks now) {
   if (c.stallFault != 0) return;
+  if (c.pauseUntil != 0) {
+    if (now < c.pauseUntil) return cameraIdle(c, now);
+    c.pauseUntil = 0;  // the pace starts again after the pause
+    c.base = now;
+    c.baseCount = c.pictures;
+  }
   const int rate = robot_.frameRate();
   if (rate != c.rate) {  // a new pace from the next picture on
     c.base = c.base + plat::Ticks((c.pictures - c.baseCount) * 1000 / uint64_t(c.rate));
@@ -406,7 +464,7 @@ void StandIn::cameraTick(HttpConnection& c, plat::Ticks now) {
     c.rate = rate;
   }
   const plat::Ticks due = c.base + plat::Ticks((c.pictures - c.baseCount) * 1000 / uint64_t(rate));
-  if (due > now) return;
+  if (due > now) return cameraIdle(c, now);
   const std::string where = "http:" + std::to_string(c.id);
   if (now - due > 1000) {  // far behind (the machine was busy): the pace starts again now
     c.base = now;
@@ -440,9 +498,13 @@ void StandIn::cameraTick(HttpConnection& c, plat::Ticks now) {
     return;
   }
   c.socket->SendStr(part);
+  c.lastSent = now;
   journal_.add("out", where,
                "picture n=" + std::to_string(n) + " bytes=" + std::to_string(part.size()) +
                    " due=" + std::to_string(dueMs));
+  const Modes& m = options_.modes;
+  if (m.cameraIdleMs > 0 && n % uint64_t(m.cameraIdleEvery) == 0)
+    c.pauseUntil = now + plat::Ticks(m.cameraIdleMs);
 }
 
 void StandIn::speakerBytes(HttpConnection& c, const std::string& bytes) {
@@ -485,7 +547,7 @@ void StandIn::rtspData(RtspConnection& c) {
 void StandIn::rtspRequest(RtspConnection& c, const Request& r) {
   const std::string where = "rtsp:" + std::to_string(c.id);
   const bool hasAuth = r.hasHeader("Authorization");
-  const Login login = auth_.check(r.header("Authorization"), hasAuth);
+  const Login login = loginOf(r);
   const bool loginOk = login == Login::admin || login == Login::guest;
   if (r.method == "DESCRIBE" || hasAuth) c.authorized = loginOk;
   const std::string cseq = r.header("CSeq");
@@ -505,6 +567,8 @@ void StandIn::rtspRequest(RtspConnection& c, const Request& r) {
     body = "v=0\r\no=- 0 0 IN IP4 " + options_.address + "\r\ns=webcam\r\nc=IN IP4 " +
            options_.address + "\r\nt=0 0\r\nm=audio 0 RTP/AVP 8\r\na=rtpmap:8 PCMA/8000\r\n" +
            "a=control:track1\r\n";
+    // The robot lists its video track first.
+    body.insert(body.find("m=audio"), "m=video 0 RTP/AVP 26\r\na=control:track0\r\n");
   } else if (r.method == "SETUP") {
     char id[16];
     std::snprintf(id, sizeof id, "%08X", unsigned(0x5E550000u + unsigned(c.id)));
@@ -573,6 +637,10 @@ void StandIn::rtspTick(RtspConnection& c, plat::Ticks now) {
 
 // ---------------- control ----------------
 
+void StandIn::applyModes() {
+  robot_.setModes(options_.modes.oldFirmware, options_.modes.busyMs);
+}
+
 int StandIn::release(int id) {
   int released = 0;
   std::vector<HttpConnection*> all;
@@ -593,6 +661,7 @@ int StandIn::release(int id) {
                        " rest=" + std::to_string(c->stallRest.size()));
       c->stallRest.clear();
       c->stallFault = 0;
+      c->lastSent = plat::clock().ticks();
       c->base = plat::clock().ticks();
       c->baseCount = c->pictures;
     }
@@ -642,6 +711,14 @@ standin::ControlReply StandIn::control(const standin::ControlLine& l, const std:
   } else if (l.verb == "REPORT" && !l.words.empty() && l.words[0] == "set") {
     for (const auto& [k, v] : l.args)
       if (!robot_.set(k, v)) r.head = "ERR unknown field " + k;
+  } else if (l.verb == "MODE") {
+    Modes modes = options_.modes;
+    for (const auto& [k, v] : l.args)
+      if (!setMode(modes, k, v)) r.head = "ERR bad mode " + k;
+    if (r.head == "OK") {
+      options_.modes = modes;
+      applyModes();
+    }
   } else if (l.verb == "SPEAKER") {
     r.head = "OK bytes=" + std::to_string(speakerBytes_);
   } else if (l.verb == "QUIT") {

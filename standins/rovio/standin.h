@@ -54,6 +54,7 @@ class StandIn {
     RequestReader reader;
     Mode mode = Mode::commands;
     std::optional<Held> held;  // a reply not yet sent; later requests wait behind it
+    plat::Ticks lastActivity = 0;  // a kept connection idle past its time-out is closed
     // camera
     uint64_t pictures = 0;
     plat::Ticks base = 0;  // the pace's start and its picture count there
@@ -61,6 +62,8 @@ class StandIn {
     int rate = 15;
     int stallFault = 0;  // a stalled picture: its fault ID, and the bytes not yet sent
     std::string stallRest;
+    plat::Ticks lastSent = 0;    // the last bytes of the camera (a picture or an idle CR LF)
+    plat::Ticks pauseUntil = 0;  // idle camera mode: no picture before then
   };
   struct RtspConnection {
     int id = 0;
@@ -86,9 +89,17 @@ class StandIn {
   void httpRequest(HttpConnection& c, const Request& r);
   Reply commandReply(const Request& r, const std::string& cgi, const std::string& parameters,
                      Login login, std::string& faults, std::optional<Held>& hold);
+  // The robot's answer to a request: its status line in the request's version, the headers,
+  // the body; a request that keeps its connection is told so, any other is closed after it.
+  Reply answer(const Request& r, int code, const std::string& headers, const std::string& body);
+  // 401 for a login that is missing or wrong, in the realm of that CGI.
+  Reply unauthorized(const Request& r, const std::string& cgi, Login login);
+  Login loginOf(const Request& r) const;
   void sendReply(HttpConnection& c, const Reply& r);
   void startCamera(HttpConnection& c, const Request& r, Login login, const std::string& text);
   void cameraTick(HttpConnection& c, plat::Ticks now);
+  // Between parts: a bare CR LF once a second while no picture comes.
+  void cameraIdle(HttpConnection& c, plat::Ticks now);
   void speakerBytes(HttpConnection& c, const std::string& bytes);
   void closeHttp(HttpConnection& c, const std::string& why);
 
@@ -97,6 +108,7 @@ class StandIn {
   void rtspRequest(RtspConnection& c, const Request& r);
   void rtspTick(RtspConnection& c, plat::Ticks now);
 
+  void applyModes();
   standin::ControlReply control(const standin::ControlLine& line, const std::string& raw);
   int release(int id);
   std::string journalRequest(const Request& r, Login login, bool withBody) const;

@@ -8,15 +8,19 @@
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "client/dataset_manager_remlink.h"
 #include "client/support/mini_nav_fixture.h"
+#include "foundation/records/error_objects.h"
 #include "foundation/settings/app_settings.h"
+#include "foundation/text/pipe_cipher.h"
 #include "robot/rovio_command_mode_frame.h"
 #include "robot/rovio_video_preview_frame.h"
 #include "rtl/datetime.h"
 #include "skype/skype_vocabulary.h"
+#include "transport/pipe_message_kinds.h"
 #include "transport/rovio_records.h"
 #include "vcl/jpeg_image.h"
 
@@ -115,6 +119,18 @@ TEST_F(MiniNavSession, AReportWithoutAFieldLeavesTheStatusAsItWasUntilTheFieldAr
   EXPECT_TRUE(lines(form_->memoErrors).empty());
 }
 
+// The first firmware reports no ui_status: its report is complete with the fields it gives,
+// and the meters show it at once.
+TEST_F(MiniNavSession, AReportOfTheFirstFirmwareWithoutUiStatusIsShown) {
+  connect();
+  answerReport(lastWritten(MINI_NAV_FULL_ROVIO_REPORT),
+               reportText({{"battery", "99"}, {"wifi_ss", "8"}}, {"ui_status"}));
+  EXPECT_EQ(form_->peakBattery->Position(), 99);
+  EXPECT_EQ(form_->peakWiFi->Position(), 8);
+  EXPECT_EQ(form_->lblLastUpdate->Caption(), "Last update: 09:00:00");
+  EXPECT_TRUE(lines(form_->memoErrors).empty());
+}
+
 TEST_F(MiniNavSession, AStaleStatusIsAskedForEverySecondWhileNoDriveButtonIsHeld) {
   connect();
   reportFullStatus();
@@ -203,6 +219,88 @@ TEST_F(MiniNavSession, TheEndOfTheCallSwitchesTheSessionOff) {
   // Commands are refused now.
   dialogs_->expect("").withText(MINI_NAV_WARN_WAIT_FOR_ROVIO).answer(IDOK);
   form_->commands().sendClearCommand();
+}
+
+// Hang up does not wait for the end of its call: when Connect! is clicked again at once, the
+// old call's end arrives while the new call is on its way and must leave Hang up showing; the
+// connection made shows Hang up whatever came before.
+TEST_F(MiniNavSession, TheLateEndOfTheCallHungUpLeavesHangUpToTheNextCall) {
+  connect();
+  EXPECT_TRUE(form_->cmdHangUp->Visible());
+  EXPECT_FALSE(form_->cmdConnect->Visible());
+  session().frameCallSkypeUser1->setCallID(7);
+  form_->cmdHangUpClick();
+  hubtest::pumpUntilIdle();
+  EXPECT_TRUE(form_->cmdConnect->Visible());
+
+  session().placeCall("bob");
+  hubtest::pumpUntilIdle();
+  ASSERT_TRUE(form_->cmdHangUp->Visible());
+  session().callStatusChanged(TSKDRec_CallStatus{7, "FINISHED"});
+  EXPECT_TRUE(form_->cmdHangUp->Visible());
+  EXPECT_TRUE(form_->cmdHangUp->Enabled());
+  EXPECT_FALSE(form_->cmdConnect->Visible());
+  EXPECT_FALSE(session().isConnected());
+
+  // The new call's own end gives Connect! back.
+  session().frameCallSkypeUser1->setCallID(8);
+  session().callStatusChanged(TSKDRec_CallStatus{8, "REFUSED"});
+  EXPECT_TRUE(form_->cmdConnect->Visible());
+  EXPECT_FALSE(form_->cmdHangUp->Visible());
+}
+
+// The server could not reach its robot: its error answers CONNECT_ROVIO. The run fails at once
+// (not at the step's time-out 40 s later): the Errors tab has the error once, the Session Log
+// and an error box say why, and Connect! is back.
+TEST_F(MiniNavSession, AServerThatCannotReachItsRobotEndsTheRunWithABoxAndConnectBack) {
+  const std::string refused =
+      "No connection could be made because the target machine actively refused it. (#10061 in "
+      "connect)";
+  form_->cmdConnect->SetVisible(false);
+  form_->cmdHangUp->SetVisible(true);
+  session().startConnectToRovio();
+  hubtest::pumpUntilIdle();
+  ASSERT_EQ(sentCommands(), Strings{"CONNECT_ROVIO"});
+  dialogs_->expect(MINI_NAV_ROVIO_CONNECT_FAILED_CAPTION)
+      .withText(MINI_NAV_ROVIO_CONNECT_FAILED + refused)
+      .answer(IDOK);
+  std::unique_ptr<TJvVigenereCipher> cipher = newPipeMessageCipher();
+  const Written connect = lastWritten("CONNECT_ROVIO");
+  answerFrame(connect.requestID,
+              encodePipeMessage_errorObjAsResult(
+                  cipher.get(), connect.requestID,
+                  IPtr<IErrorObject>(new TErrorObject(refused, GENERAL_ERROR, false, true,
+                                                      "EIdSocketError", nullptr))));
+  hubtest::pumpUntilIdle();
+  EXPECT_FALSE(session().isConnected());
+  EXPECT_TRUE(form_->cmdConnect->Visible());
+  EXPECT_FALSE(form_->cmdHangUp->Visible());
+  EXPECT_TRUE(hasLine(form_->memoSessionLog, MINI_NAV_ROVIO_CONNECT_FAILED + refused));
+  int entries = 0;
+  for (const std::string& line : lines(form_->memoErrors))
+    entries += line.find(refused) != std::string::npos;
+  EXPECT_EQ(entries, 1) << ::testing::PrintToString(lines(form_->memoErrors));
+}
+
+// No answer within the step's 40 s: the time-out says so the same way.
+TEST_F(MiniNavSession, AConnectStepThatTimesOutEndsTheRunWithABoxAndConnectBack) {
+  form_->cmdConnect->SetVisible(false);
+  form_->cmdHangUp->SetVisible(true);
+  session().startConnectToRovio();
+  hubtest::pumpUntilIdle();
+  ASSERT_EQ(sentCommands(), Strings{"CONNECT_ROVIO"});
+  advanceSeconds(39);
+  EXPECT_FALSE(form_->cmdConnect->Visible());
+  dialogs_->expect(MINI_NAV_ROVIO_CONNECT_FAILED_CAPTION)
+      .withText(std::string(MINI_NAV_ROVIO_CONNECT_FAILED) +
+                "(TVSI_StateMachineStep.OnTimeOut) Time out occurred while processing a STATE "
+                "MACHINE step.")
+      .answer(IDOK);
+  advanceSeconds(2);
+  hubtest::pumpUntilIdle();
+  EXPECT_TRUE(form_->cmdConnect->Visible());
+  EXPECT_FALSE(form_->cmdHangUp->Visible());
+  EXPECT_TRUE(hasLineStarting(form_->memoSessionLog, MINI_NAV_ROVIO_CONNECT_FAILED));
 }
 
 TEST_F(MiniNavSession, HangUpEndsTheConnectRunAndReleasesTheBusyFlag) {
@@ -348,4 +446,16 @@ TEST_F(MiniNavTest, TheServerListIsTheClientDatasetsRemoteServersWithTheirStatus
 }
 
 }  // namespace
+// The session belongs to the driving screen's GUI thread: another thread's call stops the
+// program, naming the operation.
+TEST_F(MiniNavSession, AnOperationOffTheGuiThreadStopsTheProgram) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        std::thread other([&] { session().onceASecond(); });
+        other.join();
+      },
+      "onceASecond called on thread [0-9]+, not on its owner thread");
+}
+
 }  // namespace mininavtest

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/debug_capture.h"
+#include "common/pumps.h"
 #include "common/raised.h"
 #include "crossthread/mutex_holder_for_repository.h"
 #include "crossthread/mutex_repository_component.h"
@@ -82,7 +83,7 @@ class MutexRepositoryTest : public msgtest::MessagingTest {
       }
       done = true;
     });
-    EXPECT_TRUE(msgtest::pumpUntil([&] { return done.load(); }));
+    EXPECT_TRUE(hubtest::pumpMessagesUntil([&] { return done.load(); }));
     return raised;
   }
   IPtr<IMutexHolderForRepository> holderOf(const std::string& resourceID) {
@@ -161,7 +162,7 @@ TEST_F(MutexRepositoryTest, AThreadSafeStepsUnblockWakesTheWaitingWorker) {
     }
     done = true;
   });
-  ASSERT_TRUE(msgtest::pumpUntil([&] { return locked.load(); }));
+  ASSERT_TRUE(hubtest::pumpMessagesUntil([&] { return locked.load(); }));
 
   // The step the worker waits for, run on the main thread.
   IPtr<IRequestTable> table(new TRequestTable());
@@ -181,7 +182,7 @@ TEST_F(MutexRepositoryTest, AThreadSafeStepsUnblockWakesTheWaitingWorker) {
   EXPECT_FALSE(done.load());
 
   step->unblock();
-  ASSERT_TRUE(msgtest::pumpUntil([&] { return done.load(); }));
+  ASSERT_TRUE(hubtest::pumpMessagesUntil([&] { return done.load(); }));
   EXPECT_EQ(raised, "");
   EXPECT_EQ(waitedMs, 3000);
   table->delete_(step->getRequestID());
@@ -204,12 +205,12 @@ TEST_F(MutexRepositoryTest, AWorkersWaitTimesOutWhenTheMainThreadNeverUnlocks) {
     }
     done = true;
   });
-  ASSERT_TRUE(msgtest::pumpUntil([&] { return locked.load(); }));
+  ASSERT_TRUE(hubtest::pumpMessagesUntil([&] { return locked.load(); }));
   const plat::Ticks start = plat::clock().ticks();
   clock_->advance(1999);
   EXPECT_FALSE(done.load());
   clock_->advance(1);
-  ASSERT_TRUE(msgtest::pumpUntil([&] { return done.load(); }));
+  ASSERT_TRUE(hubtest::pumpMessagesUntil([&] { return done.load(); }));
   EXPECT_EQ(plat::clock().ticks() - start, 2000);
   EXPECT_EQ(raised,
             "(TMutexRepositoryForMainThread.waitForMutex) Time-out occurred waiting for Mutex.  "

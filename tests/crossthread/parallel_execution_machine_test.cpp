@@ -203,7 +203,7 @@ TEST_F(ParallelExecutionMachineTest, TwoTasksReportAndTheRunEndsWhenAllHaveSucce
     EXPECT_EQ(step->getChainlet().get(), machine->getCurrentRequestStep()->getChainlet().get());
   }
 
-  ASSERT_TRUE(pumpUntil([&] { return finalized.load() > 0; }));
+  ASSERT_TRUE(hubtest::pumpUntil([&] { return finalized.load() > 0; }, kPumpLimitMs));
   ASSERT_EQ(reports.size(), 2u);
   EXPECT_EQ(reports[0].taskName, "tskSecond");
   EXPECT_EQ(reports[0].about, "pemTwo.tskSecond: Work of tskSecond");
@@ -235,7 +235,7 @@ TEST_P(TaskTimeOutTest, ATaskThatNeverReportsFailsTheRunAtItsTimeOut) {
   const plat::Ticks start = now();
   run(machine);
 
-  ASSERT_TRUE(pumpUntil([&] { return finalized.load() > 0; }));
+  ASSERT_TRUE(hubtest::pumpUntil([&] { return finalized.load() > 0; }, kPumpLimitMs));
   EXPECT_GE(failedAt - start, c.failsAfterMs);
   EXPECT_LE(failedAt - start, c.failsAfterMs + 1000);
   EXPECT_NE(failureMessage.find("Time out occurred"), std::string::npos) << failureMessage;
@@ -283,7 +283,7 @@ TEST_F(ParallelExecutionMachineTest, AFailingTaskReportsFailedWithTheStepTextAnd
       };
   run(machine);
 
-  ASSERT_TRUE(pumpUntil([&] { return finalized.load() > 0; }));
+  ASSERT_TRUE(hubtest::pumpUntil([&] { return finalized.load() > 0; }, kPumpLimitMs));
   ASSERT_EQ(reports.size(), 2u);
   EXPECT_EQ(reports[1].taskName, "tskBad");
   EXPECT_EQ(reports[1].status, PEM_TASK_STATUS_FAILED);
@@ -319,7 +319,7 @@ TEST_F(ParallelExecutionMachineTest, TasksStillRunningEndWithTheMachinesStep) {
       };
   run(machine);
 
-  ASSERT_TRUE(pumpUntil([&] { return finalized.load() > 0; }));
+  ASSERT_TRUE(hubtest::pumpUntil([&] { return finalized.load() > 0; }, kPumpLimitMs));
   pumpUntilIdle();
   EXPECT_EQ(slowFinalized, std::vector<bool>{false});
   EXPECT_EQ(slow->getStatus(), PEM_TASK_STATUS_IN_PROGRESS);
@@ -354,7 +354,7 @@ TEST_F(ParallelExecutionMachineTest, ATasksTimerAndTimeOutHandlersGovernItsStep)
       };
   run(machine);
 
-  ASSERT_TRUE(pumpUntil([&] { return finalized.load() > 0; }));
+  ASSERT_TRUE(hubtest::pumpUntil([&] { return finalized.load() > 0; }, kPumpLimitMs));
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_EQ(reports[0].status, PEM_TASK_STATUS_FAILED);
   EXPECT_EQ(reports[0].errorMessage.rfind("(tskPatient) Gave up.\r\nStep description: ", 0), 0u);
@@ -409,7 +409,7 @@ TEST_F(ParallelExecutionMachineTest, ATaskThatRaisesOnStartFailsTheRunWithItsTas
     throw Exception("(tskSecond) No device.");
   };
   EXPECT_NE(raisedMessage([&] { run(machine); }).find("No device."), std::string::npos);
-  ASSERT_TRUE(pumpUntil([&] { return finalized.load() > 0; }));
+  ASSERT_TRUE(hubtest::pumpUntil([&] { return finalized.load() > 0; }, kPumpLimitMs));
   EXPECT_TRUE(finalizedWithFailure);
   EXPECT_NE(failureMessage.find("(tskSecond) No device."), std::string::npos) << failureMessage;
   expectNothingLeft(machine);
@@ -434,7 +434,7 @@ TEST_F(ParallelExecutionMachineTest, AWorkerThreadsCallWaitsUntilTheMachineHasFi
       },
       done);
 
-  ASSERT_TRUE(pumpUntil([&] { return done.load(); }));
+  ASSERT_TRUE(hubtest::pumpUntil([&] { return done.load(); }, kPumpLimitMs));
   EXPECT_EQ(error, "");
   EXPECT_EQ(finalizedBeforeReturn, 1);
   EXPECT_GE(elapsed, 700);
@@ -461,7 +461,7 @@ TEST_F(ParallelExecutionMachineTest, AFailedRunWakesTheCallingWorkerWithItsFailu
       },
       done);
 
-  ASSERT_TRUE(pumpUntil([&] { return done.load(); }));
+  ASSERT_TRUE(hubtest::pumpUntil([&] { return done.load(); }, kPumpLimitMs));
   EXPECT_NE(error.find("Time out occurred"), std::string::npos) << error;
   EXPECT_NE(error.find("Step description: Work of tskSilent"), std::string::npos) << error;
   EXPECT_GE(elapsed, 2000);
@@ -479,7 +479,7 @@ TEST_F(ParallelExecutionMachineTest, ASecondCallerWhileOneIsServedIsRefusedAtOnc
       "pcsFirst",
       [&](TProceduralCallSimulator* self) { first = callMachine(machine, self, newParms(self)); },
       firstDone);
-  ASSERT_TRUE(pumpUntil([&] { return bool(machine->getCurrentRequestStep()); }));
+  ASSERT_TRUE(hubtest::pumpUntil([&] { return bool(machine->getCurrentRequestStep()); }, kPumpLimitMs));
   runOnWorker(
       "pcsSecond",
       [&](TProceduralCallSimulator* self) {
@@ -489,7 +489,7 @@ TEST_F(ParallelExecutionMachineTest, ASecondCallerWhileOneIsServedIsRefusedAtOnc
       },
       secondDone);
 
-  ASSERT_TRUE(pumpUntil([&] { return firstDone.load() && secondDone.load(); }));
+  ASSERT_TRUE(hubtest::pumpUntil([&] { return firstDone.load() && secondDone.load(); }, kPumpLimitMs));
   EXPECT_EQ(first, "");
   EXPECT_EQ(second.rfind(kNotMultiUse, 0), 0u) << second;
   EXPECT_LT(secondElapsed, 1000);

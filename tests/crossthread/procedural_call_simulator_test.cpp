@@ -28,7 +28,7 @@ class SimulatorTest : public ProcSimTest {
   // Lets virtual time run for ms while the GUI thread pumps.
   void runFor(plat::Ticks ms) {
     const plat::Ticks end = now() + ms;
-    pumpUntil([&] { return now() >= end; }, ms + 1000);
+    hubtest::pumpUntil([&] { return now() >= end; }, ms + 1000);
   }
 };
 
@@ -62,7 +62,7 @@ TEST_F(SimulatorTest, WorkerRunsPassesWithoutSpinningAndOnlyOnce) {
   EXPECT_LE(passes.load(), 150);
 
   simulator->terminateWorkerThread();
-  ASSERT_TRUE(pumpUntil([&] { return worker->exited(); }));
+  ASSERT_TRUE(hubtest::pumpUntil([&] { return worker->exited(); }, kPumpLimitMs));
   EXPECT_EQ(raisedMessage([&] { simulator->start(); }),
             "(TProceduralCallSimulator.start) The worker thread has exited it's execute loop.");
 }
@@ -77,7 +77,7 @@ TEST_F(SimulatorTest, WhileTheApplicationClosesTheWorkerPumpsButDoesNoWork) {
   EXPECT_EQ(passes.load(), 0);
   EXPECT_FALSE(simulator->getWorkerThread()->exited());
   applicationClosing.store(false);
-  EXPECT_TRUE(pumpUntil([&] { return passes.load() > 0; }));
+  EXPECT_TRUE(hubtest::pumpUntil([&] { return passes.load() > 0; }, kPumpLimitMs));
   simulator->cleanUp();  // the work procedure counts into this frame
 }
 
@@ -132,18 +132,18 @@ TEST_F(SimulatorTest, CalledSimulatorAnswersItsCallerThroughTheRecord) {
   });
   useSkypeManager();
   callee->start();  // a called simulator without a step makes itself a placeholder
-  ASSERT_TRUE(pumpUntil([&] {
+  ASSERT_TRUE(hubtest::pumpUntil([&] {
     IPtr<IRQS2_IHaveAProceduralCallParms> pending;
     callee->getPendingCall(pending);
     return placeholderSeen.load() && !pending;
-  }));
+  }, kPumpLimitMs));
   EXPECT_EQ(placeholderDescription,
             "Self created procedural call simulator parameters object for : pcsCallee");
   EXPECT_EQ(placeholderSeconds, 0);
   EXPECT_EQ(placeholderLockMs, 3000);
 
   caller->start();
-  ASSERT_TRUE(pumpUntil([&] { return caller->getWorkerThread()->exited(); }));
+  ASSERT_TRUE(hubtest::pumpUntil([&] { return caller->getWorkerThread()->exited(); }, kPumpLimitMs));
   EXPECT_EQ(error, "");
   EXPECT_EQ(calls.load(), 2) << "the callee serves one call after the other";
   EXPECT_EQ(passBack, "call 1 from the callee");
@@ -176,7 +176,7 @@ TEST_F(SimulatorTest, CallFromForeignThreadChecksCallabilityAndThreads) {
     done.store(true);
   });
   worker->start();
-  ASSERT_TRUE(pumpUntil([&] { return done.load(); }));
+  ASSERT_TRUE(hubtest::pumpUntil([&] { return done.load(); }, kPumpLimitMs));
   EXPECT_EQ(fromWorker,
             "(TProceduralCallSimulator.callFromForeignThread) This method must only be called from "
             "the Main VCL thread.");
@@ -274,7 +274,7 @@ TEST_F(SimulatorTest, CleanUpRaisesWhenTheWorkerDoesNotEndInFiveSeconds) {
     never.WaitFor(7000);  // deaf to the end request for 7 s
   });
   simulator->start();
-  ASSERT_TRUE(pumpUntil([&] { return inside.load(); }));
+  ASSERT_TRUE(hubtest::pumpUntil([&] { return inside.load(); }, kPumpLimitMs));
   const plat::Ticks start = now();
   EXPECT_EQ(raisedMessage([&] { simulator->cleanUp(); }),
             "(TProceduralCallSimulator.Destroy) Waited for worker thread to quit without success.");

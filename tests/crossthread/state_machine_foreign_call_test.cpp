@@ -74,7 +74,7 @@ class StateMachineForeignCallTest : public ProcSimTest {
           done.store(true);
         });
     simulator->start();
-    EXPECT_TRUE(pumpUntil([&] { return done.load(); }));
+    EXPECT_TRUE(hubtest::pumpUntil([&] { return done.load(); }, kPumpLimitMs));
     pumpUntilIdle();
     return failure;
   }

@@ -92,7 +92,7 @@ TEST_F(StressTest, EveryCallReturnsOnceWithItsOwnOutcomeAndNothingLeaks) {
         });
     simulator->start();
   }
-  ASSERT_TRUE(pumpUntil(
+  ASSERT_TRUE(hubtest::pumpUntil(
       [&] {
         for (const WorkerLog& log : logs)
           if (!log.done.load()) return false;

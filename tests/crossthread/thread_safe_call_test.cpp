@@ -140,7 +140,7 @@ TEST_F(ThreadSafeCallTest, WorkerWakesWithOutputsAndReturnValueOfTheGuiThreadAns
       },
       done);
 
-  ASSERT_TRUE(pumpUntil([&] { return done.load(); }));
+  ASSERT_TRUE(hubtest::pumpUntil([&] { return done.load(); }, kPumpLimitMs));
   EXPECT_EQ(out.errorMessage, "");
   EXPECT_EQ(out.passBack, "hello \xE9t\xE9 back");
   EXPECT_EQ(out.returnValue, 42);
@@ -175,7 +175,7 @@ TEST_F(ThreadSafeCallTest, FailureThroughTheManagerReachesTheWorkerAsACopyOfItsE
       [&](TProceduralCallSimulator* self) { out = callOnce(component, self, newParms(self)); },
       done);
 
-  ASSERT_TRUE(pumpUntil([&] { return done.load(); }));
+  ASSERT_TRUE(hubtest::pumpUntil([&] { return done.load(); }, kPumpLimitMs));
   EXPECT_EQ(out.errorClass, "EAsyncTaskError");
   EXPECT_EQ(out.errorType, "PEER_REFUSED");
   EXPECT_NE(out.errorMessage.find("(peer) The request was refused."), std::string::npos)
@@ -221,7 +221,7 @@ TEST_F(ThreadSafeCallTest, SilentCalleeEndsTheCallWithTheStepTimeOutAndTheNextCa
       });
   simulator->start();
 
-  ASSERT_TRUE(pumpUntil([&] { return done.load(); }));
+  ASSERT_TRUE(hubtest::pumpUntil([&] { return done.load(); }, kPumpLimitMs));
   EXPECT_EQ(first.errorClass, "EAsyncTaskError") << first.errorMessage;
   EXPECT_NE(first.errorMessage.find("(TRequestStep.OnTimeOut) Time out occurred"),
             std::string::npos)
@@ -248,7 +248,7 @@ TEST_F(ThreadSafeCallTest, KeptAliveStepIsStillEndedByItsOwnTimeOut) {
       "pcsKeepAlive",
       [&](TProceduralCallSimulator* self) { out = callOnce(component, self, newParms(self)); },
       done);
-  ASSERT_TRUE(pumpUntil([&] { return done.load(); }));
+  ASSERT_TRUE(hubtest::pumpUntil([&] { return done.load(); }, kPumpLimitMs));
   EXPECT_EQ(out.errorClass, "EAsyncTaskError") << out.errorMessage;
   EXPECT_TRUE(out.errorIsTimeOut);
   EXPECT_GE(out.elapsed, 2000);
@@ -289,7 +289,7 @@ TEST_F(ThreadSafeCallTest, TwoSimulatorsShareOneComponentEachWithItsOwnStepAndAn
       },
       betaDone);
 
-  ASSERT_TRUE(pumpUntil([&] { return alphaDone.load() && betaDone.load(); }));
+  ASSERT_TRUE(hubtest::pumpUntil([&] { return alphaDone.load() && betaDone.load(); }, kPumpLimitMs));
   EXPECT_EQ(alpha.passBack, "alpha back") << alpha.errorMessage;
   EXPECT_EQ(beta.passBack, "beta back") << beta.errorMessage;
   EXPECT_GE(alpha.elapsed, 400);
@@ -316,7 +316,7 @@ TEST_F(ThreadSafeCallTest, ShutDownLetsABlockedWorkerLeaveWithTheShuttingDownAbo
         callInto(out, component, self, newParms(self));
       });
   simulator->start();
-  ASSERT_TRUE(pumpUntil([&] { return executed.load() == 1; }));
+  ASSERT_TRUE(hubtest::pumpUntil([&] { return executed.load() == 1; }, kPumpLimitMs));
   clock_->advance(1000);
 
   const plat::Ticks start = now();
@@ -363,7 +363,7 @@ TEST_F(ThreadSafeCallTest, TimeOutSecondsComeFromTheOverrideElseTheComponent) {
           locked = bool(holder);
         },
         done);
-    ASSERT_TRUE(pumpUntil([&] { return done.load(); }));
+    ASSERT_TRUE(hubtest::pumpUntil([&] { return done.load(); }, kPumpLimitMs));
     if (c.expected == 0) {
       EXPECT_EQ(
           out.errorMessage,
@@ -408,7 +408,7 @@ TEST_F(ThreadSafeCallTest, CallRefusedOnTheGuiThreadEndsWithTheWorkersMutexTimeO
           out = callOnce(component, self, newParms(self), 0, c.skypeCall);
         },
         done);
-    ASSERT_TRUE(pumpUntil([&] { return done.load(); }));
+    ASSERT_TRUE(hubtest::pumpUntil([&] { return done.load(); }, kPumpLimitMs));
     EXPECT_TRUE(loopErrorContains(c.guiError));
     EXPECT_EQ(out.errorClass, "EMutexWaitTimeout") << out.errorMessage;
     EXPECT_GE(out.elapsed, (4 + PCS_WORKER_WAIT_MARGIN_SECONDS) * 1000);
@@ -432,7 +432,7 @@ TEST_F(ThreadSafeCallTest, StepKeptAfterTheWorkerGaveUpRefusesTheNextCallOfThatS
         second = callOnce(component, self, parms);
       },
       done);
-  ASSERT_TRUE(pumpUntil([&] { return done.load(); }));
+  ASSERT_TRUE(hubtest::pumpUntil([&] { return done.load(); }, kPumpLimitMs));
   EXPECT_EQ(first.errorClass, "EMutexWaitTimeout") << first.errorMessage;
   EXPECT_EQ(second.errorClass, "EMutexWaitTimeout") << second.errorMessage;
   EXPECT_EQ(executed.load(), 1);
@@ -473,7 +473,7 @@ TEST_F(ThreadSafeCallTest, AStaleStepsEndDoesNotReleaseTheRefusedCallAfterIt) {
         third = callOnce(component, self, newParms(self));
       },
       done);
-  ASSERT_TRUE(pumpUntil([&] { return done.load(); }));
+  ASSERT_TRUE(hubtest::pumpUntil([&] { return done.load(); }, kPumpLimitMs));
   EXPECT_EQ(first.errorClass, "EMutexWaitTimeout") << first.errorMessage;
   EXPECT_EQ(second.errorClass, "EMutexWaitTimeout") << second.errorMessage;
   EXPECT_GE(second.elapsed, waitMs);
@@ -495,12 +495,12 @@ TEST_F(ThreadSafeCallTest, SimulatorNamesDifferingInCaseShareOneEntry) {
       "pcsCase",
       [&](TProceduralCallSimulator* self) { lower = callOnce(component, self, newParms(self)); },
       lowerDone);
-  ASSERT_TRUE(pumpUntil([&] { return lowerDone.load(); }));
+  ASSERT_TRUE(hubtest::pumpUntil([&] { return lowerDone.load(); }, kPumpLimitMs));
   runOnce(
       "PCSCASE",
       [&](TProceduralCallSimulator* self) { upper = callOnce(component, self, newParms(self)); },
       upperDone);
-  ASSERT_TRUE(pumpUntil([&] { return upperDone.load(); }));
+  ASSERT_TRUE(hubtest::pumpUntil([&] { return upperDone.load(); }, kPumpLimitMs));
   EXPECT_EQ(lower.errorMessage, "");
   EXPECT_EQ(upper.errorMessage, "");
   EXPECT_EQ(component->perInstanceData().count(), 1);
@@ -520,7 +520,7 @@ TEST_F(ThreadSafeCallTest, TracesGoToTheSkypeFocusLogOrElseToTheComponentLog) {
         withSkypeManager ? "pcsTracedSkype" : "pcsTracedLog",
         [&](TProceduralCallSimulator* self) { out = callOnce(component, self, newParms(self)); },
         done);
-    ASSERT_TRUE(pumpUntil([&] { return done.load(); }));
+    ASSERT_TRUE(hubtest::pumpUntil([&] { return done.load(); }, kPumpLimitMs));
     pumpUntilIdle();
     EXPECT_EQ(out.errorMessage, "");
     const std::string line =
@@ -590,7 +590,7 @@ TEST_F(ThreadSafeCallTest, MultiUseComponentMakesAnIndependentStepForEachCallOfA
         second = VarToStr(value);
       },
       done);
-  ASSERT_TRUE(pumpUntil([&] { return done.load(); }));
+  ASSERT_TRUE(hubtest::pumpUntil([&] { return done.load(); }, kPumpLimitMs));
   EXPECT_EQ(first, "first back");
   EXPECT_EQ(second, "second back");
   ASSERT_EQ(multiUseIDs.size(), 2u);

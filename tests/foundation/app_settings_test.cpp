@@ -319,11 +319,12 @@ TEST_F(SettingsFormTest, FormNeverSaved) {
   EXPECT_EQ(form->Left(), 40);
   EXPECT_EQ(form->Top(), 50);
 
+  // A centred form stays where its placement put it.
   form->SetPosition(poScreenCenter);
   form->SetBounds(40, 50, 300, 200);
   EXPECT_FALSE(restoreFormPosition(form, &ini, false));
-  EXPECT_EQ(form->Left(), 0);
-  EXPECT_EQ(form->Top(), 0);
+  EXPECT_EQ(form->Left(), 40);
+  EXPECT_EQ(form->Top(), 50);
   EXPECT_EQ(form->Width(), 300);
   EXPECT_EQ(form->Height(), 200);
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/pumps.h"
 #include "plat/clock.h"
 #include "plat/messages.h"
 #include "plat/sync.h"
@@ -19,16 +20,6 @@ const std::string kDummy = "SDGBPUCFZKWR=kscesgdfs";
 const std::string kJobLine = R"(job="/tmp/a b.jbx" noexit=)";
 
 // Pumps the main thread until cond holds; a real child is involved, so the bound is real time.
-bool pumpUntil(const std::function<bool()>& cond, DWORD ms = 10000) {
-  DWORD start = GetTickCount();
-  while (!cond()) {
-    if (GetTickCount() - start > ms) return false;
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-    plat::ProcessPendingMessages();
-  }
-  return true;
-}
-
 // A component on the helper program with its events collected.
 struct HelperRun {
   std::unique_ptr<TJvCreateProcess> p = std::make_unique<TJvCreateProcess>(nullptr);
@@ -61,7 +52,7 @@ struct HelperRun {
     };
   }
   bool waitEnd() {
-    return pumpUntil([this] { return terminated > 0; });
+    return hubtest::pumpMessagesUntil([this] { return terminated > 0; }, 10000, 20);
   }
   std::vector<std::string> lineTexts() const {
     std::vector<std::string> out;
@@ -248,7 +239,7 @@ TEST(CreateProcess, OnTerminateMayStartTheProgramAgain) {
     }
   };
   r.p->startProcess();
-  ASSERT_TRUE(pumpUntil([&] { return r.terminated == 2; }));
+  ASSERT_TRUE(hubtest::pumpMessagesUntil([&] { return r.terminated == 2; }, 10000, 20));
   EXPECT_EQ(r.lineTexts(), [] {
     auto once = argLines({kDummy});
     auto twice = once;

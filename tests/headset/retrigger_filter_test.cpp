@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/raised.h"
@@ -88,6 +89,18 @@ TEST(HeadsetRetriggerFilter, CollectionErrors) {
   EXPECT_EQ(raisedMessage([&] { filters.eventOff(kYes, 0); }),
             "(TRetriggerFilterCollection.eventOff) Unable to find a TRetriggerFilter object for "
             "the specified owner object.");
+}
+
+// A filter belongs to the GUI thread that made it: another thread's event stops the program.
+TEST(HeadsetRetriggerFilter, AnEventOffItsThreadStopsTheProgram) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        TRetriggerFilter filter(kNo, 1000);
+        std::thread other([&] { filter.eventOn(0); });
+        other.join();
+      },
+      "eventOn called on thread [0-9]+, not on its owner thread");
 }
 
 }  // namespace

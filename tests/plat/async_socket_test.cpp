@@ -12,11 +12,11 @@
 #include <thread>
 #include <vector>
 
+#include "common/pumps.h"
 #include "common/virtual_time.h"
 #include "plat/errors.h"
 #include "plat/messages.h"
 #include "plat/socket_server.h"
-#include "plat/support/serve_until.h"
 #include "plat/timers.h"
 #include "plat/windows.h"
 
@@ -37,9 +37,6 @@ class AsyncSocketTest : public ::testing::Test {
   }
 
   // Serves the test thread's queue until cond holds (false after 20 s of real time).
-  static bool pumpUntil(const std::function<bool()>& cond) {
-    return sockettest::serveUntil(cond, 100);
-  }
 
   // A server on 127.0.0.1 with a port the system chose.
   void startServer() {
@@ -55,7 +52,7 @@ class AsyncSocketTest : public ::testing::Test {
     client.Port = std::to_string(server.GetXPort());
     client.OnSessionConnected = [this](TWSocket*, WORD e) { connected.push_back(e); };
     client.Connect();
-    ASSERT_TRUE(pumpUntil([&] { return !connected.empty() && server.ClientCount() == 1; }));
+    ASSERT_TRUE(hubtest::serveUntil([&] { return !connected.empty() && server.ClientCount() == 1; }));
     ASSERT_EQ(connected[0], 0);
     ASSERT_EQ(client.State(), wsConnected);
   }
@@ -80,7 +77,7 @@ TEST_F(AsyncSocketTest, OneMegabyteEachWayArrivesWhole) {
   client.OnDataSent = [&](TWSocket*, WORD) { ++sentUp; };
   connectClient();
   client.SendStr(up);
-  ASSERT_TRUE(pumpUntil([&] {
+  ASSERT_TRUE(hubtest::serveUntil([&] {
     return gotUp.size() >= up.size() && gotDown.size() >= down.size() && sentUp && sentDown;
   }));
   EXPECT_TRUE(gotUp == up);
@@ -119,7 +116,7 @@ TEST_F(AsyncSocketTest, VirtualTimeStandsStillWhileBytesAreInFlight) {
                                          }});
   client.SendStr(pattern(kChunk, 0));
   SetTimer(h, 1, 10);
-  ASSERT_TRUE(pumpUntil([&] { return roundsWhenTimerFired >= 0; }));
+  ASSERT_TRUE(hubtest::serveUntil([&] { return roundsWhenTimerFired >= 0; }));
   EXPECT_EQ(roundsWhenTimerFired, kRounds);
   EXPECT_EQ(plat::clock().ticks() - t0, 10u);
   DestroyWindow(h);
@@ -229,12 +226,12 @@ TEST_P(PeerEndTest, ServerSideSeesTheDesignedEvents) {
   const std::string data = pattern(100000, 3);
   if (!cc.abort) {
     client.SendStr(data);
-    ASSERT_TRUE(pumpUntil([&] { return client.BufferedByteCount() == 0; }));
+    ASSERT_TRUE(hubtest::serveUntil([&] { return client.BufferedByteCount() == 0; }));
     client.Close();
   } else {
     client.Abort();
   }
-  ASSERT_TRUE(pumpUntil([&] { return events.size() == 2 && server.ClientCount() == 0; }));
+  ASSERT_TRUE(hubtest::serveUntil([&] { return events.size() == 2 && server.ClientCount() == 0; }));
   EXPECT_EQ(events[0], "closed " + std::to_string(cc.expected));
   EXPECT_EQ(events[1], "disconnect " + std::to_string(cc.expected));
   if (!cc.abort) {
@@ -266,7 +263,7 @@ TEST_F(AsyncSocketTest, ServerSideCloseDelayedInsideAHandlerReachesTheClient) {
   client.OnSessionClosed = [&](TWSocket*, WORD e) { clientClosed.push_back(e); };
   connectClient();
   client.SendStr("x");
-  ASSERT_TRUE(pumpUntil([&] { return !clientClosed.empty() && server.ClientCount() == 0; }));
+  ASSERT_TRUE(hubtest::serveUntil([&] { return !clientClosed.empty() && server.ClientCount() == 0; }));
   EXPECT_EQ(got, "bye:x");
   EXPECT_EQ(clientClosed, std::vector<WORD>{0});
 }
@@ -295,7 +292,7 @@ TEST_F(AsyncSocketTest, BytesArrivingWhileTheQueueIsFullAreStillAnnounced) {
     ASSERT_LT(std::chrono::steady_clock::now(), giveUp) << "the read notice was lost";
     std::this_thread::yield();
   }
-  ASSERT_TRUE(pumpUntil([&] { return got == "after the flood"; })) << got;
+  ASSERT_TRUE(hubtest::serveUntil([&] { return got == "after the flood"; })) << got;
 }
 
 TEST_F(AsyncSocketTest, ConnectToAClosedPortIsRefusedWith10061) {
@@ -309,7 +306,7 @@ TEST_F(AsyncSocketTest, ConnectToAClosedPortIsRefusedWith10061) {
   client.OnSessionClosed = [&](TWSocket*, WORD e) { closed.push_back(e); };
   client.Connect();
   EXPECT_EQ(client.State(), wsConnecting);
-  ASSERT_TRUE(pumpUntil([&] { return !closed.empty(); }));
+  ASSERT_TRUE(hubtest::serveUntil([&] { return !closed.empty(); }));
   EXPECT_EQ(connected, std::vector<WORD>{10061});
   EXPECT_EQ(closed, std::vector<WORD>{10061});
   EXPECT_EQ(client.LastError(), 10061);
@@ -362,7 +359,7 @@ TEST_F(AsyncSocketTest, AcceptMakesAClientOfTheFactoryAndRunsItsStartStep) {
   second.Addr = "127.0.0.1";
   second.Port = client.Port;
   second.Connect();
-  ASSERT_TRUE(pumpUntil([&] { return got == "HELLO" && server.ClientCount() == 2; }));
+  ASSERT_TRUE(hubtest::serveUntil([&] { return got == "HELLO" && server.ClientCount() == 2; }));
   EXPECT_EQ(log, (std::vector<std::string>{"factory", "create 1 1", "start 5",
                                            "connect 0 TWSocketClient", "factory", "create 2 1",
                                            "start 5", "connect 0 TWSocketClient"}));
@@ -398,10 +395,10 @@ TEST_F(AsyncSocketTest, AnExceptionInAHandlerGoesToOnBgExceptionAndClosesWhenAll
     c.Port = std::to_string(srv.GetXPort());
     c.OnSessionConnected = [](TWSocket* s, WORD) { s->SendStr("x"); };
     c.Connect();
-    ASSERT_TRUE(pumpUntil([&] { return !seen.empty(); }));
+    ASSERT_TRUE(hubtest::serveUntil([&] { return !seen.empty(); }));
     EXPECT_EQ(seen, std::vector<std::string>{"(Test.handler) broken"});
     if (allowClose) {
-      ASSERT_TRUE(pumpUntil([&] { return srv.ClientCount() == 0; }));
+      ASSERT_TRUE(hubtest::serveUntil([&] { return srv.ClientCount() == 0; }));
       EXPECT_EQ(disconnects, std::vector<WORD>{10053});
     } else {
       plat::ProcessPendingMessages();
@@ -426,7 +423,7 @@ TEST_F(AsyncSocketTest, WithoutOnBgExceptionTheLoopHandlerGetsTheException) {
   };
   connectClient();
   client.SendStr("x");
-  ASSERT_TRUE(pumpUntil([&] { return server.ClientCount() == 0; }));
+  ASSERT_TRUE(hubtest::serveUntil([&] { return server.ClientCount() == 0; }));
   plat::SetLoopExceptionHandler(nullptr);
   EXPECT_EQ(reached, std::vector<std::string>{"EConvertError: bad data"});
 }
@@ -445,7 +442,7 @@ TEST_F(AsyncSocketTest, DnsLookupOfTheLoopbackNameAndOfANumber) {
     results.push_back(std::to_string(e) + " " + s->DnsResult);
   };
   client.DnsLookup("127.0.0.1");
-  ASSERT_TRUE(pumpUntil([&] { return results.size() == 1; }));
+  ASSERT_TRUE(hubtest::serveUntil([&] { return results.size() == 1; }));
   EXPECT_EQ(results[0], "0 127.0.0.1");
 }
 

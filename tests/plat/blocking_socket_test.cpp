@@ -17,11 +17,11 @@
 #include <string>
 #include <thread>
 
+#include "common/pumps.h"
 #include "common/virtual_time.h"
 #include "plat/detail/socket_flight.h"
 #include "plat/messages.h"
 #include "plat/socket_server.h"
-#include "plat/support/serve_until.h"
 
 namespace {
 
@@ -37,9 +37,6 @@ class BlockingSocketTest : public ::testing::Test {
     while (PeekMessage(&m, 0, 0, 0, PM_REMOVE)) {
     }
   }
-  static bool pumpUntil(const std::function<bool()>& cond) {
-    return sockettest::serveUntil(cond, 10);
-  }
   // Runs fn on a worker thread and serves the test thread's queue until it ends; returns the
   // code of the ESocketException it raised (0: none).
   int onWorker(const std::function<void()>& fn) {
@@ -53,7 +50,7 @@ class BlockingSocketTest : public ::testing::Test {
       }
       done = true;
     });
-    EXPECT_TRUE(pumpUntil([&] { return done.load(); }));
+    EXPECT_TRUE(hubtest::serveUntil([&] { return done.load(); }));
     t.join();
     return code;
   }
@@ -137,12 +134,12 @@ TEST_F(BlockingSocketTest, ACloseFromAnotherThreadUnblocksARead) {
       code.set_value(e.ErrorCode);
     }
   });
-  ASSERT_TRUE(pumpUntil([&] { return connected.load() && server.ClientCount() == 1; }));
+  ASSERT_TRUE(hubtest::serveUntil([&] { return connected.load() && server.ClientCount() == 1; }));
   std::this_thread::sleep_for(std::chrono::milliseconds(20));  // let the reader block
   s.Close();
   auto f = code.get_future();
   ASSERT_TRUE(
-      pumpUntil([&] { return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+      hubtest::serveUntil([&] { return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
   EXPECT_EQ(f.get(), 10004);
   reader.join();
   EXPECT_FALSE(s.Connected());

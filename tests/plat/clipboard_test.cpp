@@ -15,6 +15,7 @@
 #include <string>
 
 #include "common/debug_capture.h"
+#include "common/pumps.h"
 #include "plat/desktop.h"
 #include "plat/desktop_protocol.h"
 #include "plat/support_desktop/helper_process.h"
@@ -24,7 +25,7 @@ namespace {
 
 using desktoptest::Helper;
 using desktoptest::hex;
-using msgtest::pumpUntil;
+using hubtest::pumpMessagesUntil;
 namespace proto = plat::desktop;
 
 std::string desktopFolder() { return std::getenv("PLAT_DESKTOP"); }
@@ -214,7 +215,7 @@ TEST_F(ClipboardTest, ANewBrokerStartsWithAnEmptyClipboard) {
   ASSERT_GT(broker, 0);
   ::kill(broker, SIGKILL);
   // The IPC thread joins the next broker by itself.
-  ASSERT_TRUE(pumpUntil([&] {
+  ASSERT_TRUE(pumpMessagesUntil([&] {
     const pid_t b = brokerPid();
     return b > 0 && b != broker && alive(b) && plat::OnDesktop();
   }));

@@ -22,6 +22,7 @@
 #include <sstream>
 #include <thread>
 
+#include "common/pumps.h"
 #include "common/virtual_time.h"
 #include "plat/clock.h"
 #include "plat/debug_output.h"
@@ -52,7 +53,7 @@ long msSince(RealTime::time_point t0) {
 }
 
 using desktoptest::Helper;
-using msgtest::pumpUntil;
+using hubtest::pumpMessagesUntil;
 
 std::string num(uint64_t v) { return std::to_string(v); }
 
@@ -466,7 +467,7 @@ TEST_F(DesktopTest, OneBrokerListensOnlyInTheFolderAndLeavesAfterTheLastProcess)
     EXPECT_EQ(brokerPid(), broker);
   }
   plat::LeaveDesktop();
-  EXPECT_TRUE(pumpUntil([&] { return processGone(broker); }, 5000));
+  EXPECT_TRUE(pumpMessagesUntil([&] { return processGone(broker); }, 5000));
   EXPECT_FALSE(fs::exists(socket));
 
   // The next process to need the desktop starts a new one.
@@ -507,7 +508,7 @@ TEST_F(DesktopTest, ABrokerThatDiedIsStartedAgainOnTheNextNeed) {
   // No new broker can be started for a while, so the rejoin fails and the process is alone.
   plat::detail::setBrokerProgramOverride(desktopFolder() + "/no-such-broker");
   ::kill(broker, SIGKILL);
-  EXPECT_TRUE(pumpUntil([] { return !plat::OnDesktop(); }));
+  EXPECT_TRUE(pumpMessagesUntil([] { return !plat::OnDesktop(); }));
   plat::detail::setBrokerProgramOverride("");
   // The next need joins a new broker, and this process's windows come onto it again.
   EXPECT_GE(RegisterWindowMessage("HubDesktopAfterDeath"), 0xC000u);
@@ -545,11 +546,11 @@ TEST_F(DesktopTest, APassivePeerRejoinsANewBrokerByItself) {
     }
     ::kill(broker, SIGKILL);
 
-    EXPECT_TRUE(pumpUntil([&] {
+    EXPECT_TRUE(pumpMessagesUntil([&] {
       const pid_t b = brokerPid();
       return b > 0 && b != broker && !processGone(b);
     })) << "the peer started no broker";
-    EXPECT_TRUE(pumpUntil([&] { return FindWindow("TPassivePeer", nullptr) == theirs; }));
+    EXPECT_TRUE(pumpMessagesUntil([&] { return FindWindow("TPassivePeer", nullptr) == theirs; }));
     EXPECT_EQ(GetWindowTextPlat(theirs), "Waiting");
     EXPECT_TRUE(PostMessage(theirs, kPing, 7, 8));
     EXPECT_EQ(h.expect("got"), "got " + num(kPing) + " 7 8");
@@ -586,7 +587,7 @@ TEST_F(DesktopTest, ANewBrokerKeepsTheNumbersOfADamagedNumbersFileThatItCouldRea
   // The next broker reads both: the number added after the damage was not lost behind it.
   const pid_t broker = brokerPid();
   plat::LeaveDesktop();
-  ASSERT_TRUE(pumpUntil([&] { return processGone(broker); }));
+  ASSERT_TRUE(pumpMessagesUntil([&] { return processGone(broker); }));
   EXPECT_NE(RegisterWindowMessage("HubDesktopNewcomer"), added);  // asked first: gets a free one
   EXPECT_EQ(RegisterWindowMessage("hubdesktopadded"), added);
   EXPECT_EQ(RegisterWindowMessage("hubdesktopFROMfile"), 0xC123u);
@@ -656,14 +657,14 @@ TEST_F(DesktopTest, WindowsOfAnotherProcessAreSeenWithTitleClassAndProcess) {
   EXPECT_EQ(FindWindow(nullptr, "Renamed form"), theirs);
   EXPECT_EQ(GetWindowTextPlat(theirs), "Renamed form");
   EXPECT_EQ(SendMessage(theirs, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("Set by a send")), 1);
-  EXPECT_TRUE(pumpUntil([&] { return GetWindowTextPlat(theirs) == "Set by a send"; }));
+  EXPECT_TRUE(pumpMessagesUntil([&] { return GetWindowTextPlat(theirs) == "Set by a send"; }));
   ASSERT_TRUE(SetWindowTextPlat(mine, "Renamed main"));
   EXPECT_EQ(h.ask("find - Renamed main", "found"), "found " + num(mine));
 
   // A destroyed window leaves the desktop.
   EXPECT_EQ(h.ask("destroy", "destroyed"), "destroyed 1");
   EXPECT_EQ(FindWindow("THelperForm", nullptr), 0u);
-  EXPECT_TRUE(pumpUntil([&] { return !IsWindow(theirs); }));
+  EXPECT_TRUE(pumpMessagesUntil([&] { return !IsWindow(theirs); }));
   EXPECT_EQ(indexOf(enumWindows(), theirs), -1);
   ASSERT_TRUE(DestroyWindow(mine));
   EXPECT_EQ(h.ask("find TTestMain -", "found"), "found 0");
@@ -731,10 +732,10 @@ TEST_F(DesktopTest, ChildWindowsOfAnotherProcessAreSeenUnderTheirParent) {
 
   // Destroying a form takes its children off the desktop.
   EXPECT_EQ(h.ask("destroy", "destroyed"), "destroyed 1");  // the other form
-  EXPECT_TRUE(pumpUntil([&] { return !IsWindow(button); }));
+  EXPECT_TRUE(pumpMessagesUntil([&] { return !IsWindow(button); }));
   EXPECT_TRUE(IsWindow(edit));
   h.kill();
-  EXPECT_TRUE(pumpUntil([&] { return !IsWindow(theirs) && !IsWindow(edit); }));
+  EXPECT_TRUE(pumpMessagesUntil([&] { return !IsWindow(theirs) && !IsWindow(edit); }));
   SetLastError(0);
   EXPECT_FALSE(EnumChildWindows(
       theirs, [](HWND, LPARAM) -> BOOL { return TRUE; }, 0));
@@ -767,7 +768,7 @@ TEST_F(DesktopTest, PostsCarryPlainIntegersAndNoReferences) {
   Log log;
   HWND mine = makeWindow("TTestMain", "Mine", logProc(log));
   EXPECT_EQ(h.ask("post " + num(mine) + " " + num(kPing) + " 3 4", "posted"), "posted 1 0");
-  EXPECT_TRUE(pumpUntil([&] { return log.size() == 1; }));
+  EXPECT_TRUE(pumpMessagesUntil([&] { return log.size() == 1; }));
   EXPECT_EQ(log.lines(), (std::vector<std::string>{num(kPing) + ":3:4"}));
 }
 
@@ -788,12 +789,12 @@ TEST_F(DesktopTest, BroadcastReachesTheTopLevelWindowsOfOtherProcesses) {
   // Without BSF_IGNORECURRENTTASK this process's windows get it too.
   EXPECT_GT(BroadcastSystemMessage(BSF_POSTMESSAGE | BSF_FORCEIFHUNG, &recipients, msg, 7, 8), 0);
   EXPECT_EQ(h.expect("got"), "got " + num(msg) + " 7 8");
-  EXPECT_TRUE(pumpUntil([&] { return log.size() >= 1; }));
+  EXPECT_TRUE(pumpMessagesUntil([&] { return log.size() >= 1; }));
   EXPECT_EQ(log.lines(), (std::vector<std::string>{num(msg) + ":7:8"}));  // not the first one
 
   // And from the other process to ours.
   EXPECT_EQ(h.ask("broadcast 50 " + num(msg) + " 9 10", "broadcast"), "broadcast 1");
-  EXPECT_TRUE(pumpUntil([&] { return log.size() >= 2; }));
+  EXPECT_TRUE(pumpMessagesUntil([&] { return log.size() >= 2; }));
   EXPECT_EQ(log.lines().back(), num(msg) + ":9:10");
   ASSERT_FALSE(h.ask("find - -", "found").empty());  // what the broadcast posted there is done
   EXPECT_EQ(h.expect("got", 50), "");                // its own windows were left out
@@ -1016,7 +1017,7 @@ TEST_F(DesktopTest, WindowsOfAKilledProcessLeaveTheDesktop) {
   killer.join();
   h.kill();
 
-  EXPECT_TRUE(pumpUntil([&] { return !IsWindow(theirs); }));
+  EXPECT_TRUE(pumpMessagesUntil([&] { return !IsWindow(theirs); }));
   EXPECT_EQ(indexOf(enumWindows(), theirs), -1);
   EXPECT_EQ(FindWindow("THelperForm", nullptr), 0u);
   DWORD pid = 0;
@@ -1039,7 +1040,7 @@ TEST_F(DesktopTest, ProcessesDyingTogetherLeaveTheBrokerServing) {
   }
   for (auto& h : helpers) h->signal(SIGKILL);
   for (auto& h : helpers) h->kill();
-  EXPECT_TRUE(pumpUntil([&] {
+  EXPECT_TRUE(pumpMessagesUntil([&] {
     return std::none_of(theirs.begin(), theirs.end(), [](HWND h) { return IsWindow(h); });
   }));
   EXPECT_EQ(FindWindow("TDoomed", nullptr), 0u);

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "common/pumps.h"
 #include "plat/command_line.h"
 #include "plat/debug_output.h"
 #include "plat/errors.h"
@@ -24,7 +25,7 @@ namespace {
 const std::string kProg = PLAT_TESTPROG;
 const std::string kDummy = "SDGBPUCFZKWR=kscesgdfs";
 
-using msgtest::pumpUntil;  // a real child is involved
+using hubtest::pumpMessagesUntil;  // a real child is involved
 
 // A started program with its reports collected on the main thread.
 struct Started {
@@ -49,7 +50,7 @@ struct Started {
   // The bound only keeps a lost exit from hanging the test: a child at idle priority on a busy
   // machine (or under a sanitizer) may wait seconds before it runs at all.
   bool waitExit() {
-    return pumpUntil([this] { return exited; }, 60000);
+    return pumpMessagesUntil([this] { return exited; }, 60000);
   }
 };
 
@@ -254,7 +255,7 @@ TEST(Process, HandlerSetLateStillGetsTheExit) {
     called = true;
     got = code;
   });
-  ASSERT_TRUE(pumpUntil([&] { return called; }));
+  ASSERT_TRUE(pumpMessagesUntil([&] { return called; }));
   EXPECT_EQ(got, 2u);
 }
 

@@ -11,11 +11,11 @@
 #include <thread>
 
 #include "common/fn_thread.h"
+#include "common/pumps.h"
 #include "common/virtual_time.h"
 #include "plat/blocking_socket.h"
 #include "plat/host_addresses.h"
 #include "plat/socket_errors.h"
-#include "plat/support/serve_until.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ class SimpleServerTest : public ::testing::Test {
   // ends; returns what it raised.
   static std::string onWorker(hubtest::TFnThread& t) {
     t.Start();
-    EXPECT_TRUE(sockettest::serveUntil([&] { return t.Finished(); }, 10));
+    EXPECT_TRUE(hubtest::serveUntil([&] { return t.Finished(); }, 10));
     t.WaitFor();
     return t.raised();
   }
@@ -62,7 +62,7 @@ TEST_F(SimpleServerTest, TheChosenPortCarriesBytesBothWaysAndTakesOneConnection)
   peer.Connect("127.0.0.1", port, 5000);
   peer.WriteStr(std::string("\x81\x00\xFEq", 4));
   EXPECT_EQ(peer.ReadExactly(4), std::string("\x80\xFF\x00z", 4));
-  ASSERT_TRUE(sockettest::serveUntil([&] { return worker.Finished(); }, 10));
+  ASSERT_TRUE(hubtest::serveUntil([&] { return worker.Finished(); }, 10));
   worker.WaitFor();
   EXPECT_EQ(worker.raised(), "<no exception>");
   EXPECT_EQ(got, std::string("\x81\x00\xFEq", 4));
@@ -98,7 +98,7 @@ TEST_F(SimpleServerTest, ThePeersCloseEndsAReadWith10101AndDisconnectReportsOnce
     peer.Connect("127.0.0.1", server.BoundPort, 5000);
     peer.Close();
   }
-  ASSERT_TRUE(sockettest::serveUntil([&] { return worker.Finished(); }, 10));
+  ASSERT_TRUE(hubtest::serveUntil([&] { return worker.Finished(); }, 10));
   worker.WaitFor();
   EXPECT_EQ(code, 10101);
   server.Disconnect();
@@ -128,14 +128,14 @@ TEST_F(SimpleServerTest, DisconnectFromAnotherThreadUnblocksTheWaitAndTheRead) {
     TBlockingSocket peer;
     if (connectFirst) {
       peer.Connect("127.0.0.1", server.BoundPort, 5000);
-      ASSERT_TRUE(sockettest::serveUntil([&] { return accepted.load(); }, 10));
+      ASSERT_TRUE(hubtest::serveUntil([&] { return accepted.load(); }, 10));
     }
     // Virtual time stands still while the worker waits: the disconnect alone ends the wait.
     std::this_thread::sleep_for(std::chrono::milliseconds(20));  // let the worker block
     time_->settle();
     EXPECT_FALSE(worker.Finished());
     server.Disconnect();
-    ASSERT_TRUE(sockettest::serveUntil([&] { return worker.Finished(); }, 10));
+    ASSERT_TRUE(hubtest::serveUntil([&] { return worker.Finished(); }, 10));
     worker.WaitFor();
     EXPECT_EQ(code, 10004);
     EXPECT_EQ(reported, connectFirst ? 1 : 0);
@@ -158,7 +158,7 @@ TEST_F(SimpleServerTest, TheWaitForTheConnectionRunsOutOnTheVirtualClock) {
   time_->advance(29999);
   EXPECT_FALSE(worker.Finished());
   time_->advance(1);
-  ASSERT_TRUE(sockettest::serveUntil([&] { return worker.Finished(); }, 0));
+  ASSERT_TRUE(hubtest::serveUntil([&] { return worker.Finished(); }, 0));
   worker.WaitFor();
   EXPECT_EQ(code, 10060);
   EXPECT_EQ(ended - started, 30000u);

@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "common/pumps.h"
 #include "plat/debug_output.h"
 #include "plat/errors.h"
 #include "plat/messages.h"
@@ -37,7 +38,7 @@ class FnThread : public TThread {
   std::function<void(FnThread&)> fn_;
 };
 
-using msgtest::pumpUntil;
+using hubtest::pumpMessagesUntil;
 
 int niceOf(DWORD tid) {
   errno = 0;
@@ -201,7 +202,7 @@ TEST(Thread, QueueRunsOnTheMainThreadWhenItPumps) {
   FnThread t([&](FnThread& self) { self.Queue([&] { ranOn = GetCurrentThreadId(); }); });
   t.Start();
   t.WaitFor();
-  EXPECT_TRUE(pumpUntil([&] { return ranOn != 0u; }));
+  EXPECT_TRUE(pumpMessagesUntil([&] { return ranOn != 0u; }));
   EXPECT_EQ(ranOn, MainThreadID());
 }
 
@@ -225,7 +226,7 @@ TEST(Thread, FreeOnTerminateFreesExactlyOnceAfterOnTerminate) {
   HANDLE h = t->Handle();
   EXPECT_THROW(t->WaitFor(), EThread);
   t->Start();
-  ASSERT_TRUE(pumpUntil([] { return CountedThread::destroyed.load() > 0; }));
+  ASSERT_TRUE(pumpMessagesUntil([] { return CountedThread::destroyed.load() > 0; }));
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_EQ(CountedThread::destroyed, 1);
   EXPECT_EQ(destroyedInHandler, 0);

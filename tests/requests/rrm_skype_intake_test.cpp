@@ -37,7 +37,7 @@ class SkypeIntakeTest : public rrmtest::ManagerTest {
   }
   void postSkype(ISkypeData* data) {
     IPtr<ISkypeData> d(data);
-    PostMessageWithUserDataIntf(manager->getWindowHandle(), WM_RRM_SKYPE_EVENT,
+    PostMessageWithUserDataIntf(manager->getWindowHandle(), WM_SKYPE_EVENT,
                                 POSTED_WPARAM_INTERFACE,
                                 IPtr<IPostMessageUserData>(new FakeSkypeEvent(d)));
     pumpUntilIdle();
@@ -191,7 +191,7 @@ TEST_F(SkypeIntakeTest, ConnectingToAnApplicationNeedsACallAndDefaultsToVoxhub) 
 }
 
 TEST_F(SkypeIntakeTest, AnEventThatIsNoSkypeEventIsRefused) {
-  PostMessageWithUserDataIntf(manager->getWindowHandle(), WM_RRM_SKYPE_EVENT,
+  PostMessageWithUserDataIntf(manager->getWindowHandle(), WM_SKYPE_EVENT,
                               POSTED_WPARAM_INTERFACE,
                               IPtr<IPostMessageUserData>(new TPostMessageUserData("not skype")));
   pumpUntilIdle();

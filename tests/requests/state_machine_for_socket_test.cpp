@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "common/pumps.h"
 #include "common/raised.h"
 #include "common/virtual_time.h"
 #include "foundation/messaging/object_registry.h"
 #include "foundation/messaging/window_messages.h"
 #include "plat/socket_server.h"
-#include "plat/support/serve_until.h"
 #include "requests/frame_state_machine_status.h"
 #include "requests/state_machine_for_sockets_error.h"
 #include "requests/support/component_fixture.h"
@@ -94,7 +94,7 @@ class SocketMachineTest : public comptest::ComponentTest {
   // Ends a run that is still going and waits for its request step to go.
   void endRun() {
     if (machine->isBusy()) machine->triggerSuccess(nullptr);
-    ASSERT_TRUE(pumpUntil([&] { return !machine->isBusy(); }));
+    ASSERT_TRUE(hubtest::serveUntil([&] { return !machine->isBusy(); }));
   }
   void connectTo(const std::string& port) {
     TWSocketExtendedControl* socket = machine->getSocket();
@@ -113,9 +113,6 @@ class SocketMachineTest : public comptest::ComponentTest {
   void run() {
     machine->executeRegular(manager, resource, false);
     pumpUntilIdle();
-  }
-  static bool pumpUntil(const std::function<bool()>& cond) {
-    return sockettest::serveUntil(cond, 100);
   }
   bool seen(uint8_t kind) const {
     for (const SeenEvent& e : events)
@@ -205,13 +202,13 @@ TEST_F(SocketMachineTest, SocketEventsReachTheActiveStepAsResultsOfTheirKind) {
   };
   run();
   ASSERT_TRUE(
-      pumpUntil([&] { return peer && peerReceived == "ping" && seen(SOCKET_EVENT_DATA_SENT); }));
+      hubtest::serveUntil([&] { return peer && peerReceived == "ping" && seen(SOCKET_EVENT_DATA_SENT); }));
   peer->SendStr("hello \x80\xFF");
-  ASSERT_TRUE(pumpUntil([&] { return seen(SOCKET_EVENT_DATA_AVAILABLE); }));
+  ASSERT_TRUE(hubtest::serveUntil([&] { return seen(SOCKET_EVENT_DATA_AVAILABLE); }));
   peer->Close();
-  ASSERT_TRUE(pumpUntil([&] { return seen(SOCKET_EVENT_SESSION_CLOSED); }));
+  ASSERT_TRUE(hubtest::serveUntil([&] { return seen(SOCKET_EVENT_SESSION_CLOSED); }));
   machine->getSocket()->DnsLookup("127.0.0.1");
-  ASSERT_TRUE(pumpUntil([&] { return seen(SOCKET_EVENT_DNS_LOOKUP_DONE); }));
+  ASSERT_TRUE(hubtest::serveUntil([&] { return seen(SOCKET_EVENT_DNS_LOOKUP_DONE); }));
 
   EXPECT_EQ(kindsWithoutStateChanges(),
             (std::vector<uint8_t>{SOCKET_EVENT_SESSION_CONNECTED, SOCKET_EVENT_DATA_SENT,
@@ -259,7 +256,7 @@ TEST_F(SocketMachineTest, FailedConnectIsRaisedUnlessTheStepOrTheHookHandlesIt) 
     absorbErrors = c.hookAbsorbs;
     connectOnExecute(closedPort());
     run();
-    ASSERT_TRUE(pumpUntil([&] { return seen(SOCKET_EVENT_SESSION_CLOSED) || !appErrors.empty(); }));
+    ASSERT_TRUE(hubtest::serveUntil([&] { return seen(SOCKET_EVENT_SESSION_CLOSED) || !appErrors.empty(); }));
     pumpUntilIdle();
 
     EXPECT_EQ(seen(SOCKET_EVENT_SESSION_CONNECTED), !c.raised);
@@ -285,18 +282,18 @@ TEST_F(SocketMachineTest, EventsOutsideARunAreDropped) {
         IPtr<IPostMessageUserData>());
   };
   run();
-  ASSERT_TRUE(pumpUntil([&] { return !machine->isBusy(); }));
+  ASSERT_TRUE(hubtest::serveUntil([&] { return !machine->isBusy(); }));
   ASSERT_EQ(machine->activeStep(), nullptr);
   const size_t before = manager->results.size();
 
   connectTo(serverPort());
-  ASSERT_TRUE(pumpUntil([&] { return peer != nullptr; }));
+  ASSERT_TRUE(hubtest::serveUntil([&] { return peer != nullptr; }));
   peer->SendStr("unasked");
-  ASSERT_TRUE(pumpUntil([&] { return machine->getReceiveBuffer()->getByteCount() > 0; }));
+  ASSERT_TRUE(hubtest::serveUntil([&] { return machine->getReceiveBuffer()->getByteCount() > 0; }));
   machine->ourOnError(machine->getSocket());
   machine->getSocket()->Abort();
   connectTo(closedPort());
-  ASSERT_TRUE(pumpUntil([&] { return machine->getSocket()->State() == wsClosed; }));
+  ASSERT_TRUE(hubtest::serveUntil([&] { return machine->getSocket()->State() == wsClosed; }));
   pumpUntilIdle();
   EXPECT_EQ(manager->results.size(), before);
   EXPECT_TRUE(events.empty());
@@ -310,7 +307,7 @@ TEST_F(SocketMachineTest, DataAvailableWithoutBytesPostsNothingAndErrorPostsKind
   connectOnExecute(serverPort());
   step->isSocketErrorHandledByStep = true;
   run();
-  ASSERT_TRUE(pumpUntil([&] { return seen(SOCKET_EVENT_SESSION_CONNECTED); }));
+  ASSERT_TRUE(hubtest::serveUntil([&] { return seen(SOCKET_EVENT_SESSION_CONNECTED); }));
   const size_t before = manager->results.size();
   machine->ourOnDataAvailable(machine->getSocket(), 0);
   pumpUntilIdle();
@@ -340,9 +337,9 @@ TEST_F(SocketMachineTest, FinalizeAbortsTheSocket) {
     return e.kind == SOCKET_EVENT_DATA_AVAILABLE ? STEP_STATUS_SUCCEEDED : STEP_STATUS_IN_PROGRESS;
   };
   run();
-  ASSERT_TRUE(pumpUntil([&] { return peer != nullptr; }));
+  ASSERT_TRUE(hubtest::serveUntil([&] { return peer != nullptr; }));
   peer->SendStr("left over");
-  ASSERT_TRUE(pumpUntil([&] { return !machine->isBusy() && peerGone; }));
+  ASSERT_TRUE(hubtest::serveUntil([&] { return !machine->isBusy() && peerGone; }));
   EXPECT_EQ(machine->getSocket()->State(), wsClosed);
   EXPECT_EQ(machine->getReceiveBuffer()->getByteCount(), 0);
   EXPECT_TRUE(appErrors.empty());
@@ -360,7 +357,7 @@ TEST_F(SocketMachineTest, BackgroundExceptionsOfTheSocket) {
 
   connectOnExecute(serverPort());
   run();
-  ASSERT_TRUE(pumpUntil([&] { return seen(SOCKET_EVENT_SESSION_CONNECTED); }));
+  ASSERT_TRUE(hubtest::serveUntil([&] { return seen(SOCKET_EVENT_SESSION_CONNECTED); }));
   try {
     machine->ourOnBgException(machine->getSocket(), overflow, canClose);
     ADD_FAILURE() << "not raised";

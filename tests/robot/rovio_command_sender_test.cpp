@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "common/debug_capture.h"
+#include "common/pumps.h"
 #include "common/raised.h"
 #include "common/virtual_time.h"
 #include "foundation/records/name_value_pairs.h"
 #include "plat/clock.h"
 #include "plat/messages.h"
-#include "plat/support/serve_until.h"
 #include "robot/bg_rovio_send_commands_indy.h"
 #include "robot/client_thread_roviosendcmd.h"
 #include "rtl/sysutils.h"
@@ -83,11 +83,8 @@ class RovioSenderTest : public ::testing::Test {
               bool repeating = false) {
     sender->sendCommandToRovio(name, url, body, repeating, requester, kUser, kPassword);
   }
-  static bool pumpUntil(const std::function<bool()>& cond) {
-    return sockettest::serveUntil(cond, 10);
-  }
   bool waitForReplies(size_t n) {
-    return pumpUntil([&] { return replies.size() >= n && !sender->isBusy(); });
+    return hubtest::serveUntil([&] { return replies.size() >= n && !sender->isBusy(); });
   }
   // Lets a second of virtual time pass with everything served.
   void quietSecond() { time_->advance(1000); }
@@ -144,7 +141,7 @@ TEST_F(RovioSenderTest, TheRobotReceivesTheDesignedRequestByteForByte) {
   ASSERT_EQ(replies.size(), 1u);
   EXPECT_EQ(replies[0].kind, "result");
   EXPECT_EQ(replies[0].text, Trim(replyText(200)));
-  pumpUntil([&] { return !finished.empty(); });
+  hubtest::serveUntil([&] { return !finished.empty(); });
   EXPECT_EQ(finished, std::vector<std::string>{"move_forward/200"});
 }
 
@@ -165,9 +162,9 @@ TEST_F(RovioSenderTest, ThreeCommandsAreSentOnceEachInOrderAndAnsweredOnceEach) 
 
 TEST_F(RovioSenderTest, ARepeatingCommandIsResentUntilANewerCommandReplacesIt) {
   send("move_forward", "action=18&drive=1&speed=3", true);
-  ASSERT_TRUE(pumpUntil([&] { return robot.requests().size() >= 3; }));
+  ASSERT_TRUE(hubtest::serveUntil([&] { return robot.requests().size() >= 3; }));
   send("stop", "action=18&drive=0");
-  ASSERT_TRUE(pumpUntil([&] { return replies.size() >= 2 && !sender->isBusy(); }));
+  ASSERT_TRUE(hubtest::serveUntil([&] { return replies.size() >= 2 && !sender->isBusy(); }));
   quietSecond();
 
   const auto& requests = robot.requests();
@@ -184,9 +181,9 @@ TEST_F(RovioSenderTest, ARepeatingCommandIsResentUntilANewerCommandReplacesIt) {
 
 TEST_F(RovioSenderTest, ClearEndsARepeatingCommand) {
   send("rotate_left", "action=18&drive=17&speed=5", true);
-  ASSERT_TRUE(pumpUntil([&] { return robot.requests().size() >= 2; }));
+  ASSERT_TRUE(hubtest::serveUntil([&] { return robot.requests().size() >= 2; }));
   sender->clear();
-  ASSERT_TRUE(pumpUntil([&] { return !sender->isBusy(); }));
+  ASSERT_TRUE(hubtest::serveUntil([&] { return !sender->isBusy(); }));
   const size_t sent = robot.requests().size();
   quietSecond();
   EXPECT_EQ(robot.requests().size(), sent);
@@ -270,7 +267,7 @@ TEST_F(RovioSenderTest, AConnectionClosedAfterAReplyIsReplacedForTheNextCommand)
   robot.then(Answer::ReplyThenClose);
   send("camera_up", "action=18&drive=11");
   ASSERT_TRUE(waitForReplies(1));
-  ASSERT_TRUE(pumpUntil([&] { return robot.disconnects() == 1; }));
+  ASSERT_TRUE(hubtest::serveUntil([&] { return robot.disconnects() == 1; }));
   send("camera_down", "action=18&drive=12");
   ASSERT_TRUE(waitForReplies(2));
   quietSecond();
@@ -315,7 +312,7 @@ TEST_F(RovioSenderTest, ADroppedConnectionIsRetriedFiveTimesWithGrowingPausesThe
 TEST_F(RovioSenderTest, ANewCommandSupersedesACommandWaitingForItsRetry) {
   robot.then(Answer::Close);
   send("move_left", "action=18&drive=3");
-  ASSERT_TRUE(pumpUntil([&] { return robot.requests().size() == 1; }));
+  ASSERT_TRUE(hubtest::serveUntil([&] { return robot.requests().size() == 1; }));
   send("stop", "action=18&drive=0");
   ASSERT_TRUE(waitForReplies(1));
   quietSecond();
@@ -349,7 +346,7 @@ TEST_F(RovioSenderTest, ASilentRobotTimesTheCommandOutAfterFifteenSeconds) {
 TEST_F(RovioSenderTest, FreeingTheComponentDoesNotWaitForASilentRobot) {
   robot.then(Answer::Silent);
   send("move_forward", "a=1");
-  ASSERT_TRUE(pumpUntil([&] { return robot.requests().size() == 1; }));
+  ASSERT_TRUE(hubtest::serveUntil([&] { return robot.requests().size() == 1; }));
   const plat::Ticks before = plat::clock().ticks();
   delete sender;
   sender = nullptr;

@@ -12,8 +12,10 @@
 #include "robot/ccj_generic.h"
 #include "robot/client_thread_roviosendcmd.h"
 #include "robot/job_time_out.h"
+#include "robot/rovio_reply_status.h"
 #include "rtl/sysutils.h"
 #include "support/send_commands_frame_fixture.h"
+#include "transport/rovio_records.h"
 
 namespace {
 
@@ -236,6 +238,85 @@ TEST_F(SendCommandsFrameTest, AJobThatCannotBeSentFailsToItsSubmitter) {
     EXPECT_FALSE(frame->isBusyLEDLit());
   }
   EXPECT_TRUE(sent().empty());
+}
+
+// The robot answers a refused command with HTTP 200 and a non-zero responses code: the job
+// fails to its submitter with the code's description (a busy robot going home: 2; a code
+// without one names the code), and the frame's log shows the error; code 0 succeeds.
+TEST_F(SendCommandsFrameTest, ANonZeroResponsesCodeFailsTheCommandWithItsDescription) {
+  startUp();
+  EXPECT_EQ(rovio.command("MODE busy=60000"), "OK");
+  frame->doAddCCJ(newJob("Go_Home", {{"Cmd", Variant("nav")}, {"action", Variant(12)}}), 1);
+  ASSERT_TRUE(answered(1));
+  EXPECT_EQ(submitter->answers[0].kind, "broadcast");
+  struct Case {
+    const char* what;
+    IPtr<ICustomCommandJob_http> job;
+    std::string error;  // "" for success
+  };
+  const Case cases[] = {
+      {"a drive while going home", driveJob(), rovioErrorCodeToDescription(2)},
+      {"a missing parameter", newJob("x", {{"Cmd", Variant("nav")}, {"action", Variant(19)}}),
+       rovioErrorCodeToDescription(23)},
+      {"an unknown action", newJob("x", {{"Cmd", Variant("nav")}, {"action", Variant(77)}}),
+       rovioErrorCodeToDescription(3)},
+      {"stop", newJob("stop", {{"Cmd", Variant("nav")}, {"action", Variant(33)}}), ""},
+      {"the report", reportJob(), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    submitter->answers.clear();
+    frame->doAddCCJ(c.job, 1);
+    ASSERT_TRUE(answered(1));
+    const rovtest::Answer& a = submitter->answers[0];
+    if (c.error.empty()) {
+      EXPECT_NE(a.kind, "error") << a.text;
+      EXPECT_FALSE(c.job->getResponseErrorOccurred());
+      continue;
+    }
+    EXPECT_EQ(a.kind, "error");
+    EXPECT_EQ(a.text, c.error);
+    EXPECT_TRUE(c.job->getResponseErrorOccurred());
+    EXPECT_EQ(c.job->getResponseErrorMessage(), c.error);
+    EXPECT_EQ(c.job->getResponseStatusCode(), 200);
+    EXPECT_NE(frame->memoLog->GetText().find(" - ERROR: " + c.error), std::string::npos);
+  }
+}
+
+// What a reply's responses code says: the body's "responses" line, blanks around "=" or none,
+// CR LF or LF; a head or a body without one is no code; a code without a description is
+// refused by name.
+TEST(RovioReplyResponses, TheCodeOfTheBodyAndItsDescription) {
+  const std::string head = "HTTP/1.0 200 OK\r\nContent-Length: 9\r\n\r\n";
+  struct Case {
+    std::string reply;
+    bool found;
+    int32_t code;
+    std::string message;
+  };
+  const Case cases[] = {
+      {head + "Cmd = nav\nresponses = 0\n", true, 0, ""},
+      {head + "Cmd = nav\nresponses = 2\n", true, 2, rovioErrorCodeToDescription(2)},
+      {head + "Cmd = nav\r\nresponses=23", true, 23, rovioErrorCodeToDescription(23)},
+      {head + "Cmd = nav\nresponses = 0|x=0|y=0\n|state=0", true, 0, ""},
+      {head + "Cmd = nav\n  responses\t=\t5|x=1", true, 5, rovioErrorCodeToDescription(5)},
+      {head + "Cmd = nav\nresponses = 4\n", true, 4,
+       "(rovioErrorCodeToDescription) Invalid Rovio response code:4"},
+      {head, false, 0, ""},
+      {head + "Cmd = nav\nresponses = \n", false, 0, ""},
+      {head + "Cmd = nav\nx = 1|responses = 2", false, 0, ""},
+      {"HTTP/1.0 200 OK\r\nresponses: 2\r\n\r\n", false, 0, ""},
+      {"", false, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reply);
+    int32_t code = -1;
+    EXPECT_EQ(rovioReplyResponsesCode(c.reply, code), c.found);
+    if (c.found) {
+      EXPECT_EQ(code, c.code);
+    }
+    EXPECT_EQ(rovioReplyResponsesErrorMessage(c.reply), c.message);
+  }
 }
 
 // The body is the parameters in order, each value URL-encoded; "[$name$]" is filled in in the

@@ -84,6 +84,16 @@ class CheckLayersTest(unittest.TestCase):
          ["plat/detail is plat's own"]),
         ("src/moviemaker/wrong.cpp", '#include "server/anything.h"\n',
          ['src/moviemaker/wrong.cpp:1: #include "server/anything.h"', "not server"]),
+        # The remote client stands beside the server: what both need lives below both.
+        ("src/client/wrong.h", '#include "server/server_miscellany.h"\n',
+         ['src/client/wrong.h:1: #include "server/server_miscellany.h"', "client may use",
+          "headset", "not server"]),
+        # A message number lives in the one table, nowhere else (apps included).
+        ("src/skype/wrong.h", "inline constexpr UINT WM_WRONG = 1300;  // 0x514\n",
+         ["src/skype/wrong.h:1: WM_WRONG",
+          "message numbers live in src/foundation/messaging/message_numbers.h"]),
+        ("apps/wrong.cpp", "constexpr UINT WM_WRONG = WM_USER + 5;\n",
+         ["apps/wrong.cpp:1: WM_WRONG", "message numbers live in"]),
         ("src/foundation/wrong.cpp", "#include <chrono>\n",
          ["src/foundation/wrong.cpp:1: #include <chrono>", "time only from plat's clock"]),
         ("src/transport/wrong.cpp", "void f() { std::this_thread::sleep_for(x); }\n",
@@ -146,6 +156,54 @@ class CheckLayersTest(unittest.TestCase):
             with self.subTest(file=rel), placed(self.tmp, rel, text):
                 rc, err = run(self.tmp)
                 self.assertEqual(rc, 0, err)
+
+    def edited(self, rel, change):
+        """The copy's file rel changed by change(text) for the length of the block."""
+        path = os.path.join(self.tmp, rel)
+        with open(path) as f:
+            original = f.read()
+        @contextmanager
+        def block():
+            with open(path, "w") as f:
+                f.write(change(original))
+            try:
+                yield
+            finally:
+                with open(path, "w") as f:
+                    f.write(original)
+        return block()
+
+    def test_a_number_twice_in_the_message_table_fails_and_an_alias_passes(self):
+        table = "src/foundation/messaging/message_numbers.h"
+        twice = "inline constexpr UINT WM_SECOND_NAME = 1182;  // 0x49E\n"
+        with self.edited(table, lambda t: t + twice):
+            rc, err = run(self.tmp)
+        self.assertEqual(rc, 1, err)
+        self.assertIn(f"{table}:", err)
+        self.assertIn("WM_SECOND_NAME: 1182 is already WM_SKYPE_EVENT", err)
+        alias = "inline constexpr UINT WM_SECOND_NAME = WM_SKYPE_EVENT;\n"
+        with self.edited(table, lambda t: t + alias):
+            rc, err = run(self.tmp)
+        self.assertEqual(rc, 0, err)
+
+    def test_the_layers_document_is_what_the_script_prints(self):
+        printed = subprocess.run([sys.executable, CHECKER, "--table"], capture_output=True,
+                                 text=True, check=True).stdout
+        with open(os.path.join(ROOT, "docs", "layers.md")) as f:
+            self.assertEqual(f.read(), printed)
+        for row in ("| `src/shellkit` |", "| `src/client` |", "| `src/server` |"):
+            self.assertIn(row, printed)
+        client = next(l for l in printed.splitlines() if l.startswith("| `src/client` |"))
+        self.assertNotIn("server", client)
+        # A document that drifted from the script fails the check, naming the file.
+        with placed(self.tmp, "docs/layers.md", printed.replace("| rtl, plat |", "| rtl |")):
+            rc, err = run(self.tmp)
+        self.assertEqual(rc, 1, err)
+        self.assertIn("docs/layers.md:1:", err)
+        self.assertIn("not what scripts/check-layers --table prints", err)
+        with placed(self.tmp, "docs/layers.md", printed):
+            rc, err = run(self.tmp)
+        self.assertEqual(rc, 0, err)
 
     def test_cmake_declaring_an_unused_or_forbidden_library_fails(self):
         path = os.path.join(self.tmp, "CMakeLists.txt")

@@ -10,7 +10,9 @@
 #include "robot/rovio_send_commands_frame.h"
 #include "server/support/dispatch_fixture.h"
 #include "shellkit/segment_display.h"
+#include "transport/rovio_records.h"
 #include "vcl/memo.h"
+#include "vcl/timer.h"
 
 namespace {
 
@@ -196,20 +198,34 @@ TEST_F(DispatchTest, AConnectThatHangsTimesOutAfterThirtySeconds) {
   EXPECT_FALSE(main_->FMasterConnection);
 }
 
-// The full report asks the robot again until every field has a value and sends the merged
-// report to the master connection; while the robot moves it is ignored and nothing is asked.
+const char* const kReportRequest = "POST /rev.cgi HTTP/1.0 | Cmd=nav&action=1";
+
+// The full report asks the robot again until every field has a value, each time one report
+// interval after the last (never sooner), and sends the merged report to the master
+// connection; while the robot moves it is ignored and nothing is asked.
 TEST_F(DispatchTest, TheFullReportAsksAgainUntilEveryFieldHasAValue) {
   PipeRequester master;
   ASSERT_TRUE(connect(master));
   rovio.fault("partial-report fields=10 count=2");
   const uint64_t since = journalEnd();
+  auto reportsAsked = [&] {
+    size_t n = 0;
+    for (const std::string& c : commands(since)) n += c == kReportRequest;
+    return n;
+  };
   PipeRequester requester;
   send(requester, "SIMPCMDNAME_FULL_ROVIO_REPORT");
+  for (size_t asked = 1; asked <= 2; ++asked) {
+    // The partial report is in; the next request waits for the interval.
+    ASSERT_TRUE(waitFor([&] { return main_->timFullReportRepeat_->Enabled(); }));
+    EXPECT_EQ(reportsAsked(), asked);
+    (*time_)->advance(ROVIO_REPORT_INTERVAL_MS - 1);
+    EXPECT_EQ(reportsAsked(), asked);
+    (*time_)->advance(1);
+    ASSERT_TRUE(waitFor([&] { return reportsAsked() == asked + 1; }));
+  }
   ASSERT_TRUE(settled(master, 2));
-  Lines reports;
-  for (const std::string& c : commands(since))
-    if (c == "POST /rev.cgi HTTP/1.0 | Cmd=nav&action=1") reports.push_back(c);
-  EXPECT_EQ(reports.size(), 3u);
+  EXPECT_EQ(reportsAsked(), 3u);
   const std::vector<Reply> replies = requester.replies();
   ASSERT_EQ(replies.size(), 1u) << describe(replies);
   EXPECT_EQ(replies[0].text, "Full Rovio Report request received and is in-process.");
@@ -229,6 +245,64 @@ TEST_F(DispatchTest, TheFullReportAsksAgainUntilEveryFieldHasAValue) {
             "Full Rovio Report request received IGNORED due to the robot being in motion.");
   EXPECT_TRUE(commands(later).empty());
   EXPECT_EQ(master.replies().size(), 2u);
+}
+
+// A robot of the first firmware gives no ui_status: its report is complete with the fields it
+// gives. Asked as often as the driving screen may (once a report interval) for 60 s of virtual
+// time, each request has its report at the master connection within the interval, and the robot
+// is asked at most once an interval.
+class OldFirmwareRobot : public DispatchTest {
+ protected:
+  OldFirmwareRobot() : DispatchTest({"--old-firmware"}) {}
+};
+
+TEST_F(OldFirmwareRobot, ItsReportIsCompleteAndAskedAtMostOnceAnInterval) {
+  PipeRequester master;
+  ASSERT_TRUE(connect(master));
+  size_t reports = master.replies().size();
+  for (int interval = 0; interval < 60; ++interval) {
+    SCOPED_TRACE("interval " + std::to_string(interval));
+    const uint64_t from = journalEnd();
+    PipeRequester requester;
+    send(requester, "SIMPCMDNAME_FULL_ROVIO_REPORT");
+    ASSERT_TRUE(settled(master, reports + 1));
+    const std::vector<Reply> toMaster = master.replies();
+    ASSERT_EQ(toMaster.size(), reports + 1) << describe(toMaster);
+    reports = toMaster.size();
+    EXPECT_EQ(toMaster.back().kind, "broadcast");
+    EXPECT_NE(toMaster.back().text.find("battery="), std::string::npos) << toMaster.back().text;
+    size_t asked = 0;
+    for (const std::string& c : commands(from)) asked += c == kReportRequest;
+    EXPECT_EQ(asked, 1u);
+    (*time_)->advance(ROVIO_REPORT_INTERVAL_MS);
+  }
+}
+
+// A busy robot (going home) answers a drive with HTTP 200 and responses 2: the drive fails to
+// its requester with the code's description, and the frame's log shows it.
+class BusyRobot : public DispatchTest {
+ protected:
+  BusyRobot() : DispatchTest({"--busy=60000"}) {}
+};
+
+TEST_F(BusyRobot, ADriveIsRefusedWithTheDescriptionOfTheRobotsCode) {
+  PipeRequester master;
+  ASSERT_TRUE(connect(master));
+  PipeRequester home;
+  send(home, "Go_Home");
+  ASSERT_TRUE(settled(home, 1));
+  ASSERT_NE(home.replies()[0].kind, "error") << describe(home.replies());
+  PipeRequester drive;
+  send(drive, "move_forward", {{"speed", Variant(3)}});
+  ASSERT_TRUE(settled(drive, 1));
+  const std::vector<Reply> replies = drive.replies();
+  ASSERT_EQ(replies.size(), 1u) << describe(replies);
+  EXPECT_EQ(replies[0].kind, "error");
+  EXPECT_NE(replies[0].text.find(rovioErrorCodeToDescription(2)), std::string::npos)
+      << replies[0].text;
+  const std::string log = main_->frameRovioSendCommands1->memoLog->Text();
+  EXPECT_NE(log.find("- ERROR: "), std::string::npos) << log;
+  EXPECT_NE(log.find("Robot is executing autonomous"), std::string::npos) << log;
 }
 
 }  // namespace

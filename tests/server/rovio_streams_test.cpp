@@ -20,11 +20,12 @@
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/debug_capture.h"
+#include "common/pumps.h"
 #include "common/raised.h"
-#include "common/real_time.h"
 #include "common/rovio_standin_process.h"
 #include "common/virtual_time.h"
 #include "mic_sound.h"
@@ -196,14 +197,6 @@ class RovioStreamsTest : public ::testing::Test {
   }
   // Serves the test thread's queue, without moving time, until cond holds (false after 20 s of
   // real time: the stand-in answers in real time). Time moves only where a test advances it.
-  static bool pumpUntil(const std::function<bool()>& cond) {
-    return hubtest::eventually(
-        [&] {
-          hubtest::pumpUntilIdle();
-          return cond();
-        },
-        20000);
-  }
   static std::string begun(const char* component) {
     return std::string("Streaming has begun for the component named: ") + component;
   }
@@ -217,7 +210,7 @@ class RovioStreamsTest : public ::testing::Test {
   void startMicrophone(const std::shared_ptr<KeptRecords>& records) {
     streams->setAudioInWriter(records);
     streams->startAudioIn(requester.carrier, false);
-    ASSERT_TRUE(pumpUntil([&] { return records->count() >= 3; }));
+    ASSERT_TRUE(hubtest::pumpMessagesUntil([&] { return records->count() >= 3; }, 20000));
     EXPECT_TRUE(requester.has(begun("IndyStreamingClient_audioin_")));
   }
 
@@ -255,7 +248,7 @@ TEST_F(RovioStreamsTest, CameraPicturesReachTheFrameBufferByteForByteTheNewestOf
 
   streams->startVideo(requester.carrier);
   EXPECT_EQ(host.tabSelections, 1);
-  ASSERT_TRUE(pumpUntil([&] { return records->count() == 1; }));
+  ASSERT_TRUE(hubtest::pumpMessagesUntil([&] { return records->count() == 1; }, 20000));
   int64_t after = 0;
   const std::string shown = sharedFramePicture(after);
   EXPECT_EQ(after - before, 1);
@@ -266,7 +259,7 @@ TEST_F(RovioStreamsTest, CameraPicturesReachTheFrameBufferByteForByteTheNewestOf
   EXPECT_EQ(streams->videoContentType(), "multipart/x-mixed-replace;boundary=hubframe");
 
   rovio->release();
-  ASSERT_TRUE(pumpUntil([&] { return records->count() >= 3; }));
+  ASSERT_TRUE(hubtest::pumpMessagesUntil([&] { return records->count() >= 3; }, 20000));
   int last = 4;
   for (const std::string& r : records->records()) {
     const int n = pictureNumber(r);
@@ -304,12 +297,12 @@ TEST_F(RovioStreamsTest, FailedCameraSetUpsEndWithTheirErrors) {
     SCOPED_TRACE(c.fault);
     rovio->fault(c.fault);
     streams->startVideo(requester.carrier);
-    ASSERT_TRUE(pumpUntil([&] { return master.has("error GENERAL_ERROR: " + c.error); }));
+    ASSERT_TRUE(hubtest::pumpMessagesUntil([&] { return master.has("error GENERAL_ERROR: " + c.error); }, 20000));
     const auto log = host.log();
     EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const std::string& line) {
       return line.find(" - ERROR: (Exception) - " + c.error) != std::string::npos;
     }));
-    ASSERT_TRUE(pumpUntil([&] { return !streams->IndyStreamingClient_videoin_->isStreaming(); }));
+    ASSERT_TRUE(hubtest::pumpMessagesUntil([&] { return !streams->IndyStreamingClient_videoin_->isStreaming(); }, 20000));
   }
 }
 
@@ -321,19 +314,19 @@ TEST_F(RovioStreamsTest, TheRecordingWriterIsHandedOverWhileTheCameraRuns) {
   auto records = std::make_shared<KeptRecords>();
   streams->setVideoWriter(records);
   streams->startVideo(requester.carrier);
-  ASSERT_TRUE(pumpUntil([&] { return records->count() >= 2; }));
+  ASSERT_TRUE(hubtest::pumpMessagesUntil([&] { return records->count() >= 2; }, 20000));
   streams->setVideoWriter(nullptr);
   const size_t kept = records->count();
   int64_t from = 0, now = 0;
   sharedFramePicture(from);
-  ASSERT_TRUE(pumpUntil([&] {
+  ASSERT_TRUE(hubtest::pumpMessagesUntil([&] {
     sharedFramePicture(now);
     return now >= from + 3;
-  }));
+  }, 20000));
   EXPECT_EQ(records->count(), kept);
   auto next = std::make_shared<KeptRecords>();
   streams->setVideoWriter(next);
-  ASSERT_TRUE(pumpUntil([&] { return next->count() >= 1; }));
+  ASSERT_TRUE(hubtest::pumpMessagesUntil([&] { return next->count() >= 1; }, 20000));
 }
 
 // A camera that never answers its GET (a listener on 127.0.0.1 that accepts and stays
@@ -360,15 +353,92 @@ TEST_F(RovioStreamsTest, ACameraThatNeverAnswersTimesOutOnTheVirtualClock) {
       "error GENERAL_ERROR: (TCCEClientIndyComp.ourOnTimeOut_disconnect) The send-commands "
       "session did not start successfully in the allotted time: 30 seconds.";
   ASSERT_TRUE(
-      pumpUntil([&] { return accepted == 1 && asked.find("\r\n\r\n") != std::string::npos; }));
+      hubtest::pumpMessagesUntil([&] { return accepted == 1 && asked.find("\r\n\r\n") != std::string::npos; }, 20000));
   EXPECT_EQ(asked.substr(0, 26), "GET /GetData.cgi HTTP/1.1\r");
   // The countdown of 30 reaches 0 after 30 ticks of a second and times out on the next.
   time_->advance(30000);
   EXPECT_FALSE(master.has(timeOut));
   time_->advance(1000);
-  ASSERT_TRUE(pumpUntil([&] { return master.has(timeOut); }));
+  ASSERT_TRUE(hubtest::pumpMessagesUntil([&] { return master.has(timeOut); }, 20000));
   EXPECT_EQ(plat::clock().ticks() - startedAt, 31000u);
   EXPECT_FALSE(streams->IndyStreamingClient_videoin_->isStreaming());
+}
+
+// A camera that idles (the stand-in pauses after each picture) sends bare CR LFs between a
+// picture's end and the next part head: the pictures stored are whole JPEGs that end at their
+// end marker, byte for byte the pictures sent.
+TEST_F(RovioStreamsTest, PicturesStoredWhileTheCameraIdlesEndAtTheirEndMarker) {
+  const std::string dir = tmpDir() + "idle-pictures/";
+  std::filesystem::create_directories(dir);
+  // A part of about 4 KB: most reads of 5000 bytes end one picture and its idle bytes.
+  const std::string file = servertest::jpegShapedPicture(3949, 'i', 5);
+  std::ofstream(dir + "1.jpg", std::ios::binary) << file;
+  startRovio({"--jpeg-dir=" + dir, "--camera-idle=1100"});
+  auto records = std::make_shared<KeptRecords>();
+  streams->setVideoWriter(records);
+  streams->startVideo(requester.carrier);
+  ASSERT_TRUE(pumpUntil([&] { return records->count() >= 3; }));
+  int64_t writes = 0;
+  const std::string shown = sharedFramePicture(writes);
+  EXPECT_EQ(shown.substr(shown.size() - 2), "\xFF\xD9");
+  for (const std::string& r : records->records()) {
+    const int n = pictureNumber(r);
+    SCOPED_TRACE("picture " + std::to_string(n));
+    ASSERT_GE(r.size(), 4u);
+    EXPECT_EQ(r.substr(0, 2), "\xFF\xD8");
+    EXPECT_EQ(r.substr(r.size() - 2), "\xFF\xD9");
+    EXPECT_TRUE(r == numberedPicture(file, n));
+  }
+  bool idled = false;
+  for (const std::string& line : rovio->journal()) idled |= line.find(" idle bytes=2") != std::string::npos;
+  EXPECT_TRUE(idled) << "the stand-in sent idle bytes";
+}
+
+// A camera that stops sending in the middle of a picture: after the read time-out (5 s of
+// virtual time without a byte) the stream is closed and asked for again at once, and the stall
+// is logged once, though the next stream stalls too; the third one brings pictures again.
+TEST_F(RovioStreamsTest, AStalledCameraIsAskedAgainAfterItsReadTimeOutAndLoggedOnce) {
+  startRovio();
+  rovio->fault("camera-stall after=1 bytes=300 count=2");
+  auto records = std::make_shared<KeptRecords>();
+  streams->setVideoWriter(records);
+  streams->startVideo(requester.carrier);
+  const auto gets = [&] { return requestsStarting("GET /GetData.cgi").size(); };
+  const auto stallLines = [&] {
+    size_t n = 0;
+    for (const std::string& line : host.log())
+      n += line.find("The camera sent nothing for 5000 ms") != std::string::npos;
+    return n;
+  };
+  ASSERT_TRUE(pumpUntil([&] {
+    for (const std::string& line : rovio->journal())
+      if (line.find("bytes=300 of") != std::string::npos) return true;
+    return false;
+  }));
+  for (size_t stalls = 1; stalls <= 2; ++stalls) {
+    SCOPED_TRACE("stall " + std::to_string(stalls));
+    time_->advance(ROVIO_CAMERA_READ_TIME_OUT_MS - 1);
+    EXPECT_EQ(gets(), stalls);
+    time_->advance(1);
+    ASSERT_TRUE(pumpUntil([&] { return gets() == stalls + 1; }));
+    EXPECT_EQ(stallLines(), 1u);
+    if (stalls == 1) {
+      ASSERT_TRUE(pumpUntil([&] {
+        size_t n = 0;
+        for (const std::string& line : rovio->journal())
+          n += line.find("bytes=300 of") != std::string::npos;
+        return n == 2;
+      }));
+    }
+  }
+  const size_t before = records->count();
+  ASSERT_TRUE(pumpUntil([&] { return records->count() >= before + 2; }));
+  EXPECT_EQ(stallLines(), 1u);
+  const auto log = host.log();
+  EXPECT_TRUE(std::none_of(log.begin(), log.end(), [](const std::string& l) {
+    return l.find("(Exception)") != std::string::npos;
+  }));
+  EXPECT_TRUE(streams->IndyStreamingClient_videoin_->isStreaming());
 }
 
 // --- microphone ---
@@ -417,17 +487,17 @@ TEST_F(RovioStreamsTest, FailedRtspSetUpsEndWithTheirErrors) {
     SCOPED_TRACE(c.fault);
     rovio->fault(c.fault);
     streams->startAudioIn(requester.carrier, false);
-    ASSERT_TRUE(pumpUntil([&] { return master.has("error GENERAL_ERROR: " + c.error); }));
-    ASSERT_TRUE(pumpUntil([&] { return !streams->IndyStreamingClient_audioin_->isStreaming(); }));
+    ASSERT_TRUE(hubtest::pumpMessagesUntil([&] { return master.has("error GENERAL_ERROR: " + c.error); }, 20000));
+    ASSERT_TRUE(hubtest::pumpMessagesUntil([&] { return !streams->IndyStreamingClient_audioin_->isStreaming(); }, 20000));
   }
   // A wrong password: the DESCRIBE's 401 names its method.
   host.config.password = "wrong";
   streams->startAudioIn(requester.carrier, false);
-  ASSERT_TRUE(pumpUntil([&] {
+  ASSERT_TRUE(hubtest::pumpMessagesUntil([&] {
     return master.has("error GENERAL_ERROR: " + prefix +
                       "RTSP DESCRIBE request failed.  A valid SUCCESS reply was not received.  "
                       "Response code: 401");
-  }));
+  }, 20000));
 }
 
 // The stand-in's tone, packet after packet, decodes as the A-law of its samples; with no call
@@ -455,7 +525,7 @@ TEST_F(RovioStreamsTest, TheMicrophonesToneIsDecodedRecordedAndRoutedToTheCall) 
             1);
 
   host.callInProgress = true;
-  ASSERT_TRUE(pumpUntil([&] { return host.toCall().size() >= 2; }));
+  ASSERT_TRUE(hubtest::pumpMessagesUntil([&] { return host.toCall().size() >= 2; }, 20000));
   const auto toCall = host.toCall();
   EXPECT_EQ(toCall[1].size(), 320u);
   EXPECT_GE(tonePacketOf(samplesOf(toCall[1])), 0);
@@ -511,9 +581,9 @@ TEST_F(RovioStreamsTest, AGarbledOrOverlongPacketIsSkippedAndTheStreamGoesOn) {
     startMicrophone(records);
     master.texts.clear();
     rovio->fault(c.fault);
-    ASSERT_TRUE(pumpUntil([&] { return streams->micResyncs() >= 1; }));
+    ASSERT_TRUE(hubtest::pumpMessagesUntil([&] { return streams->micResyncs() >= 1; }, 20000));
     const size_t at = records->count();
-    ASSERT_TRUE(pumpUntil([&] { return records->count() >= at + 5; }));
+    ASSERT_TRUE(hubtest::pumpMessagesUntil([&] { return records->count() >= at + 5; }, 20000));
     const auto kept = records->records();
     for (size_t p = at; p < kept.size(); ++p) EXPECT_GE(tonePacketOf(samplesOf(kept[p])), 0) << p;
     EXPECT_TRUE(streams->IndyStreamingClient_audioin_->isStreaming());
@@ -531,7 +601,7 @@ TEST_F(RovioStreamsTest, RestartsSetTheStreamsUpAgainAfterTheirDelay) {
   auto records = std::make_shared<KeptRecords>();
   startMicrophone(records);
   streams->startAudioOut(requester.carrier, false);
-  ASSERT_TRUE(pumpUntil([&] { return requester.has(begun("IndySendingClient_audioout_")); }));
+  ASSERT_TRUE(hubtest::pumpMessagesUntil([&] { return requester.has(begun("IndySendingClient_audioout_")); }, 20000));
 
   const plat::Ticks restartedAt = plat::clock().ticks();
   streams->restartAudioIn(requester.carrier, 500);
@@ -539,14 +609,14 @@ TEST_F(RovioStreamsTest, RestartsSetTheStreamsUpAgainAfterTheirDelay) {
   time_->advance(450);
   EXPECT_EQ(requestsStarting("POST /GetAudio.cgi").size(), 1u);  // still waiting its delay
   time_->advance(100);
-  ASSERT_TRUE(pumpUntil([&] {
+  ASSERT_TRUE(hubtest::pumpMessagesUntil([&] {
     return requester.has(
                "Streaming has re-initiated for the component named: "
                "IndyStreamingClient_audioin_") &&
            requester.has(
                "Streaming has re-initiated for the component named: "
                "IndySendingClient_audioout_");
-  }));
+  }, 20000));
   EXPECT_EQ(plat::clock().ticks() - restartedAt, 550u);
   std::vector<std::string> cseqs;
   for (const auto& r : rovio->requests())
@@ -555,7 +625,7 @@ TEST_F(RovioStreamsTest, RestartsSetTheStreamsUpAgainAfterTheirDelay) {
                                              "CSeq : 2", "CSeq : 3"}));
   EXPECT_EQ(requestsStarting("POST /GetAudio.cgi").size(), 2u);
   const size_t before = records->count();
-  ASSERT_TRUE(pumpUntil([&] { return records->count() >= before + 3; }));
+  ASSERT_TRUE(hubtest::pumpMessagesUntil([&] { return records->count() >= before + 3; }, 20000));
 }
 
 // --- speaker ---
@@ -565,14 +635,14 @@ TEST_F(RovioStreamsTest, TheSpeakerPostCarriesTheQueuedSamples) {
   startRovio({"--speaker-file=" + speaker});
   EXPECT_FALSE(streams->isSoundOutToRobotActive());
   streams->startAudioOut(requester.carrier, false);
-  ASSERT_TRUE(pumpUntil([&] { return requester.has(begun("IndySendingClient_audioout_")); }));
+  ASSERT_TRUE(hubtest::pumpMessagesUntil([&] { return requester.has(begun("IndySendingClient_audioout_")); }, 20000));
   EXPECT_TRUE(streams->isSoundOutToRobotActive());
 
   std::vector<int16_t> samples(800);
   for (size_t i = 0; i < samples.size(); ++i) samples[i] = int16_t(0x80F1 + i * 37);
   streams->transmitAudioToRobot(samples.data(), int(samples.size() / 2 * 2));
   streams->transmitAudioToRobot(samples.data() + 400, int(samples.size() / 2 * 2));
-  ASSERT_TRUE(pumpUntil([&] { return rovio->speakerBytes() == samples.size() * 2; }));
+  ASSERT_TRUE(hubtest::pumpMessagesUntil([&] { return rovio->speakerBytes() == samples.size() * 2; }, 20000));
   const std::string got = readFile(speaker);
   ASSERT_EQ(got.size(), samples.size() * 2);
   EXPECT_EQ(std::memcmp(got.data(), samples.data(), got.size()), 0);
@@ -631,6 +701,20 @@ TEST_F(RovioStreamsTest, LocalChainsThatAreNotBuiltAreNamedInTheLog) {
   host.ap2apReady = true;
   streams->startAudioOut(requester.carrier, true);
   EXPECT_EQ(host.log().size(), 1u);
+}
+
+// The streams' operations belong to the GUI thread that made them: called from another thread,
+// the program stops at once, naming the operation.
+TEST(RovioStreamsThreadRule, AnOperationOffItsThreadStopsTheProgram) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        FakeHost idle;
+        TRovioStreams s(&idle);
+        std::thread other([&] { s.stopVideo(IPtr<ITinySocketEasyInterface>()); });
+        other.join();
+      },
+      "stopVideo called on thread [0-9]+, not on its owner thread");
 }
 
 }  // namespace

@@ -1,14 +1,13 @@
-// The server's miscellany: the Skype names, the registered messages, A-law decoding against the
-// telephone rule, the re-exported robot paths and time-out choice, the help substitutions and
-// help text, the pseudo-commands and the package-to-job road with the device password kept out
-// of every text sent back.
+// The server's miscellany: the Skype names, A-law decoding against the telephone rule, the
+// re-exported robot paths and time-out choice, the help substitutions and help text, the
+// pseudo-commands and the package-to-job road with the device password kept out of every text
+// sent back.
 #include "server/server_miscellany.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -38,25 +37,6 @@ TEST(SkypeNames, EachProgramKeepsItsOwnNameEmptyUntilSaved) {
   saveSkypeNameForRemlink("remote.user");
   EXPECT_EQ(quickLoadIniVar(SKYPE_SECTION, SKYPE_NAME_FOR_REMLINK), "remote.user");
   EXPECT_EQ(loadSkypeNameForHubrion(), "robot.r\xF6vio");
-}
-
-TEST(RegisteredMessages, FiveDistinctNumbersKeptByName) {
-  registerKinetroveMessages();
-  const std::vector<std::pair<UINT, const char*>> messages = {
-      {WM_KINETROVE_TRIGGER_ROBOT, KINETROVE_TRIGGER_ROBOT_MESSAGE_NAME},
-      {WM_KINETROVE_START_PLAY, KINETROVE_START_PLAY_MESSAGE_NAME},
-      {WM_KINETROVE_END_PLAY, KINETROVE_END_PLAY_MESSAGE_NAME},
-      {WM_KINETROVE_WHO_IS_HERE, KINETROVE_WHO_IS_HERE_MESSAGE_NAME},
-      {WM_KINETROVE_I_AM_HERE, KINETROVE_I_AM_HERE_MESSAGE_NAME}};
-  std::set<UINT> numbers;
-  for (const auto& [number, name] : messages) {
-    SCOPED_TRACE(name);
-    EXPECT_GE(number, 0xC000u);
-    EXPECT_EQ(number, RegisterWindowMessage(name));
-    numbers.insert(number);
-  }
-  EXPECT_EQ(numbers.size(), 5u);
-  EXPECT_STREQ(KINETROVE_I_AM_HERE_MESSAGE_NAME, "KINETROVE I AM HERE");
 }
 
 // The telephone A-law expansion as its reference code writes it: quantisation step, segment,

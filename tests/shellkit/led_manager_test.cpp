@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -170,6 +171,18 @@ TEST_F(LEDManagerTest, AnUnknownNameRaisesWithTheName) {
             "(TLEDManager.startLED) Invalid LED Name: imgbusy");
   EXPECT_EQ(raisedMessage([&] { manager.stopLED("img\xE9\x80"); }),
             "(TLEDManager.stopLED) Invalid LED Name: img\xE9\x80");
+}
+
+// An LED belongs to the GUI thread that made it: a tick from another thread stops the program.
+TEST_F(LEDManagerTest, ATickOffTheLEDsThreadStopsTheProgram) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        TLEDDetails led(&image, &list, 200, 0, 1);
+        std::thread other([&] { led.tick(0); });
+        other.join();
+      },
+      "tick called on thread [0-9]+, not on its owner thread");
 }
 
 }  // namespace

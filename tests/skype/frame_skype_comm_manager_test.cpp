@@ -59,7 +59,7 @@ class SkypeCommManagerFrame : public StandinLinkTest {
     manager_ = dynamic_cast<TSkypeCommManager*>(getGlobalSkypeCommManager().get());
     ASSERT_NE(manager_, nullptr);
     manager_->getSubscriberForms().subscribe(recorder_->window(), "recorder",
-                                             WM_SKYPE_ALL_NOTIFICATIONS);
+                                             WM_SUBSCRIBE_ALL_MESSAGES);
     listener_ = std::make_unique<TSkypeComponent>(nullptr);
     listener_->SetName("listener");
     listener_->vsi_OnIncomingCallIsReady = [this](TSkypeComponent*,

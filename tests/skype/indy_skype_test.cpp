@@ -128,8 +128,8 @@ TEST_F(IndySkypeTest, TheHiddenWindowCallsTheEventOfEachNoticeOfItsOwnServerOnly
   TIdSimpleServer other;
   PostMessage(w, WM_INDYSKYPE_BEGIN_LISTENING, 0, own);
   PostMessage(w, 74, 0, own);  // swallowed
-  PostMessage(w, WM_INDYSKYPE_CONNECTED, 0, 0);
-  PostMessage(w, WM_INDYSKYPE_DISCONNECTED, 0, reinterpret_cast<LPARAM>(&other));
+  PostMessage(w, WM_CCE_CLIENT_CONNECTED, 0, 0);
+  PostMessage(w, WM_CCE_CLIENT_DISCONNECTED, 0, reinterpret_cast<LPARAM>(&other));
   PostMessage(w, WM_INDYSKYPE_END_LISTENING, 0, own);
   hubtest::pumpUntilIdle();
   EXPECT_EQ(events.seen, (std::vector<std::string>{"listening", "ended"}));

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/debug_capture.h"
+#include "common/pumps.h"
 #include "common/raised.h"
 #include "foundation/settings/command_line_args.h"
 #include "plat/desktop.h"
@@ -138,7 +139,7 @@ TEST_F(SkypeInstanceSelectorTest, ARestartedClientIsFoundAgainAndAGoneOneIsNoLon
   EXPECT_TRUE(selector_.isDesiredSkypeInstance(before));
 
   first.reset();  // the client ends, and its window leaves the desktop
-  ASSERT_TRUE(msgtest::pumpUntil([&] { return !IsWindow(before); }));
+  ASSERT_TRUE(hubtest::pumpMessagesUntil([&] { return !IsWindow(before); }));
   const HWND mine = ownClient("Skype - bobby");
   EXPECT_FALSE(selector_.rememberSkypeInstance());
   EXPECT_FALSE(selector_.isDesiredSkypeInstance(mine));

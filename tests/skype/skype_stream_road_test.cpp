@@ -36,7 +36,7 @@ class StreamRoad : public StandinLinkTest {
     registerSkypeLinkServices();
     rrm_ = new TframeRequestResultManager(nullptr, "frameRRM");
     manager_->getSubscriberForms().subscribe(rrm_->getWindowHandle(), "frameRRM",
-                                             WM_RRM_SKYPE_EVENT);
+                                             WM_SKYPE_EVENT);
     connections_ = dynamic_cast<TSkypeStreamConnections*>(rrm_->getSkypeConnections());
     ASSERT_NE(connections_, nullptr);
     std::string sent;

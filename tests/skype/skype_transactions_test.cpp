@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/raised.h"
@@ -276,6 +277,18 @@ TEST(SkypeTransactions, AnErrorReplyEndsTheTransactionsOfItsCommandID) {
   EXPECT_EQ(removed[0]->getID(), 4);
   EXPECT_EQ(removed[1]->getID(), 5);
   EXPECT_EQ(idsOf(container.getTransactionsInIDOrder()), (std::vector<int32_t>{6}));
+}
+
+// The container belongs to the comm manager's thread: another thread's call stops the program.
+TEST(SkypeTransactionsThreadRule, AnOperationOffItsThreadStopsTheProgram) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        TSkypeTransactions container;
+        std::thread other([&] { container.add(echoTransaction(1, "FOCUS").release()); });
+        other.join();
+      },
+      "add called on thread [0-9]+, not on its owner thread");
 }
 
 }  // namespace

@@ -117,7 +117,8 @@ TEST_F(RovioStandinCamera, WholeNumberedPicturesStraightAfterEachOther) {
   CameraStream s(rovio.httpPort());
   EXPECT_EQ(s.head().status, 200);
   EXPECT_EQ(s.head().text,
-            "HTTP/1.1 200 OK\r\nContent-Type: multipart/x-mixed-replace;boundary=hubframe\r\n"
+            "HTTP/1.1 200 OK\r\nConnection: close\r\n"
+            "Content-Type: multipart/x-mixed-replace;boundary=hubframe\r\n"
             "Cache-Control: no-cache\r\n\r\n");
   for (long long n = 1; n <= 6; ++n) {
     const std::string jpeg = s.next();

@@ -41,7 +41,7 @@ TEST_F(RovioStandinFaults, StatusFaultsAnswerWithTheirCode) {
     c.send(rovioCommandRequest("rev.cgi", kStop));
     const auto r = c.reply();
     EXPECT_EQ(r.status, k.code);
-    EXPECT_EQ(r.text, std::string(k.status) + "\r\nContent-Length: 0\r\n\r\n");
+    EXPECT_EQ(r.text, std::string(k.status) + "\r\nConnection: Keep-Alive\r\nKeep-Alive: timeout=10, max=100\r\nContent-Length: 0\r\n\r\n");
     EXPECT_NE(rovio.waitForJournal("status#" + std::to_string(id)), "");
     // Used up: the next command goes through on the same connection.
     c.send(rovioCommandRequest("rev.cgi", kStop));
@@ -53,7 +53,7 @@ TEST_F(RovioStandinFaults, CloseAfterReplyAnswersThenCloses) {
   rovio.fault("close-after-reply match=rev.cgi");
   RovioClient c(rovio.httpPort());
   c.send(rovioCommandRequest("rev.cgi", kStop));
-  EXPECT_EQ(c.reply().body, "Cmd = nav\nresponses = 0");
+  EXPECT_EQ(c.reply().body, "Cmd = nav\nresponses = 0\n");
   EXPECT_TRUE(c.closedByPeer());
   // The next command goes through on a new connection.
   EXPECT_EQ(rovioCommand(rovio.httpPort(), "rev.cgi", kStop).status, 200);
@@ -78,7 +78,7 @@ TEST_F(RovioStandinFaults, AHeldReplyWaitsForRelease) {
   c.socket().ReadTimeoutMs = 10000;
   EXPECT_EQ(rovio.release(id + 1), 0);  // another ID releases nothing
   EXPECT_EQ(rovio.release(id), 1);
-  EXPECT_EQ(c.reply().body, "Cmd = nav\nresponses = 0");
+  EXPECT_EQ(c.reply().body, "Cmd = nav\nresponses = 0\n");
   EXPECT_EQ(c.reply().body.substr(0, 24), "Cmd = nav\nresponses = 0|");
   EXPECT_EQ(rovio.release(), 0);
 }

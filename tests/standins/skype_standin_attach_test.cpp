@@ -2,6 +2,7 @@
 // API_AVAILABLE broadcast at start, and texts of windows that are not attached.
 #include <gtest/gtest.h>
 
+#include "common/pumps.h"
 #include "plat/messages.h"
 #include "plat/support/messaging.h"
 #include "plat/windows.h"
@@ -85,7 +86,7 @@ TEST_F(Attach, AvailableBroadcastsApiAvailableAndThenAttaches) {
   ASSERT_TRUE(early.waitAttach(s.apiWindow(), kNotAvailable));
   const size_t before = early.attaches().size();
   EXPECT_EQ(s.command("AVAILABLE"), "OK");
-  ASSERT_TRUE(msgtest::pumpUntil([&] { return early.attaches().size() > before; }, 10000));
+  ASSERT_TRUE(hubtest::pumpMessagesUntil([&] { return early.attaches().size() > before; }, 10000));
   EXPECT_EQ(early.attaches().back(), std::make_pair(s.apiWindow(), kApiAvailable));
   ASSERT_TRUE(early.attachTo(s.apiWindow()));
 }

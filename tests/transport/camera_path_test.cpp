@@ -65,7 +65,7 @@ class CameraPathTest : public streamtest::RequesterTest {
 
   void startStreaming() {
     client->startStreaming(requester);
-    ASSERT_TRUE(pumpUntil([&] { return hasReply(kBegun) && camera.streamCount() == 1; }));
+    ASSERT_TRUE(hubtest::serveUntil([&] { return hasReply(kBegun) && camera.streamCount() == 1; }));
     expectedRead += camera.partHead().size();  // the first part head comes with the stream head
   }
   // Sends the bytes cut at the given positions, each piece read by the client before the next
@@ -77,7 +77,7 @@ class CameraPathTest : public streamtest::RequesterTest {
     for (size_t end : ends) {
       camera.send(stream, bytes.substr(from, end - from));
       expectedRead += end - from;
-      ASSERT_TRUE(pumpUntil([&] { return size_t(handler->bytesRead.load()) == expectedRead; }))
+      ASSERT_TRUE(hubtest::serveUntil([&] { return size_t(handler->bytesRead.load()) == expectedRead; }))
           << "read " << handler->bytesRead.load() << " of " << expectedRead;
       from = end;
     }
@@ -145,7 +145,7 @@ TEST_F(CameraPathTest, ABurstWritesTheNewestPictureAndCountsTheSkipped) {
   startStreaming();
   camera.send(0, camera.unit(picture(400, 1)) + camera.unit(picture(500, 2)) +
                      camera.unit(picture(600, 3)));
-  ASSERT_TRUE(pumpUntil([&] { return camera.buffered(0) == 0; }));
+  ASSERT_TRUE(hubtest::serveUntil([&] { return camera.buffered(0) == 0; }));
   readGate.SetEvent();
   ASSERT_TRUE(reader.waitForLine(pictureLine(1, 600)));
   EXPECT_EQ(handler->skipped.load(), 2);
@@ -173,7 +173,7 @@ TEST_F(CameraPathTest, TheCameraClosingTheStreamGivesAQuietReconnect) {
 
   sendInPieces(0, picture(900, 2).substr(0, 450), {});
   camera.close(0);
-  ASSERT_TRUE(pumpUntil([&] {
+  ASSERT_TRUE(hubtest::serveUntil([&] {
     return camera.streamCount() == 2 && handler->setups.load() == 2 && client->isStreaming();
   }));
   expectedRead += camera.partHead().size();
@@ -226,7 +226,7 @@ TEST_F(StopDuringASaveTest, ByStopStreaming) {
                   [&] {
                     client->stopStreaming(requester);
                     saveGate.SetEvent();
-                    ASSERT_TRUE(pumpUntil([&] {
+                    ASSERT_TRUE(hubtest::serveUntil([&] {
                       return hasReply("Streaming has ended for the component named: camera");
                     }));
                   });

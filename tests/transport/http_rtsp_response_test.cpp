@@ -113,7 +113,7 @@ class HttpRtspResponseTest : public sockettest::LoopbackTest {
       done = true;
     });
     reader.Start();
-    EXPECT_TRUE(pumpUntil([&] { return done.load(); }));
+    EXPECT_TRUE(hubtest::serveUntil([&] { return done.load(); }));
     reader.WaitFor();
     return out;
   }

@@ -55,7 +55,7 @@ class SendingClientTest : public streamtest::StreamingTest {
   }
   void startAndWaitForStreaming() {
     client->startStreaming(requester);
-    ASSERT_TRUE(pumpUntil([&] {
+    ASSERT_TRUE(hubtest::serveUntil([&] {
       return client->isStreaming() && !received.empty() && received[0] == kPostHead &&
              hasReply("Streaming has begun for the component named: speaker");
     }));
@@ -82,7 +82,7 @@ TEST_F(SendingClientTest, SendsFromThreeThreadsArriveInOrderPerThread) {
   for (auto& s : senders) s->Start();
   for (auto& s : senders) s->WaitFor();
   EXPECT_EQ(refused, std::vector<int>(3, 0));
-  ASSERT_TRUE(pumpUntil([&] { return body().size() == size_t(3 * kChunks * 4); }));
+  ASSERT_TRUE(hubtest::serveUntil([&] { return body().size() == size_t(3 * kChunks * 4); }));
 
   std::map<char, std::vector<int>> perThread;
   const std::string all = body();
@@ -114,10 +114,10 @@ TEST_F(SendingClientTest, ASendThatDoesNotFitAnswersFalseAndLosesNothingQueued) 
   EXPECT_EQ(client->sendQueue().getDataLength(), INDY_SEND_CHUNK_SIZE);
 
   setupGate->SetEvent();
-  ASSERT_TRUE(pumpUntil([&] { return body().size() >= chunk.size(); }));
+  ASSERT_TRUE(hubtest::serveUntil([&] { return body().size() >= chunk.size(); }));
   EXPECT_TRUE(body() == chunk);
   EXPECT_TRUE(send("after"));
-  ASSERT_TRUE(pumpUntil([&] { return body().size() == chunk.size() + 5; }));
+  ASSERT_TRUE(hubtest::serveUntil([&] { return body().size() == chunk.size() + 5; }));
   EXPECT_EQ(body().substr(chunk.size()), "after");
 }
 
@@ -129,7 +129,7 @@ TEST_F(SendingClientTest, SendRefusesWhatItCannotQueue) {
   EXPECT_FALSE(client->Send("abc", 0));
   EXPECT_FALSE(client->Send("abc", -1));
   EXPECT_TRUE(send("abc"));
-  ASSERT_TRUE(pumpUntil([&] { return body() == "abc"; }));
+  ASSERT_TRUE(hubtest::serveUntil([&] { return body() == "abc"; }));
 }
 
 // A queue held by another thread: Send gives up after its lock wait, the drainer reports its own
@@ -160,7 +160,7 @@ TEST_F(SendingClientTest, SendGivesUpAfterItsLockWait) {
   release.SetEvent();
   holder.WaitFor();
   EXPECT_TRUE(send("on time"));
-  ASSERT_TRUE(pumpUntil([&] { return body() == "on time"; }));
+  ASSERT_TRUE(hubtest::serveUntil([&] { return body() == "on time"; }));
 }
 
 }  // namespace

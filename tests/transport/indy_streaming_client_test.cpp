@@ -105,14 +105,14 @@ class StreamingClientTest : public streamtest::StreamingTest {
   }
   void startAndWaitForStreaming() {
     client->startStreaming(requester);
-    ASSERT_TRUE(pumpUntil([&] {
+    ASSERT_TRUE(hubtest::serveUntil([&] {
       return hasReply("Streaming has begun for the component named: camera") && cameras.size() == 1;
     }));
   }
   // Sends from the camera and waits until the bytes have left its socket.
   void camera(size_t index, const std::string& bytes) {
     cameras[index]->SendStr(bytes);
-    ASSERT_TRUE(pumpUntil([&] { return cameras[index]->BufferedByteCount() == 0; }));
+    ASSERT_TRUE(hubtest::serveUntil([&] { return cameras[index]->BufferedByteCount() == 0; }));
   }
   size_t pictureCount() {
     std::lock_guard lk(m);
@@ -152,13 +152,13 @@ TEST_F(StreamingClientTest, TheNewestPictureGoesToTheFrameBuffer) {
   camera(0,
          partHead() + picture(1) + partHead() + picture(2) + partHead() + picture(3) + partHead());
   readGate->SetEvent();
-  ASSERT_TRUE(pumpUntil([&] { return pictureCount() == 1; }));
+  ASSERT_TRUE(hubtest::serveUntil([&] { return pictureCount() == 1; }));
   EXPECT_TRUE(pictures[0] == picture(3));
   EXPECT_EQ(skippedTotal, 2);
 
   camera(0, picture(4));  // a picture is complete only with the next part head
   camera(0, partHead());
-  ASSERT_TRUE(pumpUntil([&] { return pictureCount() == 2; }));
+  ASSERT_TRUE(hubtest::serveUntil([&] { return pictureCount() == 2; }));
   EXPECT_TRUE(pictures[1] == picture(4));
   EXPECT_EQ(skippedTotal, 2);
 
@@ -181,7 +181,7 @@ TEST_F(StreamingClientTest, ADropGivesAQuietReconnect) {
   hubtest::DebugCapture debug;
   startAndWaitForStreaming();
   cameras[0]->Close();
-  ASSERT_TRUE(pumpUntil([&] { return cameras.size() == 2 && client->isStreaming(); }));
+  ASSERT_TRUE(hubtest::serveUntil([&] { return cameras.size() == 2 && client->isStreaming(); }));
   EXPECT_EQ(setupCount(), 2u);
   EXPECT_TRUE(
       sockettest::debugHas(debug, "EIdConnClosedGracefully occurred for component: camera"));
@@ -190,12 +190,12 @@ TEST_F(StreamingClientTest, ADropGivesAQuietReconnect) {
             std::vector<std::string>{"Streaming has begun for the component named: camera"});
 
   camera(1, partHead() + picture(7) + partHead());
-  ASSERT_TRUE(pumpUntil([&] { return pictureCount() == 1; }));
+  ASSERT_TRUE(hubtest::serveUntil([&] { return pictureCount() == 1; }));
   EXPECT_TRUE(pictures[0] == picture(7));
 
   const plat::Ticks restartedAt = plat::clock().ticks();
   client->restartStreaming(requester, 120);
-  ASSERT_TRUE(pumpUntil([&] {
+  ASSERT_TRUE(hubtest::serveUntil([&] {
     return cameras.size() == 3 &&
            hasReply("Streaming has re-initiated for the component named: camera");
   }));
@@ -215,7 +215,7 @@ TEST_F(StreamingClientTest, StopEndsTheThreadAndTellsTheRequester) {
   EXPECT_FALSE(client->isStreaming());
   EXPECT_EQ(client->getOpStateAsString(), "(none)");
   ASSERT_TRUE(
-      pumpUntil([&] { return hasReply("Streaming has ended for the component named: camera"); }));
+      hubtest::serveUntil([&] { return hasReply("Streaming has ended for the component named: camera"); }));
   EXPECT_EQ(setupCount(), 1u);  // no reconnect after a stop
   EXPECT_EQ(
       raisedMessage([&] { client->getVideoAdjustments_adjust(); }),
@@ -289,7 +289,7 @@ TEST_F(StreamingClientTest, AFailedConnectionAttemptGoesToTheBackgroundHandler) 
   };
   hubtest::DebugCapture debug;
   client->startStreaming(requester);
-  ASSERT_TRUE(pumpUntil([&] {
+  ASSERT_TRUE(hubtest::serveUntil([&] {
     std::lock_guard lk(seenLock);
     return !seen.empty() && client->getOpStateAsString() == "(none)";
   }));
@@ -320,7 +320,7 @@ TEST_F(StreamingClientTest, NoStreamWithinTheTimeOutDisconnects) {
   client->setTimeOutSeconds(2);
   const plat::Ticks startedAt = plat::clock().ticks();
   client->startStreaming(requester);
-  ASSERT_TRUE(pumpUntil([&] {
+  ASSERT_TRUE(hubtest::serveUntil([&] {
     std::lock_guard lk(seenLock);
     return fromMain.size() + fromThread.size() == 2 && client->getOpStateAsString() == "(none)";
   }));

@@ -39,7 +39,7 @@ class DeluxeTest : public sockettest::LoopbackTest {
     socket.Port = port();
     socket.OnSessionConnected = [this](TWSocket*, WORD e) { connected.push_back(e); };
     socket.Connect();
-    ASSERT_TRUE(pumpUntil([&] { return !connected.empty() && server.ClientCount() == 1; }));
+    ASSERT_TRUE(hubtest::serveUntil([&] { return !connected.empty() && server.ClientCount() == 1; }));
     ASSERT_EQ(socket.State(), wsConnected);
   }
 
@@ -74,7 +74,7 @@ TEST_F(DeluxeTest, ConnectedSendsAreCheckedAndCounted) {
   EXPECT_EQ(socket.Send("hello ", 6), 6);
   time_->advance(200);
   EXPECT_EQ(socket.SendStr("world"), 5);
-  ASSERT_TRUE(pumpUntil([&] { return received == "hello world" && socket.dataSentEvents() >= 1; }));
+  ASSERT_TRUE(hubtest::serveUntil([&] { return received == "hello world" && socket.dataSentEvents() >= 1; }));
   EXPECT_EQ(socket.sendOperations(), 2);
   EXPECT_EQ(socket.sendRate().count(), 2);
   EXPECT_DOUBLE_EQ(socket.sendRate().getMovingAverage(), 5.5);
@@ -102,7 +102,7 @@ TEST_F(DeluxeTest, ReceivesAreCounted) {
   };
   connect(socket);
   server.Client(0)->SendStr("0123456789");
-  ASSERT_TRUE(pumpUntil([&] { return got == "0123456789"; }));
+  ASSERT_TRUE(hubtest::serveUntil([&] { return got == "0123456789"; }));
   EXPECT_GE(socket.receiveCalls(), 1);
   EXPECT_EQ(socket.receiveRate().count(), 1);
   EXPECT_DOUBLE_EQ(socket.receiveRate().getMovingAverage(), 10);
@@ -121,7 +121,7 @@ TEST_F(DeluxeTest, SessionClosedPostsItsDiagnosticLinesFirst) {
     EXPECT_TRUE(debugHas(debug, "STACK LIST"));  // before the handler
   };
   server.Client(0)->Close();
-  ASSERT_TRUE(pumpUntil([&] { return closed; }));
+  ASSERT_TRUE(hubtest::serveUntil([&] { return closed; }));
   EXPECT_TRUE(
       debugHas(debug,
                "(Component name: diag) message: Triggering a session closed event: ErrCode(0), "
@@ -153,20 +153,20 @@ TEST_F(DeluxeTest, ListeningSocketTakesItsConnectionAndFiresSessionConnectedOnce
   bool peerUp = false;
   peer.OnSessionConnected = [&](TWSocket*, WORD e) { peerUp = e == 0; };
   peer.Connect();
-  ASSERT_TRUE(pumpUntil([&] { return peerUp && listener.State() == wsConnected; }));
+  ASSERT_TRUE(hubtest::serveUntil([&] { return peerUp && listener.State() == wsConnected; }));
   EXPECT_EQ(connected, std::vector<WORD>{0});
   EXPECT_TRUE(listener.sessionConnectedFired());
   peer.SendStr("ping");
-  ASSERT_TRUE(pumpUntil([&] { return got == "ping"; }));
+  ASSERT_TRUE(hubtest::serveUntil([&] { return got == "ping"; }));
   // Closed and listening again: the second connection fires nothing.
   listener.Close();
-  ASSERT_TRUE(pumpUntil([&] { return peer.State() == wsClosed; }));
+  ASSERT_TRUE(hubtest::serveUntil([&] { return peer.State() == wsClosed; }));
   listener.Listen();
   TWSocket peer2;
   peer2.Addr = "127.0.0.1";
   peer2.Port = std::to_string(listener.GetXPort());
   peer2.Connect();
-  ASSERT_TRUE(pumpUntil([&] { return listener.State() == wsConnected; }));
+  ASSERT_TRUE(hubtest::serveUntil([&] { return listener.State() == wsConnected; }));
   EXPECT_EQ(connected, std::vector<WORD>{0});
   ASSERT_GE(changes.size(), 2u);
   EXPECT_EQ(changes[0], std::make_pair(wsClosed, wsListening));
@@ -188,9 +188,9 @@ TEST_F(DeluxeTest, ConnectionWithoutTypeIsRefusedAtTheFirstChange) {
   peer.Addr = "127.0.0.1";
   peer.Port = port();
   peer.Connect();
-  ASSERT_TRUE(pumpUntil([&] { return peer.State() == wsConnected && server.ClientCount() == 1; }));
+  ASSERT_TRUE(hubtest::serveUntil([&] { return peer.State() == wsConnected && server.ClientCount() == 1; }));
   peer.SendStr("x");
-  ASSERT_TRUE(pumpUntil([&] { return !errors.empty(); }));
+  ASSERT_TRUE(hubtest::serveUntil([&] { return !errors.empty(); }));
   EXPECT_EQ(
       errors[0],
       "(TWSocketClientDeluxe.TriggerChangeState) The socket connection type has not been set yet.");

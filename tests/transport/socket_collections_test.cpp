@@ -156,11 +156,11 @@ TEST_F(OneConnPerListenTest, PostedStatisticsFillTheCollectionAndLeaveWithTheirS
   srv.getSocketStatistics(id, rec);
   EXPECT_EQ(rec.socketID, "");  // none yet: a cleared record
   postStatistics(id, 3);
-  ASSERT_TRUE(pumpUntil([&] { return srv.statistics().getCount() == 1; }));
+  ASSERT_TRUE(hubtest::serveUntil([&] { return srv.statistics().getCount() == 1; }));
   EXPECT_TRUE(debugHas(
       debug, "(srv) Adding the following client socket to the Statistics collection: " + id));
   postStatistics(id, 9);
-  ASSERT_TRUE(pumpUntil([&] {
+  ASSERT_TRUE(hubtest::serveUntil([&] {
     srv.getSocketStatistics(id, rec);
     return rec.numSendOperations == 9;
   }));
@@ -183,7 +183,7 @@ TEST_F(OneConnPerListenTest,
       srv.winHandle(), WM_SOCKET_STATISTICS, POSTED_WPARAM_INTERFACE,
       IPtr<IPostMessageUserData>(new TPostMessageUserData("not statistics")));
   PostMessage(srv.winHandle(), WM_SOCKET_STATISTICS, POSTED_WPARAM_NOTIFICATION, 0);
-  ASSERT_TRUE(pumpUntil([&] { return errors.size() == 2; }));
+  ASSERT_TRUE(hubtest::serveUntil([&] { return errors.size() == 2; }));
   EXPECT_EQ(errors[0],
             "(TCustomControlExtended.doWndProc) The interface object posted was not a socket "
             "statistics object.");
@@ -196,7 +196,7 @@ TEST_F(OneConnPerListenTest,
   PostMessageWithUserDataIntf(srv.winHandle(), WM_RELEASE_POSTED_OBJECT, POSTED_WPARAM_INTERFACE,
                               held);
   EXPECT_EQ(raw->RefCount(), 2);
-  ASSERT_TRUE(pumpUntil([&] { return raw->RefCount() == 1; }));
+  ASSERT_TRUE(hubtest::serveUntil([&] { return raw->RefCount() == 1; }));
   EXPECT_EQ(errors.size(), 2u);
 }
 

@@ -110,18 +110,18 @@ TEST_F(ExtendedControlTest, WithoutHandlersSuccessIsLoggedAndErrorsAreReported) 
   control.Port = port();
   control.Connect();
   EXPECT_EQ(control.connectionType, tsecOutgoing);
-  ASSERT_TRUE(pumpUntil(
+  ASSERT_TRUE(hubtest::serveUntil(
       [&] { return server.ClientCount() == 1 && memoHas("OUTGOING session connected"); }));
   EXPECT_TRUE(control.sendText("abc"));
   server.Client(0)->Close();
-  ASSERT_TRUE(pumpUntil([&] { return memoHas("Session closed"); }));
+  ASSERT_TRUE(hubtest::serveUntil([&] { return memoHas("Session closed"); }));
   EXPECT_FALSE(control.sendText("abc"));
   // A refused connection: both events report.
   const std::string refused = port();
   server.Close();
   control.Port = refused;
   control.Connect();
-  ASSERT_TRUE(pumpUntil([&] { return memoHas("Error during session closed event"); }));
+  ASSERT_TRUE(hubtest::serveUntil([&] { return memoHas("Error during session closed event"); }));
   EXPECT_TRUE(memoHas("Error Message: Error during session connected event"));
   EXPECT_TRUE(memoHas("Error Code: " + socketErrorToString(10061)));
   EXPECT_TRUE(control.lastError);
@@ -130,7 +130,7 @@ TEST_F(ExtendedControlTest, WithoutHandlersSuccessIsLoggedAndErrorsAreReported) 
 TEST_F(ExtendedControlTest, DnsLookupResultIsLogged) {
   control.Addr = "127.0.0.1";
   control.DnsLookup("127.0.0.1");
-  ASSERT_TRUE(pumpUntil([&] { return memo.Count() > 0; }));
+  ASSERT_TRUE(hubtest::serveUntil([&] { return memo.Count() > 0; }));
   EXPECT_EQ(memo[0], "Result of DNS lookup for host name(127.0.0.1) is : 127.0.0.1");
 }
 
@@ -148,9 +148,9 @@ TEST_F(ExtendedControlTest, HandlerExceptionClosesLogsAndReachesTheBackgroundHan
   control.Port = port();
   control.Connect();
   ASSERT_TRUE(
-      pumpUntil([&] { return server.ClientCount() == 1 && control.State() == wsConnected; }));
+      hubtest::serveUntil([&] { return server.ClientCount() == 1 && control.State() == wsConnected; }));
   server.Client(0)->SendStr("data");
-  ASSERT_TRUE(pumpUntil([&] { return !background.empty() && sessionClosed; }));
+  ASSERT_TRUE(hubtest::serveUntil([&] { return !background.empty() && sessionClosed; }));
   EXPECT_EQ(background, std::vector<std::string>{"boom"});
   EXPECT_TRUE(memoHas("(TriggerDataAvailable) Unhandled Exception: boom"));
   EXPECT_EQ(control.State(), wsClosed);

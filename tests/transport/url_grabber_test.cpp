@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "common/pumps.h"
 #include "common/raised.h"
 #include "common/virtual_time.h"
 #include "plat/support/messaging.h"
@@ -18,7 +19,7 @@
 namespace {
 
 using httptest::LoopbackHttpServer;
-using msgtest::pumpUntil;
+using hubtest::pumpMessagesUntil;
 
 const std::string kTimeOut =
     "Time out occurred while attempting to retrieve URL contents for URL: ";
@@ -62,7 +63,7 @@ class UrlGrabberTest : public ::testing::Test {
   // Runs one transfer to its end step, serving the server meanwhile (time stands still).
   void grab() {
     grabber_->Start();
-    ASSERT_TRUE(pumpUntil([&] { return log_.closed; }, 20000));
+    ASSERT_TRUE(pumpMessagesUntil([&] { return log_.closed; }, 20000));
   }
 
   hubtest::VirtualTime vt_;
@@ -157,7 +158,7 @@ TEST_F(UrlGrabberTest, TheMonitorCutsASilentTransferOffAtTheFourthTickAndReports
   log_.attach(*grabber_);
   grabber_->Start();
   EXPECT_TRUE(grabber_->MonitorTimer()->Enabled());
-  ASSERT_TRUE(pumpUntil([&] { return server_.requests().size() == 1; }, 20000));
+  ASSERT_TRUE(pumpMessagesUntil([&] { return server_.requests().size() == 1; }, 20000));
 
   // The transfer thread waits for its answer on plat's clock: time moves past it.
   vt_->advance(3999);
@@ -181,7 +182,7 @@ TEST_F(UrlGrabberTest, WithoutOnErrorTheTimeOutGoesToTheApplication) {
   std::vector<std::string> raised;
   Application->OnException = [&](TObject*, const Exception& e) { raised.push_back(e.Message); };
   grabber_->Start();
-  ASSERT_TRUE(pumpUntil([&] { return server_.requests().size() == 1; }, 20000));
+  ASSERT_TRUE(pumpMessagesUntil([&] { return server_.requests().size() == 1; }, 20000));
   vt_->advance(2000);
   EXPECT_EQ(raised, (std::vector<std::string>{"(TJvCustomUrlGrabber.timeOutMonitor) " + kTimeOut +
                                               "http://127.0.0.1/slow"}));
@@ -195,14 +196,14 @@ TEST_F(UrlGrabberTest, WithoutACountdownTheMonitorStaysOff) {
   log_.attach(*grabber_);
   grabber_->Start();
   EXPECT_FALSE(grabber_->MonitorTimer()->Enabled());
-  ASSERT_TRUE(pumpUntil([&] { return log_.closed; }, 20000));
+  ASSERT_TRUE(pumpMessagesUntil([&] { return log_.closed; }, 20000));
 }
 
 TEST_F(UrlGrabberTest, TheUrlCannotChangeWhileATransferRuns) {
   server_.staySilent();
   grabber_->SetUrl(server_.url("/first"));
   grabber_->Start();
-  ASSERT_TRUE(pumpUntil([&] { return grabber_->Status() == gsConnecting; }, 20000));
+  ASSERT_TRUE(pumpMessagesUntil([&] { return grabber_->Status() == gsConnecting; }, 20000));
   EXPECT_EQ(raisedMessage<EGrabberNotStopped>([&] { grabber_->SetUrl("http://other/"); }),
             "The grabber is not stopped, you cannot change its URL.");
   EXPECT_EQ(grabber_->Url(), "http://127.0.0.1/first");
@@ -330,7 +331,7 @@ TEST(UrlGrabberMonitor, ThreadErrorsAfterATimeOutDoNotReachOnError) {
   log.lines.clear();
   g->Start();
   EXPECT_FALSE(g->TimedOut());
-  ASSERT_TRUE(pumpUntil([&] { return !log.lines.empty(); }));  // it waits in its transfer
+  ASSERT_TRUE(pumpMessagesUntil([&] { return !log.lines.empty(); }));  // it waits in its transfer
   g->Stop();
   EXPECT_EQ(log.lines, (std::vector<std::string>{"status 1", "error late failure", "closed"}));
   g->Free();

@@ -5,7 +5,11 @@ through its DevTools protocol (tests/webui/devtools.py) opens Hubrion's page and
 takes pictures of the main forms and the driving screen (kept in <build>/test-artifacts/),
 clicks Connect! (the call is placed) and holds Move Forward with real mouse events: the robot
 stand-in records the drive command while the button is held and the end of it once it is let
-go.
+go. In one run of the programs (SessionsTest): every form and every tab either page shows, before
+and during a session, is checked for controls that cover or leave one another (layout_check.py)
+and pictured; the charging panel shows one caption as the robot's dock state changes; twenty
+Connect!/Hang up cycles each show Hang up while connected; against a robot that cannot be
+reached, Connect! ends in an error box with Connect! back.
 
     browser_test.py [--build=<build folder>]   (default $HUB_TEST_BINARY_DIR, else ../../build)
 """
@@ -26,6 +30,7 @@ sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(ROOT, "tests", "scripts"))
 
 import devtools  # noqa: E402
+import layout_check  # noqa: E402
 import run_test  # noqa: E402  (scripts/run as a process: RunProcess)
 
 
@@ -73,6 +78,16 @@ class Journal:
             time.sleep(0.05)
 
 
+def open_form(page, url, form):
+    """Opens a program's page and waits for its form (and the connection) to be there."""
+    page.navigate(url)
+    shown = page.wait_until(
+        "document.querySelector('.window[data-name=%s]') && "
+        "document.getElementById('connection').textContent === ''" % form, 30)
+    if not shown:
+        raise AssertionError("%s is not on the page:\n%s" % (form, BrowserTest.describe(page)))
+
+
 class BrowserTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -107,12 +122,7 @@ class BrowserTest(unittest.TestCase):
         return os.path.join(ARTIFACTS, name)
 
     def open_page(self, page, url, form):
-        """Opens a program's page and waits for its form (and the connection) to be there."""
-        page.navigate(url)
-        shown = page.wait_until(
-            "document.querySelector('.window[data-name=%s]') && "
-            "document.getElementById('connection').textContent === ''" % form, 30)
-        self.assertTrue(shown, "%s is not on the page:\n%s" % (form, self.describe(page)))
+        open_form(page, url, form)
 
     @staticmethod
     def describe(page):
@@ -129,23 +139,8 @@ class BrowserTest(unittest.TestCase):
 
     @staticmethod
     def layout_faults(page, form):
-        """What a person would find broken in a form as drawn: a control cut off by the one
-        that holds it, a button whose caption does not fit. Texts, one a fault."""
-        return page.evaluate("""(() => {
-          const faults = [];
-          const win = document.querySelector('.window[data-name=%s]');
-          const ctls = Array.from(win.querySelectorAll('.ctl')).filter(e => e.offsetParent !== null);
-          for (const e of ctls) {
-            const p = e.parentElement.closest('.ctl, .client');
-            const r = e.getBoundingClientRect(), pr = p.getBoundingClientRect();
-            if (r.width > 0 && r.height > 0 &&
-                (r.right > pr.right + 1 || r.bottom > pr.bottom + 1))
-              faults.push(e.dataset.name + ' is cut off by ' + (p.dataset.name || 'the form'));
-            if (e.tagName === 'BUTTON' && e.scrollWidth > e.clientWidth + 1)
-              faults.push(e.dataset.name + ': its caption does not fit');
-          }
-          return faults;
-        })()""" % form)
+        """What a person would find broken in a form as drawn (layout_check.py)."""
+        return layout_check.faults(page, form)
 
     def driving_screen(self):
         """scripts/run --client; Hubrion's page and Remlink's in tabs of their own, pictures
@@ -270,6 +265,227 @@ class BrowserTest(unittest.TestCase):
         self.assertLessEqual(len(late), 1, "the drive went on after the clear:\n" +
                              "\n".join(late))
         self.assertFalse([l for l in lines[first:second] if drive(l)])
+
+
+    def test_connect_against_a_robot_that_cannot_be_reached_ends_in_a_box_and_connect(self):
+        if not run_takes_client():
+            self.skipTest("scripts/run has no --client: Remlink does not run")
+        help_text = subprocess.run([sys.executable, run_test.RUN, "--help"], capture_output=True,
+                                   text=True).stdout
+        login = ["--robot=127.0.0.1:1", "--robot-user=admin"]
+        if "--robot-password-file" in help_text:
+            secret = os.path.join(self.root, "robot-password")
+            with open(os.open(secret, os.O_WRONLY | os.O_CREAT, 0o600), "w") as f:
+                f.write("admin\n")
+            login.append("--robot-password-file=" + secret)
+        else:
+            login.append("--robot-password=admin")
+        self.start_run("--client", *login)
+        self.browser = devtools.Browser()
+        rem = self.browser.page()
+        self.open_page(rem, self.run.value("run: remlink: page "), "frmRemlinkTrueMain")
+        rem.click("[data-tab=tabMiniNavigator]")
+        self.assertTrue(rem.wait_until(
+            shown_button("cmdConnect") + " && " +
+            "document.querySelectorAll('[data-name=lstServerNames] option').length > 0", 60),
+            self.describe(rem))
+        self.connect(rem)
+        started = time.monotonic()
+        # The server's connect machine gives up on the robot (refused at once, else its 30 s);
+        # the driving screen's step waits 40 s at most.
+        box = "document.querySelector('.dialog')"
+        self.assertTrue(rem.wait_until(
+            "(d => !!d && d.textContent.includes('Rovio Connection Failed'))(%s)" % box, 60),
+            "no error box:\n" + self.session_log(rem))
+        self.assertLess(time.monotonic() - started, 45)
+        text = rem.evaluate(box + ".querySelector('.body').textContent")
+        self.assertIn("The server could not connect to its Rovio: ", text)
+        self.assertTrue(rem.wait_until(shown_button("cmdConnect"), 10), self.session_log(rem))
+        self.assertFalse(rem.evaluate(shown_button("cmdHangUp")))
+        self.assertIn("The server could not connect to its Rovio: ", self.session_log(rem))
+        rem.screenshot(self.artifact("remlink-robot-not-reached.png"))
+        rem.click(".dialog .buttons button")
+        self.assertTrue(rem.wait_until("!document.querySelector('.dialog')", 10))
+
+
+def shown_button(name):
+    """A page expression: the button is shown and enabled (Connect! and Hang up take turns)."""
+    return ("(e => !!e && e.style.display !== 'none' && e.offsetParent !== null && !e.disabled)"
+            "(document.querySelector('[data-name=%s]'))" % name)
+
+
+class SessionsTest(unittest.TestCase):
+    """One run of scripts/run --client for the tests of the driving screen's sessions: each test
+    starts and ends with the driving screen idle (Connect! shown, the CONNECT! tab open)."""
+
+    @classmethod
+    def setUpClass(cls):
+        if not devtools.find_chromium():
+            raise unittest.SkipTest("chromium is not installed (scripts/setup installs it)")
+        if not run_takes_client():
+            raise unittest.SkipTest("scripts/run has no --client: Remlink does not run")
+        os.makedirs(ARTIFACTS, exist_ok=True)
+        cls.root = tempfile.mkdtemp(prefix="hubrion-browser-sessions-")
+        cls.programs = None
+        cls.browser = None
+        try:
+            saved = {k: os.environ.pop(k) for k in ("DISPLAY", "WAYLAND_DISPLAY") if k in os.environ}
+            try:
+                cls.programs = run_test.RunProcess(cls.root, "--client")
+            finally:
+                os.environ.update(saved)
+            if not cls.programs.wait_for("run: ready", 120):
+                raise AssertionError("the run did not get ready:\n" + cls.programs.output())
+            robot = cls.programs.value("run: robot stand-in: ready ")
+            cls.robot_control = int(RUN.field(robot, "control"))
+            cls.browser = devtools.Browser()
+            cls.hub = cls.browser.page()
+            open_form(cls.hub, cls.programs.value("run: hubrion: page "), "frmMainHubrion")
+            cls.rem = cls.browser.new_page()
+            open_form(cls.rem, cls.programs.value("run: remlink: page "), "frmRemlinkTrueMain")
+            cls.rem.click("[data-tab=tabMiniNavigator]")
+            server = cls.programs.value("run: remlink: its server list holds ")
+            # The call controls are enabled once the servers' status batch has ended.
+            if not cls.rem.wait_until(
+                    shown_button("cmdConnect") + " && " + BrowserTest.shown(
+                        "[data-name=lstServerNames]") + " && "
+                    "Array.from(document.querySelectorAll('[data-name=lstServerNames] option'))"
+                    ".some(o => o.textContent === %r)" % server, 60):
+                raise AssertionError("the driving screen does not show the server")
+            cls.rem.click("[data-name=lstServerNames] option")
+            if not cls.rem.wait_until(
+                    "document.querySelector('[data-name=lstServerNames]').selectedIndex === 0", 30):
+                raise AssertionError("the server is not chosen")
+        except BaseException:
+            cls.tearDownClass()
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        if cls.browser:
+            cls.browser.close()
+        if cls.programs and cls.programs.proc.poll() is None:
+            if cls.programs.interrupt() is None:
+                cls.programs.kill_group()
+        shutil.rmtree(cls.root, ignore_errors=True)
+
+    def session_log(self):
+        return self.rem.evaluate(
+            "['memoSessionLog', 'memoErrors'].map(n => (e => e ? e.value : '')"
+            "(document.querySelector('[data-name=' + n + ']'))).join('\\n')")
+
+    def connect_tab(self):
+        """The driving screen's CONNECT! tab in front, as a person would open it."""
+        self.rem.call("Page.bringToFront")
+        self.rem.click("[data-tab=tabMiniNavigator]")
+        self.assertTrue(self.rem.wait_until(BrowserTest.shown("[data-tab=tabConnect]"), 10))
+        self.rem.click("[data-tab=tabConnect]")
+        self.assertTrue(self.rem.wait_until(
+            "document.querySelector('[data-tab=tabConnect]').getAttribute('aria-selected') === "
+            "'true'", 10))
+
+    def connect(self):
+        """Connect! clicked; waits until the robot is connected (the driving tabs and Hang up
+        show)."""
+        self.connect_tab()
+        self.assertTrue(self.rem.wait_until(shown_button("cmdConnect"), 30), self.session_log())
+        self.rem.click("[data-name=cmdConnect]")
+        # Connect! clears the Session Log first: the previous session's lines are gone.
+        log = "document.querySelector('[data-name=memoSessionLog]').value"
+        self.assertTrue(self.rem.wait_until("!%s.includes('Skype video call has ended.')" % log,
+                                            30), self.session_log())
+        self.assertTrue(self.rem.wait_until(
+            BrowserTest.shown("[data-tab=tabNavigate]") + " && %s.includes('CONNECTED.')" % log,
+            90), "the session did not connect the robot:\n" + self.session_log())
+
+    def hang_up(self):
+        self.connect_tab()
+        self.assertTrue(self.rem.wait_until(shown_button("cmdHangUp"), 10),
+                        "Hang up is not shown while connected:\n" + self.session_log())
+        self.rem.click("[data-name=cmdHangUp]")
+        self.assertTrue(self.rem.wait_until(shown_button("cmdConnect"), 30), self.session_log())
+        # The call's end reaches the server: its connection to the robot is let go.
+        self.assertTrue(self.rem.wait_until(
+            "document.querySelector('[data-name=memoSessionLog]').value.includes("
+            "'Skype video call has ended.')", 30), self.session_log())
+
+    def test_every_form_and_tab_shows_with_nothing_covering_anything(self):
+        looked = {}
+        for name, page in (("hubrion", self.hub), ("remlink", self.rem)):
+            for k, v in layout_check.walk(page, ARTIFACTS, name).items():
+                looked[name + " " + k] = v
+        self.rem.click("[data-tab=tabMiniNavigator]")
+        self.connect()
+        try:
+            # In a session: the driving tabs, and the server's call window.
+            for name, page in (("remlink-connected", self.rem), ("hubrion-in-call", self.hub)):
+                for k, v in layout_check.walk(page, ARTIFACTS, name).items():
+                    looked[name + " " + k] = v
+            self.rem.click("[data-tab=tabMiniNavigator]")
+        finally:
+            self.hang_up()
+        sys.stderr.write("layout: looked at %d forms and tabs (pictures in %s)\n" %
+                         (len(looked), ARTIFACTS))
+        windows = self.hub.evaluate(
+            "Array.from(document.querySelectorAll('.window')).filter(w => w.offsetParent)"
+            ".map(w => [w.dataset.name, w.getAttribute('aria-label'), w.offsetLeft, w.offsetTop])")
+        windows += self.rem.evaluate(
+            "Array.from(document.querySelectorAll('.window')).filter(w => w.offsetParent)"
+            ".map(w => [w.dataset.name, w.getAttribute('aria-label'), w.offsetLeft, w.offsetTop])")
+        # Each fault once, with the first look that showed it.
+        seen = {}
+        for k, v in looked.items():
+            for f in v:
+                seen.setdefault(k.split(" ")[1].split("-")[0] + ": " + f, k)
+        self.assertFalse(seen, "%d faults:\n" % len(seen) + "\n".join(
+            "%s   (%s)" % (f, k) for f, k in seen.items()))
+        # The main forms' captions carry the build's version; the call window opens centred
+        # on the server's main form, not at the screen's corner.
+        captions = {w[0]: w[1] for w in windows}
+        for form in ("frmMainHubrion", "frmRemlinkTrueMain"):
+            self.assertRegex(captions.get(form, ""), r"version ?: \d+\.\d+\.\d+\.\d+$")
+        placed = {w[0]: (w[2], w[3]) for w in windows}
+        if "frmManageSkypeCallToRobot" in placed:
+            self.assertNotEqual(placed["frmManageSkypeCallToRobot"], (0, 0))
+
+    def test_the_charging_panel_shows_one_caption_as_the_dock_changes(self):
+        self.rem.click("[data-tab=tabMiniNavigator]")
+        self.connect()
+        try:
+            self.rem.click("[data-tab=tabNavigate]")
+            panel = "document.querySelector('[data-name=pnlChargingStatus]')"
+            codes = [(64, "Docked but not charging"), (72, "Charging (completed)"),
+                     (80, "Charging"), (0, "Roaming")]
+            for i in range(10):
+                code, text = codes[i % len(codes)]
+                self.assertTrue(RUN.control(self.robot_control, "REPORT set charging=%d" %
+                                            code).startswith("OK"))
+                # The report is asked again once the last one is 3 s old.
+                self.assertTrue(self.rem.wait_until(
+                    "(p => !!p && p.textContent.trim() === %r)(%s)" % (text, panel), 30),
+                    "change %d: the panel shows %r" % (i + 1, self.rem.evaluate(
+                        panel + ".textContent")))
+                captions = self.rem.evaluate(
+                    "Array.from(%s.querySelectorAll(':scope > span'))"
+                    ".map(s => s.textContent)" % panel)
+                self.assertEqual(captions, [text], "change %d" % (i + 1))
+            self.rem.screenshot(os.path.join(ARTIFACTS, "remlink-charging-panel.png"),
+                                ".window[data-name=frmMiniNav]")
+        finally:
+            RUN.control(self.robot_control, "REPORT set charging=80")
+            self.hang_up()
+
+    def test_twenty_connect_and_hang_up_cycles_each_show_hang_up_while_connected(self):
+        self.rem.click("[data-tab=tabMiniNavigator]")
+        for cycle in range(20):
+            with self.subTest(cycle=cycle + 1):
+                self.connect()
+                self.rem.click("[data-tab=tabConnect]")
+                self.assertTrue(self.rem.wait_until(shown_button("cmdHangUp"), 10),
+                                "cycle %d: Hang up is not shown while connected:\n%s" %
+                                (cycle + 1, self.session_log()))
+                self.assertFalse(self.rem.evaluate(shown_button("cmdConnect")))
+                self.hang_up()
 
 
 if __name__ == "__main__":

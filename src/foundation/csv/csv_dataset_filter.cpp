@@ -1,17 +1,13 @@
 // The table's lock, direct access, row filter and field checks.
 #include "foundation/csv/csv_dataset.h"
 #include "plat/debug_output.h"
+#include "rtl/auto_reset.h"
 #include "rtl/sysutils.h"
 
 TJvCsvRow* TJvCustomCsvDataSet::GetActiveRecordBuffer() {
-  struct Nesting {
-    int& count;
-    explicit Nesting(int& c) : count(c) {
-      if (++count > 1)
-        OutputDebugString("(GetActiveRecordBuffer) NESTING COUNT: " + IntToStr(count));
-    }
-    ~Nesting() { --count; }
-  } nesting(nestingCount_);
+  TAutoReset<int> nesting(nestingCount_, nestingCount_ + 1);
+  if (nestingCount_ > 1)
+    OutputDebugString("(GetActiveRecordBuffer) NESTING COUNT: " + IntToStr(nestingCount_));
 
   TJvCsvRow* direct =
       (directRow_ >= 0 && directRow_ < int(rows_.size())) ? &rows_[size_t(directRow_)] : nullptr;

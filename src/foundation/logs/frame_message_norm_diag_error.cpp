@@ -1,5 +1,7 @@
 #include "foundation/logs/frame_message_norm_diag_error.h"
 
+#include <utility>
+
 #include "foundation/text/text_splitting.h"
 #include "rtl/exception.h"
 #include "rtl/sysutils.h"
@@ -53,6 +55,14 @@ TframeMessageNormDiagError::TframeMessageNormDiagError(TComponent* AOwner) : TFr
       addButton("cmdPrettyStack", "STK", &TframeMessageNormDiagError::cmdPrettyStackClick);
   cmdCopyToClipboard = addButton("cmdCopyToClipboard", "Copy To Clipboard",
                                  &TframeMessageNormDiagError::cmdCopyToClipboardClick);
+  // The buttons side by side on their panel, below the logs.
+  panelButtons->SetHeight(33);
+  int left = 8;
+  for (auto [button, width] : {std::pair{cmdClearLog, 80}, std::pair{cmdClearAllLogs, 100},
+                               std::pair{cmdPrettyStack, 50}, std::pair{cmdCopyToClipboard, 120}}) {
+    button->SetBounds(left, 4, width, 25);
+    left += width + 8;
+  }
   clearAllLogs();
   showMessagesTab();
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/messaging/message_numbers.h"
 #include "plat/thread.h"
 #include "plat/types.h"
 #include "rtl/interfaces.h"
@@ -16,11 +17,6 @@ class TControl;
 class TWinControl;
 class TThread;
 class TObject;
-
-inline constexpr UINT WM_FRAMESTARTUP = 1035;            // 0x40B
-inline constexpr UINT WM_ERROR_TO_MAIN_FORM = 1038;      // 0x40E, a posted error text
-inline constexpr UINT WM_COMPONENT_LOG_MESSAGE = 1039;   // 0x40F, a TComponentLogMessage
-inline constexpr UINT WM_SUBSCRIBE_ALL_MESSAGES = 1186;  // 0x4A2, never posted itself
 
 class IShutdownNotification : public virtual IInterface {
  public:

@@ -207,7 +207,8 @@ bool restoreFormPosition(TCustomForm* form, TIniFile* ini, bool positionOnly) {
       form->SetBounds(left, top, width, height);
     return true;
   }
-  if (form->Position() != poDesigned) form->SetBounds(0, 0, form->Width(), form->Height());
+  // Never saved: the form stays where its placement puts it (centred on the screen or its
+  // owner, or at its designed place), not at the screen's corner.
   return false;
 }
 

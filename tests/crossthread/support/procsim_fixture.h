@@ -16,6 +16,7 @@
 
 #include "common/debug_capture.h"
 #include "common/loop_errors.h"
+#include "common/pumps.h"
 #include "common/virtual_time.h"
 #include "crossthread/curqs_form_interface.h"
 #include "crossthread/mutex_repository_component.h"
@@ -158,7 +159,7 @@ class ProcSimTest : public ::testing::Test {
           done.store(true);
         });
     simulator->start();
-    EXPECT_TRUE(pumpUntil([&] { return done.load(); }));
+    EXPECT_TRUE(hubtest::pumpUntil([&] { return done.load(); }, kPumpLimitMs));
     hubtest::pumpUntilIdle();
     return error;
   }
@@ -169,15 +170,8 @@ class ProcSimTest : public ::testing::Test {
   }
 
   // Pumps the GUI thread, letting virtual time run, until cond holds or limitMs have passed.
-  bool pumpUntil(const std::function<bool()>& cond, plat::Ticks limitMs = 120000) {
-    const plat::Ticks end = plat::clock().ticks() + limitMs;
-    while (!cond()) {
-      if (plat::clock().ticks() >= end) return false;
-      MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
-      plat::ProcessPendingMessages();
-    }
-    return true;
-  }
+  // How long a pump of these tests lets the virtual clock run at the most.
+  static constexpr plat::Ticks kPumpLimitMs = 120000;
   plat::Ticks now() const { return plat::clock().ticks(); }
 
   std::vector<std::string> loopErrors() {

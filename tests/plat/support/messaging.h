@@ -41,16 +41,6 @@ class MessagingTest : public ::testing::Test {
   std::shared_ptr<hubtest::VirtualClock> clock_;
 };
 
-// Real-time wait (at most ms) for a condition another process or thread makes true, pumping the
-// calling thread meanwhile.
-inline bool pumpUntil(const std::function<bool()>& cond, int ms = 5000) {
-  return hubtest::eventually(
-      [&] {
-        plat::ProcessPendingMessages();
-        return cond();
-      },
-      ms);
-}
 
 // Lines appended from any thread.
 class Log {

@@ -11,6 +11,7 @@
 #include <deque>
 #include <string>
 
+#include "common/pumps.h"
 #include "plat/messages.h"
 #include "plat/support/messaging.h"
 #include "plat/types.h"
@@ -19,7 +20,7 @@ extern char** environ;
 
 namespace desktoptest {
 
-using msgtest::pumpUntil;
+using hubtest::pumpMessagesUntil;
 
 // The helper program as a second process on the test's desktop: a command per line in, answer
 // lines out. Waiting for a line pumps the calling thread, so the test's windows answer meanwhile.
@@ -63,7 +64,7 @@ class Helper {
   // later expects.
   std::string expect(const std::string& word, int ms = 5000) {
     std::string found;
-    pumpUntil(
+    pumpMessagesUntil(
         [&] {
           read();
           for (auto it = lines_.begin(); it != lines_.end(); ++it) {

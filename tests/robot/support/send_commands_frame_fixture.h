@@ -12,7 +12,7 @@
 
 #include "common/debug_capture.h"
 #include "common/loop_errors.h"
-#include "common/real_time.h"
+#include "common/pumps.h"
 #include "common/rovio_standin_process.h"
 #include "common/virtual_time.h"
 #include "foundation/messaging/window_messages.h"
@@ -172,12 +172,7 @@ class SendCommandsFrameTest : public ::testing::Test {
   // Serves the test thread's queue, without moving time, until cond holds (false after 20 s
   // of real time: the stand-in answers in real time).
   bool serveUntil(const std::function<bool()>& cond) {
-    return hubtest::eventually(
-        [&] {
-          hubtest::pumpUntilIdle();
-          return cond();
-        },
-        20000);
+    return hubtest::pumpMessagesUntil(cond, 20000);
   }
   bool answered(size_t n) {
     return serveUntil([&] {

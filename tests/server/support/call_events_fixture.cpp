@@ -26,7 +26,7 @@ void CallEventsTest::startRobot(const std::string& peer, const std::string& tele
   ASSERT_NE(manager_, nullptr);
   // Subscribed after the main form: what it hears, the main form has heard before.
   manager_->getSubscriberForms().subscribe(recorder_->window(), "recorder",
-                                           WM_SKYPE_ALL_NOTIFICATIONS);
+                                           WM_SUBSCRIBE_ALL_MESSAGES);
   (*time_)->advance(1000);  // the Skype request result manager's first tick
   ASSERT_TRUE(waitFor([&] { return manager_->getReceiveWindow() != 0; }));
   ASSERT_TRUE(attachTo(*robot_));

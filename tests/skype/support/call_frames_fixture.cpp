@@ -71,9 +71,9 @@ void CallFramesTest::startAlice(std::vector<std::string> options) {
   // The request result manager takes the Skype events (as the program's Skype forms subscribe
   // it), not the send results.
   manager_->getSubscriberForms().subscribe(rrm_->getWindowHandle(), "rrm",
-                                           int32_t(WM_RRM_SKYPE_EVENT));
+                                           int32_t(WM_SKYPE_EVENT));
   manager_->getSubscriberForms().subscribe(recorder_->window(), "recorder",
-                                           WM_SKYPE_ALL_NOTIFICATIONS);
+                                           WM_SUBSCRIBE_ALL_MESSAGES);
   ASSERT_TRUE(waitFor([&] { return manager_->getReceiveWindow() != 0; }));
   ASSERT_TRUE(attachTo(*alice_));
   std::string sent;

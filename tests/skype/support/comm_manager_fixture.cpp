@@ -209,7 +209,7 @@ TSkypeCommManager* makeRecordedCommManager(const IPtr<TRecordingStepManager>& st
   if (!manager) return nullptr;
   manager->setRequestResultManager(IPtr<IManageRequestSteps>(steps.get()));
   manager->getSubscriberForms().subscribe(recorder.window(), "recorder",
-                                          WM_SKYPE_ALL_NOTIFICATIONS);
+                                          WM_SUBSCRIBE_ALL_MESSAGES);
   return manager;
 }
 

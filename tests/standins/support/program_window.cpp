@@ -1,3 +1,4 @@
+#include "common/pumps.h"
 #include "standins/support/program_window.h"
 
 #include "plat/desktop.h"
@@ -41,7 +42,7 @@ void ProgramWindow::discover() {
 }
 
 bool ProgramWindow::waitAttach(HWND api, LPARAM status, int ms) {
-  return msgtest::pumpUntil(
+  return hubtest::pumpMessagesUntil(
       [&] {
         for (const auto& [from, s] : attaches_)
           if (from == api && s == status) return true;
@@ -65,7 +66,7 @@ std::vector<std::string> ProgramWindow::texts(HWND api) const {
 std::string ProgramWindow::waitText(HWND api, const std::function<bool(const std::string&)>& pred,
                                     size_t from, int ms) {
   std::string found;
-  msgtest::pumpUntil(
+  hubtest::pumpMessagesUntil(
       [&] {
         const std::vector<std::string> t = texts(api);
         for (size_t i = from; i < t.size(); ++i)

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/pumps.h"
 #include "plat/process.h"
 #include "plat/support/messaging.h"
 
@@ -32,11 +33,11 @@ class CameraReaderProcess {
   CameraReaderProcess& operator=(const CameraReaderProcess&) = delete;
 
   bool waitForLine(const std::string& line) {
-    return msgtest::pumpUntil([&] { return hasLine(line); }, 30000);
+    return hubtest::pumpMessagesUntil([&] { return hasLine(line); }, 30000);
   }
   // The exit code, -1 when it has not ended.
   int waitExit() {
-    return msgtest::pumpUntil([&] { return exited_; }, 30000) ? int(code_) : -1;
+    return hubtest::pumpMessagesUntil([&] { return exited_; }, 30000) ? int(code_) : -1;
   }
   std::vector<std::string> lines() const {
     std::vector<std::string> out;

@@ -7,10 +7,10 @@
 #include <functional>
 #include <string>
 
+#include "common/pumps.h"
 #include "common/virtual_time.h"
 #include "plat/messages.h"
 #include "plat/socket_server.h"
-#include "plat/support/serve_until.h"
 
 namespace sockettest {
 
@@ -21,7 +21,6 @@ class LoopbackTest : public ::testing::Test {
     while (PeekMessage(&m, 0, 0, 0, PM_REMOVE)) {
     }
   }
-  static bool pumpUntil(const std::function<bool()>& cond) { return serveUntil(cond, 100); }
 
   void startServer() {
     server.Addr = "";

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "common/fn_thread.h"
+#include "common/pumps.h"
 #include "common/virtual_time.h"
 #include "foundation/records/associative_array.h"
 #include "plat/messages.h"
 #include "plat/socket_server.h"
-#include "plat/support/serve_until.h"
 #include "plat/thread.h"
 #include "transport/simple_results.h"
 #include "transport/tiny_sockets.h"
@@ -46,9 +46,6 @@ class RequesterTest : public ::testing::Test {
     MSG m;
     while (PeekMessage(&m, 0, 0, 0, PM_REMOVE)) {
     }
-  }
-  static bool pumpUntil(const std::function<bool()>& cond) {
-    return sockettest::serveUntil(cond, 10);
   }
   bool hasReply(const std::string& text) const {
     for (const auto& r : replies)

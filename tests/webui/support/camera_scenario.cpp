@@ -68,7 +68,7 @@ class Scenario {
 
     page_ = std::make_unique<PageClient>(face_->server().port());
     page_->upgrade("/ws?token=" + face_->server().token());
-    if (!pumpUntil([&] { return !page_->texts.empty(); }, plat::deadlineAfter(10000)))
+    if (!serveThePageUntil([&] { return !page_->texts.empty(); }, plat::deadlineAfter(10000)))
       return r_;
     const auto image = findControl(page_->texts.front(), "imgVideo");
     if (image.is_null()) return r_;
@@ -94,10 +94,10 @@ class Scenario {
     });
     camera.Start();
     // All answered, then the page takes what is left until the newest picture has come.
-    r_.allAnswered = pumpUntil([&] { return r_.answered == posts; }, plat::deadlineAfter(30000));
+    r_.allAnswered = serveThePageUntil([&] { return r_.answered == posts; }, plat::deadlineAfter(30000));
     camera.WaitFor();
     r_.posted = posted.load();
-    r_.newestReachedThePage = pumpUntil(
+    r_.newestReachedThePage = serveThePageUntil(
         [&] {
           return !page_->binaries.empty() && taken_ == page_->binaries.size() &&
                  jpegWidth(page_->binaries.back().substr(4)) == kWidth + kPictures - 1;
@@ -111,7 +111,7 @@ class Scenario {
  private:
   // Pumps the GUI thread on the real clock until done() holds or the deadline passes; the page
   // takes what it got once its own pace allows.
-  bool pumpUntil(const std::function<bool()>& done, plat::Ticks deadline) {
+  bool serveThePageUntil(const std::function<bool()>& done, plat::Ticks deadline) {
     while (true) {
       plat::ProcessPendingMessages();
       pageTakes();

@@ -1,4 +1,4 @@
-#include "server/url_host.h"
+#include "foundation/web/url_host.h"
 
 #include "rtl/sysutils.h"
 

@@ -12,8 +12,8 @@
 #include "foundation/settings/app_settings.h"
 #include "plat/files.h"
 #include "plat/shell.h"
-#include "server/server_miscellany.h"
-#include "server/url_host.h"
+#include "foundation/web/browser_navigation_filter.h"
+#include "foundation/web/url_host.h"
 
 namespace {
 
