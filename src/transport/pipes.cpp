@@ -14,14 +14,16 @@ constexpr size_t kContentOffset = kStartTagLength + PIPE_MESSAGE_LENGTH_FIELD_WI
 static_assert(kStartTagLength == 40 && kEndTagLength == 41 && kContentOffset == 60);
 static_assert(PIPE_MESSAGE_FRAME_OVERHEAD == int32_t(kContentOffset + kEndTagLength));
 
-// Positions 61 to L-41 as a view into the text.
+// Positions 61 to L-41 as a view into the text. A length that is not above the frame's overhead
+// has no content; it is compared before anything is subtracted from it.
 std::string_view contentView(std::string_view text, int32_t declaredLength) {
-  if (declaredLength - PIPE_MESSAGE_FRAME_OVERHEAD <= 0 || text.size() <= kContentOffset) return {};
-  return text.substr(kContentOffset, size_t(declaredLength - PIPE_MESSAGE_FRAME_OVERHEAD));
+  if (declaredLength <= PIPE_MESSAGE_FRAME_OVERHEAD || text.size() <= kContentOffset) return {};
+  return text.substr(kContentOffset, size_t(declaredLength) - size_t(PIPE_MESSAGE_FRAME_OVERHEAD));
 }
 
-// Decimal digits only, fitting 32 bits.
-bool readHeaderLength(std::string_view digits, int32_t& n) {
+// A length of the frame (its length field) or of the header block: decimal digits only (no sign,
+// no hexadecimal prefix), fitting 32 bits.
+bool readDecimalLength(std::string_view digits, int32_t& n) {
   if (digits.empty() || digits.size() > 10) return false;
   int64_t v = 0;
   for (char c : digits) {
@@ -102,7 +104,8 @@ bool peekPipeMessageLength(std::string_view text, int32_t& expectedLength, bool&
     return true;
   }
   int32_t value = 0;
-  if (!TryStrToInt(Trim(text.substr(kStartTagLength, PIPE_MESSAGE_LENGTH_FIELD_WIDTH)), value)) {
+  if (!readDecimalLength(Trim(text.substr(kStartTagLength, PIPE_MESSAGE_LENGTH_FIELD_WIDTH)),
+                         value)) {
     isError = true;
     errorText = "(peekPipeMessageLength) The message's Message Length field is invalid";
     return true;
@@ -125,7 +128,7 @@ bool splitPipeMessageContent(TJvVigenereCipher* cipher, std::string_view content
   const size_t close = content.find(')', markerLength);
   if (close == std::string_view::npos) return false;
   int32_t n = 0;
-  if (!readHeaderLength(content.substr(markerLength, close - markerLength), n) || n <= 0)
+  if (!readDecimalLength(content.substr(markerLength, close - markerLength), n) || n <= 0)
     return false;
   // The header text and the "|" after it must both lie inside the content.
   const size_t textStart = close + 1;

@@ -70,22 +70,35 @@ std::string HttpRequest::query(std::string_view name) const {
 HttpRequestReader::State HttpRequestReader::fail(int status) {
   errorStatus_ = status;
   state_ = State::Error;
+  buffer_.clear();
+  rest_.clear();
   return state_;
 }
 
+// Every limit is decided on the request's bytes, never on how many of them one read brought, so
+// the outcome is the same wherever the reads split the stream: the request line's length counts
+// up to its CR LF, the head's up to its blank line, and a limit is tested once the bytes seen
+// show it broken (or, when the line or the head has ended, at once), the line's before the head's.
 HttpRequestReader::State HttpRequestReader::feed(std::string_view bytes) {
-  if (state_ != State::NeedMore) {
+  if (state_ == State::Done) {
     rest_.append(bytes);
     return state_;
   }
-  size_t searchFrom = buffer_.size() >= 3 ? buffer_.size() - 3 : 0;
+  // After an error the connection only answers it: nothing more is kept.
+  if (state_ == State::Error) return state_;
+  const size_t before = buffer_.size();
   buffer_.append(bytes);
-  size_t end = buffer_.find("\r\n\r\n", searchFrom);
+  if (lineEnd_ == std::string::npos) lineEnd_ = buffer_.find("\r\n", before ? before - 1 : 0);
+  // Without its CR LF yet, the line is at least as long as what arrived but a last CR.
+  const size_t lineAtLeast = lineEnd_ != std::string::npos ? lineEnd_
+                             : buffer_.empty()             ? 0
+                                                           : buffer_.size() - 1;
+  // The request line alone too long is a long target; the head too long is too many fields.
+  if (lineAtLeast > kMaxLine) return fail(414);
+  size_t end = buffer_.find("\r\n\r\n", before >= 3 ? before - 3 : 0);
   if (end == std::string::npos) {
-    // The request line alone too long is a long target; the head too long is too many fields.
-    if (buffer_.find("\r\n") == std::string::npos && buffer_.size() > kMaxTarget + 64)
-      return fail(414);
-    if (buffer_.size() > kMaxHead) return fail(431);
+    // Without its blank line yet, the head is longer than what arrived but its last three bytes.
+    if (buffer_.size() + 1 > kMaxHead) return fail(431);
     return state_;
   }
   if (end + 4 > kMaxHead) return fail(431);

@@ -33,15 +33,17 @@ class HttpRequestReader {
 
   static constexpr size_t kMaxHead = 16 * 1024;
   static constexpr size_t kMaxTarget = 4096;
+  static constexpr size_t kMaxLine = kMaxTarget + 64;  // the request line, without its CR LF
   static constexpr size_t kMaxFields = 100;
 
-  // Takes bytes; returns the state. After Done or Error further bytes are not read: they stay in
-  // rest() (after Done, the bytes past the head).
+  // Takes bytes; returns the state. The outcome depends on the bytes only, not on where the reads
+  // split them. After Done further bytes are not read: they stay in rest(), after the bytes past
+  // the head. After Error nothing is kept: rest() is empty.
   State feed(std::string_view bytes);
   State state() const { return state_; }
   const HttpRequest& request() const { return request_; }
   int errorStatus() const { return errorStatus_; }
-  // What arrived after the head.
+  // What arrived after the head (empty after an error).
   const std::string& rest() const { return rest_; }
 
  private:
@@ -50,6 +52,7 @@ class HttpRequestReader {
 
   State state_ = State::NeedMore;
   std::string buffer_;
+  size_t lineEnd_ = std::string::npos;  // where the request line's CR LF starts, once it arrived
   std::string rest_;
   HttpRequest request_;
   int errorStatus_ = 0;

@@ -65,6 +65,7 @@ class PrivateDesktopTest : public ::testing::Test {
   void TearDown() override {
     plat::LeaveDesktop();
     ::unsetenv("PLAT_DESKTOP");
+    removeDesktopFolder(desktop_, HasFailure());
   }
   std::string desktop_;
 };

@@ -14,13 +14,23 @@ std::string skypeStandinProgram() {
   return standinProgram("hub-skype-standin", "HUB_SKYPE_STANDIN");
 }
 
+// The desktop's socket lies in the folder, and a socket's path holds at most 107 bytes: the
+// folder's name keeps the test's name short and is made unique by mkdtemp, so that a TMPDIR of
+// some length still leaves room.
 std::string freshDesktopFolder(const std::string& name) {
-  const std::string folder = "/tmp/hub-skype-" + std::to_string(::getpid()) + "-" + name;
-  std::error_code ec;
-  std::filesystem::remove_all(folder, ec);
-  ::mkdir(folder.c_str(), 0700);
+  std::string folder = (std::filesystem::temp_directory_path() /
+                        ("hub-skype-" + name.substr(0, 16) + "-XXXXXX"))
+                           .string();
+  if (!::mkdtemp(folder.data()))
+    throw std::runtime_error("cannot make the desktop folder " + folder);
   ::chmod(folder.c_str(), 0700);
   return folder;
+}
+
+void removeDesktopFolder(const std::string& folder, bool failed) {
+  if (folder.empty() || failed) return;
+  std::error_code ec;
+  std::filesystem::remove_all(folder, ec);
 }
 
 SkypeStandinProcess::SkypeStandinProcess(std::string account, std::string desktop,

@@ -25,8 +25,13 @@ namespace hubtest {
 // The stand-in program: $HUB_TEST_BINARY_DIR/hub-skype-standin (ctest sets the variable),
 // else HUB_SKYPE_STANDIN.
 std::string skypeStandinProgram();
-// A fresh desktop folder for one test (/tmp/hub-skype-<pid>-<name>, mode 0700, emptied).
+// A fresh desktop folder for one test ($TMPDIR/hub-skype-<the name's first 16 characters>-<six
+// random characters>, mode 0700, new); the test removes it at its end (removeDesktopFolder),
+// unless it failed.
 std::string freshDesktopFolder(const std::string& name);
+// Removes a desktop folder of freshDesktopFolder unless `failed`: a failed test's desktop stays,
+// with the stand-ins' logs.
+void removeDesktopFolder(const std::string& folder, bool failed);
 
 class SkypeStandinProcess : public StandinProcess {
  public:

@@ -12,6 +12,14 @@
 
 namespace hubtest {
 
+// A path in the running test's own temporary root (removed when the test ends), or in the
+// temporary folder (TMPDIR) outside a test.
+inline std::string testTempPath(const std::string& name) {
+  const char* root = std::getenv("HUB_TEST_TMP");
+  return ((root ? std::filesystem::path(root) : std::filesystem::temp_directory_path()) / name)
+      .string();
+}
+
 class TempRoot {
  public:
   // Aborts when the folder cannot be made: nothing could run without it.

@@ -14,6 +14,7 @@
 
 #include "common/real_time.h"
 #include "common/rovio_standin_process.h"
+#include "common/temp_root.h"
 #include "foundation/text/encodings.h"
 #include "standins/support/rovio_client.h"
 #include "transport/http_rtsp_response.h"
@@ -267,7 +268,7 @@ TEST_F(RovioStandinCamera, AStallCanEndInAClose) {
 }
 
 TEST(RovioStandinCameraFolder, PicturesOfAFolderInNameOrder) {
-  const std::string folder = "/tmp/hub-rovio-jpeg-" + std::to_string(::getpid());
+  const std::string folder = hubtest::testTempPath("rovio-jpeg");
   std::filesystem::create_directories(folder);
   const std::string b = "\xFF\xD8\xFF\xE0 second \xFF\xD9", a = "\xFF\xD8\xFF\xE0 first \xFF\xD9";
   std::ofstream(folder + "/b.jpg", std::ios::binary) << b;

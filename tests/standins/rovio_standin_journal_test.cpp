@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "common/rovio_standin_process.h"
+#include "common/temp_root.h"
 #include "foundation/text/encodings.h"
 #include "standins/support/rovio_client.h"
 #include "transport/http_rtsp_response.h"
@@ -34,7 +35,7 @@ class RovioStandinJournal : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(rovio.start()); }
   void TearDown() override { std::remove(log.c_str()); }
-  std::string log = "/tmp/hub-rovio-journal-" + std::to_string(::getpid()) + ".log";
+  std::string log = hubtest::testTempPath("rovio-journal.log");
   RovioStandinProcess rovio{{"--password=" + kPassword, "--log=" + log}};
 };
 

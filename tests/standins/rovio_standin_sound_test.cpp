@@ -9,6 +9,7 @@
 
 #include "common/real_time.h"
 #include "common/rovio_standin_process.h"
+#include "common/temp_root.h"
 #include "foundation/text/encodings.h"
 #include "standins/support/rovio_client.h"
 
@@ -64,7 +65,7 @@ class RtspSession {
 class RovioStandinSound : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(rovio.start()); }
-  std::string log = "/tmp/hub-rovio-sound-" + std::to_string(::getpid()) + ".log";
+  std::string log = hubtest::testTempPath("rovio-sound.log");
   RovioStandinProcess rovio{{"--log=" + log}};
   void TearDown() override {
     std::remove(log.c_str());
@@ -152,7 +153,7 @@ TEST_F(RovioStandinSound, PlayStartsInterleavedFramesOfTheTone) {
 }
 
 TEST_F(RovioStandinSound, AWavFileIsTheMicrophone) {
-  const std::string wav = "/tmp/hub-rovio-mic-" + std::to_string(::getpid()) + ".wav";
+  const std::string wav = hubtest::testTempPath("rovio-mic.wav");
   {
     std::vector<int16_t> pcm{1000, -1000, 4000, -4000, 32000, -32000, 0, 0};
     std::string data;

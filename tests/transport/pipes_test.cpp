@@ -217,6 +217,18 @@ TEST_F(PipesTest, PeekReadsTheLengthField) {
        "(peekPipeMessageLength) The message's Message Length field is invalid"},
       {kStartTag + "99999999999" + std::string(9, ' '), true, -1,
        "(peekPipeMessageLength) The message's Message Length field is invalid"},
+      // Decimal digits only: no sign, no hexadecimal prefix.
+      {kStartTag + "-5" + std::string(18, ' '), true, -1,
+       "(peekPipeMessageLength) The message's Message Length field is invalid"},
+      {kStartTag + "+250" + std::string(16, ' '), true, -1,
+       "(peekPipeMessageLength) The message's Message Length field is invalid"},
+      {kStartTag + "$FA" + std::string(17, ' '), true, -1,
+       "(peekPipeMessageLength) The message's Message Length field is invalid"},
+      {kStartTag + "0x250" + std::string(15, ' '), true, -1,
+       "(peekPipeMessageLength) The message's Message Length field is invalid"},
+      {kStartTag + "2147483647" + std::string(10, ' '), true, INT32_MAX, ""},
+      {kStartTag + "2147483648" + std::string(10, ' '), true, -1,
+       "(peekPipeMessageLength) The message's Message Length field is invalid"},
       {lowerTag + "250" + std::string(17, ' '), true, -1,
        "(peekPipeMessageLength) The message does not begin with the proper Start Tag."},
   };
@@ -229,6 +241,39 @@ TEST_F(PipesTest, PeekReadsTheLengthField) {
     EXPECT_EQ(isError, *c.error != 0) << c.text;
     EXPECT_EQ(errorText, c.error) << c.text;
   }
+}
+
+// A frame the fuzzer found: its length field, "\x01" and seven NULs, then "$00080000000000000000"
+// cut by the field's end, was read as hexadecimal to INT32_MIN, and the content's length was
+// computed from it with an overflow. The field is no length: the frame is refused, nothing is read
+// outside it, and the accumulator refuses it too.
+TEST_F(PipesTest, KeptFuzzFrameWithAHexadecimalLengthIsRefused) {
+  const std::string input(
+      "<{CB19FAA3-F55C-4889-B951-6DDC4BD4BB7B}>\x01\x00\x00\x00\x00\x00\x00\x00"
+      "$00080000000000000000-",
+      70);
+  int32_t length = 7;
+  bool isError = false;
+  std::string errorText;
+  EXPECT_TRUE(peekPipeMessageLength(input, length, isError, errorText));
+  EXPECT_TRUE(isError);
+  EXPECT_EQ(errorText, "(peekPipeMessageLength) The message's Message Length field is invalid");
+  EXPECT_EQ(raisedMessage<EPipeMessageBadFormat>([&] {
+              IPtr<IPipeMessageHeaderHelper> header;
+              std::string body;
+              decodePipeMessage_headerfields(cipher.get(), input, header, body);
+            }),
+            "(decodePipeMessage_headerfields) Invalid format: (peekPipeMessageLength) The "
+            "message's Message Length field is invalid");
+  EXPECT_EQ(feedFails<EPipeMessageBadFormat>(input),
+            std::string("(") + kCaller +
+                ") (peekPipeMessageLength) The message's Message Length field is invalid");
+  expectEmpty();
+  // Lengths at the edges of 32 bits give no content and no overflow.
+  for (int32_t declared : {INT32_MIN, INT32_MIN + 1, -1, 0, 100, 101, INT32_MAX})
+    EXPECT_EQ(extractPipeMessageContent(input, declared).size(),
+              declared > 101 ? input.size() - 60 : 0u)
+        << declared;
 }
 
 TEST_F(PipesTest, ExtractTakesPositions61ToLMinus41) {
@@ -395,7 +440,7 @@ TEST_F(PipesTest, BadFramesRaiseAndReset) {
       {kStartTag + lengthField(90) + std::string(30, 'z'),
        caller + "Message is missing the correct End Tag."},
       {kStartTag + lengthField(-5) + std::string(30, 'z'),
-       caller + "Message is missing the correct End Tag."},
+       caller + "(peekPipeMessageLength) The message's Message Length field is invalid"},
       {handFrame("no header block in this content"),
        caller + "Invalid Pipe message received, unable to split it properly."},
   };

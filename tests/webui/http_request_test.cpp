@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 using webui::HttpRequestReader;
 using State = HttpRequestReader::State;
 
@@ -56,6 +60,75 @@ TEST(HttpRequestReaderTest, RefusesHeadsItCannotTakeWithTheirStatus) {
     HttpRequestReader r;
     EXPECT_EQ(r.feed(c.bytes), State::Error) << c.what;
     EXPECT_EQ(r.errorStatus(), c.status) << c.what;
+  }
+}
+
+struct Outcome {
+  State state;
+  int status;
+  std::string target;
+  std::string rest;
+  bool operator==(const Outcome&) const = default;
+};
+
+Outcome readSplit(const std::string& stream, size_t at) {
+  HttpRequestReader r;
+  r.feed(stream.substr(0, at));
+  r.feed(stream.substr(at));
+  return {r.state(), r.errorStatus(), r.request().target, r.rest()};
+}
+
+// The outcome of a stream is the same wherever the reads split it: once in one read, once at
+// every byte.
+void expectSameOutcomeAtEverySplit(const std::string& stream, const Outcome& expected) {
+  EXPECT_EQ(readSplit(stream, stream.size()), expected);
+  for (size_t at = 0; at < stream.size(); ++at) {
+    const Outcome split = readSplit(stream, at);
+    ASSERT_EQ(split, expected) << "split at byte " << at << ": state " << int(split.state)
+                               << ", status " << split.status << ", rest of "
+                               << split.rest.size() << " bytes";
+  }
+}
+
+// The stream the fuzzer found (its input after the byte of read lengths and the three lengths):
+// a GET whose request line is too long, then two bytes of a WebSocket frame. In one read it gave
+// 414 and kept the frame's bytes; split before the head's end it gave 414 and kept the head's
+// tail too.
+TEST(HttpRequestReaderTest, KeptFuzzRequestGivesOneOutcomeWhereverTheReadsSplitIt) {
+  const std::filesystem::path kept = std::filesystem::path(__FILE__).parent_path() / ".." /
+                                     ".." / "fuzz" / "regressions" / "http_request_fuzz" /
+                                     "crash-46f9a7903608dc64c5ca6fa1afcb379c4963416d";
+  std::ifstream in(kept, std::ios::binary);
+  const std::string input((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(input.size(), 4270u) << kept;
+  const std::string stream = input.substr(1 + (uint8_t(input[0]) & 0x0F));
+  expectSameOutcomeAtEverySplit(stream, {State::Error, 414, "", ""});
+}
+
+// The limits hold for the request, not for a read: a request line over the limit is refused as
+// too long whatever else is wrong with it, and a head over its limit whatever its fields hold.
+TEST(HttpRequestReaderTest, LimitsGiveOneOutcomeWhereverTheReadsSplitTheRequest) {
+  const size_t line = HttpRequestReader::kMaxLine;  // the longest request line taken
+  const std::string longest = std::string(line - 11, 'G') + " / HTTP/1.1";
+  const std::string overByOne = std::string(line - 10, 'G') + " / HTTP/1.1";
+  struct Case {
+    const char* what;
+    std::string stream;
+    Outcome outcome;
+  } cases[] = {
+      {"a long line with two spaces too many",
+       "GET /" + std::string(line, 'a') + " HTTP/1.1 x\r\nHost: a\r\n\r\n\x81",
+       {State::Error, 414, "", ""}},
+      {"a long method and a short target", overByOne + "\r\n\r\n", {State::Error, 414, "", ""}},
+      {"a line of the longest length", longest + "\r\n\r\nab", {State::Done, 0, "/", "ab"}},
+      {"a head too long with a bad field", "GET / HTTP/1.1\r\nbad\r\n" +
+                                               std::string(HttpRequestReader::kMaxHead, 'a') +
+                                               "\r\n\r\n",
+       {State::Error, 431, "", ""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    expectSameOutcomeAtEverySplit(c.stream, c.outcome);
   }
 }
 

@@ -31,6 +31,7 @@ void StandinLinkTest::TearDown() {
   time_.reset();
   plat::LeaveDesktop();
   ::unsetenv("PLAT_DESKTOP");
+  hubtest::removeDesktopFolder(desktop_, HasFailure());
 }
 
 hubtest::SkypeStandinProcess& StandinLinkTest::startStandin(const std::string& account,

@@ -20,9 +20,7 @@ void StandinTest::TearDown() {
   standins_.clear();
   plat::LeaveDesktop();
   ::unsetenv("PLAT_DESKTOP");
-  // A failed test's desktop stays, with the stand-ins' logs.
-  std::error_code ec;
-  if (!HasFailure()) std::filesystem::remove_all(desktop_, ec);
+  hubtest::removeDesktopFolder(desktop_, HasFailure());
 }
 
 hubtest::SkypeStandinProcess& StandinTest::startStandin(const std::string& account,
