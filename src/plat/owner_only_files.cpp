@@ -19,10 +19,20 @@ bool makeOwnerOnlyFile(const std::string& fileName) {
     setLastErrorForPath(errno, os);
     return false;
   }
-  const bool ok = ::fchmod(fd, 0600) == 0;
+  // Only a plain file is narrowed: a device or a pipe given as the file (/dev/null, /dev/full)
+  // belongs to the system, and its rights are not ours to change.
+  struct stat st {};
+  bool ok = ::fstat(fd, &st) == 0;
+  if (ok && S_ISREG(st.st_mode)) ok = ::fchmod(fd, 0600) == 0;
   if (!ok) setLastErrorForPath(errno, os);
   ::close(fd);
   return ok;
+}
+
+bool isSystemOwnedPlace(const std::string& fileName) {
+  struct stat st {};
+  if (::stat(resolveExisting(fileName).c_str(), &st) != 0) return false;
+  return !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
 }
 
 bool makeOwnerOnlyFolder(const std::string& folder) {
@@ -41,7 +51,10 @@ bool makeOwnerOnlyFolder(const std::string& folder) {
     setLastErrorForPath(ENOTDIR, os);
     return false;
   }
-  if ((st.st_mode & 077) != 0 && ::chmod(os.c_str(), st.st_mode & 0700) != 0) {
+  // An existing folder is narrowed only when it is the user's own and no shared one: a sticky
+  // folder (/tmp, /dev/shm) is every user's.
+  const bool ours = st.st_uid == ::geteuid() && (st.st_mode & S_ISVTX) == 0;
+  if (ours && (st.st_mode & 077) != 0 && ::chmod(os.c_str(), st.st_mode & 0700) != 0) {
     setLastErrorForPath(errno, os);
     return false;
   }

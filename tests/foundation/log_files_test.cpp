@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -84,10 +86,20 @@ TEST_F(LogFileTest, RefusesBadFoldersAndNames) {
 
 TEST_F(LogFileTest, AFailedWriteRaisesWithTheFileName) {
   if (!plat::osPathExists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  struct stat folderBefore {}, deviceBefore {};
+  ASSERT_EQ(::stat("/dev", &folderBefore), 0);
+  ASSERT_EQ(::stat("/dev/full", &deviceBefore), 0);
   const std::string message = raisedMessage([] { writeLogFile("/dev/", "full", "x"); });
   EXPECT_EQ(message,
             "(writeLogFile::writeIt) An error occurred when writing the log file named: \r\n"
             "/dev/full\r\n");
+  // The system's folder and device keep their rights: the log's owner-only rule is for the
+  // program's own files and folders (run as root, it narrowed both).
+  struct stat folderAfter {}, deviceAfter {};
+  ASSERT_EQ(::stat("/dev", &folderAfter), 0);
+  ASSERT_EQ(::stat("/dev/full", &deviceAfter), 0);
+  EXPECT_EQ(folderAfter.st_mode, folderBefore.st_mode);
+  EXPECT_EQ(deviceAfter.st_mode, deviceBefore.st_mode);
 }
 
 TEST_F(LogFileTest, ConcurrentWritersKeepEveryBlockWhole) {

@@ -57,7 +57,8 @@ bool makeLogFolder(const std::string& folder) {
 
 bool openLogFile(plat::File& file, const std::string& path) {
   const std::string folder = ExtractFilePath(path);
-  if (!folder.empty() && !makeLogFolder(folder)) return false;
+  // A log written to a device (/dev/full, /dev/null) leaves the system's folder as it is.
+  if (!folder.empty() && !plat::isSystemOwnedPlace(path) && !makeLogFolder(folder)) return false;
   if (!plat::makeOwnerOnlyFile(path)) return false;
   return file.open(path, GENERIC_WRITE, FILE_SHARE_READ, OPEN_ALWAYS) &&
          file.seek(0, FILE_END) >= 0;
