@@ -19,7 +19,8 @@ std::string journalText(const std::string& text) {
   return out;
 }
 
-Journal::Journal(const std::string& logPath) : start_(plat::clock().ticks()) {
+Journal::Journal(const std::string& logPath, plat::Ticks flushEveryMs)
+    : start_(plat::clock().ticks()), flushEveryMs_(flushEveryMs), lastFlush_(start_) {
   if (!logPath.empty()) file_ = std::fopen(logPath.c_str(), "a");
 }
 
@@ -37,7 +38,11 @@ uint64_t Journal::add(const std::string& direction, const std::string& where,
   if (file_) {
     std::fputs(line.c_str(), file_);
     std::fputc('\n', file_);
-    std::fflush(file_);
+    const plat::Ticks now = flushEveryMs_ ? plat::clock().ticks() : 0;
+    if (!flushEveryMs_ || now - lastFlush_ >= flushEveryMs_) {
+      std::fflush(file_);
+      lastFlush_ = now;
+    }
   }
   lines_.push_back(std::move(line));
   return seq;

@@ -2,7 +2,8 @@
 // A stand-in's journal: every request, text or frame received and every answer given, each with
 // a sequence number (from 1, no gaps), the milliseconds since start, the direction, where it came
 // from or went to (a window, a connection, "control") and the fault applied. The same lines go to
-// the log file. Any thread.
+// the log file, each at once, or with a flush interval at most that often (and when the journal
+// goes), so that a busy stand-in does not pay a write per line. Any thread.
 //
 // A line: "<seq> <ms> <in|out|note|drop> <where> <fault|-> <text>", the text with "%", CR, LF and
 // NUL percent-encoded so that each entry stays one line (bytes of 0x80 and above stay as they
@@ -20,7 +21,8 @@ namespace standin {
 
 class Journal {
  public:
-  explicit Journal(const std::string& logPath);  // "" or a file that cannot be opened: no file
+  // "" or a file that cannot be opened: no file. flushEveryMs 0: every line is written out at once.
+  explicit Journal(const std::string& logPath, plat::Ticks flushEveryMs = 0);
   ~Journal();
   Journal(const Journal&) = delete;
   Journal& operator=(const Journal&) = delete;
@@ -35,6 +37,8 @@ class Journal {
  private:
   mutable std::mutex mutex_;
   plat::Ticks start_;
+  plat::Ticks flushEveryMs_;
+  plat::Ticks lastFlush_;
   std::FILE* file_ = nullptr;
   std::vector<std::string> lines_;
 };
