@@ -4,9 +4,11 @@
 // controls of mixed kinds (the standard controls and the kit's LED frames and meters).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "plat/messages.h"
 #include "shellkit/kit_state_describers.h"
@@ -20,6 +22,7 @@
 #include "vcl/forms.h"
 #include "vcl/stdctrls.h"
 #include "webui/control_description.h"
+#include "webui/support/camera_scenario.h"
 #include "webui/support/page_client.h"
 #include "webui/web_face.h"
 
@@ -187,5 +190,26 @@ void BM_SnapshotToANewPage(benchmark::State& state) {
 BENCHMARK(BM_SnapshotToANewPage)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
+
+// The loop's answer to what is posted to it while a camera posts 30 pictures a second to a page
+// that takes ten (the web face's picture-rate scenario): the 95th percentile of the post to
+// handling time, which the design wants under 50 ms, and the worst, under a second.
+void BM_LoopLatencyWhileACameraPosts(benchmark::State& state) {
+  std::vector<plat::Ticks> all;
+  for (auto _ : state) {
+    const webuitest::CameraScenarioResult r = webuitest::runCameraScenario();
+    if (!r.allAnswered) {
+      state.SkipWithError("the loop did not answer every posted message");
+      return;
+    }
+    all.insert(all.end(), r.latencies.begin(), r.latencies.end());
+  }
+  std::sort(all.begin(), all.end());
+  state.counters["p50_ms"] = double(all[all.size() / 2]);
+  state.counters["p95_ms"] = double(all[all.size() * 95 / 100]);
+  state.counters["worst_ms"] = double(all.back());
+}
+BENCHMARK(BM_LoopLatencyWhileACameraPosts)->Unit(benchmark::kMillisecond)->Iterations(3)
+    ->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -9,10 +9,14 @@
 //       "none", "rows <n>" (more than one), or "row alias=<a> host=<h> port=<p> rtsp-port=<r>"
 //       for the one row of the robot's device table (rtsp-port empty when the table has none);
 //       the user and password are never printed.
-//   hubrion-run-helper device-table set --host=H --port=P --rtsp-port=R --user=U --password=W
-//       makes the table hold that one row (user and password in the stored-password form,
-//       owner-only file); a table already holding it is kept as it is. Prints "kept <file>"
+//   hubrion-run-helper device-table set --host=H --port=P --rtsp-port=R --user=U
+//       makes the table hold that one row, with the password of the environment variable
+//       HUBRION_RUN_ROBOT_PASSWORD (empty when unset: a secret never stands on the command
+//       line, where any local user reads it); user and password in the stored-password form,
+//       owner-only file. A table already holding it is kept as it is. Prints "kept <file>"
 //       or "written <file>".
+//   hubrion-run-helper device-table file
+//       prints the table's file (the table made first when there is none).
 //   hubrion-run-helper telepresence-user add NAME
 //       makes NAME a user-level telepresence user of Hubrion (its calls are answered); a user
 //       already there is kept as it is. Prints "kept <name>" or "added <name>".
@@ -30,6 +34,7 @@
 // Exit codes: 0 done, 1 nothing to close or the table cannot be read or written, 2 usage.
 // One thread; a command-line tool, never started by the programs.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -63,8 +68,9 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: hubrion-run-helper device-table get\n"
-    "       hubrion-run-helper device-table set --host=H --port=P --rtsp-port=R --user=U "
-    "--password=W\n"
+    "       hubrion-run-helper device-table set --host=H --port=P --rtsp-port=R --user=U\n"
+    "           (the password from the environment: HUBRION_RUN_ROBOT_PASSWORD)\n"
+    "       hubrion-run-helper device-table file\n"
     "       hubrion-run-helper telepresence-user add NAME\n"
     "       hubrion-run-helper remote-server add NAME | list\n"
     "       hubrion-run-helper settings-folder [remlink]\n"
@@ -72,6 +78,7 @@ constexpr const char* kUsage =
 constexpr const char* kRobot = "ROVIO_V1";
 constexpr const char* kDefaultAlias = "rovio";
 constexpr const char* kRtspField = "RTSP_PORT";
+constexpr const char* kPasswordVariable = "HUBRION_RUN_ROBOT_PASSWORD";
 
 struct DeviceRow {
   std::string alias, host, port, user, password, rtspPort;
@@ -155,6 +162,10 @@ int deviceTable(const std::vector<std::string>& args) {
                   rows[0].host.c_str(), rows[0].port.c_str(), rows[0].rtspPort.c_str());
     return 0;
   }
+  if (args.size() == 1 && args[0] == "file") {
+    std::puts(file.c_str());
+    return 0;
+  }
   if (args.empty() || args[0] != "set") {
     std::fputs(kUsage, stderr);
     return 2;
@@ -163,8 +174,7 @@ int deviceTable(const std::vector<std::string>& args) {
   for (size_t i = 1; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (!option(a, "host", wanted.host) && !option(a, "port", wanted.port) &&
-        !option(a, "rtsp-port", wanted.rtspPort) && !option(a, "user", wanted.user) &&
-        !option(a, "password", wanted.password)) {
+        !option(a, "rtsp-port", wanted.rtspPort) && !option(a, "user", wanted.user)) {
       std::fprintf(stderr, "hubrion-run-helper: unknown option %s\n%s", a.c_str(), kUsage);
       return 2;
     }
@@ -173,6 +183,7 @@ int deviceTable(const std::vector<std::string>& args) {
     std::fprintf(stderr, "hubrion-run-helper: a host and a port are needed\n%s", kUsage);
     return 2;
   }
+  if (const char* password = std::getenv(kPasswordVariable)) wanted.password = password;
   const bool rtsp = tableHasRtspField();
   if (!rtsp) wanted.rtspPort.clear();
   wanted.alias = rows.size() == 1 && !rows[0].alias.empty() ? rows[0].alias : kDefaultAlias;
@@ -228,8 +239,7 @@ int telepresenceUser(const std::vector<std::string>& args) {
 
 int remoteServer(const std::vector<std::string>& args) {
   const bool list = args.size() == 1 && args[0] == "list";
-  if (!list && (args.size() != 2 || args[0] != "add" || Trim(args[1]).empty()))
-    return usageError();
+  if (!list && (args.size() != 2 || args[0] != "add" || Trim(args[1]).empty())) return usageError();
   // Remlink's dataset manager opens its tables and stores the server as Remlink does; its steps
   // are made with the Skype link's connection list, as in Remlink (they never run here).
   registerSkypeLinkServices();
@@ -268,7 +278,8 @@ int closeMainForm(const char* captionPrefix, const char* program) {
   // the leave.
   if (posted) plat::FindWindowByTitlePrefix("", captionPrefix);
   plat::LeaveDesktop();
-  if (!posted) std::fprintf(stderr, "hubrion-run-helper: no %s main form on the desktop.\n", program);
+  if (!posted)
+    std::fprintf(stderr, "hubrion-run-helper: no %s main form on the desktop.\n", program);
   return posted ? 0 : 1;
 }
 

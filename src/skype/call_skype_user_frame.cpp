@@ -170,6 +170,13 @@ void TframeCallSkypeUser::showCallStatus(const std::string& status) {
   }
 }
 
+void TframeCallSkypeUser::showCallStatusUnlessEnded(const std::string& status) {
+  // A call that ended stays ended: a status of it handled late (the monitor's results and the
+  // attempt's come by different roads) does not show over its end.
+  if (isSkypeCallStatusEnded(frameLEDWithStatus1->getStatusText())) return;
+  showCallStatus(status);
+}
+
 // --- the monitor ---
 
 void TframeCallSkypeUser::rqsSkypeCallMsgMonitorProcessSkypeResults(const IPtr<ISkypeEvent>& event,
@@ -177,7 +184,7 @@ void TframeCallSkypeUser::rqsSkypeCallMsgMonitorProcessSkypeResults(const IPtr<I
   int32_t callID = 0;
   std::string status;
   if (callID_ > 0 && isSkypeCallStatusChange(event, callID, status) && callID == callID_)
-    showCallStatus(status);
+    showCallStatusUnlessEnded(status);
 }
 
 // --- the machine ---
@@ -213,6 +220,9 @@ IPtr<IStateMachineStepResult> TframeCallSkypeUser::statemCallSkypeUserPreProcess
   int32_t callID = 0;
   std::string status;
   if (!isSkypeCallStatusChange(event, callID, status) || callID != ourCall) return nullptr;
+  // The newest status of our call is kept: a step that shows it later (the monitor's start, when
+  // the partner's name comes) must not show an older one over it.
+  statemCallSkypeUser->setInitializeVariable(PARM_SKYPE_CALL_STATUS, Variant(status));
   // The run is ended here and the result consumed: between two steps the machine ignores the
   // results it receives, and the end of the call must not be lost there.
   if (isSkypeCallStatusFailure(status)) {
@@ -271,7 +281,10 @@ void TframeCallSkypeUser::stepInitializeCallMsgMonitorProcessSkypeResults(
   if (!isSkypeCallPartnerHandle(event, statemCallSkypeUser->getCurrentRequestID(), partner)) return;
   if (partner != handle_) return;
   setCallID(attemptCallID());
-  showCallStatus(statemCallSkypeUser->getVariable(PARM_SKYPE_CALL_STATUS).AsString());
+  const std::string status = statemCallSkypeUser->getVariable(PARM_SKYPE_CALL_STATUS).AsString();
+  showCallStatusUnlessEnded(status);
+  // A call that failed before its partner's name came is ending the run: nothing is connected.
+  if (isSkypeCallStatusFailure(status)) return;
   OutputDebugString("CONNECTING TO VOXHUB APPLICATION STREAM *******************");
   connectToVoxhub(partner);
   statemCallSkypeUser->nextStep();

@@ -61,6 +61,8 @@ class TframeCallSkypeUser : public TFrame {
   void setCallID(int32_t callID);
   // The status text, then the LED of the status (unknown statuses leave the LED as it is).
   void showCallStatus(const std::string& status);
+  // The same, unless the LED already shows the end of the call (a new attempt clears it).
+  void showCallStatusUnlessEnded(const std::string& status);
 
   // --- state ---
   bool isStarted() const { return started_; }

@@ -1,6 +1,8 @@
 // hub-rovio-standin [--address=127.0.0.1] [--http-port=0] [--rtsp-port=0] [--user=admin]
-//     [--password=admin] [--guest=user:pass] [--control-port=0] [--log=<path>]
+//     [--control-port=0] [--log=<path>]
 //     [--speaker-file=<path>] [--mic-wav=<path>] [--jpeg-dir=<folder>] [--accept-any-cgi]
+// The administrator's password and a guest login come from the environment
+// (ROVIO_STANDIN_PASSWORD, ROVIO_STANDIN_GUEST), never from the command line.
 // Stands in for the robot on a loopback address: an HTTP server with Basic authentication that
 // answers the CGI commands and the status report, streams the MJPEG camera (GetData.cgi) and
 // takes the speaker's sound (GetAudio.cgi); an RTSP server for the microphone; a control

@@ -1,13 +1,18 @@
 #include "options.h"
 
+#include <cstdlib>
+
 namespace rvstandin {
 
 const char* const kUsage =
     "usage: hub-rovio-standin [--address=127.0.0.1] [--http-port=0] [--rtsp-port=0]\n"
-    "           [--user=admin] [--password=admin] [--guest=user:pass] [--control-port=0]\n"
+    "           [--user=admin] [--control-port=0]\n"
     "           [--log=<path>] [--speaker-file=<path>] [--mic-wav=<8 kHz 16-bit mono WAV>]\n"
     "           [--jpeg-dir=<folder of .jpg files> | --moving-picture] [--accept-any-cgi] "
     "[--help]\n"
+    "The administrator's password is $ROVIO_STANDIN_PASSWORD (default admin), a guest login\n"
+    "(user:pass) $ROVIO_STANDIN_GUEST: secrets never stand on the command line, where every\n"
+    "local user reads them.\n"
     "Stands in for the robot on a loopback address: the CGI commands and the status report\n"
     "with Basic authentication, the MJPEG camera (GetData.cgi), the microphone over RTSP and\n"
     "the speaker (GetAudio.cgi). Port 0 picks a free port; the ports chosen are printed as\n"
@@ -39,6 +44,8 @@ bool port(const std::string& text, int& out) {
 }  // namespace
 
 bool parseOptions(const std::vector<std::string>& args, Options& o, std::string& error) {
+  if (const char* v = std::getenv("ROVIO_STANDIN_PASSWORD")) o.password = v;
+  if (const char* v = std::getenv("ROVIO_STANDIN_GUEST")) o.guest = v;
   for (size_t i = 1; i < args.size(); ++i) {
     const std::string& a = args[i];
     std::string v;
@@ -49,7 +56,6 @@ bool parseOptions(const std::vector<std::string>& args, Options& o, std::string&
     } else if (a == "--accept-any-cgi") {
       o.acceptAnyCgi = true;
     } else if (take(a, "--address", o.address) || take(a, "--user", o.user) ||
-               take(a, "--password", o.password) || take(a, "--guest", o.guest) ||
                take(a, "--log", o.log) || take(a, "--speaker-file", o.speakerFile) ||
                take(a, "--mic-wav", o.micWav) || take(a, "--jpeg-dir", o.jpegDir)) {
     } else if (take(a, "--http-port", v) || take(a, "--rtsp-port", v) ||
@@ -74,7 +80,7 @@ bool parseOptions(const std::vector<std::string>& args, Options& o, std::string&
     return false;
   }
   if (!o.guest.empty() && o.guest.find(':') == std::string::npos) {
-    error = "--guest wants user:pass";
+    error = "ROVIO_STANDIN_GUEST wants user:pass";
     return false;
   }
   if (o.speakerFile.empty() && !o.log.empty()) o.speakerFile = o.log + ".speaker.pcm";

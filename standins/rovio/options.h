@@ -13,8 +13,9 @@ struct Options {
   int rtspPort = 0;
   int controlPort = 0;
   std::string user = "admin";
+  // $ROVIO_STANDIN_PASSWORD, else "admin".
   std::string password = "admin";
-  std::string guest;  // "user:pass"
+  std::string guest;  // "user:pass", from $ROVIO_STANDIN_GUEST
   std::string log;
   std::string speakerFile;  // default <log>.speaker.pcm
   std::string micWav;
@@ -24,7 +25,9 @@ struct Options {
   bool help = false;
 };
 
-// False with `error` for an unknown option, a bad port or an address outside 127.x.
+// The logins come from the environment (ROVIO_STANDIN_PASSWORD, ROVIO_STANDIN_GUEST), never
+// from the command line. False with `error` for an unknown option, a bad port, an address
+// outside 127.x or a guest login without a colon.
 bool parseOptions(const std::vector<std::string>& args, Options& out, std::string& error);
 
 }  // namespace rvstandin

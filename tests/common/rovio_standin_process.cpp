@@ -50,9 +50,20 @@ bool RovioStandinProcess::restart() {
 bool RovioStandinProcess::startWith(const std::vector<std::string>& ports) {
   http_ = rtsp_ = control_ = 0;
   std::vector<std::string> args{"hub-rovio-standin"};
-  args.insert(args.end(), options_.begin(), options_.end());
+  std::vector<std::string> environment;
+  // The logins go to the stand-in through its environment, as it takes them (a secret on a
+  // command line is anyone's to read).
+  for (const std::string& o : options_) {
+    if (o.rfind("--password=", 0) == 0)
+      environment.push_back("ROVIO_STANDIN_PASSWORD=" + o.substr(11));
+    else if (o.rfind("--guest=", 0) == 0)
+      environment.push_back("ROVIO_STANDIN_GUEST=" + o.substr(8));
+    else
+      args.push_back(o);
+  }
   args.insert(args.end(), ports.begin(), ports.end());  // the last of an option counts
-  if (!spawn(rovioStandinProgram(), args) || !waitForOutput("ready ", 20000)) return false;
+  if (!spawn(rovioStandinProgram(), args, environment) || !waitForOutput("ready ", 20000))
+    return false;
   unsigned h = 0, r = 0, k = 0;
   if (std::sscanf(lastOutput("ready ").c_str(), "ready http=%u rtsp=%u control=%u", &h, &r, &k) !=
       3)

@@ -58,8 +58,10 @@ RovioJournalLine parseRovioJournalLine(const std::string& line);
 
 class RovioStandinProcess : public StandinProcess {
  public:
-  // options: further arguments ("--guest=guest:pw", "--accept-any-cgi", ...). Ports not given
-  // are chosen by the stand-in (--http-port=0, --rtsp-port=0, --control-port=0).
+  // options: further arguments ("--guest=guest:pw", "--accept-any-cgi", ...); "--password=" and
+  // "--guest=" go to the stand-in by its environment (ROVIO_STANDIN_PASSWORD,
+  // ROVIO_STANDIN_GUEST), where it takes them. Ports not given are chosen by the stand-in
+  // (--http-port=0, --rtsp-port=0, --control-port=0).
   explicit RovioStandinProcess(std::vector<std::string> options = {});
 
   // Starts it and waits at most 20 s for its ready line; false when it ended first or did not

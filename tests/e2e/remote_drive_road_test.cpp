@@ -280,11 +280,10 @@ TEST_F(HubrionRunHelper, AddsATelepresenceUserOnceThenKeepsIt) {
 // Hubrion would take the microphone from port 554. Set again with the same row, it is kept.
 TEST_F(HubrionRunHelper, WritesAndReadsTheRtspPort) {
   const std::vector<std::string> set = {
-      "device-table",     "set",          "--host=127.0.0.1", "--port=8123",
-      "--rtsp-port=8554", "--user=admin", "--password=pw\xE9"};
+      "device-table", "set", "--host=127.0.0.1", "--port=8123", "--rtsp-port=8554", "--user=admin"};
   std::string output;
   for (const char* first : {"written ", "kept "}) {
-    ASSERT_EQ(robot_->helper(set, output), 0) << output;
+    ASSERT_EQ(robot_->helper(set, output, "pw\xE9"), 0) << output;
     EXPECT_EQ(output.rfind(first, 0), 0u) << output;
     ASSERT_EQ(robot_->helper({"device-table", "get"}, output), 0) << output;
     EXPECT_EQ(output, "row alias=rovio host=127.0.0.1 port=8123 rtsp-port=8554\n");

@@ -9,12 +9,14 @@ server, both pages answering, closes Remlink first on SIGINT, and a second run k
 
     run_test.py [--build=<build folder>]   (default $HUB_TEST_BINARY_DIR, else ../../build)
 """
+import fcntl
 import os
 import shutil
 import signal
 import subprocess
 import sys
 import tempfile
+import termios
 import threading
 import time
 import unittest
@@ -28,13 +30,15 @@ BUILD = os.environ.get("HUB_TEST_BINARY_DIR") or os.path.join(ROOT, "build")
 
 
 class RunProcess:
-    """scripts/run as a process; its output lines read on a thread of their own."""
+    """scripts/run as a process; its output lines read on a thread of their own. By default the
+    run of this checkout on the build folder as it is (no build step); root None: the default
+    settings root."""
 
-    def __init__(self, root, *extra):
+    def __init__(self, root, *extra, run=None, build=None, env=None):
         self.proc = subprocess.Popen(
-            [sys.executable, RUN, "--settings=" + root, "--build=" + BUILD, "--no-build"] +
-            list(extra), stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-            stderr=subprocess.STDOUT)
+            [sys.executable, run or RUN] + (["--settings=" + root] if root else []) +
+            (["--build=" + BUILD, "--no-build"] if build is None else build) + list(extra),
+            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=env)
         self.lines = []
         self.cond = threading.Condition()
         self.reader = threading.Thread(target=self._read, daemon=True)
@@ -66,9 +70,19 @@ class RunProcess:
         with self.cond:
             return "\n".join(self.lines)
 
-    def value(self, prefix):
-        line = self.wait_for(prefix, 0)
+    def value(self, prefix, seconds=10):
+        """What follows prefix on the first line that starts with it (waited for a little: the
+        pages' addresses follow the ready line)."""
+        line = self.wait_for(prefix, seconds)
         return line[len(prefix):] if line else None
+
+    def before(self, prefix):
+        """The lines before the first one that starts with prefix (all when none does)."""
+        with self.cond:
+            for i, line in enumerate(self.lines):
+                if line.startswith(prefix):
+                    return self.lines[:i]
+            return list(self.lines)
 
     def interrupt(self, sig=signal.SIGINT, group=True, seconds=90):
         """SIGINT to its process group, as Ctrl-C in a terminal (or sig to it alone); its exit
@@ -133,6 +147,26 @@ def listeners(pids):
     return found
 
 
+def command_lines(pids):
+    """Each process's command line, its arguments as bytes."""
+    found = {}
+    for pid in pids:
+        try:
+            with open("/proc/%d/cmdline" % pid, "rb") as f:
+                found[pid] = f.read().split(b"\0")
+        except OSError:
+            continue
+    return found
+
+
+def owner_only_file(folder, name, data):
+    path = os.path.join(folder, name)
+    fd = os.open(path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600)
+    with os.fdopen(fd, "wb") as f:
+        f.write(data)
+    return path
+
+
 def read(path):
     with open(path, "rb") as f:
         return f.read()
@@ -153,6 +187,7 @@ class ScriptsRun(unittest.TestCase):
     def setUp(self):
         self.root = tempfile.mkdtemp(prefix="hubrion-run-test-")
         self.runs = []
+        self.stopped = 0
 
     def tearDown(self):
         for run in self.runs:
@@ -173,7 +208,10 @@ class ScriptsRun(unittest.TestCase):
         self.assertEqual(run.interrupt(**how), 0, run.output())
         # Hubrion was closed, not killed: its own shut-down ran and it ended with 0.
         self.assertIn("run: hubrion ended (exit code 0)", run.output())
-        self.assertIn("(TfrmMainHubrion.doFormShutdown) Shutting down.", run.output())
+        # (Its log, kept across the runs on the root, tells each run's shut-down.)
+        self.stopped += 1
+        self.assertEqual(read(os.path.join(self.root, "log", "hubrion.log")).count(
+            b"(TfrmMainHubrion.doFormShutdown) Shutting down."), self.stopped)
         self.assertEqual(group_members(pgid), [], "left in the process group")
 
     def device_table(self, settings):
@@ -205,21 +243,24 @@ class ScriptsRun(unittest.TestCase):
     def test_comes_up_ends_everything_on_sigint_and_keeps_the_device_table(self):
         run = self.start()
         self.wait_ready(run)
+        self.assertIsNotNone(run.value("run: hubrion: page "), run.output())
         out = run.output()
         # Each part's ready line, in the order they come up.
         expected = ["run: desktop: ", "run: robot stand-in: ready http=",
                     "run: robot stand-in: the status report answers",
                     "run: device table written ", "run: settings: ", "run: logs: ",
-                    "run: hubrion: start-up barrier complete", "run: hubrion: page http://",
+                    "run: hubrion: start-up barrier complete",
                     "run: skype client stand-in (hubrobot): ready control-port=",
                     "run: hubrion: attached to the Skype client stand-in (hubrobot)",
-                    "run: job-server stand-in: ready peer=hubrion ", "run: ready"]
+                    "run: job-server stand-in: ready peer=hubrion ", "run: ready",
+                    "run: hubrion: page http://"]
         self.check_in_order(out, expected)
         # Without --client: neither Remlink nor the remote user's client.
         self.assertNotIn("run: remlink", out)
         self.assertNotIn("(hubpilot)", out)
-        # Hubrion's log reaches the terminal and its file.
-        self.assertIn("\n(TfrmMainHubrion.OnGlobalInitComplete) 1.", out)
+        # The terminal has the run's own lines only; Hubrion's log goes to its file.
+        self.assertEqual([l for l in run.output().split("\n") if not l.startswith("run: ")],
+                         [], out)
         settings = run.value("run: settings: ")
         logs = run.value("run: logs: ")
         self.assertTrue(settings.startswith(self.root + "/"), settings)
@@ -263,19 +304,28 @@ class ScriptsRun(unittest.TestCase):
         out = run.output()
         # The tables first (the programs load them at start), then the server's parts, then
         # the remote user's client and Remlink.
+        # The two pages' addresses come last, after the ready line.
+        self.assertIsNotNone(run.value("run: remlink: page "), run.output())
+        out = run.output()
         self.check_in_order(out, [
             "run: desktop: ", "run: robot stand-in: ready http=", "run: device table written ",
             "run: settings: ", "run: logs: ", "run: telepresence user added hubpilot",
             "run: remlink settings: ", "run: remote server added hubrobot",
-            "run: hubrion: start-up barrier complete", "run: hubrion: page http://",
+            "run: hubrion: start-up barrier complete",
             "run: skype client stand-in (hubrobot): ready control-port=",
             "run: hubrion: attached to the Skype client stand-in (hubrobot)",
             "run: job-server stand-in: ready peer=hubrion ",
             "run: skype client stand-in (hubpilot): ready control-port=",
             "run: skype: hubrobot and hubpilot are each other's contacts",
-            "run: remlink: start chain complete", "run: remlink: page http://",
+            "run: remlink: start chain complete",
             "run: remlink: attached to the Skype client stand-in (hubpilot)",
-            "run: remlink: its server list holds hubrobot", "run: ready: Hubrion and Remlink run"])
+            "run: remlink: its server list holds hubrobot", "run: ready: Hubrion and Remlink run",
+            "run: hubrion: page http://", "run: remlink: page http://"])
+        self.assertEqual(out.split("\n")[-2:], ["run: hubrion: page " + run.value(
+            "run: hubrion: page "), "run: remlink: page " + run.value("run: remlink: page ")])
+        # A quiet terminal: the run's own lines only, few of them before it is ready.
+        self.assertLessEqual(len(run.before("run: ready")), 25, out)
+        self.assertEqual([l for l in out.split("\n") if not l.startswith("run: ")], [], out)
         settings = run.value("run: settings: ")
         client = run.value("run: remlink settings: ")
         logs = run.value("run: logs: ")
@@ -308,6 +358,16 @@ class ScriptsRun(unittest.TestCase):
         self.assertGreaterEqual(len(members), 8, members)
         for pid, address in listeners(members):
             self.assertTrue(address.startswith("0100007F:"), (pid, address))
+        # No password on any command line (every local user reads them): the robot stand-in's
+        # (the settings root's own, in a file of its owner's only) neither.
+        standin = read(os.path.join(self.root, "robot-standin"))
+        self.assertEqual(os.stat(os.path.join(self.root, "robot-standin")).st_mode & 0o777, 0o600)
+        password = [w for w in standin.split() if w.startswith(b"password=")][0][9:]
+        self.assertRegex(password, b"^[0-9a-f]{32}$")
+        for pid, args in command_lines(members).items():
+            for arg in args:
+                self.assertNotIn(password, arg, (pid, args))
+                self.assertNotIn(b"password", arg.lower(), (pid, args))
 
         kept = (read(users), read(servers))
         self.stop(run)
@@ -344,44 +404,227 @@ class ScriptsRun(unittest.TestCase):
         self.assertIn(b"EE_EngineConnect() = 0", text)
         self.stop(run)
 
-    def test_drives_the_robot_it_is_given(self):
-        # A robot of the test's own, on a port and login the run does not choose.
+    def start_robot(self, user, password):
+        """A robot of the test's own, on a port and login the run does not choose (the password
+        in the stand-in's environment); the process and its ready line's fields."""
+        robot = subprocess.Popen([os.path.join(BUILD, "hub-rovio-standin"), "--user=" + user],
+                                 stdout=subprocess.PIPE, stdin=subprocess.DEVNULL,
+                                 env=dict(os.environb, ROVIO_STANDIN_PASSWORD=password))
+        self.addCleanup(lambda: (robot.kill(), robot.wait(), robot.stdout.close()))
+        ready = robot.stdout.readline().decode()
+        self.assertTrue(ready.startswith("ready "), ready)
+        return robot, dict(w.split("=") for w in ready.split()[1:])
+
+    def test_drives_the_robot_it_is_given_for_that_run_only(self):
         # The password is 8-bit (Windows-1252), as the system's texts are.
         password = b"s\xe9same"
-        robot = subprocess.Popen([os.path.join(BUILD, "hub-rovio-standin"), "--user=pilot",
-                                  b"--password=" + password], stdout=subprocess.PIPE,
-                                 stdin=subprocess.DEVNULL)
-        try:
-            ready = robot.stdout.readline().decode()
-            self.assertTrue(ready.startswith("ready "), ready)
-            words = dict(w.split("=") for w in ready.split()[1:])
-            run = self.start("--robot=127.0.0.1:" + words["http"], "--robot-user=pilot",
-                             b"--robot-password=" + password,
-                             "--robot-rtsp-port=" + words["rtsp"])
-            self.wait_ready(run)
-            self.assertNotIn("run: robot stand-in:", run.output())
-            settings = run.value("run: settings: ")
-            self.assertIn(b"\nrovio,127.0.0.1," + words["http"].encode() + b",",
-                          read(self.device_table(settings)))
-            # The robot's RTSP port goes in too: the server's microphone stream connects there.
-            self.assertTrue(read(self.device_table(settings)).rstrip().endswith(
-                b"," + words["rtsp"].encode()), read(self.device_table(settings)))
-            # SIGTERM to the run alone, as a service manager stops it.
-            self.stop(run, sig=signal.SIGTERM, group=False)
-            self.assertIsNone(robot.poll())  # not the run's to stop
-            # The table holds that login, byte for byte: setting it again keeps the file.
-            env = dict(os.environ, PLAT_APPDATA=os.path.join(self.root, "appdata"),
-                       PLAT_COMMON_APPDATA=os.path.join(self.root, "common"),
-                       PLAT_DESKTOP=os.path.join(self.root, "desktop"))
-            same = subprocess.run(
-                [os.path.join(BUILD, "hubrion-run-helper"), "device-table", "set",
-                 "--host=127.0.0.1", "--port=" + words["http"], "--rtsp-port=" + words["rtsp"],
-                 "--user=pilot", b"--password=" + password], env=env, capture_output=True)
-            self.assertTrue(same.stdout.startswith(b"kept "), same.stdout + same.stderr)
-        finally:
-            robot.kill()
-            robot.wait()
-            robot.stdout.close()
+        robot, words = self.start_robot("pilot", password)
+        secrets = tempfile.mkdtemp(prefix="hubrion-run-test-secret-")
+        self.addCleanup(shutil.rmtree, secrets, True)
+        password_file = owner_only_file(secrets, "robot-password", password + b"\n")
+        address = "127.0.0.1:" + words["http"]
+        run = self.start("--robot=" + address, "--robot-user=pilot",
+                         "--robot-password-file=" + password_file,
+                         "--robot-rtsp-port=" + words["rtsp"])
+        self.wait_ready(run)
+        out = run.output()
+        self.assertNotIn("run: robot stand-in:", out)
+        # The robot was asked for its status report with the login before the run was ready.
+        self.check_in_order(out, ["run: robot %s; device table written " % address,
+                                  "run: robot %s answers" % address,
+                                  "run: ready"])
+        self.assertNotIn("warning", out)
+        settings = run.value("run: settings: ")
+        table = self.device_table(settings)
+        self.assertIn(b"\nrovio,127.0.0.1," + words["http"].encode() + b",", read(table))
+        # The robot's RTSP port goes in too: the server's microphone stream connects there.
+        self.assertTrue(read(table).rstrip().endswith(b"," + words["rtsp"].encode()), read(table))
+        # No password on a command line.
+        for pid, args in command_lines(group_members(run.proc.pid)).items():
+            for arg in args:
+                self.assertNotIn(password, arg, (pid, args))
+        # SIGTERM to the run alone, as a service manager stops it.
+        self.stop(run, sig=signal.SIGTERM, group=False)
+        self.assertIsNone(robot.poll())  # not the run's to stop
+        # The table holds that login, byte for byte: setting it again keeps the file.
+        env = dict(os.environb, PLAT_APPDATA=os.path.join(self.root, "appdata"),
+                   PLAT_COMMON_APPDATA=os.path.join(self.root, "common"),
+                   PLAT_DESKTOP=os.path.join(self.root, "desktop"),
+                   HUBRION_RUN_ROBOT_PASSWORD=password)
+        same = subprocess.run(
+            [os.path.join(BUILD, "hubrion-run-helper"), "device-table", "set",
+             "--host=127.0.0.1", "--port=" + words["http"], "--rtsp-port=" + words["rtsp"],
+             "--user=pilot"], env=env, capture_output=True)
+        self.assertTrue(same.stdout.startswith(b"kept "), same.stdout + same.stderr)
+
+        # The robot was this run's only: the next run drives the robot stand-in again.
+        again = self.start()
+        self.wait_ready(again)
+        rovio = again.value("run: robot stand-in: ready ")
+        self.assertIsNotNone(rovio, again.output())
+        http = [w for w in rovio.split() if w.startswith("http=")][0][5:]
+        self.assertIn("run: device table written " + table, again.output())
+        self.assertIn(b"\nrovio,127.0.0.1," + http.encode() + b",", read(table))
+        self.stop(again)
+
+    def test_a_robot_that_does_not_answer_is_warned_of_before_ready(self):
+        secrets = tempfile.mkdtemp(prefix="hubrion-run-test-secret-")
+        self.addCleanup(shutil.rmtree, secrets, True)
+        password_file = owner_only_file(secrets, "robot-password", b"pw")
+        run = self.start("--robot=127.0.0.1:1", "--robot-user=admin",
+                         "--robot-password-file=" + password_file)
+        self.wait_ready(run)
+        warning = [l for l in run.before("run: ready") if l.startswith("run: warning: ")]
+        self.assertEqual(warning, ["run: warning: the robot at 127.0.0.1:1 cannot be reached "
+                                   "(Connection refused): Remlink's Connect! will fail until it "
+                                   "answers"], run.output())
+        self.stop(run)
+        # The next run without --robot drives the robot stand-in again, on ports of its own.
+        again = self.start()
+        self.wait_ready(again)
+        rovio = again.value("run: robot stand-in: ready ")
+        self.assertIsNotNone(rovio, again.output())
+        http = [w for w in rovio.split() if w.startswith("http=")][0][5:]
+        self.assertNotEqual(http, "1")
+        table = self.device_table(again.value("run: settings: "))
+        self.assertIn(b"\nrovio,127.0.0.1," + http.encode() + b",", read(table))
+        self.assertNotIn("warning", again.output())
+        self.stop(again)
+        # A robot that refuses the login is told so.
+        robot, words = self.start_robot("pilot", b"other")
+        run = self.start("--robot=127.0.0.1:" + words["http"], "--robot-user=pilot",
+                         "--robot-password-file=" + password_file)
+        self.wait_ready(run)
+        self.assertIn("run: warning: the robot at 127.0.0.1:%s cannot be reached (it refuses "
+                      "the login of pilot)" % words["http"], run.output())
+        self.stop(run)
+
+    def test_in_a_terminal_the_robots_password_is_asked_for(self):
+        robot, words = self.start_robot("pilot", b"pw\xe9")
+        master, slave = os.openpty()
+        self.addCleanup(os.close, master)
+
+        def terminal():
+            # The terminal is the run's own, as a shell in it starts the run.
+            os.setsid()
+            fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+
+        run = subprocess.Popen(
+            [sys.executable, RUN, "--settings=" + self.root, "--build=" + BUILD, "--no-build",
+             "--robot=127.0.0.1:" + words["http"], "--robot-user=pilot"], stdin=slave,
+            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, preexec_fn=terminal,
+            env=dict(os.environ, LC_ALL="C.UTF-8"))
+        os.close(slave)
+        self.addCleanup(lambda: run.poll() is None and os.killpg(run.pid, signal.SIGKILL))
+        asked = b""
+        end = time.monotonic() + 30
+        while b"password" not in asked and time.monotonic() < end:
+            asked += os.read(master, 4096)
+        self.assertIn(b"run: the password of pilot on the robot at 127.0.0.1:%s: " %
+                      words["http"].encode(), asked)
+        # Typed in the terminal's encoding, stored in the system's 8-bit one.
+        os.write(master, "pw\u00e9\n".encode("utf-8"))
+        out = b""
+        while b"run: ready" not in out:
+            line = run.stdout.readline()
+            self.assertTrue(line, out)
+            out += line
+        self.assertIn(b"run: robot 127.0.0.1:%s answers" % words["http"].encode(), out)
+        os.killpg(run.pid, signal.SIGINT)
+        self.assertEqual(run.wait(90), 0)
+        run.stdout.close()
+
+    def test_a_robot_saved_on_purpose_is_driven_until_forgotten(self):
+        robot, words = self.start_robot("pilot", b"pw")
+        secrets = tempfile.mkdtemp(prefix="hubrion-run-test-secret-")
+        self.addCleanup(shutil.rmtree, secrets, True)
+        password_file = owner_only_file(secrets, "robot-password", b"pw")
+        address = "127.0.0.1:" + words["http"]
+        run = self.start("--robot=" + address, "--robot-user=pilot",
+                         "--robot-password-file=" + password_file, "--save-robot")
+        self.wait_ready(run)
+        self.assertIn("run: robot %s saved: later runs without --robot drive it" % address,
+                      run.output())
+        self.stop(run)
+        saved = os.path.join(self.root, "saved-robot.csv")
+        self.assertEqual(os.stat(saved).st_mode & 0o777, 0o600)
+        table = self.device_table(run.value("run: settings: "))
+        kept = read(table)
+        self.assertEqual(read(saved), kept)
+
+        # A robot named once, then the saved one again.
+        other = self.start("--robot=127.0.0.1:1", "--robot-user=pilot",
+                           "--robot-password-file=" + password_file)
+        self.wait_ready(other)
+        self.stop(other)
+        self.assertNotEqual(read(table), kept)
+        again = self.start()
+        self.wait_ready(again)
+        out = again.output()
+        self.assertNotIn("run: robot stand-in:", out)
+        self.assertIn("run: robot %s, saved with --save-robot" % address, out)
+        self.assertIn("run: robot %s answers" % address, out)
+        self.assertEqual(read(table), kept)
+        self.stop(again)
+
+        # --save-robot alone forgets it: the stand-in from then on.
+        forget = self.start("--save-robot")
+        self.wait_ready(forget)
+        self.assertIn("run: the saved robot is forgotten", forget.output())
+        self.assertIsNotNone(forget.value("run: robot stand-in: ready "), forget.output())
+        self.stop(forget)
+        self.assertFalse(os.path.exists(saved))
+
+    def test_one_run_per_settings_root(self):
+        # A root held by a run (here: the test, as a run holds it) is refused at once, and
+        # nothing in it is touched.
+        lock = os.open(os.path.join(self.root, "run.lock"), os.O_RDWR | os.O_CREAT, 0o600)
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        os.write(lock, b"%d\n" % os.getpid())
+        began = time.monotonic()
+        refused = subprocess.run([sys.executable, RUN, "--settings=" + self.root, "--no-build",
+                                  "--build=" + BUILD], capture_output=True, text=True, timeout=30)
+        self.assertLess(time.monotonic() - began, 2)
+        self.assertEqual(refused.returncode, 1)
+        self.assertEqual(refused.stdout + refused.stderr,
+                         "run: the settings root %s is in use by the run of process %d; stop it "
+                         "first or give --settings=DIR\n" % (self.root, os.getpid()))
+        self.assertEqual(os.listdir(self.root), ["run.lock"])
+        # The lock of a run that died (the file left, its lock gone with the process) is
+        # taken over.
+        os.close(lock)
+        run = self.start()
+        self.wait_ready(run)
+        self.assertEqual(read(os.path.join(self.root, "run.lock")), b"%d\n" % run.proc.pid)
+        self.stop(run)
+
+    def test_failures_are_one_line_naming_what_to_do(self):
+        blocker = os.path.join(self.root, "a-file")
+        open(blocker, "w").close()
+        broken = os.path.join(self.root, "broken-build")
+        os.makedirs(broken)
+        # A build folder cmake cannot build in.
+        with open(os.path.join(broken, "CMakeCache.txt"), "w") as f:
+            f.write("not a cache\n")
+        settings = os.path.join(self.root, "settings")
+        cases = [
+            (["--settings=" + os.path.join(blocker, "root"), "--no-build"],
+             "run: error: the settings root %s cannot be written (Not a directory); give "
+             "--settings=DIR with a folder you may write, or make it yours" %
+             os.path.join(blocker, "root")),
+            (["--settings=" + settings, "--build=" + broken],
+             "run: error: the build failed; see %s/log/build.log" % settings),
+            (["--settings=" + settings, "--build=" + broken, "--no-build"],
+             "run: error: hub-desktop-broker is not built (build folder %s): run without "
+             "--no-build" % broken),
+        ]
+        for argv, last in cases:
+            r = subprocess.run([sys.executable, RUN] + argv, capture_output=True, text=True,
+                               stdin=subprocess.DEVNULL, timeout=120)
+            self.assertEqual(r.returncode, 1, r.stdout + r.stderr)
+            self.assertEqual(r.stderr, "", argv)
+            self.assertIn(last, r.stdout.split("\n"), r.stdout)
+            self.assertNotIn("Traceback", r.stdout)
 
     def test_helper_keeps_remlinks_servers_and_the_servers_users_as_the_programs_do(self):
         # Each table through its program's own dataset manager, on a root of the test's own:
@@ -426,14 +669,18 @@ class ScriptsRun(unittest.TestCase):
         h = subprocess.run([sys.executable, RUN, "--help"], capture_output=True, text=True)
         self.assertEqual(h.returncode, 0)
         for option in ("--settings", "--build", "--no-build", "--robot", "--robot-user",
-                       "--robot-password", "--robot-rtsp-port", "--account", "--client",
-                       "--client-account", "--headset"):
+                       "--robot-password-file", "--robot-rtsp-port", "--save-robot", "--account",
+                       "--client", "--client-account", "--headset"):
             self.assertIn(option, h.stdout)
+        # A password never stands on the command line: the old option is unknown, and a run
+        # with no terminal to ask in wants the file.
         for bad in (["--robot=nohost"], ["--robot=127.0.0.1:80"], ["--robot-user=a"],
+                    ["--robot=127.0.0.1:80", "--robot-user=a", "--robot-password=x"],
+                    ["--robot=127.0.0.1:80", "--robot-user=a"],
                     ["--client-account=pilot"], ["--client", "--client-account=HubRobot"],
                     ["--headset"]):
             r = subprocess.run([sys.executable, RUN, "--settings=" + self.root, "--no-build"] +
-                               bad, capture_output=True, text=True)
+                               bad, capture_output=True, text=True, stdin=subprocess.DEVNULL)
             self.assertEqual(r.returncode, 2, bad)
             self.assertEqual(os.listdir(self.root), [], bad)
 

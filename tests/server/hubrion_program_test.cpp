@@ -48,10 +48,10 @@ TEST_F(HubrionProgram, WithBothStandInsLoadsItsRobotAttachesAndEndsWithZeroOnClo
   hubtest::RovioStandinProcess rovio;
   ASSERT_TRUE(rovio.start());
   hubtest::ProgramProcess helper("hubrion-run-helper", "HUB_HUBRION_RUN_HELPER");
-  ASSERT_TRUE(helper.start({"device-table", "set", "--host=127.0.0.1",
-                            "--port=" + std::to_string(rovio.httpPort()),
-                            "--rtsp-port=" + std::to_string(rovio.rtspPort()), "--user=admin",
-                            "--password=admin"}));
+  ASSERT_TRUE(helper.start(
+      {"device-table", "set", "--host=127.0.0.1", "--port=" + std::to_string(rovio.httpPort()),
+       "--rtsp-port=" + std::to_string(rovio.rtspPort()), "--user=admin"},
+      {"HUBRION_RUN_ROBOT_PASSWORD=admin"}));
   ASSERT_EQ(helper.waitExit(15000), 0) << helper.outputText();
 
   hubtest::ProgramProcess hubrion("hubrion", "HUB_HUBRION");

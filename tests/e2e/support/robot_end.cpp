@@ -33,9 +33,12 @@ std::vector<std::string> RobotEnd::environment() const {
           "PLAT_DESKTOP=" + desktop_};
 }
 
-int RobotEnd::helper(const std::vector<std::string>& arguments, std::string& output) {
+int RobotEnd::helper(const std::vector<std::string>& arguments, std::string& output,
+                     const std::string& password) {
   hubtest::ProgramProcess tool("hubrion-run-helper", "HUB_HUBRION_RUN_HELPER");
-  if (!tool.start(arguments, environment())) return -1;
+  std::vector<std::string> env = environment();
+  env.push_back("HUBRION_RUN_ROBOT_PASSWORD=" + password);
+  if (!tool.start(arguments, env)) return -1;
   const int code = tool.waitExit(20000);
   output = tool.outputText();
   return code;
@@ -52,9 +55,8 @@ bool RobotEnd::start(const std::string& reportFields, std::string& why) {
   std::string out;
   if (helper(
           {"device-table", "set", "--host=127.0.0.1", "--port=" + std::to_string(rovio.httpPort()),
-           "--rtsp-port=" + std::to_string(rovio.rtspPort()), std::string("--user=") + kRobotLogin,
-           std::string("--password=") + kRobotLogin},
-          out) != 0) {
+           "--rtsp-port=" + std::to_string(rovio.rtspPort()), std::string("--user=") + kRobotLogin},
+          out, kRobotLogin) != 0) {
     why = "hubrion-run-helper device-table set: " + out;
     return false;
   }

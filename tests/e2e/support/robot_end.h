@@ -36,9 +36,10 @@ class RobotEnd {
 
   // Hubrion's environment: its settings root and the desktop.
   std::vector<std::string> environment() const;
-  // Runs hubrion-run-helper with the arguments on Hubrion's settings root; its exit code and
-  // output.
-  int helper(const std::vector<std::string>& arguments, std::string& output);
+  // Runs hubrion-run-helper with the arguments on Hubrion's settings root (and the robot's
+  // password in its environment, where it takes it); its exit code and output.
+  int helper(const std::vector<std::string>& arguments, std::string& output,
+             const std::string& password = "");
   // The connections open to the robot stand-in (commands, camera, speaker, microphone).
   int openToRobot();
   // Hubrion printed a line equal to the text this many times.
