@@ -11,6 +11,12 @@
 // microseconds, wall time; the road also reports its p50 against the baseline's (p50_ratio) and
 // the p50 of its parts beyond the client process from the stand-ins' journals. Every process
 // runs on the real clock.
+//
+// The floor chain, in the same run: what the road's hops cost bare, one after the other: as many
+// round trips of 700 bytes over Unix sockets through a middle process as the road has process
+// crossings (kRoadCrossings) and one bare POST; the road reports its p50 against the chain's
+// (floor_ratio). The road also reports the CPU of each process per press and release
+// (cpu_us_per_press_*, from /proc/<pid>/task/*/schedstat: the client is this process).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -30,6 +36,7 @@
 #include "plat/debug_output.h"
 #include "plat/desktop.h"
 #include "plat/messages.h"
+#include "process_relay.h"
 #include "round_trips.h"
 #include "rovio_bare_post.h"
 
@@ -42,6 +49,12 @@ using benchround::TPace;
 constexpr const char* kUser = "benchdriver";
 constexpr const char* kRobot = "benchrobot";
 const std::string kBody = "Cmd=nav&action=18&drive=1&speed=8";
+// The road's process crossings for one press and its acknowledgement, each a send and its
+// answer: the client writes the package to its stand-in, which relays it to the robot's
+// stand-in, which notifies Hubrion, which reads it; back, Hubrion writes the acknowledgement to
+// its stand-in, which relays it, the client's stand-in notifies the client, which reads it.
+constexpr int kRoadCrossings = 8;
+constexpr size_t kCrossingBytes = 700;
 
 const std::string kSentLine = "(sendCommand) : move_forward [speed=8 ]";
 const std::string kAcknowledgedLine = "(murqs::OnProcessResults) Robot command executed by server.";
@@ -133,6 +146,7 @@ Road& road() {
 }
 
 double bareP50 = 0;
+double floorP50 = 0;
 
 // A Skype stand-in's journal line: its milliseconds, direction and text.
 struct JournalLine {
@@ -191,6 +205,47 @@ void BM_BarePostToTheRobot(benchmark::State& state) {
 }
 BENCHMARK(BM_BarePostToTheRobot)->Unit(benchmark::kMicrosecond)->Iterations(500);
 
+void BM_FloorChain(benchmark::State& state) {
+  Road& r = road();
+  if (!r.ready) {
+    state.SkipWithError(r.why.c_str());
+    return;
+  }
+  benchround::TProcessRelay relay(kCrossingBytes);
+  benchround::TBareRovioPost bare(r.robot->rovio.httpPort(), kBody);
+  if (!relay.ready() || !bare.connected()) {
+    state.SkipWithError("the floor chain could not be made");
+    return;
+  }
+  benchround::runPacedRoundTrips(
+      state,
+      [&] {
+        for (int i = 0; i < kRoadCrossings; ++i)
+          if (!relay.roundTrip()) return false;
+        return bare.post() == 200;
+      },
+      "the floor chain broke");
+  floorP50 = state.counters["p50_us"];
+}
+BENCHMARK(BM_FloorChain)->Unit(benchmark::kMicrosecond)->Iterations(500);
+
+// Each process's CPU so far, the road's processes in a fixed order.
+struct RoadCpu {
+  static constexpr int kCount = 6;
+  static constexpr const char* kNames[kCount] = {"client",     "hubrion",     "robot_standin",
+                                                 "user_skype", "robot_skype", "broker"};
+  unsigned long long nanos[kCount] = {};
+
+  static RoadCpu now(Road& r) {
+    const int pids[kCount] = {int(::getpid()),           r.robot->hubrion.pid(),
+                              r.robot->rovio.pid(),      r.user->pid(),
+                              r.robot->robotSkype.pid(), benchround::desktopBrokerPid(r.desktop)};
+    RoadCpu cpu;
+    for (int i = 0; i < kCount; ++i) cpu.nanos[i] = benchround::processCpuNanos(pids[i]);
+    return cpu;
+  }
+};
+
 void BM_DrivePressOverTheRemoteRoad(benchmark::State& state) {
   Road& r = road();
   if (!r.ready) {
@@ -201,6 +256,7 @@ void BM_DrivePressOverTheRemoteRoad(benchmark::State& state) {
   std::vector<double> micros;
   int lost = 0;
   TPace pace;
+  const RoadCpu cpuBefore = RoadCpu::now(r);
   for (auto _ : state) {
     pace.next();
     const auto start = Clock::now();
@@ -226,7 +282,20 @@ void BM_DrivePressOverTheRemoteRoad(benchmark::State& state) {
       pace = TPace();
     }
   }
+  // The last release's clear has gone through before the CPU is read.
+  runReal([] { return false; }, 100);
+  const RoadCpu cpuAfter = RoadCpu::now(r);
   state.counters["lost"] = lost;
+  if (state.iterations() > 0) {
+    double total = 0;
+    for (int i = 0; i < RoadCpu::kCount; ++i) {
+      const double us =
+          double(cpuAfter.nanos[i] - cpuBefore.nanos[i]) / 1000.0 / double(state.iterations());
+      state.counters[std::string("cpu_us_per_press_") + RoadCpu::kNames[i]] = us;
+      total += us;
+    }
+    state.counters["cpu_us_per_press_total"] = total;
+  }
   // Where the time goes, from the stand-ins' journals (millisecond stamps): at the client's
   // stand-in, from the drive package's write to the acknowledgement's announcement (the road
   // beyond the client); at the robot's, from the package's announcement to Hubrion's write of
@@ -255,6 +324,7 @@ void BM_DrivePressOverTheRemoteRoad(benchmark::State& state) {
       });
   reportPercentiles(state, micros);
   if (bareP50 > 0) state.counters["p50_ratio"] = state.counters["p50_us"] / bareP50;
+  if (floorP50 > 0) state.counters["floor_ratio"] = state.counters["p50_us"] / floorP50;
 }
 BENCHMARK(BM_DrivePressOverTheRemoteRoad)->Unit(benchmark::kMicrosecond)->Iterations(500);
 

@@ -1,8 +1,8 @@
 #pragma once
 // What the round-trip benches share: a debug sink that drops the texts, pumping the bench's thread
-// in real time until an answer has come, the 50-a-second pacing and the p50/p99 figures of the
-// round trips measured. The bench's own thread only (the thread that owns the sockets); it never
-// waits longer than it is told.
+// in real time until an answer has come, the 50-a-second pacing (which pumps too) and the p50/p99
+// figures of the round trips measured. The bench's own thread only (the thread that owns the
+// sockets); it never waits longer than it is told.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -25,12 +25,23 @@ class TDroppingDebugSink final : public plat::DebugSink {
   void write(const std::string&) override {}
 };
 
-// Each round trip starts on the next 20 ms slot: 50 commands a second.
+// Each round trip starts on the next 20 ms slot: 50 commands a second. The wait for the slot
+// serves the thread's queue, so that what the last round trip left to do (a release's clear, a
+// step's end) runs in its own time and not at the start of the next one.
 class TPace {
  public:
   void next() {
     slot_ += std::chrono::milliseconds(20);
-    if (slot_ > Clock::now()) std::this_thread::sleep_until(slot_);
+    for (;;) {
+      plat::ProcessPendingMessages();
+      const auto now = Clock::now();
+      if (now >= slot_) return;
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(slot_ - now);
+      if (left.count() >= 1)
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, DWORD(left.count()), QS_ALLINPUT);
+      else
+        std::this_thread::sleep_until(slot_);
+    }
   }
 
  private:
@@ -44,8 +55,26 @@ inline void reportPercentiles(benchmark::State& state, std::vector<double>& micr
   if (micros.empty()) return;
   std::sort(micros.begin(), micros.end());
   state.counters[prefix + "p50_us"] = micros[micros.size() / 2];
-  state.counters[prefix + "p99_us"] =
-      micros[std::min(micros.size() - 1, micros.size() * 99 / 100)];
+  state.counters[prefix + "p99_us"] = micros[std::min(micros.size() - 1, micros.size() * 99 / 100)];
+}
+
+// The state's iterations as round trips of trip(), each on its own 20 ms slot; sets p50_us and
+// p99_us. A trip that fails (false) ends the run with the error `failure`.
+inline void runPacedRoundTrips(benchmark::State& state, const std::function<bool()>& trip,
+                               const char* failure) {
+  std::vector<double> micros;
+  TPace pace;
+  for (auto _ : state) {
+    pace.next();
+    const auto start = Clock::now();
+    const bool ok = trip();
+    micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+    if (!ok) {
+      state.SkipWithError(failure);
+      break;
+    }
+  }
+  reportPercentiles(state, micros);
 }
 
 // Pumps the thread until cond() holds; false after `seconds` of real time without it.

@@ -34,6 +34,7 @@
 #include "requests/support/fake_step_manager.h"
 #include "requests/support/test_request_step.h"
 #include "round_trips.h"
+#include "serve_self.h"
 #include "skype/skype_comm_manager.h"
 #include "skype/skype_connection_collection.h"
 #include "skype/skype_link_registration.h"
@@ -47,6 +48,7 @@ using benchround::Clock;
 using benchround::pumpUntil;
 using benchround::reportPercentiles;
 using benchround::TDroppingDebugSink;
+using benchround::TServerProcess;
 using benchround::waitPumping;
 
 constexpr const char* kClientAccount = "benchclient";
@@ -186,22 +188,6 @@ int serve() {
 }
 
 // ---------------- the client (the bench) ----------------
-
-// The server as a process of its own: this program with "--serve" on the bench's desktop.
-class TServerProcess : public hubtest::StandinProcess {
- public:
-  bool start(const std::string& desktop) {
-    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    if (!spawn(self, {self, "--serve"}, {"PLAT_DESKTOP=" + desktop})) return false;
-    return waitForOutput("ready ", 30000);
-  }
-  HWND window() const {
-    const std::string line = lastOutput("ready ");
-    const size_t at = line.find("window=");
-    return at == std::string::npos ? HWND(0)
-                                   : HWND(std::strtoull(line.c_str() + at + 7, nullptr, 16));
-  }
-};
 
 // Two stand-in accounts, the server process, the client's program, the call between the two
 // accounts answered and one stream connected, for the whole run.

@@ -513,6 +513,9 @@ void TMiniNavSession::showReport(const IPtr<IRovioReport>& report) {
 
 void TMiniNavSession::onceASecond() {
   HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
+  // The report is asked for under the connect run's request ID: once the run has ended (Hang up,
+  // while the call still ends) there is nothing to ask under and no run to hear the answer.
+  if (statemConnectToRovio_mininav_->getCurrentRequestID().empty()) return;
   if (!isRovioStatusStale(connected_, face_.isDriveButtonHeldNow(),
                           commands_.getLastRovioUpdateTime(), Now()))
     return;

@@ -6,9 +6,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
+#include <tuple>
 
 #include "plat/clock.h"
 #include "plat/detail/errno_errors.h"
@@ -79,7 +82,15 @@ struct BlockingSocketCore final : PollSink {
   bool connectSeen = false;  // the poller has reported the connect's outcome
   Endpoint local, peer;
   uint64_t received = 0;
+  // The using thread's input buffer (only that thread touches it): bytes received and not yet
+  // read, input[inputStart, inputEnd).
+  std::unique_ptr<char[]> input;
+  size_t inputStart = 0, inputEnd = 0;
 };
+
+// One receive takes up to this much into the input buffer; a read of at least this much goes
+// straight into the caller's memory.
+constexpr size_t kInputBufferBytes = 16384;
 
 }  // namespace plat::detail
 
@@ -154,8 +165,8 @@ void TBlockingSocket::adoptAccepted(int fd) {
   c.watch = pollWatch(fd, core_);
 }
 
-// Reads at most n bytes, waiting for some; 0 at the end of the stream.
-static size_t readSome(BlockingSocketCore& c, void* buf, size_t n, plat::Ticks deadline) {
+// Receives at most n bytes into buf, waiting for some; 0 at the end of the stream.
+static size_t receiveSome(BlockingSocketCore& c, void* buf, size_t n, plat::Ticks deadline) {
   for (;;) {
     const uint64_t seen = c.snapshot(c.inputs, "recv");
     const ssize_t got = ::recv(c.fd, buf, n, MSG_DONTWAIT);
@@ -182,13 +193,39 @@ static size_t readSome(BlockingSocketCore& c, void* buf, size_t n, plat::Ticks d
   }
 }
 
+// Makes sure the input buffer holds bytes, receiving what has arrived when it is empty (the
+// wait within timeoutMs); false at the end of the stream. A closed socket raises 10004 even with
+// bytes buffered, as a read without the buffer would.
+static bool fillInput(BlockingSocketCore& c, DWORD timeoutMs) {
+  std::ignore = c.snapshot(c.inputs, "recv");
+  if (c.inputStart < c.inputEnd) return true;
+  if (!c.input) c.input.reset(new char[kInputBufferBytes]);
+  c.inputStart = 0;
+  c.inputEnd = receiveSome(c, c.input.get(), kInputBufferBytes,
+                           plat::deadlineAfter(plat::timeoutTicks(timeoutMs)));
+  return c.inputEnd > 0;
+}
+
+// Reads at most n bytes, waiting for some; 0 at the end of the stream. Served from the input
+// buffer first; a large read with the buffer empty goes straight into buf.
+static size_t readSome(BlockingSocketCore& c, void* buf, size_t n, DWORD timeoutMs) {
+  if (c.inputStart == c.inputEnd && n >= kInputBufferBytes) {
+    std::ignore = c.snapshot(c.inputs, "recv");
+    return receiveSome(c, buf, n, plat::deadlineAfter(plat::timeoutTicks(timeoutMs)));
+  }
+  if (!fillInput(c, timeoutMs)) return 0;
+  const size_t take = std::min(n, c.inputEnd - c.inputStart);
+  std::memcpy(buf, c.input.get() + c.inputStart, take);
+  c.inputStart += take;
+  return take;
+}
+
 void TBlockingSocket::ReadExactly(void* buf, size_t n) {
   currentThread();
-  const plat::Ticks deadline = plat::deadlineAfter(plat::timeoutTicks(ReadTimeoutMs));
   char* p = static_cast<char*>(buf);
   size_t done = 0;
   while (done < n) {
-    const size_t got = readSome(*core_, p + done, n - done, deadline);
+    const size_t got = readSome(*core_, p + done, n - done, ReadTimeoutMs);
     if (got == 0) plat::raiseSocketError(WSAEDISCON, "recv");
     done += got;
   }
@@ -200,11 +237,34 @@ std::string TBlockingSocket::ReadExactly(size_t n) {
   return s;
 }
 
+std::string TBlockingSocket::ReadUntil(std::string_view terminator, size_t limit) {
+  currentThread();
+  BlockingSocketCore& c = *core_;
+  std::string s;
+  if (terminator.empty()) return s;
+  while (s.size() < limit) {
+    if (!fillInput(c, ReadTimeoutMs)) plat::raiseSocketError(WSAEDISCON, "recv");
+    const size_t have = std::min(c.inputEnd - c.inputStart, limit - s.size());
+    const size_t before = s.size();
+    s.append(c.input.get() + c.inputStart, have);
+    // The terminator may begin in what was read before.
+    const size_t overlap = std::min(before, terminator.size() - 1);
+    const size_t at = s.find(terminator, before - overlap);
+    if (at != std::string::npos) {
+      const size_t end = at + terminator.size();
+      c.inputStart += end - before;
+      s.resize(end);
+      return s;
+    }
+    c.inputStart += have;
+  }
+  return s;
+}
+
 std::string TBlockingSocket::ReadAvailable(size_t maxBytes) {
   currentThread();
-  const plat::Ticks deadline = plat::deadlineAfter(plat::timeoutTicks(ReadTimeoutMs));
   std::string s(maxBytes, '\0');
-  s.resize(readSome(*core_, s.data(), maxBytes, deadline));
+  s.resize(readSome(*core_, s.data(), maxBytes, ReadTimeoutMs));
   return s;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // TBlockingSocket: a blocking TCP client (IPv4) for worker threads: connect with a time-out,
-// read exactly N bytes, read what is there, write, close.
+// read exactly N bytes, read up to a terminator, read what is there, write, close. Reads go
+// through an input buffer of the using thread: one receive takes what has arrived, and the
+// reads that follow are served from it without a system call.
 //
 // Threads: one thread connects and reads (another may write); Close() may come from any thread
 // and unblocks that thread's connect, read or write, which then raises ESocketException 10004.
@@ -13,6 +15,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "plat/socket_errors.h"
 #include "plat/types.h"
@@ -36,6 +39,10 @@ class TBlockingSocket {
   // Reads exactly n bytes; the end of the stream before that raises 10101 (WSAEDISCON).
   void ReadExactly(void* buf, size_t n);
   std::string ReadExactly(size_t n);
+  // Reads up to and with the first `terminator` (not empty), at most `limit` bytes: the result
+  // ends with the terminator, or it is the first `limit` bytes without one. Nothing past either
+  // is taken from the connection's stream. The end of the stream before that raises 10101.
+  std::string ReadUntil(std::string_view terminator, size_t limit);
   // Waits for data and returns what is there (at most maxBytes); "" at the end of the stream.
   std::string ReadAvailable(size_t maxBytes = 65536);
   // Writes all bytes (blocks while the connection does not take them).

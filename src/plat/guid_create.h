@@ -1,5 +1,6 @@
 #pragma once
-// New GUIDs from the kernel's random source, in the random (version 4) layout.
+// New GUIDs from the kernel's random source, in the random (version 4) layout. Any thread; each
+// thread draws from a pool of its own that one call of the source fills for 256 GUIDs.
 #include <functional>
 
 #include "rtl/guid.h"

@@ -1,5 +1,10 @@
 #include "plat/ini_file.h"
 
+#include <sys/stat.h>
+#include <time.h>
+
+#include <algorithm>
+#include <map>
 #include <mutex>
 
 #include "plat/detail/fail.h"
@@ -220,14 +225,86 @@ bool IniDocument::deleteKey(std::string_view section, std::string_view key) {
   return any;
 }
 
-bool loadIniDocument(const std::string& fileName, IniDocument& doc) {
-  std::string text;
-  if (!readWholeFile(fileName, text)) {
-    doc = IniDocument();
-    return false;
+namespace {
+
+// The documents read so far, each with what its file was then: a read of a file that is still
+// the one read (the same inode, size, change and modification times) takes the document from
+// here, without reading and parsing the file again. A change through updateIniDocument renames
+// a new file into place (a new inode); another writer changes the times. The file system stamps
+// times coarsely (a few milliseconds), so a file changed just before it was read is not kept:
+// a second change within the same stamp would look unchanged.
+struct CachedIniDocument {
+  struct stat file;
+  IniDocument doc;
+};
+constexpr size_t kMostCachedIniFiles = 64;
+
+std::mutex& iniCacheMutex() {
+  static std::mutex m;
+  return m;
+}
+
+std::map<std::string, CachedIniDocument>& iniCache() {
+  static std::map<std::string, CachedIniDocument> cache;
+  return cache;
+}
+
+constexpr int64_t kSettledNs = 100'000'000;  // a file this long unchanged is kept
+
+int64_t nanos(const struct timespec& t) { return int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
+
+bool settled(const struct stat& st) {
+  struct timespec now {};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  return nanos(now) - std::max(nanos(st.st_mtim), nanos(st.st_ctim)) >= kSettledNs;
+}
+
+bool sameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+         a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+         a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+// Runs use() on the file's document, from the cache while the file is unchanged; false (with
+// the last error, use() not run) when the file cannot be read.
+bool withIniDocument(const std::string& fileName,
+                     const std::function<void(const IniDocument&)>& use) {
+  const std::string os = resolveExisting(fileName);
+  struct stat before {};
+  const bool exact = !os.empty() && ::stat(os.c_str(), &before) == 0 && S_ISREG(before.st_mode);
+  if (exact) {
+    std::lock_guard lock(iniCacheMutex());
+    auto it = iniCache().find(os);
+    if (it != iniCache().end() && sameFile(it->second.file, before)) {
+      use(it->second.doc);
+      return true;
+    }
   }
-  doc = IniDocument(text);
+  std::string text;
+  if (!readWholeFile(fileName, text)) return false;
+  IniDocument doc(text);
+  struct stat after {};
+  if (exact && ::stat(os.c_str(), &after) == 0 && sameFile(before, after) && settled(after)) {
+    std::lock_guard lock(iniCacheMutex());
+    if (iniCache().size() >= kMostCachedIniFiles) iniCache().clear();
+    iniCache()[os] = CachedIniDocument{after, doc};
+  }
+  use(doc);
   return true;
+}
+
+}  // namespace
+
+bool loadIniDocument(const std::string& fileName, IniDocument& doc) {
+  doc = IniDocument();
+  return withIniDocument(fileName, [&](const IniDocument& read) { doc = read; });
+}
+
+bool iniValue(const std::string& fileName, std::string_view section, std::string_view key,
+              std::string& out) {
+  bool found = false;
+  withIniDocument(fileName, [&](const IniDocument& doc) { found = doc.value(section, key, out); });
+  return found;
 }
 
 bool updateIniDocument(const std::string& fileName,
@@ -399,9 +476,8 @@ void TIniFile::DeleteKey(std::string_view section, std::string_view ident) {
 
 std::string GetPrivateProfileString(std::string_view section, std::string_view key,
                                     std::string_view def, const std::string& fileName) {
-  plat::IniDocument doc;
   std::string v;
-  if (plat::loadIniDocument(fileName, doc) && doc.value(section, key, v)) return v;
+  if (plat::iniValue(fileName, section, key, v)) return v;
   return std::string(def);
 }
 

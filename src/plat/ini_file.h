@@ -11,6 +11,8 @@
 //    changes from threads of this process are serialized (between processes the last writer
 //    wins, change by change);
 //  - a missing file, section or key reads as the default; a missing folder is never created;
+//  - a file is read and parsed again only when it has changed since it was last read (its
+//    inode, size or times differ): repeated reads of one setting cost a stat, not a read;
 //  - lines are written with "\r\n" and read with "\r\n" or "\n"; a UTF-8 byte-order mark at
 //    the start of a file is skipped when read and kept when the file is rewritten;
 //  - what would not read back as written is refused before anything is written: a line
@@ -59,6 +61,10 @@ std::string iniEntryFault(std::string_view section, std::string_view key, std::s
 
 // Reads the file; false (with the last error) and an empty document when it cannot be read.
 bool loadIniDocument(const std::string& fileName, IniDocument& doc);
+// The value of a key as IniDocument::value reads it; false when the file, section or key is
+// absent. A file read before and unchanged since is not read again.
+bool iniValue(const std::string& fileName, std::string_view section, std::string_view key,
+              std::string& out);
 // Reads the file (a missing file is empty), lets `change` edit it and, when it returns true,
 // writes it back atomically. False with the last error when the file cannot be written.
 bool updateIniDocument(const std::string& fileName,

@@ -34,6 +34,15 @@ void TBgRovioSendCommands_indy::setReadTimeOutSeconds(int32_t seconds) {
   readTimeOutSeconds_.store(seconds);
 }
 
+void TBgRovioSendCommands_indy::setRepeatIntervalMs(int32_t milliseconds) {
+  if (milliseconds < 0)
+    throw Exception(
+        "(TBgRovioSendCommands_indy.setRepeatIntervalMs) The repeat interval can not be "
+        "negative: " +
+        IntToStr(milliseconds));
+  repeatIntervalMs_.store(milliseconds);
+}
+
 void TBgRovioSendCommands_indy::sendCommandToRovio(
     const std::string& commandName, const std::string& url, const std::string& commandString,
     bool isRepeating, const IPtr<ITinySocketEasyInterface>& tinySocketEasyInterface,

@@ -27,6 +27,8 @@ class TClientThread_roviosendcmd_;
 
 // How long the sender waits for the robot's reply (the frame's job time-out).
 inline constexpr int32_t ROVIO_SEND_READ_TIME_OUT_SECONDS = 15;
+// How soon after a repeating command's pass began its next pass may begin, in milliseconds.
+inline constexpr int32_t ROVIO_SEND_REPEAT_INTERVAL_MS = 100;
 
 using TOnRovioCommandFinished =
     std::function<void(const IPtr<IRovioCommandIsFinished>& intfRovioCommandIsFinished)>;
@@ -44,6 +46,10 @@ class TBgRovioSendCommands_indy : public TCCEClientIndyComp {
   // below 1 raises). Read by the thread at each send.
   int32_t readTimeOutSeconds() const { return readTimeOutSeconds_.load(); }
   void setReadTimeOutSeconds(int32_t seconds);
+  // The repeat interval (ROVIO_SEND_REPEAT_INTERVAL_MS unless changed; 0: the passes follow
+  // each other at once; a negative value raises). Read by the thread at each pass.
+  int32_t repeatIntervalMs() const { return repeatIntervalMs_.load(); }
+  void setRepeatIntervalMs(int32_t milliseconds);
 
   // Starts the time-out when timeOutSeconds > 0, then hands the command to the thread.
   void sendCommandToRovio(const std::string& commandName, const std::string& url,
@@ -79,5 +85,6 @@ class TBgRovioSendCommands_indy : public TCCEClientIndyComp {
                   const IPtr<IRovioSendCommandsTodo_indy>& todo);
 
   std::atomic<int32_t> readTimeOutSeconds_{ROVIO_SEND_READ_TIME_OUT_SECONDS};
+  std::atomic<int32_t> repeatIntervalMs_{ROVIO_SEND_REPEAT_INTERVAL_MS};
   std::unique_ptr<TClientThread_roviosendcmd_> thread_;
 };

@@ -43,6 +43,15 @@ struct TClientThread_roviosendcmd_::PassState {
   std::string retryName;
   int32_t retries = 0;  // retries made of the current command
   DWORD retryDelayMs = 0;
+  // A repeating command's next pass begins no sooner than this (GetTickCount64); 0: at once.
+  uint64_t nextPassAt = 0;
+
+  // How long the next pass of a repeating command is still to wait, in milliseconds.
+  DWORD repeatWaitMs() const {
+    if (nextPassAt == 0) return 0;
+    const uint64_t now = GetTickCount64();
+    return now >= nextPassAt ? 0 : DWORD(nextPassAt - now);
+  }
 
   void clearRetry() {
     retryPending = false;
@@ -196,6 +205,7 @@ std::string TClientThread_roviosendcmd_::doPost(IRovioSendCommandsTodo_indy& tod
 
 void TClientThread_roviosendcmd_::dropCurrent(PassState& state) {
   state.current.reset();
+  state.nextPassAt = 0;
   state.answered = false;
   state.clearRetry();
   setBusy(false);
@@ -252,6 +262,9 @@ void TClientThread_roviosendcmd_::sendCurrent(PassState& state) {
                {state.retryName, todo.getCommandName()}),
         ownerName_);
   int32_t statusCode = 0;
+  // The next pass of a repeat is due a repeat interval after this one begins.
+  const int32_t intervalMs = owner_->repeatIntervalMs();
+  state.nextPassAt = intervalMs > 0 ? GetTickCount64() + uint64_t(intervalMs) : 0;
   const std::string reply = doPost(todo, statusCode);
   if (statusCode != 200) {
     // The robot refused the command: its requester hears the robot's answer, the connection
@@ -283,6 +296,8 @@ void TClientThread_roviosendcmd_::Execute() {
       if (state.current) {
         if (state.retryPending && state.retryDelayMs > 0)
           MsgWaitForMultipleObjects(0, nullptr, FALSE, state.retryDelayMs, QS_ALLINPUT);
+        else if (const DWORD waitMs = state.repeatWaitMs())
+          MsgWaitForMultipleObjects(0, nullptr, FALSE, waitMs, QS_ALLINPUT);
         if (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) {
           if (msg.message == WM_QUIT) break;
           incoming = getCommandToDo(msg);
@@ -307,6 +322,7 @@ void TClientThread_roviosendcmd_::Execute() {
       state.clearRetry();
       state.current = incoming;
       state.answered = false;
+      state.nextPassAt = 0;  // a new command goes out at once
       setBusy(true);
     }
     if (!state.current) {
@@ -317,6 +333,8 @@ void TClientThread_roviosendcmd_::Execute() {
       dropCurrent(state);
       continue;
     }
+    // Woken before the pass is due by something that is not a command: wait on.
+    if (!state.retryPending && state.repeatWaitMs() > 0) continue;
     setBusy(true);
     try {
       sendCurrent(state);

@@ -2,9 +2,10 @@
 // TClientThread_roviosendcmd_: the Rovio command sender's worker thread. It takes commands from
 // its own message queue (message 1163, a posted IRovioSendCommandsTodo_indy), sends each as the
 // designed HTTP POST on one TCP connection that it keeps open between commands, re-sends a
-// repeating command pass after pass until a newer command or "CLEAR" replaces it, and hands the
-// robot's reply to the first sending of each command back to its component, which delivers it
-// on the main thread.
+// repeating command pass after pass until a newer command or "CLEAR" replaces it (each pass
+// begins at least the component's repeat interval after the one before it began; the first
+// send of a command is never held back), and hands the robot's reply to the first sending of
+// each command back to its component, which delivers it on the main thread.
 //
 // The thread survives what the robot does: a status other than 200, a refused connect or a
 // malformed reply fails that command to its requester and drops the connection, so the next

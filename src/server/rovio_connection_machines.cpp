@@ -9,10 +9,12 @@
 #include "foundation/records/error_objects.h"
 #include "foundation/records/exception_classes.h"
 #include "foundation/records/identity_records.h"
+#include "foundation/settings/app_settings.h"
 #include "plat/debug_output.h"
 #include "requests/request_result_manager.h"
 #include "requests/request_step_component.h"
 #include "requests/vsi_state_machine.h"
+#include "robot/bg_rovio_send_commands_indy.h"
 #include "robot/ccj_http.h"
 #include "robot/ccj_package_builder.h"
 #include "robot/client_thread_roviosendcmd.h"
@@ -44,6 +46,8 @@ constexpr int32_t kDisconnectTimeOutSeconds = 10;
 constexpr int32_t kReconnectAudioTimeOutSeconds = 15;
 constexpr int32_t kFullReportTimeOutSeconds = 30;
 constexpr int32_t kAudioReconnectDelayMs = 500;
+// The settings' key of the pause between a held command's repeats, in milliseconds.
+constexpr const char* INI_KEY_ROVIO_REPEAT_INTERVAL_MS = "ROVIO_REPEAT_INTERVAL_MS";
 
 std::string at(const std::string& method) { return "(TfrmMainHubrion." + method + ") "; }
 
@@ -772,6 +776,12 @@ void TfrmMainHubrion::startSendCommands(const IPtr<ITinySocketEasyInterface>& re
     throw Exception(at("startSendCommands") + "The easy tiny socket memo interface is unassigned.");
   TDeviceConfiguration_remote config;
   frmD->getDeviceConfig(currentDeviceAlias, config);
+  // The robot's settings may pace a held command's repeats otherwise (0: back to back).
+  const int repeatIntervalMs =
+      quickLoadIniVar_integer(INI_SECTION_MAIN_CONFIGURATION, INI_KEY_ROVIO_REPEAT_INTERVAL_MS,
+                              ROVIO_SEND_REPEAT_INTERVAL_MS);
+  frameRovioSendCommands1->BgRovioSendCommands_indy1->setRepeatIntervalMs(
+      repeatIntervalMs >= 0 ? repeatIntervalMs : ROVIO_SEND_REPEAT_INTERVAL_MS);
   frameRovioSendCommands1->startSendCommands(requester, config.ipAddress, IntToStr(config.port),
                                              "TCP", config.userName, config.password);
 }

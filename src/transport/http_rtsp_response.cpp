@@ -20,27 +20,22 @@ const char* const STATUS_LINE_PATTERN = "(?si)(RTSP|HTTP).*?\\s+(\\d+)\\s+(.*?)$
   throw EHttpReplyRefused(message);
 }
 
-// The head, read one byte at a time into a buffer of the head limit.
+// The head, up to and with its blank line, within the head limit.
 std::string readHead(TBlockingSocket* connection) {
-  const IPtr<IReceiveBufferForClientSocket> head =
-      newReceiveBufferForClientSocket(REPLY_HEAD_LIMIT);
-  for (;;) {
-    if (head->getByteCount() >= REPLY_HEAD_LIMIT) {
-      std::string bytes;
-      head->getAsString(bytes);
-      OutputDebugString("Rovio GetData response: " + bytes);
-      refuse(connection,
-             "(getHttpRtspResponse_indytcpclient) The response is too large for the response "
-             "buffer to receive.");
-    }
-    head->getBytesFromSocket(connection, 1);
-    const int32_t n = head->getByteCount();
-    if (n >= 4 && std::memcmp(head->getBuffer() + n - 4, "\r\n\r\n", 4) == 0) {
-      std::string text;
-      head->getAsString(text);
-      return text;
-    }
+  std::string head = connection->ReadUntil("\r\n\r\n", size_t(REPLY_HEAD_LIMIT));
+  if (!head.ends_with("\r\n\r\n")) {
+    OutputDebugString("Rovio GetData response: " + head);
+    refuse(connection,
+           "(getHttpRtspResponse_indytcpclient) The response is too large for the response "
+           "buffer to receive.");
   }
+  return head;
+}
+
+// The status line's pattern, compiled once for each thread that reads responses.
+TRegExprHolder& statusLinePattern() {
+  thread_local const IPtr<TRegExprHolder> pattern(new TRegExprHolder(STATUS_LINE_PATTERN));
+  return *pattern;
 }
 
 // The Content-Length field in any letter case, as the receive buffer finds it; false without
@@ -96,7 +91,7 @@ void parseHttpRtspResponseHead(const std::string& head, int32_t& statusCode,
   const std::string rest = lineEnd == std::string::npos ? "" : head.substr(lineEnd + 2);
   if (line.empty())
     throw Exception("(getHttpRtspResponse_indyclient) Could not find the response code line.");
-  const IPtr<TRegExprHolder> pattern(new TRegExprHolder(STATUS_LINE_PATTERN));
+  TRegExprHolder* pattern = &statusLinePattern();
   if (!pattern->exec(line))
     throw Exception(
         "(getHttpRtspResponse_indyclient) The response code line did not parse "

@@ -22,7 +22,7 @@ class TBlockingSocket;
 void parseHttpRtspResponseHead(const std::string& head, int32_t& statusCode,
                                IPtr<IAssociativeArray>& headerVariables);
 
-// Reads the head byte by byte, then exactly Content-Length body bytes (none without the field).
+// Reads the head (up to its blank line), then exactly Content-Length body bytes (none without the field).
 // responseText is the head followed by the body.
 void getHttpRtspResponse_indyclient(TBlockingSocket* connection, std::string& responseText,
                                     int32_t& statusCode, std::vector<uint8_t>& body,

@@ -63,6 +63,18 @@ int64_t declaredBodyLength(const std::string& value, int64_t maxContentLength, i
   return length;
 }
 
+// A status pattern compiled once for each thread that tests replies (a match lives only
+// within one test).
+TRegExprHolder* httpStatusPattern() {
+  thread_local const IPtr<TRegExprHolder> pattern(new TRegExprHolder(HTTP_STATUS_PATTERN));
+  return pattern.get();
+}
+
+TRegExprHolder* rtspStatusPattern() {
+  thread_local const IPtr<TRegExprHolder> pattern(new TRegExprHolder(RTSP_STATUS_PATTERN));
+  return pattern.get();
+}
+
 bool hasNoBody(int32_t statusCode) {
   return (statusCode >= 100 && statusCode < 200) || statusCode == 204 || statusCode == 304;
 }
@@ -75,8 +87,6 @@ TReceiveBufferForClientSocket::TReceiveBufferForClientSocket(int32_t capacity)
     throw Exception(
         "(TReceiveBufferForClientSocket.Create) Buffer size can not be less than 1000.");
   buffer_.resize(size_t(capacity));
-  httpStatus_ = new TRegExprHolder(HTTP_STATUS_PATTERN);
-  rtspStatus_ = new TRegExprHolder(RTSP_STATUS_PATTERN);
 }
 
 TReceiveBufferForClientSocket::~TReceiveBufferForClientSocket() = default;
@@ -191,12 +201,12 @@ int32_t TReceiveBufferForClientSocket::findLast(const std::string&) {
 
 bool TReceiveBufferForClientSocket::isHttpReplyFullReceived(bool shiftOut, std::string& reply,
                                                             bool peerClosed) {
-  return doIsReplyFullReceived(httpStatus_.get(), TReplyProtocol::http, shiftOut, peerClosed,
+  return doIsReplyFullReceived(httpStatusPattern(), TReplyProtocol::http, shiftOut, peerClosed,
                                reply);
 }
 
 bool TReceiveBufferForClientSocket::isRtspReplyFullReceived(bool shiftOut, std::string& reply) {
-  return doIsReplyFullReceived(rtspStatus_.get(), TReplyProtocol::rtsp, shiftOut, false, reply);
+  return doIsReplyFullReceived(rtspStatusPattern(), TReplyProtocol::rtsp, shiftOut, false, reply);
 }
 
 bool TReceiveBufferForClientSocket::doIsReplyFullReceived(TRegExprHolder* statusPattern,

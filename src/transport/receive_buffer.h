@@ -116,9 +116,6 @@ class TReceiveBufferForClientSocket : public TPostMessageUserData,
   std::vector<char> buffer_;
   int32_t byteCount_ = 0;
   int64_t maxContentLength_ = DEFAULT_MAX_CONTENT_LENGTH;
-  // The reply patterns without their length part: the length is read from the head's fields.
-  IPtr<TRegExprHolder> httpStatus_;
-  IPtr<TRegExprHolder> rtspStatus_;
 };
 
 IPtr<IReceiveBufferForClientSocket> newReceiveBufferForClientSocket(int32_t capacity);

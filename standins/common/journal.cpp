@@ -19,11 +19,14 @@ std::string journalText(const std::string& text) {
   return out;
 }
 
-Journal::Journal(const std::string& logPath, uint64_t maxFileBytes, int keepOldFiles)
+Journal::Journal(const std::string& logPath, uint64_t maxFileBytes, int keepOldFiles,
+                 plat::Ticks flushEveryMs)
     : start_(plat::clock().ticks()),
       path_(logPath),
       maxFileBytes_(maxFileBytes),
-      keepOldFiles_(keepOldFiles < 0 ? 0 : keepOldFiles) {
+      keepOldFiles_(keepOldFiles < 0 ? 0 : keepOldFiles),
+      flushEveryMs_(flushEveryMs),
+      lastFlush_(start_) {
   if (logPath.empty()) return;
   file_ = std::fopen(logPath.c_str(), "a");
   if (file_ && std::fseek(file_, 0, SEEK_END) == 0) {
@@ -64,8 +67,12 @@ uint64_t Journal::add(const std::string& direction, const std::string& where,
   if (file_) {
     std::fputs(line.c_str(), file_);
     std::fputc('\n', file_);
-    std::fflush(file_);
     fileBytes_ += line.size() + 1;
+    const plat::Ticks now = flushEveryMs_ ? plat::clock().ticks() : 0;
+    if (!flushEveryMs_ || now - lastFlush_ >= flushEveryMs_) {
+      std::fflush(file_);
+      lastFlush_ = now;
+    }
   }
   lines_.push_back(std::move(line));
   return seq;

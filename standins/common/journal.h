@@ -3,7 +3,9 @@
 // a sequence number (from 1, no gaps), the milliseconds since start, the direction, where it came
 // from or went to (a window, a connection, "control") and the fault applied. The same lines go to
 // the log file, which may be capped: past its size the file becomes <path>.1 (the older ones
-// <path>.2 ... up to the count kept, the oldest dropped) and a new one begins. Any thread.
+// <path>.2 ... up to the count kept, the oldest dropped) and a new one begins. Lines are written
+// out at once, or with a flush interval at most that often (and when the journal goes), so that a
+// busy stand-in does not pay a write per line. Any thread.
 //
 // A line: "<seq> <ms> <in|out|note|drop> <where> <fault|-> <text>", the text with "%", CR, LF and
 // NUL percent-encoded so that each entry stays one line (bytes of 0x80 and above stay as they
@@ -23,7 +25,9 @@ class Journal {
  public:
   // "" or a file that cannot be opened: no file. maxFileBytes 0: the file is not capped;
   // else it holds at most that many bytes (a longer line alone) and keepOldFiles old files stay.
-  explicit Journal(const std::string& logPath, uint64_t maxFileBytes = 0, int keepOldFiles = 0);
+  // flushEveryMs 0: every line is written out at once.
+  explicit Journal(const std::string& logPath, uint64_t maxFileBytes = 0, int keepOldFiles = 0,
+                   plat::Ticks flushEveryMs = 0);
   ~Journal();
   Journal(const Journal&) = delete;
   Journal& operator=(const Journal&) = delete;
@@ -45,6 +49,8 @@ class Journal {
   uint64_t maxFileBytes_ = 0;
   int keepOldFiles_ = 0;
   uint64_t fileBytes_ = 0;
+  plat::Ticks flushEveryMs_;
+  plat::Ticks lastFlush_;
   std::FILE* file_ = nullptr;
   std::vector<std::string> lines_;
 };

@@ -38,7 +38,8 @@ int main(int argc, char** argv) {
   }
   if (options.log.empty())
     options.log = plat::DesktopFolder() + "/skype-standin-" + options.account + ".log";
-  standin::Journal journal(options.log);
+  // The log file is for people: a busy call writes it out at most every 100 ms.
+  standin::Journal journal(options.log, 0, 0, 100);  // written out at most every 100 ms
   skstandin::StandIn standIn(options, journal);
   if (!options.contacts.empty()) {
     std::ifstream in(options.contacts, std::ios::binary);

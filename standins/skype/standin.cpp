@@ -409,7 +409,7 @@ void StandIn::route(const std::vector<PeerMessage>& messages) {
       apply(account_.fromPeer(m.to, back), 0, nullptr, "virtual:" + m.to);
       continue;
     }
-    const HWND peer = FindWindow(kMainClass, ("Skype - " + m.to).c_str());
+    const HWND peer = peerWindow(m.to);
     if (!peer || m.to == options_.account) {
       journal_.add("drop", "relay:" + m.to, text, "not-running");
       continue;
@@ -428,7 +428,20 @@ void StandIn::sendFailed(HWND to, DWORD error) {
   delivery_->forget(to);
 }
 
+// The partner's main window: the one found before while it still exists, else looked up.
+HWND StandIn::peerWindow(const std::string& handle) {
+  auto known = peerWindows_.find(handle);
+  if (known != peerWindows_.end() && IsWindow(known->second)) return known->second;
+  const HWND found = FindWindow(kMainClass, ("Skype - " + handle).c_str());
+  if (found)
+    peerWindows_[handle] = found;
+  else if (known != peerWindows_.end())
+    peerWindows_.erase(known);
+  return found;
+}
+
 void StandIn::relayFailed(HWND to, DWORD error) {
+  std::erase_if(peerWindows_, [to](const auto& known) { return known.second == to; });
   auto it = relayTargets_.find(to);
   const std::string partner = it == relayTargets_.end() ? windowName(to) : it->second;
   journal_.add("note", "relay:" + partner, "send failed " + std::to_string(error));

@@ -73,6 +73,7 @@ class StandIn : public PeerDirectory {
   void release(Held held);
   void sendToPrograms(HWND to, const std::string& text, const std::string& fault);
   void route(const std::vector<PeerMessage>& messages);
+  HWND peerWindow(const std::string& handle);
   void sendFailed(HWND to, DWORD error);
   void relayFailed(HWND to, DWORD error);
   void restart(long long gapMs);
@@ -110,6 +111,7 @@ class StandIn : public PeerDirectory {
   std::vector<HWND> attached_;
   std::vector<HWND> pending_;
   std::map<HWND, std::string> relayTargets_;
+  std::map<std::string, HWND> peerWindows_;  // partners' main windows found so far
   // Accounts running on the desktop at the last look, and the partners relayed with since.
   std::set<std::string> seen_;
   std::map<std::string, bool> virtuals_;  // handle -> online

@@ -316,6 +316,22 @@ TEST_F(MiniNavSession, HangUpEndsTheConnectRunAndReleasesTheBusyFlag) {
   EXPECT_TRUE(form_->cmdConnect->Visible());
 }
 
+// Between Hang up and the end of the call the session is still connected, but the connect run
+// has ended: a status that goes stale meanwhile asks for nothing (there is no run to answer),
+// and nothing fails for want of a request ID.
+TEST_F(MiniNavSession, AfterHangUpAStaleStatusAsksForNothingWhileTheCallEnds) {
+  connect();
+  reportFullStatus();
+  form_->cmdHangUpClick();
+  hubtest::pumpUntilIdle();
+  ASSERT_TRUE(session().isConnected());  // until the call's end is heard
+  const int before = fullReportRequests();
+  advanceSeconds(6);
+  EXPECT_EQ(fullReportRequests(), before);
+  EXPECT_TRUE(lines(form_->memoErrors).empty());
+  EXPECT_TRUE(loopErrors_.empty());
+}
+
 // The connection made shows WEBCAM and starts the local preview of the frame buffer the
 // server's camera stream writes; Hang up stops the preview, the end of the call shows
 // DISCONNECTED.

@@ -102,6 +102,62 @@ TEST_F(BlockingSocketTest, ReadAvailableGivesWhatIsThereAndEmptyAtTheEnd) {
   EXPECT_EQ(endCode, 10101);
 }
 
+// The input buffer takes what has arrived at once; ReadUntil stops at its terminator (or its
+// limit) and every byte after it is still read, in order, by the reads that follow.
+TEST_F(BlockingSocketTest, ReadUntilTakesNothingPastItsTerminatorOrItsLimit) {
+  server.OnClientConnect = [](TWSocketServer*, TWSocketClient* c, WORD) {
+    c->SendStr("HTTP/1.1 200 OK\r\nA: 1\r\n\r\nbody!0123456789");
+    c->OnDataAvailable = [](TWSocket* s, WORD) {
+      // Each line that comes in is answered in two parts, split inside the terminator.
+      if (s->ReceiveStr().empty()) return;
+      s->SendStr("second head\r\n\r");
+      s->SendStr("\nrest");
+      s->CloseDelayed();
+    };
+  };
+  std::string head, body, limited, after, second, rest;
+  int endCode = 0;
+  EXPECT_EQ(onWorker([&] {
+              TBlockingSocket s;
+              s.Connect("127.0.0.1", port);
+              head = s.ReadUntil("\r\n\r\n", 10000);
+              body = s.ReadExactly(5);
+              limited = s.ReadUntil("never", 4);
+              after = s.ReadExactly(6);
+              s.WriteStr("go\r\n");
+              second = s.ReadUntil("\r\n\r\n", 10000);
+              rest = s.ReadExactly(4);
+              try {
+                s.ReadUntil("\r\n", 100);
+              } catch (const ESocketException& e) {
+                endCode = e.ErrorCode;
+              }
+            }),
+            0);
+  EXPECT_EQ(head, "HTTP/1.1 200 OK\r\nA: 1\r\n\r\n");
+  EXPECT_EQ(body, "body!");
+  EXPECT_EQ(limited, "0123");
+  EXPECT_EQ(after, "456789");
+  EXPECT_EQ(second, "second head\r\n\r\n");
+  EXPECT_EQ(rest, "rest");
+  EXPECT_EQ(endCode, 10101);
+}
+
+// Bytes already buffered do not outlive a close: a read after Close raises 10004.
+TEST_F(BlockingSocketTest, AReadAfterACloseRaises10004EvenWithBytesBuffered) {
+  server.OnClientConnect = [](TWSocketServer*, TWSocketClient* c, WORD) { c->SendStr("abcdef"); };
+  std::string first;
+  EXPECT_EQ(onWorker([&] {
+              TBlockingSocket s;
+              s.Connect("127.0.0.1", port);
+              first = s.ReadExactly(1);
+              s.Close();
+              s.ReadExactly(1);
+            }),
+            10004);
+  EXPECT_EQ(first, "a");
+}
+
 TEST_F(BlockingSocketTest, AReadTimesOutOnTheVirtualClock) {
   plat::Ticks t0 = 0, raisedAt = 0;
   EXPECT_EQ(onWorker([&] {

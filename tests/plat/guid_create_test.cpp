@@ -1,6 +1,8 @@
 #include "plat/guid_create.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <set>
 #include <thread>
@@ -85,6 +87,34 @@ TEST_F(GuidCreateTest, FailingSourceGivesEFailAndLeavesTheGuid) {
   plat::setGuidSource(nullptr);
   EXPECT_EQ(CoCreateGuid(&g), S_OK);
   EXPECT_NE(g, before);
+}
+
+// Each thread draws from a pool of its own: a forked child must not give out the GUIDs that its
+// parent's pool still holds.
+TEST_F(GuidCreateTest, AForkedChildMakesGuidsOfItsOwn) {
+  TGUID first;
+  ASSERT_EQ(CoCreateGuid(&first), S_OK);  // the pool is filled before the fork
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    TGUID g;
+    const bool ok = CoCreateGuid(&g) == S_OK;
+    const bool written = ok && ::write(fds[1], &g, sizeof g) == ssize_t(sizeof g);
+    ::_exit(written ? 0 : 1);
+  }
+  ::close(fds[1]);
+  TGUID fromChild;
+  const ssize_t n = ::read(fds[0], &fromChild, sizeof fromChild);
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_EQ(n, ssize_t(sizeof fromChild));
+  TGUID next;
+  ASSERT_EQ(CoCreateGuid(&next), S_OK);
+  EXPECT_NE(fromChild, next);
+  EXPECT_NE(fromChild, first);
 }
 
 TEST_F(GuidCreateTest, NullPointer) { EXPECT_EQ(CoCreateGuid(nullptr), E_POINTER); }

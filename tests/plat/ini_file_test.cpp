@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <clocale>
 #include <cstdlib>
 #include <filesystem>
@@ -51,6 +52,32 @@ TEST_F(IniTest, WritesTheFileAtOnceWithCrLf) {
   // Another object on the same file sees every write.
   TIniFile other(root_ + "/settings/app.ini");
   EXPECT_EQ(other.ReadInteger("FRMMAIN", "top", 0), 120);
+}
+
+// A file read before is not read again while it is unchanged; any change is seen by the next
+// read: a write of this process, another writer's rewrite of the same size, a file replaced.
+TEST_F(IniTest, AReadSeesEveryChangeOfTheFile) {
+  const auto settle = [] { std::this_thread::sleep_for(std::chrono::milliseconds(150)); };
+  put("[A]\r\nk=1\r\n");
+  settle();  // old enough to be kept
+  TIniFile ini(name_);
+  EXPECT_EQ(ini.ReadString("A", "k", ""), "1");
+  EXPECT_EQ(ini.ReadString("A", "k", ""), "1");
+  ini.WriteString("A", "k", "2");
+  EXPECT_EQ(ini.ReadString("A", "k", ""), "2");
+  settle();
+  EXPECT_EQ(ini.ReadString("A", "k", ""), "2");
+  // Rewritten in place by another writer, the same size, right after the read.
+  put("[A]\r\nk=3\r\n");
+  EXPECT_EQ(ini.ReadString("A", "k", ""), "3");
+  put("[A]\r\nk=4\r\n");
+  EXPECT_EQ(ini.ReadString("A", "k", ""), "4");
+  settle();
+  EXPECT_EQ(ini.ReadString("A", "k", ""), "4");
+  fs::remove(osName());
+  EXPECT_EQ(ini.ReadString("A", "k", "gone"), "gone");
+  put("[A]\r\nk=5\r\n");
+  EXPECT_EQ(ini.ReadString("A", "k", ""), "5");
 }
 
 TEST_F(IniTest, LookupsIgnoreCaseAndKeepOrderCommentsAndSpelling) {

@@ -179,6 +179,47 @@ TEST_F(RovioSenderTest, ARepeatingCommandIsResentUntilANewerCommandReplacesIt) {
   EXPECT_EQ(replies[1].kind, "result");
 }
 
+// A held drive is paced: each pass begins a repeat interval (100 ms unless set) after the one
+// before it began, so 10 s of holding sends about a hundred; the command that replaces it goes
+// out at once, never held back by the pause.
+TEST_F(RovioSenderTest, AHeldCommandRepeatsOncePerRepeatIntervalAndItsSuccessorIsNotHeldBack) {
+  EXPECT_EQ(sender->repeatIntervalMs(), 100);
+  const std::string drive = "action=18&drive=1&speed=3";
+  send("move_forward", drive, true);
+  ASSERT_TRUE(pumpUntil([&] { return robot.requests().size() >= 1; }));
+  const plat::Ticks pressed = robot.requests()[0].at;
+  time_->advance(10000 - (plat::clock().ticks() - pressed) - 50);  // mid-pause
+  const plat::Ticks released = plat::clock().ticks();
+  send("stop", "action=18&drive=0");
+  ASSERT_TRUE(pumpUntil([&] { return replies.size() >= 2 && !sender->isBusy(); }));
+  quietSecond();
+
+  const auto& requests = robot.requests();
+  ASSERT_GE(requests.size(), 2u);
+  EXPECT_EQ(bodyOf(requests.size() - 1), "action=18&drive=0");
+  EXPECT_EQ(requests.back().at, released);
+  const size_t drives = requests.size() - 1;
+  EXPECT_GE(drives, 90u);
+  EXPECT_LE(drives, 110u);
+  for (size_t i = 1; i < drives; ++i) {
+    EXPECT_EQ(bodyOf(i), drive);
+    EXPECT_GE(requests[i].at - requests[i - 1].at, 100) << "pass " << i;
+  }
+}
+
+// An interval of 0 gives the designed back-to-back repeats: pass after pass without a pause.
+TEST_F(RovioSenderTest, ARepeatIntervalOfZeroRepeatsBackToBack) {
+  sender->setRepeatIntervalMs(0);
+  send("move_forward", "action=18&drive=1&speed=3", true);
+  ASSERT_TRUE(pumpUntil([&] { return robot.requests().size() >= 30; }));
+  EXPECT_LT(plat::clock().ticks() - robot.requests()[0].at, 100);
+  sender->clear();
+  ASSERT_TRUE(pumpUntil([&] { return !sender->isBusy(); }));
+  EXPECT_EQ(raisedMessage([&] { sender->setRepeatIntervalMs(-1); }),
+            "(TBgRovioSendCommands_indy.setRepeatIntervalMs) The repeat interval can not be "
+            "negative: -1");
+}
+
 TEST_F(RovioSenderTest, ClearEndsARepeatingCommand) {
   send("rotate_left", "action=18&drive=17&speed=5", true);
   ASSERT_TRUE(hubtest::serveUntil([&] { return robot.requests().size() >= 2; }));

@@ -121,6 +121,9 @@ class SendCommandsFrameTest : public ::testing::Test {
     ASSERT_TRUE(frame->isInitialized());
     frame->startSendCommands(starter, "127.0.0.1", std::to_string(rovio.httpPort()), "TCP", user,
                              password);
+    // Time stands still here while the stand-in answers: repeats follow each other back to back
+    // (the pause between them is the sender's own, tested there).
+    frame->BgRovioSendCommands_indy1->setRepeatIntervalMs(0);
     hubtest::pumpUntilIdle();
   }
 
