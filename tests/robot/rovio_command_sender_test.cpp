@@ -186,12 +186,12 @@ TEST_F(RovioSenderTest, AHeldCommandRepeatsOncePerRepeatIntervalAndItsSuccessorI
   EXPECT_EQ(sender->repeatIntervalMs(), 100);
   const std::string drive = "action=18&drive=1&speed=3";
   send("move_forward", drive, true);
-  ASSERT_TRUE(pumpUntil([&] { return robot.requests().size() >= 1; }));
+  ASSERT_TRUE(hubtest::serveUntil([&] { return robot.requests().size() >= 1; }));
   const plat::Ticks pressed = robot.requests()[0].at;
   time_->advance(10000 - (plat::clock().ticks() - pressed) - 50);  // mid-pause
   const plat::Ticks released = plat::clock().ticks();
   send("stop", "action=18&drive=0");
-  ASSERT_TRUE(pumpUntil([&] { return replies.size() >= 2 && !sender->isBusy(); }));
+  ASSERT_TRUE(hubtest::serveUntil([&] { return replies.size() >= 2 && !sender->isBusy(); }));
   quietSecond();
 
   const auto& requests = robot.requests();
@@ -211,10 +211,10 @@ TEST_F(RovioSenderTest, AHeldCommandRepeatsOncePerRepeatIntervalAndItsSuccessorI
 TEST_F(RovioSenderTest, ARepeatIntervalOfZeroRepeatsBackToBack) {
   sender->setRepeatIntervalMs(0);
   send("move_forward", "action=18&drive=1&speed=3", true);
-  ASSERT_TRUE(pumpUntil([&] { return robot.requests().size() >= 30; }));
+  ASSERT_TRUE(hubtest::serveUntil([&] { return robot.requests().size() >= 30; }));
   EXPECT_LT(plat::clock().ticks() - robot.requests()[0].at, 100);
   sender->clear();
-  ASSERT_TRUE(pumpUntil([&] { return !sender->isBusy(); }));
+  ASSERT_TRUE(hubtest::serveUntil([&] { return !sender->isBusy(); }));
   EXPECT_EQ(raisedMessage([&] { sender->setRepeatIntervalMs(-1); }),
             "(TBgRovioSendCommands_indy.setRepeatIntervalMs) The repeat interval can not be "
             "negative: -1");
