@@ -1,5 +1,7 @@
 #include "common/skype_standin_process.h"
 
+#include <cctype>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,8 +20,12 @@ std::string skypeStandinProgram() {
 // folder's name keeps the test's name short and is made unique by mkdtemp, so that a TMPDIR of
 // some length still leaves room.
 std::string freshDesktopFolder(const std::string& name) {
+  // A parameterised test's name holds "/": the folder's name keeps letters and digits only.
+  std::string part = name.substr(0, 16);
+  for (char& c : part)
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '-';
   std::string folder = (std::filesystem::temp_directory_path() /
-                        ("hub-skype-" + name.substr(0, 16) + "-XXXXXX"))
+                        ("hub-skype-" + part + "-XXXXXX"))
                            .string();
   if (!::mkdtemp(folder.data()))
     throw std::runtime_error("cannot make the desktop folder " + folder);
