@@ -149,8 +149,9 @@ void TSkypeCommManager::updateFromCallProperty(const TSKDRec_CallPropertyData& p
   } else if (property.propertyName == SKYPE_CALL_PROPERTY_PARTNER_HANDLE) {
     currentCall_.partnerHandle = value;
     activeCalls_->updateCallPartnerHandle(callID, value);
-    // The partner's stream may have been listed before its name came.
-    if (isSkypeStreamIDInvalid(currentCall_.mainAppStreamID)) chooseMainStream();
+    // The partner's stream may have been listed before its name came, and a stream taken as the
+    // main one before the name was known may be another account's.
+    chooseMainStream();
   } else {
     postLogDiagnostic("Don't know how to handle the Skype PROPERTY named: \"" +
                       property.propertyName + "\".");
@@ -173,10 +174,12 @@ void TSkypeCommManager::chooseMainStream() {
     return;
   }
   // Only a stream with the call's partner may be the main one: the one already held when it is
-  // still listed, else the first one with the partner. The others are logged.
+  // still listed, else the first one with the partner. The others are logged. Until the
+  // partner's name is known (its answer can come before the call is the current one), a list of
+  // one stream gives the main one; the name, when it comes, chooses again.
   const std::string& partner = currentCall_.partnerHandle;
   const auto partners = [&](size_t i) {
-    return !partner.empty() && streams[i].partnerHandle == partner;
+    return partner.empty() ? streams.size() == 1 : streams[i].partnerHandle == partner;
   };
   int keep = -1;
   for (size_t i = 0; i < streams.size() && keep < 0; ++i)
