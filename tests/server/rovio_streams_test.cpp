@@ -602,6 +602,9 @@ TEST_F(RovioStreamsTest, RestartsSetTheStreamsUpAgainAfterTheirDelay) {
   startMicrophone(records);
   streams->startAudioOut(requester.carrier, false);
   ASSERT_TRUE(hubtest::pumpMessagesUntil([&] { return requester.has(begun("IndySendingClient_audioout_")); }, 20000));
+  // The stand-in, a process of its own, has taken the speaker's POST in too.
+  ASSERT_TRUE(hubtest::pumpMessagesUntil(
+      [&] { return requestsStarting("POST /GetAudio.cgi").size() == 1; }, 20000));
 
   const plat::Ticks restartedAt = plat::clock().ticks();
   streams->restartAudioIn(requester.carrier, 500);
