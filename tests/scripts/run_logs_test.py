@@ -2,26 +2,18 @@
 """The log files of scripts/run: the folder and each log the user's alone from their creation,
 and a program's log capped by size with a count of old files kept (--log-max-bytes, --log-keep,
 their defaults)."""
-import importlib.machinery
-import importlib.util
 import os
 import stat
+import sys
 import tempfile
 import unittest
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
+import run_test  # noqa: E402  (its loader of scripts/run)
 
-def load_run():
-    loader = importlib.machinery.SourceFileLoader("scripts_run", os.path.join(ROOT, "scripts",
-                                                                              "run"))
-    spec = importlib.util.spec_from_loader("scripts_run", loader)
-    module = importlib.util.module_from_spec(spec)
-    loader.exec_module(module)
-    return module
-
-
-run = load_run()
+run = run_test.load_run_script()
 
 
 def mode(path):

@@ -10,6 +10,7 @@ server, both pages answering, closes Remlink first on SIGINT, and a second run k
     run_test.py [--build=<build folder>]   (default $HUB_TEST_BINARY_DIR, else ../../build)
 """
 import fcntl
+import importlib.machinery
 import os
 import shutil
 import signal
@@ -19,6 +20,7 @@ import tempfile
 import termios
 import threading
 import time
+import types
 import unittest
 import urllib.error
 import urllib.parse
@@ -27,6 +29,15 @@ import urllib.request
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 RUN = os.path.join(ROOT, "scripts", "run")
 BUILD = os.environ.get("HUB_TEST_BINARY_DIR") or os.path.join(ROOT, "build")
+
+
+def load_run_script():
+    """scripts/run as a module (it has no .py ending), for the tests of its helpers."""
+    loader = importlib.machinery.SourceFileLoader("scripts_run", RUN)
+    module = types.ModuleType(loader.name)
+    module.__file__ = RUN
+    loader.exec_module(module)
+    return module
 
 
 class RunProcess:

@@ -13,8 +13,6 @@ reached, Connect! ends in an error box with Connect! back.
 
     browser_test.py [--build=<build folder>]   (default $HUB_TEST_BINARY_DIR, else ../../build)
 """
-import importlib.machinery
-import importlib.util
 import os
 import re
 import shutil
@@ -34,16 +32,8 @@ import layout_check  # noqa: E402
 import run_test  # noqa: E402  (scripts/run as a process: RunProcess)
 
 
-def load_run_script():
-    """scripts/run as a module: its control-channel helpers."""
-    loader = importlib.machinery.SourceFileLoader("scripts_run", run_test.RUN)
-    found = importlib.util.spec_from_loader("scripts_run", loader)
-    module = importlib.util.module_from_spec(found)
-    loader.exec_module(module)
-    return module
 
-
-RUN = load_run_script()
+RUN = run_test.load_run_script()
 ARTIFACTS = None  # <build>/test-artifacts, set in main
 
 # Drive requests of the robot's protocol as the robot stand-in journals them.
