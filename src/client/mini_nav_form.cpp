@@ -111,6 +111,8 @@ void TfrmMiniNav::bindServerList() {
 }
 
 TfrmMiniNav::~TfrmMiniNav() {
+  // The owned components went first (the start-up wait with its component), so nothing holds
+  // the local manager any more.
   if (frameRRMForLocalMode) frameRRMForLocalMode->Free();
 }
 

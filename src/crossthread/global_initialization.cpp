@@ -83,10 +83,19 @@ void TGlobalInitializationObject::waitForGlobalInitialization() {
         self->onStepTimeOut(intfRequestStep, bDefaultErrorHandling);
       });
   step->setOnWarning([self](const std::string& text) { self->onStepWarning(text); });
+  waitStepID_ = step->getRequestID();
   started_ = true;
 }
 
 void TGlobalInitializationObject::notifyShutdown() { requestResultManager_.reset(); }
+
+void TGlobalInitializationObject::endWait() {
+  requestResultManager_.reset();
+  if (waitStepID_.empty()) return;
+  // The step's handlers hold this barrier: keep it alive until the table has let go of them.
+  IPtr<TGlobalInitializationObject> self(this);
+  getGlobalRequestTable()->delete_(std::exchange(waitStepID_, std::string()));
+}
 
 void TGlobalInitializationObject::onStepTimer(const IPtr<IRequestStep>& intfRequestStep,
                                               int32_t timeOutSeconds, int32_t remainingSeconds,

@@ -53,6 +53,10 @@ class TGlobalInitializationObject : public TRegisteredObject,
   void waitForGlobalInitialization() override;
   // Releases the request result manager.
   void notifyShutdown() override;
+  // Ends the wait that is running, if any: its step leaves the request table and the manager is
+  // released, so nothing reaches the manager or the handlers afterwards. For an owner that goes
+  // before the manager it was given.
+  void endWait();
 
   // The result handler of the wait's step: rrSendResult completes, rrSendFailure reports the
   // pending participants; any other kind raises.
@@ -79,6 +83,8 @@ class TGlobalInitializationObject : public TRegisteredObject,
   void reportFailure();
 
   IPtr<IManageRequestSteps> requestResultManager_;
+  // The request ID of the last wait's step.
+  std::string waitStepID_;
   int32_t timeOutSeconds_;
   HWND windowHandle_;
   TGlobalInitTimeOutProc onTimeOut_;

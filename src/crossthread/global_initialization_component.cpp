@@ -6,7 +6,10 @@
 TGlobalInitializationComponent::TGlobalInitializationComponent(TComponent* AOwner)
     : TComponent(AOwner), self_(std::make_shared<TGlobalInitializationComponent*>(this)) {}
 
-TGlobalInitializationComponent::~TGlobalInitializationComponent() { *self_ = nullptr; }
+TGlobalInitializationComponent::~TGlobalInitializationComponent() {
+  *self_ = nullptr;
+  for (const IPtr<TGlobalInitializationObject>& barrier : barriers_) barrier->endWait();
+}
 
 void TGlobalInitializationComponent::waitForGlobalInitialization(
     TframeRequestResultManager* frame) {
@@ -17,7 +20,7 @@ void TGlobalInitializationComponent::waitForGlobalInitialization(
   if (HasState(csDesigning)) return;
   // The handlers read the events when they run, so later bindings count.
   std::shared_ptr<TGlobalInitializationComponent*> self = self_;
-  IPtr<IGlobalInitialization> barrier(new TGlobalInitializationObject(
+  IPtr<TGlobalInitializationObject> barrier(new TGlobalInitializationObject(
       IPtr<IManageRequestSteps>(frame),
       [self](TObject*, const TDynamicWinControlsArray& pending, bool& bDefaultErrorHandling) {
         TGlobalInitializationComponent* c = *self;
@@ -38,6 +41,7 @@ void TGlobalInitializationComponent::waitForGlobalInitialization(
         TGlobalInitializationComponent* c = *self;
         if (c && c->vsi_OnGlobalInitComplete) c->vsi_OnGlobalInitComplete(c);
       }));
-  globalInitialization_ = barrier;
+  barriers_.push_back(barrier);
+  globalInitialization_ = IPtr<IGlobalInitialization>(barrier.get());
   barrier->waitForGlobalInitialization();
 }

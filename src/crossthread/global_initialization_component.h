@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "crossthread/global_initialization.h"
 #include "foundation/system/global_initialization_poll.h"
@@ -28,7 +29,8 @@ class TGlobalInitializationComponent : public TComponent {
  public:
   RTL_CLASS_NAME(TGlobalInitializationComponent, TComponent)
   explicit TGlobalInitializationComponent(TComponent* AOwner);
-  // A wait still running raises no more events.
+  // A wait still running ends: its step leaves the request table and raises no more events, and
+  // the frame's manager it was given is let go.
   ~TGlobalInitializationComponent() override;
 
   // Published.
@@ -49,6 +51,8 @@ class TGlobalInitializationComponent : public TComponent {
 
  private:
   IPtr<IGlobalInitialization> globalInitialization_;
+  // Every barrier this component started, to end their waits when it goes.
+  std::vector<IPtr<TGlobalInitializationObject>> barriers_;
   // What the barrier's handlers reach the component through; nil once it is gone.
   std::shared_ptr<TGlobalInitializationComponent*> self_;
 };

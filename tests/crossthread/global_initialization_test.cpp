@@ -498,19 +498,27 @@ TEST_F(GlobalInitializationTest, ComponentRefusesWithoutFrameOrWaitTime) {
   EXPECT_TRUE(barrierSteps().empty());
 }
 
-TEST_F(GlobalInitializationTest, ComponentFreedDuringTheWaitHearsNothingMore) {
+// A form frees the component and then the manager it waited with (the driving screen closing
+// within its start-up): the wait ends with the component, so nothing reaches the freed manager
+// or the component's events afterwards. Both waits of the component end, the second started
+// before the first's first tick.
+TEST_F(GlobalInitializationTest, ComponentFreedDuringTheWaitEndsItBeforeItsManagerGoes) {
   vcl::ScopedDialogScript dialogs;
   TFakeParticipant* part = participant(shown, shown, "partA");
+  auto* local = new TframeRequestResultManager(nullptr, "frameLocal");
   auto* component = new TGlobalInitializationComponent(nullptr);
   component->vsi_TimeOutSeconds = 5;
   component->vsi_OnGlobalInitComplete = [&](TObject*) { events.push_back("complete"); };
-  component->waitForGlobalInitialization(manager);
-  advanceSeconds(1);
+  component->waitForGlobalInitialization(local);
+  component->waitForGlobalInitialization(local);
+  EXPECT_EQ(barrierSteps().size(), 2u);
   component->Free();
-  part->ready = true;
-  advanceSeconds(1);  // the wait completes; the freed component is not called
-  EXPECT_TRUE(events.empty());
   EXPECT_TRUE(barrierSteps().empty());
+  local->Free();
+  part->ready = true;
+  advanceSeconds(6);  // past the time-out: no completion, no failure, no message box
+  EXPECT_TRUE(events.empty());
+  EXPECT_TRUE(dialogs.shown().empty());
   EXPECT_TRUE(loopErrors.empty()) << loopErrors.front();
 }
 
