@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <vector>
 
 #include "plat/detail/fail.h"
 #include "plat/errors.h"
@@ -19,6 +20,33 @@ namespace {
 thread_local MessageQueue* tlsQueue = nullptr;  // the calling thread's queue once it used it
 
 bool validFilter(HWND h) { return h == 0 || h == HWND(-1) || findWindow(h); }
+
+// The references of the messages being dispatched on this thread, innermost last (a handler
+// may pump and dispatch again): each one's handler may adopt it.
+struct DispatchedReference {
+  IInterface* ref;
+  bool adopted = false;
+};
+thread_local std::vector<DispatchedReference> tlsDispatched;
+
+// Holds a dispatched message's reference for the dispatch; gives it back unless it was adopted.
+class CarriedReference {
+ public:
+  explicit CarriedReference(IInterface* ref) : ref_(ref) {
+    if (ref_) tlsDispatched.push_back({ref_});
+  }
+  ~CarriedReference() {
+    if (!ref_) return;
+    const bool adopted = tlsDispatched.back().adopted;  // nested dispatches have ended
+    tlsDispatched.pop_back();
+    if (!adopted) ref_->_Release();
+  }
+  CarriedReference(const CarriedReference&) = delete;
+  CarriedReference& operator=(const CarriedReference&) = delete;
+
+ private:
+  IInterface* ref_;
+};
 
 struct PumpWaiter {
   MessageQueue& q;
@@ -191,15 +219,14 @@ void closeCurrentThreadQueue() {
   endThreadQueue(td);
 }
 
-IInterface* takeOrphanedReference(const MSG& m) {
+IInterface* takeCarriedReference(const MSG& m, bool& orphan) {
+  orphan = false;
   MessageQueue* q = currentQueueIfAny();
   if (!q || !m.lParam) return nullptr;
   std::lock_guard lk(kernelMutex());
   if (!q->tookWithReference(m)) return nullptr;
-  if (m.hwnd) {
-    WindowPtr w = findWindow(m.hwnd);
-    if (w && !w->destroyed) return nullptr;
-  }
+  WindowPtr w = m.hwnd ? findWindow(m.hwnd) : nullptr;
+  orphan = !w || w->destroyed;
   q->forgetTakenReference();
   return reinterpret_cast<IInterface*>(m.lParam);
 }
@@ -371,11 +398,27 @@ LRESULT DispatchMessage(const MSG* msg) {
     proc(msg->hwnd, WM_TIMER, msg->wParam, GetTickCount());
     return 0;
   }
-  if (IInterface* orphan = takeOrphanedReference(*msg)) {  // nobody to adopt it
-    orphan->_Release();
+  bool orphan = false;
+  IInterface* carried = takeCarriedReference(*msg, orphan);
+  if (carried && orphan) {  // nobody to adopt it
+    carried->_Release();
     return 0;
   }
+  // The reference is the message's until a handler adopts it; when the dispatch ends without
+  // that (the message went to the default procedure, or its handler raised first), it goes.
+  CarriedReference held(carried);
   return callWindowProcOf(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+}
+
+IInterface* AdoptMessageReference(LPARAM lParam) {
+  auto* ref = reinterpret_cast<IInterface*>(lParam);
+  for (auto it = tlsDispatched.rbegin(); it != tlsDispatched.rend(); ++it) {
+    if (it->ref == ref && !it->adopted) {
+      it->adopted = true;
+      break;
+    }
+  }
+  return ref;
 }
 
 BOOL TranslateMessage(const MSG*) { return FALSE; }

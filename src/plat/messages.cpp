@@ -67,7 +67,7 @@ LRESULT mainWindowProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       return 1;
     }
     case kQueuedCall: {
-      auto ref = IPtr<IInterface>::adopt(reinterpret_cast<IInterface*>(lp));
+      auto ref = IPtr<IInterface>::adopt(AdoptMessageReference(lp));
       if (auto* call = dynamic_cast<QueuedCall*>(ref.get())) call->fn();
       return 0;
     }

@@ -15,7 +15,8 @@
 //    and its bytes, valid until the procedure returns, as across processes: the data of a send
 //    abandoned at its time-out and served late is still there.
 //  - A message that carries a reference (PostMessageWithReference) gives the reference back
-//    when the post fails or the message is discarded (its window destroyed, its thread ended).
+//    when the post fails, the message is discarded (its window destroyed, its thread ended), or
+//    its dispatch ends without a handler adopting it (AdoptMessageReference).
 #include <functional>
 #include <string>
 
@@ -33,6 +34,12 @@ BOOL PostThreadMessage(DWORD threadId, UINT msg, WPARAM wp, LPARAM lp);
 // the message is discarded; a PM_NOREMOVE peek leaves it with the message.
 BOOL PostMessageWithReference(HWND h, UINT msg, WPARAM wp, IInterface* obj);
 BOOL PostThreadMessageWithReference(DWORD threadId, UINT msg, WPARAM wp, IInterface* obj);
+// A handler takes over the reference its message carries (lParam, returned as the pointer).
+// A message dispatched to a window whose handlers do not adopt its reference (it reaches the
+// default procedure, the handler raises first) gives it back when its dispatch ends. A message
+// taken and handled without DispatchMessage (a thread loop) is the caller's: adopting it is
+// then the same as taking the pointer.
+IInterface* AdoptMessageReference(LPARAM lParam);
 
 // Same thread: a direct call. Another thread: queued ahead of posted messages and served when
 // that thread next pumps, while this one waits (and serves sends made to it).

@@ -579,7 +579,6 @@ void TSkypeCommManager::wndProc(TMessage& message) {
         "TSkypeCommManager.WndProc -> NESTED WndProc() procedure call occurred, nesting count: " +
         IntToStr(nestingDepth_));
   if (!requestStepManager_) {  // shut down
-    if (message.Msg == WM_SKYPE_RECEIVED_TEXT) takeSkypeReceivedText(message.LParam);
     message.Result = DefWindowProc(ownWindow_, message.Msg, message.WParam, message.LParam);
     return;
   }

@@ -35,7 +35,7 @@ std::string copyDataText(const COPYDATASTRUCT* data) {
 
 std::string takeSkypeReceivedText(LPARAM lParam) {
   if (lParam == 0) return {};
-  IPtr<IInterface> carried = IPtr<IInterface>::adopt(reinterpret_cast<IInterface*>(lParam));
+  IPtr<IInterface> carried = IPtr<IInterface>::adopt(AdoptMessageReference(lParam));
   auto* received = dynamic_cast<TSkypeReceivedText*>(carried.get());
   return received ? received->text : std::string();
 }

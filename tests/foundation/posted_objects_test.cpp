@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "foundation/messaging/win_handle_stable.h"
 #include "plat/clock.h"
 #include "plat/errors.h"
 #include "plat/guid_create.h"
@@ -136,6 +137,97 @@ TEST_F(PostedObjectsTest, MessageDiscardedWithItsWindowGivesReferenceBack) {
   EXPECT_EQ(raw->RefCount(), 1);
   obj.reset();
   EXPECT_EQ(deaths.load(), 1);
+}
+
+// A message whose reference no handler adopts (the procedure passes it to the default one, a
+// stable window after its clean-up, a handler that raises first) gives it back when its
+// dispatch ends; an adopted one is released once, and a kept one lives on.
+TEST_F(PostedObjectsTest, AReferenceNoHandlerAdoptsIsGivenBackWhenItsDispatchEnds) {
+  enum class Handler { Default, AdoptThenDefault, Keep, RaiseFirst, StableCleanedUp };
+  const struct {
+    const char* name;
+    Handler handler;
+    int refsAfter;  // ours (and the kept one)
+  } cases[] = {
+      {"passed to the default procedure", Handler::Default, 1},
+      {"adopted, then passed to the default procedure", Handler::AdoptThenDefault, 1},
+      {"adopted and kept", Handler::Keep, 2},
+      {"the handler raises before it adopts", Handler::RaiseFirst, 1},
+      {"a stable window after its clean-up", Handler::StableCleanedUp, 1},
+  };
+  for (const auto& c : cases) {
+    std::atomic<int> deaths{0};
+    auto* raw = new TTracked(deaths);
+    IPtr<IPostMessageUserData> obj(raw);
+    IPtr<IPostMessageUserData> kept;
+    std::unique_ptr<TWinHandleStable> stable;
+    HWND h = 0;
+    if (c.handler == Handler::StableCleanedUp) {
+      stable = std::make_unique<TWinHandleStable>(nullptr);
+      stable->OnWndProc = [&](TMessage& m) {
+        IPtr<IPostMessageUserData> got;
+        parsePostedMessageData(m, kMsg, got);
+        m.Result = 1;
+      };
+      h = stable->winHandle_stable();
+      stable->cleanUp();
+    } else {
+      WindowParams params;
+      params.proc = [&](HWND hw, UINT msg, WPARAM wp, LPARAM lp) -> LRESULT {
+        if (msg == kMsg && c.handler != Handler::Default) {
+          if (c.handler == Handler::RaiseFirst) throw Exception("(Test) raised");
+          TMessage m{msg, wp, lp, 0};
+          IPtr<IPostMessageUserData> got;
+          parsePostedMessageData(m, kMsg, got);
+          if (c.handler == Handler::Keep) kept = got;
+        }
+        return DefWindowProc(hw, msg, wp, lp);
+      };
+      h = CreateWindowPlat(params);
+    }
+    PostMessageWithUserDataIntf(h, kMsg, POSTED_WPARAM_INTERFACE, obj);
+    EXPECT_EQ(raw->RefCount(), 2) << c.name;
+    plat::ProcessPendingMessages();
+    EXPECT_EQ(raw->RefCount(), c.refsAfter) << c.name;
+    kept.reset();
+    obj.reset();
+    EXPECT_EQ(deaths.load(), 1) << c.name;
+    if (!stable) DestroyWindow(h);
+  }
+}
+
+// A handler that pumps while it handles one message of an object gives the same object's next
+// message to its handler: each message's reference is its own, adopted or given back.
+TEST_F(PostedObjectsTest, NestedDispatchesOfOneObjectEachGiveTheirOwnReferenceBack) {
+  std::atomic<int> deaths{0};
+  auto* raw = new TTracked(deaths);
+  IPtr<IPostMessageUserData> obj(raw);
+  int outerRefs = -1;
+  bool nested = false;
+  WindowParams params;
+  params.proc = [&](HWND hw, UINT msg, WPARAM wp, LPARAM lp) -> LRESULT {
+    if (msg != kMsg) return DefWindowProc(hw, msg, wp, lp);
+    if (!nested) {  // the first message: not adopted, the second handled inside it
+      nested = true;
+      plat::ProcessPendingMessages();
+      outerRefs = raw->RefCount();
+      return 0;
+    }
+    TMessage m{msg, wp, lp, 0};
+    IPtr<IPostMessageUserData> got;
+    parsePostedMessageData(m, kMsg, got);
+    return 1;
+  };
+  HWND h = CreateWindowPlat(params);
+  PostMessageWithUserDataIntf(h, kMsg, POSTED_WPARAM_INTERFACE, obj);
+  PostMessageWithUserDataIntf(h, kMsg, POSTED_WPARAM_INTERFACE, obj);
+  EXPECT_EQ(raw->RefCount(), 3);
+  plat::ProcessPendingMessages();
+  EXPECT_EQ(outerRefs, 2);  // the inner one adopted and let go; the outer message's still held
+  EXPECT_EQ(raw->RefCount(), 1);
+  obj.reset();
+  EXPECT_EQ(deaths.load(), 1);
+  DestroyWindow(h);
 }
 
 TEST_F(PostedObjectsTest, PostingRefusesMissingObjectAndThreadZero) {

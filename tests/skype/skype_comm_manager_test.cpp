@@ -8,7 +8,9 @@
 #include "common/raised.h"
 #include "foundation/records/extra_template_variables.h"
 #include "foundation/settings/command_line_args.h"
+#include "foundation/messaging/win_handle_stable.h"
 #include "plat/messages.h"
+#include "plat/windows.h"
 #include "skype/skype_events.h"
 #include "skype/skype_simple_parsers.h"
 #include "skype/skype_transactions.h"
@@ -382,6 +384,48 @@ TEST_F(CommManagerTest, MessagesCarryTheTimeOfDayAndDurationNoticesAreNotPosted)
   ASSERT_EQ(recorder_->messages.size(), 1u);
   EXPECT_EQ(recorder_->messages[0].text, "[10:00:00:000] - plain \xE9t\xE9");
   EXPECT_FALSE(recorder_->messages[0].flag);
+}
+
+// --- notifications nobody takes ---
+
+// An event object that counts its destructions.
+class TCountedSkypeEvent : public TSkypeEvent {
+ public:
+  explicit TCountedSkypeEvent(int& deaths)
+      : TSkypeEvent(IPtr<ISkypeData>(new TSKD_Null()), TSkypeCall()), deaths_(deaths) {}
+
+ protected:
+  ~TCountedSkypeEvent() override { ++deaths_; }
+
+ private:
+  int& deaths_;
+};
+
+// A subscriber whose stable window is cleaned up (its form going) and one whose window does not
+// handle the event: the event's references of both posts are given back with the recorder's.
+TEST_F(CommManagerTest, AnEventNoSubscriberTakesIsFreedWithTheLastMessage) {
+  TWinHandleStable stable(nullptr);
+  stable.OnWndProc = [](TMessage& m) {
+    IPtr<IPostMessageUserData> got;
+    parsePostedMessageData(m, WM_SKYPE_EVENT, got);
+    m.Result = 1;
+  };
+  manager_->getSubscriberForms().subscribe(stable.winHandle_stable(), "cleanedUp",
+                                           int32_t(WM_SKYPE_EVENT));
+  stable.cleanUp();
+  WindowParams params;
+  params.proc = [](HWND h, UINT msg, WPARAM wp, LPARAM lp) { return DefWindowProc(h, msg, wp, lp); };
+  HWND ignoring = CreateWindowPlat(params);
+  manager_->getSubscriberForms().subscribe(ignoring, "ignoring", int32_t(WM_SKYPE_EVENT));
+  int deaths = 0;
+  manager_->notifySubscribers("test", IPtr<ISkypeEvent>(new TCountedSkypeEvent(deaths)));
+  settle();
+  ASSERT_EQ(recorder_->events.size(), 1u);
+  recorder_->clear();
+  EXPECT_EQ(deaths, 1);
+  manager_->getSubscriberForms().unsubscribeAll(ignoring);
+  manager_->getSubscriberForms().unsubscribeAll(stable.winHandle_stable());
+  DestroyWindow(ignoring);
 }
 
 // --- transactions that get no reply ---

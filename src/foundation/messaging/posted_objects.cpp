@@ -92,7 +92,7 @@ void doPostedMessageToUserDataIntf(LPARAM lParam, IPtr<IPostMessageUserData>& ob
         "(doPostedMessageToUserDataIntf) Long parameter was not assigned, received pointer "
         "invalid.");
   // Take over the message's reference; the query adds one and the taken-over one goes.
-  IPtr<IInterface> carried = IPtr<IInterface>::adopt(reinterpret_cast<IInterface*>(lParam));
+  IPtr<IInterface> carried = IPtr<IInterface>::adopt(AdoptMessageReference(lParam));
   Supports<IPostMessageUserData>(carried.get(), obj);
 }
 

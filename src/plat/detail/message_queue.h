@@ -81,9 +81,10 @@ void releaseRefs(std::vector<IInterface*>& refs);
 // Was `p` ever given to SetTimer? (DispatchMessage calls only such procedures.)
 bool isKnownTimerProc(LPARAM p);
 
-// The reference a message handed out by the last take carries, when DispatchMessage finds no
-// window for it (a thread message, or its window gone); null otherwise. Without the lock.
-IInterface* takeOrphanedReference(const MSG& m);
+// The reference a message handed out by the last take carries, taken from the queue (null when
+// it carries none, or it was already dispatched): `orphan` tells that no window will see it (a
+// thread message, or its window gone). Without the lock.
+IInterface* takeCarriedReference(const MSG& m, bool& orphan);
 
 // The wait of a send for its answer: until done() holds (true) or the deadline passes (false),
 // serving the sent messages of the calling thread meanwhile unless `flags` has SMTO_BLOCK (the

@@ -162,7 +162,7 @@ inline int refCount(IInterface* p) {
 
 // Takes over the reference a posted message carries.
 inline IPtr<IInterface> adoptPosted(LPARAM lp) {
-  return IPtr<IInterface>::adopt(reinterpret_cast<IInterface*>(lp));
+  return IPtr<IInterface>::adopt(AdoptMessageReference(lp));
 }
 
 }  // namespace msgtest
