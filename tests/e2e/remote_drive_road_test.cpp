@@ -24,6 +24,8 @@
 #include "e2e/support/client_end.h"
 #include "e2e/support/robot_end.h"
 #include "skype/support/standin_link_fixture.h"
+#include "standins/support/rovio_client.h"
+#include "transport/rovio_records.h"
 #include "vcl/dialog_script.h"
 
 namespace {
@@ -237,6 +239,28 @@ TEST_F(RemoteDriveRoad, ConnectDriveAndHangUpFromTheClientToTheRobot) {
   EXPECT_TRUE(runUntil([&] { return nav_->cmdConnect->Visible(); }, 10000));
   EXPECT_EQ(nav_->pagMain->ActivePage(), nav_->tabConnect);
   expectNoDialog("after the hang-up");
+}
+
+// A robot that runs a go-home (started at the robot itself) refuses a drive the way the robot
+// does: HTTP 200 with responses = 2. Driven from Remlink, the refusal reaches the Errors tab
+// with the robot's description of the code.
+TEST_F(RemoteDriveRoad, ADriveTheBusyRobotRefusesShowsItsDescriptionOnTheErrorsTab) {
+  connectToTheServer();
+  if (HasFatalFailure()) return;
+  ASSERT_EQ(robot_->rovio.command("MODE busy=600000"), "OK");
+  ASSERT_EQ(hubtest::rovioCommand(robot_->rovio.httpPort(), "rev.cgi", "Cmd=nav&action=12").body,
+            "Cmd = nav\nresponses = 0\n");
+  const std::string description = rovioErrorCodeToDescription(2);
+  ASSERT_EQ(ClientEnd::text(nav_->memoErrors).find(description), std::string::npos);
+  driveForwardUntilTheRobotDrives();
+  ASSERT_FALSE(HasFailure());
+  EXPECT_TRUE(runUntil(
+      [&] { return ClientEnd::text(nav_->memoErrors).find(description) != std::string::npos; },
+      20000))
+      << everything();
+  ASSERT_TRUE(nav_->cmdUpButton->mouseUp(mbLeft, 0, 1, 1));
+  nav_->cmdHangUp->Click();
+  EXPECT_TRUE(runUntil([&] { return !nav_->session().isConnected(); }, 30000)) << everything();
 }
 
 // The robot account's client killed while Hubrion runs and started again: Hubrion attaches to

@@ -14,6 +14,7 @@
 #include "plat/clock.h"
 #include "plat/messages.h"
 #include "skype/skype_transactions.h"
+#include "skype/skype_vocabulary.h"
 #include "skype/support/standin_link_fixture.h"
 
 namespace skypetest {
@@ -612,6 +613,53 @@ TEST_F(SkypeLinkCommands, TheClientsOwnReplyFormsEndTheirTransactions) {
   ASSERT_NE(last, nullptr);
   ASSERT_TRUE(Supports<ISKD_SkypeUserSearchResults>(last->data.get(), waiting));
   EXPECT_EQ(waiting->getUserNames(), TDynamicStringArray{"alice"});
+}
+
+// The application's commands answered with an error: without a command ID (as the environment
+// machine sends them) the error ends the command's transaction at once and tells no requester;
+// with one, the error goes to that ID's transaction and its requester at once. No time passes.
+TEST_F(SkypeLinkCommands, AnErrorToAnApplicationCommandEndsItsTransactionAtOnce) {
+  using M = ISkypeCommManager;
+  const auto create = [](M& m, const std::string& id, std::string& s) {
+    m.createSkypeApplication(SKYPE_APPLICATION_NAME, id, s);
+  };
+  const auto remove = [](M& m, const std::string& id, std::string& s) {
+    m.deleteSkypeApplication(SKYPE_APPLICATION_NAME, id, s);
+  };
+  const struct {
+    const char* name;
+    std::function<void(M&, const std::string&, std::string&)> run;
+    std::string commandID;
+    std::string reply;
+  } cases[] = {
+      {"delete, no application, no ID", remove, "", "ERROR 542 Unknown application"},
+      {"delete, no application, with an ID", remove, "d1", "#d1 ERROR 542 Unknown application"},
+      {"create", create, "", "CREATE APPLICATION voxhub"},
+      {"create again, no ID", create, "", "ERROR 541 Application already exists"},
+      {"create again, with an ID", create, "c2", "#c2 ERROR 541 Application already exists"},
+      {"delete", remove, "", "DELETE APPLICATION voxhub"},
+      {"delete again, no ID", remove, "", "ERROR 542 Unknown application"},
+  };
+  const plat::Ticks start = plat::clock().ticks();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const size_t from = recorder_->events.size();
+    const size_t failed = steps_->failedByID.size();
+    std::string sent;
+    c.run(*manager_, c.commandID, sent);
+    const EventSeen* reply = waitForReply(c.reply, from);
+    ASSERT_NE(reply, nullptr) << ::testing::PrintToString(recorder_->eventSources());
+    EXPECT_TRUE(
+        waitFor([&] { return manager_->getTransactions().getTransactionsInIDOrder().empty(); }));
+    if (c.commandID.empty() || c.reply.find(" ERROR ") == std::string::npos) {
+      EXPECT_EQ(steps_->failedByID.size(), failed);
+    } else {
+      ASSERT_EQ(steps_->failedByID.size(), failed + 1);
+      EXPECT_EQ(steps_->failedByID.back().requestID, c.commandID);
+      EXPECT_FALSE(steps_->failedByID.back().isTimeOut);
+    }
+  }
+  EXPECT_EQ(plat::clock().ticks(), start);
 }
 
 // --- 4. a reply that never comes ---
