@@ -183,6 +183,61 @@ def read(path):
         return f.read()
 
 
+def fnv1a64(data):
+    h = 14695981039346656037
+    for c in data:
+        h = ((h ^ c) * 1099511628211) & 0xFFFFFFFFFFFFFFFF
+    return h
+
+
+def shared_objects_of(desktop):
+    """The names in /dev/shm of the shared-memory objects the programs of a desktop made (their
+    names begin with the user's ID and the desktop's hash)."""
+    prefix = "hubplat.%d.%016x." % (os.geteuid(), fnv1a64(os.fsencode(desktop)))
+    return sorted(n for n in os.listdir("/dev/shm") if n.startswith(prefix))
+
+
+def call_and_hang_up(url, server):
+    """On Remlink's page (in a headless chromium, as a person): Connect! to the server until the
+    robot is connected and its camera's picture shows, then Hang up until Connect! is back.
+    The failure's text, "" when it went so; None when there is no browser."""
+    sys.path.insert(0, os.path.join(ROOT, "tests", "webui"))
+    import browser_test
+    import devtools
+    if not devtools.find_chromium():
+        return None
+    shown, button = browser_test.BrowserTest.shown, browser_test.shown_button
+    browser = devtools.Browser()
+    try:
+        rem = browser.page()
+        browser_test.open_form(rem, url, "frmRemlinkTrueMain")
+        rem.click("[data-tab=tabMiniNavigator]")
+        if not rem.wait_until(button("cmdConnect") + " && Array.from(document.querySelectorAll("
+                              "'[data-name=lstServerNames] option')).some(o => o.textContent "
+                              "=== %r)" % server, 60):
+            return "the driving screen does not show the server"
+        rem.click("[data-name=lstServerNames] option")
+        rem.click("[data-name=cmdConnect]")
+        log = "document.querySelector('[data-name=memoSessionLog]').value"
+        if not rem.wait_until(shown("[data-tab=tabNavigate]") + " && %s.includes('CONNECTED.')"
+                              % log, 90):
+            return "the call did not connect the robot:\n" + rem.evaluate(log)
+        rem.click("[data-tab=tabEmotiv]")
+        if not rem.wait_until("(e => !!e && e.offsetParent !== null && e.naturalWidth > 0)"
+                              "(document.querySelector('img[alt=VideoWindow]'))", 30):
+            return "the camera's picture does not show:\n" + rem.evaluate(log)
+        rem.click("[data-tab=tabConnect]")
+        if not rem.wait_until(button("cmdHangUp"), 10):
+            return "Hang up is not shown while connected:\n" + rem.evaluate(log)
+        rem.click("[data-name=cmdHangUp]")
+        if not rem.wait_until(button("cmdConnect") + " && %s.includes('Skype video call has "
+                              "ended.')" % log, 30):
+            return "the call did not end after Hang up:\n" + rem.evaluate(log)
+        return ""
+    finally:
+        browser.close()
+
+
 def status_of(url):
     """The HTTP status a GET of the address answers (straight, past any proxy)."""
     opener = urllib.request.build_opener(urllib.request.ProxyHandler({}))
@@ -381,7 +436,15 @@ class ScriptsRun(unittest.TestCase):
                 self.assertNotIn(b"password", arg.lower(), (pid, args))
 
         kept = (read(users), read(servers))
+        # A call with the robot's camera streamed, then a clean end: the run leaves nothing in
+        # /dev/shm.
+        desktop = run.value("run: desktop: ")
+        called = call_and_hang_up(remlink_url, run.value("run: remlink: its server list holds "))
+        self.assertIn(called, ("", None), run.output())
+        if called == "":
+            self.assertNotEqual(shared_objects_of(desktop), [])  # the call's camera buffer
         self.stop(run)
+        self.assertEqual(shared_objects_of(desktop), [])
         # Remlink was closed first, not killed: its own shut-down ran and it ended with 0.
         out = run.output()
         self.assertLess(out.index("run: remlink ended (exit code 0)"),
