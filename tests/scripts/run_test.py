@@ -5,7 +5,9 @@ attached, read from its log), prints its settings folder, listens on 127.0.0.1 o
 SIGINT to its process group (or SIGTERM to it) ends everything it started, Hubrion closed
 first, and exits 0; a second run keeps the device table; --robot points it at the robot named;
 --client also brings up the remote user's client stand-in and Remlink, attached and listing the
-server, both pages answering, closes Remlink first on SIGINT, and a second run keeps the tables.
+server, both pages answering, closes Remlink first on SIGINT, and a second run keeps the tables;
+with --headset, once Connect! (in a headless chromium) has connected the robot, the headset
+stand-in's mental push drives the robot stand-in and its head shakes turn it, with no error.
 
     run_test.py [--build=<build folder>]   (default $HUB_TEST_BINARY_DIR, else ../../build)
 """
@@ -737,6 +739,26 @@ class ScriptsRun(unittest.TestCase):
         for name in (b"hubrobot", b"b\xf6rje"):
             self.assertNotIn(name, servers)
         self.assertNotIn(b"hubpilot", users)
+
+        # The headset profile: put in Remlink's profiles folder and named the one to load; a
+        # profile there, and a choice the user made, are kept.
+        mine = owner_only_file(self.root, "mine.emu", b"HEADSET-STANDIN-PROFILE 1\ntrained=2\n")
+        profile = os.path.join(remlink, "data", "emotiv", "profiles", "demo.emu")
+        ini = os.path.join(remlink, "remlink.ini")
+        for words, code, out in [
+                (["headset-profile", "demo", mine], 0, b"written " + profile.encode() + b"\n"),
+                (["headset-profile", "demo", "/nowhere"], 0, b"kept " + profile.encode() + b"\n"),
+                (["headset-profile", "../demo", mine], 2, b""),
+                (["headset-profile", "other", "/nowhere"], 1, b"")]:
+            got = call(*words)
+            self.assertEqual(got[:2], (code, out), (words, got))
+        self.assertEqual(read(profile), read(mine))
+        settings = read(ini)
+        self.assertIn(b"EMOTIV_PROFILE_LAST=demo", settings)
+        with open(ini, "wb") as f:
+            f.write(settings.replace(b"=demo", b"=chosen"))
+        call("headset-profile", "demo", mine)
+        self.assertIn(b"EMOTIV_PROFILE_LAST=chosen", read(ini))
 
     def test_help_and_usage_errors_start_nothing(self):
         h = subprocess.run([sys.executable, RUN, "--help"], capture_output=True, text=True)
