@@ -430,10 +430,9 @@ class ScriptsRun(unittest.TestCase):
 
         # The driving screen puts the headset on once the client is up; the user's profile
         # (the push trained) is loaded, and the wearer waits for the connection.
-        self.assertIn(b"script: waiting for EE_CognitivSetActivationLevel",
-                      headset_line(b"script: waiting for EE_CognitivSetActivationLevel"))
-        self.assertIn(b"EE_EngineConnect() = 0", read(headset))
-        self.assertIn(b"EE_LoadUserProfile(0, ", read(headset))
+        for text in (b"EE_EngineConnect() = 0", b"EE_LoadUserProfile(0, ",
+                     b"script: waiting for EE_CognitivSetActivationLevel"):
+            self.assertIn(text, headset_line(text))
 
         browser = devtools.Browser()
         self.addCleanup(browser.close)
@@ -453,10 +452,11 @@ class ScriptsRun(unittest.TestCase):
         # The connect's last steps clear the active actions and set the sensitivities; the
         # profile's trained push is made active again; then the wearer blinks into COMMAND MODE
         # and drives.
-        journal = headset_line(b"script: EE_CognitivSetActivationLevel came")
-        self.assertIn(b"script: EE_CognitivSetActivationLevel came", journal)
-        self.assertRegex(journal.split(b"EE_CognitivSetActiveActions(0, 0) = 0")[-1],
-                         rb"EE_CognitivSetActiveActions\(0, 2\) = 0")
+        for text in (b"script: EE_CognitivSetActivationLevel came",
+                     b"EE_CognitivSetActiveActions(0, 2) = 0"):
+            self.assertIn(text, headset_line(text))
+        self.assertIn(b"EE_CognitivSetActiveActions(0, 2) = 0",
+                      read(headset).split(b"EE_CognitivSetActiveActions(0, 0) = 0")[-1])
         # The push drives the robot forward, the head shake turns it (a nudge, left or right at
         # speed 9), and the next push, the shake having turned the driving backward, drives it
         # back.
