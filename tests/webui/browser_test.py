@@ -360,9 +360,17 @@ class SessionsTest(unittest.TestCase):
         shutil.rmtree(cls.root, ignore_errors=True)
 
     def session_log(self):
+        """The Session Log and the Errors tab, and how the call controls stand in the page."""
         return self.rem.evaluate(
             "['memoSessionLog', 'memoErrors'].map(n => (e => e ? e.value : '')"
-            "(document.querySelector('[data-name=' + n + ']'))).join('\\n')")
+            "(document.querySelector('[data-name=' + n + ']'))).join('\\n') + '\\n' + "
+            "['cmdConnect', 'cmdHangUp', 'pnlCallControls'].map(n => (e => n + ': ' + (e ? "
+            "'display=' + e.style.display + ' laid-out=' + (e.offsetParent !== null) + "
+            "' disabled=' + !!e.disabled + ' aria-disabled=' + e.getAttribute('aria-disabled') "
+            ": 'missing'))(document.querySelector('[data-name=' + n + ']'))).join('\\n') + "
+            "'\\nselected tab: ' + Array.from(document.querySelectorAll('[data-tab]'))"
+            ".filter(t => t.getAttribute('aria-selected') === 'true').map(t => t.dataset.tab)"
+            ".join(', ')")
 
     def connect_tab(self):
         """The driving screen's CONNECT! tab in front, as a person would open it."""
