@@ -392,8 +392,13 @@ class SessionsTest(unittest.TestCase):
         log = "document.querySelector('[data-name=memoSessionLog]').value"
         self.assertTrue(self.rem.wait_until("!%s.includes('Skype video call has ended.')" % log,
                                             30), self.session_log())
+        # Connected: the driving tabs show and the headset's tab is chosen (Connect! hid that
+        # tab, so this is the new session's; the Navigate tab stays from the first session on).
         self.assertTrue(self.rem.wait_until(
-            BrowserTest.shown("[data-tab=tabNavigate]") + " && %s.includes('CONNECTED.')" % log,
+            BrowserTest.shown("[data-tab=tabNavigate]") + " && " +
+            BrowserTest.shown("[data-tab=tabEmotiv]") + " && document.querySelector("
+            "'[data-tab=tabEmotiv]').getAttribute('aria-selected') === 'true' && "
+            "%s.includes('CONNECTED.')" % log,
             90), "the session did not connect the robot:\n" + self.session_log())
 
     def hang_up(self):
