@@ -105,6 +105,7 @@ int main(int argc, char** argv) {
   TfrmManageSkypeCallToRobot* frmManageSkypeCallToRobot = nullptr;
   Application->CreateForm(frmManageSkypeCallToRobot);
   frmManageSkypeCallToRobot->setRequestResultManagerHost(frmRequestResultManagerForSkype);
+  frmManageSkypeCallToRobot->setCallToRobotHost(frmMainHubrion->getCallToRobotHost());
   skipped("TfrmRovioClient");
   skipped("TfrmWizardRovioConfiguration");
   skipped("TfrmTestVoiceCommand");
