@@ -37,7 +37,7 @@
 #include "rtl/variant.h"
 #include "skype/call_to_robot_host.h"
 #include "skype/skype_events.h"
-#include "skype/skype_link_registration.h"
+#include "skype/skype_link_ports.h"
 #include "skype/support/call_frames_fixture.h"
 #include "skype/support/standin_link_fixture.h"
 #include "skype/support/standin_sound_and_journal.h"
