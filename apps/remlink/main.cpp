@@ -17,6 +17,7 @@
 #include "foundation/messaging/kinetrove_messages.h"
 #include "headset/emotiv_calibrate_gyro_helper.h"
 #include "headset/frm_emotiv_user_profiles.h"
+#include "headset/shipped_sound_fx.h"
 #include "plat/debug_output.h"
 #include "plat/file_version.h"
 #include "shellkit/component_logs_form.h"
@@ -61,6 +62,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (!joinProgramDesktop("remlink")) return 2;
+  installShippedSoundFX();
   registerKinetroveMessages();
 
   Application->Initialize();
