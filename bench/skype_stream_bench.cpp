@@ -37,7 +37,7 @@
 #include "serve_self.h"
 #include "skype/skype_comm_manager.h"
 #include "skype/skype_connection_collection.h"
-#include "skype/skype_link_registration.h"
+#include "skype/skype_link_ports.h"
 #include "skype/skype_vocabulary.h"
 #include "transport/pipe_message_kinds.h"
 #include "transport/simple_results.h"
@@ -101,7 +101,7 @@ struct TProgram {
     initializeGlobalSkypeCommManager(IPtr<IManageRequestSteps>(steps_.get()));
     manager = dynamic_cast<TSkypeCommManager*>(getGlobalSkypeCommManager().get());
     if (!manager || !pumpUntil([&] { return manager->getReceiveWindow() != 0; }, 10)) return false;
-    registerSkypeLinkServices();
+    setSkypeLinkServices(newSkypeLinkServices());
     rrm = new TframeRequestResultManager(nullptr, "frameRRM");
     manager->getSubscriberForms().subscribe(rrm->getWindowHandle(), "frameRRM", WM_SKYPE_EVENT);
     connections = dynamic_cast<TSkypeStreamConnections*>(rrm->getSkypeConnections());
@@ -126,7 +126,7 @@ struct TProgram {
       rrm->Free();
       rrm = nullptr;
     }
-    unregisterSkypeLinkServices();
+    setSkypeLinkServices(nullptr);
     manager = nullptr;
     finalizeGlobalSkypeCommManager();
     plat::ProcessPendingMessages();

@@ -68,7 +68,7 @@
 #include "rtl/strings.h"
 #include "rtl/sysutils.h"
 #include "server/main_hubrion_form.h"
-#include "skype/skype_link_registration.h"
+#include "skype/skype_link_ports.h"
 
 namespace {
 
@@ -249,7 +249,7 @@ int remoteServer(const std::vector<std::string>& args) {
   if (!list && (args.size() != 2 || args[0] != "add" || Trim(args[1]).empty())) return usageError();
   // Remlink's dataset manager opens its tables and stores the server as Remlink does; its steps
   // are made with the Skype link's connection list, as in Remlink (they never run here).
-  registerSkypeLinkServices();
+  setSkypeLinkServices(newSkypeLinkServices());
   TfrmD_remlink* datasets = Construct<TfrmD_remlink>(nullptr);
   const std::string name = AnsiLowerCase(Trim(list ? "" : args[1]));
   bool kept = false;
