@@ -32,11 +32,11 @@
 
 namespace {
 
-using benchround::Clock;
 using benchround::processCpuNanos;
-using benchround::reportPercentiles;
+using benchround::reportP50Ratio;
 using benchround::TDroppingDebugSink;
 using benchround::TProcessRelay;
+using benchround::timeRoundTrips;
 using benchround::TServerProcess;
 
 constexpr size_t kPayload = 700;
@@ -126,20 +126,11 @@ void BM_BareUnixSocketRoundTripThroughAMiddleProcess(benchmark::State& state) {
     state.SkipWithError("the relay processes could not be made");
     return;
   }
-  std::vector<double> micros;
   const unsigned long long cpu0 = processCpuNanos(::getpid()) + relay.cpuNanos();
-  for (auto _ : state) {
-    const auto start = Clock::now();
-    if (!relay.roundTrip()) {
-      state.SkipWithError("the relay broke");
-      break;
-    }
-    micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
-  }
+  const size_t trips =
+      timeRoundTrips(state, [&] { return relay.roundTrip(); }, "the relay broke");
   const unsigned long long cpu1 = processCpuNanos(::getpid()) + relay.cpuNanos();
-  if (!micros.empty())
-    state.counters["cpu_us_per_trip"] = double(cpu1 - cpu0) / 1000.0 / double(micros.size());
-  reportPercentiles(state, micros);
+  if (trips) state.counters["cpu_us_per_trip"] = double(cpu1 - cpu0) / 1000.0 / double(trips);
   bareP50 = state.counters["p50_us"];
 }
 BENCHMARK(BM_BareUnixSocketRoundTripThroughAMiddleProcess)
@@ -154,38 +145,28 @@ void BM_CrossProcessCopyDataSend(benchmark::State& state) {
   }
   const HWND own = AllocateHWnd([](TMessage& m) { m.Result = 0; });
   const std::string payload(kPayload, 'p');
-  std::vector<double> micros;
   const int server = d.server->pid();
   const int broker = benchround::desktopBrokerPid(d.folder);
   const auto cpuNow = [&] {
     return processCpuNanos(::getpid()) + processCpuNanos(server) + processCpuNanos(broker);
   };
   const unsigned long long cpu0 = cpuNow();
-  for (auto _ : state) {
-    const auto start = Clock::now();
-    if (sendCopy(d.server->window(), own, kCopyRequest, payload) != LRESULT(kPayload)) {
-      state.SkipWithError("the send was not answered");
-      break;
-    }
-    micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
-  }
+  const size_t trips = timeRoundTrips(
+      state,
+      [&] {
+        return sendCopy(d.server->window(), own, kCopyRequest, payload) == LRESULT(kPayload);
+      },
+      "the send was not answered");
   const unsigned long long cpu1 = cpuNow();
   DeallocateHWnd(own);
-  if (!micros.empty())
-    state.counters["cpu_us_per_send"] = double(cpu1 - cpu0) / 1000.0 / double(micros.size());
-  reportPercentiles(state, micros);
-  if (bareP50 > 0) state.counters["p50_ratio"] = state.counters["p50_us"] / bareP50;
+  if (trips) state.counters["cpu_us_per_send"] = double(cpu1 - cpu0) / 1000.0 / double(trips);
+  reportP50Ratio(state, bareP50);
 }
 BENCHMARK(BM_CrossProcessCopyDataSend)->Unit(benchmark::kMicrosecond)->Iterations(3000);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 1 && std::string(argv[1]) == "--serve") return serve();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  delete instance;
-  return 0;
+  return benchround::benchMain(
+      argc, argv, [] { delete instance; }, serve);
 }

@@ -30,7 +30,7 @@
 #include "requests/support/fake_step_manager.h"
 #include "requests/support/rqs_test_helpers.h"
 #include "robot/rovio_command_mode_frame.h"
-#include "skype/skype_link_registration.h"
+#include "skype/skype_link_ports.h"
 
 namespace {
 
@@ -63,7 +63,7 @@ class CountingStream : public TMiniNavStream {
 struct ConnectedScreen {
   ConnectedScreen() : folder((useBuildFolder(), "edk.so")) {
     std::ofstream(userProfileFileName(BLANK_USER_PROFILE_FILE_NAME)).flush();
-    registerSkypeLinkServices();
+    setSkypeLinkServices(newSkypeLinkServices());
     manager->deliverResults = true;
     manager->deleteOnFinished = true;
     form = new TfrmMiniNav(nullptr);
@@ -86,7 +86,7 @@ struct ConnectedScreen {
     hubtest::pumpUntilIdle();
     finalizeGlobalEmotivObjects();
     TframeRovioCommandMode::setGlobalCommandMode(ROVIO_COMMAND_MODE_DISCONNECTED);
-    unregisterSkypeLinkServices();
+    setSkypeLinkServices(nullptr);
   }
   bool ready() const { return command && form->headset().isHeadsetActive(); }
   void forgetSteps() {

@@ -86,21 +86,17 @@ class TProcessRelay {
   unsigned long long cpuNanos() const { return processCpuNanos(middle_) + processCpuNanos(end_); }
 
  private:
-  static bool readAll(int fd, char* p, size_t n) {
-    while (n > 0) {
-      const ssize_t got = ::read(fd, p, n);
-      if (got <= 0) return false;
-      p += got;
-      n -= size_t(got);
-    }
-    return true;
-  }
+  static bool readAll(int fd, char* p, size_t n) { return moveAll(fd, p, n, false); }
   static bool writeAll(int fd, const char* p, size_t n) {
+    return moveAll(fd, const_cast<char*>(p), n, true);
+  }
+  // Reads or writes all n bytes; false when the other end went.
+  static bool moveAll(int fd, char* p, size_t n, bool write) {
     while (n > 0) {
-      const ssize_t put = ::write(fd, p, n);
-      if (put <= 0) return false;
-      p += put;
-      n -= size_t(put);
+      const ssize_t done = write ? ::write(fd, p, n) : ::read(fd, p, n);
+      if (done <= 0) return false;
+      p += done;
+      n -= size_t(done);
     }
     return true;
   }

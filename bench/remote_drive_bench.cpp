@@ -323,18 +323,13 @@ void BM_DrivePressOverTheRemoteRoad(benchmark::State& state) {
         return isIn(j, std::string("APPLICATION voxhub WRITE ") + kUser);
       });
   reportPercentiles(state, micros);
-  if (bareP50 > 0) state.counters["p50_ratio"] = state.counters["p50_us"] / bareP50;
-  if (floorP50 > 0) state.counters["floor_ratio"] = state.counters["p50_us"] / floorP50;
+  benchround::reportP50Ratio(state, bareP50);
+  benchround::reportP50Ratio(state, floorP50, "floor_ratio");
 }
 BENCHMARK(BM_DrivePressOverTheRemoteRoad)->Unit(benchmark::kMicrosecond)->Iterations(500);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  delete instance;
-  return 0;
+  return benchround::benchMain(argc, argv, [] { delete instance; });
 }

@@ -58,14 +58,22 @@ inline void reportPercentiles(benchmark::State& state, std::vector<double>& micr
   state.counters[prefix + "p99_us"] = micros[std::min(micros.size() - 1, micros.size() * 99 / 100)];
 }
 
-// The state's iterations as round trips of trip(), each on its own 20 ms slot; sets p50_us and
-// p99_us. A trip that fails (false) ends the run with the error `failure`.
-inline void runPacedRoundTrips(benchmark::State& state, const std::function<bool()>& trip,
-                               const char* failure) {
+// Sets `name` to the run's p50 over a baseline's p50 of the same run, when both are there.
+inline void reportP50Ratio(benchmark::State& state, double baselineP50,
+                           const std::string& name = "p50_ratio") {
+  if (baselineP50 > 0 && state.counters.count("p50_us"))
+    state.counters[name] = state.counters["p50_us"] / baselineP50;
+}
+
+// The state's iterations as round trips of trip() (each on its own 20 ms slot when `paced`), in
+// microseconds of wall time each; sets p50_us and p99_us. A trip that fails (false) ends the run
+// with the error `failure`. Returns how many round trips ran.
+inline size_t timeRoundTrips(benchmark::State& state, const std::function<bool()>& trip,
+                             const char* failure, bool paced = false) {
   std::vector<double> micros;
   TPace pace;
   for (auto _ : state) {
-    pace.next();
+    if (paced) pace.next();
     const auto start = Clock::now();
     const bool ok = trip();
     micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
@@ -74,7 +82,28 @@ inline void runPacedRoundTrips(benchmark::State& state, const std::function<bool
       break;
     }
   }
+  const size_t trips = micros.size();
   reportPercentiles(state, micros);
+  return trips;
+}
+
+// The same, each on its own 20 ms slot.
+inline void runPacedRoundTrips(benchmark::State& state, const std::function<bool()>& trip,
+                               const char* failure) {
+  timeRoundTrips(state, trip, failure, true);
+}
+
+// A bench program's main: with "--serve" first it is the bench's other process and runs serve()
+// alone; otherwise it runs the benches and then atEnd() (what they shared goes).
+inline int benchMain(int argc, char** argv, const std::function<void()>& atEnd,
+                     const std::function<int()>& serve = {}) {
+  if (serve && argc > 1 && std::string(argv[1]) == "--serve") return serve();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  if (atEnd) atEnd();
+  return 0;
 }
 
 // Pumps the thread until cond() holds; false after `seconds` of real time without it.

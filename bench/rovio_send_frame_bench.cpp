@@ -4,7 +4,8 @@
 // acknowledgement (TCCJAcknowledged by broadcast) at the submitter. The baseline is a bare POST
 // of the same request bytes to the stand-in over a kept-open loopback connection, read back with
 // the same reply reader, in the same run. Both send 50 commands a second (each round trip starts
-// on the next 20 ms slot) and report p50 and p99 in microseconds, wall time.
+// on the next 20 ms slot) and report p50 and p99 in microseconds, wall time; the frame also
+// reports its p50 against the bare POST's (p50_ratio).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -28,7 +29,6 @@ namespace {
 
 using benchround::Clock;
 using benchround::reportPercentiles;
-using benchround::TPace;
 using benchround::TDroppingDebugSink;
 using benchround::TPace;
 using benchround::waitPumping;
@@ -109,6 +109,7 @@ struct Road {
 };
 
 Road* instance = nullptr;
+double bareP50 = 0;
 
 Road& road() {
   if (!instance) instance = new Road();
@@ -122,6 +123,7 @@ void BM_BarePostOverKeptConnection(benchmark::State& state) {
     return;
   }
   benchround::runBareRovioPosts(state, r.rovio->httpPort(), kBody);
+  if (state.counters.count("p50_us")) bareP50 = state.counters["p50_us"];
 }
 BENCHMARK(BM_BarePostOverKeptConnection)->Unit(benchmark::kMicrosecond)->Iterations(500);
 
@@ -151,16 +153,12 @@ void BM_DriveJobThroughTheFrame(benchmark::State& state) {
     waitPumping([&] { return !r.frame->statemRovioSendCmds_->isBusy(); });
   }
   reportPercentiles(state, micros);
+  benchround::reportP50Ratio(state, bareP50);
 }
 BENCHMARK(BM_DriveJobThroughTheFrame)->Unit(benchmark::kMicrosecond)->Iterations(500);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  delete instance;
-  return 0;
+  return benchround::benchMain(argc, argv, [] { delete instance; });
 }

@@ -55,6 +55,7 @@
 #include "server/support/call_events_fixture.h"
 #include "server/support/dispatch_fixture.h"
 #include "skype/call_to_robot_host.h"
+#include "skype/manage_skype_call_to_robot_form.h"
 #include "skype/skype_comm_manager.h"
 #include "standins/support/program_window.h"
 #include "transport/http_rtsp_response.h"
@@ -402,11 +403,11 @@ class DriveRoad : public servertest::CallEventsTest {
 
   void stampLegs(bool on) {
     if (on) {
-      original_ = getCallToRobotHost();
+      original_ = main_->getCallToRobotHost();
       stamping_ = std::make_shared<TStampingHost>(original_);
-      setCallToRobotHost(stamping_);
+      callManager_->setCallToRobotHost(stamping_);
     } else if (stamping_) {
-      setCallToRobotHost(original_);
+      callManager_->setCallToRobotHost(original_);
       stamping_.reset();
       original_.reset();
     }

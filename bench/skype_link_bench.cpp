@@ -22,9 +22,8 @@
 
 namespace {
 
-using benchround::Clock;
 using benchround::pumpUntil;
-using benchround::reportPercentiles;
+using benchround::timeRoundTrips;
 using benchround::waitPumping;
 
 // One stand-in and one attached comm manager for the whole run.
@@ -85,23 +84,18 @@ void BM_BareCrossProcessSendMessage(benchmark::State& state) {
   }
   const HWND own = AllocateHWnd([](TMessage& m) { m.Result = 0; });
   const std::string text = "#b1 FOCUS";
-  std::vector<double> micros;
-  for (auto _ : state) {
-    COPYDATASTRUCT data;
-    data.cbData = DWORD(text.size() + 1);
-    data.lpData = text.c_str();
-    const auto start = Clock::now();
-    const LRESULT ok =
-        SendMessageTimeout(l.standin->apiWindow(), WM_COPYDATA, WPARAM(own),
-                           reinterpret_cast<LPARAM>(&data), SMTO_ABORTIFHUNG, 3000, nullptr);
-    micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
-    if (!ok) {
-      state.SkipWithError("the send failed");
-      break;
-    }
-  }
+  COPYDATASTRUCT data;
+  data.cbData = DWORD(text.size() + 1);
+  data.lpData = text.c_str();
+  timeRoundTrips(
+      state,
+      [&] {
+        return SendMessageTimeout(l.standin->apiWindow(), WM_COPYDATA, WPARAM(own),
+                                  reinterpret_cast<LPARAM>(&data), SMTO_ABORTIFHUNG, 3000,
+                                  nullptr) != 0;
+      },
+      "the send failed");
   DeallocateHWnd(own);
-  reportPercentiles(state, micros);
 }
 BENCHMARK(BM_BareCrossProcessSendMessage)->Unit(benchmark::kMicrosecond);
 
@@ -112,30 +106,20 @@ void BM_CommandRoundTrip(benchmark::State& state) {
     return;
   }
   TSkypeTransactions& transactions = l.manager->getTransactions();
-  std::vector<double> micros;
   int n = 0;
-  for (auto _ : state) {
-    std::string sent;
-    const auto start = Clock::now();
-    l.manager->cmdFocus("r" + std::to_string(++n), sent);
-    const bool ok = waitPumping([&] { return transactions.getTransactionsInIDOrder().empty(); });
-    micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
-    if (!ok) {
-      state.SkipWithError("the reply did not end the transaction");
-      break;
-    }
-  }
-  reportPercentiles(state, micros);
+  timeRoundTrips(
+      state,
+      [&] {
+        std::string sent;
+        l.manager->cmdFocus("r" + std::to_string(++n), sent);
+        return waitPumping([&] { return transactions.getTransactionsInIDOrder().empty(); });
+      },
+      "the reply did not end the transaction");
 }
 BENCHMARK(BM_CommandRoundTrip)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  tearDownLink();
-  return 0;
+  return benchround::benchMain(argc, argv, [] { tearDownLink(); });
 }

@@ -37,16 +37,16 @@
 #include "serve_self.h"
 #include "skype/skype_comm_manager.h"
 #include "skype/skype_connection_collection.h"
-#include "skype/skype_link_registration.h"
+#include "skype/skype_link_ports.h"
 #include "skype/skype_vocabulary.h"
 #include "transport/pipe_message_kinds.h"
 #include "transport/simple_results.h"
 
 namespace {
 
-using benchround::Clock;
 using benchround::pumpUntil;
-using benchround::reportPercentiles;
+using benchround::reportP50Ratio;
+using benchround::timeRoundTrips;
 using benchround::TDroppingDebugSink;
 using benchround::TServerProcess;
 using benchround::waitPumping;
@@ -101,7 +101,7 @@ struct TProgram {
     initializeGlobalSkypeCommManager(IPtr<IManageRequestSteps>(steps_.get()));
     manager = dynamic_cast<TSkypeCommManager*>(getGlobalSkypeCommManager().get());
     if (!manager || !pumpUntil([&] { return manager->getReceiveWindow() != 0; }, 10)) return false;
-    registerSkypeLinkServices();
+    setSkypeLinkServices(newSkypeLinkServices());
     rrm = new TframeRequestResultManager(nullptr, "frameRRM");
     manager->getSubscriberForms().subscribe(rrm->getWindowHandle(), "frameRRM", WM_SKYPE_EVENT);
     connections = dynamic_cast<TSkypeStreamConnections*>(rrm->getSkypeConnections());
@@ -126,7 +126,7 @@ struct TProgram {
       rrm->Free();
       rrm = nullptr;
     }
-    unregisterSkypeLinkServices();
+    setSkypeLinkServices(nullptr);
     manager = nullptr;
     finalizeGlobalSkypeCommManager();
     plat::ProcessPendingMessages();
@@ -311,19 +311,15 @@ void BM_BareCrossProcessCopyData(benchmark::State& state) {
     }
   });
   const std::string request = requestFrame(r.program.rrm->router().cipher());
-  std::vector<double> micros;
-  for (auto _ : state) {
-    const int before = received;
-    const auto start = Clock::now();
-    const LRESULT ok = sendCopy(r.server->window(), own, kCopyRequest, request);
-    micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
-    if (!ok || received != before + 1) {
-      state.SkipWithError("the send or its answer failed");
-      break;
-    }
-  }
+  timeRoundTrips(
+      state,
+      [&] {
+        const int before = received;
+        return sendCopy(r.server->window(), own, kCopyRequest, request) &&
+               received == before + 1;
+      },
+      "the send or its answer failed");
   DeallocateHWnd(own);
-  reportPercentiles(state, micros);
   if (state.counters.count("p50_us")) bareP50 = state.counters["p50_us"];
 }
 BENCHMARK(BM_BareCrossProcessCopyData)->Unit(benchmark::kMicrosecond)->Iterations(1000);
@@ -336,32 +332,20 @@ void BM_RequestOverAppStream(benchmark::State& state) {
   }
   const std::string request = requestFrame(r.program.rrm->router().cipher());
   TConnectionCollectionAdapter* adapter = r.program.rrm->getConnectionCollectionAdapter();
-  std::vector<double> micros;
-  for (auto _ : state) {
-    const int before = r.answers;
-    const auto start = Clock::now();
-    const bool sent = adapter->sendPipeMessageToRemoteClient(r.resource, request);
-    const bool ok = sent && waitPumping([&] { return r.answers > before; }, 5);
-    micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
-    if (!ok) {
-      state.SkipWithError("the answer did not come");
-      break;
-    }
-  }
-  reportPercentiles(state, micros);
-  if (bareP50 > 0 && state.counters.count("p50_us"))
-    state.counters["p50_ratio"] = state.counters["p50_us"] / bareP50;
+  timeRoundTrips(
+      state,
+      [&] {
+        const int before = r.answers;
+        return adapter->sendPipeMessageToRemoteClient(r.resource, request) &&
+               waitPumping([&] { return r.answers > before; }, 5);
+      },
+      "the answer did not come");
+  reportP50Ratio(state, bareP50);
 }
 BENCHMARK(BM_RequestOverAppStream)->Unit(benchmark::kMicrosecond)->Iterations(1000);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 1 && std::string(argv[1]) == "--serve") return serve();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  delete instance;
-  return 0;
+  return benchround::benchMain(argc, argv, [] { delete instance; }, serve);
 }

@@ -25,6 +25,10 @@
 //       listed is kept as it is. Prints "kept <name>" or "added <name>".
 //   hubrion-run-helper remote-server list                    (as Remlink)
 //       prints Remlink's remote servers, one a line.
+//   hubrion-run-helper headset-profile NAME FILE             (as Remlink)
+//       puts the headset user profile FILE (the engine's bytes) in Remlink's profiles folder as
+//       NAME, and makes it the profile the driving screen loads when its settings name none; a
+//       profile already there is kept as it is. Prints "kept <file>" or "written <file>".
 //   hubrion-run-helper settings-folder [remlink]
 //       prints Hubrion's (or Remlink's) settings folder.
 //   hubrion-run-helper close [remlink]
@@ -41,6 +45,7 @@
 #include <vector>
 
 #include "client/dataset_manager_remlink.h"
+#include "client/mini_nav_headset.h"
 #include "client/remlink_true_main_form.h"
 #include "foundation/csv/csv_table_catalogue.h"
 #include "foundation/csv/csv_text.h"
@@ -49,6 +54,7 @@
 #include "foundation/settings/app_settings.h"
 #include "foundation/settings/files_folders.h"
 #include "foundation/text/vocabulary.h"
+#include "headset/emotiv_profile_files.h"
 #include "plat/desktop.h"
 #include "plat/files.h"
 #include "plat/messages.h"
@@ -62,7 +68,7 @@
 #include "rtl/strings.h"
 #include "rtl/sysutils.h"
 #include "server/main_hubrion_form.h"
-#include "skype/skype_link_registration.h"
+#include "skype/skype_link_ports.h"
 
 namespace {
 
@@ -73,6 +79,7 @@ constexpr const char* kUsage =
     "       hubrion-run-helper device-table file\n"
     "       hubrion-run-helper telepresence-user add NAME\n"
     "       hubrion-run-helper remote-server add NAME | list\n"
+    "       hubrion-run-helper headset-profile NAME FILE\n"
     "       hubrion-run-helper settings-folder [remlink]\n"
     "       hubrion-run-helper close [remlink]\n";
 constexpr const char* kRobot = "ROVIO_V1";
@@ -242,7 +249,7 @@ int remoteServer(const std::vector<std::string>& args) {
   if (!list && (args.size() != 2 || args[0] != "add" || Trim(args[1]).empty())) return usageError();
   // Remlink's dataset manager opens its tables and stores the server as Remlink does; its steps
   // are made with the Skype link's connection list, as in Remlink (they never run here).
-  registerSkypeLinkServices();
+  setSkypeLinkServices(newSkypeLinkServices());
   TfrmD_remlink* datasets = Construct<TfrmD_remlink>(nullptr);
   const std::string name = AnsiLowerCase(Trim(list ? "" : args[1]));
   bool kept = false;
@@ -264,6 +271,27 @@ int remoteServer(const std::vector<std::string>& args) {
     for (const std::string& server : servers) std::printf("%s\n", server.c_str());
   else
     std::printf("%s %s\n", kept ? "kept" : "added", name.c_str());
+  return 0;
+}
+
+int headsetProfile(const std::vector<std::string>& args) {
+  if (args.size() != 2 || !userProfileNameProblem(args[0]).empty()) return usageError();
+  const std::string file = userProfileFileName(args[0]);
+  const bool kept = FileExists(file);
+  if (!kept) {
+    if (!FileExists(args[1])) {
+      std::fprintf(stderr, "hubrion-run-helper: no profile file %s\n", args[1].c_str());
+      return 1;
+    }
+    if (!plat::replaceWholeFile(file, loadStringFromFile(args[1]), false)) {
+      std::fprintf(stderr, "hubrion-run-helper: cannot write %s\n", file.c_str());
+      return 1;
+    }
+  }
+  // The driving screen loads the last profile its user had; a user who chose one keeps it.
+  if (quickLoadIniVar(HEADSET_PROFILES_SECTION, HEADSET_PROFILE_LAST_KEY).empty())
+    quickSaveIniVar(HEADSET_PROFILES_SECTION, HEADSET_PROFILE_LAST_KEY, args[0]);
+  std::printf("%s %s\n", kept ? "kept" : "written", file.c_str());
   return 0;
 }
 
@@ -292,7 +320,8 @@ int main(int argc, char** argv) {
     return args.empty() ? 2 : 0;
   }
   const std::vector<std::string> rest(args.begin() + 1, args.end());
-  const bool remlink = args[0] == "remote-server" || rest == std::vector<std::string>{"remlink"};
+  const bool remlink = args[0] == "remote-server" || args[0] == "headset-profile" ||
+                       rest == std::vector<std::string>{"remlink"};
   // The settings folder of the program beside this tool that the command acts as.
   setProgramFilePathOverride(ExtractFilePath(getModuleFileName()) +
                              (remlink ? "remlink" : "hubrion"));
@@ -300,6 +329,7 @@ int main(int argc, char** argv) {
     if (args[0] == "device-table") return deviceTable(rest);
     if (args[0] == "telepresence-user") return telepresenceUser(rest);
     if (args[0] == "remote-server") return remoteServer(rest);
+    if (args[0] == "headset-profile") return headsetProfile(rest);
     if (args[0] == "close" && (rest.empty() || remlink))
       return remlink ? closeMainForm(REMLINK_CAPTION_PREFIX, "Remlink")
                      : closeMainForm(HUBRION_CAPTION_PREFIX, "Hubrion");

@@ -26,6 +26,7 @@
 #include "shellkit/safe_message_dialog.h"
 #include "skype/datam_global.h"
 #include "skype/frm_request_result_manager_for_skype.h"
+#include "skype/skype_link_ports.h"
 #include "skype/manage_skype_call_to_robot_form.h"
 #include "vcl/application.h"
 #include "webui/face_switch.h"
@@ -84,6 +85,9 @@ int main(int argc, char** argv) {
   installMyExceptionHandler();
   addKitStateDescribers();
   std::unique_ptr<webui::WebFace> webFace = webui::startFace(face.kind, stdout);
+  // The Skype link's services go down to the request machinery before the first form that makes
+  // a request result manager (the main form's Rovio command frame).
+  setSkypeLinkServices(newSkypeLinkServices());
   TfrmMainHubrion* frmMainHubrion = nullptr;
   Application->CreateForm(frmMainHubrion);
   skipped("TForm1");
@@ -105,6 +109,7 @@ int main(int argc, char** argv) {
   TfrmManageSkypeCallToRobot* frmManageSkypeCallToRobot = nullptr;
   Application->CreateForm(frmManageSkypeCallToRobot);
   frmManageSkypeCallToRobot->setRequestResultManagerHost(frmRequestResultManagerForSkype);
+  frmManageSkypeCallToRobot->setCallToRobotHost(frmMainHubrion->getCallToRobotHost());
   skipped("TfrmRovioClient");
   skipped("TfrmWizardRovioConfiguration");
   skipped("TfrmTestVoiceCommand");
@@ -130,5 +135,6 @@ int main(int argc, char** argv) {
   // threads are joined, their files closed.
   webFace.reset();
   vcl::resetApplication();
+  setSkypeLinkServices(nullptr);
   return exitCode;
 }

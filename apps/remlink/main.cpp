@@ -17,6 +17,7 @@
 #include "foundation/messaging/kinetrove_messages.h"
 #include "headset/emotiv_calibrate_gyro_helper.h"
 #include "headset/frm_emotiv_user_profiles.h"
+#include "headset/shipped_sound_fx.h"
 #include "plat/debug_output.h"
 #include "plat/file_version.h"
 #include "shellkit/component_logs_form.h"
@@ -26,7 +27,7 @@
 #include "shellkit/safe_message_dialog.h"
 #include "skype/datam_global.h"
 #include "skype/frm_request_result_manager_for_skype.h"
-#include "skype/skype_link_registration.h"
+#include "skype/skype_link_ports.h"
 #include "vcl/application.h"
 #include "webui/face_switch.h"
 #include "webui/web_face.h"
@@ -61,6 +62,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (!joinProgramDesktop("remlink")) return 2;
+  installShippedSoundFX();
   registerKinetroveMessages();
 
   Application->Initialize();
@@ -68,9 +70,9 @@ int main(int argc, char** argv) {
   installRemlinkExceptionHandler();
   addKitStateDescribers();
   std::unique_ptr<webui::WebFace> webFace = webui::startFace(face.kind, stdout);
-  // The Skype link's services come before the first form that makes a request result manager
-  // (the driving screen).
-  registerSkypeLinkServices();
+  // The Skype link's services go down to the request machinery before the first form that
+  // makes a request result manager (the driving screen).
+  setSkypeLinkServices(newSkypeLinkServices());
   TfrmRemlinkTrueMain* frmRemlinkTrueMain = nullptr;
   Application->CreateForm(frmRemlinkTrueMain);
   TfrmMiniNav* frmMiniNav = nullptr;
@@ -130,5 +132,6 @@ int main(int argc, char** argv) {
   vcl::resetApplication();
   // The driving screen's headset objects: the engine workers stop, the publisher goes.
   finalizeGlobalEmotivObjects();
+  setSkypeLinkServices(nullptr);
   return exitCode;
 }

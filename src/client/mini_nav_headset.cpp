@@ -136,7 +136,13 @@ void TMiniNavHeadset::bindEvents() {
 
   timSensitivities_->OnTimer = [this](TObject*) {
     timSensitivities_->SetEnabled(false);
-    getGlobalEmoStatePublisher()->setCognitivActionSensitivities(pendingSensitivities_, kEngine);
+    const IPtr<IEmoStatePublisher> publisher = getGlobalEmoStatePublisher();
+    publisher->setCognitivActionSensitivities(pendingSensitivities_, kEngine);
+    // The engine detects only its active actions, and connecting cleared them: the gas pedal's
+    // action is made active again when the user's profile has it trained, or the pedal could
+    // never be pressed.
+    publisher->activateCognitivActionsIfTrained(
+        TDynamicCognitivActionArray{frameEmoCogActWithThresh_gaspedal_1_->action()}, kEngine);
   };
   timCalibrate_->OnTimer = [this](TObject*) {
     timCalibrate_->SetEnabled(false);

@@ -122,7 +122,8 @@ class TMiniNavHeadset {
   bool isHeadsetActive() const { return active_; }
   void showCurrentProfileName();
   // Clears the active actions, then after 1000 ms applies the sensitivities (activation level 3,
-  // the first action 6, the others 5) for engine 0.
+  // the first action 6, the others 5) for engine 0 and activates the gas pedal's action when it
+  // is trained.
   void setCognitivSensitivities();
   // " Calibrate     Gyro": the box, the calibration, and after 1000 ms the recentred turns and
   // the status text.

@@ -27,7 +27,6 @@
 #include "skype/frm_request_result_manager_for_skype.h"
 #include "skype/skype_comm_manager_interface.h"
 #include "skype/skype_event_accessors.h"
-#include "skype/skype_link_registration.h"
 #include "vcl/application.h"
 #include "vcl/dialogs.h"
 
@@ -73,9 +72,8 @@ TfrmMain::TfrmMain(TComponent* AOwner) : TShellForm(AOwner) {
   PageControl1->SetAlign(alClient);
   memoLog->SetAlign(alClient);
   memoErrors->SetAlign(alClient);
-  // The result manager asks for its Skype connections as it is made: the link's services come
-  // first (the comm manager frame registers them again, to the same end).
-  registerSkypeLinkServices();
+  // The result manager asks for its Skype connections as it is made: the program's main has
+  // handed the link's services down before it made this form.
   frameRequestResultManager1 =
       addControl<TframeRequestResultManager>(tabRRM, "frameRequestResultManager1");
 

@@ -215,7 +215,7 @@ HWND CreateWindowPlat(const WindowParams& params) {
     }
   }
   if (h) {
-    if (router) router->syncWithDesktop();  // other processes see it from here on
+    if (router) router->announceNow();  // other processes see it from here on
     return h;
   }
   SetLastError(err);
@@ -237,7 +237,7 @@ BOOL DestroyWindow(HWND h) {
     return FALSE;
   }
   destroyWindowNow(w);
-  if (RemoteWindowRouter* r = remoteWindowRouter()) r->syncWithDesktop();  // gone for all
+  if (RemoteWindowRouter* r = remoteWindowRouter()) r->announceNow();  // gone for all
   return TRUE;
 }
 
@@ -317,7 +317,7 @@ BOOL SetWindowTextPlat(HWND h, const std::string& text) {
     }
   }
   if (!err) {
-    if (router) router->syncWithDesktop();
+    if (router) router->announceNow();
     return TRUE;
   }
   SetLastError(err);

@@ -21,16 +21,8 @@ class TConnectionCollectionAdapter : public TComponent, public virtual ITinySock
                                TLocalConnectionCollection* localConnections,
                                TSkypeConnectionCollection* skypeConnections);
 
-  void disconnectRemoteClient(const TExtendedResourceID& resourceID) override;
-  bool sendErrorToRemoteClient(const std::string& pipeMessage, const std::string& errorLogText,
-                               const TExtendedResourceID& resourceID,
-                               bool closeConnection) override;
-  bool sendPipeMessageToRemoteClient(const TExtendedResourceID& resourceID,
-                                     const std::string& pipeMessage) override;
-  bool sendBroadcastMessageToRemoteClient(const TExtendedResourceID& resourceID,
-                                          const std::string& message) override;
-  bool hasConnectionForResourceID(const TExtendedResourceID& resourceID) override;
-  TObject* getObjectInstance() override { return this; }
+  // Each operation goes to the first carrier that knows the peer.
+  HUB_TINY_SOCKET_CARRIER_OPERATIONS
 
   // The first carrier (socket server, Skype, local) that knows the peer, or nil.
   IPtr<ITinySocketInterface> findCarrier(const TExtendedResourceID& resourceID);

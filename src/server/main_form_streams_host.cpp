@@ -72,12 +72,16 @@ void TfrmMainHubrion::makeStreams() {
   rovioStreams_ = std::make_unique<TRovioStreams>(streamsHost_.get());
   FStreams = rovioStreams_.get();
   callToRobotHost_ = std::make_shared<TMainFormCallToRobotHost>(this);
-  setCallToRobotHost(callToRobotHost_);
+}
+
+std::shared_ptr<ICallToRobotHost> TfrmMainHubrion::getCallToRobotHost() const {
+  return callToRobotHost_;
 }
 
 void TfrmMainHubrion::freeStreams() {
   if (callToRobotHost_) {
-    if (getCallToRobotHost() == callToRobotHost_) setCallToRobotHost(nullptr);
+    // The call-to-robot form stops asking before the host goes.
+    if (TfrmManageSkypeCallToRobot* calls = callManagerForm()) calls->setCallToRobotHost(nullptr);
     callToRobotHost_->detach();
     callToRobotHost_.reset();
   }

@@ -33,7 +33,6 @@
 #include "skype/manage_skype_call_to_robot_form.h"
 #include "skype/skype_comm_manager_interface.h"
 #include "skype/skype_component.h"
-#include "skype/skype_link_registration.h"
 #include "transport/message_accumulator.h"
 #include "transport/receive_buffer.h"
 #include "transport/tiny_sockets.h"
@@ -87,8 +86,7 @@ TfrmMainHubrion::TfrmMainHubrion(TComponent* AOwner) : TForm(AOwner) {
   SkypeComponent1 = new TSkypeComponent(this);
   SkypeComponent1->SetName("SkypeComponent1");
   // The Rovio command frame's result manager asks for its Skype connections as it is made: the
-  // link's services come first (the comm manager frame registers them again, to the same end).
-  registerSkypeLinkServices();
+  // program's main has handed the link's services down before it made this form.
   frameRovioSendCommands1 =
       newNamedChild<TframeRovioSendCommands>(this, this, "frameRovioSendCommands1");
   frameRequestResultManager_sendrobotcmds = frameRovioSendCommands1->frameRequestResultManager1;

@@ -42,6 +42,7 @@ class TTimer;
 class ITinySocketInterface;
 class ITinySocketEasyInterface;
 class IRovioStreamOperations;
+class ICallToRobotHost;
 class TMainFormCallToRobotHost;
 class TMainFormStreamsHost;
 class TRovioStreams;
@@ -238,6 +239,10 @@ class TfrmMainHubrion : public TForm {
   // A report that lacks fields is asked again once this has run out (one report interval), so
   // the robot is never asked sooner.
   TTimer* timFullReportRepeat_ = nullptr;
+
+  // What the call-to-robot form asks of this form, made with it: the program's main hands it to
+  // that form; the shut-down takes it back. GUI thread.
+  std::shared_ptr<ICallToRobotHost> getCallToRobotHost() const;
 
   // The one entry of every robot command: refused while a critical machine runs (but for its
   // own steps), logged, then a simple command, CLEAR, or a job for the Rovio command frame.

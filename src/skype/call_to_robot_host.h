@@ -1,13 +1,13 @@
 #pragma once
 // ICallToRobotHost: what the call-to-robot form needs of the server's main form, which owns the
 // robot connection: carrying out a remote custom-command package, the robot's speaker, the
-// master connection and the recording state. The main form implements it and installs itself
-// with setCallToRobotHost at start-up; tests install a fake.
+// master connection and the recording state. The server implements it; the program's main hands
+// the main form's host to the call-to-robot form (TfrmManageSkypeCallToRobot::
+// setCallToRobotHost) when it builds the forms; tests hand a fake.
 //
-// Threads: the hook may be set and read from any thread. processCCJPackage, hasMasterConnection,
-// isRecording and recordingStartedAt are called on the GUI thread; isSoundOutToRobotActive and
-// transmitAudioToRobot are called in the call-sound listen thread and must never wait for the
-// GUI thread.
+// Threads: processCCJPackage, hasMasterConnection, isRecording and recordingStartedAt are called
+// on the GUI thread; isSoundOutToRobotActive and transmitAudioToRobot are called in the
+// call-sound listen thread and must never wait for the GUI thread.
 #include <cstdint>
 #include <memory>
 
@@ -36,8 +36,3 @@ class ICallToRobotHost {
   // One block of 16-bit mono samples for the robot's speaker (listen thread).
   virtual void transmitAudioToRobot(const int16_t* samples, int byteCount) = 0;
 };
-
-// Nil removes the host.
-void setCallToRobotHost(std::shared_ptr<ICallToRobotHost> host);
-// Nil when none is installed.
-std::shared_ptr<ICallToRobotHost> getCallToRobotHost();

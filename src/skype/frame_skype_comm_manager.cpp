@@ -15,7 +15,6 @@
 #include "rtl/sysutils.h"
 #include "skype/datam_global.h"
 #include "skype/skype_event_accessors.h"
-#include "skype/skype_link_registration.h"
 #include "skype/skype_vocabulary.h"
 #include "transport/received_frame.h"
 #include "vcl/dialogs.h"
@@ -107,9 +106,8 @@ TframeSkypeCommManager::TframeSkypeCommManager(TComponent* AOwner) : TFrame(AOwn
         "Only one instance of the Skype Comm Manager frame is allowed per application.");
   }
   try {
-    // The link's services come first: the embedded result manager asks for its Skype
-    // connections as it is made, and the comm manager comes after it.
-    registerSkypeLinkServices();
+    // The embedded result manager asks for its Skype connections as it is made (from the
+    // link's services the program's main handed down); the comm manager comes after it.
     makeComponents();
     makeMachines();
     bindComponentHandlers();
@@ -120,7 +118,6 @@ TframeSkypeCommManager::TframeSkypeCommManager(TComponent* AOwner) : TFrame(AOwn
     commManager_ = getGlobalSkypeCommManager();
   } catch (...) {
     // A frame that could not be made leaves the process free to make one.
-    unregisterSkypeLinkServices();
     CloseHandle(mutex_);
     mutex_ = 0;
     throw;
@@ -144,7 +141,6 @@ void TframeSkypeCommManager::DestroyContents() {
     commManager_->getSubscriberForms().unsubscribeAll(frameRequestResultManager1);
     commManager_.reset();
     finalizeGlobalSkypeCommManager();
-    unregisterSkypeLinkServices();
   }
   smcBuildChatMsgObj_->Free();
   smcBuildChatMsgObj_ = nullptr;

@@ -177,8 +177,7 @@ void TIndySkype::listenThreadTerminated(TThread* thread) {
 }
 
 void TIndySkype::ourWndProc(TMessage& m) {
-  if (!ownerThread_.calledOnValidThread())
-    throw Exception("(TIndySkype.ourWndProc) The current thread is not the main VCL thread.");
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   if (m.Msg == 74) return;  // swallowed
   if (m.Msg < WM_CCE_CLIENT_CONNECTED || m.Msg > WM_INDYSKYPE_END_LISTENING) {
     m.Result = DefWindowProc(window_, m.Msg, m.WParam, m.LParam);

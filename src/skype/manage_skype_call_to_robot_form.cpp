@@ -13,7 +13,6 @@
 #include "foundation/text/pipe_cipher.h"
 #include "plat/debug_output.h"
 #include "rtl/sysutils.h"
-#include "skype/call_to_robot_host.h"
 #include "skype/frm_request_result_manager_for_skype.h"
 #include "skype/skype_comm_manager_interface.h"
 #include "skype/skype_event_accessors.h"
@@ -561,6 +560,19 @@ void TfrmManageSkypeCallToRobot::setRequestResultManagerHost(
   vsi_HandOffRRMEvents = [host](TRRMEvents* events) { host->setRRMEvents(events); };
 }
 
+void TfrmManageSkypeCallToRobot::setCallToRobotHost(std::shared_ptr<ICallToRobotHost> host) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread());
+  std::shared_ptr<ICallToRobotHost> previous;  // let go of after the lock
+  std::lock_guard<std::mutex> guard(hostLock_);
+  previous = std::move(host_);
+  host_ = std::move(host);
+}
+
+std::shared_ptr<ICallToRobotHost> TfrmManageSkypeCallToRobot::callToRobotHost() const {
+  std::lock_guard<std::mutex> guard(hostLock_);
+  return host_;
+}
+
 // --- operations ---
 
 void TfrmManageSkypeCallToRobot::startRemlinkSession(
@@ -572,7 +584,7 @@ void TfrmManageSkypeCallToRobot::startRemlinkSession(
   droppedFromSkype_ = 0;
   segDroppedFrames_toskype->SetValue(0);
   segDroppedFrames_fromskype->SetValue(0);
-  const std::shared_ptr<ICallToRobotHost> host = getCallToRobotHost();
+  const std::shared_ptr<ICallToRobotHost> host = callToRobotHost();
   if (!host || !host->hasMasterConnection())
     throw Exception(where("startRemlinkSession") + "The master connection is not assigned.");
   runSetUp(requester);
@@ -622,7 +634,7 @@ void TfrmManageSkypeCallToRobot::soundFromSkype(const uint8_t* data, int count) 
     resampleFromSkype_->resampleByteBuffer(data, count, SKYPE_CALL_SOUND_SAMPLE_RATE,
                                            speakerRate_.load(), block);
   }
-  const std::shared_ptr<ICallToRobotHost> host = getCallToRobotHost();
+  const std::shared_ptr<ICallToRobotHost> host = callToRobotHost();
   if (host && host->isSoundOutToRobotActive() && !block.empty())
     host->transmitAudioToRobot(reinterpret_cast<const int16_t*>(block.data()), int(block.size()));
 }
@@ -689,7 +701,7 @@ bool TfrmManageSkypeCallToRobot::SkypeComponent1ChatMsgBodyReceived(
       !call.partnerHandle.empty() && SameText(rec.fromHandle, call.partnerHandle);
   if (!fromUs && !fromPartner) return true;
   std::string line = rec.fromHandle + ": " + rec.body;
-  const std::shared_ptr<ICallToRobotHost> host = getCallToRobotHost();
+  const std::shared_ptr<ICallToRobotHost> host = callToRobotHost();
   if (host && host->isRecording())
     line +=
         " (Movie index: " + FormatDateTime("hh:nn:ss", Now() - host->recordingStartedAt()) + ")";
@@ -747,7 +759,7 @@ bool TfrmManageSkypeCallToRobot::processRemoteRequest(
     if (requestID.empty())
       throw Exception(where("processRemoteRequest") +
                       "The new pipe message has an empty request step ID.");
-    const std::shared_ptr<ICallToRobotHost> host = getCallToRobotHost();
+    const std::shared_ptr<ICallToRobotHost> host = callToRobotHost();
     if (!host) throw Exception(where("processRemoteRequest") + "The main form is not assigned.");
     host->processCCJPackage(package, newTinySocketEasyInterface(memo, requestID), decodedHeader);
   } catch (const Exception& E) {

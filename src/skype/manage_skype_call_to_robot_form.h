@@ -34,6 +34,7 @@
 #include "shellkit/shell_form.h"
 #include "shellkit/socket_status_frame.h"
 #include "skype/call_sound_chains.h"
+#include "skype/call_to_robot_host.h"
 #include "skype/indy_skype_receive.h"
 #include "skype/indy_skype_send.h"
 #include "skype/skype_comm_manager_interface.h"
@@ -123,6 +124,10 @@ class TfrmManageSkypeCallToRobot : public TShellForm {
   // form). Set before the first show; the destruction hands it nil.
   TRRMEventsHandOff vsi_HandOffRRMEvents;
   void setRequestResultManagerHost(TfrmRequestResultManagerForSkype* host);
+  // The main form's side (what carries out the packages, the robot's speaker), handed by the
+  // program's main after it made both forms; nil takes it away (the main form's shut-down).
+  // GUI thread; the listen thread reads it under its own lock.
+  void setCallToRobotHost(std::shared_ptr<ICallToRobotHost> host);
 
   // --- operations ---
   // The requester's set-up of the robot's call; raises for a nil requester and without the
@@ -212,6 +217,10 @@ class TfrmManageSkypeCallToRobot : public TShellForm {
   // the speaker's (the receive end point's listen thread only).
   std::mutex toSkypeLock_;
   std::mutex fromSkypeLock_;
+  // The host handed by main (any thread reads it through callToRobotHost()).
+  std::shared_ptr<ICallToRobotHost> callToRobotHost() const;
+  mutable std::mutex hostLock_;
+  std::shared_ptr<ICallToRobotHost> host_;
   std::unique_ptr<TAudioResample> resampleToSkype_;
   std::unique_ptr<TAudioResample> resampleFromSkype_;
   std::atomic<int64_t> droppedToSkype_{0};

@@ -7,10 +7,10 @@
 // never came, and posts Skype events (1182), comm manager messages (1183) and send results
 // (1181) to its subscribers.
 //
-// GUI thread only: it is made there, its window and timers run there, and the send operations
-// refuse other threads. The receive and send threads reach it only through posted messages and
-// the getter of the Skype API window. It never writes to the client itself (the send thread
-// does) and never parses on another thread.
+// GUI thread only: it is made there, its window and timers run there, and a send operation
+// called on another thread stops the program. The receive and send threads reach it only
+// through posted messages and the getter of the Skype API window. It never writes to the client
+// itself (the send thread does) and never parses on another thread.
 #include <atomic>
 #include <cstdint>
 #include <memory>

@@ -11,12 +11,8 @@
 
 using CS = TSkypeCommandSet;
 
-void TSkypeCommManager::checkSendingThread() {
-  if (!ownerThread_.calledOnValidThread())
-    throw Exception(
-        "(TSkypeCommManager.SendSkypeCommand) SkypeSendCommand() called from a thread that was "
-        "not the MAIN VCL thread.");
-}
+// Commands are sent from the GUI thread only: another thread's send stops the program.
+void TSkypeCommManager::checkSendingThread() { HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_); }
 
 void TSkypeCommManager::runPlan(const TSkypeCommandPlan& plan, std::string* sentText) {
   checkSendingThread();

@@ -24,6 +24,7 @@
 #include "rtl/sysutils.h"
 #include "transport/pipes.h"
 #include "transport/skype_interfaces.h"
+#include "transport/tiny_socket_interfaces.h"
 
 inline constexpr int32_t SKYPE_STREAM_WRITE_LIMIT = 950;
 inline constexpr int32_t SKYPE_DATAGRAM_LIMIT = 1000;
@@ -90,21 +91,18 @@ class TSkypeStreamConnections : public TSkypeConnectionCollection {
   void getAppStreamIDsForPartnerHandle(const std::string& partnerHandle,
                                        TDynamicSkypeAppStreamIDRecArray& streamIDs) override;
 
-  // Cuts the named resource's stream only; the call and the other streams stay.
-  void disconnectRemoteClient(const TExtendedResourceID& resourceID) override;
-  // Sends the pipe message; when closeConnection is set, the resource's stream is cut after it.
-  // A failed send is logged to the errors log as well; the result is the send's.
-  bool sendErrorToRemoteClient(const std::string& pipeMessage, const std::string& errorLogText,
-                               const TExtendedResourceID& resourceID,
-                               bool closeConnection) override;
-  // False (logged) outside a call, without a stream for the resource, or when a write fails.
-  bool sendPipeMessageToRemoteClient(const TExtendedResourceID& resourceID,
-                                     const std::string& pipeMessage) override;
-  // A text over SKYPE_DATAGRAM_LIMIT raises "(TSkypeConnectionCollection.
-  // sendBroadcastMessageToRemoteClient) The pipe message is too long." before anything is sent.
-  bool sendBroadcastMessageToRemoteClient(const TExtendedResourceID& resourceID,
-                                          const std::string& message) override;
-  bool hasConnectionForResourceID(const TExtendedResourceID& resourceID) override;
+  // The carrier's operations:
+  // - disconnectRemoteClient cuts the named resource's stream only; the call and the other
+  //   streams stay.
+  // - sendErrorToRemoteClient sends the pipe message; when closeConnection is set, the
+  //   resource's stream is cut after it. A failed send is logged to the errors log as well; the
+  //   result is the send's.
+  // - sendPipeMessageToRemoteClient answers False (logged) outside a call, without a stream for
+  //   the resource, or when a write fails.
+  // - sendBroadcastMessageToRemoteClient: a text over SKYPE_DATAGRAM_LIMIT raises
+  //   "(TSkypeConnectionCollection.sendBroadcastMessageToRemoteClient) The pipe message is too
+  //   long." before anything is sent.
+  HUB_TINY_SOCKET_CARRIER_OPERATIONS
 
  private:
   struct KeyLess {

@@ -1,55 +1,46 @@
 #include "transport/skype_link_services.h"
 
 #include <mutex>
+#include <utility>
 
 #include "rtl/exception.h"
 
 namespace {
-std::mutex& hooksLock() {
+std::mutex& servicesLock() {
   static std::mutex m;
   return m;
 }
-IPtr<ISkypeCommManagerServices>& commManager() {
-  static IPtr<ISkypeCommManagerServices> m;
-  return m;
+std::shared_ptr<ISkypeLinkServices>& handedDown() {
+  static std::shared_ptr<ISkypeLinkServices> s;
+  return s;
 }
-TSkypeConnectionCollectionFactory& collectionFactory() {
-  static TSkypeConnectionCollectionFactory f;
-  return f;
+std::shared_ptr<ISkypeLinkServices> current() {
+  std::lock_guard hold(servicesLock());
+  return handedDown();
 }
 }  // namespace
 
+void setSkypeLinkServices(std::shared_ptr<ISkypeLinkServices> services) {
+  std::shared_ptr<ISkypeLinkServices> previous;  // let go of after the lock
+  std::lock_guard hold(servicesLock());
+  previous = std::move(handedDown());
+  handedDown() = std::move(services);
+}
+
 void getGlobalSkypeCommManagerServices(IPtr<ISkypeCommManagerServices>& manager) {
-  {
-    std::lock_guard hold(hooksLock());
-    manager = commManager();
-  }
+  manager.reset();
+  if (std::shared_ptr<ISkypeLinkServices> services = current())
+    manager = services->getCommManagerServices();
   if (!manager)
     throw Exception(
         "(getGlobalSkypeCommManager) The global Skype Communications Manager object is not "
         "assigned.  Did you add a Skype frame to the application?");
 }
 
-void setGlobalSkypeCommManagerServices(const IPtr<ISkypeCommManagerServices>& manager) {
-  IPtr<ISkypeCommManagerServices> previous;
-  std::lock_guard hold(hooksLock());
-  previous = commManager();  // released after the lock
-  commManager() = manager;
-}
-
-void setSkypeConnectionCollectionFactory(TSkypeConnectionCollectionFactory factory) {
-  std::lock_guard hold(hooksLock());
-  collectionFactory() = std::move(factory);
-}
-
 std::unique_ptr<TSkypeConnectionCollection> newSkypeConnectionCollection() {
-  TSkypeConnectionCollectionFactory factory;
-  {
-    std::lock_guard hold(hooksLock());
-    factory = collectionFactory();
-  }
-  if (!factory)
+  std::shared_ptr<ISkypeLinkServices> services = current();
+  if (!services)
     throw Exception(
         "(newSkypeConnectionCollection) No Skype connection collection maker has been registered.");
-  return factory();
+  return services->newConnectionCollection();
 }

@@ -1,9 +1,10 @@
 #pragma once
-// What the request result manager needs of the Skype link, reached through hooks that the Skype
-// subsystem sets at start-up: the process-wide Skype comm manager and the maker of Skype
-// connection collections. Set the hooks on the GUI thread before any manager is made; any
-// thread may read them. Nothing here sends anything itself.
-#include <functional>
+// What the request result manager needs of the Skype link, as a port: the Skype subsystem
+// implements ISkypeLinkServices (its comm manager's services and the maker of Skype connection
+// collections), and the program's main hands it down with setSkypeLinkServices when it builds
+// the program, before it makes any request result manager; tests that build the same objects
+// hand down the same (or a fake). Hand it down on the GUI thread; any thread may read it.
+// Nothing here sends anything itself.
 #include <memory>
 #include <string>
 
@@ -33,16 +34,23 @@ class ISkypeCommManagerServices : public virtual IInterface {
                                      const std::string& requestID, std::string& commandID) = 0;
 };
 
-// Raises "(getGlobalSkypeCommManager) The global Skype Communications Manager object is not
-// assigned.  Did you add a Skype frame to the application?" while none is set.
-void getGlobalSkypeCommManagerServices(IPtr<ISkypeCommManagerServices>& manager);
-// nullptr clears it.
-void setGlobalSkypeCommManagerServices(const IPtr<ISkypeCommManagerServices>& manager);
+// The Skype link's side of the request machinery, handed down by the program's main.
+class ISkypeLinkServices {
+ public:
+  virtual ~ISkypeLinkServices() = default;
+  // The comm manager's services; nil while the link has none.
+  virtual IPtr<ISkypeCommManagerServices> getCommManagerServices() = 0;
+  // A new, empty collection of the link's application-stream connections.
+  virtual std::unique_ptr<TSkypeConnectionCollection> newConnectionCollection() = 0;
+};
 
-using TSkypeConnectionCollectionFactory =
-    std::function<std::unique_ptr<TSkypeConnectionCollection>()>;
-// nullptr clears it.
-void setSkypeConnectionCollectionFactory(TSkypeConnectionCollectionFactory factory);
-// A new collection from the factory; raises "(newSkypeConnectionCollection) No Skype connection
-// collection maker has been registered." while none is set.
+// The program's main hands the link's services down; nil takes them back.
+void setSkypeLinkServices(std::shared_ptr<ISkypeLinkServices> services);
+
+// What main handed down. Raises "(getGlobalSkypeCommManager) The global Skype Communications
+// Manager object is not assigned.  Did you add a Skype frame to the application?" while there
+// is none.
+void getGlobalSkypeCommManagerServices(IPtr<ISkypeCommManagerServices>& manager);
+// A new collection from what main handed down; raises "(newSkypeConnectionCollection) No Skype
+// connection collection maker has been registered." while nothing is handed down.
 std::unique_ptr<TSkypeConnectionCollection> newSkypeConnectionCollection();

@@ -44,19 +44,10 @@ class TSocketServerExtended : public TWSocketServer, public virtual ITinySocketI
   // identity part is not compared. Null when none.
   TSocketClientExtended* findClientByResourceID(const TExtendedResourceID& resourceID);
 
-  // ITinySocketInterface, each under the lock.
-  void disconnectRemoteClient(const TExtendedResourceID& resourceID) override;
-  bool sendErrorToRemoteClient(const std::string& pipeMessage, const std::string& errorLogText,
-                               const TExtendedResourceID& resourceID,
-                               bool closeConnection) override;
-  // False, with a line in the error log, when no client has the resource ID or it is not connected.
-  bool sendPipeMessageToRemoteClient(const TExtendedResourceID& resourceID,
-                                     const std::string& pipeMessage) override;
-  // Always raises.
-  bool sendBroadcastMessageToRemoteClient(const TExtendedResourceID& resourceID,
-                                          const std::string& message) override;
-  bool hasConnectionForResourceID(const TExtendedResourceID& resourceID) override;
-  TObject* getObjectInstance() override { return this; }
+  // ITinySocketInterface, each under the lock. sendPipeMessageToRemoteClient answers False,
+  // with a line in the error log, when no client has the resource ID or it is not connected;
+  // sendBroadcastMessageToRemoteClient always raises.
+  HUB_TINY_SOCKET_CARRIER_OPERATIONS
 
   // Not counted: the server lives as long as its owner.
   HRESULT QueryInterface(const TGUID& iid, void** obj) override;

@@ -25,6 +25,21 @@ class ITinySocketInterface : public virtual IInterface {
   virtual TObject* getObjectInstance() = 0;
 };
 
+// The carrier's operations as each carrier class declares them, written once: the class names
+// this line in its body (public), defines the five operations in its source and answers itself
+// as its object instance. What a carrier does differently is said in its own header above it.
+#define HUB_TINY_SOCKET_CARRIER_OPERATIONS                                                  \
+  void disconnectRemoteClient(const TExtendedResourceID& resourceID) override;             \
+  bool sendErrorToRemoteClient(const std::string& pipeMessage, const std::string& errorLogText, \
+                               const TExtendedResourceID& resourceID,                      \
+                               bool closeConnection) override;                             \
+  bool sendPipeMessageToRemoteClient(const TExtendedResourceID& resourceID,                \
+                                     const std::string& pipeMessage) override;             \
+  bool sendBroadcastMessageToRemoteClient(const TExtendedResourceID& resourceID,           \
+                                          const std::string& message) override;            \
+  bool hasConnectionForResourceID(const TExtendedResourceID& resourceID) override;         \
+  TObject* getObjectInstance() override { return this; }
+
 class ITinySocketMemoInterface : public virtual IPostMessageUserData {
  public:
   RTL_INTERFACE(ITinySocketMemoInterface, "{767066F2-2A59-4665-BFE7-83D7FA3B30A5}")

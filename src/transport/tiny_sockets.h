@@ -27,17 +27,8 @@ class TTinySocketFake : public TPostMessageUserData, public virtual ITinySocketI
   TTinySocketFake();
   void Free();
 
-  void disconnectRemoteClient(const TExtendedResourceID& resourceID) override;
-  bool sendErrorToRemoteClient(const std::string& pipeMessage, const std::string& errorLogText,
-                               const TExtendedResourceID& resourceID,
-                               bool closeConnection) override;
-  bool sendPipeMessageToRemoteClient(const TExtendedResourceID& resourceID,
-                                     const std::string& pipeMessage) override;
-  bool sendBroadcastMessageToRemoteClient(const TExtendedResourceID& resourceID,
-                                          const std::string& message) override;
-  // True for any resource ID, an empty one too.
-  bool hasConnectionForResourceID(const TExtendedResourceID& resourceID) override;
-  TObject* getObjectInstance() override { return this; }
+  // hasConnectionForResourceID: true for any resource ID, an empty one too.
+  HUB_TINY_SOCKET_CARRIER_OPERATIONS
 
   // Its own extended resource ID (this program's identity and a new GUID).
   const TExtendedResourceID& getExtendedResourceID() const { return resourceID_; }

@@ -377,7 +377,11 @@ function build(n) {
       const sheet = nodes.get(t.page);
       if (sheet) b.dataset.tab = sheet.name;  // the sheet's name: "[data-tab=tabNavigate]"
       b.setAttribute("aria-selected", t.page === s.activePage ? "true" : "false");
-      b.addEventListener("click", () => input(n.id, "page", { index: i }));
+      // A tab is chosen when the button goes down, as the platform's tab strip does: a redraw
+      // between press and release (the strip is drawn anew when the sheets change) cannot lose
+      // it. A click from the keyboard (no pointer: detail 0) chooses it too.
+      b.addEventListener("mousedown", ev => { if (ev.button === 0) input(n.id, "page", { index: i }); });
+      b.addEventListener("click", ev => { if (ev.detail === 0) input(n.id, "page", { index: i }); });
       tabs.appendChild(b);
     });
     placeTabs(n, tabs);

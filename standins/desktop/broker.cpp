@@ -185,6 +185,7 @@ void DesktopBroker::run() {
       if (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) readFrom(*c);
       if (!c->dead && (fds[i].revents & POLLOUT)) writeTo(*c);
     }
+    answerPutOff();
     removeDead();
     if (!clients_.empty()) idleSince = nowMs();
   }
@@ -210,11 +211,13 @@ void DesktopBroker::accept() {
   }
 }
 
-void DesktopBroker::readFrom(Client& c) {
+bool DesktopBroker::readFrom(Client& c) {
   char buf[65536];
+  bool read = false;
   for (;;) {
     ssize_t n = ::recv(c.fd, buf, sizeof buf, 0);
     if (n > 0) {
+      read = true;
       c.in.feed(buf, size_t(n));
       Message m;
       for (;;) {
@@ -222,18 +225,57 @@ void DesktopBroker::readFrom(Client& c) {
         if (r == FrameReader::Result::NeedMore) break;
         if (r == FrameReader::Result::Bad) {
           drop(c);
-          return;
+          return read;
         }
         handle(c, m);
-        if (c.dead) return;
+        if (c.dead) return read;
       }
       continue;
     }
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return read;
     if (n < 0 && errno == EINTR) continue;
     drop(c);  // end of stream or error: the process has gone
-    return;
+    return true;
   }
+}
+
+void DesktopBroker::takeInEverything(const Client* busy) {
+  if (takingIn_) return;  // the outer pass goes on until nothing is left
+  takingIn_ = true;
+  for (bool more = true; more;) {
+    more = false;
+    for (auto& [id, c] : clients_)
+      if (c.get() != busy && !c->dead && readFrom(*c)) more = true;
+  }
+  takingIn_ = false;
+}
+
+void DesktopBroker::answerPutOff() {
+  if (putOff_.empty()) return;
+  // A question read from one connection may follow what another process wrote before it, still
+  // unread in that connection: the answer waits until it is taken in. Lists and pings answer
+  // the same however late they come, so the others' later words may pass them.
+  takeInEverything();
+  std::vector<std::pair<uint64_t, Message>> questions;
+  questions.swap(putOff_);
+  for (auto& [id, m] : questions)
+    if (Client* c = client(id)) answerQuestion(*c, m);
+}
+
+void DesktopBroker::answerQuestion(Client& c, const Message& m) {
+  Message r;
+  r.id = m.id;
+  if (m.op == Op::Ping) {
+    r.op = Op::Pong;
+  } else {  // List
+    r.op = Op::Windows;
+    for (auto it = order_.rbegin(); it != order_.rend(); ++it) {
+      const Window& w = windows_[it->second];
+      if (w.parent) continue;
+      r.windows.push_back(WindowEntry{it->second, w.pid, w.tid, w.className, w.title});
+    }
+  }
+  queue(c, r);
 }
 
 void DesktopBroker::writeTo(Client& c) {
@@ -331,25 +373,8 @@ void DesktopBroker::handle(Client& c, Message& m) {
       toOthers(c, t);
       break;
     }
-    case Op::List: {
-      Message r;
-      r.op = Op::Windows;
-      r.id = m.id;
-      for (auto it = order_.rbegin(); it != order_.rend(); ++it) {
-        const Window& w = windows_[it->second];
-        if (w.parent) continue;
-        r.windows.push_back(WindowEntry{it->second, w.pid, w.tid, w.className, w.title});
-      }
-      queue(c, r);
-      break;
-    }
-    case Op::Ping: {
-      Message r;
-      r.op = Op::Pong;
-      r.id = m.id;
-      queue(c, r);
-      break;
-    }
+    case Op::List:
+    case Op::Ping: putOff_.emplace_back(c.id, std::move(m)); break;
     case Op::Post: {
       auto it = windows_.find(m.hwnd);
       Client* owner = it == windows_.end() ? nullptr : client(it->second.owner);
@@ -394,6 +419,8 @@ void DesktopBroker::handle(Client& c, Message& m) {
       break;
     }
     case Op::Broadcast: {
+      // Its posts keep their place among the sender's: the windows are taken in first instead.
+      takeInEverything(&c);
       Message p;
       p.op = Op::Posted;
       p.msg = m.msg;

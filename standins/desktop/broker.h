@@ -4,7 +4,10 @@
 // sends and broadcasts between the processes connected to it. Single-threaded: run() polls the
 // listening socket and every connection. A connecting process of another user is closed at
 // once, unheard. A connection that closes takes its windows with it, and the sends waiting on it
-// are answered "no window". run() returns when no process has been connected for `lingerMs`.
+// are answered "no window". A process does not wait for its window records to be taken: it
+// writes them and goes on, so before the broker answers a question (a list, a ping, a broadcast)
+// it takes in every byte its connections hold; what a process wrote before another asked is in
+// the answer. run() returns when no process has been connected for `lingerMs`.
 // Registered numbers outlive the broker: each new one is appended to the atoms file before it is
 // given out, and a broker that takes over the desktop starts from that file, so a name keeps its
 // number however often the broker is replaced. A process that rejoins declares the numbers it
@@ -17,6 +20,8 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "plat/desktop_protocol.h"
 
@@ -61,7 +66,13 @@ class DesktopBroker {
   };
 
   void accept();
-  void readFrom(Client& c);
+  bool readFrom(Client& c);  // true when it read anything
+  // Takes in what every connection holds now, until none holds more; `busy`, being read
+  // already, keeps its order.
+  void takeInEverything(const Client* busy = nullptr);
+  // Answers the questions put off until everything was taken in.
+  void answerPutOff();
+  void answerQuestion(Client& c, const Message& m);
   void writeTo(Client& c);
   void handle(Client& c, Message& m);
   void queue(Client& c, const Message& m);
@@ -91,6 +102,8 @@ class DesktopBroker {
   int atomsFd_ = -1;
   std::map<uint64_t, Route> routes_;
   std::optional<std::string> clipboard_;  // nullopt: no text (an empty one is a text)
+  std::vector<std::pair<uint64_t, Message>> putOff_;  // client id, its list or ping
+  bool takingIn_ = false;
 };
 
 }  // namespace broker

@@ -50,6 +50,8 @@ int Engine::connect() {
   partialLine_.clear();
   cursor_ = 0;
   ended_ = false;
+  held_ = false;
+  awaited_.clear();
   pending_.clear();
   events_.clear();
   users_.clear();
@@ -105,6 +107,13 @@ bool Engine::armedError(const std::string& function, int& code) {
 void Engine::countCall(const char* function) {
   std::lock_guard lk(m_);
   ++calls_[function];
+  // The call a due `wait-call` waits for: the script goes on, its times counted from now.
+  if (!awaited_.empty() && awaited_ == function) {
+    awaited_.clear();
+    held_ = false;
+    cursor_ = nowMs();
+    if (log_.is_open()) log_ << cursor_ << " script: " << function << " came\n" << std::flush;
+  }
 }
 
 int Engine::callCount(const std::string& function) {
@@ -123,7 +132,7 @@ void Engine::follow() {
       scriptOffset_ += std::streamoff(chunk.size());
       partialLine_ += chunk;
       size_t nl;
-      while (!ended_ && (nl = partialLine_.find('\n')) != std::string::npos) {
+      while (!ended_ && !held_ && (nl = partialLine_.find('\n')) != std::string::npos) {
         std::string line = partialLine_.substr(0, nl);
         partialLine_.erase(0, nl + 1);
         ScriptCommand c;
@@ -136,6 +145,7 @@ void Engine::follow() {
         if (c.timeMode == TimeMode::At) cursor_ = c.ms;
         if (c.timeMode == TimeMode::After) cursor_ += c.ms;
         if (c.verb == Verb::End) ended_ = true;
+        if (c.verb == Verb::WaitCall) held_ = true;
         if (c.verb != Verb::Time && c.verb != Verb::End) pending_.emplace_back(cursor_, c);
       }
     }
@@ -244,6 +254,10 @@ void Engine::apply(const ScriptCommand& c) {
       break;
     }
     case Verb::CqCount: cqCount_ = c.n; break;
+    case Verb::WaitCall:
+      awaited_ = c.function;
+      if (log_.is_open()) log_ << nowMs() << " script: waiting for " << c.function << "\n";
+      break;
     case Verb::Nothing:
     case Verb::Time:
     case Verb::End: break;

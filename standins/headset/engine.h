@@ -98,6 +98,9 @@ class Engine {
   std::string partialLine_;
   int64_t cursor_ = 0;  // due time of the previous line
   bool ended_ = false;
+  // A `wait-call` read: the lines after it are read once the call it waits for has come.
+  bool held_ = false;
+  std::string awaited_;  // the function a due `wait-call` waits for
   std::deque<std::pair<int64_t, ScriptCommand>> pending_;
   // Engine
   std::deque<Event> events_;

@@ -381,6 +381,12 @@ bool parseScriptLine(std::string_view line, ScriptCommand& out, std::string& err
       return fail(error, "n is 0 to 17");
     return true;
   }
+  if (verb == "wait-call") {
+    out.verb = Verb::WaitCall;
+    if (!onlyKeys({"function"})) return false;
+    for (const auto& [k, v] : args) out.function = std::string(v);
+    return out.function.empty() ? fail(error, "wait-call wants function") : true;
+  }
   if (verb == "end") {
     out.verb = Verb::End;
     return onlyKeys({});

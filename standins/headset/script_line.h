@@ -43,6 +43,7 @@ enum class Verb {
   Error,
   ProfileFile,
   CqCount,
+  WaitCall,
   End
 };
 
@@ -61,7 +62,7 @@ struct ScriptCommand {
   int trainingMs = 2000;
   uint32_t actions = 0;  // `trained`
   int eventType = 0;     // raw Cognitiv or Expressiv event
-  std::string function;  // `error`
+  std::string function;  // `error`, `wait-call`
   int code = 0;
   int count = 1;
   std::string path;  // `profile-file`

@@ -482,6 +482,9 @@ void StandIn::syncSound(const std::vector<SoundStep>& steps) {
     CallSound& sound = soundOf(step.call);
     step.input ? sound.setInput(step.route) : sound.setOutput(step.route);
   }
+  // An ended call's sound goes after the lock is released: its thread is joined then, and a
+  // tick of that thread may be waiting for the lock in forwardSound.
+  std::vector<std::unique_ptr<CallSound>> ended;
   std::lock_guard lock(routesMutex_);
   for (auto it = sounds_.begin(); it != sounds_.end();) {
     const int call = it->first;
@@ -489,7 +492,8 @@ void StandIn::syncSound(const std::vector<SoundStep>& steps) {
     const std::string partner = account_.callPartner(call);
     if (account_.callEnded(call)) {
       soundRoutes_.erase(call);
-      it = sounds_.erase(it);  // its connections close with the call
+      ended.push_back(std::move(it->second));  // its connections close with the call
+      it = sounds_.erase(it);
       continue;
     }
     it->second->setUp(up);

@@ -16,7 +16,7 @@
 #include "plat/files.h"
 #include "plat/messages.h"
 #include "plat/thread.h"
-#include "skype/skype_link_registration.h"
+#include "skype/skype_link_ports.h"
 #include "vcl/application.h"
 
 namespace {
@@ -118,7 +118,8 @@ TEST_F(CURQSFormTest, CleanUpDoesNothingWhileTheApplicationTerminates) {
 // section named after the form and clears the test logs; closing saves the position and lets
 // go of the global CURQS form reference, once.
 TEST_F(CURQSFormTest, StartUpRestoresThePositionAndShutDownSavesIt) {
-  registerSkypeLinkServices();  // the form's result manager needs them, as in the program
+  // The form's result manager needs the link's services, as in the program.
+  setSkypeLinkServices(newSkypeLinkServices());
   quickSaveIniVar_integer("frmCURQS", "Left", 40);
   quickSaveIniVar_integer("frmCURQS", "Top", 30);
   quickSaveIniVar_integer("frmCURQS", "Width", 500);
@@ -145,7 +146,7 @@ TEST_F(CURQSFormTest, StartUpRestoresThePositionAndShutDownSavesIt) {
   EXPECT_EQ(quickLoadIniVar_integer("frmCURQS", "Left", 0), 77);
   EXPECT_EQ(getGlobalCURQSForm(), nullptr);
   form->Free();
-  unregisterSkypeLinkServices();
+  setSkypeLinkServices(nullptr);
   EXPECT_EQ(errors, std::vector<std::string>{});
 }
 

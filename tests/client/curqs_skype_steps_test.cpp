@@ -29,6 +29,7 @@
 #include "rtl/sysutils.h"
 #include "skype/datam_global.h"
 #include "skype/frm_request_result_manager_for_skype.h"
+#include "skype/skype_link_ports.h"
 #include "skype/support/memo_lines.h"
 #include "skype/support/standin_link_fixture.h"
 #include "vcl/dialog_script.h"
@@ -60,6 +61,7 @@ class CURQSSkypeSteps : public skypetest::StandinLinkTest {
     // The Skype forms as the program makes them, attached to alice's client, then the CURQS form
     // shown (started).
     setCommandLineArgumentsOverride(std::vector<std::string>{"skypeInstance=alice"});
+    setSkypeLinkServices(newSkypeLinkServices());
     datam_ = Construct<TdatamGlobal>(nullptr);
     skypeForm_ = Construct<TfrmRequestResultManagerForSkype>(nullptr);
     manager_ = dynamic_cast<TSkypeCommManager*>(getGlobalSkypeCommManager().get());
@@ -83,6 +85,7 @@ class CURQSSkypeSteps : public skypetest::StandinLinkTest {
     FreeAndNil(curqs_);
     FreeAndNil(skypeForm_);
     FreeAndNil(datam_);
+    setSkypeLinkServices(nullptr);
     StandinLinkTest::TearDown();
     vcl::setDialogService(previousDialogs_);
     hubtest::stopCollectingLoopErrors();

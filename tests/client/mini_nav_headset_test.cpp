@@ -423,6 +423,33 @@ TEST_F(MiniNavHeadset, SensitivitiesAndTheGyroCalibrationWaitOnTimers) {
   EXPECT_EQ(form_->StatusBar1->SimpleText(), "The Gyro has been calibrated.");
 }
 
+TEST_F(MiniNavHeadset, TheConnectsSensitivitiesLeaveTheGasPedalsActionActiveWhenTrained) {
+  // Connecting clears the engine's active actions; the sensitivities' step makes the gas
+  // pedal's action active again, but only when the profile has it trained.
+  auto activeActions = [] {
+    auto get = reinterpret_cast<int (*)(unsigned, uint32_t*)>(
+        GetProcAddress(emotivDllModule(), "EE_CognitivGetActiveActions"));
+    uint32_t mask = 0xFFFF;
+    return get && get(0, &mask) == 0 ? mask : 0xFFFFu;
+  };
+  const struct {
+    const char* trained;
+    uint32_t active;
+  } rows[] = {{"COG_PUSH,COG_LIFT", uint32_t(COG_PUSH)}, {"COG_LIFT", 0}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.trained);
+    engine(std::string("trained actions=") + row.trained);
+    getGlobalEmoStatePublisher()->activateCognitivActions({COG_LIFT}, 0);
+    clock_->advance(200);
+    ASSERT_EQ(activeActions(), uint32_t(COG_LIFT));
+    headset().setCognitivSensitivities();
+    clock_->advance(200);
+    EXPECT_EQ(activeActions(), 0u);
+    clock_->advance(1000);
+    EXPECT_EQ(activeActions(), row.active);
+  }
+}
+
 TEST_F(MiniNavHeadset, TheProfileShownIsTheFilesNameAndIsRemembered) {
   EXPECT_EQ(headset().lblCurrentProfile->Caption(), "(none)");
   getGlobalEmoStatePublisher()->newUser("b\xF6rje");

@@ -40,7 +40,7 @@
 #include "skype/frm_request_result_manager_for_skype.h"
 #include "skype/skype_chat_parsers.h"
 #include "skype/skype_comm_manager.h"
-#include "skype/skype_link_registration.h"
+#include "skype/skype_link_ports.h"
 #include "skype/support/memo_lines.h"
 #include "skype/support/standin_link_fixture.h"
 #include "vcl/application.h"
@@ -101,7 +101,7 @@ class RemlinkForms : public skypetest::StandinLinkTest {
   // The forms in the program block's order (those that exist), then the main window shown.
   void startProgram() {
     // As the program block: the Skype link's services, then the client's exception handler.
-    registerSkypeLinkServices();
+    setSkypeLinkServices(newSkypeLinkServices());
     installRemlinkExceptionHandler();
     main_ = Construct<TfrmRemlinkTrueMain>(nullptr);
     // Made by the application, as the program makes it: the main window's shut-down reaches the

@@ -240,6 +240,33 @@ TEST_F(ConnectedEngine, ScriptedEventsComeOnTheProgramsClock) {
   EXPECT_EQ(dll.EE_CognitivEventGetType(event), 2);
 }
 
+TEST_F(ConnectedEngine, AWaitCallHoldsTheLinesAfterItUntilTheProgramMakesThatCall) {
+  // The wearer waits for the program's call: the lines after the wait count their time from
+  // it; a call made before the wait is due does not end it.
+  folder.script(
+      "at 1000 wait-call function=EE_CognitivSetActivationLevel\n"
+      "after 500 state blink=1\n"
+      "at 200 state blink=0\n");
+  ASSERT_EQ(nextEventType(), 16);
+  dll.EE_CognitivSetActivationLevel(0, 3);  // before the wait is due: nothing
+  time->advance(5000);
+  EXPECT_EQ(nextEventType(), -EDK_NO_EVENT);
+  dll.EE_CognitivSetActionSensitivity(0, 5, 5, 5, 5);  // another function: still waiting
+  time->advance(5000);
+  EXPECT_EQ(nextEventType(), -EDK_NO_EVENT);
+  dll.EE_CognitivSetActivationLevel(0, 3);
+  time->advance(499);
+  EXPECT_EQ(nextEventType(), -EDK_NO_EVENT);
+  time->advance(1);
+  ASSERT_EQ(nextEventType(), 64);
+  dll.EE_EmoEngineEventGetEmoState(event, state);
+  EXPECT_EQ(dll.ES_ExpressivIsBlink(state), 1);
+  // An `at` after the wait stays counted from the connect: due at once.
+  ASSERT_EQ(nextEventType(), 64);
+  dll.EE_EmoEngineEventGetEmoState(event, state);
+  EXPECT_EQ(dll.ES_ExpressivIsBlink(state), 0);
+}
+
 TEST_F(ConnectedEngine, TrainingIsAcceptedIntoTheTrainedActions) {
   ASSERT_EQ(nextEventType(), 16);
   dll.EE_CognitivSetTrainingAction(0, COG_LIFT);

@@ -48,6 +48,12 @@ TEST(HeadsetStandinScript, LinesReadIntoTheirCommands) {
   EXPECT_EQ(c.code, 512);
   EXPECT_EQ(c.count, kAlways);
 
+  ASSERT_TRUE(parseScriptLine("after 2000 wait-call function=EE_CognitivSetActivationLevel", c,
+                              error));
+  EXPECT_EQ(c.verb, Verb::WaitCall);
+  EXPECT_EQ(c.ms, 2000);
+  EXPECT_EQ(c.function, "EE_CognitivSetActivationLevel");
+
   ASSERT_TRUE(parseScriptLine("training next=failed ms=500", c, error));
   EXPECT_FALSE(c.trainingSucceeds);
   EXPECT_EQ(c.trainingMs, 500);
@@ -76,6 +82,9 @@ TEST(HeadsetStandinScript, LinesThatDoNotReadSayWhy) {
       "error code=1 function=x count=0",
       "profile-file trained=COG_PUSH",
       "cq-count n=18",
+      "wait-call",
+      "wait-call function=",
+      "wait-call EE_EngineConnect",
       "end now",
       "gyro dx=1 sideways",
   };

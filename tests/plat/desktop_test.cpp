@@ -18,6 +18,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -27,6 +28,7 @@
 #include "plat/clock.h"
 #include "plat/debug_output.h"
 #include "plat/detail/broker_start.h"
+#include "plat/desktop_folder.h"
 #include "plat/desktop_protocol.h"
 #include "plat/errors.h"
 #include "plat/messages.h"
@@ -1047,6 +1049,178 @@ TEST_F(DesktopTest, ProcessesDyingTogetherLeaveTheBrokerServing) {
   Helper next;
   ASSERT_TRUE(next.ready());
   EXPECT_EQ(next.ask("find TTestMain Still here", "found"), "found " + num(mine));
+}
+
+// ---- The wire, spoken by hand ----
+
+namespace proto = plat::desktop;
+
+// One end of a connection to the desktop's socket, spoken frame by frame.
+struct RawPeer {
+  int fd = -1;
+  proto::FrameReader in;
+  ~RawPeer() {
+    if (fd >= 0) ::close(fd);
+  }
+  bool connect(const std::string& socket) {
+    fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const sockaddr_un addr = socketAddress(socket);
+    return ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
+  }
+  bool write(const proto::Message& m) {
+    std::string frame;
+    proto::appendFrame(frame, m);
+    return ::send(fd, frame.data(), frame.size(), MSG_NOSIGNAL) == ssize_t(frame.size());
+  }
+  // The messages up to and with the first of `op` (real time, at most 5 s); empty when none.
+  std::vector<proto::Message> readUntil(proto::Op op) {
+    std::vector<proto::Message> got;
+    const auto t0 = RealTime::now();
+    for (;;) {
+      proto::Message m;
+      while (in.next(m) == proto::FrameReader::Result::Message) {
+        got.push_back(m);
+        if (m.op == op) return got;
+      }
+      pollfd p{fd, POLLIN, 0};
+      const long left = 5000 - msSince(t0);
+      char buf[4096];
+      ssize_t n;
+      if (left <= 0 || ::poll(&p, 1, int(left)) != 1 || (n = ::read(fd, buf, sizeof buf)) <= 0)
+        return {};
+      in.feed(buf, size_t(n));
+    }
+  }
+  // What has arrived by now, without waiting.
+  std::vector<proto::Message> readNow() {
+    char buf[4096];
+    ssize_t n;
+    while ((n = ::recv(fd, buf, sizeof buf, MSG_DONTWAIT)) > 0) in.feed(buf, size_t(n));
+    std::vector<proto::Message> got;
+    proto::Message m;
+    while (in.next(m) == proto::FrameReader::Result::Message) got.push_back(m);
+    return got;
+  }
+  bool hello(uint32_t pid) {
+    proto::Message m;
+    m.op = proto::Op::Hello;
+    m.pid = pid;
+    m.id = proto::kProtocolVersion;
+    return write(m) && !readUntil(proto::Op::Welcome).empty();
+  }
+};
+
+std::vector<proto::Op> opsOf(const std::vector<proto::Message>& ms) {
+  std::vector<proto::Op> out;
+  for (const auto& m : ms) out.push_back(m.op);
+  return out;
+}
+
+// A process announces its windows without waiting for the broker: what it wrote is the broker's
+// to read once the call returns, and nothing asks the broker anything meanwhile.
+TEST_F(DesktopTest, WindowsAreAnnouncedWithoutWaitingForTheBroker) {
+  // A broker that welcomes and then never answers.
+  const std::string folder = desktopFolder();
+  ASSERT_EQ(proto::prepareFolder(folder), "");
+  const std::string socket = proto::pathIn(folder, proto::kSocketName);
+  int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const sockaddr_un addr = socketAddress(socket);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(::listen(listener, 4), 0);
+  RawPeer broker;
+  std::thread welcome([&] {
+    broker.fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    if (broker.readUntil(proto::Op::Hello).empty()) return;
+    proto::Message w;
+    w.op = proto::Op::Welcome;
+    w.id = proto::kProtocolVersion;
+    broker.write(w);
+  });
+  const bool joined = plat::JoinDesktop();
+  welcome.join();
+  ASSERT_TRUE(joined);
+
+  HWND top = makeWindow("TTestMain", "Announced");
+  std::vector<proto::Message> heard = broker.readNow();
+  ASSERT_EQ(opsOf(heard), (std::vector<proto::Op>{proto::Op::WindowAdd}));
+  EXPECT_EQ(heard[0].hwnd, top);
+  EXPECT_EQ(heard[0].text1, "TTestMain");
+
+  ASSERT_TRUE(SetWindowTextPlat(top, "Renamed"));
+  heard = broker.readNow();
+  ASSERT_EQ(opsOf(heard), (std::vector<proto::Op>{proto::Op::WindowText}));
+  EXPECT_EQ(heard[0].text2, "Renamed");
+
+  HWND child = makeWindow("TTestChild", "", {}, top);
+  ASSERT_TRUE(DestroyWindow(top));  // takes its child along
+  heard = broker.readNow();
+  ASSERT_EQ(opsOf(heard), (std::vector<proto::Op>{proto::Op::WindowAdd, proto::Op::WindowRemove,
+                                                   proto::Op::WindowRemove}));
+  EXPECT_EQ(heard[0].hwnd, child);
+  EXPECT_EQ(std::set<uint64_t>({heard[1].hwnd, heard[2].hwnd}), std::set<uint64_t>({top, child}));
+
+  plat::LeaveDesktop();
+  ::close(listener);
+  ::unlink(socket.c_str());
+}
+
+// The broker answers a question only after taking in what every connection holds: a window
+// announced by one process before another asks is in the answer, whichever the broker reads
+// first.
+TEST_F(DesktopTest, TheBrokerAnswersAfterTakingInWhatOthersWroteBefore) {
+  ASSERT_TRUE(plat::JoinDesktop());  // starts the broker
+  const std::string socket = proto::pathIn(desktopFolder(), proto::kSocketName);
+  const pid_t broker = brokerPid();
+  ASSERT_GT(broker, 0);
+  RawPeer asker, maker;  // the asker connects first: the broker reads it first
+  ASSERT_TRUE(asker.connect(socket));
+  ASSERT_TRUE(asker.hello(4001));
+  ASSERT_TRUE(maker.connect(socket));
+  ASSERT_TRUE(maker.hello(4002));
+
+  const HWND made = (HWND(4002) << 32) | 1;
+  ASSERT_EQ(::kill(broker, SIGSTOP), 0);  // both arrive before the broker reads either
+  proto::Message add;
+  add.op = proto::Op::WindowAdd;
+  add.hwnd = made;
+  add.text1 = "TMade";
+  add.text2 = "Made";
+  EXPECT_TRUE(maker.write(add));
+  proto::Message q;
+  q.op = proto::Op::Ping;
+  q.id = 7;
+  EXPECT_TRUE(asker.write(q));
+  q.op = proto::Op::List;
+  q.id = 8;
+  EXPECT_TRUE(asker.write(q));
+  q.op = proto::Op::Broadcast;
+  q.id = 9;
+  q.msg = kPing;
+  EXPECT_TRUE(asker.write(q));
+  ASSERT_EQ(::kill(broker, SIGCONT), 0);
+
+  // Each answer comes in its own time; the word about the window before every one.
+  std::vector<proto::Message> heard = asker.readUntil(proto::Op::Pong);
+  for (proto::Op op : {proto::Op::Windows, proto::Op::Broadcasted})
+    if (const auto ops = opsOf(heard); std::find(ops.begin(), ops.end(), op) == ops.end()) {
+      auto more = asker.readUntil(op);
+      heard.insert(heard.end(), more.begin(), more.end());
+    }
+  std::map<proto::Op, proto::Message> answers;
+  for (const auto& m : heard) answers[m.op] = m;
+  ASSERT_EQ(answers.count(proto::Op::Pong) + answers.count(proto::Op::Windows) +
+                answers.count(proto::Op::Broadcasted),
+            3u)
+      << ::testing::PrintToString(opsOf(heard));
+  EXPECT_EQ(heard[0].op, proto::Op::WindowAdded);
+  EXPECT_EQ(heard[0].hwnd, made);
+  ASSERT_FALSE(answers[proto::Op::Windows].windows.empty());
+  EXPECT_EQ(answers[proto::Op::Windows].windows[0].hwnd, made);
+  EXPECT_EQ(answers[proto::Op::Broadcasted].result, 1);
+  heard = maker.readUntil(proto::Op::Posted);
+  ASSERT_FALSE(heard.empty());
+  EXPECT_EQ(heard.back().hwnd, made);
+  EXPECT_EQ(heard.back().msg, kPing);
 }
 
 }  // namespace

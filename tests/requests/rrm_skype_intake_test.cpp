@@ -184,7 +184,7 @@ TEST_F(SkypeIntakeTest, ConnectingToAnApplicationNeedsACallAndDefaultsToVoxhub) 
   EXPECT_EQ(skype->commManager->commandRequestIDs[0].size(), 38u);  // a new GUID text
   EXPECT_NE(skype->commManager->commandRequestIDs[0], skype->commManager->commandRequestIDs[1]);
 
-  setGlobalSkypeCommManagerServices(nullptr);
+  skype->dropCommManager();
   EXPECT_EQ(raisedMessage([&] { manager->connectToSkypeApplication("pilot.one", ""); }),
             "(getGlobalSkypeCommManager) The global Skype Communications Manager object is not "
             "assigned.  Did you add a Skype frame to the application?");

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""scripts/check-layers: passes on the tree, and fails on each kind of wrong include placed in a
-copy of it, naming the file, the include and the rule it breaks."""
+"""scripts/check-layers: passes on the tree, and fails on each kind of wrong include, and on a
+hook that a higher folder sets, placed in a copy of it, naming the file, the include (or the
+setter) and the rule it breaks."""
 import os
 import shutil
 import subprocess
@@ -202,6 +203,54 @@ class CheckLayersTest(unittest.TestCase):
         self.assertIn("docs/layers.md:1:", err)
         self.assertIn("not what scripts/check-layers --table prints", err)
         with placed(self.tmp, "docs/layers.md", printed):
+            rc, err = run(self.tmp)
+        self.assertEqual(rc, 0, err)
+
+    # (low folder's header, its text, the higher folder's source that sets it, its text)
+    HOOKS = [
+        ("src/transport/planted_hook.h",
+         "#pragma once\n#include <functional>\n"
+         "using TPlantedFunction = std::function<void()>;\n"
+         "void setPlantedFunction(TPlantedFunction function);\n",
+         "src/server/plants_hook.cpp", "void plant() {\n  setPlantedFunction([] {});\n}\n",
+         ["src/server/plants_hook.cpp:2: setPlantedFunction", "server sets a hook that "
+          "src/transport/planted_hook.h declares", "the program's main hands down"]),
+        ("src/requests/planted_hook.h",
+         "#pragma once\nvoid registerPlantedCallback(int kind, void (*callback)(int));\n",
+         "src/skype/plants_hook.cpp", "void plant() { registerPlantedCallback(1, nullptr); }\n",
+         ["src/skype/plants_hook.cpp:1: registerPlantedCallback", "skype sets a hook that "
+          "src/requests/planted_hook.h declares"]),
+        ("src/crossthread/planted_hook.h",
+         "#pragma once\n#include <memory>\nclass IPlanted;\n"
+         "void setPlantedHost(std::shared_ptr<IPlanted> host);\n",
+         "src/client/plants_hook.cpp", "void plant() {\n  setPlantedHost(nullptr);\n}\n",
+         ["src/client/plants_hook.cpp:2: setPlantedHost", "client sets a hook that "
+          "src/crossthread/planted_hook.h declares"]),
+    ]
+
+    def test_a_hook_set_from_a_higher_folder_fails_and_main_may_hand_it_down(self):
+        for header, declared, setter, sets, expected in self.HOOKS:
+            with self.subTest(hook=header):
+                with placed(self.tmp, header, declared), placed(self.tmp, setter, sets):
+                    rc, err = run(self.tmp)
+                self.assertEqual(rc, 1, err)
+                for e in expected:
+                    self.assertIn(e, err)
+                # The program's main, or the low folder itself, may set it.
+                main = "apps/hubrion/plants_hook.cpp"
+                own = header.replace("planted_hook.h", "sets_own_hook.cpp")
+                with placed(self.tmp, header, declared), placed(self.tmp, main, sets), \
+                        placed(self.tmp, own, sets):
+                    rc, err = run(self.tmp)
+                self.assertEqual(rc, 0, err)
+
+    def test_a_callback_called_before_the_setter_returns_is_no_hook(self):
+        header = ("#pragma once\n#include <functional>\n"
+                  "void setEachField(const std::function<void(int)>& visit);\n"
+                  "void setFormFlag(TCustomForm* form, bool flag);\n")
+        sets = "void use() {\n  setEachField([](int) {});\n  setFormFlag(nullptr, true);\n}\n"
+        with placed(self.tmp, "src/foundation/visits.h", header), \
+                placed(self.tmp, "src/server/visits_fields.cpp", sets):
             rc, err = run(self.tmp)
         self.assertEqual(rc, 0, err)
 

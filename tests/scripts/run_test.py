@@ -5,7 +5,9 @@ attached, read from its log), prints its settings folder, listens on 127.0.0.1 o
 SIGINT to its process group (or SIGTERM to it) ends everything it started, Hubrion closed
 first, and exits 0; a second run keeps the device table; --robot points it at the robot named;
 --client also brings up the remote user's client stand-in and Remlink, attached and listing the
-server, both pages answering, closes Remlink first on SIGINT, and a second run keeps the tables.
+server, both pages answering, closes Remlink first on SIGINT, and a second run keeps the tables;
+with --headset, once Connect! (in a headless chromium) has connected the robot, the headset
+stand-in's mental push drives the robot stand-in and its head shakes turn it, with no error.
 
     run_test.py [--build=<build folder>]   (default $HUB_TEST_BINARY_DIR, else ../../build)
 """
@@ -460,22 +462,84 @@ class ScriptsRun(unittest.TestCase):
         self.assertEqual((read(users), read(servers)), kept)
         self.stop(again)
 
-    def test_the_remote_user_wears_the_headset_stand_in_when_asked(self):
-        run = self.start("--client", "--headset")
+    def test_the_remote_user_wears_the_headset_stand_in_and_drives_by_it_when_asked(self):
+        # The page's driving as the browser test does it (a person's Connect! in a real browser).
+        sys.path.insert(0, os.path.join(ROOT, "tests", "webui"))
+        import browser_test
+        import devtools
+        if not devtools.find_chromium():
+            self.skipTest("chromium is not installed (scripts/setup installs it)")
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+        run = RunProcess(self.root, "--client", "--headset", env=env)
+        self.runs.append(run)
         self.wait_ready(run)
         line = run.value("run: remlink: the remote user wears the headset stand-in (")
         self.assertIsNotNone(line, run.output())
-        journal = line.rsplit("its journal: ", 1)[1]
-        # The driving screen puts the headset on once the client is up: the engine connects and
-        # plays the script's user.
-        deadline = time.monotonic() + 60
-        text = b""
-        while time.monotonic() < deadline:
-            text = read(journal) if os.path.exists(journal) else b""
-            if b"EE_EngineConnect() = 0" in text:
-                break
-            time.sleep(0.2)
-        self.assertIn(b"EE_EngineConnect() = 0", text)
+        headset = line.rsplit("its journal: ", 1)[1]
+        self.assertIsNotNone(run.value("run: remlink: headset user profile written "),
+                             run.output())
+        robot = browser_test.Journal(int(browser_test.RUN.field(
+            run.value("run: robot stand-in: ready "), "control")))
+        remlink_log = os.path.join(self.root, "log", "remlink.log")
+
+        def headset_line(text, seconds=60):
+            """The headset stand-in's journal, once it holds text (read as it grows)."""
+            end = time.monotonic() + seconds
+            while True:
+                journal = read(headset) if os.path.exists(headset) else b""
+                if text in journal or time.monotonic() > end:
+                    return journal
+                time.sleep(0.1)
+
+        # The driving screen puts the headset on once the client is up; the user's profile
+        # (the push trained) is loaded, and the wearer waits for the connection.
+        for text in (b"EE_EngineConnect() = 0", b"EE_LoadUserProfile(0, ",
+                     b"script: waiting for EE_CognitivSetActivationLevel"):
+            self.assertIn(text, headset_line(text))
+
+        browser = devtools.Browser()
+        self.addCleanup(browser.close)
+        rem = browser.page()
+        browser_test.open_form(rem, run.value("run: remlink: page "), "frmRemlinkTrueMain")
+        shown = browser_test.BrowserTest.shown
+        rem.click("[data-tab=tabMiniNavigator]")
+        self.assertTrue(rem.wait_until(
+            shown("[data-name=cmdConnect]") + " && Array.from(document.querySelectorAll("
+            "'[data-name=lstServerNames] option')).some(o => o.textContent === 'hubrobot')", 60),
+            browser_test.BrowserTest.describe(rem))
+        start = len(robot.lines())
+        browser_test.BrowserTest.connect(self, rem)
+        session_log = lambda: browser_test.BrowserTest.session_log(self, rem)
+        self.assertTrue(rem.wait_until(shown("[data-tab=tabNavigate]"), 90), session_log())
+
+        # The connect's last steps clear the active actions and set the sensitivities; the
+        # profile's trained push is made active again; then the wearer blinks into COMMAND MODE
+        # and drives.
+        for text in (b"script: EE_CognitivSetActivationLevel came",
+                     b"EE_CognitivSetActiveActions(0, 2) = 0"):
+            self.assertIn(text, headset_line(text))
+        self.assertIn(b"EE_CognitivSetActiveActions(0, 2) = 0",
+                      read(headset).split(b"EE_CognitivSetActiveActions(0, 0) = 0")[-1])
+        # The push drives the robot forward, the head shake turns it (a nudge, left or right at
+        # speed 9), and the next push, the shake having turned the driving backward, drives it
+        # back.
+        for name, requests in (("forward", [browser_test.MOVE_FORWARD]),
+                               ("round", ["action=18&drive=5&speed=9",
+                                          "action=18&drive=6&speed=9"]),
+                               ("backward", ["action=18&drive=2&"])):
+            at, lines = robot.wait_for(lambda l: any(r in l for r in requests), 90, start)
+            self.assertIsNotNone(at, "the robot was not driven %s (%s):\n%s\n%s" % (
+                name, requests, "\n".join(lines[start:]), session_log()))
+        # Every sound played was there; nothing went wrong on the way.
+        self.assertEqual(rem.evaluate(
+            "(e => e ? e.value : null)(document.querySelector('[data-name=memoErrors]'))"), "",
+            session_log())
+        log = read(remlink_log)
+        self.assertNotIn(b"The sound file does not exist", log)
+        self.assertIn(b"(playSoundFX) Playing: ", log)
+        self.assertIn(b"headshake_no_1.wav", log)
+        self.assertIn(b"blinking_on_1.wav", log)
+        browser.close()
         self.stop(run)
 
     def start_robot(self, user, password):
@@ -738,6 +802,26 @@ class ScriptsRun(unittest.TestCase):
         for name in (b"hubrobot", b"b\xf6rje"):
             self.assertNotIn(name, servers)
         self.assertNotIn(b"hubpilot", users)
+
+        # The headset profile: put in Remlink's profiles folder and named the one to load; a
+        # profile there, and a choice the user made, are kept.
+        mine = owner_only_file(self.root, "mine.emu", b"HEADSET-STANDIN-PROFILE 1\ntrained=2\n")
+        profile = os.path.join(remlink, "data", "emotiv", "profiles", "demo.emu")
+        ini = os.path.join(remlink, "remlink.ini")
+        for words, code, out in [
+                (["headset-profile", "demo", mine], 0, b"written " + profile.encode() + b"\n"),
+                (["headset-profile", "demo", "/nowhere"], 0, b"kept " + profile.encode() + b"\n"),
+                (["headset-profile", "../demo", mine], 2, b""),
+                (["headset-profile", "other", "/nowhere"], 1, b"")]:
+            got = call(*words)
+            self.assertEqual(got[:2], (code, out), (words, got))
+        self.assertEqual(read(profile), read(mine))
+        settings = read(ini)
+        self.assertIn(b"EMOTIV_PROFILE_LAST=demo", settings)
+        with open(ini, "wb") as f:
+            f.write(settings.replace(b"=demo", b"=chosen"))
+        call("headset-profile", "demo", mine)
+        self.assertIn(b"EMOTIV_PROFILE_LAST=chosen", read(ini))
 
     def test_help_and_usage_errors_start_nothing(self):
         h = subprocess.run([sys.executable, RUN, "--help"], capture_output=True, text=True)

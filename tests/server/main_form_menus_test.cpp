@@ -77,6 +77,7 @@ class MainFormFace : public servertest::MainFormTest {
     logs_ = Construct<TfrmComponentLogs>(nullptr);
     callManager_ = Construct<TfrmManageSkypeCallToRobot>(nullptr);
     callManager_->setRequestResultManagerHost(rrm_);
+    callManager_->setCallToRobotHost(main_->getCallToRobotHost());
   }
   void makeFormsAfterTheDataModule() override { prompt_ = Construct<TfrmPromptForInput2>(nullptr); }
   void freeOtherForms() override {

@@ -22,6 +22,7 @@
 #include "rtl/sysutils.h"
 #include "skype/datam_global.h"
 #include "skype/frm_request_result_manager_for_skype.h"
+#include "skype/skype_link_ports.h"
 #include "skype/support/memo_lines.h"
 #include "skype/support/standin_link_fixture.h"
 #include "vcl/dialog_script.h"
@@ -45,6 +46,7 @@ class SkypeCommManagerFrame : public StandinLinkTest {
   }
   void TearDown() override {
     freeForm();
+    setSkypeLinkServices(nullptr);
     StandinLinkTest::TearDown();
     vcl::setDialogService(previousDialogs_);
     hubtest::stopCollectingLoopErrors();
@@ -53,6 +55,7 @@ class SkypeCommManagerFrame : public StandinLinkTest {
   // The data module and the host form as the program makes them; the form's timer started.
   void makeForm(std::vector<std::string> arguments = {}) {
     setCommandLineArgumentsOverride(std::move(arguments));
+    setSkypeLinkServices(newSkypeLinkServices());  // as the program's main hands them down
     datam_ = Construct<TdatamGlobal>(nullptr);
     form_ = Construct<TfrmRequestResultManagerForSkype>(nullptr);
     frame_ = form_->frameSkypeCommManager1;

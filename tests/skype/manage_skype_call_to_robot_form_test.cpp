@@ -37,7 +37,7 @@
 #include "rtl/variant.h"
 #include "skype/call_to_robot_host.h"
 #include "skype/skype_events.h"
-#include "skype/skype_link_registration.h"
+#include "skype/skype_link_ports.h"
 #include "skype/support/call_frames_fixture.h"
 #include "skype/support/standin_link_fixture.h"
 #include "skype/support/standin_sound_and_journal.h"
@@ -157,8 +157,8 @@ class CallToRobotForm : public CallFramesTest {
     frmD = datasets_.get();
     frmD->addRemoteTelepresenceUser("bob", false, false);
     mainForm_ = std::make_shared<TFakeMainForm>();
-    setCallToRobotHost(mainForm_);
     form_ = new TfrmManageSkypeCallToRobot(nullptr);
+    form_->setCallToRobotHost(mainForm_);  // as the program's main hands it
     form_->vsi_HandOffRRMEvents = [this](TRRMEvents* events) { rrm_->setRRMEvents(events); };
     form_->Show();
     ASSERT_TRUE(waitFor([&] { return form_->started(); }));
@@ -169,7 +169,6 @@ class CallToRobotForm : public CallFramesTest {
   void TearDown() override {
     releaseWriter();
     if (form_) form_->Free();
-    setCallToRobotHost(nullptr);
     frmD = nullptr;
     datasets_.reset();
     CallFramesTest::TearDown();
@@ -601,12 +600,11 @@ class CallToRobotFormAlone : public ::testing::Test {
   void SetUp() override {
     time_.emplace();
     mainForm_ = std::make_shared<TFakeMainForm>();
-    setCallToRobotHost(mainForm_);
     form_ = new TfrmManageSkypeCallToRobot(nullptr);
+    form_->setCallToRobotHost(mainForm_);
   }
   void TearDown() override {
     form_->Free();
-    setCallToRobotHost(nullptr);
     time_.reset();
   }
   std::optional<hubtest::VirtualTime> time_;

@@ -362,17 +362,20 @@ TEST_F(CommManagerTest, AHungClientCostsEachWrite3000MsAndTheLinkGoesOn) {
   EXPECT_EQ(client_->received().back(), "GET AUDIO_IN");
 }
 
+// A send off the GUI thread stops the program, naming the file, the line and the rule broken.
 TEST_F(CommManagerTest, SendingOffTheGuiThreadIsRefused) {
-  std::string error;
-  hubtest::TFnThread other([&] {
-    std::string sent;
-    error = raisedMessage([&] { manager_->SendSkypeCommand("", "FOCUS", sent); });
-  });
-  other.Start();
-  other.WaitFor();
-  EXPECT_EQ(error,
-            "(TSkypeCommManager.SendSkypeCommand) SkypeSendCommand() called from a thread that "
-            "was not the MAIN VCL thread.");
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        hubtest::TFnThread other([&] {
+          std::string sent;
+          manager_->SendSkypeCommand("", "FOCUS", sent);
+        });
+        other.Start();
+        other.WaitFor();
+      },
+      "skype_comm_manager_commands\\.cpp:[0-9]+: checkSendingThread called on thread [0-9]+, not "
+      "on its owner thread [0-9]+");
 }
 
 // --- comm manager messages ---

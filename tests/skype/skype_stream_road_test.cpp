@@ -18,7 +18,7 @@
 #include "requests/support/rqs_test_helpers.h"
 #include "requests/support/test_request_step.h"
 #include "skype/skype_connection_collection.h"
-#include "skype/skype_link_registration.h"
+#include "skype/skype_link_ports.h"
 #include "skype/support/standin_link_fixture.h"
 #include "skype/support/standin_sound_and_journal.h"
 #include "skype/support/stream_frames.h"
@@ -33,7 +33,7 @@ class StreamRoad : public StandinLinkTest {
     pilot_ = &startStandin("pilot", {"--answer=program"});
     makeManager();
     ASSERT_TRUE(attachTo(*pilot_));
-    registerSkypeLinkServices();
+    setSkypeLinkServices(newSkypeLinkServices());
     rrm_ = new TframeRequestResultManager(nullptr, "frameRRM");
     manager_->getSubscriberForms().subscribe(rrm_->getWindowHandle(), "frameRRM",
                                              WM_SKYPE_EVENT);
@@ -55,7 +55,7 @@ class StreamRoad : public StandinLinkTest {
       for (const std::string& id : rqstest::listedIDs(table)) table->delete_(id);
       rrm_->Free();
     }
-    unregisterSkypeLinkServices();
+    setSkypeLinkServices(nullptr);
     StandinLinkTest::TearDown();
   }
 

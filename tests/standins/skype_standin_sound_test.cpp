@@ -137,6 +137,29 @@ TEST_F(Sound, InputReachesThePartnersOutputInOrderBetweenZeroFrames) {
       5000));
 }
 
+// Calls whose sound is flowing end one after another: each end is answered at once. The end of
+// a call stops its sound thread while that thread may be passing received sound on to the
+// partner; the two once waited for each other and the stand-in answered nothing more.
+TEST_F(Sound, CallsEndWhileTheirSoundFlowsAndTheStandinGoesOnAnswering) {
+  auto& s = startStandin("bob");
+  ProgramWindow& p = attachedProgram(s);
+  const HWND api = s.apiWindow();
+  const std::string sent = pattern(320 * 200);
+  for (int i = 0; i < 40; ++i) {
+    const std::string call = std::to_string(100 + i);
+    ASSERT_EQ(s.command("PEER-CALL from=alice"), "OK " + call);
+    ASSERT_EQ(p.ask(api, "SET CALL " + call + " STATUS INPROGRESS"),
+              "CALL " + call + " STATUS INPROGRESS");
+    Port input;
+    p.ask(api, "ALTER CALL " + call + " SET_INPUT PORT=\"" + std::to_string(input.port()) + "\"");
+    ASSERT_TRUE(input.accept());
+    input.write(sent);  // two seconds of sound: still flowing when the call ends
+    ASSERT_EQ(p.ask(api, "SET CALL " + call + " STATUS FINISHED"),
+              "CALL " + call + " STATUS FINISHED")
+        << "call " << call;
+  }
+}
+
 TEST_F(Sound, VirtualPartnerSendsAToneAndItsReceivedSoundIsKept) {
   auto& s = startStandin("bob");
   ProgramWindow& p = attachedProgram(s);

@@ -360,9 +360,17 @@ class SessionsTest(unittest.TestCase):
         shutil.rmtree(cls.root, ignore_errors=True)
 
     def session_log(self):
+        """The Session Log and the Errors tab, and how the call controls stand in the page."""
         return self.rem.evaluate(
             "['memoSessionLog', 'memoErrors'].map(n => (e => e ? e.value : '')"
-            "(document.querySelector('[data-name=' + n + ']'))).join('\\n')")
+            "(document.querySelector('[data-name=' + n + ']'))).join('\\n') + '\\n' + "
+            "['cmdConnect', 'cmdHangUp', 'pnlCallControls'].map(n => (e => n + ': ' + (e ? "
+            "'display=' + e.style.display + ' laid-out=' + (e.offsetParent !== null) + "
+            "' disabled=' + !!e.disabled + ' aria-disabled=' + e.getAttribute('aria-disabled') "
+            ": 'missing'))(document.querySelector('[data-name=' + n + ']'))).join('\\n') + "
+            "'\\nselected tab: ' + Array.from(document.querySelectorAll('[data-tab]'))"
+            ".filter(t => t.getAttribute('aria-selected') === 'true').map(t => t.dataset.tab)"
+            ".join(', ')")
 
     def connect_tab(self):
         """The driving screen's CONNECT! tab in front, as a person would open it."""
@@ -384,8 +392,13 @@ class SessionsTest(unittest.TestCase):
         log = "document.querySelector('[data-name=memoSessionLog]').value"
         self.assertTrue(self.rem.wait_until("!%s.includes('Skype video call has ended.')" % log,
                                             30), self.session_log())
+        # Connected: the driving tabs show and the headset's tab is chosen (Connect! hid that
+        # tab, so this is the new session's; the Navigate tab stays from the first session on).
         self.assertTrue(self.rem.wait_until(
-            BrowserTest.shown("[data-tab=tabNavigate]") + " && %s.includes('CONNECTED.')" % log,
+            BrowserTest.shown("[data-tab=tabNavigate]") + " && " +
+            BrowserTest.shown("[data-tab=tabEmotiv]") + " && document.querySelector("
+            "'[data-tab=tabEmotiv]').getAttribute('aria-selected') === 'true' && "
+            "%s.includes('CONNECTED.')" % log,
             90), "the session did not connect the robot:\n" + self.session_log())
 
     def hang_up(self):

@@ -71,6 +71,7 @@ DesktopClient::Attempt DesktopClient::tryJoin(const std::string& folder, std::st
     rejoining_ = false;
     ipcRunning_ = true;
     outWake_ = wake;
+    outFd_ = fd;
     gen = startSessionLocked();
   }
   ipc_ = std::thread(&DesktopClient::ipcMain, this, fd, wake, gen, folder);
@@ -96,7 +97,8 @@ uint64_t DesktopClient::startSessionLocked() {
   hello.op = Op::Hello;
   hello.pid = pid_;
   hello.id = proto::kProtocolVersion;
-  proto::appendFrame(out_, hello);
+  std::string frames;
+  proto::appendFrame(frames, hello);
   // Numbers the process got from an earlier broker stay its numbers: the desktop learns them
   // before anyone can ask it for a new one (answers come back with id 0).
   for (const auto& [key, number] : atoms_) {
@@ -104,8 +106,9 @@ uint64_t DesktopClient::startSessionLocked() {
     d.op = Op::Register;
     d.text1 = key;
     d.result = number;
-    proto::appendFrame(out_, d);
+    proto::appendFrame(frames, d);
   }
+  queueOutLocked(frames);
   return ++gen_;
 }
 
@@ -173,12 +176,9 @@ std::optional<proto::Message> DesktopClient::query(proto::Message m) {
   const uint64_t id = nextRequest_++;
   m.id = id;
   replies_[id];
-  const bool wake = out_.empty();
-  proto::appendFrame(out_, m);
-  if (wake && outWake_ >= 0) {
-    uint64_t one = 1;
-    [[maybe_unused]] ssize_t n = ::write(outWake_, &one, sizeof one);
-  }
+  std::string frame;
+  proto::appendFrame(frame, m);
+  queueOutLocked(frame);
   cv_.wait_for(lk, kQueryWait,
                [&] { return replies_[id].has_value() || !connected_ || gen_ != gen; });
   std::optional<proto::Message> r = std::move(replies_[id]);
@@ -195,16 +195,53 @@ bool DesktopClient::enqueue(const proto::Message& m) {
 bool DesktopClient::enqueueFrame(std::string frame, uint64_t gen) {
   std::lock_guard lk(m_);
   if (!connected_ || (gen && gen != gen_)) return false;
-  const bool wake = out_.empty();
-  if (wake)
-    out_ = std::move(frame);
-  else
-    out_ += frame;
-  if (wake && outWake_ >= 0) {
+  queueOutLocked(frame);
+  return true;
+}
+
+void DesktopClient::queueOutLocked(const std::string& frame) {
+  const bool wasEmpty = out_.empty();
+  out_ += frame;
+  if (!wasEmpty) return;  // the IPC thread writes it after what waits already
+  writeOutLocked();
+  if (!out_.empty() && outWake_ >= 0) {  // the rest, or a broken connection, is the IPC thread's
     uint64_t one = 1;
     [[maybe_unused]] ssize_t n = ::write(outWake_, &one, sizeof one);
   }
-  return true;
+}
+
+bool DesktopClient::writeOutLocked() {
+  if (outFd_ < 0) return true;  // before the connection's loop runs, or after it ended
+  size_t done = 0;
+  bool ok = true;
+  while (done < out_.size()) {
+    ssize_t n = ::send(outFd_, out_.data() + done, out_.size() - done, MSG_NOSIGNAL);
+    if (n > 0) {
+      done += size_t(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      ok = n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+      break;
+    }
+  }
+  out_.erase(0, done);
+  return ok;
+}
+
+void DesktopClient::announceNow() {
+  // The desktop holds what the socket holds: the broker takes in every connection's bytes
+  // before it answers a question, so nothing waits for an answer here.
+  std::unique_lock lk(m_);
+  cv_.wait_for(lk, kRejoinWait, [&] { return (connected_ && welcomed_) || !rejoining_; });
+  const auto until = std::chrono::steady_clock::now() + kQueryWait;
+  while (connected_ && outFd_ >= 0 && !out_.empty() && writeOutLocked() && !out_.empty()) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        until - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    pollfd p{outFd_, POLLOUT, 0};
+    ::poll(&p, 1, int(left.count()));  // the broker reads all the time: a short wait
+  }
 }
 
 void DesktopClient::answer(uint64_t gen, uint64_t route, SendStatus status, LRESULT result) {

@@ -3,9 +3,10 @@
 // of the broker, the router of posts and sends to windows of other processes
 // (desktop_router.cpp) and the IPC thread that reads the broker's socket (desktop_ipc.cpp).
 //
-// Threads and locks. Any thread may call in; the IPC thread (a plain std::thread, never a plat
-// thread) reads and writes the socket and turns what arrives into local posts, queued sends and
-// window records. When the broker goes, the IPC thread joins the desktop's next broker itself
+// Threads and locks. Any thread may call in; a calling thread writes its frame to the socket
+// itself (under m_, never blocking: what the socket does not take at once the IPC thread writes
+// when it can). The IPC thread (a plain std::thread, never a plat thread) reads the socket and
+// turns what arrives into local posts, queued sends and window records. When the broker goes, the IPC thread joins the desktop's next broker itself
 // (starting it when none runs), declares the process's registered numbers and announces its
 // top-level windows again; only when that fails is the process alone. Lock order: joinMutex_,
 // then kernelMutex, then m_. Queries of the broker (registered numbers, the window list) are
@@ -71,6 +72,7 @@ class DesktopClient final : public RemoteWindowRouter {
   void windowRetitled(const WindowRecord& w) override;
   void windowDestroyed(const WindowRecord& w) override;
   void syncWithDesktop() override;
+  void announceNow() override;
 
  private:
   enum class Attempt { Joined, Retry, Failed };
@@ -85,6 +87,10 @@ class DesktopClient final : public RemoteWindowRouter {
 
   bool enqueue(const desktop::Message& m);             // false when not connected
   bool enqueueFrame(std::string frame, uint64_t gen);  // gen 0: any
+  // Appends to out_ and writes it (under m_).
+  void queueOutLocked(const std::string& frame);
+  // Writes what the socket takes of out_ now (under m_); false when the connection broke.
+  bool writeOutLocked();
   void answer(uint64_t gen, uint64_t route, desktop::SendStatus status, LRESULT result);
 
   // The IPC thread: serves connection after connection until stopped or a rejoin fails.
@@ -120,7 +126,8 @@ class DesktopClient final : public RemoteWindowRouter {
   bool ipcRunning_ = false;
   bool rejoining_ = false;  // the broker went; the IPC thread is joining the next one
   uint64_t gen_ = 0;        // connection generation
-  std::string out_;
+  std::string out_;   // not written yet
+  int outFd_ = -1;    // the current connection's socket (-1 once its IPC loop has ended)
   int outWake_ = -1;  // wakeFd of the current connection
   uint64_t nextRequest_ = 1;
   std::map<uint64_t, std::optional<desktop::Message>> replies_;

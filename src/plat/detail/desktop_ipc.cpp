@@ -24,34 +24,18 @@ using proto::SendStatus;
 void DesktopClient::ipcLoop(int fd, int wakeFd, uint64_t gen) {
   currentThread();  // known to the clock: at work unless it waits for input
   proto::FrameReader reader;
-  std::string sending;
   char buf[65536];
   bool lost = false;
   while (!lost) {
+    bool pending;  // what the callers' writes left over
     {
       std::lock_guard lk(m_);
       if (stopping_) break;
-      if (!out_.empty()) {
-        if (sending.empty())
-          sending.swap(out_);
-        else
-          sending += out_;
-        out_.clear();
-      }
-    }
-    while (!sending.empty()) {
-      ssize_t n = ::send(fd, sending.data(), sending.size(), MSG_NOSIGNAL);
-      if (n > 0) {
-        sending.erase(0, size_t(n));
-      } else if (n < 0 && errno == EINTR) {
-        continue;
-      } else {
-        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) lost = true;
-        break;
-      }
+      lost = !writeOutLocked();
+      pending = !out_.empty();
     }
     if (lost) break;
-    pollfd fds[2] = {{fd, short(POLLIN | (sending.empty() ? 0 : POLLOUT)), 0}, {wakeFd, POLLIN, 0}};
+    pollfd fds[2] = {{fd, short(POLLIN | (pending ? POLLOUT : 0)), 0}, {wakeFd, POLLIN, 0}};
     const int waitedFds[2] = {fd, wakeFd};
     int polled;
     {
@@ -85,6 +69,10 @@ void DesktopClient::ipcLoop(int fd, int wakeFd, uint64_t gen) {
       lost = true;  // the broker has gone
       break;
     }
+  }
+  {
+    std::lock_guard lk(m_);
+    outFd_ = -1;  // no caller writes to it from here on
   }
   ::shutdown(fd, SHUT_RDWR);
 }
@@ -259,6 +247,7 @@ int DesktopClient::reconnect(const std::string& folder, uint64_t& gen, std::stri
       err.clear();
       return -1;
     }
+    outFd_ = fd;
     gen = startSessionLocked();
   }
   announceWindows();  // the router stayed installed: windows made meanwhile are among them

@@ -114,6 +114,10 @@ class RemoteWindowRouter {
   // A round trip to the desktop: returns when other processes can see what this one announced
   // before, and this one has heard what the desktop told it before. Without the lock.
   virtual void syncWithDesktop() {}
+  // Returns when what this process announced before (windows made, retitled, destroyed) is in
+  // the desktop's hands: other processes' later questions see it. No round trip. Without the
+  // lock.
+  virtual void announceNow() {}
 };
 // Installs the router (nullptr removes it). The router outlives every call made through it.
 void setRemoteWindowRouter(RemoteWindowRouter* router);

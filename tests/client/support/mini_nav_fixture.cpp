@@ -8,7 +8,7 @@
 #include "requests/request_table.h"
 #include "robot/rovio_command_mode_frame.h"
 #include "requests/support/rqs_test_helpers.h"
-#include "skype/skype_link_registration.h"
+#include "skype/skype_link_ports.h"
 #include "transport/ccj_records.h"
 #include "transport/pipe_message_kinds.h"
 #include "transport/pipes.h"
@@ -60,7 +60,7 @@ class TFakeServerStream : public TMiniNavStream {
 
 void MiniNavTest::SetUp() {
   hubtest::collectLoopErrors(loopErrors_);
-  registerSkypeLinkServices();
+  setSkypeLinkServices(newSkypeLinkServices());
   dialogs_ = std::make_unique<vcl::ScopedDialogScript>();
   manager_ =
       IPtr<rqstest::TFakeStepManager>(new rqstest::TFakeStepManager(getGlobalRequestTable()));
@@ -104,7 +104,7 @@ void MiniNavTest::TearDown() {
   setGlobalSkypeRequestStepManager(nullptr);
   manager_.reset();
   dialogs_.reset();
-  unregisterSkypeLinkServices();
+  setSkypeLinkServices(nullptr);
   hubtest::stopCollectingLoopErrors();
 }
 

@@ -18,6 +18,7 @@
 #include "skype/datam_global.h"
 #include "skype/frm_request_result_manager_for_skype.h"
 #include "skype/skype_comm_manager_interface.h"
+#include "skype/skype_link_ports.h"
 #include "vcl/application.h"
 
 namespace e2etest {
@@ -37,6 +38,8 @@ bool traced(const std::vector<std::string>& trace, const std::string& start) {
 bool ClientEnd::start(const std::string& account, const std::string& server, std::string& why) {
   ForceDirectories(getSettingsFolder());
   setCommandLineArgumentsOverride(std::vector<std::string>{"skypeInstance=" + account});
+  // As the program block: the Skype link's services go down before the forms are made.
+  setSkypeLinkServices(newSkypeLinkServices());
   main = Construct<TfrmRemlinkTrueMain>(nullptr);
   logic = Construct<TfrmMain>(nullptr);
   main->setLogicForm(logic);
@@ -96,6 +99,7 @@ ClientEnd::~ClientEnd() {
   finalizeGlobalEmotivObjects();
   finalizeGlobalInitializationObject();
   vcl::resetApplication();
+  setSkypeLinkServices(nullptr);
   applicationClosing = false;
 }
 

@@ -155,26 +155,42 @@ class FakeSkypeConnectionCollection : public TSkypeConnectionCollection {
   std::map<std::string, std::unique_ptr<TAccumulatePipeMessage>> accumulators_;
 };
 
-// Registers the fake maker for as long as it lives; `last` is the collection it made last.
+// Hands the fake link's services down, as the program's main hands the link's, for as long as
+// it lives; `last` is the collection it made last.
 class SkypeLinkFakes {
  public:
-  SkypeLinkFakes() : commManager(new FakeSkypeCommManager) {
-    setSkypeConnectionCollectionFactory([this] {
-      auto collection = std::make_unique<FakeSkypeConnectionCollection>();
-      last = collection.get();
-      return std::unique_ptr<TSkypeConnectionCollection>(std::move(collection));
-    });
-    setGlobalSkypeCommManagerServices(IPtr<ISkypeCommManagerServices>(commManager.get()));
+  SkypeLinkFakes() : commManager(new FakeSkypeCommManager), services_(new Services(*this)) {
+    setSkypeLinkServices(services_);
   }
-  ~SkypeLinkFakes() {
-    setSkypeConnectionCollectionFactory(nullptr);
-    setGlobalSkypeCommManagerServices(nullptr);
-  }
+  ~SkypeLinkFakes() { setSkypeLinkServices(nullptr); }
   SkypeLinkFakes(const SkypeLinkFakes&) = delete;
   SkypeLinkFakes& operator=(const SkypeLinkFakes&) = delete;
 
+  // From now on the services have no comm manager (as a link whose comm manager went).
+  void dropCommManager() { commManagerGone_ = true; }
+
   IPtr<FakeSkypeCommManager> commManager;
   FakeSkypeConnectionCollection* last = nullptr;
+
+ private:
+  class Services : public ISkypeLinkServices {
+   public:
+    explicit Services(SkypeLinkFakes& fakes) : fakes_(fakes) {}
+    IPtr<ISkypeCommManagerServices> getCommManagerServices() override {
+      if (fakes_.commManagerGone_) return nullptr;
+      return IPtr<ISkypeCommManagerServices>(fakes_.commManager.get());
+    }
+    std::unique_ptr<TSkypeConnectionCollection> newConnectionCollection() override {
+      auto collection = std::make_unique<FakeSkypeConnectionCollection>();
+      fakes_.last = collection.get();
+      return collection;
+    }
+
+   private:
+    SkypeLinkFakes& fakes_;
+  };
+  bool commManagerGone_ = false;
+  std::shared_ptr<Services> services_;
 };
 
 // --- Skype notifications ---

@@ -11,6 +11,7 @@ void CallEventsTest::makeFormsAfterTheMainForm() {
   MainFormTest::makeFormsAfterTheMainForm();
   callManager_ = Construct<TfrmManageSkypeCallToRobot>(nullptr);
   callManager_->setRequestResultManagerHost(rrm_);
+  callManager_->setCallToRobotHost(main_->getCallToRobotHost());
 }
 
 void CallEventsTest::freeOtherForms() { FreeAndNil(callManager_); }

@@ -16,6 +16,7 @@
 #include "robot/rovio_send_commands_frame.h"
 #include "robot/shipped_robot_data.h"
 #include "rtl/sysutils.h"
+#include "skype/skype_link_ports.h"
 #include "transport/pipe_message_header.h"
 #include "transport/pipe_message_kinds.h"
 #include "transport/pipe_vocabulary.h"
@@ -136,6 +137,8 @@ void DispatchTest::SetUp() {
   ASSERT_TRUE(rovio.start());
   saveRovioDeviceRow(rovio);
 
+  // As the program block: the Skype link's services go down before the forms are made.
+  setSkypeLinkServices(newSkypeLinkServices());
   main_ = Construct<TfrmMainHubrion>(nullptr);
   datam_ = Construct<TdatamGlobal>(nullptr);
   rrm_ = Construct<TfrmRequestResultManagerForSkype>(nullptr);
@@ -163,6 +166,7 @@ void DispatchTest::TearDown() {
   FreeAndNil(datam_);
   FreeAndNil(frmD);
   vcl::resetApplication();
+  setSkypeLinkServices(nullptr);
   StandinLinkTest::TearDown();
   vcl::setDialogService(previousDialogs_);
 }

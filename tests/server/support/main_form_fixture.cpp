@@ -8,6 +8,7 @@
 #include "robot/robot_list.h"
 #include "robot/shipped_robot_data.h"
 #include "rtl/sysutils.h"
+#include "skype/skype_link_ports.h"
 #include "vcl/application.h"
 
 namespace servertest {
@@ -33,6 +34,7 @@ void MainFormTest::TearDown() {
   FreeAndNil(datam_);
   FreeAndNil(frmD);
   vcl::resetApplication();
+  setSkypeLinkServices(nullptr);
   StandinLinkTest::TearDown();
   vcl::setDialogService(previousDialogs_);
 }
@@ -50,6 +52,8 @@ void MainFormTest::makeFormsAfterTheMainForm() {
 }
 
 void MainFormTest::startProgram() {
+  // As the program block: the Skype link's services go down before the forms are made.
+  setSkypeLinkServices(newSkypeLinkServices());
   main_ = Construct<TfrmMainHubrion>(nullptr);
   datam_ = Construct<TdatamGlobal>(nullptr);
   makeFormsAfterTheMainForm();

@@ -6,7 +6,7 @@
 #include "requests/request_table.h"
 #include "requests/support/rqs_test_helpers.h"
 #include "rtl/variant.h"
-#include "skype/skype_link_registration.h"
+#include "skype/skype_link_ports.h"
 #include "transport/simple_results.h"
 
 namespace skypetest {
@@ -38,7 +38,7 @@ void TRecordingRequester::sendBroadcastResult(const IPtr<IAssociativeArray>& res
 void CallFramesTest::SetUp() {
   StandinLinkTest::SetUp();
   log_ = std::make_unique<LinkRecorder>();
-  registerSkypeLinkServices();
+  setSkypeLinkServices(newSkypeLinkServices());
   rrm_ = new TframeRequestResultManager(nullptr, "frameRRM");
   setGlobalSkypeRequestStepManager(IPtr<IInterface>(static_cast<IManageRequestSteps*>(rrm_)));
   requester_ = IPtr<TRecordingRequester>(new TRecordingRequester());
@@ -54,7 +54,7 @@ void CallFramesTest::TearDown() {
   for (const std::string& id : rqstest::listedIDs(table)) table->delete_(id);
   rrm_->Free();
   rrm_ = nullptr;
-  unregisterSkypeLinkServices();
+  setSkypeLinkServices(nullptr);
   bobProgram_.reset();
   log_.reset();
   requester_.reset();

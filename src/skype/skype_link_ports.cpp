@@ -1,4 +1,4 @@
-#include "skype/skype_link_registration.h"
+#include "skype/skype_link_ports.h"
 
 #include <memory>
 
@@ -50,15 +50,20 @@ class TSkypeCommManagerView : public TInterfacedObject, public virtual ISkypeCom
   }
 };
 
+// The link's services: one view of the comm manager, and the Skype streams' collections.
+class TSkypeLinkServices : public ISkypeLinkServices {
+ public:
+  IPtr<ISkypeCommManagerServices> getCommManagerServices() override { return view_; }
+  std::unique_ptr<TSkypeConnectionCollection> newConnectionCollection() override {
+    return std::make_unique<TSkypeStreamConnections>();
+  }
+
+ private:
+  IPtr<ISkypeCommManagerServices> view_{new TSkypeCommManagerView};
+};
+
 }  // namespace
 
-void registerSkypeLinkServices() {
-  setSkypeConnectionCollectionFactory(
-      [] { return std::unique_ptr<TSkypeConnectionCollection>(new TSkypeStreamConnections); });
-  setGlobalSkypeCommManagerServices(IPtr<ISkypeCommManagerServices>(new TSkypeCommManagerView));
-}
-
-void unregisterSkypeLinkServices() {
-  setSkypeConnectionCollectionFactory(nullptr);
-  setGlobalSkypeCommManagerServices(nullptr);
+std::shared_ptr<ISkypeLinkServices> newSkypeLinkServices() {
+  return std::make_shared<TSkypeLinkServices>();
 }
