@@ -199,47 +199,6 @@ def shared_objects_of(desktop):
     return sorted(n for n in os.listdir("/dev/shm") if n.startswith(prefix))
 
 
-def call_and_hang_up(url, server):
-    """On Remlink's page (in a headless chromium, as a person): Connect! to the server until the
-    robot is connected and its camera's picture shows, then Hang up until Connect! is back.
-    The failure's text, "" when it went so; None when there is no browser."""
-    sys.path.insert(0, os.path.join(ROOT, "tests", "webui"))
-    import browser_test
-    import devtools
-    if not devtools.find_chromium():
-        return None
-    shown, button = browser_test.BrowserTest.shown, browser_test.shown_button
-    browser = devtools.Browser()
-    try:
-        rem = browser.page()
-        browser_test.open_form(rem, url, "frmRemlinkTrueMain")
-        rem.click("[data-tab=tabMiniNavigator]")
-        if not rem.wait_until(button("cmdConnect") + " && Array.from(document.querySelectorAll("
-                              "'[data-name=lstServerNames] option')).some(o => o.textContent "
-                              "=== %r)" % server, 60):
-            return "the driving screen does not show the server"
-        rem.click("[data-name=lstServerNames] option")
-        rem.click("[data-name=cmdConnect]")
-        log = "document.querySelector('[data-name=memoSessionLog]').value"
-        if not rem.wait_until(shown("[data-tab=tabNavigate]") + " && %s.includes('CONNECTED.')"
-                              % log, 90):
-            return "the call did not connect the robot:\n" + rem.evaluate(log)
-        rem.click("[data-tab=tabEmotiv]")
-        if not rem.wait_until("(e => !!e && e.offsetParent !== null && e.naturalWidth > 0)"
-                              "(document.querySelector('img[alt=VideoWindow]'))", 30):
-            return "the camera's picture does not show:\n" + rem.evaluate(log)
-        rem.click("[data-tab=tabConnect]")
-        if not rem.wait_until(button("cmdHangUp"), 10):
-            return "Hang up is not shown while connected:\n" + rem.evaluate(log)
-        rem.click("[data-name=cmdHangUp]")
-        if not rem.wait_until(button("cmdConnect") + " && %s.includes('Skype video call has "
-                              "ended.')" % log, 30):
-            return "the call did not end after Hang up:\n" + rem.evaluate(log)
-        return ""
-    finally:
-        browser.close()
-
-
 def status_of(url):
     """The HTTP status a GET of the address answers (straight, past any proxy)."""
     opener = urllib.request.build_opener(urllib.request.ProxyHandler({}))
@@ -302,6 +261,44 @@ class ScriptsRun(unittest.TestCase):
         for name in os.listdir(logs):
             self.assertNotIn(token.encode(), read(os.path.join(logs, name)), name)
         return url
+
+    def call_and_hang_up(self, run):
+        """On Remlink's page (in a headless chromium, as a person): Connect! until the robot is
+        connected and its camera's picture shows, then Hang up until the call has ended. False
+        when there is no browser."""
+        sys.path.insert(0, os.path.join(ROOT, "tests", "webui"))
+        import browser_test
+        import devtools
+        if not devtools.find_chromium():
+            return False
+        page, button = browser_test.BrowserTest, browser_test.shown_button
+        browser = devtools.Browser()
+        try:
+            rem = browser.page()
+            browser_test.open_form(rem, run.value("run: remlink: page "), "frmRemlinkTrueMain")
+            rem.click("[data-tab=tabMiniNavigator]")
+            self.assertTrue(rem.wait_until(
+                button("cmdConnect") + " && Array.from(document.querySelectorAll("
+                "'[data-name=lstServerNames] option')).some(o => o.textContent === %r)" %
+                run.value("run: remlink: its server list holds "), 60), page.describe(rem))
+            page.connect(self, rem)
+            log = "document.querySelector('[data-name=memoSessionLog]').value"
+            self.assertTrue(rem.wait_until(page.shown("[data-tab=tabNavigate]") +
+                                           " && %s.includes('CONNECTED.')" % log, 90),
+                            page.session_log(self, rem))
+            rem.click("[data-tab=tabEmotiv]")
+            self.assertTrue(rem.wait_until(
+                "(e => !!e && e.offsetParent !== null && e.naturalWidth > 0)"
+                "(document.querySelector('img[alt=VideoWindow]'))", 30), page.session_log(self, rem))
+            rem.click("[data-tab=tabConnect]")
+            self.assertTrue(rem.wait_until(button("cmdHangUp"), 10), page.session_log(self, rem))
+            rem.click("[data-name=cmdHangUp]")
+            self.assertTrue(rem.wait_until(button("cmdConnect") + " && %s.includes('Skype video "
+                                           "call has ended.')" % log, 30),
+                            page.session_log(self, rem))
+            return True
+        finally:
+            browser.close()
 
     def check_in_order(self, out, expected):
         at = [out.find("\n" + e) if i else out.find(e) for i, e in enumerate(expected)]
@@ -441,10 +438,8 @@ class ScriptsRun(unittest.TestCase):
         # A call with the robot's camera streamed, then a clean end: the run leaves nothing in
         # /dev/shm.
         desktop = run.value("run: desktop: ")
-        called = call_and_hang_up(remlink_url, run.value("run: remlink: its server list holds "))
-        self.assertIn(called, ("", None), run.output())
-        if called == "":
-            self.assertNotEqual(shared_objects_of(desktop), [])  # the call's camera buffer
+        if self.call_and_hang_up(run):
+            self.assertNotEqual(shared_objects_of(desktop), [])  # the camera's frame buffer
         self.stop(run)
         self.assertEqual(shared_objects_of(desktop), [])
         # Remlink was closed first, not killed: its own shut-down ran and it ended with 0.
