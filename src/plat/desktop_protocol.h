@@ -34,7 +34,7 @@ enum class Op : uint8_t {
                  // earlier broker (0: none; kept when the desktop has no other use for it).
                  // Answer: Registered.
   WindowAdd,     // hwnd, tid, text1 = class, text2 = title, wParam = the parent (0: a top-level
-                 // window of the sender)
+                 // window of the sender), lParam = when it was made (steady clock, ns; 0: now)
   WindowText,    // hwnd, text2 = title
   WindowRemove,  // hwnd
   List,          // id. Answer: Windows (the top-level ones).

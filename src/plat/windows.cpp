@@ -2,6 +2,7 @@
 // of windows of other processes. Any thread may look a window up; only its owner destroys it,
 // and its procedure runs on the owner only.
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <map>
 #include <unordered_map>
@@ -47,6 +48,9 @@ WindowPtr createWindowLocked(MessageQueue& q, const WindowParams& params) {
   w->title = params.title;
   w->parent = params.parent;
   w->visible = params.visible;
+  w->createdNs = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                     std::chrono::steady_clock::now().time_since_epoch())
+                     .count();
   if (params.proc) w->proc = std::make_shared<const WNDPROC>(params.proc);
   w->queue = &q;
   t.windows.emplace(w->handle, w);

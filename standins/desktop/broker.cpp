@@ -56,6 +56,13 @@ uint64_t nowMs() {
                       .count());
 }
 
+// The clock a process stamps its windows with.
+int64_t steadyNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
 Message windowMessage(Op op, uint64_t hwnd, const auto& w) {
   Message m;
   m.op = op;
@@ -316,7 +323,7 @@ void DesktopBroker::handle(Client& c, Message& m) {
   switch (m.op) {
     case Op::Hello: {
       c.pid = m.pid;
-      for (auto& [seq, hwnd] : order_)
+      for (auto& [place, hwnd] : order_)
         queue(c, windowMessage(Op::WindowAdded, hwnd, windows_[hwnd]));
       Message w;
       w.op = Op::Welcome;
@@ -339,14 +346,14 @@ void DesktopBroker::handle(Client& c, Message& m) {
     case Op::WindowAdd: {
       if (!m.hwnd || windows_.count(m.hwnd)) break;  // announced twice while joining
       Window w;
-      w.seq = nextSeq_++;
+      w.place = {m.lParam > 0 ? m.lParam : steadyNs(), nextSeq_++};
       w.owner = c.id;
       w.pid = c.pid;
       w.tid = m.tid;
       w.parent = m.wParam;
       w.className = std::move(m.text1);
       w.title = std::move(m.text2);
-      order_.emplace(w.seq, m.hwnd);
+      order_.emplace(w.place, m.hwnd);
       auto& stored = windows_.emplace(m.hwnd, std::move(w)).first->second;
       toOthers(c, windowMessage(Op::WindowAdded, m.hwnd, stored));
       break;
@@ -365,7 +372,7 @@ void DesktopBroker::handle(Client& c, Message& m) {
     case Op::WindowRemove: {
       auto it = windows_.find(m.hwnd);
       if (it == windows_.end() || it->second.owner != c.id) break;
-      order_.erase(it->second.seq);
+      order_.erase(it->second.place);
       windows_.erase(it);
       Message t;
       t.op = Op::WindowRemoved;
@@ -428,7 +435,7 @@ void DesktopBroker::handle(Client& c, Message& m) {
       p.lParam = m.lParam;
       p.pid = c.pid;
       int64_t count = 0;
-      for (auto& [seq, hwnd] : order_) {
+      for (auto& [place, hwnd] : order_) {
         const Window& w = windows_[hwnd];
         if (w.parent || (w.owner == c.id && !(m.flags & kBroadcastToSender))) continue;
         Client* owner = client(w.owner);
@@ -485,7 +492,7 @@ void DesktopBroker::cleanUp(Client& c) {
     Message t;
     t.op = Op::WindowRemoved;
     t.hwnd = it->first;
-    order_.erase(it->second.seq);
+    order_.erase(it->second.place);
     it = windows_.erase(it);
     toOthers(c, t);
   }

@@ -50,8 +50,11 @@ class DesktopBroker {
     plat::desktop::FrameReader in;
     std::string out;
   };
+  // A window's place among the others: when its process made it, then when it was heard of.
+  // Processes write their windows without waiting, so one made after another may be read first.
+  using Place = std::pair<int64_t, uint64_t>;
   struct Window {
-    uint64_t seq = 0;
+    Place place;
     uint64_t owner = 0;  // client id
     uint32_t pid = 0;
     uint32_t tid = 0;
@@ -96,12 +99,12 @@ class DesktopBroker {
   uint32_t nextAtom_ = uint32_t(plat::desktop::kFirstAtom);
   std::map<uint64_t, std::unique_ptr<Client>> clients_;
   std::map<uint64_t, Window> windows_;     // by handle
-  std::map<uint64_t, uint64_t> order_;     // creation sequence -> handle
+  std::map<Place, uint64_t> order_;        // place -> handle, oldest first
   std::map<std::string, uint32_t> atoms_;  // lower-case name -> number
   std::set<uint32_t> numbers_;             // the numbers given
   int atomsFd_ = -1;
   std::map<uint64_t, Route> routes_;
-  std::optional<std::string> clipboard_;  // nullopt: no text (an empty one is a text)
+  std::optional<std::string> clipboard_;              // nullopt: no text (an empty one is a text)
   std::vector<std::pair<uint64_t, Message>> putOff_;  // client id, its list or ping
   bool takingIn_ = false;
 };

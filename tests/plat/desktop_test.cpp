@@ -27,9 +27,9 @@
 #include "common/virtual_time.h"
 #include "plat/clock.h"
 #include "plat/debug_output.h"
-#include "plat/detail/broker_start.h"
 #include "plat/desktop_folder.h"
 #include "plat/desktop_protocol.h"
+#include "plat/detail/broker_start.h"
 #include "plat/errors.h"
 #include "plat/messages.h"
 #include "plat/support/privileges.h"
@@ -1155,7 +1155,7 @@ TEST_F(DesktopTest, WindowsAreAnnouncedWithoutWaitingForTheBroker) {
   ASSERT_TRUE(DestroyWindow(top));  // takes its child along
   heard = broker.readNow();
   ASSERT_EQ(opsOf(heard), (std::vector<proto::Op>{proto::Op::WindowAdd, proto::Op::WindowRemove,
-                                                   proto::Op::WindowRemove}));
+                                                  proto::Op::WindowRemove}));
   EXPECT_EQ(heard[0].hwnd, child);
   EXPECT_EQ(std::set<uint64_t>({heard[1].hwnd, heard[2].hwnd}), std::set<uint64_t>({top, child}));
 
@@ -1221,6 +1221,59 @@ TEST_F(DesktopTest, TheBrokerAnswersAfterTakingInWhatOthersWroteBefore) {
   ASSERT_FALSE(heard.empty());
   EXPECT_EQ(heard.back().hwnd, made);
   EXPECT_EQ(heard.back().msg, kPing);
+}
+
+// Windows take their places by when they were made, not by when the broker read of them: two
+// processes write without waiting, and the later window may be the first one read.
+TEST_F(DesktopTest, WindowsTakeTheirPlacesByWhenTheyWereMadeWhicheverIsReadFirst) {
+  ASSERT_TRUE(plat::JoinDesktop());  // starts the broker
+  const std::string socket = proto::pathIn(desktopFolder(), proto::kSocketName);
+  const pid_t broker = brokerPid();
+  ASSERT_GT(broker, 0);
+  RawPeer later, earlier;  // the one that connects first is read first
+  ASSERT_TRUE(later.connect(socket));
+  ASSERT_TRUE(later.hello(4101));
+  ASSERT_TRUE(earlier.connect(socket));
+  ASSERT_TRUE(earlier.hello(4102));
+
+  const HWND older = (HWND(4102) << 32) | 1, newer = (HWND(4101) << 32) | 1;
+  auto add = [](HWND h, int64_t madeNs) {
+    proto::Message a;
+    a.op = proto::Op::WindowAdd;
+    a.hwnd = h;
+    a.text1 = "TMade";
+    a.lParam = madeNs;
+    return a;
+  };
+  ASSERT_EQ(::kill(broker, SIGSTOP), 0);  // both arrive before the broker reads either
+  EXPECT_TRUE(earlier.write(add(older, 1000)));
+  EXPECT_TRUE(later.write(add(newer, 2000)));
+  ASSERT_EQ(::kill(broker, SIGCONT), 0);
+
+  proto::Message q;
+  q.op = proto::Op::List;
+  q.id = 5;
+  ASSERT_TRUE(later.write(q));
+  std::vector<proto::Message> heard = later.readUntil(proto::Op::Windows);
+  ASSERT_FALSE(heard.empty());
+  std::vector<uint64_t> listed;
+  for (const auto& w : heard.back().windows)
+    if (w.hwnd == older || w.hwnd == newer) listed.push_back(w.hwnd);
+  EXPECT_EQ(listed, (std::vector<uint64_t>{newer, older}));  // newest first
+
+  // A process that comes later hears of them in the same order, oldest first.
+  RawPeer next;
+  ASSERT_TRUE(next.connect(socket));
+  proto::Message hello;
+  hello.op = proto::Op::Hello;
+  hello.pid = 4103;
+  hello.id = proto::kProtocolVersion;
+  ASSERT_TRUE(next.write(hello));
+  std::vector<uint64_t> told;
+  for (const auto& m : next.readUntil(proto::Op::Welcome))
+    if (m.op == proto::Op::WindowAdded && (m.hwnd == older || m.hwnd == newer))
+      told.push_back(m.hwnd);
+  EXPECT_EQ(told, (std::vector<uint64_t>{older, newer}));
 }
 
 }  // namespace

@@ -130,6 +130,7 @@ void DesktopClient::windowCreated(const WindowRecord& w) {
   a.hwnd = w.handle;
   a.tid = w.tid;
   a.wParam = w.parent;
+  a.lParam = w.createdNs;
   a.text1 = w.className;
   a.text2 = w.title;
   enqueue(a);

@@ -51,6 +51,9 @@ struct WindowRecord {
   std::string className;
   std::string title;
   HWND parent = 0;
+  // When it was made (the host's steady clock, ns: one clock for every process on the desktop),
+  // which places it among the desktop's windows, whenever the broker hears of it.
+  int64_t createdNs = 0;
   bool visible = false;
   std::shared_ptr<const WNDPROC> proc;  // null: DefWindowProc
   MessageQueue* queue = nullptr;        // the owner's queue; null for remote windows
