@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fstream>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "foundation/audio/audio_formats.h"
@@ -38,6 +39,14 @@ int64_t samplesToMs(int64_t samples, const WAVEFORMATEX& format) {
 }
 
 }  // namespace
+
+TWaxToWav::TWaxToWav(TSoundStoreOpener openStore) : openStore_(std::move(openStore)) {}
+
+std::unique_ptr<ISoundRecordSource> TWaxToWav::openStore(const std::string& waxFileName) {
+  std::unique_ptr<ISoundRecordSource> store = openStore_ ? openStore_(waxFileName) : nullptr;
+  if (!store) throw Exception("(TWaxToWav) The sound store could not be opened: " + waxFileName);
+  return store;
+}
 
 void TWaxToWav::writeWavHeader(std::ostream* stream, const WAVEFORMATEX& format,
                                int64_t dataLength) {
@@ -78,11 +87,11 @@ void TWaxToWav::writeWavData(std::ostream* stream, const uint8_t* bytes, int64_t
         "file.");
 }
 
-void TWaxToWav::waxToWav(const std::string& waxFileName, ISoundRecordSource* store,
-                         std::string& wavFileName) {
+void TWaxToWav::waxToWav(const std::string& waxFileName, std::string& wavFileName) {
   HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
-  if (!store || !FileExists(waxFileName))
+  if (!FileExists(waxFileName))
     throw Exception("(TWaxToWav.waxToWav) The input WAX file does not exist: " + waxFileName);
+  const std::unique_ptr<ISoundRecordSource> store = openStore(waxFileName);
   wavFileName = ChangeFileExt(waxFileName, ".wav");
   std::ofstream file(wavFileName, std::ios::binary | std::ios::trunc);
   if (!file) throw EFCreateError("Cannot create file \"" + wavFileName + "\".");
@@ -105,12 +114,12 @@ void TWaxToWav::waxToWav(const std::string& waxFileName, ISoundRecordSource* sto
         "output file.");
 }
 
-void TWaxToWav::wavToStatsFile(const std::string& waxFileName, ISoundRecordSource* store,
-                               std::string& reportFileName) {
+void TWaxToWav::wavToStatsFile(const std::string& waxFileName, std::string& reportFileName) {
   HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
-  if (!store || !FileExists(waxFileName))
+  if (!FileExists(waxFileName))
     throw Exception("(TwavToStatsFile.wavToStatsFile) The input WAX file does not exist: " +
                     waxFileName);
+  const std::unique_ptr<ISoundRecordSource> store = openStore(waxFileName);
   const WAVEFORMATEX& format = store->waveFormat();
   const int64_t sampleBytes = bytesPerSample(format);
 

@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -35,6 +36,12 @@ std::string waxFile(const std::string& name = "session -- mic.wax") {
   return path;
 }
 
+// A tool whose opener hands out a copy of the store in memory.
+TWaxToWav toolFor(const MemorySoundStore& store) {
+  return TWaxToWav(
+      [&store](const std::string&) { return std::make_unique<MemorySoundStore>(store); });
+}
+
 uint32_t u32(const std::string& s, size_t at) {
   uint32_t v = 0;
   for (int i = 3; i >= 0; --i) v = (v << 8) | uint8_t(s[at + size_t(i)]);
@@ -53,9 +60,9 @@ TEST(WaxToWav, ThreeRecordsMakeOneWavOfTheirSamples) {
   store.addBytes(at(100), bytes(1600, 2));
   store.addBytes(at(200), bytes(800, 3));
   const std::string wax = waxFile();
-  TWaxToWav tool;
+  TWaxToWav tool = toolFor(store);
   std::string wav;
-  tool.waxToWav(wax, &store, wav);
+  tool.waxToWav(wax, wav);
   EXPECT_EQ(wav, hubtest::testTempPath("session -- mic.wav"));
 
   const std::string f = loadStringFromFile(wav);
@@ -79,9 +86,9 @@ TEST(WaxToWav, ThreeRecordsMakeOneWavOfTheirSamples) {
 TEST(WaxToWav, AStoreWithoutRecordsGivesTheHeaderAlone) {
   MemorySoundStore store;
   const std::string wax = waxFile();
-  TWaxToWav tool;
+  TWaxToWav tool = toolFor(store);
   std::string wav;
-  tool.waxToWav(wax, &store, wav);
+  tool.waxToWav(wax, wav);
   const std::string f = loadStringFromFile(wav);
   ASSERT_EQ(f.size(), 46u);
   EXPECT_EQ(u32(f, 4), 38u);
@@ -90,18 +97,16 @@ TEST(WaxToWav, AStoreWithoutRecordsGivesTheHeaderAlone) {
 
 TEST(WaxToWav, ASecondConversionReplacesBothFiles) {
   const std::string wax = waxFile();
-  TWaxToWav tool;
+  MemorySoundStore store;
+  TWaxToWav tool = toolFor(store);
   std::string wav, log;
-  {
-    MemorySoundStore big;
-    big.addBytes(kT0, bytes(4000, 0));
-    tool.waxToWav(wax, &big, wav);
-    tool.wavToStatsFile(wax, &big, log);
-  }
-  MemorySoundStore small;
-  small.addBytes(kT0, bytes(2, 0));
-  tool.waxToWav(wax, &small, wav);
-  tool.wavToStatsFile(wax, &small, log);
+  store.addBytes(kT0, bytes(4000, 0));
+  tool.waxToWav(wax, wav);
+  tool.wavToStatsFile(wax, log);
+  store = MemorySoundStore();
+  store.addBytes(kT0, bytes(2, 0));
+  tool.waxToWav(wax, wav);
+  tool.wavToStatsFile(wax, log);
   EXPECT_EQ(loadStringFromFile(wav).size(), 48u);
   EXPECT_NE(loadStringFromFile(log).find("Total number of audio bytes in file: 2\r\n"),
             std::string::npos);
@@ -109,24 +114,32 @@ TEST(WaxToWav, ASecondConversionReplacesBothFiles) {
 
 TEST(WaxToWav, TheRefusals) {
   MemorySoundStore store;
-  TWaxToWav tool;
+  int opened = 0;
+  TWaxToWav tool([&](const std::string&) {
+    ++opened;
+    return std::make_unique<MemorySoundStore>(store);
+  });
   std::string out;
   const std::string missing = hubtest::testTempPath("gone.wax");
-  EXPECT_EQ(raisedMessage([&] { tool.waxToWav(missing, &store, out); }),
+  EXPECT_EQ(raisedMessage([&] { tool.waxToWav(missing, out); }),
             "(TWaxToWav.waxToWav) The input WAX file does not exist: " + missing);
-  EXPECT_EQ(raisedMessage([&] { tool.wavToStatsFile(missing, &store, out); }),
+  EXPECT_EQ(raisedMessage([&] { tool.wavToStatsFile(missing, out); }),
             "(TwavToStatsFile.wavToStatsFile) The input WAX file does not exist: " + missing);
+  EXPECT_EQ(opened, 0);  // a missing store is never opened
   const std::string wax = waxFile();
   store.addBytes(kT0, {});
-  EXPECT_EQ(raisedMessage([&] { tool.waxToWav(wax, &store, out); }),
+  EXPECT_EQ(raisedMessage([&] { tool.waxToWav(wax, out); }),
             "(TfrmMain_moviemaker_.cmdTestClick) Empty audio frame found in the audio file (no "
             "data bytes): " +
                 wax);
-  EXPECT_EQ(raisedMessage([&] { tool.wavToStatsFile(wax, &store, out); }),
+  EXPECT_EQ(raisedMessage([&] { tool.wavToStatsFile(wax, out); }),
             "(TfrmMain_moviemaker_.cmdTestClick) Empty audio frame found in the audio file (no "
             "data bytes): " +
                 wax);
   EXPECT_FALSE(FileExists(hubtest::testTempPath("session -- mic.log")));
+  TWaxToWav noStore([](const std::string&) { return nullptr; });
+  EXPECT_EQ(raisedMessage([&] { noStore.waxToWav(wax, out); }),
+            "(TWaxToWav) The sound store could not be opened: " + wax);
 }
 
 TEST(WaxToWav, HeaderAndDataWrites) {
@@ -171,9 +184,9 @@ TEST(WaxToWav, TheReportLineByLine) {
   store.addBytes(at(400), bytes(800, 0));
   store.addBytes(at(250), bytes(16000, 0));
   const std::string wax = waxFile();
-  TWaxToWav tool;
+  TWaxToWav tool = toolFor(store);
   std::string report;
-  tool.wavToStatsFile(wax, &store, report);
+  tool.wavToStatsFile(wax, report);
   EXPECT_EQ(report, hubtest::testTempPath("session -- mic.log"));
   EXPECT_EQ(loadStringFromFile(report),
             "STATISTICS FOR WAX FILE: " + wax +
@@ -202,9 +215,9 @@ TEST(WaxToWav, TheReportLineByLine) {
 TEST(WaxToWav, TheReportOfAnEmptyStoreHasTotalsOfZero) {
   MemorySoundStore store;
   const std::string wax = waxFile();
-  TWaxToWav tool;
+  TWaxToWav tool = toolFor(store);
   std::string report;
-  tool.wavToStatsFile(wax, &store, report);
+  tool.wavToStatsFile(wax, report);
   const std::string text = loadStringFromFile(report);
   for (const char* line : {"Total number of audio bytes in file: 0\r\n",
                            "Duration of file according to first and last timestamp:  0: 0: 0\r\n",
