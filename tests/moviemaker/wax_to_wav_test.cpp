@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -20,6 +21,7 @@
 #include "moviemaker/support/memory_sound_store.h"
 #include "plat/files.h"
 #include "rtl/datetime.h"
+#include "rtl/sysutils.h"
 
 namespace {
 
@@ -54,11 +56,17 @@ std::vector<uint8_t> bytes(size_t n, uint8_t first) {
   return b;
 }
 
-TEST(WaxToWav, ThreeRecordsMakeOneWavOfTheirSamples) {
+// Records of 1600, 1600 and 800 bytes, 100 ms apart.
+MemorySoundStore threeRecords() {
   MemorySoundStore store;
   store.addBytes(kT0, bytes(1600, 1));
   store.addBytes(at(100), bytes(1600, 2));
   store.addBytes(at(200), bytes(800, 3));
+  return store;
+}
+
+TEST(WaxToWav, ThreeRecordsMakeOneWavOfTheirSamples) {
+  const MemorySoundStore store = threeRecords();
   const std::string wax = waxFile();
   TWaxToWav tool = toolFor(store);
   std::string wav;
@@ -81,6 +89,26 @@ TEST(WaxToWav, ThreeRecordsMakeOneWavOfTheirSamples) {
     expected.append(b.begin(), b.end());
   }
   EXPECT_TRUE(f.substr(46) == expected);
+}
+
+// What sox's soxi reads of a file with one of its options (-r, -c, -b, -s, -e).
+std::string soxi(const std::string& option, const std::string& file) {
+  const std::string answer = hubtest::testTempPath("soxi.txt");
+  const std::string command = "soxi " + option + " '" + file + "' > '" + answer + "' 2>&1";
+  EXPECT_EQ(std::system(command.c_str()), 0) << command;
+  return Trim(loadStringFromFile(answer));
+}
+
+TEST(WaxToWav, SoxReadsTheWavAsTheStoresSound) {
+  const MemorySoundStore store = threeRecords();
+  TWaxToWav tool = toolFor(store);
+  std::string wav;
+  tool.waxToWav(waxFile(), wav);
+  EXPECT_EQ(soxi("-r", wav), "8000");
+  EXPECT_EQ(soxi("-c", wav), "1");
+  EXPECT_EQ(soxi("-b", wav), "16");
+  EXPECT_EQ(soxi("-s", wav), "2000");
+  EXPECT_EQ(soxi("-e", wav), "Signed Integer PCM");
 }
 
 TEST(WaxToWav, AStoreWithoutRecordsGivesTheHeaderAlone) {
