@@ -1,0 +1,18 @@
+#include "media/wave_format_validation.h"
+
+#include <string>
+
+#include "rtl/exception.h"
+
+void validateWaveFormat(std::string_view label, const WAVEFORMATEX& format) {
+  const std::string prefix = "(" + std::string(label) + ") ";
+  if (format.nChannels == 0)
+    throw Exception(prefix + "Number of channels is zero for filter named.");
+  if (format.nSamplesPerSec == 0) throw Exception(prefix + "Sample rate is zero for filter named.");
+  if (format.wBitsPerSample == 0)
+    throw Exception(prefix + "Bits per sample is zero for filter named.");
+  if (format.wBitsPerSample % 8 != 0)
+    throw Exception(prefix + "Bits per sample is not an even multiple of 8 for filter named.");
+  if (format.nAvgBytesPerSec == 0)
+    throw Exception(prefix + "The average bytes per second value is zero for filter named.");
+}
