@@ -260,11 +260,10 @@ class CheckLayersTest(unittest.TestCase):
         path = os.path.join(self.tmp, "CMakeLists.txt")
         with open(path) as f:
             original = f.read()
-        # The movie maker's line as it stands, and the same declaring a library it never uses.
-        movie_maker = re.search(r"^hub_library\(moviemaker\b[^)]*\)", original, re.M).group(0)
         cases = [
-            (movie_maker, movie_maker[:-1] + " PRIVATE crossthread)",
-             ["hub_library(moviemaker)", "declares crossthread but includes nothing of it"]),
+            ("hub_library(headset DEPS rtl plat foundation vcl shellkit)",
+             "hub_library(headset DEPS rtl plat foundation vcl shellkit transport)",
+             ["hub_library(headset)", "declares transport but includes nothing of it"]),
             ("hub_library(vcl DEPS rtl plat)", "hub_library(vcl DEPS rtl plat foundation)",
              ["hub_library(vcl)", "vcl may use rtl, plat", "not foundation"]),
             ("hub_library(transport DEPS rtl plat vcl foundation PRIVATE CURL::libcurl)",
