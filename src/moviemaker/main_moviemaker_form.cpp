@@ -208,15 +208,21 @@ void TfrmMain_moviemaker_::runCommandLineJob() {
   try {
     loadReelwrightMakerFromFile(fileName, job_);
   } catch (const Exception& e) {
+    deleteJobFile(fileName);
     failBeforeJob(kJobResultJobFileNotFound,
                   "EXCEPTION occurred while reading the job file" + caughtDetails(), &e);
     return;
   }
-  // The job file names the delivery's secrets, and the next recording reuses its name.
+  deleteJobFile(fileName);
+  finishCommandLineJob(doJob(job_));
+}
+
+void TfrmMain_moviemaker_::deleteJobFile(const std::string& fileName) {
+  // The job file names the delivery's secrets, and the next recording reuses its name: once
+  // read, readable or not, it goes.
   if (!DeleteFile(fileName))
     OutputDebugString("(TfrmMain_moviemaker_.WMAppStartup) Unable to delete the job file: " +
                       fileName);
-  finishCommandLineJob(doJob(job_));
 }
 
 void TfrmMain_moviemaker_::failBeforeJob(int32_t code, const std::string& logLine,

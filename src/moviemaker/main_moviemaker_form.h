@@ -1,7 +1,7 @@
 #pragma once
 // TfrmMain_moviemaker_ ("ReelwrightMaker"): the movie maker's main form and its job run. Its
 // start-up (0x409, once) sets the versioned caption and, when the command line names a job,
-// reads the job file, deletes it, runs the job and ends the program with the job's result code
+// reads the job file, deletes it (readable or not), runs the job and ends the program with the job's result code
 // (or, with noexit=true, keeps the form open with that code already set). Started without a job
 // the form stays open for the developer's test run on three stores.
 //
@@ -123,6 +123,7 @@ class TfrmMain_moviemaker_ : public TShellForm {
   // or with noexit=true stays open after the box or the error dialog.
   void failBeforeJob(int32_t code, const std::string& logLine, const Exception* error);
   void finishCommandLineJob(int32_t code);
+  void deleteJobFile(const std::string& fileName);
   void beginJobLog();
   // The result line and END banner, then both log files; a failure there gives 4 (the worse code
   // kept).

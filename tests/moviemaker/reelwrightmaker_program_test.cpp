@@ -24,6 +24,9 @@ namespace {
 namespace fs = std::filesystem;
 
 const char* const kDummy = "SDGBPUCFZKWR=kscesgdfs";
+const std::string kWrongSizeLine =
+    "EXCEPTION occurred while reading the job file(Exception), details: "
+    "(loadReelwrightMakerFromFile) The job record is the wrong size.\r\n";
 
 class ReelwrightMakerProgram : public hubtest::PrivateDesktopTest {
  protected:
@@ -106,12 +109,25 @@ TEST_F(ReelwrightMakerProgram, AJobFileOfTheWrongSizeEndsWithOne) {
   ASSERT_TRUE(start({"job=" + jobFile_}));
   EXPECT_EQ(maker_.waitExit(20000), 1) << maker_.outputText();
   EXPECT_FALSE(dialogShown()) << maker_.outputText();
+  EXPECT_FALSE(FileExists(jobFile_));
   const std::string log = jobsLog();
   EXPECT_EQ(count(log, JOB_BEGIN_BANNER), 1) << log;
-  EXPECT_NE(log.find("EXCEPTION occurred while reading the job file(Exception), details: "
-                     "(loadReelwrightMakerFromFile) The job record is the wrong size.\r\n"),
-            std::string::npos)
-      << log;
+  EXPECT_NE(log.find(kWrongSizeLine), std::string::npos) << log;
+}
+
+TEST_F(ReelwrightMakerProgram, AnUnreadableJobWithNoExitShowsTheErrorAndEndsWithOneOnClose) {
+  ASSERT_TRUE(plat::writeWholeFile(jobFile_, std::string(100, 'x')));
+  ASSERT_TRUE(start({"job=" + jobFile_, "noexit=true"}));
+  ASSERT_TRUE(maker_.waitForOutput("Dialog: exception", 20000)) << maker_.outputText();
+  EXPECT_TRUE(
+      maker_.printed("  Text: (loadReelwrightMakerFromFile) The job record is the wrong size."))
+      << maker_.outputText();
+  const HWND main = plat::FindWindowByTitlePrefix("", MOVIE_MAKER_CAPTION_PREFIX);
+  ASSERT_NE(main, HWND(0)) << maker_.outputText();
+  EXPECT_TRUE(maker_.running());
+  PostMessage(main, WM_CLOSE, 0, 0);
+  EXPECT_EQ(maker_.waitExit(20000), 1) << maker_.outputText();
+  EXPECT_NE(jobsLog().find(kWrongSizeLine), std::string::npos) << jobsLog();
 }
 
 TEST_F(ReelwrightMakerProgram, ANoExitValueThatIsNotABooleanEndsWithTwo) {
