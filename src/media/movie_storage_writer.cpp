@@ -3,7 +3,7 @@
 #include "foundation/settings/app_settings.h"
 #include "foundation/settings/files_folders.h"
 #include "foundation/text/text_filters.h"
-#include "media/wave_format_validation.h"
+#include "media/wave_format_check.h"
 #include "plat/errors.h"
 #include "plat/paths.h"
 #include "rtl/exception.h"

@@ -1,6 +1,6 @@
 #include "moviemaker/movie_storage_reader.h"
 
-#include "media/wave_format_validation.h"
+#include "media/wave_format_check.h"
 #include "plat/errors.h"
 #include "rtl/exception.h"
 #include "rtl/sysutils.h"

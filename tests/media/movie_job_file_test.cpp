@@ -154,7 +154,7 @@ TEST(MovieJobFile, EveryFieldLiesAtItsOffsetAndReadsBack) {
   EXPECT_EQ(jobRecordToImage(back), jobRecordToImage(r));
   EXPECT_EQ(back.emailSubject, r.emailSubject);
   EXPECT_TRUE(back.emailMovie);
-  EXPECT_EQ(back.emailServerSettings.port, 587);
+  EXPECT_EQ(int32_t{back.emailServerSettings.port}, 587);  // a packed field: copied first
 }
 
 TEST(MovieJobFile, ATextMayFillItsFieldAndOneByteMoreIsRefused) {

@@ -259,8 +259,9 @@ class CheckLayersTest(unittest.TestCase):
         with open(path) as f:
             original = f.read()
         cases = [
-            ("hub_library(moviemaker)", "hub_library(moviemaker DEPS transport)",
-             ["hub_library(moviemaker)", "declares transport but includes nothing of it"]),
+            ("hub_library(headset DEPS rtl plat foundation vcl shellkit)",
+             "hub_library(headset DEPS rtl plat foundation vcl shellkit transport)",
+             ["hub_library(headset)", "declares transport but includes nothing of it"]),
             ("hub_library(vcl DEPS rtl plat)", "hub_library(vcl DEPS rtl plat foundation)",
              ["hub_library(vcl)", "vcl may use rtl, plat", "not foundation"]),
             ("hub_library(transport DEPS rtl plat vcl foundation PRIVATE CURL::libcurl)",

@@ -1,11 +1,9 @@
-#include "media/wave_format_validation.h"
-
-#include <string>
+#include "media/wave_format_check.h"
 
 #include "rtl/exception.h"
 
-void validateWaveFormat(std::string_view label, const WAVEFORMATEX& format) {
-  const std::string prefix = "(" + std::string(label) + ") ";
+void validateWaveFormat(const std::string& label, const WAVEFORMATEX& format) {
+  const std::string prefix = "(" + label + ") ";
   if (format.nChannels == 0)
     throw Exception(prefix + "Number of channels is zero for filter named.");
   if (format.nSamplesPerSec == 0) throw Exception(prefix + "Sample rate is zero for filter named.");
