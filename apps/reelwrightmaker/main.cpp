@@ -28,7 +28,7 @@ namespace {
 
 std::string usageText() {
   return programUsageText(
-      "reelwrightmaker", "The movie maker: one movie from one recorded session.",
+      "reelwrightmaker", "The movie maker.",
       std::string("  job=PATH          the job file (job mode); it is deleted once read\n"
                   "  noexit=true       keep the window open after the job\n"
                   "  email=false       no delivery by e-mail or FTP\n"

@@ -13,6 +13,7 @@
 #include "media/movie_job_file.h"
 #include "moviemaker/movie_job_logs.h"
 #include "moviemaker/movie_job_result.h"
+#include "moviemaker/program_identity.h"
 #include "plat/clock.h"
 #include "plat/debug_output.h"
 #include "plat/files.h"
@@ -230,7 +231,7 @@ void TfrmMain_moviemaker_::failBeforeJob(int32_t code, const std::string& logLin
   beginJobLog();
   addLogLine(logLine);
   endJobLog(code, "");
-  Application->SetExitCode(code);
+  setExitCode(code);
   if (arguments_.exitWhenDone) {
     Application->Terminate();
     return;
@@ -243,7 +244,7 @@ void TfrmMain_moviemaker_::failBeforeJob(int32_t code, const std::string& logLin
 }
 
 void TfrmMain_moviemaker_::finishCommandLineJob(int32_t code) {
-  Application->SetExitCode(code);
+  setExitCode(code);
   if (arguments_.exitWhenDone) Application->Terminate();
 }
 

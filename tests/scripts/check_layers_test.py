@@ -124,8 +124,8 @@ class CheckLayersTest(unittest.TestCase):
         ("src/plat/wrong.cpp", "#include <pcre2.h>\n",
          ["src/plat/wrong.cpp:1: #include <pcre2.h>", "not a third-party library"]),
         # A library that starts using another must say so in CMake.
-        ("src/moviemaker/wrong.cpp", '#include "foundation/app_settings.h"\n',
-         ["CMakeLists.txt:", "hub_library(moviemaker)", "its sources include foundation",
+        ("src/moviemaker/wrong.cpp", '#include "requests/call_quartets.h"\n',
+         ["CMakeLists.txt:", "hub_library(moviemaker)", "its sources include requests",
           "declare it under PRIVATE"]),
         ("src/vcl/wrong.h", '#include "rtl/strings.h"\n#include <pcre2.h>\n',
          ["src/vcl/wrong.h:2: #include <pcre2.h>"]),
