@@ -1,7 +1,7 @@
 // The sound-track merge: the two stores on one timeline from the sync time (silence ahead of a
 // late start, the sound before the sync cut), the 50 ms gap rule, overlaps following the
 // previous record, audio in brought to the level target, the +-32767 clamp, formats that differ
-// refused, the designed refusals, and the mends: full date-times (a session across midnight),
+// refused, its other refusals, and full date-times throughout (a session across midnight),
 // a span over 24 hours refused, a timeline that grows under overlaps, a session without sound.
 #include "moviemaker/sound_track_merge.h"
 
@@ -185,7 +185,7 @@ TEST(SoundTrackMerge, StoresOfDifferentFormatsAreRefusedWithBothNamed) {
             "(TMovieMixAudioStreamPair.Create) Both audio streams are unassigned.");
 }
 
-TEST(SoundTrackMerge, TheDesignedRefusals) {
+TEST(SoundTrackMerge, TheRefusals) {
   const std::string m = "(TMovieMixAudioStreamPair.mergeAudioStreams) ";
   {
     MemorySoundStore in, out;
@@ -295,7 +295,7 @@ TEST(SoundTrackMerge, ASessionWithoutSoundIsSilenceOverTheVideo) {
   EXPECT_TRUE(pair.hasNoSound());
   std::vector<uint8_t> bytes;
   TDateTime inEnd = 0, outEnd = 0;
-  // As designed, the merge itself has no timeline to lay.
+  // The merge itself has no timeline to lay.
   EXPECT_EQ(raisedMessage([&] { pair.mergeAudioStreams(&bytes, inEnd, outEnd, 0, 0); }),
             "(getMinimumTimestamp) Minimum timestamp for all audio streams is zero.");
   std::vector<std::string> log;
