@@ -256,57 +256,66 @@ TEST(MovieStorageReader, ADamagedRecordStopsTheReadThereAfterTheEarlierOnes) {
 }
 
 TEST(MovieStorageReader, ARecordWriteCutShortLeavesTheStoreEndingAfterTheLastWholeRecord) {
-  const std::string folder = testTempPath("limited");
-  fs::create_directories(folder);
-  const std::string nameFile = testTempPath("limited-name");
   constexpr size_t kRecord = 1000;
-  // The limit falls inside the fourth record's data.
-  constexpr rlim_t kLimit = 53 + 3 * (21 + kRecord) + 21 + 400;
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limit = {kLimit, kLimit};
-    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(10);
-    int code = 0;
-    try {
-      TMovieStorageWav_writer writer(pcm8k(), "robot", folder);
-      std::ofstream(nameFile) << writer.fileName();
-      for (int i = 0; i < 5 && code == 0; ++i) {
-        const Bytes data = pattern(kRecord, uint8_t(i));
-        try {
-          writer.addRecord(data.data(), int32_t(kRecord), 46000 + i);
-        } catch (const Exception& e) {
-          code = (i == 3 && e.Message ==
-                                "(TMovieStorageBase_writer.addRecord) Unable to write the frame "
-                                "data for frame number: 3")
-                     ? 1
-                     : 11;
+  constexpr size_t kThreeRecords = 53 + 3 * (21 + kRecord);
+  // A file-size limit inside the fourth record's header, then inside its data.
+  const struct {
+    rlim_t limit;
+    std::string message;
+  } cases[] = {
+      {kThreeRecords + 10,
+       "(TMovieStorageBase_writer.addRecord) Unable to write the frame (record) header for frame "
+       "number: 3"},
+      {kThreeRecords + 21 + 400,
+       "(TMovieStorageBase_writer.addRecord) Unable to write the frame data for frame number: 3"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    const std::string folder = testTempPath("limited-" + std::to_string(c.limit));
+    fs::create_directories(folder);
+    const std::string nameFile = folder + ".name";
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      signal(SIGXFSZ, SIG_IGN);
+      struct rlimit limit = {c.limit, c.limit};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(10);
+      int code = 0;
+      try {
+        TMovieStorageWav_writer writer(pcm8k(), "robot", folder);
+        std::ofstream(nameFile) << writer.fileName();
+        for (int i = 0; i < 5 && code == 0; ++i) {
+          const Bytes data = pattern(kRecord, uint8_t(i));
+          try {
+            writer.addRecord(data.data(), int32_t(kRecord), 46000 + i);
+          } catch (const Exception& e) {
+            code = i == 3 && e.Message == c.message ? 1 : 11;
+          }
         }
+        writer.close();
+      } catch (...) {
+        code = 12;
       }
-      writer.close();
-    } catch (...) {
-      code = 12;
+      _exit(code);
     }
-    _exit(code);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  ASSERT_EQ(WEXITSTATUS(status), 1) << "the fourth record's write should fail";
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 1) << "the fourth record's write should fail so";
 
-  std::string name;
-  {
-    std::ifstream in(nameFile);
-    std::getline(in, name);
+    std::string name;
+    {
+      std::ifstream in(nameFile);
+      std::getline(in, name);
+    }
+    EXPECT_EQ(fs::file_size(name), kThreeRecords);
+    TMovieStorageWav_reader reader(name);
+    EXPECT_EQ(reader.getCountRecords(), 3);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(next(reader).data, pattern(kRecord, uint8_t(i)));
+    EXPECT_TRUE(reader.getIsEOF());
+    EXPECT_EQ(reader.header().firstRecordTime, 46000);
+    EXPECT_EQ(reader.header().lastRecordTime, 46002);  // the record taken back left no trace
   }
-  EXPECT_EQ(fs::file_size(name), 53 + 3 * (21 + kRecord));
-  TMovieStorageWav_reader reader(name);
-  EXPECT_EQ(reader.getCountRecords(), 3);
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(next(reader).data, pattern(kRecord, uint8_t(i)));
-  EXPECT_TRUE(reader.getIsEOF());
-  EXPECT_EQ(reader.header().firstRecordTime, 46000);
-  EXPECT_EQ(reader.header().lastRecordTime, 46002);  // the record taken back left no trace
 }
 
 TEST(MovieStorFrameLenAdapter, CutsTheStoreIntoChunksAndPadsTheLast) {
