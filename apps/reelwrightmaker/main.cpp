@@ -16,6 +16,7 @@
 #include "plat/file_version.h"
 #include "plat/known_folders.h"
 #include "shellkit/component_logs_form.h"
+#include "shellkit/kit_state_describers.h"
 #include "shellkit/program_block.h"
 #include "vcl/application.h"
 #include "webui/face_switch.h"
@@ -60,6 +61,7 @@ int main(int argc, char** argv) {
 
   Application->Initialize();
   Application->SetTitle(MOVIE_MAKER_CAPTION);
+  addKitStateDescribers();
   std::unique_ptr<webui::WebFace> webFace = webui::startFace(face.kind, stdout);
   TfrmMain_moviemaker_* frmMain = nullptr;
   Application->CreateForm(frmMain);
