@@ -16,6 +16,7 @@
 #include "foundation/settings/app_settings.h"
 #include "foundation/settings/command_line_args.h"
 #include "foundation/settings/files_folders.h"
+#include "media/movie_job_file.h"
 #include "moviemaker/main_moviemaker_form.h"
 #include "moviemaker/movie_job_arguments.h"
 #include "moviemaker/movie_job_logs.h"
@@ -317,6 +318,48 @@ TEST_F(MovieJobRun, ProgressMovesAtOnceButTheLoopRunsAtMostTenTimesASecond) {
   form->resetProgress();
   EXPECT_EQ(form->JvProgressBar1->Position(), 0);
   Application->OnMessage = nullptr;
+}
+
+struct StartUpCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  int32_t exitCode;
+  bool terminated;
+  bool sent;
+};
+
+TEST_F(MovieJobRun, StartUpRunsTheCommandLinesJobToItsExitCode) {
+  const std::string jobFile = hubtest::testTempPath("ReelwrightMaker.jbx");
+  const std::string dummy = "SDGBPUCFZKWR=kscesgdfs";
+  const StartUpCase cases[] = {
+      {"delivery not in this build", {dummy, "job=" + jobFile}, 3, true, false},
+      {"email=false", {dummy, "job=" + jobFile, "email=false"}, 0, true, false},
+      {"noexit=true keeps the form", {dummy, "job=" + jobFile, "noexit=true"}, 3, false, false},
+  };
+  for (const StartUpCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    vcl::resetApplication();
+    Application->CreateForm(form);
+    wireMaking(std::nullopt);
+    form->setMovieDelivery(newMovieDeliveryNotInThisBuild());
+    TReelwrightMakerJobRec job;
+    job.emailMovie = true;
+    job.emailAddress = "carol@example.com";
+    TReelwrightMakerJob().saveToFile(job, jobFile);
+    setCommandLineArgumentsOverride(c.arguments);
+
+    form->Show();
+    hubtest::pumpUntilIdle();
+    EXPECT_TRUE(form->jobMode());
+    EXPECT_EQ(form->jobRecord().emailAddress, "carol@example.com");
+    EXPECT_FALSE(FileExists(jobFile));
+    EXPECT_EQ(Application->ExitCode(), c.exitCode);
+    EXPECT_EQ(Application->Terminated(), c.terminated);
+    EXPECT_EQ(form->memoLog->Lines()->Text().find("via E-mail(Exception), details: delivery is "
+                                                  "not in this build") != std::string::npos,
+              c.exitCode == 3);
+    EXPECT_TRUE(dialogs_.shown().empty());
+  }
 }
 
 struct ArgumentsCase {
