@@ -7,6 +7,7 @@
 // process; this test runs no clock of its own.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -18,6 +19,8 @@
 #include "moviemaker/main_moviemaker_form.h"
 #include "plat/files.h"
 #include "plat/messages.h"
+#include "plat/process.h"
+#include "plat/sync.h"
 
 namespace {
 
@@ -162,6 +165,28 @@ TEST_F(ReelwrightMakerProgram, AReadJobIsDeletedAndItsFailedMovieEndsWithTwoInBo
   EXPECT_EQ(maker_.waitExit(20000), 2) << maker_.outputText();
   EXPECT_EQ(count(jobsLog(), JOB_BEGIN_BANNER), 2);
   EXPECT_EQ(count(jobsLog(), JOB_END_BANNER), 2);
+}
+
+TEST_F(ReelwrightMakerProgram, StartedAsTheServerStartsItThePathInQuotesIsRead) {
+  // The server's command line: the dummy token in the program name's place, the job's path in
+  // double quotes (a folder with a blank in it), split by the Windows rules.
+  fs::create_directories(root_ + "/jobs dir");
+  jobFile_ = root_ + "/jobs dir/ReelwrightMaker.jbx";
+  writeJob();
+  plat::ProcessStartInfo info;
+  info.applicationPath = hubtest::standinProgram("reelwrightmaker", "HUB_REELWRIGHTMAKER");
+  info.commandLine = std::string(kDummy) + " --ui=console job=\"" + jobFile_ + "\"";
+  for (const char* name : {"PATH", "PLAT_DESKTOP", "TZ"})
+    if (const char* value = std::getenv(name)) info.environment.push_back(std::string(name) + "=" + value);
+  info.environment.push_back("PLAT_APPDATA=" + root_ + "/appdata");
+  info.environment.push_back("HOME=" + root_ + "/home");
+  info.environment.push_back("TMPDIR=" + root_ + "/tmp");
+  info.redirectOutput = true;
+  std::unique_ptr<plat::Process> process = plat::Process::start(info);
+  ASSERT_EQ(WaitForSingleObject(process->Handle(), 20000), WAIT_OBJECT_0);
+  EXPECT_EQ(process->exitCode(), 2u);
+  EXPECT_FALSE(FileExists(jobFile_));
+  EXPECT_NE(jobsLog().find("movie making is not in this build"), std::string::npos) << jobsLog();
 }
 
 TEST_F(ReelwrightMakerProgram, ALogsFolderThatCannotBeMadeKeepsTheFailedMoviesTwo) {
