@@ -35,7 +35,7 @@
 namespace {
 
 constexpr const char* kCurrentOperation = "Current Operation:";
-constexpr plat::Ticks kProgressPumpInterval = 100;  // ten a second at most
+constexpr plat::Ticks kProgressInterval = 100;  // ten a second at most
 
 // "(" + class name + "), details: " + message, for the exception being handled.
 std::string caughtDetails() {
@@ -163,14 +163,16 @@ void TfrmMain_moviemaker_::showCurrentOperation(const std::string& text) {
 void TfrmMain_moviemaker_::resetProgress() { JvProgressBar1->SetPosition(0); }
 
 void TfrmMain_moviemaker_::showProgress(int percent) {
+  // Every position set is drawn on the page: a step within a tenth of a second of the last one
+  // shown is left out, the maximum never.
   const int position = std::min(JvProgressBar1->Max(), percent);
-  JvProgressBar1->SetPosition(position);
   const plat::Ticks now = plat::clock().ticks();
-  if (progressPumped_ && now - lastProgressPump_ < kProgressPumpInterval &&
+  if (progressShown_ && now - lastProgressShown_ < kProgressInterval &&
       position != JvProgressBar1->Max())
     return;
-  progressPumped_ = true;
-  lastProgressPump_ = now;
+  progressShown_ = true;
+  lastProgressShown_ = now;
+  JvProgressBar1->SetPosition(position);
   Application->ProcessMessages();
 }
 

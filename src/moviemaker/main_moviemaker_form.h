@@ -91,8 +91,9 @@ class TfrmMain_moviemaker_ : public TShellForm {
   // "Current Operation: " + text, progress 0, then lets the loop run once.
   void showCurrentOperation(const std::string& text);
   void resetProgress();
-  // The progress bar at min(maximum, percent); the loop runs (and the bar is drawn) at most ten
-  // times a second, and at the maximum.
+  // The progress bar at min(maximum, percent), then the loop runs once; at most ten steps a
+  // second are shown (a step within a tenth of a second of the last one shown is left out), the
+  // maximum always.
   void showProgress(int percent);
   void showStatusText(const std::string& text, TColor color = clBlack);
 
@@ -137,6 +138,6 @@ class TfrmMain_moviemaker_ : public TShellForm {
   TReelwrightMakerJobRec job_;
   TMovieJobArguments arguments_;
   bool jobMode_ = false;
-  plat::Ticks lastProgressPump_ = 0;
-  bool progressPumped_ = false;
+  plat::Ticks lastProgressShown_ = 0;
+  bool progressShown_ = false;
 };

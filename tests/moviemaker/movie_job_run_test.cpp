@@ -294,7 +294,7 @@ TEST_F(MovieJobRun, TheAddressArgumentChangesThisRunOnlyAndCompanionFilesGoAfter
   EXPECT_FALSE(FileExists(job.ftpDetailsFileName));
 }
 
-TEST_F(MovieJobRun, ProgressMovesAtOnceButTheLoopRunsAtMostTenTimesASecond) {
+TEST_F(MovieJobRun, ProgressShowsAtMostTenStepsASecondAndAlwaysTheMaximum) {
   int taken = 0;
   Application->OnMessage = [&taken](MSG& msg, bool&) { taken += msg.message == WM_NULL; };
   // A message waiting in the queue is taken when the loop runs.
@@ -305,14 +305,16 @@ TEST_F(MovieJobRun, ProgressMovesAtOnceButTheLoopRunsAtMostTenTimesASecond) {
   };
   EXPECT_EQ(progress(10), 1);
   EXPECT_EQ(form->JvProgressBar1->Position(), 10);
-  EXPECT_EQ(progress(20), 1);  // the same instant: the bar moves, the loop waits
-  EXPECT_EQ(form->JvProgressBar1->Position(), 20);
+  EXPECT_EQ(progress(20), 1);  // the same instant: left out
+  EXPECT_EQ(form->JvProgressBar1->Position(), 10);
   clock_->advance(99);
   taken = 1;
   EXPECT_EQ(progress(30), 1);
+  EXPECT_EQ(form->JvProgressBar1->Position(), 10);
   clock_->advance(1);
   taken = 1;
-  EXPECT_EQ(progress(40), 2);  // 100 ms after the last run
+  EXPECT_EQ(progress(40), 2);  // 100 ms after the last step shown
+  EXPECT_EQ(form->JvProgressBar1->Position(), 40);
   EXPECT_EQ(progress(150), 3);  // the maximum is always shown
   EXPECT_EQ(form->JvProgressBar1->Position(), 100);
   form->resetProgress();
