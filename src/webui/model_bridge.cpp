@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "plat/messages.h"
+#include "plat/timers.h"
 #include "plat/windows.h"
 #include "rtl/windows_1252.h"
 #include "vcl/extctrls.h"
@@ -19,6 +20,10 @@ namespace webui {
 namespace {
 
 constexpr UINT kFlushMessage = WM_USER + 1;
+// A text or state description of this size or more is sent at most every kLargeDescriptionMs.
+constexpr size_t kLargeDescriptionBytes = 64 * 1024;
+constexpr plat::Ticks kLargeDescriptionMs = 100;
+constexpr UINT_PTR kHeldBackTimer = 1;
 constexpr UINT kInputMessage = WM_USER + 2;
 
 // The top-level form a control is on (the form itself for one), or nullptr.
@@ -63,6 +68,9 @@ std::string textOf(const nlohmann::json& j, const char* key) {
 ModelBridge::ModelBridge(WebServer& server) : server_(server) {
   window_ = AllocateHWnd([this](TMessage& m) { windowMessage(m); });
   ids_.OnFreed = [this](int id) {
+    for (auto it = lastDescribed_.lower_bound({id, std::string()});
+         it != lastDescribed_.end() && it->first.first == id;)
+      it = lastDescribed_.erase(it);
     JsonText j;
     queue(j.beginObject().number("id", id).text("p", "Destroyed").endObject().take());
   };
@@ -114,8 +122,19 @@ void ModelBridge::queueDescribed(int id, std::string_view property) {
 
 void ModelBridge::describePending() {
   HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
+  const plat::Ticks now = plat::clock().ticks();
   for (Change& ch : pending_) {
     if (!ch.describedId) continue;
+    const auto key = std::make_pair(ch.describedId, ch.describedProperty);
+    auto last = lastDescribed_.find(key);
+    if (last != lastDescribed_.end() && last->second.bytes >= kLargeDescriptionBytes &&
+        now - last->second.at < kLargeDescriptionMs) {
+      heldBack_.insert(key);
+      if (!heldBackTimer_)
+        heldBackTimer_ = SetTimer(window_, kHeldBackTimer, UINT(kLargeDescriptionMs), nullptr) != 0;
+      continue;
+    }
+    heldBack_.erase(key);
     TControl* c = ids_.find(ch.describedId);
     if (!c || c->HasState(csDestroying)) continue;  // freed meanwhile: told as "Destroyed"
     TCustomForm* form = topForm(*c);
@@ -124,8 +143,21 @@ void ModelBridge::describePending() {
     j.beginObject().number("id", ch.describedId).text("p", ch.describedProperty);
     if (!describeCommonProperty(*c, ch.describedProperty, j)) describeState(*c, ids_, j);
     ch.json = j.endObject().take();
+    lastDescribed_[key] = {now, ch.json.size()};
   }
   described_.clear();
+}
+
+void ModelBridge::describeHeldBack() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
+  KillTimer(window_, kHeldBackTimer);
+  heldBackTimer_ = false;
+  auto held = std::move(heldBack_);
+  heldBack_.clear();
+  for (const auto& [id, property] : held) {
+    lastDescribed_.erase({id, property});  // its time has come
+    if (ids_.find(id)) queueDescribed(id, property);
+  }
 }
 
 void ModelBridge::controlChanged(TControl& c, const char* property) {
@@ -407,6 +439,9 @@ void ModelBridge::windowMessage(TMessage& m) {
   HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   switch (m.Msg) {
     case kFlushMessage: flush(); break;
+    case WM_TIMER:
+      if (m.WParam == kHeldBackTimer) describeHeldBack();
+      break;
     case kInputMessage: runInput(); break;
     default: break;
   }

@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "plat/clock.h"
 #include "plat/thread_checker.h"
 #include "plat/types.h"
 #include "vcl/dialogs.h"
@@ -93,7 +94,11 @@ class ModelBridge {
   // place among the others and takes the newest sequence number, so a page whose snapshot came
   // between gets it too.
   void queueDescribed(int id, std::string_view property);
+  // A description that came out large (a long log's text) is sent at most every
+  // kLargeDescriptionMs: a change within that time waits for the bridge's timer, which describes
+  // it then, as it stands.
   void describePending();
+  void describeHeldBack();
   void pictureChanged(TControl& image);
   void opened(WebConnection& c);
   // The snapshot and the pictures of every showing form, from now on the changes after it.
@@ -125,6 +130,13 @@ class ModelBridge {
   std::function<void(TMenuItem&, const char*)> previousMenuObserver_;
   std::vector<Change> pending_;
   std::map<std::pair<int, std::string>, size_t> described_;  // (id, property) -> its pending_ index
+  struct LastDescription {
+    plat::Ticks at = 0;
+    size_t bytes = 0;
+  };
+  std::map<std::pair<int, std::string>, LastDescription> lastDescribed_;
+  std::set<std::pair<int, std::string>> heldBack_;  // waiting for the timer
+  bool heldBackTimer_ = false;
   uint64_t nextSeq_ = 1;
   bool flushPosted_ = false;
   std::map<WebConnection*, Session> sessions_;

@@ -279,6 +279,33 @@ TEST_F(ModelBridgeTest, AMemoFilledLineByLineInOnePassIsDescribedOnce) {
   EXPECT_LE(copies, 2u);  // in its text and in its lines, once each
 }
 
+// A long log is told at most ten times a second, however often a line comes: the page gets the
+// first change at once, the next ones together once 100 ms have passed, as they stand then.
+TEST_F(ModelBridgeTest, ALongLogIsToldAtMostTenTimesASecondAndItsLastLineComes) {
+  std::string line(200, 'x');
+  for (int i = 0; i < 400; ++i) all_->memo->Lines()->Add(line);  // over 64 KB described
+  hubtest::pumpUntil([&] { return false; });
+  time_->advance(200);  // the fill was told, and long ago
+  page_->clear();
+  auto linesTold = [&] {
+    std::string all;
+    for (const auto& text : page_->texts) all += text.dump();
+    return all;
+  };
+  all_->memo->Lines()->Add("first");
+  hubtest::pumpUntil([&] { return linesTold().find("first") != std::string::npos; });
+  ASSERT_NE(linesTold().find("first"), std::string::npos);  // at once: nothing told just before
+  for (int i = 0; i < 20; ++i) {
+    all_->memo->Lines()->Add("next " + std::to_string(i));
+    hubtest::pumpUntil([&] { return false; });
+  }
+  EXPECT_EQ(linesTold().find("next 19"), std::string::npos);  // held back: no time has passed
+  time_->advance(100);
+  hubtest::pumpUntil([&] { return linesTold().find("next 19") != std::string::npos; });
+  EXPECT_NE(linesTold().find("next 19"), std::string::npos);
+  EXPECT_EQ(linesTold().find("next 18\""), linesTold().rfind("next 18\""));  // not once per line
+}
+
 // A page that connects between two changes of a text in one pass gets the newer one: its
 // snapshot held the older.
 TEST_F(ModelBridgeTest, APageConnectingBetweenTwoChangesOfATextGetsTheNewer) {
