@@ -11,6 +11,7 @@ extern "C" {
 #include "media/avi_results.h"
 #include "media/avi_stream_headers.h"
 #include "moviemaker/avi_output_file.h"
+#include "moviemaker/libav_file_url.h"
 #include "moviemaker/libav_results.h"
 #include "plat/files.h"
 #include "plat/paths.h"
@@ -37,10 +38,14 @@ struct Input {
   }
 
   HRESULT open(const std::string& fileName, const char* format, AVMediaType kind) {
-    const std::string path = plat::resolveExisting(fileName);
     size = plat::getFileSize64(fileName);
     const AVInputFormat* input = format ? av_find_input_format(format) : nullptr;
-    if (avformat_open_input(&context, path.c_str(), input, nullptr) < 0) return AVIERR_FILEOPEN;
+    AVDictionary* options = nullptr;
+    restrictToFiles(&options);
+    const int opened =
+        avformat_open_input(&context, libavFileUrl(fileName).c_str(), input, &options);
+    av_dict_free(&options);
+    if (opened < 0) return AVIERR_FILEOPEN;
     for (unsigned i = 0; i < context->nb_streams && !stream; ++i)
       if (context->streams[i]->codecpar->codec_type == kind) stream = context->streams[i];
     if (!stream) return AVIERR_NODATA;

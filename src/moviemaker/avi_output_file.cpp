@@ -7,8 +7,8 @@ extern "C" {
 
 #include "media/avi_results.h"
 #include "media/avi_stream_headers.h"
+#include "moviemaker/libav_file_url.h"
 #include "moviemaker/libav_results.h"
-#include "plat/paths.h"
 
 TAviOutputFile::TAviOutputFile() = default;
 
@@ -20,10 +20,10 @@ TAviOutputFile::~TAviOutputFile() {
 HRESULT TAviOutputFile::create(const std::string& fileName) {
   HUB_CHECK_CALLED_ON_VALID_THREAD(checker_);
   fileName_ = fileName;
-  const std::string path = plat::resolveExisting(fileName);
-  if (avformat_alloc_output_context2(&context_, nullptr, "avi", path.c_str()) < 0)
+  const std::string url = libavFileUrl(fileName);
+  if (avformat_alloc_output_context2(&context_, nullptr, "avi", url.c_str()) < 0)
     return AVIERR_MEMORY;
-  if (avio_open(&context_->pb, path.c_str(), AVIO_FLAG_WRITE) < 0) {
+  if (avio_open(&context_->pb, url.c_str(), AVIO_FLAG_WRITE) < 0) {
     avformat_free_context(context_);
     context_ = nullptr;
     return AVIERR_FILEOPEN;

@@ -84,9 +84,7 @@ HRESULT TAviWriterWithCompression::fail(HRESULT code) {
   return code;
 }
 
-HRESULT TAviWriterWithCompression::createVideoStream(const BITMAPINFOHEADER& header,
-                                                     int32_t scale, int32_t rate) {
-  (void)header;
+HRESULT TAviWriterWithCompression::createVideoStream(int32_t scale, int32_t rate) {
   if (scale <= 0 || rate <= 0) return fail(AVIERR_BADPARAM);
   int num = 0, den = 0;
   av_reduce(&num, &den, scale, int64_t(rate) * 1000, INT32_MAX);
@@ -121,7 +119,7 @@ HRESULT TAviWriterWithCompression::setVideoCompression(const AVICOMPRESSOPTIONS&
   if (util_.errorState != 0 || !noVideoYet_) return AVIERR_ERROR;
   if (util_.compressedVideoStream) return AVIERR_COMPRESSOR;
   if (!util_.rawVideoStream)
-    if (HRESULT r = createVideoStream(header, scale, rate); r != AVIERR_OK) return r;
+    if (HRESULT r = createVideoStream(scale, rate); r != AVIERR_OK) return r;
   return makeVideoCompressor(options, header);
 }
 
@@ -136,7 +134,7 @@ HRESULT TAviWriterWithCompression::addVideoFrame(const BITMAPINFOHEADER& header,
   HUB_CHECK_CALLED_ON_VALID_THREAD(checker_);
   if (util_.errorState != 0) return AVIERR_ERROR;
   if (!util_.rawVideoStream)
-    if (HRESULT r = createVideoStream(header, scale, rate); r != AVIERR_OK) return r;
+    if (HRESULT r = createVideoStream(scale, rate); r != AVIERR_OK) return r;
   if (!util_.compressedVideoStream) {
     AVICOMPRESSOPTIONS uncompressed;
     uncompressed.fccType = streamtypeVIDEO;

@@ -62,7 +62,7 @@ class TAviWriterWithCompression {
 
  private:
   HRESULT fail(HRESULT code);
-  HRESULT createVideoStream(const BITMAPINFOHEADER& header, int32_t scale, int32_t rate);
+  HRESULT createVideoStream(int32_t scale, int32_t rate);
   HRESULT makeVideoCompressor(const AVICOMPRESSOPTIONS& options, const BITMAPINFOHEADER& header);
   HRESULT createAudioStream(const WAVEFORMATEX& waveFormat);
   HRESULT writeVideoPacket(struct AVPacket* packet);

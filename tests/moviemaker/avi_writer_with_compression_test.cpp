@@ -238,11 +238,15 @@ TEST(AviWriterWithCompressionTest, AnOddByteCountWritesNoSound) {
   EXPECT_FALSE(walk["idx1"].contains("00wb")) << walk.dump();
 }
 
-TEST(AviWriterWithCompressionTest, UncompressedFramesStayBottomUpKeyFramesInBothFiles) {
+// Uncompressed frames, as the "DIB " options file asks for them and as frames without any
+// compression set are written.
+class UncompressedFramesTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(UncompressedFramesTest, StayBottomUpKeyFramesInBothFiles) {
   const std::string movie = moviePath();
   constexpr int kFrames = 30;
   constexpr int kSamples = 16000;
-  writeIntermediates(movie, nullptr, kFrames, kSamples);
+  writeIntermediates(movie, GetParam(), kFrames, kSamples);
   const std::string videoOnly = ChangeFileExt(movie, ".videoonly.avi");
   const std::string audioOnly = ChangeFileExt(movie, ".audioonly.avi");
 
@@ -279,6 +283,12 @@ TEST(AviWriterWithCompressionTest, UncompressedFramesStayBottomUpKeyFramesInBoth
   EXPECT_EQ(probe[1]["nb_read_frames"], std::to_string(kFrames));
   EXPECT_EQ(probe[1]["r_frame_rate"], "15/1");
 }
+
+INSTANTIATE_TEST_SUITE_P(AviWriterWithCompressionTest, UncompressedFramesTest,
+                         ::testing::Values(nullptr, "DIB "),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.param ? "DibOptions" : "NoCompressionSet");
+                         });
 
 // The movie with each compressor: the stream order, the compressed sound's format copied from
 // the WAV file, the handler of the options and its key-frame interval.
