@@ -3,6 +3,7 @@
 hook that a higher folder sets, placed in a copy of it, naming the file, the include (or the
 setter) and the rule it breaks."""
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -258,8 +259,12 @@ class CheckLayersTest(unittest.TestCase):
         path = os.path.join(self.tmp, "CMakeLists.txt")
         with open(path) as f:
             original = f.read()
+        # The movie maker's line as it stands, with transport declared besides what it names.
+        movie = re.search(r"hub_library\(moviemaker\b[^)]*\)", original).group(0)
+        movie_with_transport = (movie.replace(" DEPS ", " DEPS transport ", 1) if " DEPS " in movie
+                                else movie[:-1] + " DEPS transport)")
         cases = [
-            ("hub_library(moviemaker)", "hub_library(moviemaker DEPS transport)",
+            (movie, movie_with_transport,
              ["hub_library(moviemaker)", "declares transport but includes nothing of it"]),
             ("hub_library(vcl DEPS rtl plat)", "hub_library(vcl DEPS rtl plat foundation)",
              ["hub_library(vcl)", "vcl may use rtl, plat", "not foundation"]),
