@@ -11,6 +11,7 @@ extern "C" {
 #include <cstring>
 
 #include "media/avi_results.h"
+#include "media/wave_format_check.h"
 #include "moviemaker/avi_output_file.h"
 #include "moviemaker/avi_video_encoder.h"
 #include "plat/paths.h"
@@ -19,12 +20,6 @@ extern "C" {
 namespace {
 
 AVRational ticksOf(const int64_t ticks[2]) { return AVRational{int(ticks[0]), int(ticks[1])}; }
-
-// The checks of a sound stream's format, in the order the sound chain checks them.
-bool isUsableWaveFormat(const WAVEFORMATEX& f) {
-  return f.nChannels != 0 && f.nSamplesPerSec != 0 && f.wBitsPerSample != 0 &&
-         f.wBitsPerSample % 8 == 0 && f.nAvgBytesPerSec != 0;
-}
 
 AVCodecID pcmCodecFor(int bitsPerSample) {
   switch (bitsPerSample) {
@@ -156,7 +151,11 @@ HRESULT TAviWriterWithCompression::addVideoFrame(const BITMAPINFOHEADER& header,
 }
 
 HRESULT TAviWriterWithCompression::createAudioStream(const WAVEFORMATEX& waveFormat) {
-  if (!isUsableWaveFormat(waveFormat)) return fail(AVIERR_BADPARAM);
+  try {
+    validateWaveFormat("TAviWriterWithCompression.createAudioStream", waveFormat);
+  } catch (const Exception&) {
+    return fail(AVIERR_BADPARAM);
+  }
   const AVCodecID codec = pcmCodecFor(waveFormat.wBitsPerSample);
   if (waveFormat.wFormatTag != WAVE_FORMAT_PCM || codec == AV_CODEC_ID_NONE)
     return fail(AVIERR_UNSUPPORTED);

@@ -96,8 +96,36 @@ ModelBridge::~ModelBridge() {
 
 void ModelBridge::queue(std::string json) {
   HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
-  pending_.push_back({nextSeq_++, std::move(json)});
+  pending_.push_back({nextSeq_++, std::move(json), 0, {}});
   if (!flushPosted_) flushPosted_ = PostMessage(window_, kFlushMessage, 0, 0) != 0;
+}
+
+void ModelBridge::queueDescribed(int id, std::string_view property) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
+  auto key = std::make_pair(id, std::string(property));
+  if (auto it = described_.find(key); it != described_.end()) {
+    pending_[it->second].seq = nextSeq_++;
+    return;
+  }
+  described_.emplace(std::move(key), pending_.size());
+  pending_.push_back({nextSeq_++, {}, id, std::string(property)});
+  if (!flushPosted_) flushPosted_ = PostMessage(window_, kFlushMessage, 0, 0) != 0;
+}
+
+void ModelBridge::describePending() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
+  for (Change& ch : pending_) {
+    if (!ch.describedId) continue;
+    TControl* c = ids_.find(ch.describedId);
+    if (!c || c->HasState(csDestroying)) continue;  // freed meanwhile: told as "Destroyed"
+    TCustomForm* form = topForm(*c);
+    if (!form || !form->Showing()) continue;  // off the page: a later showing describes it whole
+    JsonText j;
+    j.beginObject().number("id", ch.describedId).text("p", ch.describedProperty);
+    if (!describeCommonProperty(*c, ch.describedProperty, j)) describeState(*c, ids_, j);
+    ch.json = j.endObject().take();
+  }
+  described_.clear();
 }
 
 void ModelBridge::controlChanged(TControl& c, const char* property) {
@@ -137,16 +165,17 @@ void ModelBridge::controlChanged(TControl& c, const char* property) {
     return;
   }
   if (!onPage) return;
+  if (p == "Picture") pictureChanged(c);
   JsonText j;
   j.beginObject().number("id", ids_.of(&c)).text("p", p);
   if (p == "ZOrder" && c.Parent()) {
     for (int i = 0; i < c.Parent()->ControlCount(); ++i)
       if (c.Parent()->Controls(i) == &c) j.number("v", i);
-  } else if (!describeCommonProperty(c, p, j)) {
-    describeState(c, ids_, j);
+  } else if (p == "Text" || !describeCommonProperty(c, p, j)) {
+    queueDescribed(ids_.of(&c), p);  // the whole text or state: once per flush
+    return;
   }
   queue(j.endObject().take());
-  if (p == "Picture") pictureChanged(c);
 }
 
 void ModelBridge::menuItemChanged(TMenuItem& m) {
@@ -181,6 +210,7 @@ void ModelBridge::markPictures(TControl& root, Session& s) {
 void ModelBridge::flush() {
   HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   flushPosted_ = false;
+  describePending();
   if (!pending_.empty()) {
     for (auto& [conn, s] : sessions_) {
       if (s.behind) continue;  // a snapshot follows when it drained
@@ -188,7 +218,7 @@ void ModelBridge::flush() {
       j.beginObject().text("t", "changes").beginArray("changes");
       bool any = false;
       for (const Change& ch : pending_)
-        if (ch.seq >= s.since) {
+        if (ch.seq >= s.since && !ch.json.empty()) {
           j.raw({}, ch.json);
           any = true;
         }

@@ -18,6 +18,8 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "plat/thread_checker.h"
@@ -73,7 +75,9 @@ class ModelBridge {
   };
   struct Change {
     uint64_t seq;
-    std::string json;
+    std::string json;  // "" for a described change until the flush describes it
+    int describedId = 0;
+    std::string describedProperty;
   };
   struct OpenDialog {
     vcl::DialogRequest request;
@@ -84,6 +88,12 @@ class ModelBridge {
   void controlChanged(TControl& c, const char* property);
   void menuItemChanged(TMenuItem& m);
   void queue(std::string json);
+  // A property whose value is the control's whole text or state (a memo's lines): described once
+  // per flush, as it stands then, however often it changed meanwhile. The change keeps its first
+  // place among the others and takes the newest sequence number, so a page whose snapshot came
+  // between gets it too.
+  void queueDescribed(int id, std::string_view property);
+  void describePending();
   void pictureChanged(TControl& image);
   void opened(WebConnection& c);
   // The snapshot and the pictures of every showing form, from now on the changes after it.
@@ -114,6 +124,7 @@ class ModelBridge {
   std::function<void(TControl&, const char*)> previousControlObserver_;
   std::function<void(TMenuItem&, const char*)> previousMenuObserver_;
   std::vector<Change> pending_;
+  std::map<std::pair<int, std::string>, size_t> described_;  // (id, property) -> its pending_ index
   uint64_t nextSeq_ = 1;
   bool flushPosted_ = false;
   std::map<WebConnection*, Session> sessions_;

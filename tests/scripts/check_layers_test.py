@@ -124,9 +124,10 @@ class CheckLayersTest(unittest.TestCase):
           "not robot"]),
         ("src/plat/wrong.cpp", "#include <pcre2.h>\n",
          ["src/plat/wrong.cpp:1: #include <pcre2.h>", "not a third-party library"]),
-        # A library that starts using another must say so in CMake.
-        ("src/moviemaker/wrong.cpp", '#include "foundation/app_settings.h"\n',
-         ["CMakeLists.txt:", "hub_library(moviemaker)", "its sources include foundation",
+        # A library that starts using another must say so in CMake (the movie maker uses no
+        # cross-thread calls: it has no worker threads).
+        ("src/moviemaker/wrong.cpp", '#include "crossthread/thread_safe_call.h"\n',
+         ["CMakeLists.txt:", "hub_library(moviemaker)", "its sources include crossthread",
           "declare it under PRIVATE"]),
         ("src/vcl/wrong.h", '#include "rtl/strings.h"\n#include <pcre2.h>\n',
          ["src/vcl/wrong.h:2: #include <pcre2.h>"]),
@@ -259,13 +260,10 @@ class CheckLayersTest(unittest.TestCase):
         path = os.path.join(self.tmp, "CMakeLists.txt")
         with open(path) as f:
             original = f.read()
-        # The movie maker's line as it stands, with transport declared besides what it names.
-        movie = re.search(r"hub_library\(moviemaker\b[^)]*\)", original).group(0)
-        movie_with_transport = (movie.replace(" DEPS ", " DEPS transport ", 1) if " DEPS " in movie
-                                else movie[:-1] + " DEPS transport)")
         cases = [
-            (movie, movie_with_transport,
-             ["hub_library(moviemaker)", "declares transport but includes nothing of it"]),
+            ("hub_library(headset DEPS rtl plat foundation vcl shellkit)",
+             "hub_library(headset DEPS rtl plat foundation vcl shellkit transport)",
+             ["hub_library(headset)", "declares transport but includes nothing of it"]),
             ("hub_library(vcl DEPS rtl plat)", "hub_library(vcl DEPS rtl plat foundation)",
              ["hub_library(vcl)", "vcl may use rtl, plat", "not foundation"]),
             ("hub_library(transport DEPS rtl plat vcl foundation PRIVATE CURL::libcurl)",

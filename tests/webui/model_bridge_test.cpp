@@ -238,12 +238,64 @@ TEST_F(ModelBridgeTest, AMenuItemsChangeSendsTheFormsMenu) {
 TEST_F(ModelBridgeTest, ChangesOfOnePassGoAsOneMessage) {
   page_->clear();
   all_->edit->SetText("a");
+  all_->button->SetEnabled(false);
   all_->edit->SetText("b");
   all_->button->SetCaption("c");
   hubtest::pumpUntil([&] { return !page_->texts.empty(); });
   hubtest::pumpUntil([] { return false; });
   ASSERT_EQ(page_->texts.size(), 1u);
-  EXPECT_EQ(page_->texts[0]["changes"].size(), 3u);
+  // A text is told once, as it stands at the end of the pass, in the place of its first change.
+  const json& changes = page_->texts[0]["changes"];
+  ASSERT_EQ(changes.size(), 3u) << changes.dump();
+  EXPECT_EQ(changes[0]["id"], idOf("edtHost"));
+  EXPECT_EQ(changes[0]["v"], "b");
+  EXPECT_EQ(changes[1]["p"], "Enabled");
+  EXPECT_EQ(changes[2]["v"], "c");
+}
+
+// A memo that gets line after line in one pass of the loop (a log filling while the program is
+// busy) is described once for the page, not once per line.
+TEST_F(ModelBridgeTest, AMemoFilledLineByLineInOnePassIsDescribedOnce) {
+  page_->clear();
+  for (int i = 0; i < 300; ++i) all_->memo->Lines()->Add("line " + std::to_string(i));
+  hubtest::pumpUntil([&] { return !page_->texts.empty(); });
+  hubtest::pumpUntil([] { return false; });
+  size_t ofMemo = 0;
+  const json* last = nullptr;
+  for (const auto& text : page_->texts)
+    for (const auto& c : text["changes"])
+      if (c["id"] == idOf(all_->memo->Name())) {
+        ++ofMemo;
+        last = &c;
+      }
+  ASSERT_NE(last, nullptr);
+  EXPECT_LE(ofMemo, 3u);  // its text and its state (lines, caret), each once
+  std::string all;
+  for (const auto& text : page_->texts) all += text.dump();
+  EXPECT_NE(all.find("line 299"), std::string::npos);
+  size_t copies = 0;
+  for (size_t at = all.find("line 298"); at != std::string::npos; at = all.find("line 298", at + 1))
+    ++copies;
+  EXPECT_LE(copies, 2u);  // in its text and in its lines, once each
+}
+
+// A page that connects between two changes of a text in one pass gets the newer one: its
+// snapshot held the older.
+TEST_F(ModelBridgeTest, APageConnectingBetweenTwoChangesOfATextGetsTheNewer) {
+  all_->edit->SetText("before");
+  auto late = connect();  // its snapshot: "before" (the flush ran while it connected)
+  late->clear();
+  page_->clear();
+  all_->edit->SetText("one");
+  auto later = connect();
+  all_->edit->SetText("two");
+  hubtest::pumpUntil([&] { return !later->texts.empty() && !page_->texts.empty(); });
+  hubtest::pumpUntil([] { return false; });
+  for (auto* page : {page_.get(), late.get(), later.get()}) {
+    std::string got;
+    for (const auto& text : page->texts) got += text.dump();
+    EXPECT_NE(got.find("\"two\""), std::string::npos) << got;
+  }
 }
 
 // Input as the page sends it, and the handler that must run.
