@@ -401,16 +401,29 @@ class SessionsTest(unittest.TestCase):
             "%s.includes('CONNECTED.')" % log,
             90), "the session did not connect the robot:\n" + self.session_log())
 
+    def server_disconnects(self):
+        """How often the server has ended its connection to the robot (its log says so)."""
+        with open(os.path.join(self.root, "log", "hubrion.log"), "rb") as f:
+            return f.read().count(b"to step(stepSuccess_disconnrovio_)")
+
     def hang_up(self):
         self.connect_tab()
         self.assertTrue(self.rem.wait_until(shown_button("cmdHangUp"), 10),
                         "Hang up is not shown while connected:\n" + self.session_log())
+        before = self.server_disconnects()
         self.rem.click("[data-name=cmdHangUp]")
         self.assertTrue(self.rem.wait_until(shown_button("cmdConnect"), 30), self.session_log())
         # The call's end reaches the server: its connection to the robot is let go.
         self.assertTrue(self.rem.wait_until(
             "document.querySelector('[data-name=memoSessionLog]').value.includes("
             "'Skype video call has ended.')", 30), self.session_log())
+        # A person who calls again while the server still lets the robot go is told the robot is
+        # busy (its critical machine runs): as a person would, the next call waits for the end.
+        until = time.monotonic() + 60 * devtools.TIME_FACTOR
+        while self.server_disconnects() <= before and time.monotonic() < until:
+            time.sleep(0.1)
+        self.assertGreater(self.server_disconnects(), before,
+                           "the server did not end its connection to the robot")
 
     def test_every_form_and_tab_shows_with_nothing_covering_anything(self):
         looked = {}
