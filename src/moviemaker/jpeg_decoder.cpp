@@ -1,0 +1,396 @@
+#include "moviemaker/jpeg_decoder.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+// jpeglib.h needs FILE and size_t declared first.
+#include <jpeglib.h>
+#include <jerror.h>
+
+namespace {
+
+// ---- The marker walk: decides what is decoded before anything is allocated. ----
+
+struct FrameInfo {
+  int width = 0, height = 0, components = 0;
+  int h[3] = {}, v[3] = {};
+  int maxH = 1, maxV = 1;
+};
+
+enum : int { kNoMarker = -1 };
+
+constexpr uint8_t kSOF0 = 0xC0, kSOF1 = 0xC1, kDHT = 0xC4, kRST0 = 0xD0, kRST7 = 0xD7,
+                  kSOI = 0xD8, kEOI = 0xD9, kSOS = 0xDA, kDQT = 0xDB, kDRI = 0xDD, kAPP0 = 0xE0;
+
+// The next marker from pos on: bytes are skipped up to a 0xFF, further 0xFF fill bytes are
+// skipped, and a following byte below 0xC0 (the stuffed 0x00 among them) is no marker. pos ends
+// after the marker. kNoMarker when the data ends first.
+int nextMarker(const uint8_t* p, size_t n, size_t& pos) {
+  for (;;) {
+    const void* ff = pos < n ? std::memchr(p + pos, 0xFF, n - pos) : nullptr;
+    if (!ff) return kNoMarker;
+    pos = size_t(static_cast<const uint8_t*>(ff) - p) + 1;
+    while (pos < n && p[pos] == 0xFF) ++pos;
+    if (pos >= n) return kNoMarker;
+    const uint8_t m = p[pos++];
+    if (m >= 0xC0) return m;
+  }
+}
+
+uint16_t be16(const uint8_t* p) { return uint16_t(p[0] << 8 | p[1]); }
+
+// The frame header's fields, as far as they decide whether this decoder takes the picture.
+uint8_t readFrameHeader(const uint8_t* body, size_t length, FrameInfo& frame) {
+  if (length < 6) return jdsUnsupported;
+  if (body[0] != 8) return jdsUnsupported;  // 12-bit samples are not decoded
+  frame.height = be16(body + 1);
+  frame.width = be16(body + 3);
+  frame.components = body[5];
+  if (frame.height == 0 || frame.width == 0) return jdsUnsupported;
+  if (frame.components != 1 && frame.components != 3) return jdsUnsupported;
+  if (length < 6 + 3 * size_t(frame.components)) return jdsUnsupported;
+  frame.maxH = frame.maxV = 1;
+  for (int c = 0; c < frame.components; ++c) {
+    const uint8_t factors = body[6 + 3 * c + 1];
+    frame.h[c] = factors >> 4;
+    frame.v[c] = factors & 15;
+    if (frame.h[c] < 1 || frame.h[c] > 4 || frame.v[c] < 1 || frame.v[c] > 4)
+      return jdsUnsupported;
+    if (frame.h[c] > frame.maxH) frame.maxH = frame.h[c];
+    if (frame.v[c] > frame.maxV) frame.maxV = frame.v[c];
+  }
+  for (int c = 0; c < frame.components; ++c) {
+    if (frame.maxH % frame.h[c] != 0 || frame.maxV % frame.v[c] != 0) return jdsUnsupported;
+    if (frame.maxH / frame.h[c] > 2 || frame.maxV / frame.v[c] > 2) return jdsUnsupported;
+  }
+  return jdsDecoded;
+}
+
+// Walks the markers from SOI through the one scan to EOI. jdsDecoded when the picture is one
+// this decoder takes (frame and soi set), else the status that ends the decode.
+uint8_t walkMarkers(const uint8_t* p, size_t n, FrameInfo& frame, size_t& soi) {
+  size_t pos = 0;
+  int m = nextMarker(p, n, pos);
+  if (m == kNoMarker) return jdsDataEnded;
+  if (m != kSOI) return jdsUnsupported;
+  soi = pos - 2;
+  bool haveFrame = false;
+  for (;;) {  // the headers
+    m = nextMarker(p, n, pos);
+    if (m == kNoMarker) return jdsDataEnded;
+    const bool segment = m == kSOF0 || m == kSOF1 || m == kDHT || m == kDQT || m == kDRI ||
+                         m == kSOS || m >= kAPP0;
+    if (!segment) return jdsUnsupported;  // progressive, lossless, arithmetic, a stray SOI, ...
+    if (n - pos < 2) return jdsDataEnded;
+    const size_t length = be16(p + pos);
+    if (length < 2) return jdsUnsupported;
+    if (n - pos < length) return jdsDataEnded;
+    const uint8_t* body = p + pos + 2;
+    pos += length;
+    if (m == kSOF0 || m == kSOF1) {
+      const uint8_t status = readFrameHeader(body, length - 2, frame);
+      if (status != jdsDecoded) return status;
+      haveFrame = true;
+    } else if (m == kSOS) {
+      if (!haveFrame || length < 3 || body[0] != frame.components) return jdsUnsupported;
+      break;
+    }
+  }
+  for (;;) {  // the entropy-coded data: restart markers, then the end of the picture
+    m = nextMarker(p, n, pos);
+    if (m == kNoMarker) return jdsDataEnded;
+    if (m == kEOI) return jdsDecoded;
+    if (m < kRST0 || m > kRST7) return jdsUnsupported;  // a second scan among them
+  }
+}
+
+// ---- libjpeg-turbo behind the walk: raw Y, Cb, Cr rows, never an exit or a printed line. ----
+
+struct ErrorManager {
+  jpeg_error_mgr pub;
+  std::jmp_buf exit;
+  // What the decode comes to so far: a bad Huffman code or the data's end makes it 0.
+  uint8_t status;
+};
+
+[[noreturn]] void errorExit(j_common_ptr cinfo) {
+  auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
+  err->status = err->pub.msg_code == JERR_OUT_OF_MEMORY ? jdsNoMemory : jdsUnsupported;
+  std::longjmp(err->exit, 1);
+}
+
+void emitMessage(j_common_ptr cinfo, int level) {
+  auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
+  if (level >= 0) return;  // trace lines
+  // Corrupt-data warnings leave a wrong picture but no error, except the two failures the
+  // statuses name.
+  if (err->pub.msg_code == JWRN_HUFF_BAD_CODE || err->pub.msg_code == JWRN_JPEG_EOF)
+    err->status = jdsDataEnded;
+}
+
+void outputMessage(j_common_ptr) {}
+
+// The source hands the bytes over in pieces shorter than libjpeg-turbo's fast Huffman path asks
+// for (512 bytes a block): that path takes a code that matches nothing as 0 without a warning,
+// and the other one reports it.
+constexpr size_t kSourcePiece = 256;
+
+struct PieceSource {
+  jpeg_source_mgr pub;
+  const JOCTET* next;
+  size_t left;
+};
+
+void initSource(j_decompress_ptr) {}
+void termSource(j_decompress_ptr) {}
+
+boolean fillInput(j_decompress_ptr cinfo) {
+  auto* src = reinterpret_cast<PieceSource*>(cinfo->src);
+  static const JOCTET kEndOfImage[2] = {0xFF, kEOI};
+  if (src->left == 0) {
+    WARNMS(cinfo, JWRN_JPEG_EOF);
+    src->pub.next_input_byte = kEndOfImage;
+    src->pub.bytes_in_buffer = 2;
+    return TRUE;
+  }
+  const size_t piece = src->left < kSourcePiece ? src->left : kSourcePiece;
+  src->pub.next_input_byte = src->next;
+  src->pub.bytes_in_buffer = piece;
+  src->next += piece;
+  src->left -= piece;
+  return TRUE;
+}
+
+void skipInput(j_decompress_ptr cinfo, long count) {
+  if (count <= 0) return;
+  size_t skip = size_t(count);
+  jpeg_source_mgr* src = cinfo->src;
+  while (skip > src->bytes_in_buffer) {
+    skip -= src->bytes_in_buffer;
+    src->bytes_in_buffer = 0;
+    fillInput(cinfo);
+  }
+  src->next_input_byte += skip;
+  src->bytes_in_buffer -= skip;
+}
+
+// ---- The conversion of one row, four pixels at a time. ----
+
+typedef float F4 __attribute__((vector_size(16)));
+typedef int32_t I4 __attribute__((vector_size(16)));
+typedef uint32_t U4 __attribute__((vector_size(16)));
+typedef uint8_t B4 __attribute__((vector_size(4)));
+
+inline F4 load4(const uint8_t* p) {
+  B4 b;
+  std::memcpy(&b, p, 4);
+  return __builtin_convertvector(b, F4);
+}
+
+// Rounded to the nearest integer and clamped to 0..255 (below 0 the truncation rounds towards 0,
+// which the clamp makes 0 anyway).
+inline U4 toSample(F4 x) {
+  I4 i = __builtin_convertvector(x + 0.5f, I4);
+  i &= ~(i >> 31);
+  const I4 over = i > 255;
+  i = (i & ~over) | (255 & over);
+  return U4(i);
+}
+
+void convertColourRow(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, uint8_t* out,
+                      int width) {
+  for (int x = 0; x < width; x += 4) {
+    const F4 fy = load4(y + x);
+    const F4 fcb = load4(cb + x) - 128.0f;
+    const F4 fcr = load4(cr + x) - 128.0f;
+    const U4 b = toSample(fy + 1.772f * fcb);
+    const U4 g = toSample(fy - 0.34414f * fcb - 0.71414f * fcr);
+    const U4 r = toSample(fy + 1.402f * fcr);
+    B4 yb;
+    std::memcpy(&yb, y + x, 4);
+    const U4 luma = __builtin_convertvector(yb, U4);
+    const U4 words = b | g << 8 | r << 16 | luma << 24;
+    std::memcpy(out + size_t(x) * 4, &words, 16);
+  }
+}
+
+void convertGreyRow(const uint8_t* y, uint8_t* out, int width) {
+  for (int x = 0; x < width; x += 4) {
+    B4 yb;
+    std::memcpy(&yb, y + x, 4);
+    const U4 words = __builtin_convertvector(yb, U4) * 0x01010101u;
+    std::memcpy(out + size_t(x) * 4, &words, 16);
+  }
+}
+
+bool processorHasSimd() {
+#if defined(__x86_64__) || defined(__i386__)
+  return __builtin_cpu_supports("sse");
+#else
+  return true;
+#endif
+}
+
+// The rows of the picture that jpeg_start_decompress began, converted into image->pixels.
+void decodeRows(jpeg_decompress_struct& cinfo, const FrameInfo& frame, TJpegDecodedImage* image) {
+  const int padded = image->paddedWidth;
+  const int mcuRows = frame.maxV * DCTSIZE;
+  const int components = frame.components;
+  JSAMPARRAY planes[3] = {};
+  int planeWidth[3] = {}, decodedWidth[3] = {}, planeRows[3] = {}, ratioH[3] = {},
+      ratioV[3] = {};
+  for (int c = 0; c < components; ++c) {
+    const jpeg_component_info& comp = cinfo.comp_info[c];
+    ratioH[c] = frame.maxH / comp.h_samp_factor;
+    ratioV[c] = frame.maxV / comp.v_samp_factor;
+    decodedWidth[c] = int(comp.width_in_blocks) * DCTSIZE;
+    planeWidth[c] = padded / ratioH[c];
+    if (planeWidth[c] < decodedWidth[c]) planeWidth[c] = decodedWidth[c];
+    planeRows[c] = comp.v_samp_factor * DCTSIZE;
+    planes[c] = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
+                                           JDIMENSION(planeWidth[c]), JDIMENSION(planeRows[c]));
+  }
+  // Full-width lines for the components at half the horizontal resolution.
+  JSAMPARRAY wide = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo),
+                                               JPOOL_IMAGE, JDIMENSION(padded), 3);
+  const size_t rowBytes = size_t(padded) * 4;
+  for (int top = 0; top < frame.height; top += mcuRows) {
+    jpeg_read_raw_data(&cinfo, planes, JDIMENSION(mcuRows));
+    // Where a component's blocks end short of a whole MCU, its last decoded column repeats.
+    for (int c = 0; c < components; ++c)
+      if (decodedWidth[c] < planeWidth[c])
+        for (int r = 0; r < planeRows[c]; ++r)
+          std::memset(planes[c][r] + decodedWidth[c], planes[c][r][decodedWidth[c] - 1],
+                      size_t(planeWidth[c] - decodedWidth[c]));
+    const int rows = frame.height - top < mcuRows ? frame.height - top : mcuRows;
+    for (int r = 0; r < rows; ++r) {
+      const uint8_t* line[3] = {};
+      for (int c = 0; c < components; ++c) {
+        const uint8_t* row = planes[c][r / ratioV[c]];
+        if (ratioH[c] == 1) {
+          line[c] = row;
+        } else {
+          uint8_t* out = wide[c];
+          for (int x = 0; x < padded / 2; ++x) out[2 * x] = out[2 * x + 1] = row[x];
+          line[c] = out;
+        }
+      }
+      uint8_t* out = image->pixels + size_t(top + r) * rowBytes;
+      if (components == 1)
+        convertGreyRow(line[0], out, padded);
+      else
+        convertColourRow(line[0], line[1], line[2], out, padded);
+    }
+  }
+}
+
+// Decodes the walked picture into image->pixels. Only libjpeg's structures live across the
+// setjmp: its errors leave through longjmp.
+uint8_t decodeRaw(const uint8_t* data, size_t count, const FrameInfo& frame,
+                  TJpegDecodedImage* image) {
+  jpeg_decompress_struct cinfo;
+  ErrorManager err;
+  PieceSource src;
+  cinfo.err = jpeg_std_error(&err.pub);
+  err.pub.error_exit = errorExit;
+  err.pub.emit_message = emitMessage;
+  err.pub.output_message = outputMessage;
+  err.status = jdsDecoded;
+  src.pub.init_source = initSource;
+  src.pub.fill_input_buffer = fillInput;
+  src.pub.skip_input_data = skipInput;
+  src.pub.resync_to_restart = jpeg_resync_to_restart;
+  src.pub.term_source = termSource;
+  src.pub.bytes_in_buffer = 0;
+  src.pub.next_input_byte = nullptr;
+  src.next = data;
+  src.left = count;
+  if (setjmp(err.exit)) {
+    jpeg_destroy_decompress(&cinfo);
+    return err.status;
+  }
+  jpeg_create_decompress(&cinfo);
+  cinfo.src = &src.pub;
+  jpeg_read_header(&cinfo, TRUE);
+  if (cinfo.num_components != frame.components || int(cinfo.image_width) != frame.width ||
+      int(cinfo.image_height) != frame.height) {
+    jpeg_destroy_decompress(&cinfo);
+    return jdsUnsupported;
+  }
+  cinfo.raw_data_out = TRUE;
+  cinfo.dct_method = JDCT_FLOAT;
+  jpeg_start_decompress(&cinfo);
+  decodeRows(cinfo, frame, image);
+  jpeg_destroy_decompress(&cinfo);
+  return err.status;
+}
+
+void freeImage(TJpegDecodedImage* image) {
+  if (image->pixels) ::operator delete(image->pixels, std::align_val_t(16));
+  delete image;
+}
+
+void putLE32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
+}
+
+}  // namespace
+
+uint8_t decodeJpegToDib(const void* data, size_t count, TJpegDecodedImage*& image) {
+  image = nullptr;
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  if (!bytes) count = 0;
+  FrameInfo frame;
+  size_t soi = 0;
+  const uint8_t walked = walkMarkers(bytes, count, frame, soi);
+  if (walked != jdsDecoded) return walked;
+
+  auto* made = new (std::nothrow) TJpegDecodedImage;
+  if (!made) return jdsNoMemory;
+  if (!processorHasSimd()) {
+    delete made;
+    return jdsNoSimd;
+  }
+  made->tag = kJpegDecodedImageTag;
+  made->width = frame.width;
+  made->height = frame.height;
+  const int mcuWidth = DCTSIZE * frame.maxH;
+  made->paddedWidth = (frame.width + mcuWidth - 1) / mcuWidth * mcuWidth;
+  made->components = frame.components;
+  made->pixels = static_cast<uint8_t*>(::operator new(
+      size_t(made->paddedWidth) * size_t(made->height) * 4, std::align_val_t(16), std::nothrow));
+  if (!made->pixels) {
+    delete made;
+    return jdsNoMemory;
+  }
+  const uint8_t status = decodeRaw(bytes + soi, count - soi, frame, made);
+  if (status != jdsDecoded) {
+    freeImage(made);
+    return status;
+  }
+  made->status = status;
+  image = made;
+  return status;
+}
+
+void getJpegBitmapInfo(const TJpegDecodedImage* image, uint8_t info[kJpegBitmapInfoSize]) {
+  std::memset(info, 0, kJpegBitmapInfoSize);
+  if (!image) return;
+  putLE32(info + 0, 40);
+  putLE32(info + 4, uint32_t(image->paddedWidth));
+  putLE32(info + 8, uint32_t(-image->height));
+  info[12] = 1;  // planes
+  info[14] = uint8_t(image->bitsPerPixel);
+}
+
+TJpegDecodedImage* freeJpegImage(TJpegDecodedImage* image) {
+  if (!image) return image;
+  uint32_t tag;
+  std::memcpy(&tag, image, sizeof tag);
+  if (tag != kJpegDecodedImageTag) return image;
+  image->tag = 0;
+  freeImage(image);
+  return nullptr;
+}
