@@ -176,54 +176,149 @@ void skipInput(j_decompress_ptr cinfo, long count) {
   src->bytes_in_buffer -= skip;
 }
 
-// ---- The conversion of one row, four pixels at a time. ----
+// ---- The conversion of one row, sixteen pixels at a time. ----
+//
+// Blue, green and red are Y plus a term of Cb and Cr: the terms are worked out in four-wide
+// single precision at the chroma's own resolution, rounded to the nearest integer, and added to
+// Y in 16-bit lanes, whose pack to bytes clamps to 0..255 (Y is whole, so rounding Y + term is
+// Y + the rounded term).
+
+// Rows are read and written sixteen pixels at a time: every line and the pixel rows carry this
+// many bytes of slack past their end (a padded row is a multiple of 8 pixels only).
+constexpr size_t kLineSlack = 16;
+constexpr size_t kPixelSlack = 8 * 4;
+
+constexpr float kBlueCb = 1.772f, kGreenCb = -0.34414f, kGreenCr = -0.71414f, kRedCr = 1.402f;
+
+#if defined(__SSE2__)
 
 typedef float F4 __attribute__((vector_size(16)));
-typedef int32_t I4 __attribute__((vector_size(16)));
-typedef uint32_t U4 __attribute__((vector_size(16)));
-typedef uint8_t B4 __attribute__((vector_size(4)));
+typedef int I4 __attribute__((vector_size(16)));
+typedef short S8 __attribute__((vector_size(16)));
+typedef char C16 __attribute__((vector_size(16)));
 
-inline F4 load4(const uint8_t* p) {
-  B4 b;
-  std::memcpy(&b, p, 4);
-  return __builtin_convertvector(b, F4);
+inline C16 load16(const uint8_t* p) {
+  C16 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
 }
 
-// Rounded to the nearest integer and clamped to 0..255 (below 0 the truncation rounds towards 0,
-// which the clamp makes 0 anyway).
-inline U4 toSample(F4 x) {
-  I4 i = __builtin_convertvector(x + 0.5f, I4);
-  i &= ~(i >> 31);
-  const I4 over = i > 255;
-  i = (i & ~over) | (255 & over);
-  return U4(i);
+// Bytes 0..7 and 8..15 as 16-bit numbers.
+inline S8 lowWords(C16 v) {
+  return S8(__builtin_shufflevector(v, C16{}, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22,
+                                    7, 23));
+}
+inline S8 highWords(C16 v) {
+  return S8(__builtin_shufflevector(v, C16{}, 8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14,
+                                    30, 15, 31));
+}
+// Words 0..3 and 4..7 as numbers.
+inline F4 lowFloats(S8 w) {
+  return __builtin_convertvector(I4(__builtin_shufflevector(w, S8{}, 0, 8, 1, 9, 2, 10, 3, 11)),
+                                 F4);
+}
+inline F4 highFloats(S8 w) {
+  return __builtin_convertvector(
+      I4(__builtin_shufflevector(w, S8{}, 4, 12, 5, 13, 6, 14, 7, 15)), F4);
+}
+// Each byte of 0..7 twice (a line at half the horizontal resolution).
+inline C16 doubled(C16 v) {
+  return __builtin_shufflevector(v, v, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
 }
 
-void convertColourRow(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, uint8_t* out,
+// The three terms of eight chroma pairs, rounded (to nearest, the processor's default).
+struct Terms {
+  S8 blue, green, red;
+};
+
+inline Terms terms(S8 cb, S8 cr) {
+  const F4 cbLow = lowFloats(cb) - 128.0f, cbHigh = highFloats(cb) - 128.0f;
+  const F4 crLow = lowFloats(cr) - 128.0f, crHigh = highFloats(cr) - 128.0f;
+  auto words = [](F4 low, F4 high) {
+    return __builtin_ia32_packssdw128(__builtin_ia32_cvtps2dq(low),
+                                      __builtin_ia32_cvtps2dq(high));
+  };
+  return {words(kBlueCb * cbLow, kBlueCb * cbHigh),
+          words(kGreenCb * cbLow + kGreenCr * crLow, kGreenCb * cbHigh + kGreenCr * crHigh),
+          words(kRedCr * crLow, kRedCr * crHigh)};
+}
+
+// Each word of 0..3 and 4..7 twice.
+inline S8 lowTwice(S8 w) { return __builtin_shufflevector(w, w, 0, 8, 1, 9, 2, 10, 3, 11); }
+inline S8 highTwice(S8 w) { return __builtin_shufflevector(w, w, 4, 12, 5, 13, 6, 14, 7, 15); }
+
+// Eight pixels of blue, green, red and the luminance from their Y and terms.
+inline void writeEight(S8 y, S8 blue, S8 green, S8 red, uint8_t* out) {
+  const C16 b = __builtin_ia32_packuswb128(y + blue, y + blue);
+  const C16 g = __builtin_ia32_packuswb128(y + green, y + green);
+  const C16 r = __builtin_ia32_packuswb128(y + red, y + red);
+  const C16 l = __builtin_ia32_packuswb128(y, y);
+  const S8 bg = S8(__builtin_shufflevector(b, g, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22,
+                                           7, 23));
+  const S8 rl = S8(__builtin_shufflevector(r, l, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22,
+                                           7, 23));
+  const S8 quads[2] = {__builtin_shufflevector(bg, rl, 0, 8, 1, 9, 2, 10, 3, 11),
+                       __builtin_shufflevector(bg, rl, 4, 12, 5, 13, 6, 14, 7, 15)};
+  std::memcpy(out, quads, sizeof quads);
+}
+
+// The lines of the three components (half: at half the horizontal resolution) into blue,
+// green, red and luminance.
+void convertColourRow(const uint8_t* const line[3], const bool half[3], uint8_t* out,
                       int width) {
-  for (int x = 0; x < width; x += 4) {
-    const F4 fy = load4(y + x);
-    const F4 fcb = load4(cb + x) - 128.0f;
-    const F4 fcr = load4(cr + x) - 128.0f;
-    const U4 b = toSample(fy + 1.772f * fcb);
-    const U4 g = toSample(fy - 0.34414f * fcb - 0.71414f * fcr);
-    const U4 r = toSample(fy + 1.402f * fcr);
-    B4 yb;
-    std::memcpy(&yb, y + x, 4);
-    const U4 luma = __builtin_convertvector(yb, U4);
-    const U4 words = b | g << 8 | r << 16 | luma << 24;
-    std::memcpy(out + size_t(x) * 4, &words, 16);
+  for (int x = 0; x < width; x += 16) {
+    const C16 y = half[0] ? doubled(load16(line[0] + x / 2)) : load16(line[0] + x);
+    uint8_t* o = out + size_t(x) * 4;
+    if (half[1] && half[2]) {
+      // Eight chroma pairs serve the sixteen pixels: their terms, each twice.
+      const Terms t = terms(lowWords(load16(line[1] + x / 2)), lowWords(load16(line[2] + x / 2)));
+      writeEight(lowWords(y), lowTwice(t.blue), lowTwice(t.green), lowTwice(t.red), o);
+      writeEight(highWords(y), highTwice(t.blue), highTwice(t.green), highTwice(t.red), o + 32);
+    } else {
+      const C16 cb = half[1] ? doubled(load16(line[1] + x / 2)) : load16(line[1] + x);
+      const C16 cr = half[2] ? doubled(load16(line[2] + x / 2)) : load16(line[2] + x);
+      const Terms low = terms(lowWords(cb), lowWords(cr));
+      writeEight(lowWords(y), low.blue, low.green, low.red, o);
+      const Terms high = terms(highWords(cb), highWords(cr));
+      writeEight(highWords(y), high.blue, high.green, high.red, o + 32);
+    }
   }
 }
 
-void convertGreyRow(const uint8_t* y, uint8_t* out, int width) {
-  for (int x = 0; x < width; x += 4) {
-    B4 yb;
-    std::memcpy(&yb, y + x, 4);
-    const U4 words = __builtin_convertvector(yb, U4) * 0x01010101u;
-    std::memcpy(out + size_t(x) * 4, &words, 16);
+void convertGreyRow(const uint8_t* line, uint8_t* out, int width) {
+  for (int x = 0; x < width; x += 16) {
+    const C16 v = load16(line + x);
+    const S8 low = S8(doubled(v)), high = S8(__builtin_shufflevector(
+                                       v, v, 8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30,
+                                       15, 31));
+    const S8 quads[4] = {lowTwice(low), highTwice(low), lowTwice(high), highTwice(high)};
+    std::memcpy(out + size_t(x) * 4, quads, sizeof quads);
   }
 }
+
+#else  // without SSE2: the same arithmetic, one pixel at a time
+
+inline uint8_t clampSample(int v) { return uint8_t(v < 0 ? 0 : v > 255 ? 255 : v); }
+inline int rounded(float v) { return int(__builtin_lrintf(v)); }
+
+void convertColourRow(const uint8_t* const line[3], const bool half[3], uint8_t* out,
+                      int width) {
+  for (int x = 0; x < width; ++x) {
+    const int y = line[0][half[0] ? x / 2 : x];
+    const float cb = float(line[1][half[1] ? x / 2 : x]) - 128.0f;
+    const float cr = float(line[2][half[2] ? x / 2 : x]) - 128.0f;
+    out[4 * x + 0] = clampSample(y + rounded(kBlueCb * cb));
+    out[4 * x + 1] = clampSample(y + rounded(kGreenCb * cb + kGreenCr * cr));
+    out[4 * x + 2] = clampSample(y + rounded(kRedCr * cr));
+    out[4 * x + 3] = uint8_t(y);
+  }
+}
+
+void convertGreyRow(const uint8_t* line, uint8_t* out, int width) {
+  for (int x = 0; x < width; ++x) std::memset(out + 4 * x, line[x], 4);
+}
+
+#endif
 
 bool processorHasSimd() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -250,11 +345,11 @@ void decodeRows(jpeg_decompress_struct& cinfo, const FrameInfo& frame, TJpegDeco
     if (planeWidth[c] < decodedWidth[c]) planeWidth[c] = decodedWidth[c];
     planeRows[c] = comp.v_samp_factor * DCTSIZE;
     planes[c] = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
-                                           JDIMENSION(planeWidth[c]), JDIMENSION(planeRows[c]));
+                                           JDIMENSION(size_t(planeWidth[c]) + kLineSlack),
+                                           JDIMENSION(planeRows[c]));
   }
-  // Full-width lines for the components at half the horizontal resolution.
-  JSAMPARRAY wide = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo),
-                                               JPOOL_IMAGE, JDIMENSION(padded), 3);
+  bool half[3] = {};
+  for (int c = 0; c < components; ++c) half[c] = ratioH[c] == 2;
   const size_t rowBytes = size_t(padded) * 4;
   for (int top = 0; top < frame.height; top += mcuRows) {
     jpeg_read_raw_data(&cinfo, planes, JDIMENSION(mcuRows));
@@ -267,21 +362,12 @@ void decodeRows(jpeg_decompress_struct& cinfo, const FrameInfo& frame, TJpegDeco
     const int rows = frame.height - top < mcuRows ? frame.height - top : mcuRows;
     for (int r = 0; r < rows; ++r) {
       const uint8_t* line[3] = {};
-      for (int c = 0; c < components; ++c) {
-        const uint8_t* row = planes[c][r / ratioV[c]];
-        if (ratioH[c] == 1) {
-          line[c] = row;
-        } else {
-          uint8_t* out = wide[c];
-          for (int x = 0; x < padded / 2; ++x) out[2 * x] = out[2 * x + 1] = row[x];
-          line[c] = out;
-        }
-      }
+      for (int c = 0; c < components; ++c) line[c] = planes[c][r / ratioV[c]];
       uint8_t* out = image->pixels + size_t(top + r) * rowBytes;
       if (components == 1)
         convertGreyRow(line[0], out, padded);
       else
-        convertColourRow(line[0], line[1], line[2], out, padded);
+        convertColourRow(line, half, out, padded);
     }
   }
 }
@@ -360,7 +446,8 @@ uint8_t decodeJpegToDib(const void* data, size_t count, TJpegDecodedImage*& imag
   made->paddedWidth = (frame.width + mcuWidth - 1) / mcuWidth * mcuWidth;
   made->components = frame.components;
   made->pixels = static_cast<uint8_t*>(::operator new(
-      size_t(made->paddedWidth) * size_t(made->height) * 4, std::align_val_t(16), std::nothrow));
+      size_t(made->paddedWidth) * size_t(made->height) * 4 + kPixelSlack, std::align_val_t(16),
+      std::nothrow));
   if (!made->pixels) {
     delete made;
     return jdsNoMemory;
