@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -63,9 +64,10 @@ void BM_LibjpegTurboToBgra(benchmark::State& state) {
     jpeg_read_header(&cinfo, TRUE);
     cinfo.out_color_space = JCS_EXT_BGRA;
     jpeg_start_decompress(&cinfo);
-    std::vector<uint8_t> rows(size_t(cinfo.output_width) * cinfo.output_height * 4);
+    // Uninitialised, as the decoder's own rows are.
+    std::unique_ptr<uint8_t[]> rows(new uint8_t[size_t(cinfo.output_width) * cinfo.output_height * 4]);
     while (cinfo.output_scanline < cinfo.output_height) {
-      JSAMPROW row = rows.data() + size_t(cinfo.output_scanline) * cinfo.output_width * 4;
+      JSAMPROW row = rows.get() + size_t(cinfo.output_scanline) * cinfo.output_width * 4;
       jpeg_read_scanlines(&cinfo, &row, 1);
     }
     jpeg_finish_decompress(&cinfo);
