@@ -178,10 +178,10 @@ void skipInput(j_decompress_ptr cinfo, long count) {
 
 // ---- The conversion of one row, sixteen pixels at a time. ----
 //
-// Blue, green and red are Y plus a term of Cb and Cr: the terms are worked out in four-wide
-// single precision at the chroma's own resolution, rounded to the nearest integer, and added to
-// Y in 16-bit lanes, whose pack to bytes clamps to 0..255 (Y is whole, so rounding Y + term is
-// Y + the rounded term).
+// Blue, green and red are Y plus a term of Cb and Cr (centred on 0): the terms are worked out at
+// the chroma's own resolution in 16-bit fixed point (14 fraction bits in the factors, the product
+// rounded to the nearest integer), and added to Y in 16-bit lanes, whose pack to bytes clamps to
+// 0..255 (Y is whole, so rounding Y + term is Y + the rounded term).
 
 // Rows are read and written sixteen pixels at a time: every line and the pixel rows carry this
 // many bytes of slack past their end (a padded row is a multiple of 8 pixels only).
@@ -190,10 +190,12 @@ constexpr size_t kPixelSlack = 8 * 4;
 
 constexpr float kBlueCb = 1.772f, kGreenCb = -0.34414f, kGreenCr = -0.71414f, kRedCr = 1.402f;
 
+// Fixed point: (c - 128) << 7 times the factor << 14, the product's high 16 bits, is 32 x the
+// term (floored); + 16, >> 5 rounds it.
+constexpr short fixedFactor(float k) { return short(k * 16384.0f + (k < 0 ? -0.5f : 0.5f)); }
+
 #if defined(__SSE2__)
 
-typedef float F4 __attribute__((vector_size(16)));
-typedef int I4 __attribute__((vector_size(16)));
 typedef short S8 __attribute__((vector_size(16)));
 typedef char C16 __attribute__((vector_size(16)));
 
@@ -212,15 +214,6 @@ inline S8 highWords(C16 v) {
   return S8(__builtin_shufflevector(v, C16{}, 8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14,
                                     30, 15, 31));
 }
-// Words 0..3 and 4..7 as numbers.
-inline F4 lowFloats(S8 w) {
-  return __builtin_convertvector(I4(__builtin_shufflevector(w, S8{}, 0, 8, 1, 9, 2, 10, 3, 11)),
-                                 F4);
-}
-inline F4 highFloats(S8 w) {
-  return __builtin_convertvector(
-      I4(__builtin_shufflevector(w, S8{}, 4, 12, 5, 13, 6, 14, 7, 15)), F4);
-}
 // Each byte of 0..7 twice (a line at half the horizontal resolution).
 inline C16 doubled(C16 v) {
   return __builtin_shufflevector(v, v, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
@@ -231,35 +224,46 @@ struct Terms {
   S8 blue, green, red;
 };
 
+inline S8 factor(float k) {
+  const short f = fixedFactor(k);
+  return S8{f, f, f, f, f, f, f, f};
+}
+
 inline Terms terms(S8 cb, S8 cr) {
-  const F4 cbLow = lowFloats(cb) - 128.0f, cbHigh = highFloats(cb) - 128.0f;
-  const F4 crLow = lowFloats(cr) - 128.0f, crHigh = highFloats(cr) - 128.0f;
-  auto words = [](F4 low, F4 high) {
-    return __builtin_ia32_packssdw128(__builtin_ia32_cvtps2dq(low),
-                                      __builtin_ia32_cvtps2dq(high));
-  };
-  return {words(kBlueCb * cbLow, kBlueCb * cbHigh),
-          words(kGreenCb * cbLow + kGreenCr * crLow, kGreenCb * cbHigh + kGreenCr * crHigh),
-          words(kRedCr * crLow, kRedCr * crHigh)};
+  const S8 c128 = {128, 128, 128, 128, 128, 128, 128, 128}, half = {16, 16, 16, 16, 16, 16, 16, 16};
+  const S8 b = (cb - c128) << 7, r = (cr - c128) << 7;
+  const S8 blue = __builtin_ia32_pmulhw128(b, factor(kBlueCb));
+  const S8 green = __builtin_ia32_pmulhw128(b, factor(kGreenCb)) +
+                   __builtin_ia32_pmulhw128(r, factor(kGreenCr));
+  const S8 red = __builtin_ia32_pmulhw128(r, factor(kRedCr));
+  return {(blue + half) >> 5, (green + half) >> 5, (red + half) >> 5};
 }
 
 // Each word of 0..3 and 4..7 twice.
 inline S8 lowTwice(S8 w) { return __builtin_shufflevector(w, w, 0, 8, 1, 9, 2, 10, 3, 11); }
 inline S8 highTwice(S8 w) { return __builtin_shufflevector(w, w, 4, 12, 5, 13, 6, 14, 7, 15); }
 
-// Eight pixels of blue, green, red and the luminance from their Y and terms.
-inline void writeEight(S8 y, S8 blue, S8 green, S8 red, uint8_t* out) {
-  const C16 b = __builtin_ia32_packuswb128(y + blue, y + blue);
-  const C16 g = __builtin_ia32_packuswb128(y + green, y + green);
-  const C16 r = __builtin_ia32_packuswb128(y + red, y + red);
-  const C16 l = __builtin_ia32_packuswb128(y, y);
-  const S8 bg = S8(__builtin_shufflevector(b, g, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22,
-                                           7, 23));
-  const S8 rl = S8(__builtin_shufflevector(r, l, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22,
-                                           7, 23));
-  const S8 quads[2] = {__builtin_shufflevector(bg, rl, 0, 8, 1, 9, 2, 10, 3, 11),
-                       __builtin_shufflevector(bg, rl, 4, 12, 5, 13, 6, 14, 7, 15)};
-  std::memcpy(out, quads, sizeof quads);
+inline void store16(uint8_t* out, S8 v) { std::memcpy(out, &v, sizeof v); }
+
+// Sixteen pixels of blue, green, red and the luminance from their Y and the terms of pixels
+// 0..7 and 8..15.
+inline void writeSixteen(C16 y, const Terms& low, const Terms& high, uint8_t* out) {
+  const S8 yLow = lowWords(y), yHigh = highWords(y);
+  const C16 b = __builtin_ia32_packuswb128(yLow + low.blue, yHigh + high.blue);
+  const C16 g = __builtin_ia32_packuswb128(yLow + low.green, yHigh + high.green);
+  const C16 r = __builtin_ia32_packuswb128(yLow + low.red, yHigh + high.red);
+  const S8 bgLow = S8(__builtin_shufflevector(b, g, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6,
+                                              22, 7, 23));
+  const S8 ryLow = S8(__builtin_shufflevector(r, y, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6,
+                                              22, 7, 23));
+  store16(out, __builtin_shufflevector(bgLow, ryLow, 0, 8, 1, 9, 2, 10, 3, 11));
+  store16(out + 16, __builtin_shufflevector(bgLow, ryLow, 4, 12, 5, 13, 6, 14, 7, 15));
+  const S8 bgHigh = S8(__builtin_shufflevector(b, g, 8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13,
+                                               29, 14, 30, 15, 31));
+  const S8 ryHigh = S8(__builtin_shufflevector(r, y, 8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13,
+                                               29, 14, 30, 15, 31));
+  store16(out + 32, __builtin_shufflevector(bgHigh, ryHigh, 0, 8, 1, 9, 2, 10, 3, 11));
+  store16(out + 48, __builtin_shufflevector(bgHigh, ryHigh, 4, 12, 5, 13, 6, 14, 7, 15));
 }
 
 // The lines of the three components (half: at half the horizontal resolution) into blue,
@@ -272,15 +276,12 @@ void convertColourRow(const uint8_t* const line[3], const bool half[3], uint8_t*
     if (half[1] && half[2]) {
       // Eight chroma pairs serve the sixteen pixels: their terms, each twice.
       const Terms t = terms(lowWords(load16(line[1] + x / 2)), lowWords(load16(line[2] + x / 2)));
-      writeEight(lowWords(y), lowTwice(t.blue), lowTwice(t.green), lowTwice(t.red), o);
-      writeEight(highWords(y), highTwice(t.blue), highTwice(t.green), highTwice(t.red), o + 32);
+      writeSixteen(y, {lowTwice(t.blue), lowTwice(t.green), lowTwice(t.red)},
+                   {highTwice(t.blue), highTwice(t.green), highTwice(t.red)}, o);
     } else {
       const C16 cb = half[1] ? doubled(load16(line[1] + x / 2)) : load16(line[1] + x);
       const C16 cr = half[2] ? doubled(load16(line[2] + x / 2)) : load16(line[2] + x);
-      const Terms low = terms(lowWords(cb), lowWords(cr));
-      writeEight(lowWords(y), low.blue, low.green, low.red, o);
-      const Terms high = terms(highWords(cb), highWords(cr));
-      writeEight(highWords(y), high.blue, high.green, high.red, o + 32);
+      writeSixteen(y, terms(lowWords(cb), lowWords(cr)), terms(highWords(cb), highWords(cr)), o);
     }
   }
 }
@@ -291,25 +292,27 @@ void convertGreyRow(const uint8_t* line, uint8_t* out, int width) {
     const S8 low = S8(doubled(v)), high = S8(__builtin_shufflevector(
                                        v, v, 8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30,
                                        15, 31));
-    const S8 quads[4] = {lowTwice(low), highTwice(low), lowTwice(high), highTwice(high)};
-    std::memcpy(out + size_t(x) * 4, quads, sizeof quads);
+    uint8_t* o = out + size_t(x) * 4;
+    store16(o, lowTwice(low));
+    store16(o + 16, highTwice(low));
+    store16(o + 32, lowTwice(high));
+    store16(o + 48, highTwice(high));
   }
 }
 
 #else  // without SSE2: the same arithmetic, one pixel at a time
 
 inline uint8_t clampSample(int v) { return uint8_t(v < 0 ? 0 : v > 255 ? 255 : v); }
-inline int rounded(float v) { return int(__builtin_lrintf(v)); }
+inline int product(int c, float k) { return ((c - 128) * 128 * fixedFactor(k)) >> 16; }
 
 void convertColourRow(const uint8_t* const line[3], const bool half[3], uint8_t* out,
                       int width) {
   for (int x = 0; x < width; ++x) {
     const int y = line[0][half[0] ? x / 2 : x];
-    const float cb = float(line[1][half[1] ? x / 2 : x]) - 128.0f;
-    const float cr = float(line[2][half[2] ? x / 2 : x]) - 128.0f;
-    out[4 * x + 0] = clampSample(y + rounded(kBlueCb * cb));
-    out[4 * x + 1] = clampSample(y + rounded(kGreenCb * cb + kGreenCr * cr));
-    out[4 * x + 2] = clampSample(y + rounded(kRedCr * cr));
+    const int cb = line[1][half[1] ? x / 2 : x], cr = line[2][half[2] ? x / 2 : x];
+    out[4 * x + 0] = clampSample(y + ((product(cb, kBlueCb) + 16) >> 5));
+    out[4 * x + 1] = clampSample(y + ((product(cb, kGreenCb) + product(cr, kGreenCr) + 16) >> 5));
+    out[4 * x + 2] = clampSample(y + ((product(cr, kRedCr) + 16) >> 5));
     out[4 * x + 3] = uint8_t(y);
   }
 }
