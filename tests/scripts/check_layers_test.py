@@ -3,6 +3,7 @@
 hook that a higher folder sets, placed in a copy of it, naming the file, the include (or the
 setter) and the rule it breaks."""
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -258,8 +259,10 @@ class CheckLayersTest(unittest.TestCase):
         path = os.path.join(self.tmp, "CMakeLists.txt")
         with open(path) as f:
             original = f.read()
+        # The movie maker's line as it stands (its libraries change as it grows), one more added.
+        movie = re.search(r"^hub_library\(moviemaker\b[^)]*\)", original, re.M).group(0)
         cases = [
-            ("hub_library(moviemaker)", "hub_library(moviemaker DEPS transport)",
+            (movie, movie[:-1] + " transport)",
              ["hub_library(moviemaker)", "declares transport but includes nothing of it"]),
             ("hub_library(vcl DEPS rtl plat)", "hub_library(vcl DEPS rtl plat foundation)",
              ["hub_library(vcl)", "vcl may use rtl, plat", "not foundation"]),
