@@ -7,17 +7,14 @@
 #include <vector>
 
 #include "foundation/csv/csv_dataset.h"
+#include "fuzz_support.h"
 #include "plat/files.h"
 #include "rtl/exception.h"
 
 namespace {
 
 const std::string& workFolder() {
-  static const std::string folder = [] {
-    char tmpl[] = "/tmp/csv-table-fuzz-XXXXXX";
-    if (!mkdtemp(tmpl)) std::abort();
-    return std::string(tmpl) + "/";
-  }();
+  static const std::string folder = fuzz::temporaryFolder("csv-table-fuzz") + "/";
   return folder;
 }
 

@@ -8,4 +8,5 @@ endif()
 if(NOT HUB_SANITIZE STREQUAL "address")
   message(FATAL_ERROR "HUB_FUZZ lives in the address sanitizer build: set HUB_SANITIZE=address")
 endif()
-add_compile_options(-fsanitize=fuzzer-no-link)
+add_compile_options(-fsanitize=fuzzer-no-link
+  -fsanitize-coverage-ignorelist=${CMAKE_SOURCE_DIR}/fuzz/coverage_ignore.txt)

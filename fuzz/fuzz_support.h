@@ -2,18 +2,46 @@
 // Helpers shared by the fuzz targets: strict value comparison for round-trip checks, a reader
 // that takes small numbers off the front of the input, and the check that ends a run on a
 // broken property. Single-threaded: libFuzzer calls a target from one thread.
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <vector>
 
 #include "foundation/records/name_value_pairs.h"
 #include "rtl/exception.h"
 #include "rtl/variant.h"
 
 namespace fuzz {
+
+// A new folder of the run's own under TMPDIR (or /tmp), removed with what it holds when the
+// process ends; the path has no final "/". Its name is the prefix and the process ID in seven
+// digits: the same length and the same kinds of characters on every run, so code that walks the
+// path takes the same course each time (a random name's letters and digits would not). Aborts
+// when none can be made.
+inline std::string temporaryFolder(const char* prefix) {
+  static std::vector<std::string> made;
+  const char* base = std::getenv("TMPDIR");
+  char pid[16];
+  std::snprintf(pid, sizeof pid, "%07ld", long(::getpid()) % 10000000);
+  const std::string path = std::string(base && *base ? base : "/tmp") + "/" + prefix + "-" + pid;
+  std::error_code failed;
+  std::filesystem::remove_all(path, failed);  // left by an earlier process of the same ID
+  if (!std::filesystem::create_directory(path, failed) || failed) std::abort();
+  if (made.empty())
+    std::atexit([] {
+      std::error_code ignored;
+      for (const auto& folder : made) std::filesystem::remove_all(folder, ignored);
+    });
+  made.push_back(path);
+  return path;
+}
 
 // Ends the run as a finding when a property does not hold.
 inline void require(bool holds, const char* what) {

@@ -19,9 +19,7 @@ namespace {
 // One help folder for the whole run, holding the document "a.rtf".
 const std::string& helpFolder() {
   static const std::string folder = [] {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                      ("help_document_fuzz_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
+    const std::filesystem::path dir = fuzz::temporaryFolder("help_document_fuzz");
     std::ofstream(dir / "a.rtf") << "{\\rtf1\\viewkind4\\fs20 included body\\par}";
     return dir.string() + "/";
   }();

@@ -4,7 +4,8 @@
 // that starts with byte 0x01 opens a transaction instead, as a command would: its next byte
 // chooses the reply parser and the rest is the step's filter, split at ",". A parser may refuse
 // a text by raising Exception; a crash, a hang, a sanitizer finding or any other exception is a
-// fault. The comm manager is not attached, so nothing it would write leaves the process.
+// fault. The comm manager is not attached, so nothing it would write leaves the process. It runs on
+// the tests' virtual clock, which stands still (below).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "common/virtual_clock.h"
 #include "foundation/text/text_splitting.h"
 #include "fuzz_support.h"
 #include "plat/debug_output.h"
@@ -33,13 +35,26 @@ class SilentDebugSink final : public plat::DebugSink {
   void write(const std::string&) override {}
 };
 
+// The same moment on every run: what the pass stamps or compares with the time (a RINGING
+// repeated within its window, the texts it logs) takes the same course each time. And the clock
+// knows when the manager's own threads (its sender) have fallen quiet: each input ends only then,
+// so no thread's work spills into the next input. A replay's coverage, and the mutations chosen
+// by it, depend on the inputs alone.
+hubtest::VirtualClock& virtualClock() {
+  static std::shared_ptr<hubtest::VirtualClock> instance = [] {
+    auto made = std::make_shared<hubtest::VirtualClock>();
+    plat::setClock(made);
+    return made;
+  }();
+  return *instance;
+}
+
 TSkypeCommManager& manager() {
   static TSkypeCommManager* instance = [] {
     plat::setDebugSink(std::make_shared<SilentDebugSink>());
+    virtualClock();
     // A desktop of its own that no broker serves: the process stays alone.
-    char folder[] = "/tmp/hub-fuzz-desktop-XXXXXX";
-    if (!mkdtemp(folder)) std::abort();
-    setenv("PLAT_DESKTOP", folder, 1);
+    setenv("PLAT_DESKTOP", fuzz::temporaryFolder("hub-fuzz-desktop").c_str(), 1);
     setenv("PLAT_DESKTOP_BROKER", "/nonexistent/hub-desktop-broker", 1);
     initializeGlobalSkypeCommManager(
         IPtr<IManageRequestSteps>(new parmstest::TNullRequestStepManager()));
@@ -47,6 +62,7 @@ TSkypeCommManager& manager() {
     made->setRequestResultManager(
         IPtr<IManageRequestSteps>(new parmstest::TNullRequestStepManager()));
     made->setSkypeApplicationCreated(true);
+    virtualClock().settle();  // its sender thread is up and waits for work
     return made;
   }();
   return *instance;
@@ -94,7 +110,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     });
     start = end + 1;
   }
-  // What the pass posted to its own window (queued texts, refused writes) is handled now.
-  fuzz::raises([] { plat::ProcessPendingMessages(); });
+  // What the pass posted to its own window (queued texts, refused writes) is handled now, and
+  // its sender has done what it was given.
+  fuzz::raises([] { virtualClock().settle(); });
   return 0;
 }

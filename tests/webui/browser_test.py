@@ -480,15 +480,18 @@ class SessionsTest(unittest.TestCase):
 
     def test_twenty_connect_and_hang_up_cycles_each_show_hang_up_while_connected(self):
         self.rem.click("[data-tab=tabMiniNavigator]")
+        # The first cycle that fails ends the test: the ones after it would start from its
+        # half-made session.
         for cycle in range(20):
-            with self.subTest(cycle=cycle + 1):
+            try:
                 self.connect()
                 self.rem.click("[data-tab=tabConnect]")
                 self.assertTrue(self.rem.wait_until(shown_button("cmdHangUp"), 10),
-                                "cycle %d: Hang up is not shown while connected:\n%s" %
-                                (cycle + 1, self.session_log()))
+                                "Hang up is not shown while connected:\n" + self.session_log())
                 self.assertFalse(self.rem.evaluate(shown_button("cmdConnect")))
                 self.hang_up()
+            except AssertionError as e:
+                raise AssertionError("cycle %d of 20: %s" % (cycle + 1, e)) from None
 
 
 if __name__ == "__main__":

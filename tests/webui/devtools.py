@@ -18,6 +18,10 @@ import threading
 import time
 import urllib.parse
 
+# How much longer than their own limit the page's waits may take: the programs behind the pages
+# run several times slower in a sanitizer build (its CMake sets the factor for the browser test).
+TIME_FACTOR = float(os.environ.get("HUB_TEST_TIME_FACTOR") or 1)
+
 
 class DevToolsError(Exception):
     pass
@@ -202,7 +206,8 @@ class Page:
     def wait_until(self, expression, seconds=30):
         """Waits until the expression is true in the page; its last value (falsy on time-out).
         The page checks it at each of its animation frames and at each change of the
-        document, within a bound of its own."""
+        document, within a bound of its own. The limit is stretched by TIME_FACTOR."""
+        seconds *= TIME_FACTOR
         script = """new Promise(resolve => {
           const test = () => { try { return (%s); } catch (e) { return null; } };
           const end = performance.now() + %d;
