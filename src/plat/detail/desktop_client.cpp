@@ -179,8 +179,11 @@ std::optional<proto::Message> DesktopClient::query(proto::Message m) {
   std::string frame;
   proto::appendFrame(frame, m);
   queueOutLocked(frame);
-  cv_.wait_for(lk, kQueryWait,
-               [&] { return replies_[id].has_value() || !connected_ || gen_ != gen; });
+  const auto ended = [&] { return replies_[id].has_value() || !connected_ || gen_ != gen; };
+  while (!cv_.wait_for(lk, kQueryWait, ended)) {
+    const auto still = std::chrono::milliseconds(steadyMs() - lastProgressMs_.load());
+    if (still >= kQueryWait) break;  // nothing moved for a whole wait: the broker does not answer
+  }
   std::optional<proto::Message> r = std::move(replies_[id]);
   replies_.erase(id);
   return r;
@@ -226,6 +229,7 @@ bool DesktopClient::writeOutLocked() {
     }
   }
   out_.erase(0, done);
+  if (done) lastProgressMs_.store(steadyMs());
   return ok;
 }
 

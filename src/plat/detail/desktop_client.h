@@ -30,7 +30,14 @@
 
 namespace plat::detail {
 
-inline constexpr auto kQueryWait = std::chrono::seconds(5);  // a broker answers at once
+// A broker answers at once; a question whose bytes are still moving (a large clipboard text on a
+// busy machine) waits on while any byte of the connection moved within this time.
+inline constexpr auto kQueryWait = std::chrono::seconds(5);
+// The host's steady clock in ms, for the real-time waits on the broker.
+inline int64_t steadyMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
 inline constexpr auto kRejoinWait = 2 * kStartWait;  // a rejoin has joined or given up by then
 inline constexpr auto kExitWait = std::chrono::milliseconds(1000);
 inline constexpr int kJoinAttempts = 3;  // a broker closing down refuses us
@@ -130,6 +137,8 @@ class DesktopClient final : public RemoteWindowRouter {
   int outFd_ = -1;    // the current connection's socket (-1 once its IPC loop has ended)
   int outWake_ = -1;  // wakeFd of the current connection
   uint64_t nextRequest_ = 1;
+  // When a byte of the connection last moved either way (steady clock, ms).
+  std::atomic<int64_t> lastProgressMs_{0};
   std::map<uint64_t, std::optional<desktop::Message>> replies_;
   std::map<std::string, UINT> atoms_;  // lower-case name -> number; kept until leave()
 

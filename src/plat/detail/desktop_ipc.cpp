@@ -54,6 +54,7 @@ void DesktopClient::ipcLoop(int fd, int wakeFd, uint64_t gen) {
     for (;;) {
       ssize_t n = ::recv(fd, buf, sizeof buf, 0);
       if (n > 0) {
+        lastProgressMs_.store(steadyMs());
         reader.feed(buf, size_t(n));
         proto::Message m;
         proto::FrameReader::Result r;
