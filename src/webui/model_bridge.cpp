@@ -20,10 +20,7 @@ namespace webui {
 namespace {
 
 constexpr UINT kFlushMessage = WM_USER + 1;
-// A text or state description of this size or more is sent at most every kLargeDescriptionMs.
-constexpr size_t kLargeDescriptionBytes = 64 * 1024;
-constexpr plat::Ticks kLargeDescriptionMs = 100;
-constexpr UINT_PTR kHeldBackTimer = 1;
+constexpr UINT_PTR kHeldBackTimer = 1;  // tells the large descriptions held back
 constexpr UINT kInputMessage = WM_USER + 2;
 
 // The top-level form a control is on (the form itself for one), or nullptr.
@@ -127,11 +124,12 @@ void ModelBridge::describePending() {
     if (!ch.describedId) continue;
     const auto key = std::make_pair(ch.describedId, ch.describedProperty);
     auto last = lastDescribed_.find(key);
-    if (last != lastDescribed_.end() && last->second.bytes >= kLargeDescriptionBytes &&
-        now - last->second.at < kLargeDescriptionMs) {
+    const WebLimits& limits = server_.limits;
+    if (last != lastDescribed_.end() && last->second.bytes >= limits.largeDescriptionBytes &&
+        now - last->second.at < plat::Ticks(limits.largeDescriptionMs)) {
       heldBack_.insert(key);
       if (!heldBackTimer_)
-        heldBackTimer_ = SetTimer(window_, kHeldBackTimer, UINT(kLargeDescriptionMs), nullptr) != 0;
+        heldBackTimer_ = SetTimer(window_, kHeldBackTimer, limits.largeDescriptionMs, nullptr) != 0;
       continue;
     }
     heldBack_.erase(key);

@@ -94,9 +94,9 @@ class ModelBridge {
   // place among the others and takes the newest sequence number, so a page whose snapshot came
   // between gets it too.
   void queueDescribed(int id, std::string_view property);
-  // A description that came out large (a long log's text) is sent at most every
-  // kLargeDescriptionMs: a change within that time waits for the bridge's timer, which describes
-  // it then, as it stands.
+  // A description that came out large (a long log's text; the server's limits say how large)
+  // is sent at most every limits.largeDescriptionMs: a change within that time waits for the
+  // bridge's timer, which describes it then, as it stands.
   void describePending();
   void describeHeldBack();
   void pictureChanged(TControl& image);

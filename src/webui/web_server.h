@@ -39,6 +39,10 @@ struct WebLimits {
   // What the bridge lets wait unsent for one page before it drops the page's changes for a
   // fresh snapshot (model_bridge.h).
   size_t pageBufferBytes = 4u << 20;
+  // A control's text or state described this large or larger (a long log) goes to the pages at
+  // most every largeDescriptionMs (model_bridge.h).
+  size_t largeDescriptionBytes = 64u << 10;
+  DWORD largeDescriptionMs = 100;
   DWORD drainTimeoutMs = 30000;
   DWORD headTimeoutMs = 10000;
   int maxConnectionsInHead = 64;

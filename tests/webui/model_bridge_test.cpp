@@ -282,8 +282,11 @@ TEST_F(ModelBridgeTest, AMemoFilledLineByLineInOnePassIsDescribedOnce) {
 // A long log is told at most ten times a second, however often a line comes: the page gets the
 // first change at once, the next ones together once 100 ms have passed, as they stand then.
 TEST_F(ModelBridgeTest, ALongLogIsToldAtMostTenTimesASecondAndItsLastLineComes) {
-  std::string line(200, 'x');
-  for (int i = 0; i < 400; ++i) all_->memo->Lines()->Add(line);  // over 64 KB described
+  // "Long" made small (a few kilobytes), so that what goes to the page fits the sockets' buffers.
+  face_->server().limits.largeDescriptionBytes = 2048;
+  EXPECT_EQ(face_->server().limits.largeDescriptionMs, 100u);
+  std::string line(100, 'x');
+  for (int i = 0; i < 30; ++i) all_->memo->Lines()->Add(line);  // over 2 KB described
   hubtest::pumpUntil([&] { return false; });
   time_->advance(200);  // the fill was told, and long ago
   page_->clear();
