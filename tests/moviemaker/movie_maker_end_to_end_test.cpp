@@ -345,3 +345,26 @@ TEST_F(MovieMakerExitCodes, EachFailingStageEndsWithItsCodeAndOneLogBlock) {
 
 }  // namespace
 }  // namespace movietest
+
+namespace movietest {
+namespace {
+
+// Long (label `long`, run by `ctest -C long -L long`; about 2.5 GB of disk for a while): a
+// four-minute movie of uncompressed frames passes 1 GB and goes over to OpenDML.
+TEST_F(MovieMakerEndToEnd, AFourMinuteUncompressedMoviePassesOneGigabyte) {
+  if (!std::getenv("HUB_LONG_TESTS")) GTEST_SKIP() << "a long check: HUB_LONG_TESTS=1";
+  SessionOptions options;
+  options.seconds = 240;
+  options.flashEvery = 60;
+  makeMovie(FOURCC_DIB, options);
+  EXPECT_GT(plat::getFileSize64(movie_), int64_t(1) << 30);
+  const nlohmann::json streams = probeStreams(movie_);
+  ASSERT_EQ(streams.size(), 2u) << streams.dump();
+  EXPECT_EQ(streams[1]["nb_read_frames"], "3600");
+  const nlohmann::json tracks = mediaInfoTracks(movie_);
+  ASSERT_FALSE(tracks.empty());
+  EXPECT_NE(tracks[0].dump().find("OpenDML"), std::string::npos) << tracks[0].dump();
+}
+
+}  // namespace
+}  // namespace movietest
