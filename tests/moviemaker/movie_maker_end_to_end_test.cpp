@@ -268,6 +268,58 @@ TEST_F(MovieMakerEndToEnd, ASessionWithoutSoundMakesASilentMovie) {
   EXPECT_LE(peak, 64);  // GSM codes silence as a faint hiss
 }
 
+// The session's frame store written again with the pictures `bad` chooses replaced by bytes
+// that do not decode (each keeps its time).
+void breakPictures(const std::string& store, const std::function<bool(int)>& bad) {
+  std::vector<std::pair<TDateTime, std::vector<uint8_t>>> records;
+  {
+    TMovieStorageJpeg_reader reader(store);
+    while (!reader.getIsEOF()) {
+      int32_t number = 0;
+      TDateTime t = 0;
+      std::vector<uint8_t> data;
+      reader.readNextRecord(number, t, data);
+      if (bad(int(records.size()))) data.assign(64, 0x5A);
+      records.emplace_back(t, std::move(data));
+    }
+  }
+  TMovieStorageJpeg_writer writer({320, 240, 10}, "broken", fs::path(store).parent_path().string() + "/broken");
+  for (const auto& [t, data] : records) writer.addRecord(data.data(), int32_t(data.size()), t);
+  writer.close();
+  fs::rename(writer.fileName(), store);
+}
+
+TEST_F(MovieMakerEndToEnd, ABadPictureIsCountedAndMadeUpByTheNextOne) {
+  SessionFiles files = makeSession(root_ + "/session", {}, mmioFOURCC('X', 'V', 'I', 'D'));
+  // Picture 21 is the only one of frame 24; frame 25 shows picture 22, twice then.
+  breakPictures(files["video"], [](int k) { return k == 21; });
+  ASSERT_EQ(runMaker({"job=" + files["job"]}), 0) << maker_.outputText();
+  movie_ = files["out"] + "/movie.avi";
+  const std::string log = fileText(files["out"] + "/log/movie.log");
+  EXPECT_NE(log.find("\r\nNumber of bad video frames: 1\r\n"), std::string::npos) << log;
+  const nlohmann::json streams = probeStreams(movie_);
+  ASSERT_EQ(streams.size(), 2u) << streams.dump();
+  EXPECT_EQ(streams[1]["nb_read_frames"], "300");
+}
+
+TEST_F(MovieMakerEndToEnd, EveryPictureButTheFirstBadStillMakesTheMovieAndItsSound) {
+  // (With the first picture bad too the video format is unknown: refused at the compression.)
+  SessionFiles files = makeSession(root_ + "/session", {}, mmioFOURCC('X', 'V', 'I', 'D'));
+  breakPictures(files["video"], [](int k) { return k != 0; });
+  ASSERT_EQ(runMaker({"job=" + files["job"]}), 0) << maker_.outputText();
+  movie_ = files["out"] + "/movie.avi";
+  const std::string log = fileText(files["out"] + "/log/movie.log");
+  // Frame 0 shows the first picture; from frame 1 on every frame is bad, and no good picture
+  // comes to make them up.
+  EXPECT_NE(log.find("\r\nNumber of bad video frames: 299\r\n"), std::string::npos) << log;
+  const nlohmann::json streams = probeStreams(movie_);
+  ASSERT_EQ(streams.size(), 2u) << streams.dump();
+  EXPECT_EQ(streams[1]["nb_read_frames"], "1");
+  // The sound step ran after the frames: the GSM file holds the whole track.
+  const std::vector<int16_t> track = decodedTrack(withExtension(".audioonly.wav"));
+  EXPECT_NEAR(double(track.size()), 19.5 * 8000, 320);
+}
+
 // --- the exit codes of real runs on real sessions
 
 class MovieMakerExitCodes : public MovieMakerProcessTest {
