@@ -110,6 +110,20 @@ std::string argument(int argc, char** argv, const std::string& name, const std::
 }  // namespace
 
 int main(int argc, char** argv) {
+  const std::string makeJob = argument(argc, argv, "--make-job", "");
+  if (!makeJob.empty()) {
+    // The movie of a session made before; prints this process's peak resident kilobytes.
+    setProgramFilePathOverride(makeJob + "/program/ReelwrightMaker");
+    fs::create_directories(getSettingsFolder());
+    TJvVigenereCipher cipher;
+    TReelwrightMakerJobRec job;
+    loadReelwrightMakerFromFile(&cipher, makeJob + "/jobs/ReelwrightMaker.jbx", job);
+    makeMovieSeconds(job);
+    rusage self{};
+    getrusage(RUSAGE_SELF, &self);
+    std::printf("%ld\n", self.ru_maxrss);
+    return 0;
+  }
   const int minutes = std::stoi(argument(argc, argv, "--minutes", "10"));
   const int runs = std::stoi(argument(argc, argv, "--runs", "3"));
   const int peakMinutes = std::stoi(argument(argc, argv, "--peak-minutes", "0"));
@@ -142,23 +156,16 @@ int main(int argc, char** argv) {
   }
 
   if (peakMinutes > 0) {
-    const TReelwrightMakerJobRec job = makeSession(root + "/long", peakMinutes);
-    // The child measures itself: the session tool's and ffmpeg's processes are children too.
-    const std::string report = root + "/peak.txt";
-    const pid_t child = fork();
-    if (child == 0) {
-      makeMovieSeconds(job);
-      rusage self{};
-      getrusage(RUSAGE_SELF, &self);
-      std::ofstream(report) << self.ru_maxrss;
-      _exit(0);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
+    makeSession(root + "/long", peakMinutes);
+    // A process of its own measures itself (the session tool's and ffmpeg's processes would
+    // count among this one's children).
+    const std::string command = "'" + std::string(argv[0]) + "' --make-job '" + root + "/long'";
+    FILE* child = popen(command.c_str(), "r");
     long maxKb = 0;
-    std::ifstream(report) >> maxKb;
-    std::printf("peak resident memory, %d-minute session: %.0f MB (exit %d)\n", peakMinutes,
-                double(maxKb) / 1024, WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+    if (!child || std::fscanf(child, "%ld", &maxKb) != 1) maxKb = -1;
+    const int status = child ? pclose(child) : -1;
+    std::printf("peak resident memory, %d-minute session: %.0f MB (exit status %d)\n", peakMinutes,
+                double(maxKb) / 1024, status);
   }
   fs::remove_all(root);
   return 0;
