@@ -47,10 +47,11 @@ double secondsOf(const std::function<void()>& f) {
 
 // hub-make-session's session in `folder` and its job record, with the XVID options at ffmpeg's
 // -q:v 5 (quality 8666) and a key frame every 15.
-TReelwrightMakerJobRec makeSession(const std::string& folder, int minutes) {
+TReelwrightMakerJobRec makeSession(const std::string& folder, int minutes, int flashEvery = 2) {
   fs::remove_all(folder);
   const std::string tool = std::string(HUB_BUILD_DIR) + "/hub-make-session";
-  if (run("'" + tool + "' --seconds " + std::to_string(minutes * 60) + " '" + folder +
+  if (run("'" + tool + "' --seconds " + std::to_string(minutes * 60) + " --flash-every " +
+          std::to_string(flashEvery) + " '" + folder +
           "' > /dev/null") != 0)
     std::abort();
   fs::create_directories(folder + "/options");
@@ -156,7 +157,8 @@ int main(int argc, char** argv) {
   }
 
   if (peakMinutes > 0) {
-    makeSession(root + "/long", peakMinutes);
+    // A flash a minute: the tool's beeps cost it time per flash and sample.
+    makeSession(root + "/long", peakMinutes, 60);
     // A process of its own measures itself (the session tool's and ffmpeg's processes would
     // count among this one's children).
     const std::string command = "'" + std::string(argv[0]) + "' --make-job '" + root + "/long'";

@@ -338,6 +338,17 @@ TEST_F(MovieMakerExitCodes, AMovieMadeWhoseLogsCannotBeWrittenEndsWithFour) {
   EXPECT_FALSE(FileExists(files["job"]));
 }
 
+TEST_F(MovieMakerExitCodes, AJobLogInAFolderThatIsMissingEndsWithFourAndTheJobsLogStillGrows) {
+  SessionFiles files = makeSession(root_ + "/session", {}, mmioFOURCC('X', 'V', 'I', 'D'));
+  fs::remove_all(files["out"] + "/log");
+  // A fresh settings root: the jobs log's folder is the first thing made in it.
+  EXPECT_EQ(runMaker({"job=" + files["job"]}), 4) << maker_.outputText();
+  const std::string log = jobsLog();
+  EXPECT_EQ(count(log, JOB_BEGIN_BANNER), 1) << log;
+  EXPECT_NE(log.find("Number of bad video frames: 0"), std::string::npos) << log;
+  EXPECT_TRUE(FileExists(files["out"] + "/movie.avi"));
+}
+
 TEST_F(MovieMakerExitCodes, ABrokenStoreWithLogsThatCannotBeWrittenEndsWithTwo) {
   SessionFiles files = makeSession(root_ + "/session", {}, mmioFOURCC('X', 'V', 'I', 'D'));
   std::string bytes;
