@@ -1,8 +1,9 @@
 // The movie maker's main form on the web face's page, as a person sees it without a job: the
 // "Current Operation:" label, the progress bar from 0 to 100, the log memo, the "Source Files"
 // group with its edits ("Audio Ofs (MS)" holding "0"), the "Test" button and the "Debug" menu
-// with "Component Logs" beside the disabled "Wax To Wav"; a log line and the current operation
-// reach the page, and progress steps within one tenth of a second are drawn once.
+// with "Component Logs" beside "Wax To Wav"; a log line and the current operation reach the
+// page, and progress steps within one tenth of a second are drawn once. "Wax To Wav" chosen in
+// the page shows the Wax-to-WAV form with its "Convert" button.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,6 +12,7 @@
 
 #include "foundation/settings/app_settings.h"
 #include "moviemaker/main_moviemaker_form.h"
+#include "moviemaker/wax_to_wav_form.h"
 #include "vcl/application.h"
 #include "vcl/progress_bar.h"
 #include "webui/support/face_fixture.h"
@@ -71,7 +73,26 @@ TEST_F(MovieMakerPage, ThePageShowsTheDesignedControls) {
   EXPECT_EQ(menu[0]["caption"], "Debug");
   EXPECT_EQ(menu[0]["menu"][0]["caption"], "Component Logs");
   EXPECT_EQ(menu[1]["caption"], "Wax To Wav");
-  EXPECT_EQ(menu[1]["enabled"], false);
+  EXPECT_EQ(menu[1]["enabled"], true);
+}
+
+TEST_F(MovieMakerPage, WaxToWavChosenInThePageShowsItsForm) {
+  TfrmWaxToWav* wax = nullptr;
+  Application->CreateForm(wax);
+  maker_->setWaxToWavForm(wax);
+  const std::vector<json> changes = changesAfter(*page_, [this] {
+    page_->sendJson({{"t", "menu"}, {"id", page_form_["menu"][1]["id"]}});
+  });
+  json shown;
+  for (const json& c : changes)
+    if (c["p"] == "Showing" && c["v"] == true && c["form"]["name"] == "frmWaxToWav")
+      shown = c["form"];
+  ASSERT_FALSE(shown.is_null()) << json(changes).dump();
+  EXPECT_EQ(shown["text"], WAX_TO_WAV_CAPTION);
+  EXPECT_EQ(webuitest::findControl(shown, "cmdConvert")["text"], "Convert");
+  EXPECT_EQ(webuitest::findControl(shown, "cmdConvert")["enabled"], true);
+  EXPECT_EQ(webuitest::findControl(shown, "StatusBar1")["kind"], "TStatusBar");
+  EXPECT_FALSE(webuitest::findControl(shown, "frameHelpInstructionsLite1").is_null());
 }
 
 TEST_F(MovieMakerPage, LogLinesAndTheCurrentOperationReachThePage) {
