@@ -3,7 +3,8 @@
 // start-up (0x409, once) sets the versioned caption and, when the command line names a job,
 // reads the job file, deletes it (readable or not), runs the job and ends the program with the job's result code
 // (or, with noexit=true, keeps the form open with that code already set). Started without a job
-// the form stays open for the developer's test run on three stores.
+// the form stays open for the developer's test run on three stores (made through the making
+// port, outside job mode) and for the Wax-to-WAV tool its menu item opens.
 //
 // The job run (`doJob`) clears the log memo, logs the BEGIN banner and the date, makes the
 // movie through the making port, delivers it through the delivery port (unless email=false), logs

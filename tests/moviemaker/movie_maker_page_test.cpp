@@ -3,7 +3,9 @@
 // group with its edits ("Audio Ofs (MS)" holding "0"), the "Test" button and the "Debug" menu
 // with "Component Logs" beside "Wax To Wav"; a log line and the current operation reach the
 // page, and progress steps within one tenth of a second are drawn once. "Wax To Wav" chosen in
-// the page shows the Wax-to-WAV form with its "Convert" button.
+// the page shows the Wax-to-WAV form with its "Convert" button. The test run's compressor choice
+// shows modally in the page with the build's compressors, and the person's choice there is the
+// one set.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,7 +13,12 @@
 #include <vector>
 
 #include "foundation/settings/app_settings.h"
+#include "common/temp_root.h"
+#include "media/avi_results.h"
+#include "moviemaker/avi_writer_with_compression.h"
+#include "moviemaker/compressor_choice.h"
 #include "moviemaker/main_moviemaker_form.h"
+#include "moviemaker/support/movie_files.h"
 #include "moviemaker/wax_to_wav_form.h"
 #include "vcl/application.h"
 #include "vcl/progress_bar.h"
@@ -119,6 +126,39 @@ TEST_F(MovieMakerPage, ProgressStepsWithinATenthOfASecondAreDrawnOnce) {
   for (const json& c : changesOf(changes, "JvProgressBar1"))
     if (c.contains("state")) drawn.push_back(c["state"]["position"].get<int>());
   EXPECT_EQ(drawn, (std::vector<int>{10, 100})) << json(changes).dump();
+}
+
+TEST_F(MovieMakerPage, TheCompressorChoiceIsAnsweredInThePage) {
+  json shown;
+  page_->onText = [&](const json& m) {
+    if (m["t"] != "changes" || !shown.is_null()) return;
+    for (const json& c : m["changes"]) {
+      if (c["p"] != "Showing" || c["v"] != true || c["form"]["name"] != "frmVideoCompressorChoice")
+        continue;
+      shown = c["form"];
+      // The person picks the third compressor and presses OK.
+      page_->sendJson({{"t", "input"},
+                       {"id", webuitest::findControl(shown, "cboCompressor")["id"]},
+                       {"e", "select"},
+                       {"index", 2}});
+      page_->sendJson(
+          {{"t", "input"}, {"id", webuitest::findControl(shown, "btnOK")["id"]}, {"e", "click"}});
+    }
+  };
+  TAviWriterWithCompression writer(hubtest::testTempPath("movie.avi"), movietest::pcmFormat(), 0);
+  AVICOMPRESSOPTIONS options;
+  EXPECT_EQ(chooseVideoCompressor(writer, maker_->Handle(), movietest::frameHeader(64, 48),
+                                  options, 1000, 15),
+            AVIERR_OK);
+  page_->onText = nullptr;
+  ASSERT_FALSE(shown.is_null());
+  EXPECT_EQ(shown["text"], "Choose Video Compressor");
+  EXPECT_EQ(shown["state"]["modal"], true);
+  const json items = webuitest::findControl(shown, "cboCompressor")["state"]["items"];
+  EXPECT_EQ(items, json({"Uncompressed (DIB )", "Motion JPEG (MJPG)", "MPEG-4 Part 2 (XVID)"}));
+  EXPECT_EQ(webuitest::findControl(shown, "btnCancel")["text"], "Cancel");
+  EXPECT_EQ(options.fccHandler, mmioFOURCC('X', 'V', 'I', 'D'));
+  EXPECT_EQ(options.dwKeyFrameEvery, 15u);
 }
 
 }  // namespace

@@ -8,8 +8,10 @@ typed into the open-file dialog and OK pressed. The store (53-byte header, recor
 and 800 bytes of 16-bit mono sound at 8000 Hz, the third stamped 100 ms before the second) is
 written here byte by byte from the store layout, sharing no code with the program. Then:
 soxi reads the WAV file as 8000 Hz, 1 channel, 16 bits, 2000 samples; the report beside it has
-the designed lines, a negative delta for the backward timestamp; the close button ends the
-program with 0.
+the designed lines, a negative delta for the backward timestamp. Then the developer's test run
+on three stores typed into the source edits, which the movie cannot be made of: its log in the
+page says so with result 2, Test is offered again, the jobs log holds one block; the close
+Button1 shows "FOURCC as string: xvid"; the close button ends the program with 0.
 
     wax_to_wav_browser_test.py [--build=<build folder>]   (default $HUB_TEST_BINARY_DIR, else
                                                            ../../build)
@@ -229,9 +231,38 @@ class WaxToWavInTheBrowser(unittest.TestCase):
         self.assertIn("Total number of actual samples found in the file: 2000", lines)
         self.assertEqual(lines[-2:], [" ------------ END REPORT ---------------------", ""])
 
-        # The person closes the tool, then the program: it ends with 0.
+        # The person closes the tool and runs the test on three stores of the recordings folder
+        # that are not there: the run's log says the movie failed, Test is offered again.
         page.click(wax + " button[aria-label=Close]")
         self.assertTrue(page.wait_until("!document.querySelector(%r)" % wax, 10))
+        for edit, name in (("txtVideoInSource", "missing.jpx"), ("txtAudioInSource", "in.wax"),
+                           ("txtAudioOutSource", "out.wax")):
+            page.click(main + " [data-name=%s]" % edit)
+            page.call("Input.insertText", {"text": name})
+        page.click(main + " [data-name=cmdTest]")
+        memo = "document.querySelector('%s [data-name=memoLog]').value" % main
+        self.assertTrue(page.wait_until(
+            "%s.includes('Result code (possibly system exit code): 2')" % memo, 20),
+            page.evaluate(memo) + "\n" + self.program.output())
+        text = page.evaluate(memo)
+        self.assertIn("===================== BEGIN: Reelwright Maker Job", text)
+        self.assertIn("EXCEPTION occurred while making movie(", text)
+        self.assertTrue(page.wait_until(
+            "!document.querySelector('%s [data-name=cmdTest]').disabled" % main, 10))
+        self.assertEqual(layout_check.faults(page, "frmMain_moviemaker_"), [])
+        self.shot(page, "moviemaker-main-after-test-run.png", main)
+        jobs_log = os.path.join(self.root, "appdata", "VeltraneSystemsInc", "ReelwrightMaker",
+                                "logs", "ReelwrightMakerJobs.log")
+        with open(jobs_log, "rb") as f:
+            self.assertEqual(f.read().count(b"BEGIN: Reelwright Maker Job"), 1)
+
+        # Button1 shows the FOURCC round trip in the status bar.
+        page.click(main + " [data-name=Button1]")
+        self.assertTrue(page.wait_until(
+            "document.querySelector('%s [data-name=StatusBar1]').textContent"
+            ".includes('FOURCC as string: xvid')" % main, 10))
+
+        # The person closes the program: it ends with 0.
         page.click(main + " button[aria-label=Close]")
         self.assertEqual(self.program.wait(20), 0, self.program.output())
 
