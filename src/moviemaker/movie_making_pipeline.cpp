@@ -10,6 +10,7 @@
 #include "media/movie_job_record.h"
 #include "moviemaker/avi_final_mux.h"
 #include "moviemaker/avi_writer_with_compression.h"
+#include "moviemaker/compressor_choice.h"
 #include "moviemaker/gsm_wav_file.h"
 #include "moviemaker/jpeg_frame_to_avi.h"
 #include "moviemaker/main_moviemaker_form.h"
@@ -89,8 +90,7 @@ int32_t maxAbsVolumeInAudioStream(TfrmMain_moviemaker_& form, const std::string&
   return peak;
 }
 
-TMovieMakingPipeline::TMovieMakingPipeline(std::unique_ptr<IMovieCompressorChoice> choice)
-    : choice_(std::move(choice)) {}
+TMovieMakingPipeline::TMovieMakingPipeline() = default;
 
 TMovieMakingPipeline::~TMovieMakingPipeline() = default;
 
@@ -171,9 +171,8 @@ std::string TMovieMakingPipeline::makeMovieSteps(TfrmMain_moviemaker_& form,
   const bool videoOptionsLoaded =
       loadOptions(form, "video", job.videoCompressorOptionsFileName, videoOptions);
   if (!audioOptionsLoaded) {
-    const HRESULT r = choice_ ? choice_->chooseAudioCompressor(*writer, audioIn.waveFormat(),
-                                                               audioOptions)
-                              : AVIERR_UNSUPPORTED;
+    const HRESULT r =
+        chooseAudioCompressor(*writer, form.Handle(), audioIn.waveFormat(), audioOptions);
     checkAviResult(kTestClick, r, "Error querying the user for the desired audio compressor");
   }
 
@@ -217,9 +216,8 @@ std::string TMovieMakingPipeline::makeMovieSteps(TfrmMain_moviemaker_& form,
   BITMAPINFOHEADER videoFormat = videoIn_->getResult_firstrecord_();
   videoFormat.biHeight = std::abs(videoFormat.biHeight);
   if (!videoOptionsLoaded) {
-    const HRESULT r = choice_ ? choice_->chooseVideoCompressor(*writer, videoFormat, videoOptions,
-                                                               kMovieFrameScale, kMovieFrameRate)
-                              : AVIERR_UNSUPPORTED;
+    const HRESULT r = chooseVideoCompressor(*writer, form.Handle(), videoFormat, videoOptions,
+                                            kMovieFrameScale, kMovieFrameRate);
     checkAviResult(kTestClick, r, "Error querying the user for the desired video compressor");
   }
   if (audioOptionsLoaded)
@@ -303,7 +301,6 @@ std::string TMovieMakingPipeline::makeMovieSteps(TfrmMain_moviemaker_& form,
   return soundFileName;
 }
 
-std::unique_ptr<IMovieMaking> newMovieMakingPipeline(
-    std::unique_ptr<IMovieCompressorChoice> choice) {
-  return std::make_unique<TMovieMakingPipeline>(std::move(choice));
+std::unique_ptr<IMovieMaking> newMovieMakingPipeline() {
+  return std::make_unique<TMovieMakingPipeline>();
 }

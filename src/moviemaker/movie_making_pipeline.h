@@ -9,7 +9,7 @@
 // label and progress bar; the first failure raises.
 //
 // In the test run (no job) a missing options file is asked of the person through the
-// compressor choice the program wires; without one wired the run stops at that step.
+// compressor choice (compressor_choice.h), shown for the main form.
 //
 // Threads: GUI thread only (the job run's); the form's message loop runs at each log line and
 // progress step. Never keeps the session's readers or files open past makeMovie, and never
@@ -19,32 +19,12 @@
 #include <memory>
 #include <string>
 
-#include "media/bitmap_info_header.h"
-#include "media/compressor_options_file.h"
 #include "moviemaker/movie_job_ports.h"
 #include "plat/thread_checker.h"
-#include "plat/wave_devices.h"
-#include "rtl/interfaces.h"
 
 class ISoundRecordSource;
-class TAviWriterWithCompression;
 class TMovieStorageJpeg_reader;
 class TMovieStorageWav_reader;
-
-// The test run's compressor choice: asks the person for a compressor and sets the writer's
-// compression with it (the designed chooseAudioCompressor and chooseVideoCompressor). Each
-// answers an AVI result code, AVIERR_USERABORT when the person cancels.
-class IMovieCompressorChoice {
- public:
-  virtual ~IMovieCompressorChoice() = default;
-  virtual HRESULT chooseAudioCompressor(TAviWriterWithCompression& writer,
-                                        const WAVEFORMATEX& format,
-                                        AVICOMPRESSOPTIONS& options) = 0;
-  virtual HRESULT chooseVideoCompressor(TAviWriterWithCompression& writer,
-                                        const BITMAPINFOHEADER& header,
-                                        AVICOMPRESSOPTIONS& options, int32_t scale,
-                                        int32_t rate) = 0;
-};
 
 // The largest absolute sample of a 16-bit sound store (0 for silence; 32768 is possible), the
 // text shown as the current operation and the progress moved within each record. Raises
@@ -56,8 +36,7 @@ int32_t maxAbsVolumeInAudioStream(TfrmMain_moviemaker_& form, const std::string&
 
 class TMovieMakingPipeline : public IMovieMaking {
  public:
-  // choice may be null (the test run then cannot ask for a compressor).
-  explicit TMovieMakingPipeline(std::unique_ptr<IMovieCompressorChoice> choice = nullptr);
+  TMovieMakingPipeline();
   ~TMovieMakingPipeline() override;
 
   // Returns the compressed sound file's name.
@@ -70,7 +49,6 @@ class TMovieMakingPipeline : public IMovieMaking {
   std::string makeMovieSteps(TfrmMain_moviemaker_& form, const TReelwrightMakerJobRec& job);
 
   plat::ThreadChecker checker_;
-  std::unique_ptr<IMovieCompressorChoice> choice_;
   // The session's readers while a movie is made (the designed form fields).
   std::unique_ptr<TMovieStorageJpeg_reader> videoIn_;
   std::unique_ptr<TMovieStorageWav_reader> audioIn_;
@@ -79,5 +57,4 @@ class TMovieMakingPipeline : public IMovieMaking {
 };
 
 // The pipeline, for the program's main.
-std::unique_ptr<IMovieMaking> newMovieMakingPipeline(
-    std::unique_ptr<IMovieCompressorChoice> choice = nullptr);
+std::unique_ptr<IMovieMaking> newMovieMakingPipeline();
