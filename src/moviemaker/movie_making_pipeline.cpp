@@ -18,7 +18,7 @@
 #include "moviemaker/movie_storage_reader.h"
 #include "moviemaker/sound_track_merge.h"
 #include "moviemaker/time_splits.h"
-#include "moviemaker/wav_store_sound_source.h"
+#include "moviemaker/sound_store_record_source.h"
 #include "plat/files.h"
 #include "plat/errors.h"
 #include "plat/paths.h"
@@ -148,11 +148,11 @@ std::string TMovieMakingPipeline::makeMovieSteps(TfrmMain_moviemaker_& form,
   if (videoIn_->getCountRecords() < 1)
     raise(kTestClick, "The video file is empty (contains no JPEG frames): " + videoInName);
   checkSourceExists("audio-in", audioInName);
-  audioIn_ = std::make_unique<TMovieStorageWav_reader>(audioInName);
+  audioIn_ = std::make_unique<TSoundStoreRecordSource>(audioInName);
   checkSourceExists("audio-out", audioOutName);
-  audioOut_ = std::make_unique<TMovieStorageWav_reader>(audioOutName);
-  TMovieStorageWavSoundSource audioIn(*audioIn_);
-  TMovieStorageWavSoundSource audioOut(*audioOut_);
+  audioOut_ = std::make_unique<TSoundStoreRecordSource>(audioOutName);
+  TSoundStoreRecordSource& audioIn = *audioIn_;
+  TSoundStoreRecordSource& audioOut = *audioOut_;
 
   auto writer = std::make_unique<TAviWriterWithCompression>(outputName, audioIn.waveFormat(), 0);
 

@@ -24,7 +24,7 @@
 
 class ISoundRecordSource;
 class TMovieStorageJpeg_reader;
-class TMovieStorageWav_reader;
+class TSoundStoreRecordSource;
 
 // The largest absolute sample of a 16-bit sound store (0 for silence; 32768 is possible), the
 // text shown as the current operation and the progress moved within each record. Raises
@@ -51,8 +51,8 @@ class TMovieMakingPipeline : public IMovieMaking {
   plat::ThreadChecker checker_;
   // The session's readers while a movie is made (the designed form fields).
   std::unique_ptr<TMovieStorageJpeg_reader> videoIn_;
-  std::unique_ptr<TMovieStorageWav_reader> audioIn_;
-  std::unique_ptr<TMovieStorageWav_reader> audioOut_;
+  std::unique_ptr<TSoundStoreRecordSource> audioIn_;
+  std::unique_ptr<TSoundStoreRecordSource> audioOut_;
   int lastSavePercent_ = 0;  // kept between runs
 };
 

@@ -26,7 +26,7 @@
 #include "moviemaker/support/merged_pcm_check.h"
 #include "moviemaker/support/movie_files.h"
 #include "moviemaker/support/movie_session.h"
-#include "moviemaker/wav_store_sound_source.h"
+#include "moviemaker/sound_store_record_source.h"
 #include "plat/files.h"
 
 namespace movietest {
@@ -225,8 +225,7 @@ TEST_F(MovieMakerEndToEnd, TheGsmFileCarriesTheMergedSoundOfTheStores) {
 
   TDateTime sync = 0;
   firstJpeg(files.at("video"), &sync);
-  TMovieStorageWav_reader inReader(files.at("audioIn")), outReader(files.at("audioOut"));
-  TMovieStorageWavSoundSource audioIn(inReader), audioOut(outReader);
+  TSoundStoreRecordSource audioIn(files.at("audioIn")), audioOut(files.at("audioOut"));
   const std::vector<int16_t> expected = hubtest::expectedSessionPcm(audioIn, audioOut, sync);
   const hubtest::TrackComparison c = hubtest::compareTrack(expected, decodedTrack(wav), 8000);
   EXPECT_TRUE(c.matches()) << "length difference " << c.lengthDifference << ", correlation "

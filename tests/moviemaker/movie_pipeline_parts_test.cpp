@@ -21,7 +21,7 @@
 #include "moviemaker/movie_storage_reader.h"
 #include "moviemaker/support/memory_sound_store.h"
 #include "moviemaker/support/movie_files.h"
-#include "moviemaker/wav_store_sound_source.h"
+#include "moviemaker/sound_store_record_source.h"
 #include "plat/files.h"
 #include "rtl/exception.h"
 
@@ -58,14 +58,13 @@ std::string messageOf(const std::function<void()>& f) {
   return "<no raise>";
 }
 
-TEST(MovieStorageWavSoundSource, ReadsTheRecordsThenFalseAtTheEnd) {
+TEST(SoundStoreRecordSource, ReadsTheRecordsThenFalseAtTheEndAsTheMergeTakesThem) {
   TMovieStorageWav_writer writer(hubtest::monoPcm(), "robot", testTempPath("stores"));
   const Bytes a(1600, 1), b(800, 2);
   writer.addRecord(a.data(), int32_t(a.size()), 46000.5);
   writer.addRecord(b.data(), int32_t(b.size()), 46000.25);
   writer.close();
-  TMovieStorageWav_reader reader(writer.fileName());
-  TMovieStorageWavSoundSource source(reader);
+  TSoundStoreRecordSource source(writer.fileName());
   EXPECT_EQ(source.firstRecordTime(), 46000.5);
   EXPECT_EQ(source.lastRecordTime(), 46000.25);
   EXPECT_EQ(source.waveFormat().nSamplesPerSec, 8000u);
