@@ -12,7 +12,6 @@ constexpr int32_t kRedLED = 0;
 }  // namespace
 
 TframeTimerCountdown::TframeTimerCountdown(TComponent* AOwner) : TFrame(AOwner) {
-  SetName("frameTimerCountdown");
   SetColor(kCream);
   pnlCountdown = newNamedChild<TPanel>(this, this, "pnlCountdown");
   pnlCountdown->SetAlign(alRight);

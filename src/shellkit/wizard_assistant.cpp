@@ -127,6 +127,14 @@ void TWizardAssistant::loadButtonGlyphs() {
   }
 }
 
+IPtr<IWizardSet> TWizardAssistant::wizardSet() const {
+  IPtr<IWizardSet> set;
+  if (!ownerForm_) return set;
+  if (TWinControl* parent = ownerForm_->Parent())
+    if (TComponent* setOwner = parent->Owner()) Supports<IWizardSet>(setOwner, set);
+  return set;
+}
+
 void TWizardAssistant::doInitialize() {
   loadButtonGlyphs();
   automaticMode_ = false;
@@ -159,10 +167,7 @@ void TWizardAssistant::doInitialize() {
   ownerForm_ = firstAlongParents<TCustomForm>(wizard_);
   if (!ownerForm_)
     throw Exception("(TWizardAssistant.doInitialize) Unable to find the Wizard's owner form.");
-  wizardSet_.reset();
-  if (TWinControl* parent = ownerForm_->Parent())
-    if (TComponent* setOwner = parent->Owner()) Supports<IWizardSet>(setOwner, wizardSet_);
-  if (wizardSet_) {
+  if (wizardSet()) {
     for (int k = 0; k < WizardButtonKindCount; ++k)
       wizard_->Buttons(TJvWizardButtonKind(k))->SetModalResult(mrNone);
     postResizeMessage(ownerForm_);
@@ -444,8 +449,9 @@ void TWizardAssistant::actOnStatus(TJvWizardInteriorPage* page,
     case twiIgnoreAndExit:
       if (ownerForm_) ownerForm_->SetModalResult(mrIgnore);
       return;
-    case twiSwitchToWizard:
-      if (!wizardSet_)
+    case twiSwitchToWizard: {
+      IPtr<IWizardSet> set = wizardSet();
+      if (!set)
         throw Exception(
             "(TWizardAssistant.callOnCompleted) Request to switch to a different wizard but we "
             "are not part of a wizard set. FIntfWizardSet is unassigned");
@@ -453,10 +459,12 @@ void TWizardAssistant::actOnStatus(TJvWizardInteriorPage* page,
         throw Exception(
             "(TWizardAssistant.callOnCompleted) Request to switch to a different wizard was made "
             "but no wizard was specified.");
-      wizardSet_->switchToWizard(destinationWizard_);
+      set->switchToWizard(destinationWizard_);
       return;
+    }
     case twiCallWizard: {
-      if (!wizardSet_)
+      IPtr<IWizardSet> set = wizardSet();
+      if (!set)
         throw Exception(
             "(TWizardAssistant.callOnCompleted) Request to call into a different wizard but we "
             "are not part of a wizard set. FIntfWizardSet is unassigned");
@@ -465,7 +473,7 @@ void TWizardAssistant::actOnStatus(TJvWizardInteriorPage* page,
             "(TWizardAssistant.callOnCompleted) Request to call into a different wizard was made "
             "but no wizard was specified.");
       IPtr<IWizardDetails> details;
-      wizardSet_->callWizard(ownerForm_, destinationWizard_, details,
+      set->callWizard(ownerForm_, destinationWizard_, details,
                              isAutoStartPage(wizard_->ActivePage()));
       return;
     }
@@ -628,8 +636,8 @@ void TWizardAssistant::finishClick(TObject* Sender) {
 }
 
 void TWizardAssistant::leaveWizard(int modalResult) {
-  if (wizardSet_) {
-    wizardSet_->wizardRequestsExit(modalResult, ownerForm_);
+  if (IPtr<IWizardSet> set = wizardSet()) {
+    set->wizardRequestsExit(modalResult, ownerForm_);
     return;
   }
   if (!ownerForm_ || ownerForm_->IsShowingModal()) return;
@@ -640,20 +648,22 @@ void TWizardAssistant::leaveWizard(int modalResult) {
 
 void TWizardAssistant::callWizard(TCustomForm* callingForm, TCustomForm* destinationForm,
                                   bool retryOnReturn) {
-  if (!wizardSet_)
+  IPtr<IWizardSet> set = wizardSet();
+  if (!set)
     throw Exception(
         "(TWizardAssistant.callWizard) This call is currently not available from non-embedded "
         "Wizards.");
   IPtr<IWizardDetails> details;
-  wizardSet_->callWizard(callingForm, destinationForm, details, retryOnReturn);
+  set->callWizard(callingForm, destinationForm, details, retryOnReturn);
 }
 
 void TWizardAssistant::switchToWizard(TCustomForm* form) {
-  if (!wizardSet_)
+  IPtr<IWizardSet> set = wizardSet();
+  if (!set)
     throw Exception(
         "(TWizardAssistant.switchToWizard) This call is currently not available from "
         "non-embedded Wizards.");
-  wizardSet_->switchToWizard(form);
+  set->switchToWizard(form);
 }
 
 // ---- program-wide ----

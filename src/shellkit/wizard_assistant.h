@@ -44,7 +44,7 @@ class TWizardAssistant : public TPostMessageUserData, public virtual IWizardAssi
   explicit TWizardAssistant(TJvWizardExtended* wizard);
 
   // IWizardAssistant
-  bool isEmbedded() override { return bool(wizardSet_); }
+  bool isEmbedded() override { return bool(wizardSet()); }
   HWND getCCJExecutorHandle() override { return ccjExecutorHandle_; }
   void setCCJExecutorHandle(HWND handle) override;
   TCustomForm* getDestinationWizard() override { return destinationWizard_; }
@@ -80,6 +80,9 @@ class TWizardAssistant : public TPostMessageUserData, public virtual IWizardAssi
   ~TWizardAssistant() override;
 
  private:
+  // The set that embeds the owner form now (its parent's owner), found at each use: the set
+  // may go before the wizard.
+  IPtr<IWizardSet> wizardSet() const;
   void doInitialize();
   void loadButtonGlyphs();
   void takeOverWizardEvents();
@@ -105,7 +108,6 @@ class TWizardAssistant : public TPostMessageUserData, public virtual IWizardAssi
 
   TJvWizardExtended* wizard_;  // not owned: it holds this assistant
   TCustomForm* ownerForm_ = nullptr;
-  IPtr<IWizardSet> wizardSet_;
   TDynamicWizardPageDetailsRecordArray pageDetails_;
   TJvWizardChangingPageEvent savedActivePageChanging_;
   TNotifyEvent savedActivePageChanged_;

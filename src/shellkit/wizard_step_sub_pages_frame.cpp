@@ -10,7 +10,6 @@ constexpr TColor kHelpFontColor = RGB(33, 153, 213);
 }  // namespace
 
 TframeWizardStepSubPages::TframeWizardStepSubPages(TComponent* AOwner) : TFrame(AOwner) {
-  SetName("frameWizardStepSubPages");
   grpErrorBox = newNamedChild<TGroupBox>(this, this, "grpErrorBox");
   grpErrorBox->SetAlign(alBottom);
   grpErrorBox->SetCaption("Error Details");

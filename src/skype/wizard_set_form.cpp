@@ -35,7 +35,19 @@ TfrmWizardSet1::TfrmWizardSet1(TComponent* AOwner) : TShellForm(AOwner) {
 }
 
 TfrmWizardSet1::~TfrmWizardSet1() {
+  releaseEmbeddedForms();
   if (gWizardSet == this) gWizardSet = nullptr;
+}
+
+void TfrmWizardSet1::releaseEmbeddedForms() {
+  for (const Link& link : links_)
+    if (link.form && link.form->Parent() == link.panel) link.form->SetParent(nullptr);
+  links_.clear();
+}
+
+void TfrmWizardSet1::DestroyContents() {
+  releaseEmbeddedForms();
+  TShellForm::DestroyContents();
 }
 
 TTabSheet* TfrmWizardSet1::addWizardTab(const std::string& tabName, const std::string& caption,

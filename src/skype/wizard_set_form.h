@@ -64,6 +64,8 @@ class TfrmWizardSet1 : public TShellForm, public virtual IWizardSet {
   void wizardRequestsExit(int modalResult, TCustomForm* form) override;
 
  protected:
+  // Gives the embedded forms back (unparented) before the tabs go: they live on their own.
+  void DestroyContents() override;
   void startUpForm() override;
   void closeForm(bool wasStarted) override;
 
@@ -75,6 +77,7 @@ class TfrmWizardSet1 : public TShellForm, public virtual IWizardSet {
   TTabSheet* addWizardTab(const std::string& tabName, const std::string& caption,
                           const std::string& panelName, TPanel*& panel);
   TTabSheet* findOwnerTab(TCustomForm* form) const;
+  void releaseEmbeddedForms();
 
   std::vector<Link> links_;
   TCustomForm* ownerForm_ = nullptr;
