@@ -172,6 +172,8 @@ void TWizardAssistant::doInitialize() {
       wizard_->Buttons(TJvWizardButtonKind(k))->SetModalResult(mrNone);
     postResizeMessage(ownerForm_);
   }
+  // The page shown before the assistant came gets the step's buttons too.
+  updatePageButtons(wizard_->ActivePage());
   pageChanged(wizard_);
   if (wizard_->vsi_OnShow) wizard_->vsi_OnShow(ownerForm_);
 }
