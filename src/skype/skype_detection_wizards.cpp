@@ -191,6 +191,9 @@ TfrmWizardSkypeDetection::TfrmWizardSkypeDetection(TComponent* AOwner,
   wireSteps();
 }
 
+TfrmWizardSkypeDetection::TfrmWizardSkypeDetection(TComponent* AOwner)
+    : TfrmWizardSkypeDetection(AOwner, {"SKYPE_NAME_FOR_HUBRION", true}) {}
+
 std::string TfrmWizardSkypeDetection::skype4ProgramFile() const {
   return IncludeTrailingPathDelimiter(plat::exeFolder()) + "Skype-4\\Skype-4.exe";
 }

@@ -61,6 +61,9 @@ class TfrmWizardSkypeDetection : public TShellForm {
  public:
   RTL_CLASS_NAME(TfrmWizardSkypeDetection, TShellForm)
   TfrmWizardSkypeDetection(TComponent* AOwner, TSkypeDetectionAccount account);
+  // The server's account (SKYPE_NAME_FOR_HUBRION, the skypeInstance switch).
+  explicit TfrmWizardSkypeDetection(TComponent* AOwner);
+  void setAccount(TSkypeDetectionAccount account) { account_ = std::move(account); }
 
   // The wizards it calls (the program's main hands them over).
   void setCalledWizards(TfrmWizardLaunchSkype* launch, TfrmManualSkypeAuthorization* manual) {
