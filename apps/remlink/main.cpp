@@ -12,6 +12,7 @@
 #include "client/dataset_manager_remlink.h"
 #include "client/launch_skype_form.h"
 #include "client/mini_nav_form.h"
+#include "client/need_two_skype_accounts_form.h"
 #include "client/remlink_logic_form.h"
 #include "client/remlink_true_main_form.h"
 #include "crossthread/state_machine_thread_safe_component.h"
@@ -110,7 +111,8 @@ int main(int argc, char** argv) {
   frmMiniNav->vsi_HandOffRRMEvents = [frmRequestResultManagerForSkype](TRRMEvents* events) {
     frmRequestResultManagerForSkype->setRRMEvents(events);
   };
-  skipped("TfrmDSANeedTwoSkypeAccounts");
+  TfrmDSANeedTwoSkypeAccounts* frmDSANeedTwoSkypeAccounts = nullptr;
+  Application->CreateForm(frmDSANeedTwoSkypeAccounts);
   skipped("TfrmWizardSelectRemoteServer");
   Application->CreateForm(frmD_remlink);
   skipped("TfrmLogs_remlink");
