@@ -3,6 +3,8 @@
 // nested calls, the set member notifications, the modal result and the refused ShowModal.
 #include "skype/wizard_set_form.h"
 
+#include "skype/first_run_wizard_chain.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +20,8 @@
 #include "shellkit/wizard_button_icons.h"
 #include "shellkit/wizard_extended.h"
 #include "shellkit/wizard_step_sub_pages_frame.h"
+#include "plat/messages.h"
+#include "plat/windows.h"
 #include "vcl/application.h"
 
 namespace {
@@ -237,6 +241,74 @@ TEST_F(WizardSetTest, DetailsRecordsRefuseWhatTheyCannotName) {
   EXPECT_FALSE(popped);
   EXPECT_EQ(raisedMessage([&] { set->getEmbeddingFormOwnerTab(nullptr); }),
             "(TfrmWizardSet1.getEmbeddingFormOwnerTab) The embedding form is unassigned.");
+}
+
+// The person in the modal "Wizards" window: once the shown wizard has started, it finishes or
+// cancels it, one answer per wizard shown, in order.
+class TWizardPerson {
+ public:
+  TWizardPerson(TfrmWizardSet1* set, std::vector<TModalResult> answers)
+      : set_(set), answers_(std::move(answers)) {
+    window_ = AllocateHWnd([this](TMessage& m) {
+      if (m.Msg == WM_USER + 1) act();
+    });
+  }
+  ~TWizardPerson() { DeallocateHWnd(window_); }
+  // Called before each showing: the person acts once the wizard is up.
+  void expectAWizard() { PostMessage(window_, WM_USER + 1, 0, 0); }
+  std::vector<std::string> shown;
+
+ private:
+  void act() {
+    auto* form = dynamic_cast<TfrmProbeWizard*>(set_->ownerForm());
+    if (!set_->IsShowingModal() || set_->ModalResult() != mrNone || !form || !form->Showing() ||
+        !form->wiz->isInitialized() || !form->wiz->ActivePage()) {
+      PostMessage(window_, WM_USER + 1, 0, 0);
+      return;
+    }
+    shown.push_back(form->Name());
+    const TModalResult answer = answers_.at(shown.size() - 1);
+    if (answer == mrOk)
+      form->finish();
+    else
+      form->wiz->clickCancel();
+    if (shown.size() < answers_.size()) PostMessage(window_, WM_USER + 1, 0, 0);
+  }
+  TfrmWizardSet1* set_;
+  std::vector<TModalResult> answers_;
+  HWND window_ = 0;
+};
+
+TEST_F(WizardSetTest, FirstRunChainSkipsWhatFinishedBeforeAndEndsAtACancel) {
+  const std::vector<TFirstRunWizard> chain = {{"TfrmA", a, true},
+                                              {"TfrmNotBuilt", nullptr, true},
+                                              {"TfrmB", b, false},
+                                              {"TfrmC", c, true}};
+  std::vector<std::string> lines;
+  auto log = [&](const std::string& line) { lines.push_back(line); };
+  {
+    TWizardPerson person(set, {mrOk, mrOk, mrCancel});
+    person.expectAWizard();
+    EXPECT_EQ(runFirstRunWizardChain(chain, log), mrCancel);
+    EXPECT_EQ(person.shown, (std::vector<std::string>{"frmA", "frmB", "frmC"}));
+  }
+  EXPECT_TRUE(isWizardCompleted("frmA"));
+  EXPECT_TRUE(isWizardCompleted("frmB"));
+  EXPECT_FALSE(isWizardCompleted("frmC"));
+  EXPECT_NE(std::find(lines.begin(), lines.end(),
+                      "(first-run chain) Not built yet, skipped: TfrmNotBuilt"),
+            lines.end());
+  // The next start: A finished before and is skipped; B runs at every start; its Cancel ends
+  // the chain before C.
+  lines.clear();
+  {
+    TWizardPerson person(set, {mrCancel});
+    person.expectAWizard();
+    EXPECT_EQ(runFirstRunWizardChain(chain, log), mrCancel);
+    EXPECT_EQ(person.shown, (std::vector<std::string>{"frmB"}));
+  }
+  EXPECT_EQ(lines.front(), "(first-run chain) Completed before, skipped: TfrmA");
+  EXPECT_EQ(lines.back(), "(first-run chain) Cancelled: the chain ends.");
 }
 
 }  // namespace
