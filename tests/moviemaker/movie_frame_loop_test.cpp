@@ -5,6 +5,7 @@
 // timestamps' refusals.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -45,6 +46,8 @@ struct LoopCase {
   std::vector<int> expected;     // the picture of each frame added, make-up copies included
   int32_t badFrames;
 };
+
+void PrintTo(const LoopCase& c, std::ostream* os) { *os << c.name; }
 
 // Pictures stamped 500 ms after they show, one per 100 ms window from window 1 on.
 std::vector<int64_t> onePerWindow(int count) {
