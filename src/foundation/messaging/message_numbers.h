@@ -131,5 +131,9 @@ inline constexpr UINT WM_EMO_GYRO_ZONE_ENTERED = 1226;  // 0x4CA, headset
 // A posted object (wParam 3) whose reference the receiving window releases.
 inline constexpr UINT WM_RELEASE_POSTED_OBJECT = 1231;  // 0x4CF, transport
 
+// A drained buffer channel of a chain's push source: wParam 3, lParam a posted
+// IAudioFilterNotification.
+inline constexpr UINT WM_AUDIO_FILTER_NOTIFICATION = 1232;  // 0x4D0, media
+
 // The form's handler makes the page control visible and repaints the form.
 inline constexpr UINT WM_MININAV_SHOW_PAGES = 1233;  // 0x4D1, client
