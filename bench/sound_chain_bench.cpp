@@ -41,6 +41,15 @@ void BM_CopyEightBlocks(benchmark::State& state) {
 }
 BENCHMARK(BM_CopyEightBlocks);
 
+// What pausing the timer around the refill costs by itself: the floor of the store's two.
+void BM_PauseAndResumeOnly(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_PauseAndResumeOnly);
+
 // A store of eight channels that a benchmark refills before each timed pass.
 struct EightChannelStore {
   EightChannelStore()
