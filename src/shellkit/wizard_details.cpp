@@ -19,11 +19,13 @@ TWizardDetails::TWizardDetails(TJvWizardExtended* wizard, bool retryOnReturn,
 void TWizardStack::push(TJvWizardExtended* wizard, TTabSheet* ownerTab,
                         IPtr<IWizardDetails>& details, bool retryOnReturn,
                         TCustomForm* ownerForm) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   details = IPtr<IWizardDetails>(new TWizardDetails(wizard, retryOnReturn, ownerForm, ownerTab));
   entries_.push_back(details);
 }
 
 void TWizardStack::pop(IPtr<IWizardDetails>& details) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   details.reset();
   if (entries_.empty()) return;
   details = entries_.back();

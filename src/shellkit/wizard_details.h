@@ -7,6 +7,7 @@
 // GUI thread only (the set's). Neither ever touches the wizards it names.
 #include <vector>
 
+#include "plat/thread_checker.h"
 #include "shellkit/wizard_extended.h"
 #include "shellkit/wizard_interfaces.h"
 
@@ -46,5 +47,6 @@ class TWizardStack {
   int count() const { return int(entries_.size()); }
 
  private:
+  plat::ThreadChecker ownerThread_;
   TDynamicWizardDetailsIntfArray entries_;
 };
