@@ -265,15 +265,39 @@ void DevToolsBrowser::attach() {
                 fail("The browser did not attach its page");
                 return;
               }
-              sessionId_ = s->get<std::string>();
-              while (!waiting_.empty() && !failed_) {
-                Pending p = std::move(waiting_.front());
-                waiting_.pop_front();
-                sendNow(p.method, std::move(p.params), sessionId_, std::move(p.answer));
-              }
-              if (onReady) onReady();
+              session_ = s->get<std::string>();
+              sendNow("Page.enable", nlohmann::json::object(), session_, nullptr);
+              settle(0);
             });
   });
+}
+
+void DevToolsBrowser::settle(int attempt) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
+  // The page's first document (the blank one the browser opened with) is still on its way when
+  // the page is attached: a navigation started now could be overtaken by it, and its load would
+  // read as ours. The page is handed over once that document has loaded; a look that its commit
+  // cut short is made again.
+  constexpr int kAttempts = 50;
+  sendNow("Runtime.evaluate",
+          {{"expression",
+            "new Promise(r => document.readyState === 'complete' ? r(location.href) : "
+            "addEventListener('load', () => r(location.href)))"},
+           {"awaitPromise", true},
+           {"returnByValue", true}},
+          session_, [this, attempt](const DevToolsMessage& a) {
+            if ((a.failed || a.body.contains("exceptionDetails")) && attempt + 1 < kAttempts) {
+              settle(attempt + 1);
+              return;
+            }
+            sessionId_ = session_;
+            while (!waiting_.empty() && !failed_) {
+              Pending p = std::move(waiting_.front());
+              waiting_.pop_front();
+              sendNow(p.method, std::move(p.params), sessionId_, std::move(p.answer));
+            }
+            if (onReady) onReady();
+          });
 }
 
 void DevToolsBrowser::fail(const std::string& reason) {

@@ -79,6 +79,7 @@ class DevToolsBrowser {
                Answer answer);
   void sendFrame(WsOpcode opcode, const std::string& payload);
   void attach();
+  void settle(int attempt);
   void fail(const std::string& reason);
   void endBrowser();
 
@@ -97,7 +98,8 @@ class DevToolsBrowser {
   std::map<int64_t, Answer> answers_;
   std::deque<Pending> waiting_;
   std::string targetId_;
-  std::string sessionId_;
+  std::string session_;    // the attached page's session, while its first document settles
+  std::string sessionId_;  // the same once the page is handed over
   bool failed_ = false;
   std::string failure_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -208,6 +208,13 @@ void ModelBridge::pictureChanged(TControl& image) {
   }
 }
 
+bool ModelBridge::picturesPending() const {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
+  for (const auto& entry : sessions_)
+    if (!entry.second.picturesDirty.empty() || !entry.second.picturesInFlight.empty()) return true;
+  return false;
+}
+
 void ModelBridge::markPictures(TControl& root, Session& s) {
   HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   if (auto* img = dynamic_cast<TImage*>(&root)) {

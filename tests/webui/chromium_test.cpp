@@ -16,12 +16,18 @@
 
 #include "common/pumps.h"
 #include "common/real_time.h"
+#include "common/standin_process.h"
+#include "common/temp_root.h"
+#include "plat/files.h"
+#include "plat/messages.h"
 #include "vcl/forms.h"
 #include "vcl/jpeg_image.h"
 #include "webui/support/note_page_server.h"
+#include "webui/web_face.h"
 
 namespace {
 
+using hubtest::testTempPath;
 using webuitest::NotePageServer;
 
 // Whether any process's command line names the text (a browser left running).
@@ -69,7 +75,9 @@ class ChromiumTest : public ::testing::Test {
   bool loadAndWait(const std::string& url) {
     const size_t before = loads_.size();
     browser_->LoadURL(url);
-    return hubtest::pumpMessagesUntil([&] { return loads_.size() > before; }, 30000, 10);
+    const bool loaded = hubtest::pumpMessagesUntil([&] { return loads_.size() > before; }, 30000, 10);
+    if (!loaded) ADD_FAILURE() << "not loaded: " << url << " ready " << browser_->Ready() << " url " << browser_->URL() << " failure " << browser_->Failure();
+    return loaded;
   }
 
   TChromiumValues evaluate(const std::string& expression) {
@@ -228,6 +236,57 @@ TEST_F(ChromiumTest, TheBrowserAndItsProfileFolderGoWithTheControl) {
   form_.reset();
   EXPECT_FALSE(std::filesystem::exists(profile));
   EXPECT_TRUE(hubtest::eventually([&] { return !anyProcessNames(profile); }, 10000));
+}
+
+}  // namespace
+
+namespace {
+
+// The face's check in a browser of its own (chromium_face_check.py), as a process.
+class FaceCheck : public hubtest::StandinProcess {
+ public:
+  bool run(const std::vector<std::string>& arguments) {
+    std::vector<std::string> argv{"/usr/bin/python3",
+                                  std::string(HUB_SOURCE_DIR) + "/tests/webui/chromium_face_check.py"};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return spawn("/usr/bin/python3", argv);
+  }
+};
+
+// The browser control in the web face as a person sees it: its picture drawn in the page, the
+// person's click and keys on it reaching the embedded page.
+TEST_F(ChromiumTest, InTheWebFaceThePersonSeesThePageAndTypesIntoIt) {
+  webui::WebFace face;
+  face.start();
+  browser_->SetName("Chromium1");
+  form_->SetCaption("Embedded browser");
+  ASSERT_TRUE(loadAndWait(server_.base() + "/select-evernote-note-details.php"))
+      << browser_->Failure();
+  const TPoint box = centre("emailAddress");
+  ASSERT_GE(box.X, 0);
+  FaceCheck check;
+  const std::string signal = testTempPath("typed");
+  ASSERT_TRUE(check.run({face.url(), artifact(""), std::to_string(box.X), std::to_string(box.Y),
+                         "hi@x.org", signal}));
+  const auto pump = [] {
+    plat::ProcessPendingMessages();
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+  };
+  ASSERT_TRUE(check.waitForOutput("TYPED", 60000, pump));
+  EXPECT_EQ(text("document.getElementById('emailAddress').value"), "hi@x.org");
+  // The page shows the text once it drew again after it: the box given up is such a change.
+  evaluate("document.getElementById('emailAddress').blur()");
+  const int shown = browser_->PicturesShown();
+  ASSERT_TRUE(hubtest::pumpMessagesUntil([&] { return browser_->PicturesShown() > shown; }, 15000,
+                                         10));
+  ASSERT_TRUE(hubtest::pumpMessagesUntil([&] { return !face.bridge().picturesPending(); }, 15000,
+                                         10));
+  ASSERT_TRUE(plat::writeWholeFile(signal, "typed"));
+  const int code = check.waitExit(60000, pump);
+  std::string output;
+  for (const std::string& line : check.output()) output += line + "\n";
+  ASSERT_EQ(code, 0) << output;
+  EXPECT_NE(output.find("DONE"), std::string::npos) << output;
 }
 
 }  // namespace
