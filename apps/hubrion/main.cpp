@@ -24,6 +24,7 @@
 #include "shellkit/kit_state_describers.h"
 #include "shellkit/prompt_for_input.h"
 #include "shellkit/safe_message_dialog.h"
+#include "shellkit/tech_support_forum_form.h"
 #include "skype/datam_global.h"
 #include "skype/frm_request_result_manager_for_skype.h"
 #include "skype/skype_link_ports.h"
@@ -119,7 +120,8 @@ int main(int argc, char** argv) {
   skipped("TfrmMiniNav");
   Application->CreateForm(frmSafeMessageDialog);
   skipped("TfrmWizardSkypeAccountConfig");
-  skipped("TfrmTechSupportForum");
+  TfrmTechSupportForum* frmTechSupportForum = nullptr;
+  Application->CreateForm(frmTechSupportForum);
   skipped("TfrmEmoExpressivLab");
   skipped("TfrmWizardEmoBasicConfig");
   Application->CreateForm(frmPromptForInput2);

@@ -25,6 +25,7 @@
 #include "shellkit/program_block.h"
 #include "shellkit/prompt_for_input.h"
 #include "shellkit/safe_message_dialog.h"
+#include "shellkit/tech_support_forum_form.h"
 #include "skype/datam_global.h"
 #include "skype/frm_request_result_manager_for_skype.h"
 #include "skype/skype_link_ports.h"
@@ -118,7 +119,9 @@ int main(int argc, char** argv) {
   TdatamGlobal* datamGlobal = nullptr;
   Application->CreateForm(datamGlobal);
   skipped("TfrmWizardSkypeAccountConfig");
-  skipped("TfrmTechSupportForum");
+  TfrmTechSupportForum* frmTechSupportForum = nullptr;
+  Application->CreateForm(frmTechSupportForum);
+  frmTechSupportForum->setForeignLinksOutside(true);
   Application->CreateForm(frmPromptForInput2);
   skipped("TfrmWizardEmoBasicConfig");
   skipped("TfrmDebugNudgeTurn");

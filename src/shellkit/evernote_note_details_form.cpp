@@ -91,8 +91,8 @@ void TfrmEvernoteNoteDetails::Chromium1BeforeBrowse(const std::string& url, bool
   // The page stays on the system's own and the two services' sites (by the parsed host).
   const std::string host = urlHostOf(url);
   bool ours = false;
-  for (const char* key : {INI_KEY_OWN_WEB_DOMAIN, INI_KEY_NOTE_SERVICE_WEB_DOMAIN,
-                          INI_KEY_NOTE_PROVIDER_WEB_DOMAIN})
+  for (const char* key :
+       {INI_KEY_OWN_WEB_DOMAIN, INI_KEY_NOTE_SERVICE_WEB_DOMAIN, INI_KEY_NOTE_PROVIDER_WEB_DOMAIN})
     if (isHostInDomain(host, setting(key))) ours = true;
   if (!ours) {
     cancel = true;
@@ -134,8 +134,8 @@ void TfrmEvernoteNoteDetails::gatherDetails(bool record) {
     }
     record_ = record;
     saveEvernoteNoteDetails(details_);
-    if (caller_ && !PostMessage(caller_->Handle(), WM_EVERNOTE_NOTE_DETAILS_DONE,
-                                record ? 1 : 0, 0))
+    if (caller_ &&
+        !PostMessage(caller_->Handle(), WM_EVERNOTE_NOTE_DETAILS_DONE, record ? 1 : 0, 0))
       RaiseLastOSError();
     Close();
   });

@@ -92,8 +92,8 @@ std::string extractNumericSuffix(const std::optional<std::string>& nodeId) {
   constexpr std::string_view kPrefix = "as-input-";
   if (digits == id.size() || digits < kPrefix.size() ||
       std::string_view(id).substr(digits - kPrefix.size(), kPrefix.size()) != kPrefix)
-    throw Exception("(extractNumericSuffix) Unable to parse the DOM node's ID attribute is empty: " +
-                    id);
+    throw Exception(
+        "(extractNumericSuffix) Unable to parse the DOM node's ID attribute is empty: " + id);
   return id.substr(digits);
 }
 

@@ -14,8 +14,7 @@ std::string setting(const char* key) {
 
 }  // namespace
 
-TfrmTechSupportForum::TfrmTechSupportForum(TComponent* AOwner, bool foreignLinksOutside)
-    : TShellForm(AOwner), foreignLinksOutside_(foreignLinksOutside) {
+TfrmTechSupportForum::TfrmTechSupportForum(TComponent* AOwner) : TShellForm(AOwner) {
   SetName("frmTechSupportForum");
   SetCaption("Kinetrove Technical Support Forum");
   SetBounds(0, 0, 900, 700);

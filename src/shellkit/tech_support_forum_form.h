@@ -17,7 +17,8 @@ class TframeHelpInstructionsLite;
 // The settings (ini section MAIN_CONFIGURATION; empty by default): the forum's host (a host
 // name or address, with ":port" where it is not 80) and the guest login.
 inline constexpr const char* INI_KEY_TECH_SUPPORT_FORUM_HOST = "TECH_SUPPORT_FORUM_HOST";
-inline constexpr const char* INI_KEY_TECH_SUPPORT_FORUM_GUEST_USER = "TECH_SUPPORT_FORUM_GUEST_USER";
+inline constexpr const char* INI_KEY_TECH_SUPPORT_FORUM_GUEST_USER =
+    "TECH_SUPPORT_FORUM_GUEST_USER";
 inline constexpr const char* INI_KEY_TECH_SUPPORT_FORUM_GUEST_PASSWORD =
     "TECH_SUPPORT_FORUM_GUEST_PASSWORD";
 
@@ -28,8 +29,9 @@ inline constexpr const char* TECH_SUPPORT_FORUM_NOT_CONFIGURED =
 class TfrmTechSupportForum : public TShellForm {
  public:
   RTL_CLASS_NAME(TfrmTechSupportForum, TShellForm)
-  // foreignLinksOutside: the client's navigation filter (the server keeps every link inside).
-  TfrmTechSupportForum(TComponent* AOwner, bool foreignLinksOutside);
+  explicit TfrmTechSupportForum(TComponent* AOwner);
+  // The client's navigation filter on (the server's form keeps every link inside, as made).
+  void setForeignLinksOutside(bool outside) { foreignLinksOutside_ = outside; }
   ~TfrmTechSupportForum() override;
 
   // The forum page's address, "http://<host>/talk/" ("" while the host is not set).
@@ -45,5 +47,5 @@ class TfrmTechSupportForum : public TShellForm {
  private:
   bool giveGuestLogin(const std::string& origin, bool fromProxy, std::string& user,
                       std::string& password) const;
-  bool foreignLinksOutside_;
+  bool foreignLinksOutside_ = false;
 };

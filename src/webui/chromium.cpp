@@ -69,24 +69,24 @@ void TChromium::ensureBrowser() {
   browser_->sendCommand("Page.enable");
   browser_->sendCommand("Runtime.enable");
   browser_->sendCommand("Runtime.addBinding", {{"name", kClickBinding}});
-  browser_->sendCommand("Fetch.enable",
-                 {{"patterns", nlohmann::json::array({{{"urlPattern", "*"},
-                                                       {"resourceType", "Document"},
-                                                       {"requestStage", "Request"}}})},
-                  {"handleAuthRequests", true}});
+  browser_->sendCommand(
+      "Fetch.enable",
+      {{"patterns",
+        nlohmann::json::array(
+            {{{"urlPattern", "*"}, {"resourceType", "Document"}, {"requestStage", "Request"}}})},
+       {"handleAuthRequests", true}});
   sizeViewport();
   browser_->sendCommand("Page.startScreencast", {{"format", "jpeg"},
-                                          {"quality", 80},
-                                          {"maxWidth", Width() > 0 ? Width() : 800},
-                                          {"maxHeight", Height() > 0 ? Height() : 600}});
+                                                 {"quality", 80},
+                                                 {"maxWidth", Width() > 0 ? Width() : 800},
+                                                 {"maxHeight", Height() > 0 ? Height() : 600}});
 }
 
 void TChromium::sizeViewport() {
   if (!browser_ || Width() <= 0 || Height() <= 0) return;
-  browser_->sendCommand("Emulation.setDeviceMetricsOverride", {{"width", Width()},
-                                                        {"height", Height()},
-                                                        {"deviceScaleFactor", 1},
-                                                        {"mobile", false}});
+  browser_->sendCommand(
+      "Emulation.setDeviceMetricsOverride",
+      {{"width", Width()}, {"height", Height()}, {"deviceScaleFactor", 1}, {"mobile", false}});
 }
 
 void TChromium::Resize() {
@@ -115,33 +115,33 @@ void TChromium::evaluate(const std::string& expression, TChromiumEvaluated done)
     finish(TChromiumValues{false, "The browser is not running", {}});
     return;
   }
-  browser_->sendCommand("Runtime.evaluate",
-                 {{"expression", toWire(expression)}, {"returnByValue", true},
-                  {"awaitPromise", true}},
-                 [finish](const webui::DevToolsMessage& a) {
-                   TChromiumValues v;
-                   if (a.failed) {
-                     v.error = webui::textFromUtf8(a.errorText);
-                   } else if (a.body.contains("exceptionDetails")) {
-                     const auto& d = a.body["exceptionDetails"];
-                     v.error = textOf(d, "text");
-                     if (d.is_object() && d.contains("exception"))
-                       v.error += " " + textOf(d["exception"], "description");
-                   } else {
-                     v.ok = true;
-                     const auto r = a.body.find("result");
-                     if (r != a.body.end() && r->is_object()) {
-                       const auto value = r->find("value");
-                       if (value != r->end()) {
-                         if (value->is_array())
-                           for (const auto& item : *value) v.items.push_back(itemOf(item));
-                         else
-                           v.items.push_back(itemOf(*value));
-                       }
-                     }
-                   }
-                   finish(v);
-                 });
+  // After the input given before it: what it reads is the page as that input left it.
+  queue("Runtime.evaluate",
+        {{"expression", toWire(expression)}, {"returnByValue", true}, {"awaitPromise", true}},
+        [finish](const webui::DevToolsMessage& a) {
+          TChromiumValues v;
+          if (a.failed) {
+            v.error = webui::textFromUtf8(a.errorText);
+          } else if (a.body.contains("exceptionDetails")) {
+            const auto& d = a.body["exceptionDetails"];
+            v.error = textOf(d, "text");
+            if (d.is_object() && d.contains("exception"))
+              v.error += " " + textOf(d["exception"], "description");
+          } else {
+            v.ok = true;
+            const auto r = a.body.find("result");
+            if (r != a.body.end() && r->is_object()) {
+              const auto value = r->find("value");
+              if (value != r->end()) {
+                if (value->is_array())
+                  for (const auto& item : *value) v.items.push_back(itemOf(item));
+                else
+                  v.items.push_back(itemOf(*value));
+              }
+            }
+          }
+          finish(v);
+        });
 }
 
 void TChromium::addClickListener(const std::string& elementId, std::function<void()> onClick) {
@@ -202,7 +202,8 @@ void TChromium::requestPaused(const webui::DevToolsMessage& m) {
   if (OnBeforeBrowse) OnBeforeBrowse(this, url, isMainFrame, cancel);
   if (alive.expired() || !*alive.lock() || !browser_) return;
   if (cancel)
-    browser_->sendCommand("Fetch.failRequest", {{"requestId", requestId}, {"errorReason", "Aborted"}});
+    browser_->sendCommand("Fetch.failRequest",
+                          {{"requestId", requestId}, {"errorReason", "Aborted"}});
   else
     browser_->sendCommand("Fetch.continueRequest", {{"requestId", requestId}});
 }
@@ -236,7 +237,7 @@ void TChromium::authRequired(const webui::DevToolsMessage& m) {
     response["password"] = toWire(password);
   }
   browser_->sendCommand("Fetch.continueWithAuth",
-                 {{"requestId", requestId}, {"authChallengeResponse", std::move(response)}});
+                        {{"requestId", requestId}, {"authChallengeResponse", std::move(response)}});
 }
 
 void TChromium::screencastFrame(const webui::DevToolsMessage& m) {
@@ -262,13 +263,16 @@ void TChromium::screencastFrame(const webui::DevToolsMessage& m) {
 void TChromium::mouse(const char* type, TMouseButton button, TShiftState shift, int x, int y) {
   HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   if (!browser_) return;
-  nlohmann::json e = {{"type", type}, {"x", x}, {"y", y}, {"modifiers", modifiersOf(shift)},
+  nlohmann::json e = {{"type", type},
+                      {"x", x},
+                      {"y", y},
+                      {"modifiers", modifiersOf(shift)},
                       {"buttons", buttonsDown_}};
   if (std::string(type) != "mouseMoved") {
     e["button"] = buttonName(button);
     e["clickCount"] = 1;
   }
-  browser_->sendCommand("Input.dispatchMouseEvent", std::move(e));
+  queue("Input.dispatchMouseEvent", std::move(e));
 }
 
 void TChromium::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
@@ -294,7 +298,34 @@ void TChromium::key(const char* type, WORD key, TShiftState shift, const std::st
   nlohmann::json e = {{"type", type}, {"modifiers", modifiersOf(shift)}};
   if (key) e["windowsVirtualKeyCode"] = key;
   if (!text.empty()) e["text"] = toWire(text);
-  browser_->sendCommand("Input.dispatchKeyEvent", std::move(e));
+  queue("Input.dispatchKeyEvent", std::move(e));
+}
+
+void TChromium::queue(const char* method, nlohmann::json params,
+                      std::function<void(const webui::DevToolsMessage&)> answer) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
+  inputs_.push_back({method, std::move(params), std::move(answer)});
+  nextInput();
+}
+
+void TChromium::nextInput() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
+  // One at a time, each once the page took the one before: a key typed after a click reaches
+  // the box the click focused, and a reading of the page comes after the input before it.
+  if (inputInFlight_ || inputs_.empty() || !browser_ || browser_->failed()) return;
+  PendingInput next = std::move(inputs_.front());
+  inputs_.pop_front();
+  inputInFlight_ = true;
+  std::weak_ptr<bool> alive = alive_;
+  auto answer = std::move(next.answer);
+  browser_->sendCommand(next.method, std::move(next.params),
+                        [this, alive, answer](const webui::DevToolsMessage& a) {
+                          if (alive.expired() || !*alive.lock()) return;
+                          inputInFlight_ = false;
+                          if (answer) answer(a);
+                          if (alive.expired() || !*alive.lock()) return;
+                          nextInput();
+                        });
 }
 
 void TChromium::KeyDown(WORD& Key, TShiftState Shift) {

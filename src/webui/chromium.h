@@ -14,9 +14,11 @@
 //
 // GUI thread only, as every control; its browser starts at the first LoadURL. It never blocks
 // and never logs an address, a page's text or a login.
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
@@ -50,8 +52,8 @@ struct TChromiumValues {
   std::vector<std::optional<std::string>> items;
 };
 
-using TChromiumBeforeBrowse = std::function<void(TChromium* Sender, const std::string& url,
-                                                 bool isMainFrame, bool& cancel)>;
+using TChromiumBeforeBrowse =
+    std::function<void(TChromium* Sender, const std::string& url, bool isMainFrame, bool& cancel)>;
 using TChromiumAddressEvent = std::function<void(TChromium* Sender, const std::string& url)>;
 using TChromiumAuthCredentials =
     std::function<bool(TChromium* Sender, const TChromiumAuthChallenge& challenge,
@@ -108,12 +110,23 @@ class TChromium : public TImage {
   void mouse(const char* type, TMouseButton button, TShiftState shift, int x, int y);
   void key(const char* type, WORD key, TShiftState shift, const std::string& text);
   void sizeViewport();
+  // A command of the page in the order of the person's input and the readings.
+  void queue(const char* method, nlohmann::json params,
+             std::function<void(const webui::DevToolsMessage&)> answer = nullptr);
+  void nextInput();
 
   plat::ThreadChecker ownerThread_;
   std::unique_ptr<webui::DevToolsBrowser> browser_;
   std::string url_;
   std::map<std::string, std::vector<std::function<void()>>> clickListeners_;
   std::map<std::string, int> authAnswered_;  // requests answered with a login, by id
+  struct PendingInput {
+    std::string method;
+    nlohmann::json params;
+    std::function<void(const webui::DevToolsMessage&)> answer;
+  };
+  std::deque<PendingInput> inputs_;  // input and readings not yet sent to the page
+  bool inputInFlight_ = false;
   int picturesShown_ = 0;
   int buttonsDown_ = 0;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -38,9 +38,9 @@ std::string hex(const std::string& bytes) {
 
 std::string base64(const std::string& bytes) {
   std::string out(4 * ((bytes.size() + 2) / 3), '\0');
-  const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                                reinterpret_cast<const unsigned char*>(bytes.data()),
-                                int(bytes.size()));
+  const int n =
+      EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                      reinterpret_cast<const unsigned char*>(bytes.data()), int(bytes.size()));
   out.resize(size_t(n));
   return out;
 }
@@ -51,8 +51,7 @@ std::string makeProfileFolder() {
   for (int attempt = 0; attempt < 8; ++attempt) {
     const std::string path = (base / ("hub-chromium-" + hex(randomBytes(8)))).string();
     std::error_code ec;
-    if (std::filesystem::create_directory(path, ec) && plat::makeOwnerOnlyFolder(path))
-      return path;
+    if (std::filesystem::create_directory(path, ec) && plat::makeOwnerOnlyFolder(path)) return path;
   }
   throw Exception("Unable to make a profile folder for the embedded browser");
 }
@@ -161,13 +160,9 @@ void DevToolsBrowser::data() {
     handshake_ += bytes;
     size_t headLength = 0;
     switch (readUpgradeAnswer(handshake_, expectedAccept_, headLength)) {
-      case UpgradeAnswer::Incomplete:
-        return;
-      case UpgradeAnswer::Refused:
-        fail("The browser refused the DevTools WebSocket");
-        return;
-      case UpgradeAnswer::Accepted:
-        break;
+      case UpgradeAnswer::Incomplete: return;
+      case UpgradeAnswer::Refused: fail("The browser refused the DevTools WebSocket"); return;
+      case UpgradeAnswer::Accepted: break;
     }
     upgraded_ = true;
     bytes = handshake_.substr(headLength);
@@ -214,8 +209,7 @@ void DevToolsBrowser::message(const std::string& utf8) {
 void DevToolsBrowser::sendFrame(WsOpcode opcode, const std::string& payload) {
   HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   const std::string mask = randomBytes(4);
-  socket_->SendStr(
-      webSocketFrame(opcode, payload, reinterpret_cast<const uint8_t*>(mask.data())));
+  socket_->SendStr(webSocketFrame(opcode, payload, reinterpret_cast<const uint8_t*>(mask.data())));
 }
 
 void DevToolsBrowser::sendNow(const std::string& method, nlohmann::json params,

@@ -105,9 +105,8 @@ UpgradeAnswer readUpgradeAnswer(std::string_view bytes, std::string_view expecte
   while (lineEnd != std::string_view::npos) {
     const size_t from = lineEnd + 2;
     lineEnd = head.find("\r\n", from);
-    const std::string_view line = head.substr(from, lineEnd == std::string_view::npos
-                                                        ? std::string_view::npos
-                                                        : lineEnd - from);
+    const std::string_view line = head.substr(
+        from, lineEnd == std::string_view::npos ? std::string_view::npos : lineEnd - from);
     const size_t colon = line.find(':');
     if (colon == std::string_view::npos) return UpgradeAnswer::Refused;
     if (lower(line.substr(0, colon)) == "sec-websocket-accept") {
@@ -177,9 +176,9 @@ bool decodeDevToolsBase64(std::string_view text, std::string& bytes) {
     if (!std::isalnum(c) && c != '+' && c != '/') return false;
   }
   std::string out(text.size() / 4 * 3, '\0');
-  const int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                                reinterpret_cast<const unsigned char*>(text.data()),
-                                int(text.size()));
+  const int n =
+      EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                      reinterpret_cast<const unsigned char*>(text.data()), int(text.size()));
   if (n < 0 || size_t(n) < padding) return false;
   out.resize(size_t(n) - padding);
   bytes = std::move(out);

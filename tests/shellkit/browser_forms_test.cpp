@@ -187,7 +187,7 @@ TEST_F(BrowserFormsTest, TheForumIsSignedInOnlyThroughItsHostsOwnChallenge) {
   set(INI_KEY_TECH_SUPPORT_FORUM_HOST, "127.0.0.1:" + std::to_string(server_.port()));
   set(INI_KEY_TECH_SUPPORT_FORUM_GUEST_USER, "guest");
   set(INI_KEY_TECH_SUPPORT_FORUM_GUEST_PASSWORD, kGuestPassword);
-  TfrmTechSupportForum form(nullptr, false);
+  TfrmTechSupportForum form(nullptr);
   std::vector<std::string> loads;
   form.Chromium1->OnLoadEnd = [&](TChromium*, const std::string& url) { loads.push_back(url); };
   form.Show();
@@ -218,7 +218,8 @@ TEST_F(BrowserFormsTest, TheForumIsSignedInOnlyThroughItsHostsOwnChallenge) {
 }
 
 TEST_F(BrowserFormsTest, AnUnsetForumSaysItIsNotConfiguredAndLoadsNothing) {
-  TfrmTechSupportForum form(nullptr, true);
+  TfrmTechSupportForum form(nullptr);
+  form.setForeignLinksOutside(true);
   EXPECT_FALSE(TfrmTechSupportForum::isForumConfigured());
   form.Show();
   hubtest::pumpMessagesUntil([&] { return form.started(); }, 5000, 10);

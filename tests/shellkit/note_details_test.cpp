@@ -12,6 +12,7 @@
 
 #include "common/raised.h"
 #include "plat/files.h"
+#include "vcl/forms.h"
 
 namespace {
 
@@ -96,8 +97,8 @@ TEST(NoteDetails, ChosenTagsSplitIntoTheAccountsOwnAndOrphans) {
 
 TEST(NoteDetails, OAuthValuesComeOnlyWithAllThreeNames) {
   TEvernoteOAuthValues v;
-  ASSERT_TRUE(oauthValuesOfUrl("http://h/callback?user_id=u%2042&oauth_token=t%26k&oauth_verifier=9",
-                               v));
+  ASSERT_TRUE(
+      oauthValuesOfUrl("http://h/callback?user_id=u%2042&oauth_token=t%26k&oauth_verifier=9", v));
   EXPECT_EQ(v.userId, "u 42");
   EXPECT_EQ(v.token, "t&k");
   EXPECT_EQ(v.verifier, "9");
@@ -111,8 +112,9 @@ TEST(NoteDetails, ThePagesValuesBecomeTheDetails) {
   using Items = std::vector<std::optional<std::string>>;
   // email, notebook, tag inputs, first tag input's id, comment, status, account tags, then the
   // as-values- elements as pairs.
-  const Items page{"me@x.org", "Trips", "1", "as-input-2", "hello", "premium", "travel",
-                   "as-values-1", "wrong", "as-values-2", " Travel ,,robots,"};
+  const Items page{"me@x.org",         "Trips",  "1",           "as-input-2", "hello",
+                   "premium",          "travel", "as-values-1", "wrong",      "as-values-2",
+                   " Travel ,,robots,"};
   const TEvernoteNoteDetails d = noteDetailsOfPage(page);
   EXPECT_EQ(d.emailAddress, "me@x.org");
   EXPECT_EQ(d.notebook, "Trips");
@@ -122,9 +124,8 @@ TEST(NoteDetails, ThePagesValuesBecomeTheDetails) {
   EXPECT_EQ(d.userStatus, EVERNOTE_USER_STATUS_PREMIUM);
 
   // No status element: Free; no tags input: no tags.
-  const TEvernoteNoteDetails plain =
-      noteDetailsOfPage(Items{"a@b.c", std::nullopt, "0", std::nullopt, std::nullopt,
-                              std::nullopt, std::nullopt});
+  const TEvernoteNoteDetails plain = noteDetailsOfPage(
+      Items{"a@b.c", std::nullopt, "0", std::nullopt, std::nullopt, std::nullopt, std::nullopt});
   EXPECT_EQ(plain.userStatus, EVERNOTE_USER_STATUS_FREE);
   EXPECT_TRUE(plain.tags.empty());
   EXPECT_EQ(raisedMessage([] {
@@ -174,6 +175,36 @@ TEST(NoteDetails, TheStartRecordingRequestIsFilledFromTheDetails) {
   EXPECT_EQ(r->getOAuthToken(), "t");
   EXPECT_EQ(r->getOAuthVerifier(), "v");
   EXPECT_FALSE(r->getFtpDeliveryRequested());
+}
+
+}  // namespace
+
+#include "common/recording_shell_launcher.h"
+#include "foundation/settings/app_settings.h"
+#include "shellkit/get_evernote_frame.h"
+#include "vcl/button_controls.h"
+#include "vcl/label.h"
+
+namespace {
+
+TEST(GetEvernoteFrame, ItsButtonOpensTheDownloadPageOnlyWhenItIsSet) {
+  auto shell = std::make_shared<hubtest::RecordingShellLauncher>();
+  plat::setShellLauncher(shell);
+  TForm form(nullptr);
+  auto* frame = new TframeGetEvernote(&form);
+  frame->SetParent(&form);
+  form.Show();
+  EXPECT_EQ(frame->btnGetEvernote->Caption(), "Get Evernote Now");
+  ASSERT_TRUE(frame->btnGetEvernote->click());
+  EXPECT_TRUE(shell->opened.empty());
+  EXPECT_EQ(frame->lblStatus->Caption(), "The download page is not configured.");
+  ASSERT_TRUE(ForceDirectories(getSettingsFolder()));
+  quickSaveIniVar(INI_SECTION_MAIN_CONFIGURATION, INI_KEY_NOTE_SERVICE_DOWNLOAD_PAGE,
+                  "https://notes.example/download");
+  ASSERT_TRUE(frame->btnGetEvernote->click());
+  EXPECT_EQ(shell->opened, std::vector<std::string>{"https://notes.example/download"});
+  EXPECT_EQ(frame->lblStatus->Caption(), "");
+  plat::setShellLauncher(nullptr);
 }
 
 }  // namespace

@@ -45,7 +45,8 @@ bool anyProcessNames(const std::string& text) {
 // A file of build/test-artifacts/, where the pictures of the tests go.
 std::string artifact(const std::string& name) {
   const char* build = std::getenv("HUB_TEST_BINARY_DIR");
-  const std::filesystem::path folder = std::filesystem::path(build ? build : ".") / "test-artifacts";
+  const std::filesystem::path folder =
+      std::filesystem::path(build ? build : ".") / "test-artifacts";
   std::filesystem::create_directories(folder);
   return (folder / name).string();
 }
@@ -60,8 +61,7 @@ class ChromiumTest : public ::testing::Test {
     browser_->SetParent(form_.get());
     browser_->SetBounds(0, 0, 800, 600);
     browser_->OnLoadEnd = [this](TChromium*, const std::string& url) { loads_.push_back(url); };
-    browser_->OnBeforeBrowse = [this](TChromium*, const std::string& url, bool main,
-                                      bool& cancel) {
+    browser_->OnBeforeBrowse = [this](TChromium*, const std::string& url, bool main, bool& cancel) {
       navigations_.push_back((main ? "main " : "sub ") + url);
       cancel = url.find("elsewhere") != std::string::npos;
     };
@@ -75,8 +75,11 @@ class ChromiumTest : public ::testing::Test {
   bool loadAndWait(const std::string& url) {
     const size_t before = loads_.size();
     browser_->LoadURL(url);
-    const bool loaded = hubtest::pumpMessagesUntil([&] { return loads_.size() > before; }, 30000, 10);
-    if (!loaded) ADD_FAILURE() << "not loaded: " << url << " ready " << browser_->Ready() << " url " << browser_->URL() << " failure " << browser_->Failure();
+    const bool loaded =
+        hubtest::pumpMessagesUntil([&] { return loads_.size() > before; }, 30000, 10);
+    if (!loaded)
+      ADD_FAILURE() << "not loaded: " << url << " ready " << browser_->Ready() << " url "
+                    << browser_->URL() << " failure " << browser_->Failure();
     return loaded;
   }
 
@@ -94,6 +97,17 @@ class ChromiumTest : public ::testing::Test {
   std::string text(const std::string& expression) {
     const TChromiumValues v = evaluate(expression);
     return v.ok && v.items.size() == 1 && v.items[0] ? *v.items[0] : "<" + v.error + ">";
+  }
+
+  // The control shows a picture of the page at its own size, as a person sees it before using
+  // it (the browser takes no input before it has drawn the page).
+  bool seesThePage() {
+    return hubtest::pumpMessagesUntil(
+        [&] {
+          const TGraphic* g = browser_->Picture()->Graphic();
+          return g && g->Width() == browser_->Width() && g->Height() == browser_->Height();
+        },
+        15000, 10);
   }
 
   // The centre of an element of the page, in the control's pixels.
@@ -133,7 +147,7 @@ TEST_F(ChromiumTest, LoadsThePageReadsItAndIsDrawnFromItsPictures) {
   EXPECT_NE(bad.error.find("noSuchThing"), std::string::npos) << bad.error;
 
   // The control's picture is the page as the browser drew it.
-  ASSERT_TRUE(hubtest::pumpMessagesUntil([&] { return browser_->PicturesShown() > 0; }, 15000, 10));
+  ASSERT_TRUE(seesThePage());
   auto* jpeg = dynamic_cast<TJPEGImage*>(browser_->Picture()->Graphic());
   ASSERT_NE(jpeg, nullptr);
   EXPECT_EQ(jpeg->Width(), 800);
@@ -147,8 +161,8 @@ TEST_F(ChromiumTest, ACancelledNavigationLeavesThePageAsItWas) {
   const size_t before = navigations_.size();
   evaluate("document.getElementById('foreign').click()");
   ASSERT_TRUE(hubtest::pumpMessagesUntil([&] { return navigations_.size() > before; }, 15000, 10));
-  EXPECT_EQ(navigations_.back(), "main http://localhost:" + std::to_string(server_.port()) +
-                                     "/elsewhere.html");
+  EXPECT_EQ(navigations_.back(),
+            "main http://localhost:" + std::to_string(server_.port()) + "/elsewhere.html");
   // The page stays: its document is still there, and no request left for the other host.
   EXPECT_EQ(text("document.title"), "Note details");
   EXPECT_EQ(browser_->URL(), page);
@@ -166,6 +180,7 @@ TEST_F(ChromiumTest, ThePersonsMouseAndKeysReachThePageAndClicksReachTheListener
   evaluate("1");
 
   // The person types into the e-mail box: a click on it, then the characters.
+  ASSERT_TRUE(seesThePage());
   const TPoint box = centre("emailAddress");
   ASSERT_GE(box.X, 0);
   ASSERT_TRUE(browser_->mouseDown(mbLeft, 0, box.X, box.Y));
@@ -187,8 +202,8 @@ TEST_F(ChromiumTest, ThePersonsMouseAndKeysReachThePageAndClicksReachTheListener
 
 TEST_F(ChromiumTest, ALoginGoesOnlyWhereTheHandlerGivesIt) {
   std::vector<TChromiumAuthChallenge> asked;
-  browser_->OnAuthCredentials = [&](TChromium*, const TChromiumAuthChallenge& c,
-                                    std::string& user, std::string& password) {
+  browser_->OnAuthCredentials = [&](TChromium*, const TChromiumAuthChallenge& c, std::string& user,
+                                    std::string& password) {
     asked.push_back(c);
     if (c.origin != server_.base()) return false;
     user = "guest";
@@ -196,8 +211,9 @@ TEST_F(ChromiumTest, ALoginGoesOnlyWhereTheHandlerGivesIt) {
     return true;
   };
   ASSERT_TRUE(loadAndWait(server_.base() + "/talk/")) << browser_->Failure();
-  EXPECT_EQ(text("document.getElementById('forum') && document.getElementById('forum').textContent"),
-            "Support forum");
+  EXPECT_EQ(
+      text("document.getElementById('forum') && document.getElementById('forum').textContent"),
+      "Support forum");
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_EQ(asked[0].origin, server_.base());
   EXPECT_EQ(asked[0].realm, "forum");
@@ -246,8 +262,8 @@ namespace {
 class FaceCheck : public hubtest::StandinProcess {
  public:
   bool run(const std::vector<std::string>& arguments) {
-    std::vector<std::string> argv{"/usr/bin/python3",
-                                  std::string(HUB_SOURCE_DIR) + "/tests/webui/chromium_face_check.py"};
+    std::vector<std::string> argv{
+        "/usr/bin/python3", std::string(HUB_SOURCE_DIR) + "/tests/webui/chromium_face_check.py"};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     return spawn("/usr/bin/python3", argv);
   }
@@ -262,6 +278,7 @@ TEST_F(ChromiumTest, InTheWebFaceThePersonSeesThePageAndTypesIntoIt) {
   form_->SetCaption("Embedded browser");
   ASSERT_TRUE(loadAndWait(server_.base() + "/select-evernote-note-details.php"))
       << browser_->Failure();
+  ASSERT_TRUE(seesThePage());
   const TPoint box = centre("emailAddress");
   ASSERT_GE(box.X, 0);
   FaceCheck check;
@@ -273,14 +290,18 @@ TEST_F(ChromiumTest, InTheWebFaceThePersonSeesThePageAndTypesIntoIt) {
     MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
   };
   ASSERT_TRUE(check.waitForOutput("TYPED", 60000, pump));
-  EXPECT_EQ(text("document.getElementById('emailAddress').value"), "hi@x.org");
+  // The keys are on their way from the face's page to the program: the box fills as they come.
+  std::string typed;
+  for (int look = 0; look < 5000 && typed != "hi@x.org"; ++look)
+    typed = text("document.getElementById('emailAddress').value");
+  EXPECT_EQ(typed, "hi@x.org");
   // The page shows the text once it drew again after it: the box given up is such a change.
   evaluate("document.getElementById('emailAddress').blur()");
   const int shown = browser_->PicturesShown();
-  ASSERT_TRUE(hubtest::pumpMessagesUntil([&] { return browser_->PicturesShown() > shown; }, 15000,
-                                         10));
-  ASSERT_TRUE(hubtest::pumpMessagesUntil([&] { return !face.bridge().picturesPending(); }, 15000,
-                                         10));
+  ASSERT_TRUE(
+      hubtest::pumpMessagesUntil([&] { return browser_->PicturesShown() > shown; }, 15000, 10));
+  ASSERT_TRUE(
+      hubtest::pumpMessagesUntil([&] { return !face.bridge().picturesPending(); }, 15000, 10));
   ASSERT_TRUE(plat::writeWholeFile(signal, "typed"));
   const int code = check.waitExit(60000, pump);
   std::string output;
