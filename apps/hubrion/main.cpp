@@ -26,6 +26,7 @@
 #include "shellkit/kit_state_describers.h"
 #include "shellkit/prompt_for_input.h"
 #include "shellkit/safe_message_dialog.h"
+#include "shellkit/tech_support_forum_form.h"
 #include "shellkit/template_wizards.h"
 #include "shellkit/wizard_assistant.h"
 #include "shellkit/wizard_button_icons.h"
@@ -137,7 +138,8 @@ int main(int argc, char** argv) {
   skipped("TfrmMiniNav");
   Application->CreateForm(frmSafeMessageDialog);
   skipped("TfrmWizardSkypeAccountConfig");
-  skipped("TfrmTechSupportForum");
+  TfrmTechSupportForum* frmTechSupportForum = nullptr;
+  Application->CreateForm(frmTechSupportForum);
   skipped("TfrmEmoExpressivLab");
   skipped("TfrmWizardEmoBasicConfig");
   Application->CreateForm(frmPromptForInput2);

@@ -27,6 +27,7 @@
 #include "shellkit/program_block.h"
 #include "shellkit/prompt_for_input.h"
 #include "shellkit/safe_message_dialog.h"
+#include "shellkit/tech_support_forum_form.h"
 #include "shellkit/wizard_assistant.h"
 #include "shellkit/wizard_button_icons.h"
 #include "skype/datam_global.h"
@@ -133,7 +134,9 @@ int main(int argc, char** argv) {
   TdatamGlobal* datamGlobal = nullptr;
   Application->CreateForm(datamGlobal);
   skipped("TfrmWizardSkypeAccountConfig");
-  skipped("TfrmTechSupportForum");
+  TfrmTechSupportForum* frmTechSupportForum = nullptr;
+  Application->CreateForm(frmTechSupportForum);
+  frmTechSupportForum->setForeignLinksOutside(true);
   Application->CreateForm(frmPromptForInput2);
   skipped("TfrmWizardEmoBasicConfig");
   skipped("TfrmDebugNudgeTurn");

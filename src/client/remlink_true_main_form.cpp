@@ -12,6 +12,7 @@
 #include "requests/request_step_subscribers.h"
 #include "foundation/web/welcome_page.h"
 #include "shellkit/component_logs_form.h"
+#include "shellkit/tech_support_forum_form.h"
 #include "vcl/status_bar.h"
 
 namespace {
@@ -83,8 +84,19 @@ TfrmRemlinkTrueMain::TfrmRemlinkTrueMain(TComponent* AOwner) : TShellForm(AOwner
   mnuSkypeManualAuthorization =
       addNotBuiltItem(mnuHelp, "mnuSkypeManualAuthorization", "Skype &Manual Authorization Wizard",
                       "The manual Skype authorization wizard");
-  mnuTechSupportForum = addNotBuiltItem(mnuHelp, "mnuTechSupportForum", "&Tech Support Forum",
-                                        "The support forum form");
+  mnuTechSupportForum =
+      addMenuItem(mnuHelp, "mnuTechSupportForum", "&Tech Support Forum", [this] {
+        if (!TfrmTechSupportForum::isForumConfigured()) {
+          traceStep(std::string(kMenus) + TECH_SUPPORT_FORUM_NOT_CONFIGURED);
+          return;
+        }
+        for (int i = 0; i < Screen->FormCount(); ++i)
+          if (auto* forum = dynamic_cast<TfrmTechSupportForum*>(Screen->Forms(i))) {
+            forum->Show();
+            return;
+          }
+        traceStep(std::string(kMenus) + "No support forum form: nothing shown.");
+      });
   mnuTestEvernoteDetails = addNotBuiltItem(root, "mnuTestEvernoteDetails",
                                            "Test Evernote Details Entry", "The note details form");
   mnuTestEvernoteDetails->SetVisible(false);

@@ -20,6 +20,7 @@
 #include "server/main_hubrion_form.h"
 #include "shellkit/check_box_extended.h"
 #include "shellkit/component_logs_form.h"
+#include "shellkit/tech_support_forum_form.h"
 #include "skype/frm_request_result_manager_for_skype.h"
 #include "skype/manage_skype_call_to_robot_form.h"
 #include "vcl/application.h"
@@ -177,8 +178,12 @@ void TfrmMainHubrion::makeMenusTabsAndLogs() {
   mnuSkypeDetectionWizard2 = item(mnuHelp, "mnuSkypeDetectionWizard2", "&Skype Detection Wizard",
                                   notBuilt("The Skype detection wizard"));
   item(mnuHelp, "", "-", nullptr);
-  mnuTechSupportForum1 = item(mnuHelp, "mnuTechSupportForum1", "&Tech Support Forum",
-                              notBuilt("The support forum browser"));
+  mnuTechSupportForum1 = item(mnuHelp, "mnuTechSupportForum1", "&Tech Support Forum", [this] {
+    if (!TfrmTechSupportForum::isForumConfigured())
+      logMessage(TECH_SUPPORT_FORUM_NOT_CONFIGURED);
+    else
+      showFormOrSay(findProgramForm<TfrmTechSupportForum>(), this, "support forum browser");
+  });
   mnuTestModalMessageBox1 =
       item(nullptr, "mnuTestModalMessageBox1", "Test Modal Message Box",
            [this] { MessageBox(Handle(), "Test.", "", MB_OK | MB_ICONWARNING | MB_TASKMODAL); });

@@ -4,6 +4,26 @@
 
 namespace webui {
 
+std::string textFromUtf8(std::string_view utf8) {
+  std::string out;
+  uint32_t bad = 0;
+  if (!rtl::utf8ToWindows1252(utf8, out, bad)) {
+    // A character Windows-1252 has no byte for becomes '?', as a Windows edit's ANSI text does.
+    out.clear();
+    for (size_t i = 0; i < utf8.size();) {
+      const unsigned char c = static_cast<unsigned char>(utf8[i]);
+      size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : 4;
+      std::string one;
+      if (rtl::utf8ToWindows1252(utf8.substr(i, n), one, bad))
+        out += one;
+      else
+        out += '?';
+      i += n;
+    }
+  }
+  return out;
+}
+
 void JsonText::member(std::string_view key) {
   if (!first_) out_ += ',';
   first_ = false;

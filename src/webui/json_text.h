@@ -8,6 +8,10 @@
 
 namespace webui {
 
+// A UTF-8 text of the page or the browser as a Windows-1252 text: a character Windows-1252 has
+// no byte for becomes '?', as a Windows edit's ANSI text does.
+std::string textFromUtf8(std::string_view utf8);
+
 class JsonText {
  public:
   // Objects and arrays; `key` names a member inside an object (empty inside an array).

@@ -30,26 +30,6 @@ bool isTopLevelForm(TControl& c) {
   return !c.Parent() && dynamic_cast<TCustomForm*>(&c) != nullptr;
 }
 
-std::string fromUtf8(const std::string& utf8) {
-  std::string out;
-  uint32_t bad = 0;
-  if (!rtl::utf8ToWindows1252(utf8, out, bad)) {
-    // A character Windows-1252 has no byte for becomes '?', as a Windows edit's ANSI text does.
-    out.clear();
-    for (size_t i = 0; i < utf8.size();) {
-      const unsigned char c = static_cast<unsigned char>(utf8[i]);
-      size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : 4;
-      std::string one;
-      if (rtl::utf8ToWindows1252(utf8.substr(i, n), one, bad))
-        out += one;
-      else
-        out += '?';
-      i += n;
-    }
-  }
-  return out;
-}
-
 int intOf(const nlohmann::json& j, const char* key, int otherwise) {
   auto it = j.find(key);
   return it != j.end() && it->is_number_integer() ? it->get<int>() : otherwise;
@@ -57,7 +37,7 @@ int intOf(const nlohmann::json& j, const char* key, int otherwise) {
 
 std::string textOf(const nlohmann::json& j, const char* key) {
   auto it = j.find(key);
-  return it != j.end() && it->is_string() ? fromUtf8(it->get<std::string>()) : std::string();
+  return it != j.end() && it->is_string() ? textFromUtf8(it->get<std::string>()) : std::string();
 }
 
 }  // namespace
@@ -228,6 +208,13 @@ void ModelBridge::pictureChanged(TControl& image) {
   }
 }
 
+bool ModelBridge::picturesPending() const {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
+  for (const auto& entry : sessions_)
+    if (!entry.second.picturesDirty.empty() || !entry.second.picturesInFlight.empty()) return true;
+  return false;
+}
+
 void ModelBridge::markPictures(TControl& root, Session& s) {
   HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   if (auto* img = dynamic_cast<TImage*>(&root)) {
@@ -373,7 +360,7 @@ void ModelBridge::received(WebConnection& c, const std::string& utf8) {
     it->second.answer.value = textOf(j, "value");
     if (auto f = j.find("files"); f != j.end() && f->is_array())
       for (const auto& name : *f)
-        if (name.is_string()) it->second.answer.files.push_back(fromUtf8(name.get<std::string>()));
+        if (name.is_string()) it->second.answer.files.push_back(textFromUtf8(name.get<std::string>()));
     // The modal loop waiting for it wakes with the next message.
     PostMessage(window_, WM_NULL, 0, 0);
     return;

@@ -59,6 +59,8 @@ class ModelBridge {
 
   // Pictures replaced before the page took them.
   int64_t skippedPictures() const { return skippedPictures_; }
+  // A picture waits to go to a page, or a page has not yet taken one sent to it.
+  bool picturesPending() const;
   // Times a page was left behind (its changes dropped for a snapshot).
   int64_t droppedForSnapshot() const { return droppedForSnapshot_; }
   // Input messages the page sent that named no live control or no known event, or that no

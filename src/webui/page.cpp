@@ -425,13 +425,19 @@ function build(n) {
       t.appendChild(tr);
     });
     e.appendChild(t);
-  } else if (kindIs(n, "Image")) {
+  } else if (kindIs(n, "Image", "Chromium")) {
     e = el("img", "ctl");
     e.alt = n.name || "";
     e.style.objectFit = s.stretch ? (s.proportional ? "contain" : "fill") : "none";
     if (!s.center) e.style.objectPosition = "left top";
     if (pictures.has(n.id)) e.src = pictures.get(n.id);
     pointer(n, e);
+    // An embedded browser's page is its pictures; the person's keys go to it as well.
+    if (kindIs(n, "Chromium")) {
+      e.tabIndex = 0;
+      e.draggable = false;
+      keys(n, e, false, false);
+    }
   } else if (kindIs(n, "Label")) {
     e = el(s.focusControl ? "label" : "span", "ctl", strip(n.text));
     e.style.whiteSpace = s.wordWrap ? "normal" : "nowrap";

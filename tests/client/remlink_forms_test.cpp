@@ -472,7 +472,8 @@ TEST_F(RemlinkForms, MenusInTheirOrderWithTheirActions) {
       {main_->mnuLogFiles, "The log file monitor is not built yet."},
       {main_->mnuAbout, "The about form is not built yet."},
       {main_->mnuSkypeDetectionWizard, "The Skype detection wizard is not built yet."},
-      {main_->mnuTechSupportForum, "The support forum form is not built yet."},
+      // The forum is there, but its host is not set.
+      {main_->mnuTechSupportForum, "The support forum is not configured."},
   };
   for (const Case& c : cases) {
     const size_t before = steps(main_->trace(), kMenus).size();

@@ -240,13 +240,17 @@ TEST_F(MainFormFace, MenuTargetsShownOrNamedAsNotBuilt) {
        {main_->mnuMiniNav, main_->mnuEditRemoteUserList1, main_->mnuShowEmotivExpressivLab1,
         main_->mnuSkypeAccountConfigWizard1, main_->mnuRovioConfigWizard1,
         main_->mnuEmotivConfigWizardBasic1, main_->mnuEvernoteConfigWizard1,
-        main_->mnuSkypeDetectionWizard2, main_->mnuTechSupportForum1}) {
+        main_->mnuSkypeDetectionWizard2}) {
     SCOPED_TRACE(item->Name());
     const size_t before = main_->memoLog->Lines()->Count();
     item->Click();
     ASSERT_EQ(size_t(main_->memoLog->Lines()->Count()), before + 1);
     EXPECT_NE(memoLines(main_->memoLog).back().find("is not built yet"), std::string::npos);
   }
+  // The forum's host is not set: the item says so.
+  main_->mnuTechSupportForum1->Click();
+  EXPECT_NE(memoLines(main_->memoLog).back().find("The support forum is not configured."),
+            std::string::npos);
   EXPECT_TRUE(dialogs_->shown().empty());
 }
 

@@ -45,6 +45,10 @@ inline constexpr UINT WM_SOCKET_SEND_DATA_REQUEST = 1165;  // 0x48D, transport
 // A text for the Initialize or Recording log (lParam: an IPostMessageUserData text object).
 inline constexpr UINT WM_POST_MSG_FOR_DISPLAY = 1166;  // 0x48E, skype
 
+// The note details form is done (wParam 1: record, 0: cancelled; lParam carries nothing): to
+// its caller; to the form itself, its callback address is to be continued.
+inline constexpr UINT WM_EVERNOTE_NOTE_DETAILS_DONE = 1167;  // 0x48F, shellkit
+
 // A background client connected (wParam 3: a posted TCP-client holder) or disconnected; the
 // Skype sound control's listen thread posts the same two for its connection (wParam 0, lParam
 // the simple server), and 1170 and 1171 for the stages of its listen.
