@@ -113,6 +113,20 @@ class SkypeAccountConfigWizardTest : public CallFramesTest {
     c.command("QUIT");
     ASSERT_TRUE(waitFor([] { return findSkypeMainWindow() == 0; }));
   }
+  // The robot's account's client (started here, attached), the names stored, the wizard on its
+  // authorising page, as a click on the page's node in the route map.
+  void openAuthorizePage(const std::string& contactsText, hubtest::SkypeStandinProcess*& robot) {
+    quickSaveIniVar("SKYPE_SECTION", "SKYPE_NAME_FOR_HUBRION", kRobot);
+    quickSaveIniVar("SKYPE_SECTION", "SKYPE_NAME_FOR_REMLINK", kRemote);
+    const std::string contacts = desktop_ + "/robot-contacts.txt";
+    ASSERT_TRUE(plat::writeWholeFile(contacts, contactsText));
+    showAccountWizard();
+    robot = &startStandin(kRobot, {"--contacts=" + contacts});
+    ASSERT_TRUE(attachTo(*robot));
+    wizard->wizpageRunSkype_rovio_->SetCompletionStatus(twiSuccess);
+    wiz()->SetActivePage(wizard->wizpageAddToSkypeContacts_.page);
+    ASSERT_EQ(wiz()->ActivePage(), wizard->wizpageAddToSkypeContacts_.page);
+  }
   // Waits (real time, running this process meanwhile) until the stand-in journalled the text.
   bool journalled(hubtest::StandinProcess& standin, const std::string& text) {
     return waitFor([&] { return anyLineHas(standin.journal(), text); });
@@ -227,18 +241,11 @@ class SkypeAccountAuthorizeTest : public SkypeAccountConfigWizardTest,
 
 TEST_P(SkypeAccountAuthorizeTest, TheRobotAccountAuthorisesTheRemoteNameAsItsContactsHoldIt) {
   const AuthorizeCase& c = GetParam();
-  quickSaveIniVar("SKYPE_SECTION", "SKYPE_NAME_FOR_HUBRION", kRobot);
-  quickSaveIniVar("SKYPE_SECTION", "SKYPE_NAME_FOR_REMLINK", kRemote);
   if (c.alreadyAUser) frmD->addRemoteTelepresenceUser("remoteuser", false, false);
-  const std::string contacts = desktop_ + "/robot-contacts.txt";
-  ASSERT_TRUE(plat::writeWholeFile(contacts, c.contacts));
-  showAccountWizard();
-  hubtest::SkypeStandinProcess& robot = startStandin(kRobot, {"--contacts=" + contacts});
-  ASSERT_TRUE(attachTo(robot));
-  // Straight to the step, as a click on its node in the route map.
-  wizard->wizpageRunSkype_rovio_->SetCompletionStatus(twiSuccess);
-  wiz()->SetActivePage(wizard->wizpageAddToSkypeContacts_.page);
-  ASSERT_EQ(wiz()->ActivePage(), wizard->wizpageAddToSkypeContacts_.page);
+  hubtest::SkypeStandinProcess* started = nullptr;
+  openAuthorizePage(c.contacts, started);
+  ASSERT_TRUE(started);
+  hubtest::SkypeStandinProcess& robot = *started;
   runTestPage(wizard->wizpageAddToSkypeContacts_, wizard->statemAuthorizeRemoteUser_);
   EXPECT_EQ(wizard->wizpageAddToSkypeContacts_.page->CompletionStatus(), c.status);
   TDynamicStringArray users;
@@ -310,6 +317,25 @@ TEST_F(SkypeAccountConfigWizardTest, BackOntoTheRunPageStartsNoSecondClient) {
   ASSERT_EQ(wiz()->ActivePage(), wizard->wizpageRunSkype_remote_);
   EXPECT_EQ(wizard->JvCreateProcess_remoteacct_->ProcessID(), first)
       << "its starter still runs the first client";
+}
+
+TEST_F(SkypeAccountConfigWizardTest, AnAuthorisationNeverAnsweredTimesThePageOutAndAddsNoUser) {
+  hubtest::SkypeStandinProcess* robot = nullptr;
+  openAuthorizePage("remoteuser;;;3;true;false;;\n", robot);
+  ASSERT_TRUE(robot);
+  robot->fault("hold-reply match=SET%20USER");
+  TWizardStepPage& step = wizard->wizpageAddToSkypeContacts_;
+  step.subPages->cmdStartTest->Click();
+  (*time_)->advance(1000);
+  ASSERT_TRUE(journalled(*robot, std::string("SET USER ") + kRemote + " ISAUTHORIZED true"));
+  for (int i = 0; i < 31 && step.page->CompletionStatus() == twiTesting; ++i)
+    (*time_)->advance(1000);
+  EXPECT_EQ(step.page->CompletionStatus(), twiTimeout);
+  EXPECT_EQ(step.subPages->pagMain->ActivePage(), step.subPages->tabTimeout);
+  TDynamicStringArray users;
+  frmD->getTelepresenceUserNames(users);
+  EXPECT_TRUE(users.empty());
+  robot->release();
 }
 
 TEST(SkypeAccountNames, EmptyStoredNamesRaiseTheGettersTexts) {
