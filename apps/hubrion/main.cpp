@@ -33,6 +33,7 @@
 #include "skype/datam_global.h"
 #include "skype/frm_request_result_manager_for_skype.h"
 #include "skype/manage_skype_call_to_robot_form.h"
+#include "skype/skype_account_config_wizard.h"
 #include "skype/skype_detection_wizards.h"
 #include "skype/skype_link_ports.h"
 #include "skype/wizard_set_form.h"
@@ -137,7 +138,8 @@ int main(int argc, char** argv) {
   Application->CreateForm(datamGlobal);
   skipped("TfrmMiniNav");
   Application->CreateForm(frmSafeMessageDialog);
-  skipped("TfrmWizardSkypeAccountConfig");
+  TfrmWizardSkypeAccountConfig_* frmWizardSkypeAccountConfig_ = nullptr;
+  Application->CreateForm(frmWizardSkypeAccountConfig_);
   TfrmTechSupportForum* frmTechSupportForum = nullptr;
   Application->CreateForm(frmTechSupportForum);
   skipped("TfrmEmoExpressivLab");
@@ -157,12 +159,17 @@ int main(int argc, char** argv) {
   frmWizardSet1->linkEmbeddedForm(frmWizardSet1->embedSkypeAuthorization,
                                   frmManualSkypeAuthorization);
   frmWizardSet1->linkEmbeddedForm(frmWizardSet1->embedSkypeLaunch, frmWizardLaunchSkype);
+  frmWizardSet1->linkEmbeddedForm(frmWizardSet1->embedSkypeAccountConfiguration,
+                                  frmWizardSkypeAccountConfig_);
   setWizardSetForm(frmWizardSet1);
   if (!installWizardButtonIcons())
     OutputDebugString("(Hubrion) The wizard button pictures could not be written.");
   initializeAllWizards();
   frmMainHubrion->mnuSkypeDetectionWizard2->OnClick = [frmWizardSkypeDetection](TObject*) {
     showWizard(frmWizardSkypeDetection, true);
+  };
+  frmMainHubrion->mnuSkypeAccountConfigWizard1->OnClick = [frmWizardSkypeAccountConfig_](TObject*) {
+    showWizard(frmWizardSkypeAccountConfig_, true);
   };
   const int exitCode = Application->Run();
   // The page stops following the forms, then the forms go before the program ends: their

@@ -32,6 +32,7 @@
 #include "shellkit/wizard_button_icons.h"
 #include "skype/datam_global.h"
 #include "skype/frm_request_result_manager_for_skype.h"
+#include "skype/skype_account_config_wizard.h"
 #include "skype/skype_detection_wizards.h"
 #include "skype/skype_link_ports.h"
 #include "skype/wizard_set_form.h"
@@ -133,7 +134,9 @@ int main(int argc, char** argv) {
   frmWizardSkypeDetection->setAccount({"SKYPE_NAME_FOR_REMLINK", false});
   TdatamGlobal* datamGlobal = nullptr;
   Application->CreateForm(datamGlobal);
-  skipped("TfrmWizardSkypeAccountConfig");
+  // Made as in the server, but the client's set links it into no tab.
+  TfrmWizardSkypeAccountConfig_* frmWizardSkypeAccountConfig_ = nullptr;
+  Application->CreateForm(frmWizardSkypeAccountConfig_);
   TfrmTechSupportForum* frmTechSupportForum = nullptr;
   Application->CreateForm(frmTechSupportForum);
   frmTechSupportForum->setForeignLinksOutside(true);

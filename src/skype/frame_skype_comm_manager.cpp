@@ -14,6 +14,7 @@
 #include "rtl/datetime.h"
 #include "rtl/sysutils.h"
 #include "skype/datam_global.h"
+#include "skype/skype_machine_building.h"
 #include "skype/skype_event_accessors.h"
 #include "skype/skype_vocabulary.h"
 #include "transport/received_frame.h"
@@ -27,71 +28,6 @@ const char* const kFrameWhere = "(TframeSkypeCommManager.";
 const std::string kRule = "=============================";
 
 std::string where(const std::string& method) { return kFrameWhere + method + ") "; }
-
-TVSI_StateMachine* newMachine(TComponent* owner, TWinControl* parent, const char* name,
-                              const char* description, int32_t timeOutSeconds) {
-  auto* machine = new TVSI_StateMachine(owner);
-  machine->BeginLoading();
-  machine->SetName(name);
-  machine->SetParent(parent);
-  machine->vsi_Description = description;
-  machine->vsi_TimeOutSeconds = timeOutSeconds;
-  machine->vsi_Trace = true;
-  return machine;
-}
-
-// One step of a machine as designed: where it is kept, its name, its own time-out, its
-// description. The steps take their index from their place in the list.
-struct TStepDesign {
-  TVSI_StateMachineStep** step;
-  const char* name;
-  int32_t timeoutSeconds;
-  const char* description;
-};
-
-// Makes the machine's steps in order and ends its loading.
-void newSteps(TComponent* owner, TVSI_StateMachine* machine,
-              std::initializer_list<TStepDesign> steps) {
-  int32_t index = 0;
-  for (const TStepDesign& design : steps) {
-    auto* step = newNamedChild<TVSI_StateMachineStep>(owner, machine, design.name);
-    step->setStepIndex(index++);
-    step->timeoutSeconds = design.timeoutSeconds;
-    step->description = design.description;
-    *design.step = step;
-  }
-  machine->EndLoading();
-}
-
-// The Skype result handler shape of a step.
-using TSkypeResultHandler =
-    std::function<void(const IPtr<ISkypeEvent>& event, TStateMachineStepStatus& status,
-                       IPtr<IErrorObject>& errorObject)>;
-
-void onSkypeResults(TVSI_StateMachineStep* step, TSkypeResultHandler handler) {
-  step->OnProcessSkypeResults = [handler = std::move(handler)](
-                                    TObject*, const IPtr<ISkypeEvent>& event,
-                                    TStateMachineStepStatus& status, IPtr<IPostMessageUserData>&,
-                                    IPtr<IErrorObject>& errorObject) {
-    handler(event, status, errorObject);
-  };
-}
-
-void onExecute(TVSI_StateMachineStep* step, std::function<void()> body) {
-  step->OnExecute = [body = std::move(body)](TObject*) -> IPtr<IStateMachineStepResult> {
-    body();
-    return nullptr;
-  };
-}
-
-// The step is the machine's last: the run succeeds.
-void onSuccess(TVSI_StateMachineStep* step, std::function<void()> announce) {
-  step->OnExecute = [step, announce = std::move(announce)](TObject*) {
-    if (announce) announce();
-    step->triggerSuccess(nullptr);
-    return IPtr<IStateMachineStepResult>();
-  };
-}
 
 }  // namespace
 

@@ -129,19 +129,12 @@ TfrmWizardSkypeDetection::TfrmWizardSkypeDetection(TComponent* AOwner,
   SetBounds(0, 0, 760, 520);
   restorePositionAtStartUp_ = true;
 
-  pnlButtons = addControl<TPanel>(this, "pnlButtons");
-  pnlButtons->SetAlign(alBottom);
-  pnlButtons->SetCaption("");
-  cmdGetSkype = addControl<TButton>(pnlButtons, "cmdGetSkype");
-  cmdGetSkype->SetCaption("Get Skype Now");
-  cmdTechSupport = addControl<TButton>(pnlButtons, "cmdTechSupport");
-  cmdTechSupport->SetCaption("Tech Support Forum");
-  cmdPrivacyOptions = addControl<TButton>(pnlButtons, "cmdPrivacyOptions");
-  cmdPrivacyOptions->SetCaption("Skype Privacy Options");
-  cmdAuthorize = addControl<TButton>(pnlButtons, "cmdAuthorize");
-  cmdAuthorize->SetCaption("Authorize");
-  for (TButton* b : {cmdGetSkype, cmdTechSupport, cmdPrivacyOptions, cmdAuthorize})
-    b->SetAlign(alLeft);
+  pnlButtons = addSkypeWizardButtonRow(this, this,
+                                       {{&cmdGetSkype, "cmdGetSkype", "Get Skype Now"},
+                                        {&cmdTechSupport, "cmdTechSupport", "Tech Support Forum"},
+                                        {&cmdPrivacyOptions, "cmdPrivacyOptions",
+                                         "Skype Privacy Options"},
+                                        {&cmdAuthorize, "cmdAuthorize", "Authorize"}});
 
   wizSkypeDetection = newWizard(this, this, "wizSkypeDetection", &routeMap);
   setUpSkypeWizard(wizSkypeDetection);
@@ -194,9 +187,24 @@ TfrmWizardSkypeDetection::TfrmWizardSkypeDetection(TComponent* AOwner,
 TfrmWizardSkypeDetection::TfrmWizardSkypeDetection(TComponent* AOwner)
     : TfrmWizardSkypeDetection(AOwner, {"SKYPE_NAME_FOR_HUBRION", true}) {}
 
-std::string TfrmWizardSkypeDetection::skype4ProgramFile() const {
+TPanel* addSkypeWizardButtonRow(TComponent* owner, TWinControl* form,
+                                std::initializer_list<TSkypeWizardButton> buttons) {
+  auto* panel = newNamedChild<TPanel>(owner, form, "pnlButtons");
+  panel->SetAlign(alBottom);
+  panel->SetCaption("");
+  for (const TSkypeWizardButton& b : buttons) {
+    *b.button = newNamedChild<TButton>(owner, panel, b.name);
+    (*b.button)->SetCaption(b.caption);
+    (*b.button)->SetAlign(alLeft);
+  }
+  return panel;
+}
+
+std::string skype4ProgramPath() {
   return IncludeTrailingPathDelimiter(plat::exeFolder()) + "Skype-4\\Skype-4.exe";
 }
+
+std::string TfrmWizardSkypeDetection::skype4ProgramFile() const { return skype4ProgramPath(); }
 
 std::string TfrmWizardSkypeDetection::launchCommandLine() const {
   std::string name = quickLoadIniVar(kSkypeSection, account_.iniKey, "");

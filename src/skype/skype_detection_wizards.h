@@ -9,6 +9,7 @@
 //
 // GUI thread only. They reach the client only through the global comm manager, the window finder
 // and the process starter; none waits or pumps messages itself.
+#include <initializer_list>
 #include <string>
 
 #include "foundation/system/create_process.h"
@@ -28,6 +29,18 @@ struct TSkypeDetectionAccount {
 
 // The process-wide Skype program file path (empty until looked up).
 std::string& skypeExecutablePath();
+// The button row below a Skype wizard: panel "pnlButtons" at the form's bottom, then one button
+// per caption, named as given, side by side from the left.
+struct TSkypeWizardButton {
+  TButton** button;
+  const char* name;
+  const char* caption;
+};
+TPanel* addSkypeWizardButtonRow(TComponent* owner, TWinControl* form,
+                                std::initializer_list<TSkypeWizardButton> buttons);
+
+// The Skype 4 client beside the programs: <program folder>\Skype-4\Skype-4.exe.
+std::string skype4ProgramPath();
 
 class TfrmManualSkypeAuthorization : public TShellForm {
  public:

@@ -70,6 +70,7 @@ class ISKD_SkypeContactsList : public virtual ISkypeData {
   RTL_INTERFACE(ISKD_SkypeContactsList, "{5C3EDA07-C206-42BA-82B0-3B0C311A658B}")
   virtual int32_t getContactCount() = 0;
   virtual IPtr<ISkypeContact> getSkypeContactByNdx(int32_t index) = 0;
+  // Skype names compare without regard to case; an empty name raises.
   virtual bool getIsMember(const std::string& skypeName) = 0;
 };
 

@@ -2,6 +2,7 @@
 
 #include "foundation/text/text_filters.h"
 #include "rtl/exception.h"
+#include "rtl/sysutils.h"
 
 TSKD_SkypeContactsList::TSKD_SkypeContactsList()
     : TSkypeData("TSKD_SkypeContactsList", PATTERN),
@@ -52,7 +53,7 @@ bool TSKD_SkypeContactsList::getIsMember(const std::string& skypeName) {
   if (skypeName.empty())
     throw Exception("(TSKD_SkypeContactsList.getIsMember) The Skype name is empty.");
   for (const IPtr<ISkypeContact>& contact : contacts_)
-    if (contact->getSkypeName() == skypeName) return true;
+    if (SameText(contact->getSkypeName(), skypeName)) return true;
   return false;
 }
 

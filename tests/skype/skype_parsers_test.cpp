@@ -239,7 +239,7 @@ TEST(SkypeContactsList, IndexAndMembership) {
   EXPECT_EQ(raisedMessage([&] { list->getSkypeContactByNdx(2); }), badIndex);
   EXPECT_EQ(raisedMessage([&] { list->getSkypeContactByNdx(-1); }), badIndex);
   EXPECT_TRUE(list->getIsMember("u1"));
-  EXPECT_FALSE(list->getIsMember("U1"));
+  EXPECT_TRUE(list->getIsMember("U1")) << "Skype names compare without regard to case";
   EXPECT_EQ(raisedMessage([&] { list->getIsMember(""); }),
             "(TSKD_SkypeContactsList.getIsMember) The Skype name is empty.");
   // A new text replaces the contacts.

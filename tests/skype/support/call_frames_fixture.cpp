@@ -64,6 +64,14 @@ void CallFramesTest::TearDown() {
 void CallFramesTest::startAlice(std::vector<std::string> options) {
   alice_ = &startStandin("alice", std::move(options));
   setCommandLineArgumentsOverride(std::vector<std::string>{"skypeInstance=alice"});
+  makeLinkedManager();
+  ASSERT_TRUE(attachTo(*alice_));
+  std::string sent;
+  manager_->createSkypeApplication("voxhub", "", sent);
+  ASSERT_TRUE(waitFor([&] { return eventsWithSource("CREATE APPLICATION voxhub") > 0; }));
+}
+
+void CallFramesTest::makeLinkedManager() {
   initializeGlobalSkypeCommManager(IPtr<IManageRequestSteps>(rrm_));
   manager_ = dynamic_cast<TSkypeCommManager*>(getGlobalSkypeCommManager().get());
   ASSERT_NE(manager_, nullptr);
@@ -75,10 +83,6 @@ void CallFramesTest::startAlice(std::vector<std::string> options) {
   manager_->getSubscriberForms().subscribe(recorder_->window(), "recorder",
                                            WM_SUBSCRIBE_ALL_MESSAGES);
   ASSERT_TRUE(waitFor([&] { return manager_->getReceiveWindow() != 0; }));
-  ASSERT_TRUE(attachTo(*alice_));
-  std::string sent;
-  manager_->createSkypeApplication("voxhub", "", sent);
-  ASSERT_TRUE(waitFor([&] { return eventsWithSource("CREATE APPLICATION voxhub") > 0; }));
 }
 
 void CallFramesTest::startBob(std::vector<std::string> options, bool withApplication) {

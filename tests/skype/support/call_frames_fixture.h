@@ -58,6 +58,9 @@ class CallFramesTest : public StandinLinkTest {
   // Starts alice's stand-in (with these options), attaches the comm manager to it and creates
   // the application.
   void startAlice(std::vector<std::string> options = {});
+  // The global comm manager on the fixture's request result manager, which takes its Skype
+  // events (as the program's Skype forms subscribe it), attached to no client yet.
+  void makeLinkedManager();
   // Starts bob's stand-in and attaches the program window to it, which creates the application
   // there unless told not to (then bob's side never opens a stream).
   void startBob(std::vector<std::string> options = {}, bool withApplication = true);
