@@ -81,6 +81,8 @@ TfrmMiniNav::TfrmMiniNav(TComponent* AOwner) : TShellForm(AOwner), stream_(newSk
   headset_ = std::make_unique<TMiniNavHeadset>(
       this, tabEmotiv, static_cast<TMiniNavHeadsetFace&>(*this), *commands_);
   layOutMiniNavHeadsetTab(*this);
+  recording_ = std::make_unique<TMiniNavRecording>(
+      this, tabNavigate, static_cast<TMiniNavRecordingFace&>(*this), *commands_);
   session_->commandModeAdjusted = [this](uint8_t previous, uint8_t mode) {
     headset_->commandModeAdjusted(previous, mode);
   };
@@ -481,7 +483,7 @@ int TfrmMiniNav::runSelectRemoteServerWizard() {
 
 void TfrmMiniNav::cmdConnectClick() {
   memoSessionLog->Lines()->Clear();
-  notBuiltYet("The note size meter");
+  recording_->resetNoteSizeMeter();
   tabEmotiv->SetTabVisible(false);
   pagInfo_->SetActivePage(tabSessionLog);
   session_->frameCallSkypeUser1->resetStatusLED();
@@ -526,6 +528,11 @@ void TfrmMiniNav::showWarning(const std::string& text) {
 
 void TfrmMiniNav::showRovioConnectFailure(const std::string& text) {
   MessageBox(Handle(), text, MINI_NAV_ROVIO_CONNECT_FAILED_CAPTION, MB_OK | MB_ICONERROR);
+}
+
+std::string TfrmMiniNav::currentSkypeUserName() {
+  return isGlobalSkypeCommManagerAssigned() ? getGlobalSkypeCommManager()->getCurrentUserHandle()
+                                            : std::string();
 }
 
 void TfrmMiniNav::addSessionLogLine(const std::string& text) {
