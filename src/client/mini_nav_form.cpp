@@ -81,6 +81,8 @@ TfrmMiniNav::TfrmMiniNav(TComponent* AOwner) : TShellForm(AOwner), stream_(newSk
   headset_ = std::make_unique<TMiniNavHeadset>(
       this, tabEmotiv, static_cast<TMiniNavHeadsetFace&>(*this), *commands_);
   layOutMiniNavHeadsetTab(*this);
+  audioSettings_ = std::make_unique<TMiniNavAudioSettings>(
+      this, tabNavigate, static_cast<TMiniNavCommandFace&>(*this), *commands_);
   recording_ = std::make_unique<TMiniNavRecording>(
       this, tabNavigate, static_cast<TMiniNavRecordingFace&>(*this), *commands_);
   session_->commandModeAdjusted = [this](uint8_t previous, uint8_t mode) {
@@ -390,7 +392,7 @@ void TfrmMiniNav::startUpForm() {
   if (vsi_HandOffRRMEvents) vsi_HandOffRRMEvents(RRMEvents1);
   commands_->openResponseTimesLog();
   commands_->clearCommandBusy();
-  notBuiltYet("Loading the Rovio settings controls");
+  audioSettings_->loadSettings();
   pagMain->SetActivePage(tabConnect);
   if (isGlobalSkypeCommManagerAssigned()) session_->SkypeComponent1->subscribeToSkypeCommManager();
   GlobalInitializationComponent1->waitForGlobalInitialization(frameRRMForLocalMode);

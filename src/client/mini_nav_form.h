@@ -8,8 +8,9 @@
 // collection). The command path is TMiniNavCommandPath (mini_nav_commands.h); the call and the Rovio
 // connection are TMiniNavSession (mini_nav_session.h); the "Emotiv EPOC" tab's headset driving
 // is TMiniNavHeadset (mini_nav_headset.h). The Rovio settings, recording and home controls
-// exist as designed; the recording controls are TMiniNavRecording (mini_nav_recording.h),
-// the others only write a line that they are not built yet.
+// exist as designed; the recording controls are TMiniNavRecording (mini_nav_recording.h), the
+// sound settings TMiniNavAudioSettings (mini_nav_audio_settings.h); the others only write a
+// line that they are not built yet.
 //
 // GUI thread only. Skype notifications, request results and timers arrive as window messages.
 // It never blocks; the boxes it shows are task-modal warnings.
@@ -21,6 +22,7 @@
 
 #include "client/mini_nav_commands.h"
 #include "client/mini_nav_headset.h"
+#include "client/mini_nav_audio_settings.h"
 #include "client/mini_nav_recording.h"
 #include "client/mini_nav_server_list.h"
 #include "client/mini_nav_session.h"
@@ -163,6 +165,8 @@ class TfrmMiniNav : public TShellForm,
   TMiniNavHeadset& headset() { return *headset_; }
   // RECORD, STOP RECORDING, the recording time and the note size meter.
   TMiniNavRecording& recording() { return *recording_; }
+  // The Rovio's sound settings and "Reset Volumes".
+  TMiniNavAudioSettings& audioSettings() { return *audioSettings_; }
 
   // --- the form's operations ---
   bool isRovioConnected() override { return session_->isConnected(); }
@@ -265,6 +269,7 @@ class TfrmMiniNav : public TShellForm,
   std::unique_ptr<TMiniNavSession> session_;
   std::unique_ptr<TMiniNavServerList> serverList_;
   std::unique_ptr<TMiniNavHeadset> headset_;
+  std::unique_ptr<TMiniNavAudioSettings> audioSettings_;
   std::unique_ptr<TMiniNavRecording> recording_;
   IPtr<IManageRequestSteps> commandManager_;
   TExtendedResourceID ownResourceID_;
