@@ -38,7 +38,8 @@ bool TMainFormCallToRobotHost::hasMasterConnection() {
 
 bool TMainFormCallToRobotHost::isRecording() {
   HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
-  return form_ && form_->FRecordingInProgress;
+  // The recording clock runs: the session is being recorded (not while its movie is made).
+  return form_ && form_->isRecording();
 }
 
 TDateTime TMainFormCallToRobotHost::recordingStartedAt() {

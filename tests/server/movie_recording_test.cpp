@@ -33,6 +33,7 @@
 #include "server/support/call_events_fixture.h"
 #include "server/support/dispatch_fixture.h"
 #include "shellkit/recording_time_frame.h"
+#include "skype/call_to_robot_host.h"
 #include "skype/manage_skype_call_to_robot_form.h"
 #include "transport/support/wire.h"
 #include "vcl/button_controls.h"
@@ -294,6 +295,11 @@ TEST_F(MovieRecordingTest, ARecordingWritesItsStoresAndTheJobAndStartsTheMovieMa
                 .size(),
             1u);
   EXPECT_TRUE(main_->isRecording());
+  // The call manager marks the chat lines with the movie index from the recording's start.
+  EXPECT_TRUE(main_->getCallToRobotHost()->isRecording());
+  EXPECT_EQ(main_->getCallToRobotHost()->recordingStartedAt(),
+            main_->frameRecordingTime1->startTime());
+  EXPECT_NE(main_->frameRecordingTime1->startTime(), 0.0);
   // The streams got the three writers; what they append lands in the stores.
   ASSERT_TRUE(streams_.videoWriter && streams_.audioInWriter && streams_.audioOutWriter);
   const std::string picture = "\xFF\xD8 a picture \xFF\xD9";
@@ -311,6 +317,8 @@ TEST_F(MovieRecordingTest, ARecordingWritesItsStoresAndTheJobAndStartsTheMovieMa
   ASSERT_EQ(send(requester, "STOP_RECORDING_REELWRIGHT").size(), 1u);
   ASSERT_TRUE(movieMakerStarted());
   EXPECT_FALSE(main_->isRecording());
+  EXPECT_FALSE(main_->getCallToRobotHost()->isRecording());
+  EXPECT_TRUE(main_->FRecordingInProgress);  // until the movie maker ends
 
   // The program's one argument: job= and the path, no quotes (there is no shell).
   EXPECT_EQ(readFile(programFolder_ + "/arguments"), "job=" + main_->FJobFileName + "\n");
