@@ -96,6 +96,9 @@ inline constexpr UINT WM_RRM_REQUEST_STEP_IS_FINISHED = 1204;  // 0x4B4, request
 // A send has completed: wParam 3, lParam a posted IRovioCommandIsFinished.
 inline constexpr UINT WM_ROVIO_COMMAND_FINISHED = 1208;  // 0x4B8, robot
 
+// A wizard step timed out: told to the custom-command-job executor window a wizard registered.
+inline constexpr UINT WM_WIZARD_STEP_TIMED_OUT = 1210;  // 0x4BA, shellkit
+
 // A state machine's step execution (an IStateMachineBookmark) and its run's completion.
 inline constexpr UINT WM_STATE_MACHINE_STEP_EXECUTION = 1211;  // 0x4BB, requests
 inline constexpr UINT WM_STATE_MACHINE_COMPLETED = 1212;  // 0x4BC, requests
