@@ -11,6 +11,7 @@
 #include "foundation/settings/app_settings.h"
 #include "foundation/text/vocabulary.h"
 #include "moviemaker/main_moviemaker_form.h"
+#include "moviemaker/movie_delivery.h"
 #include "moviemaker/movie_job_ports.h"
 #include "plat/debug_output.h"
 #include "plat/file_version.h"
@@ -68,7 +69,7 @@ int main(int argc, char** argv) {
   // The pipeline and the delivery are not in this build: their stand-ins raise, so a job ends
   // with 2 (or 3 for a delivery) and says why in both logs. Replace them here when they land.
   frmMain->setMovieMaking(newMovieMakingNotInThisBuild());
-  frmMain->setMovieDelivery(newMovieDeliveryNotInThisBuild());
+  frmMain->setMovieDelivery(newMovieDelivery(loadMovieDeliverySettings(getSettingsIniFileName())));
   TfrmComponentLogs* frmComponentLogs = nullptr;
   Application->CreateForm(frmComponentLogs);
   frmMain->setComponentLogsForm(frmComponentLogs);
