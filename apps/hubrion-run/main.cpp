@@ -150,13 +150,20 @@ bool option(const std::string& arg, const char* name, std::string& out) {
   return true;
 }
 
+// The robot list and tables as Hubrion makes them on its first start, with the data store finding
+// each robot's folder as Hubrion's does.
+void installRobotData() {
+  installShippedRobotList();
+  loadGlobalRobotList();
+  setRobotDataPathFunction(robotDataPath);
+  installShippedRobotTables();
+}
+
 bool plainValue(const std::string& v) { return v.find_first_of(",\"\r\n") == std::string::npos; }
 
 int deviceTable(const std::vector<std::string>& args) {
   // The settings folder and the robot's tables as Hubrion makes them on its first start.
-  installShippedRobotList();
-  loadGlobalRobotList();
-  installShippedRobotTables();
+  installRobotData();
   const std::string file = deviceTableFile();
   const std::vector<DeviceRow> rows = readRows(file);
   if (args.size() == 1 && args[0] == "get") {
@@ -224,9 +231,7 @@ int usageError() {
 
 int telepresenceUser(const std::vector<std::string>& args) {
   if (args.size() != 2 || args[0] != "add" || Trim(args[1]).empty()) return usageError();
-  installShippedRobotList();
-  loadGlobalRobotList();
-  installShippedRobotTables();
+  installRobotData();
   // The global dataset manager opens Hubrion's tables and stores the user as Hubrion does.
   TfrmD* datasets = Construct<TfrmD>(nullptr);
   const std::string name = AnsiLowerCase(Trim(args[1]));

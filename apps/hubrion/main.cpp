@@ -10,11 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "crossthread/state_machine_thread_safe_component.h"
 #include "foundation/csv/global_dataset_manager.h"
 #include "plat/debug_output.h"
-#include "plat/file_version.h"
 #include "plat/desktop.h"
+#include "plat/file_version.h"
 #include "robot/robot_codes_folder.h"
+#include "robot/robot_data_path.h"
 #include "robot/robot_list.h"
 #include "robot/shipped_robot_data.h"
 #include "server/main_hubrion_form.h"
@@ -26,8 +28,8 @@
 #include "shellkit/safe_message_dialog.h"
 #include "skype/datam_global.h"
 #include "skype/frm_request_result_manager_for_skype.h"
-#include "skype/skype_link_ports.h"
 #include "skype/manage_skype_call_to_robot_form.h"
+#include "skype/skype_link_ports.h"
 #include "vcl/application.h"
 #include "webui/face_switch.h"
 
@@ -77,6 +79,8 @@ int main(int argc, char** argv) {
   }
   installShippedRobotList();
   loadGlobalRobotList();
+  // The data store finds each robot's folder where the robot list says the robot is.
+  setRobotDataPathFunction(robotDataPath);
   installShippedRobotTables();
   registerKinetroveMessages();
 
@@ -88,6 +92,8 @@ int main(int argc, char** argv) {
   // The Skype link's services go down to the request machinery before the first form that makes
   // a request result manager (the main form's Rovio command frame).
   setSkypeLinkServices(newSkypeLinkServices());
+  // Every state machine gets its component for calls from other threads.
+  setStateMachineThreadSafeComponentFactory(newStateMachineThreadSafeRequestStepComponent);
   TfrmMainHubrion* frmMainHubrion = nullptr;
   Application->CreateForm(frmMainHubrion);
   skipped("TForm1");

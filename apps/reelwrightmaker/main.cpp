@@ -13,7 +13,7 @@
 #include "moviemaker/main_moviemaker_form.h"
 #include "moviemaker/movie_delivery.h"
 #include "moviemaker/movie_job_ports.h"
-#include "plat/debug_output.h"
+#include "moviemaker/wax_to_wav_form.h"
 #include "plat/file_version.h"
 #include "plat/known_folders.h"
 #include "shellkit/component_logs_form.h"
@@ -36,10 +36,6 @@ std::string usageText() {
                   "  email=false       no delivery by e-mail or FTP\n"
                   "  emailaddress=ADDR deliver to this address in this run\n") +
           webui::kFaceSwitchHelp);
-}
-
-void skipped(const char* formClass) {
-  OutputDebugString(std::string("(ReelwrightMaker) Form not built yet, skipped: ") + formClass);
 }
 
 }  // namespace
@@ -73,7 +69,9 @@ int main(int argc, char** argv) {
   TfrmComponentLogs* frmComponentLogs = nullptr;
   Application->CreateForm(frmComponentLogs);
   frmMain->setComponentLogsForm(frmComponentLogs);
-  skipped("TfrmWaxToWav");
+  TfrmWaxToWav* frmWaxToWav = nullptr;
+  Application->CreateForm(frmWaxToWav);
+  frmMain->setWaxToWavForm(frmWaxToWav);
   const int exitCode = Application->Run();
   webFace.reset();
   // The forms go before the program ends: their files are closed.

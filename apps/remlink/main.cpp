@@ -14,6 +14,7 @@
 #include "client/mini_nav_form.h"
 #include "client/remlink_logic_form.h"
 #include "client/remlink_true_main_form.h"
+#include "crossthread/state_machine_thread_safe_component.h"
 #include "foundation/messaging/kinetrove_messages.h"
 #include "headset/emotiv_calibrate_gyro_helper.h"
 #include "headset/frm_emotiv_user_profiles.h"
@@ -73,6 +74,8 @@ int main(int argc, char** argv) {
   // The Skype link's services go down to the request machinery before the first form that
   // makes a request result manager (the driving screen).
   setSkypeLinkServices(newSkypeLinkServices());
+  // Every state machine gets its component for calls from other threads.
+  setStateMachineThreadSafeComponentFactory(newStateMachineThreadSafeRequestStepComponent);
   TfrmRemlinkTrueMain* frmRemlinkTrueMain = nullptr;
   Application->CreateForm(frmRemlinkTrueMain);
   TfrmMiniNav* frmMiniNav = nullptr;

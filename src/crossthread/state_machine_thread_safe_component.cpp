@@ -27,9 +27,7 @@ void TStateMachineThreadSafeRequestStepComponent::callFromForeignThread(
   executeRegular(callerSimulator, parms, overrideTimeOutSeconds);
 }
 
-void installStateMachineThreadSafeComponents() {
-  setStateMachineThreadSafeComponentFactory(
-      [](TVSI_StateMachine& machine) -> TStateMachineThreadSafeComponent* {
-        return new TStateMachineThreadSafeRequestStepComponent(machine);
-      });
+TStateMachineThreadSafeComponent* newStateMachineThreadSafeRequestStepComponent(
+    TVSI_StateMachine& machine) {
+  return new TStateMachineThreadSafeRequestStepComponent(machine);
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The thread-safe request-step component of a state machine: a TThreadSafeRequestStepComponent
 // owned by the machine whose step runs the machine (OnExecuteStep_threadsafe) and ends when the
-// machine reports the end of the run (OnProcessResults_threadsafe). Installing the factory makes
-// every machine created afterwards get one, so that its callFromForeignThread works.
+// machine reports the end of the run (OnProcessResults_threadsafe). A program's main hands the
+// maker below to setStateMachineThreadSafeComponentFactory, so that every machine created
+// afterwards gets one and its callFromForeignThread works.
 //
 // The factory and the naming run on the GUI thread; callFromForeignThread on workers only. It
 // never runs the machine on a worker.
@@ -26,5 +27,6 @@ class TStateMachineThreadSafeRequestStepComponent : public TThreadSafeRequestSte
                              int32_t overrideTimeOutSeconds) override;
 };
 
-// Installs the factory of the machines' thread-safe components (GUI thread, at start-up).
-void installStateMachineThreadSafeComponents();
+// The machines' thread-safe component maker (GUI thread): the component, owned by the machine.
+TStateMachineThreadSafeComponent* newStateMachineThreadSafeRequestStepComponent(
+    TVSI_StateMachine& machine);

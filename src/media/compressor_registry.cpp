@@ -34,6 +34,8 @@ void putWide(char16_t* field, size_t capacity, const char* text) {
 
 }  // namespace
 
+std::span<const TVideoCompressorEntry> videoCompressors() { return kCompressors; }
+
 const TVideoCompressorEntry* findVideoCompressor(FOURCC handler) {
   for (const TVideoCompressorEntry& entry : kCompressors)
     if (upperCase(entry.fccHandler) == upperCase(handler)) return &entry;

@@ -6,6 +6,7 @@
 //
 // Threads: a constant table and free functions; any thread. Never opens a device or a file.
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "media/fourcc.h"
@@ -35,6 +36,9 @@ struct TVideoCompressorEntry {
   uint32_t flags;        // VIDCF_*
   const char* encoder;   // the library encoder's name; "" for uncompressed frames
 };
+
+// Every compressor of this build, in the table's order (the order a chooser offers them).
+std::span<const TVideoCompressorEntry> videoCompressors();
 
 // The entry of a handler, its letters compared without regard to ASCII case (option records
 // carry "xvid" as well as "XVID"); nullptr for a handler this build does not have.

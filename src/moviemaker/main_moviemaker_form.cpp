@@ -10,10 +10,12 @@
 #include "foundation/text/text_filters.h"
 #include "foundation/text/vigenere_cipher.h"
 #include "foundation/text/vocabulary.h"
+#include "media/fourcc.h"
 #include "media/movie_job_file.h"
 #include "moviemaker/movie_job_logs.h"
 #include "moviemaker/movie_job_result.h"
 #include "moviemaker/program_identity.h"
+#include "moviemaker/wax_to_wav_form.h"
 #include "plat/clock.h"
 #include "plat/debug_output.h"
 #include "plat/files.h"
@@ -100,7 +102,6 @@ TfrmMain_moviemaker_::TfrmMain_moviemaker_(TComponent* AOwner) : TShellForm(AOwn
   Button1->SetCaption("Button1");
   Button1->SetBounds(512, 70, 90, 25);
   Button1->OnClick = [this](TObject* sender) { Button1Click(sender); };
-  Button1->SetEnabled(false);
 
   lblCurrentOperation = addControl<TLabel>(this, "lblCurrentOperation");
   lblCurrentOperation->SetCaption(kCurrentOperation);
@@ -129,7 +130,7 @@ TfrmMain_moviemaker_::TfrmMain_moviemaker_(TComponent* AOwner) : TShellForm(AOwn
   mnuWaxToWav1 = new TMenuItem(this);
   mnuWaxToWav1->SetName("mnuWaxToWav1");
   mnuWaxToWav1->SetCaption("Wax To Wav");
-  mnuWaxToWav1->SetEnabled(false);
+  mnuWaxToWav1->OnClick = [this](TObject* sender) { mnuWaxToWav1Click(sender); };
   MainMenu1->Items()->Add(mnuWaxToWav1);
 
   JvVigenereCipher1 = new TJvVigenereCipher(this);
@@ -348,8 +349,11 @@ void TfrmMain_moviemaker_::cmdTestClick(TObject*) {
 }
 
 void TfrmMain_moviemaker_::Button1Click(TObject*) {
-  // The FOURCC round trip ("FOURCC as string: ") needs the compressor options' helpers, which
-  // this build does not link yet: the button stays disabled until then.
+  showStatusText("FOURCC as string: " + FOURCCToString(stringToFOURCC("xvid")), clBlack);
+}
+
+void TfrmMain_moviemaker_::mnuWaxToWav1Click(TObject*) {
+  if (waxToWavForm_) waxToWavForm_->Show();
 }
 
 void TfrmMain_moviemaker_::showComponentLogs() {

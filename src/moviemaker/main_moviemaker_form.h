@@ -3,7 +3,8 @@
 // start-up (0x409, once) sets the versioned caption and, when the command line names a job,
 // reads the job file, deletes it (readable or not), runs the job and ends the program with the job's result code
 // (or, with noexit=true, keeps the form open with that code already set). Started without a job
-// the form stays open for the developer's test run on three stores.
+// the form stays open for the developer's test run on three stores (made through the making
+// port, outside job mode) and for the Wax-to-WAV tool its menu item opens.
 //
 // The job run (`doJob`) clears the log memo, logs the BEGIN banner and the date, makes the
 // movie through the making port, delivers it through the delivery port (unless email=false), logs
@@ -38,6 +39,7 @@ class TMemo;
 class TMenuItem;
 class TProgressBar;
 class TfrmComponentLogs;
+class TfrmWaxToWav;
 class TframeHelpInstructionsLite;
 
 inline constexpr const char* MOVIE_MAKER_CAPTION = "ReelwrightMaker";
@@ -75,7 +77,6 @@ class TfrmMain_moviemaker_ : public TShellForm {
   TMainMenu* MainMenu1 = nullptr;
   TMenuItem* mnuDebug = nullptr;
   TMenuItem* mnuComponentLogs1 = nullptr;
-  // Disabled: the wax-to-WAV form is not part of this build.
   TMenuItem* mnuWaxToWav1 = nullptr;
   // The job file's cipher.
   TJvVigenereCipher* JvVigenereCipher1 = nullptr;
@@ -84,6 +85,7 @@ class TfrmMain_moviemaker_ : public TShellForm {
   void setMovieMaking(std::unique_ptr<IMovieMaking> making);
   void setMovieDelivery(std::unique_ptr<IMovieDelivery> delivery);
   void setComponentLogsForm(TfrmComponentLogs* form) { componentLogsForm_ = form; }
+  void setWaxToWavForm(TfrmWaxToWav* form) { waxToWavForm_ = form; }
 
   // --- what the movie making and the delivery report through ---
   // Appends the text as a line of memoLog ("" an empty line), then lets the loop run once.
@@ -112,7 +114,9 @@ class TfrmMain_moviemaker_ : public TShellForm {
   std::string testRecordingsFolder() const;
 
   void cmdTestClick(TObject* Sender);
+  // "FOURCC as string: " and "xvid" turned into a FOURCC and back, in the status bar.
   void Button1Click(TObject* Sender);
+  void mnuWaxToWav1Click(TObject* Sender);
 
  protected:
   void startUpForm() override;
@@ -135,6 +139,7 @@ class TfrmMain_moviemaker_ : public TShellForm {
   std::unique_ptr<IMovieMaking> making_;
   std::unique_ptr<IMovieDelivery> delivery_;
   TfrmComponentLogs* componentLogsForm_ = nullptr;
+  TfrmWaxToWav* waxToWavForm_ = nullptr;
   TReelwrightMakerJobRec job_;
   TMovieJobArguments arguments_;
   bool jobMode_ = false;

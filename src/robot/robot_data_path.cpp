@@ -1,6 +1,5 @@
 #include "robot/robot_data_path.h"
 
-#include "foundation/csv/global_dataset_manager.h"
 #include "foundation/settings/app_settings.h"
 #include "robot/robot_list.h"
 #include "rtl/exception.h"
@@ -20,5 +19,3 @@ std::string robotNameToCodesFilename(const std::string& robotName) {
 std::string robotCodesFilePath(const std::string& robotName) {
   return robotDataPath(robotName) + robotNameToCodesFilename(robotName);
 }
-
-void useRobotDataPathForDataStore() { setRobotDataPathFunction(robotDataPath); }

@@ -153,6 +153,11 @@ void registerCustomCommandJobKind(const std::string& jobType, TCustomCommandJobM
     makers().erase(jobType);
 }
 
+void registerCustomCommandJobKinds(const std::vector<TCustomCommandJobKind>& kinds) {
+  for (const TCustomCommandJobKind& kind : kinds)
+    registerCustomCommandJobKind(kind.jobType, kind.maker);
+}
+
 IPtr<ICustomCommandJob> createCustomCommandJobByType(const std::string& callerName,
                                                      const std::string& jobType) {
   const std::string prefix = "(" + callerName + ":createCustomCommandJobByType) ";

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "foundation/messaging/posted_objects.h"
 #include "foundation/records/associative_array.h"
@@ -152,6 +153,14 @@ using TCustomCommandJobMaker = std::function<IPtr<ICustomCommandJob>()>;
 // Binds a maker of empty jobs to one of the four job types (any other name raises); a later
 // maker replaces an earlier one, an empty maker removes it. Any thread.
 void registerCustomCommandJobKind(const std::string& jobType, TCustomCommandJobMaker maker);
+
+// One job type with the maker of its empty jobs; a program's main registers the kinds it reads.
+struct TCustomCommandJobKind {
+  std::string jobType;
+  TCustomCommandJobMaker maker;
+};
+// Registers each kind in order (registerCustomCommandJobKind). Any thread.
+void registerCustomCommandJobKinds(const std::vector<TCustomCommandJobKind>& kinds);
 
 // An empty job of the type named exactly by jobType. Any thread.
 IPtr<ICustomCommandJob> createCustomCommandJobByType(const std::string& callerName,

@@ -12,8 +12,11 @@ constexpr std::string_view kPage = R"PAGE(<!DOCTYPE html>
 <style>
 body { margin: 0; background: #3a6ea5; font-family: Tahoma, sans-serif; font-size: 11px; }
 #desktop { position: relative; min-height: 100vh; }
+/* Each window stacks its controls within itself: a later window covers every control of an
+   earlier one, whatever their z-order inside their own windows. */
 .window { position: absolute; background: #f0f0f0; border: 1px solid #0a246a;
-  box-shadow: 2px 2px 8px rgba(0,0,0,.4); display: flex; flex-direction: column; }
+  box-shadow: 2px 2px 8px rgba(0,0,0,.4); display: flex; flex-direction: column;
+  isolation: isolate; }
 .window.modal { z-index: 1000; }
 /* A form without a border (one docked into another's control): no caption, no frame. */
 .window.borderless { border: none; box-shadow: none; }

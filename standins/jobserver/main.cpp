@@ -20,6 +20,7 @@
 
 #include "../common/journal.h"
 #include "options.h"
+#include "robot/custom_command_job_kinds.h"
 #include "standin.h"
 
 int main(int argc, char** argv) {
@@ -34,6 +35,8 @@ int main(int argc, char** argv) {
     std::fputs(jsstandin::kUsage, stdout);
     return 0;
   }
+  // The job texts this program reads are the robot's four kinds.
+  registerCustomCommandJobKinds(customCommandJobKinds());
   standin::Journal journal(options.log);
   jsstandin::StandIn standIn(options, journal);
   return standIn.run();

@@ -52,7 +52,6 @@ StandIn::StandIn(const Options& options, standin::Journal& journal)
   auto accumulatorCipher = std::make_unique<TJvVigenereCipher>();
   accumulatorCipher->setKey(cipher_->Key());
   accumulator_ = std::make_unique<TAccumulatePipeMessage>(std::move(accumulatorCipher));
-  registerCustomCommandJobKinds();
   window_ = AllocateHWnd([this](TMessage& m) { onWindowMessage(m); });
   control_ = std::make_unique<standin::ControlChannel>(
       [this](const standin::ControlLine& line, const std::string&) { return onControl(line); });

@@ -25,7 +25,7 @@ class StateMachineForeignCallTest : public ProcSimTest {
  protected:
   void SetUp() override {
     ProcSimTest::SetUp();
-    installStateMachineThreadSafeComponents();
+    setStateMachineThreadSafeComponentFactory(newStateMachineThreadSafeRequestStepComponent);
     machine = new TVSI_StateMachine(nullptr);
     machine->BeginLoading();
     machine->SetName("smWorker");

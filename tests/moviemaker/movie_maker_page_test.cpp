@@ -1,8 +1,11 @@
 // The movie maker's main form on the web face's page, as a person sees it without a job: the
 // "Current Operation:" label, the progress bar from 0 to 100, the log memo, the "Source Files"
 // group with its edits ("Audio Ofs (MS)" holding "0"), the "Test" button and the "Debug" menu
-// with "Component Logs" beside the disabled "Wax To Wav"; a log line and the current operation
-// reach the page, and progress steps within one tenth of a second are drawn once.
+// with "Component Logs" beside "Wax To Wav"; a log line and the current operation reach the
+// page, and progress steps within one tenth of a second are drawn once. "Wax To Wav" chosen in
+// the page shows the Wax-to-WAV form with its "Convert" button. The test run's compressor choice
+// shows modally in the page with the build's compressors, and the person's choice there is the
+// one set.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,7 +13,13 @@
 #include <vector>
 
 #include "foundation/settings/app_settings.h"
+#include "common/temp_root.h"
+#include "media/avi_results.h"
+#include "moviemaker/avi_writer_with_compression.h"
+#include "moviemaker/compressor_choice.h"
 #include "moviemaker/main_moviemaker_form.h"
+#include "moviemaker/support/movie_files.h"
+#include "moviemaker/wax_to_wav_form.h"
 #include "vcl/application.h"
 #include "vcl/progress_bar.h"
 #include "webui/support/face_fixture.h"
@@ -71,7 +80,26 @@ TEST_F(MovieMakerPage, ThePageShowsTheDesignedControls) {
   EXPECT_EQ(menu[0]["caption"], "Debug");
   EXPECT_EQ(menu[0]["menu"][0]["caption"], "Component Logs");
   EXPECT_EQ(menu[1]["caption"], "Wax To Wav");
-  EXPECT_EQ(menu[1]["enabled"], false);
+  EXPECT_EQ(menu[1]["enabled"], true);
+}
+
+TEST_F(MovieMakerPage, WaxToWavChosenInThePageShowsItsForm) {
+  TfrmWaxToWav* wax = nullptr;
+  Application->CreateForm(wax);
+  maker_->setWaxToWavForm(wax);
+  const std::vector<json> changes = changesAfter(*page_, [this] {
+    page_->sendJson({{"t", "menu"}, {"id", page_form_["menu"][1]["id"]}});
+  });
+  json shown;
+  for (const json& c : changes)
+    if (c["p"] == "Showing" && c["v"] == true && c["form"]["name"] == "frmWaxToWav")
+      shown = c["form"];
+  ASSERT_FALSE(shown.is_null()) << json(changes).dump();
+  EXPECT_EQ(shown["text"], WAX_TO_WAV_CAPTION);
+  EXPECT_EQ(webuitest::findControl(shown, "cmdConvert")["text"], "Convert");
+  EXPECT_EQ(webuitest::findControl(shown, "cmdConvert")["enabled"], true);
+  EXPECT_EQ(webuitest::findControl(shown, "StatusBar1")["kind"], "TStatusBar");
+  EXPECT_FALSE(webuitest::findControl(shown, "frameHelpInstructionsLite1").is_null());
 }
 
 TEST_F(MovieMakerPage, LogLinesAndTheCurrentOperationReachThePage) {
@@ -98,6 +126,39 @@ TEST_F(MovieMakerPage, ProgressStepsWithinATenthOfASecondAreDrawnOnce) {
   for (const json& c : changesOf(changes, "JvProgressBar1"))
     if (c.contains("state")) drawn.push_back(c["state"]["position"].get<int>());
   EXPECT_EQ(drawn, (std::vector<int>{10, 100})) << json(changes).dump();
+}
+
+TEST_F(MovieMakerPage, TheCompressorChoiceIsAnsweredInThePage) {
+  json shown;
+  page_->onText = [&](const json& m) {
+    if (m["t"] != "changes" || !shown.is_null()) return;
+    for (const json& c : m["changes"]) {
+      if (c["p"] != "Showing" || c["v"] != true || c["form"]["name"] != "frmVideoCompressorChoice")
+        continue;
+      shown = c["form"];
+      // The person picks the third compressor and presses OK.
+      page_->sendJson({{"t", "input"},
+                       {"id", webuitest::findControl(shown, "cboCompressor")["id"]},
+                       {"e", "select"},
+                       {"index", 2}});
+      page_->sendJson(
+          {{"t", "input"}, {"id", webuitest::findControl(shown, "btnOK")["id"]}, {"e", "click"}});
+    }
+  };
+  TAviWriterWithCompression writer(hubtest::testTempPath("movie.avi"), movietest::pcmFormat(), 0);
+  AVICOMPRESSOPTIONS options;
+  EXPECT_EQ(chooseVideoCompressor(writer, maker_->Handle(), movietest::frameHeader(64, 48),
+                                  options, 1000, 15),
+            AVIERR_OK);
+  page_->onText = nullptr;
+  ASSERT_FALSE(shown.is_null());
+  EXPECT_EQ(shown["text"], "Choose Video Compressor");
+  EXPECT_EQ(shown["state"]["modal"], true);
+  const json items = webuitest::findControl(shown, "cboCompressor")["state"]["items"];
+  EXPECT_EQ(items, json({"Uncompressed (DIB )", "Motion JPEG (MJPG)", "MPEG-4 Part 2 (XVID)"}));
+  EXPECT_EQ(webuitest::findControl(shown, "btnCancel")["text"], "Cancel");
+  EXPECT_EQ(options.fccHandler, mmioFOURCC('X', 'V', 'I', 'D'));
+  EXPECT_EQ(options.dwKeyFrameEvery, 15u);
 }
 
 }  // namespace

@@ -171,7 +171,7 @@ IPtr<TCustomCommandJob_generic> genericJob() {
 
 class CustomCommandJobTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { registerCustomCommandJobKinds(); }
+  static void SetUpTestSuite() { registerCustomCommandJobKinds(customCommandJobKinds()); }
 
   static IPtr<ICustomCommandJob> readBack(ICustomCommandJob& job, const std::string& text) {
     IPtr<ICustomCommandJob> copy =

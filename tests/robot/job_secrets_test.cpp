@@ -25,7 +25,7 @@ class JobSecrets : public jobtables::JobTables {
  protected:
   void SetUp() override {
     JobTables::SetUp();
-    registerCustomCommandJobKinds();
+    registerCustomCommandJobKinds(customCommandJobKinds());
   }
 
   IPtr<ICustomCommandJob> fromTables(const std::string& command,

@@ -33,7 +33,7 @@ int readByEveryKind(const std::vector<std::string>& texts) {
 }  // namespace
 
 TEST(JobTextRobustness, CutAndDamagedTextsAreReadOrRefused) {
-  registerCustomCommandJobKinds();
+  registerCustomCommandJobKinds(customCommandJobKinds());
   const std::string goldens[] = {kRunProgramText, kHttpLocalText, kHttpMaskedText, kPythonText,
                                  kGenericText};
   for (const std::string& golden : goldens) {

@@ -37,7 +37,7 @@ class DriveRoad : public jobtables::JobTablesOn<rovtest::SendCommandsFrameTest> 
   void SetUp() override {
     JobTablesOn::SetUp();
     if (HasFatalFailure()) return;
-    registerCustomCommandJobKinds();
+    registerCustomCommandJobKinds(customCommandJobKinds());
     TJvCsvDataSetExtended* device = frmD->jvdsetDeviceConfig;
     ASSERT_TRUE(device->FindByCsvKeyValues({kDeviceAlias}, false));
     device->beginEdit();

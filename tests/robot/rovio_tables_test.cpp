@@ -83,7 +83,7 @@ TEST(ShippedRobotTables, InstalledWhereAbsentAndNeverOverAUsersCopy) {
             "(robotDataPath) Invalid robot name: R2D2.");
   // The data store's robot folder checked against the list once robot control says so.
   EXPECT_EQ(robotDataPathOf("R2D2"), getSettingsFolder() + "data/R2D2/");
-  useRobotDataPathForDataStore();
+  setRobotDataPathFunction(robotDataPath);
   EXPECT_EQ(raisedMessage([] { robotDataPathOf("R2D2"); }),
             "(robotDataPath) Invalid robot name: R2D2.");
   EXPECT_EQ(robotDataPathOf(kRovio), robot);

@@ -182,7 +182,7 @@ class PackageToJob : public jobtables::JobTables {
  protected:
   void SetUp() override {
     JobTables::SetUp();
-    registerCustomCommandJobKinds();
+    registerCustomCommandJobKinds(customCommandJobKinds());
     currentDeviceAlias = jobtables::kDeviceAlias;
   }
   void TearDown() override {

@@ -40,7 +40,7 @@ class JobserverStandinTest : public rrmtest::ManagerTest {
  protected:
   void SetUp() override {
     ManagerTest::SetUp();
-    registerCustomCommandJobKinds();
+    registerCustomCommandJobKinds(customCommandJobKinds());
     manager->setRRMEvents(&events);
     events.OnRequestReceived = [this](const IPtr<INewPipeMessageFromDataLink>& m) {
       requests.push_back(m->getHeaderFields()->getPipeRequestType());
