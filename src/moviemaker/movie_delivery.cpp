@@ -117,6 +117,10 @@ void TMovieDelivery::sendMovieViaFtp(TfrmMain_moviemaker_& form, const TReelwrig
   if (soundSize <= 0) throw Exception(std::string(kFtp) + "The size of the wav file is zero.");
   const int64_t total = movieSize + soundSize;
 
+  // Nothing goes out unless both servers are set.
+  if (settings_.ftpHost.empty()) throw Exception(std::string(kFtp) + "The FTP server is not configured.");
+  if (settings_.noteServiceAddress.empty())
+    throw Exception(std::string(kFtp) + "The note service is not configured.");
   form.showCurrentOperation("Uploading movie and WAV file.");
   form.addLogLine("Connecting to upload server.");
   connectFtp();
@@ -135,7 +139,6 @@ void TMovieDelivery::sendMovieViaFtp(TfrmMain_moviemaker_& form, const TReelwrig
 }
 
 void TMovieDelivery::connectFtp() {
-  if (settings_.ftpHost.empty()) throw Exception(std::string(kFtp) + "The FTP server is not configured.");
   initCurlOnce();
   if (!ftp_) ftp_ = curl_easy_init();
   CURL* e = ftpHandle(ftp_);

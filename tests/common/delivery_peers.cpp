@@ -102,7 +102,7 @@ bool SmtpPeerProcess::start(const std::string& maildir, const std::string& user,
   return port_ > 0;
 }
 
-bool SmtpPeerProcess::saw(const std::string& prefix) const {
+bool SmtpPeerProcess::sawNow(const std::string& prefix) const {
   for (const std::string& line : output())
     if (line.rfind(prefix, 0) == 0) return true;
   return false;
@@ -162,7 +162,7 @@ bool FtpServerProcess::waitReady() {
   return port_ > 0;
 }
 
-bool FtpServerProcess::sawCommand(const std::string& name) const {
+bool FtpServerProcess::sawCommandNow(const std::string& name) const {
   for (const std::string& line : output())
     if (line == "CMD " + name) return true;
   return false;

@@ -43,8 +43,12 @@ class SmtpPeerProcess : public StandinProcess {
              bool requireAuth = true, const std::string& certFile = "",
              const std::string& keyFile = "");
   int port() const { return port_; }
-  // Whether an output line starts with the prefix ("AUTH LOGIN ok", "STARTTLS").
-  bool saw(const std::string& prefix) const;
+  // Whether an output line starts with the prefix ("AUTH LOGIN ok", "STARTTLS"), waiting up to
+  // ms for it: the helper's lines reach the test through a reader thread, after the replies the
+  // client may already have acted on (what must not come is asked with a short wait). sawNow
+  // looks at the lines read so far.
+  bool saw(const std::string& prefix, int ms = 10000) { return waitForOutput(prefix, ms); }
+  bool sawNow(const std::string& prefix) const;
   // The messages received, as they came (the maildir's n.eml in order).
   std::vector<std::string> messages() const;
   // Waits until n messages are in (real time; false after ms).
@@ -67,8 +71,10 @@ class FtpServerProcess : public StandinProcess {
   bool startPlainLogged(const std::string& dir, const std::string& user,
                         const std::string& password);
   int port() const { return port_; }
-  // Whether the server printed a command line "CMD <name>" (ftp_peer.py only).
-  bool sawCommand(const std::string& name) const;
+  // Whether the server printed the command line "CMD <name>" (ftp_peer.py only), waiting up to
+  // 10 s; sawCommandNow looks at the lines read so far.
+  bool sawCommand(const std::string& name) { return waitForOutput("CMD " + name, 10000) && sawCommandNow(name); }
+  bool sawCommandNow(const std::string& name) const;
 
  private:
   bool waitReady();

@@ -229,7 +229,7 @@ TEST_F(MovieDelivery, ByEmailEachRefusalComesBeforeAnythingIsSent) {
     c.change(job, soundFile);
     EXPECT_EQ(raisedMessage([&] { delivery.sendMovieViaEmail(*form, job, soundFile); }), c.message);
   }
-  EXPECT_FALSE(peer.saw("EHLO")) << "a refused job reached the server";
+  EXPECT_FALSE(peer.sawNow("EHLO")) << "a refused job reached the server";
 }
 
 TEST_F(MovieDelivery, AJobThatRequiresStartTlsEndsWith3AgainstAPlainServerWithNoCredentialSent) {
@@ -244,7 +244,7 @@ TEST_F(MovieDelivery, AJobThatRequiresStartTlsEndsWith3AgainstAPlainServerWithNo
   image[jobrec::kSmtpTlsMode] = 2;
   EXPECT_EQ(form->doJob(jobImageToRecord(image)), 3);
   EXPECT_TRUE(peer.saw("EHLO"));
-  EXPECT_FALSE(peer.saw("AUTH")) << "the password crossed the network in clear";
+  EXPECT_FALSE(peer.saw("AUTH", 1000)) << "the password crossed the network in clear";
   bool logged = false;
   for (const std::string& line : memo())
     if (line.rfind("EXCEPTION occurred while sending movie via E-mail(ETransferError), details: "
@@ -395,7 +395,7 @@ TEST_F(MovieDelivery, FtpTlsRequiredUploadsOverTlsAndAPlainServerGetsNoLogin) {
               std::string::npos)
         << message;
     EXPECT_TRUE(ftp.sawCommand("AUTH"));
-    EXPECT_FALSE(ftp.sawCommand("USER")) << "the login crossed the network in clear";
+    EXPECT_FALSE(ftp.waitForOutput("CMD USER", 1000)) << "the login crossed the network in clear";
   }
 }
 
@@ -422,6 +422,22 @@ TEST_F(MovieDelivery, AThirtyMegabyteMovieRunsTheBarUpToItsEnd) {
     }
   EXPECT_EQ(*std::max_element(positions.begin(), positions.end()), 100);
   for (int p : positions) EXPECT_LE(p, 100);
+}
+
+TEST_F(MovieDelivery, ByFtpNothingGoesOutWhileAServerIsNotSet) {
+  makeMovieAndSound(1);
+  hubtest::FtpServerProcess ftp;
+  ASSERT_TRUE(ftp.startPlainLogged(hubtest::testTempPath("ftp"), "hub", "secret"));
+  const std::string p = "(TfrmMain_moviemaker_.sendMovieViaFtp) ";
+  TMovieDeliverySettings noFtp = ftpSettings(ftp.port(), "http://127.0.0.1:9/");
+  noFtp.ftpHost.clear();
+  EXPECT_EQ(raisedMessage([&] { TMovieDelivery(noFtp).sendMovieViaFtp(*form, ftpJob(), sound); }),
+            p + "The FTP server is not configured.");
+  EXPECT_EQ(raisedMessage([&] {
+              TMovieDelivery(ftpSettings(ftp.port(), "")).sendMovieViaFtp(*form, ftpJob(), sound);
+            }),
+            p + "The note service is not configured.");
+  EXPECT_FALSE(ftp.sawCommandNow("USER")) << "a delivery that could not end went out";
 }
 
 TEST(FtpDetailsText, TheEntriesAndTheRequestAreReadAsDesigned) {

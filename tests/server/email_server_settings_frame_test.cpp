@@ -190,7 +190,7 @@ TEST_F(EmailServerSettingsFrame, StartTlsRequiredAgainstAPlainServerFailsWithNoC
   dialogs.expect("Test Failed").textContains("Unable to log in to the SMTP server").answer(IDOK);
   frame->cmdTestSettings->Click();
   EXPECT_TRUE(peer.saw("EHLO"));
-  EXPECT_FALSE(peer.saw("AUTH")) << "a credential crossed the network in clear";
+  EXPECT_FALSE(peer.saw("AUTH", 1000)) << "a credential crossed the network in clear";
 }
 
 TEST_F(EmailServerSettingsFrame, ThePromptsAnswersEndTheTestAsDesigned) {

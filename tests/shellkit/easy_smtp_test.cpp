@@ -176,7 +176,7 @@ TEST_F(EasySmtp, StartTlsByTheModeAndNoCredentialInClearWhenRequired) {
     });
     EXPECT_NE(message.find("Unable to log in to the SMTP server"), std::string::npos) << message;
     EXPECT_TRUE(peer.saw("EHLO"));
-    EXPECT_FALSE(peer.saw("AUTH")) << "a credential was sent without TLS";
+    EXPECT_FALSE(peer.saw("AUTH", 1000)) << "a credential was sent without TLS";
     EXPECT_TRUE(peer.messages().empty());
     peer.kill();
   }
@@ -201,7 +201,7 @@ TEST_F(EasySmtp, StartTlsByTheModeAndNoCredentialInClearWhenRequired) {
                 easySendEmail_attachplain(&smtp, "a@example.com", "S", "<p>b</p>", settingsFor(peer.port()), {}, 15000);
               }),
               "<no exception>");
-    EXPECT_FALSE(peer.saw("STARTTLS"));
+    EXPECT_FALSE(peer.saw("STARTTLS", 1000));
     EXPECT_TRUE(peer.messages().empty());
   }
 }
