@@ -26,10 +26,15 @@
 #include "shellkit/kit_state_describers.h"
 #include "shellkit/prompt_for_input.h"
 #include "shellkit/safe_message_dialog.h"
+#include "shellkit/template_wizards.h"
+#include "shellkit/wizard_assistant.h"
+#include "shellkit/wizard_button_icons.h"
 #include "skype/datam_global.h"
 #include "skype/frm_request_result_manager_for_skype.h"
 #include "skype/manage_skype_call_to_robot_form.h"
+#include "skype/skype_detection_wizards.h"
 #include "skype/skype_link_ports.h"
+#include "skype/wizard_set_form.h"
 #include "vcl/application.h"
 #include "webui/face_switch.h"
 
@@ -99,19 +104,26 @@ int main(int argc, char** argv) {
   skipped("TForm1");
   TfrmRequestResultManagerForSkype* frmRequestResultManagerForSkype = nullptr;
   Application->CreateForm(frmRequestResultManagerForSkype);
-  skipped("TfrmWizardLaunchSkype");
-  skipped("TfrmWizardSet1");
+  TfrmWizardLaunchSkype* frmWizardLaunchSkype = nullptr;
+  Application->CreateForm(frmWizardLaunchSkype);
+  TfrmWizardSet1* frmWizardSet1 = nullptr;
+  Application->CreateForm(frmWizardSet1);
   TfrmTemplateForDSAs* frmTemplateForDSAs = nullptr;
   Application->CreateForm(frmTemplateForDSAs);
   skipped("TfrmSkypeDetectionWizard_DSA");
-  skipped("TfrmWizardSkypeDetection");
-  skipped("TfrmManualSkypeAuthorization");
+  TfrmWizardSkypeDetection* frmWizardSkypeDetection = nullptr;
+  Application->CreateForm(frmWizardSkypeDetection);
+  TfrmManualSkypeAuthorization* frmManualSkypeAuthorization = nullptr;
+  Application->CreateForm(frmManualSkypeAuthorization);
   skipped("TfrmWizardSkypeContactsList");
   TfrmComponentLogs* frmComponentLogs = nullptr;
   Application->CreateForm(frmComponentLogs);
-  skipped("TfrmDummyWizard");
-  skipped("TfrmDummyWizard2");
-  skipped("TfrmWizardConfigure_quillax");
+  TfrmDummyWizard* frmDummyWizard = nullptr;
+  Application->CreateForm(frmDummyWizard);
+  TfrmDummyWizard2* frmDummyWizard2 = nullptr;
+  Application->CreateForm(frmDummyWizard2);
+  TfrmWizardConfigure_quillax* frmWizardConfigure_quillax = nullptr;
+  Application->CreateForm(frmWizardConfigure_quillax);
   TfrmManageSkypeCallToRobot* frmManageSkypeCallToRobot = nullptr;
   Application->CreateForm(frmManageSkypeCallToRobot);
   frmManageSkypeCallToRobot->setRequestResultManagerHost(frmRequestResultManagerForSkype);
@@ -136,10 +148,25 @@ int main(int argc, char** argv) {
   skipped("TfrmEditTelepresenceUsers");
   skipped("TfrmWizardMovieMakerOptions");
   skipped("TfrmEvernoteNoteDetails_");
+  // The wizards: the detection wizard calls the launch and manual authorization wizards inside
+  // the one "Wizards" window; every wizard gets its assistant before any frame start-up.
+  frmWizardSkypeDetection->setCalledWizards(frmWizardLaunchSkype, frmManualSkypeAuthorization);
+  frmWizardSet1->linkEmbeddedForm(frmWizardSet1->embedSkypeDetection, frmWizardSkypeDetection);
+  frmWizardSet1->linkEmbeddedForm(frmWizardSet1->embedSkypeAuthorization,
+                                  frmManualSkypeAuthorization);
+  frmWizardSet1->linkEmbeddedForm(frmWizardSet1->embedSkypeLaunch, frmWizardLaunchSkype);
+  setWizardSetForm(frmWizardSet1);
+  if (!installWizardButtonIcons())
+    OutputDebugString("(Hubrion) The wizard button pictures could not be written.");
+  initializeAllWizards();
+  frmMainHubrion->mnuSkypeDetectionWizard2->OnClick = [frmWizardSkypeDetection](TObject*) {
+    showWizard(frmWizardSkypeDetection, true);
+  };
   const int exitCode = Application->Run();
   // The page stops following the forms, then the forms go before the program ends: their
   // threads are joined, their files closed.
   webFace.reset();
+  setWizardSetForm(nullptr);
   vcl::resetApplication();
   setSkypeLinkServices(nullptr);
   return exitCode;

@@ -13,6 +13,7 @@
 #include "moviemaker/main_moviemaker_form.h"
 #include "moviemaker/movie_delivery.h"
 #include "moviemaker/movie_job_ports.h"
+#include "moviemaker/movie_making_pipeline.h"
 #include "moviemaker/wax_to_wav_form.h"
 #include "plat/file_version.h"
 #include "plat/known_folders.h"
@@ -62,9 +63,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<webui::WebFace> webFace = webui::startFace(face.kind, stdout);
   TfrmMain_moviemaker_* frmMain = nullptr;
   Application->CreateForm(frmMain);
-  // The pipeline and the delivery are not in this build: their stand-ins raise, so a job ends
-  // with 2 (or 3 for a delivery) and says why in both logs. Replace them here when they land.
-  frmMain->setMovieMaking(newMovieMakingNotInThisBuild());
+  frmMain->setMovieMaking(newMovieMakingPipeline());
   frmMain->setMovieDelivery(newMovieDelivery(loadMovieDeliverySettings(getSettingsIniFileName())));
   TfrmComponentLogs* frmComponentLogs = nullptr;
   Application->CreateForm(frmComponentLogs);

@@ -12,6 +12,7 @@
 #include "client/dataset_manager_remlink.h"
 #include "client/launch_skype_form.h"
 #include "client/mini_nav_form.h"
+#include "client/need_two_skype_accounts_form.h"
 #include "client/remlink_logic_form.h"
 #include "client/remlink_true_main_form.h"
 #include "crossthread/state_machine_thread_safe_component.h"
@@ -26,9 +27,13 @@
 #include "shellkit/program_block.h"
 #include "shellkit/prompt_for_input.h"
 #include "shellkit/safe_message_dialog.h"
+#include "shellkit/wizard_assistant.h"
+#include "shellkit/wizard_button_icons.h"
 #include "skype/datam_global.h"
 #include "skype/frm_request_result_manager_for_skype.h"
+#include "skype/skype_detection_wizards.h"
 #include "skype/skype_link_ports.h"
+#include "skype/wizard_set_form.h"
 #include "vcl/application.h"
 #include "webui/face_switch.h"
 #include "webui/web_face.h"
@@ -85,11 +90,13 @@ int main(int argc, char** argv) {
   Application->CreateForm(logicForm);
   frmRemlinkTrueMain->setLogicForm(logicForm);
   logicForm->setMiniNavForm(frmMiniNav);
-  skipped("TfrmManualSkypeAuthorization");
+  TfrmManualSkypeAuthorization* frmManualSkypeAuthorization = nullptr;
+  Application->CreateForm(frmManualSkypeAuthorization);
   skipped("TfrmAbout");
   TfrmLaunchSkype* frmLaunchSkype = nullptr;
   Application->CreateForm(frmLaunchSkype);
-  skipped("TfrmWizardLaunchSkype");
+  TfrmWizardLaunchSkype* frmWizardLaunchSkype = nullptr;
+  Application->CreateForm(frmWizardLaunchSkype);
   Application->CreateForm(frmSafeMessageDialog);
   skipped("TfrmRequestResultManager_main");
   skipped("TfrmWizardSkypeContactsList");
@@ -104,7 +111,8 @@ int main(int argc, char** argv) {
   frmMiniNav->vsi_HandOffRRMEvents = [frmRequestResultManagerForSkype](TRRMEvents* events) {
     frmRequestResultManagerForSkype->setRRMEvents(events);
   };
-  skipped("TfrmDSANeedTwoSkypeAccounts");
+  TfrmDSANeedTwoSkypeAccounts* frmDSANeedTwoSkypeAccounts = nullptr;
+  Application->CreateForm(frmDSANeedTwoSkypeAccounts);
   skipped("TfrmWizardSelectRemoteServer");
   Application->CreateForm(frmD_remlink);
   skipped("TfrmLogs_remlink");
@@ -116,8 +124,12 @@ int main(int argc, char** argv) {
   TfrmComponentLogs* frmComponentLogs = nullptr;
   Application->CreateForm(frmComponentLogs);
   frmRemlinkTrueMain->setComponentLogsForm(frmComponentLogs);
-  skipped("TfrmWizardSet1");
-  skipped("TfrmWizardSkypeDetection");
+  TfrmWizardSet1* frmWizardSet1 = nullptr;
+  Application->CreateForm(frmWizardSet1);
+  TfrmWizardSkypeDetection* frmWizardSkypeDetection = nullptr;
+  Application->CreateForm(frmWizardSkypeDetection);
+  // The client starts the remote user's account and knows no skypeInstance switch.
+  frmWizardSkypeDetection->setAccount({"SKYPE_NAME_FOR_REMLINK", false});
   TdatamGlobal* datamGlobal = nullptr;
   Application->CreateForm(datamGlobal);
   skipped("TfrmWizardSkypeAccountConfig");
@@ -129,9 +141,21 @@ int main(int argc, char** argv) {
   TfrmEmotivUserProfiles* emotivUserProfiles = nullptr;
   Application->CreateForm(emotivUserProfiles);
   skipped("TfrmEvernoteNoteDetails");
+  // The wizards: the detection wizard calls the launch and manual authorization wizards inside
+  // the one "Wizards" window; every wizard gets its assistant before any frame start-up.
+  frmWizardSkypeDetection->setCalledWizards(frmWizardLaunchSkype, frmManualSkypeAuthorization);
+  frmWizardSet1->linkEmbeddedForm(frmWizardSet1->embedSkypeDetection, frmWizardSkypeDetection);
+  frmWizardSet1->linkEmbeddedForm(frmWizardSet1->embedSkypeAuthorization,
+                                  frmManualSkypeAuthorization);
+  frmWizardSet1->linkEmbeddedForm(frmWizardSet1->embedSkypeLaunch, frmWizardLaunchSkype);
+  setWizardSetForm(frmWizardSet1);
+  if (!installWizardButtonIcons())
+    OutputDebugString("(Remlink) The wizard button pictures could not be written.");
+  initializeAllWizards();
   const int exitCode = Application->Run();
   webFace.reset();
   // The forms go before the program ends: their threads are joined, their files closed.
+  setWizardSetForm(nullptr);
   vcl::resetApplication();
   // The driving screen's headset objects: the engine workers stop, the publisher goes.
   finalizeGlobalEmotivObjects();

@@ -475,6 +475,14 @@ void getJpegBitmapInfo(const TJpegDecodedImage* image, uint8_t info[kJpegBitmapI
   info[14] = uint8_t(image->bitsPerPixel);
 }
 
+BITMAPINFOHEADER getJpegBitmapInfoHeader(const TJpegDecodedImage* image) {
+  uint8_t info[kJpegBitmapInfoSize];
+  getJpegBitmapInfo(image, info);
+  BITMAPINFOHEADER header;
+  std::memcpy(&header, info, sizeof header);  // the record is packed little-endian, as here
+  return header;
+}
+
 TJpegDecodedImage* freeJpegImage(TJpegDecodedImage* image) {
   if (!image) return image;
   uint32_t tag;

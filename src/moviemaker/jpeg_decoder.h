@@ -18,6 +18,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "media/bitmap_info_header.h"
+
 // The statuses decodeJpegToDib returns.
 enum TJpegDecodeStatus : uint8_t {
   // The data ended before the end-of-image marker, or a Huffman-coded symbol matches no code.
@@ -56,6 +58,9 @@ uint8_t decodeJpegToDib(const void* data, size_t count, TJpegDecodedImage*& imag
 // padded width, height = minus the picture height (top-down rows), planes 1, bit count 32, the
 // rest 0. A null image gives 44 zero bytes.
 void getJpegBitmapInfo(const TJpegDecodedImage* image, uint8_t info[kJpegBitmapInfoSize]);
+
+// The same header as a record (getJpegBitmapInfo's first 40 bytes); all zero for a null image.
+BITMAPINFOHEADER getJpegBitmapInfoHeader(const TJpegDecodedImage* image);
 
 // Frees the pixels and the image and returns nullptr; a null pointer, or one whose first four
 // bytes are not the kind tag, is returned unchanged and nothing is freed.

@@ -13,8 +13,11 @@ inline constexpr const char* MOVIE_MAKER_JOBS_LOG_FILE = "ReelwrightMakerJobs.lo
 // The jobs log's full name (its folder is not made here).
 std::string getMovieMakerJobsLogFileName();
 
-// Writes the text to jobLogFileName (when not empty), replacing it; then makes the jobs log's
-// folder with its parents (failure raises "(TfrmMain_moviemaker_.doJob) Unable to create the
-// directories needed for the log file: " + the folder) and appends the text to the jobs log,
-// creating it when missing. The file system's failures raise its error.
+// Writes the text to jobLogFileName (when not empty), replacing it, and to the jobs log
+// (appendToJobsLog), the jobs log also when the job's own log fails; raises the first failure
+// once both were tried.
 void writeMovieJobLogs(const std::string& text, const std::string& jobLogFileName);
+// Makes the jobs log's folder with its parents (failure raises "(TfrmMain_moviemaker_.doJob)
+// Unable to create the directories needed for the log file: " + the folder) and appends the
+// text to the jobs log, creating it when missing. The file system's failures raise its error.
+void appendToJobsLog(const std::string& text);

@@ -1,6 +1,9 @@
 #include "moviemaker/movie_storage_reader.h"
 
+#include <cstdlib>
+
 #include "media/wave_format_check.h"
+#include "moviemaker/jpeg_decoder.h"
 #include "plat/errors.h"
 #include "rtl/exception.h"
 #include "rtl/sysutils.h"
@@ -111,11 +114,48 @@ void TMovieStorageBase_reader::unreadRecord() {
         "(TMovieStorageBase_reader.unreadRecord) The internal record pointer is negative.");
 }
 
+TMovieStorageBase_reader::TReadPosition TMovieStorageBase_reader::readPosition() {
+  return TReadPosition{nextIndex_, lastRecordPosition_, file_.position()};
+}
+
+void TMovieStorageBase_reader::restoreReadPosition(const TReadPosition& position) {
+  if (file_.seek(position.filePosition, FILE_BEGIN) != position.filePosition) RaiseLastOSError();
+  nextIndex_ = position.nextIndex;
+  lastRecordPosition_ = position.lastRecordPosition;
+}
+
 // --- the frame store
 
 TMovieStorageJpeg_reader::TMovieStorageJpeg_reader(const std::string& fileName)
     : TMovieStorageBase_reader(fileName) {
   openTheFile();
+}
+
+BITMAPINFOHEADER TMovieStorageJpeg_reader::getResult_firstrecord_() {
+  BITMAPINFOHEADER result{};
+  const TReadPosition position = readPosition();
+  try {
+    rewind();
+    int32_t number = 0;
+    TDateTime timestamp = 0;
+    std::vector<uint8_t> data;
+    readNextRecord(number, timestamp, data);
+    if (data.empty())
+      throw Exception(
+          "(MovieStorageJpeg_reader.getResult_firstrecord_) A valid JPEG frame is not available.");
+    TJpegDecodedImage* image = nullptr;
+    if (decodeJpegToDib(data.data(), data.size(), image) == jdsDecoded) {
+      result = getJpegBitmapInfoHeader(image);
+      if (result.biSizeImage == 0)
+        result.biSizeImage = uint32_t(std::abs(int64_t(result.biWidth) * result.biHeight * 4));
+      freeJpegImage(image);
+    }
+  } catch (...) {
+    restoreReadPosition(position);
+    throw;
+  }
+  restoreReadPosition(position);
+  return result;
 }
 
 void TMovieStorageJpeg_reader::doHeader() {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "media/bitmap_info_header.h"
 #include "media/movie_storage_layout.h"
 #include "plat/files.h"
 
@@ -50,6 +51,15 @@ class TMovieStorageBase_reader {
   // Reads count bytes at the current position: false when fewer were there.
   bool readBytes(void* buffer, size_t count);
 
+  // Where the walk stands, to come back to it after a look elsewhere.
+  struct TReadPosition {
+    int32_t nextIndex = 0;
+    int64_t lastRecordPosition = 0;
+    int64_t filePosition = 0;
+  };
+  TReadPosition readPosition();
+  void restoreReadPosition(const TReadPosition& position);
+
  private:
   std::string fileName_;
   plat::File file_;
@@ -62,6 +72,12 @@ class TMovieStorageJpeg_reader : public TMovieStorageBase_reader {
   explicit TMovieStorageJpeg_reader(const std::string& fileName);
   int32_t getCountRecords() const override { return header_.recordCount; }
   const TMovieStorageJpegHeader& header() const { return header_; }
+  // The bitmap header of the store's first picture as the decoder gives it (padded width,
+  // negative height, 32 bits), its image size filled in; all zero when that picture does not
+  // decode. An empty first record raises "(MovieStorageJpeg_reader.getResult_firstrecord_) A
+  // valid JPEG frame is not available.". The read position is the same afterwards, also when
+  // it raises.
+  BITMAPINFOHEADER getResult_firstrecord_();
 
  protected:
   void doHeader() override;

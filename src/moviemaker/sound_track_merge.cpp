@@ -15,19 +15,6 @@ const std::string kMerge = "(TMovieMixAudioStreamPair.mergeAudioStreams) ";
 const std::string kOneStream = "(doOneStream) ";
 constexpr int64_t kReferenceUnitsPerSecond = 10000000;
 
-// num / den to the nearest integer, halves to the even neighbour (den > 0), without rounding
-// error for any 64-bit numerator.
-int64_t roundDivHalfEven(__int128 num, __int128 den) {
-  __int128 q = num / den;
-  __int128 r = num % den;
-  if (r < 0) {  // floor division
-    r += den;
-    --q;
-  }
-  if (2 * r > den || (2 * r == den && (q & 1) != 0)) ++q;
-  return int64_t(q);
-}
-
 // The sample index of a distance in reference units at the given rate: Round(d * rate / 10^7).
 int64_t referenceUnitsToSamples(int64_t distance, uint32_t samplesPerSecond) {
   return roundDivHalfEven(__int128(distance) * samplesPerSecond, kReferenceUnitsPerSecond);

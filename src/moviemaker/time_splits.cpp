@@ -29,3 +29,14 @@ int64_t dateTimeToReferenceTime(TDateTime dt) {
         "(dateTimeToReferenceTime) The date/time is out of the reference time range.");
   return ms * kUnitsPerMs;
 }
+
+int64_t roundDivHalfEven(__int128 num, __int128 den) {
+  __int128 q = num / den;
+  __int128 r = num % den;
+  if (r < 0) {  // floor division
+    r += den;
+    --q;
+  }
+  if (2 * r > den || (2 * r == den && (q & 1) != 0)) ++q;
+  return int64_t(q);
+}

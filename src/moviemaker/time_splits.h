@@ -23,3 +23,7 @@ TDateTime timeOfDayFraction(TDateTime dt);
 // taken, whole dates included; one whose reference time does not fit in 64 bits raises
 // ERangeError.
 int64_t dateTimeToReferenceTime(TDateTime dt);
+
+// num / den to the nearest integer, halves to the even neighbour (the movie maker's Round), for
+// den > 0, without rounding error for any 64-bit numerator.
+int64_t roundDivHalfEven(__int128 num, __int128 den);

@@ -381,6 +381,43 @@ void TJvWizardWelcomePage::AlignControls(TRect& Rect) {
 
 TJvWizardInteriorPage::TJvWizardInteriorPage(TComponent* AOwner) : TJvWizardCustomPage(AOwner) {}
 
+namespace {
+constexpr const char* kCompletionStatusNames[WizIntPageCompletionStatusCount] = {
+    "twiNone",          "twiCustom",  "twiTesting",        "twiSuccess",
+    "twiFailure",       "twiTimeout", "twiUserCancelled",  "twiRetrying",
+    "twiIgnoreAndExit", "twiSwitchToWizard", "twiCallWizard"};
+}  // namespace
+
+const char* wizIntPageCompletionStatusName(TWizIntPageCompletionStatus Status) {
+  return unsigned(Status) < unsigned(WizIntPageCompletionStatusCount)
+             ? kCompletionStatusNames[Status]
+             : "";
+}
+
+TWizIntPageCompletionStatus stringToWizIntPageCompletionStatus(const std::string& Text) {
+  for (int i = 0; i < WizIntPageCompletionStatusCount; ++i)
+    if (Text == kCompletionStatusNames[i]) return TWizIntPageCompletionStatus(i);
+  throw EJvWizardError(
+      "(stringToWizIntPageCompletionStatus) String does not contain a valid wizard interior page "
+      "completion status.");
+}
+
+void TJvWizardInteriorPage::SetCompletionStatus(TWizIntPageCompletionStatus v) {
+  if (completionStatus_ == v) return;
+  completionStatus_ = v;
+  PropertyChanged("CompletionStatus");
+}
+
+void TJvWizardInteriorPage::startTest() {
+  SetCompletionStatus(twiTesting);
+  if (!vsi_DoTest)
+    throw EJvWizardError(
+        "(TJvWizardInteriorPage.startTest) Missing \"test\" procedure for the wizard interior page "
+        "named: " +
+        Name());
+  vsi_DoTest(this);
+}
+
 // ---- The wizard ----
 
 TJvWizard::TJvWizard(TComponent* AOwner) : TCustomControl(AOwner) {
@@ -539,7 +576,8 @@ void TJvWizard::DoActivePageChanged() {
 
 void TJvWizard::SetActivePage(TJvWizardCustomPage* Page) {
   if (HasState(csLoading) || destroying()) return;
-  TCustomForm* form = GetParentForm(this, false);
+  // The focus belongs to the top-level form (a wizard form may be embedded in another form).
+  TCustomForm* form = GetParentForm(this);
   if (form && form->HasState(csLoading)) return;
   if (Page && (Page->Wizard() != this || !Page->Enabled())) return;
   if (Page == activePage_) return;

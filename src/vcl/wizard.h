@@ -94,6 +94,9 @@ using TJvWizardChangingPageEvent =
 using TJvWizardSelectPageEvent = std::function<void(TObject* Sender, TJvWizardCustomPage* FromPage,
                                                     TJvWizardCustomPage*& ToPage)>;
 
+// A page's vsi_OnValidate: whether the move forward to ToPage may go on.
+using TWizardPageValidateEvent = std::function<bool(TObject* Sender, TJvWizardCustomPage* ToPage)>;
+
 // ---- Buttons ----
 
 // A button of the wizard's bar (a bitmap button: caption, glyph, number of glyphs, layout,
@@ -362,6 +365,10 @@ class TJvWizardCustomPage : public TCustomControl {
   // The page may be reached by a route-map click or a jump.
   bool EnableJumpToPage() const { return enableJumpToPage_; }
   void SetEnableJumpToPage(bool v) { enableJumpToPage_ = v; }
+  // Asked by the wizard assistant before a forward move away from this page.
+  TWizardPageValidateEvent vsi_OnValidate;
+  // Kept with the form; the framework does not read it.
+  bool firstTimeShown = true;
 
   TJvWizardChangePageEvent OnEnterPage;  // (Sender, FromPage)
   TNotifyEvent OnPage;                   // after the page became active
@@ -415,11 +422,62 @@ class TJvWizardWelcomePage : public TJvWizardCustomPage {
   TJvWizardWatermark watermark_;
 };
 
-// A page that is a step of the wizard.
+// The completion status of a step page, ordinals 0 to 10. twiNone .. twiRetrying (but twiCustom)
+// describe the step's test; twiIgnoreAndExit, twiSwitchToWizard and twiCallWizard are orders a
+// completion handler gives; twiCustom only names the kind of a custom result tab.
+enum TWizIntPageCompletionStatus : uint8_t {
+  twiNone,
+  twiCustom,
+  twiTesting,
+  twiSuccess,
+  twiFailure,
+  twiTimeout,
+  twiUserCancelled,
+  twiRetrying,
+  twiIgnoreAndExit,
+  twiSwitchToWizard,
+  twiCallWizard
+};
+inline constexpr int WizIntPageCompletionStatusCount = 11;
+// "twiNone" .. "twiCallWizard".
+const char* wizIntPageCompletionStatusName(TWizIntPageCompletionStatus Status);
+// The status of exactly that name (letter case counts); any other text raises
+// "(stringToWizIntPageCompletionStatus) String does not contain a valid wizard interior page
+// completion status."
+TWizIntPageCompletionStatus stringToWizIntPageCompletionStatus(const std::string& Text);
+
+using TWizardPageTestEvent = std::function<bool(TObject* Sender)>;
+using TWizardPageCompletedEvent = std::function<void(TObject* Sender, bool bTimeoutOccurred)>;
+
+// A page that is a step of the wizard: its completion status and the hooks of its test. The page
+// only stores them; the wizard assistant drives them. A status change reports "CompletionStatus".
 class TJvWizardInteriorPage : public TJvWizardCustomPage {
  public:
   explicit TJvWizardInteriorPage(TComponent* AOwner);
   RTL_CLASS_NAME(TJvWizardInteriorPage, TJvWizardCustomPage)
+
+  TWizIntPageCompletionStatus CompletionStatus() const { return completionStatus_; }
+  void SetCompletionStatus(TWizIntPageCompletionStatus v);
+
+  // The test starts by itself when the page becomes active.
+  bool vsi_AutoStart = false;
+  // Above 0: the test is asynchronous with a countdown of that many seconds; 0: synchronous.
+  int32_t vsi_TimeoutSeconds = 0;
+  TNotifyEvent vsi_DoTest;
+  TWizardPageTestEvent vsi_CompletionCheck;
+  TWizardPageCompletedEvent vsi_OnCompleted;
+  // The page takes no part in the step machinery.
+  bool vsi_IsNonStandardInteriorPage = false;
+  bool vsi_JumpToNextPageOnSuccess = false;
+  // Extra result tabs: items "name(twiKind)" separated by white space.
+  std::string vsi_CustomTabNames;
+
+  // Status twiTesting, then vsi_DoTest; without one it raises "(TJvWizardInteriorPage.startTest)
+  // Missing "test" procedure for the wizard interior page named: " and the page's name.
+  void startTest();
+
+ private:
+  TWizIntPageCompletionStatus completionStatus_ = twiNone;
 };
 
 // ---- The wizard ----

@@ -1,6 +1,6 @@
 // ReelwrightMaker as a process of its own (build/reelwrightmaker, console face) on a private
 // desktop, each run with its own settings root, HOME and TMPDIR: the exit codes of real runs
-// before the movie pipeline exists (the making port raises, so a readable job ends with 2), the
+// (a readable job whose stores do not exist ends with 2), the
 // "Job file not found:" box through the dialog service only with noexit=true, the page kept open
 // then and closed by the person, one BEGIN...END block in the jobs log per run, the job file
 // gone once read, and the logs folder that cannot be made. Every wait is a real-time wait on the
@@ -154,7 +154,8 @@ TEST_F(ReelwrightMakerProgram, AReadJobIsDeletedAndItsFailedMovieEndsWithTwoInBo
   EXPECT_FALSE(FileExists(jobFile_));
   const std::string line =
       "EXCEPTION occurred while making movie(Exception), details: "
-      "(TfrmMain_moviemaker_.makeMovie) movie making is not in this build\r\n";
+      "(TfrmMain_moviemaker_.cmdTestClick) The video-in source file does not exist: " +
+      root_ + "/jobs/missing.jpx\r\n";
   std::string jobLog;
   ASSERT_TRUE(plat::readWholeFile(root_ + "/jobs/job.log", jobLog));
   EXPECT_NE(jobLog.find(line), std::string::npos) << jobLog;
@@ -186,7 +187,8 @@ TEST_F(ReelwrightMakerProgram, StartedAsTheServerStartsItThePathInQuotesIsRead) 
   ASSERT_EQ(WaitForSingleObject(process->Handle(), 20000), WAIT_OBJECT_0);
   EXPECT_EQ(process->exitCode(), 2u);
   EXPECT_FALSE(FileExists(jobFile_));
-  EXPECT_NE(jobsLog().find("movie making is not in this build"), std::string::npos) << jobsLog();
+  EXPECT_NE(jobsLog().find("The video-in source file does not exist: "), std::string::npos)
+      << jobsLog();
 }
 
 TEST_F(ReelwrightMakerProgram, ALogsFolderThatCannotBeMadeKeepsTheFailedMoviesTwo) {

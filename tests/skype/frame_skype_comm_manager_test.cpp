@@ -20,7 +20,12 @@
 #include "foundation/settings/command_line_args.h"
 #include "requests/global_skype_rrm.h"
 #include "rtl/sysutils.h"
+#include "plat/files.h"
+#include "shellkit/wizard_assistant.h"
+#include "shellkit/wizard_button_icons.h"
 #include "skype/datam_global.h"
+#include "skype/skype_detection_wizards.h"
+#include "foundation/settings/app_settings.h"
 #include "skype/frm_request_result_manager_for_skype.h"
 #include "skype/skype_link_ports.h"
 #include "skype/support/memo_lines.h"
@@ -176,6 +181,33 @@ class SkypeCommManagerFrame : public StandinLinkTest {
   std::vector<std::string> loopErrors() {
     std::lock_guard hold(loopErrorsLock_);
     return loopErrors_;
+  }
+
+  // The detection wizard on its validate-environment step, after attach and preparation with
+  // a client of this version; the version step's status is checked against `status`.
+  void detectionWizardsLastSteps(const std::string& version, TWizIntPageCompletionStatus status) {
+    ASSERT_TRUE(ForceDirectories(getSettingsFolder()));
+    ASSERT_TRUE(installWizardButtonIcons());
+    auto& bob = startStandin("bob", {"--version=" + version});
+    makeForm();
+    ASSERT_TRUE(attachAndPrepare(bob));
+    ASSERT_TRUE(environmentState()->isSucceeded());
+    std::unique_ptr<TfrmWizardSkypeDetection> detection(new TfrmWizardSkypeDetection(nullptr));
+    initializeAllWizards(detection.get());
+    detection->Show();
+    ASSERT_TRUE(waitFor([&] { return detection->wizSkypeDetection->isInitialized(); }));
+    auto* assistant = dynamic_cast<TWizardAssistant*>(
+        detection->wizSkypeDetection->wizardAssistant()->getObjectInstance());
+    ASSERT_NE(assistant, nullptr);
+    assistant->jumpToStep(detection->wizpageValidateSkypeEnv.page);
+    (*time_)->advance(1000);
+    EXPECT_EQ(detection->wizpageValidateSkypeEnv.page->CompletionStatus(), twiSuccess);
+    ASSERT_EQ(detection->wizSkypeDetection->ActivePage(), detection->wizPageSkypeVersionCheck.page);
+    (*time_)->advance(1000);
+    EXPECT_EQ(detection->wizPageSkypeVersionCheck.page->CompletionStatus(), status);
+    EXPECT_EQ(detection->wizSkypeDetection->ActivePage() == detection->wizPageSUCCESS,
+              status == twiSuccess);
+    EXPECT_EQ(loopErrors(), std::vector<std::string>{});
   }
 
   TdatamGlobal* datam_ = nullptr;
@@ -583,6 +615,17 @@ TEST_F(SkypeCommManagerFrame, TheDiagnosticReport) {
   EXPECT_TRUE(
       report.ends_with("============================= ~~~END: TfrmRequestResultManagerForSkype "
                        "========================"));
+}
+
+// The detection wizard's last two steps once the frame attached and prepared the environment:
+// the prepared environment passes, then the version check gives the status, success ending the
+// wizard on its "SUCCESS!" page.
+TEST_F(SkypeCommManagerFrame, TheDetectionWizardFailsAClientOlderThanFourOne) {
+  detectionWizardsLastSteps("4.0.0.226", twiFailure);
+}
+
+TEST_F(SkypeCommManagerFrame, TheDetectionWizardPassesFourOneAndEndsOnSuccess) {
+  detectionWizardsLastSteps("4.1.0.20", twiSuccess);
 }
 
 }  // namespace

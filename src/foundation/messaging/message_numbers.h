@@ -32,6 +32,10 @@ inline constexpr UINT WM_RRM_FOCUS_LOG_LINE = 1042;  // 0x412, requests
 // The form's own message: a line of the Skype test tab's worker for its log.
 inline constexpr UINT WM_CURQS_SKYPE_TEST_LOG_LINE = 1043;  // 0x413, client
 
+// A sound block for a buffer store's posting thread: wParam 3, lParam a posted
+// IPostBufferToCollection.
+inline constexpr UINT WM_BUFFER_COLLECTION_POST = 1162;  // 0x48A, media
+
 // A command for the thread: wParam 3, lParam a posted IRovioSendCommandsTodo_indy.
 inline constexpr UINT WM_ROVIO_SEND_COMMAND = 1163;  // 0x48B, robot
 
@@ -96,6 +100,9 @@ inline constexpr UINT WM_RRM_REQUEST_STEP_IS_FINISHED = 1204;  // 0x4B4, request
 // A send has completed: wParam 3, lParam a posted IRovioCommandIsFinished.
 inline constexpr UINT WM_ROVIO_COMMAND_FINISHED = 1208;  // 0x4B8, robot
 
+// A wizard step timed out: told to the custom-command-job executor window a wizard registered.
+inline constexpr UINT WM_WIZARD_STEP_TIMED_OUT = 1210;  // 0x4BA, shellkit
+
 // A state machine's step execution (an IStateMachineBookmark) and its run's completion.
 inline constexpr UINT WM_STATE_MACHINE_STEP_EXECUTION = 1211;  // 0x4BB, requests
 inline constexpr UINT WM_STATE_MACHINE_COMPLETED = 1212;  // 0x4BC, requests
@@ -126,6 +133,10 @@ inline constexpr UINT WM_EMO_GYRO_ZONE_ENTERED = 1226;  // 0x4CA, headset
 
 // A posted object (wParam 3) whose reference the receiving window releases.
 inline constexpr UINT WM_RELEASE_POSTED_OBJECT = 1231;  // 0x4CF, transport
+
+// A drained buffer channel of a chain's push source: wParam 3, lParam a posted
+// IAudioFilterNotification.
+inline constexpr UINT WM_AUDIO_FILTER_NOTIFICATION = 1232;  // 0x4D0, media
 
 // The form's handler makes the page control visible and repaints the form.
 inline constexpr UINT WM_MININAV_SHOW_PAGES = 1233;  // 0x4D1, client

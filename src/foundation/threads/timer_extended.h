@@ -32,6 +32,8 @@ class TTimerExtended : public TTimer {
 
   // Ticks left before the count runs out.
   int32_t countdown() const { return countdown_; }
+  // Sets the ticks left, running or not (a display that lets the user shorten a countdown).
+  void setCountdown(int32_t v) { countdown_ = v; }
 
   TCountdownCompletionCheckProc CountdownCompletionCheck;
   TOnTimerCompletedProc OnTimerCompleted;

@@ -142,7 +142,11 @@ bool firstPicture(const std::string& movie, Picture& picture) {
   const CommandResult r =
       runCommand("ffmpeg -y -v error -i " + quoted(movie) + " -frames:v 1 " + quoted(ppm));
   if (r.status != 0 || !r.output.empty()) return false;
-  std::ifstream in(ppm, std::ios::binary);
+  return readPpm(ppm, picture);
+}
+
+bool readPpm(const std::string& fileName, Picture& picture) {
+  std::ifstream in(fileName, std::ios::binary);
   std::string magic;
   int maxValue = 0;
   in >> magic >> picture.width >> picture.height >> maxValue;

@@ -46,6 +46,8 @@ struct Picture {
   const uint8_t* at(int x, int y) const { return &rgb[(size_t(y) * width + x) * 3]; }
 };
 bool firstPicture(const std::string& movie, Picture& picture);
+// A binary PPM (P6, 255 levels).
+bool readPpm(const std::string& fileName, Picture& picture);
 
 // 16-bit mono PCM at 8000 samples a second: a tone.
 std::vector<int16_t> tone(int samples);
