@@ -11,6 +11,7 @@
 #include "foundation/settings/app_settings.h"
 #include "foundation/text/vocabulary.h"
 #include "moviemaker/main_moviemaker_form.h"
+#include "moviemaker/movie_delivery.h"
 #include "moviemaker/movie_job_ports.h"
 #include "moviemaker/movie_making_pipeline.h"
 #include "moviemaker/wax_to_wav_form.h"
@@ -63,9 +64,7 @@ int main(int argc, char** argv) {
   TfrmMain_moviemaker_* frmMain = nullptr;
   Application->CreateForm(frmMain);
   frmMain->setMovieMaking(newMovieMakingPipeline());
-  // The delivery is not in this build: its stand-in raises, so a job that asks for one ends with
-  // 3 and says why in both logs. Replace it here when it lands.
-  frmMain->setMovieDelivery(newMovieDeliveryNotInThisBuild());
+  frmMain->setMovieDelivery(newMovieDelivery(loadMovieDeliverySettings(getSettingsIniFileName())));
   TfrmComponentLogs* frmComponentLogs = nullptr;
   Application->CreateForm(frmComponentLogs);
   frmMain->setComponentLogsForm(frmComponentLogs);

@@ -108,6 +108,7 @@ TReelwrightMakerJobImage jobRecordToImage(const TReelwrightMakerJobRec& record) 
           "emailServerSettings.testEmailAddress");
 
   w.text(kLogFileName, kJobTextFieldSize, record.logFileName, "logFileName");
+  w.number(kSmtpTlsMode, record.smtpTlsMode);
   w.boolean(kFtpMovie, record.ftpMovie);
   w.text(kFtpDetailsFileName, kJobTextFieldSize, record.ftpDetailsFileName, "ftpDetailsFileName");
   return image;
@@ -145,6 +146,7 @@ TReelwrightMakerJobRec jobImageToRecord(const TReelwrightMakerJobImage& image) {
   r.chars(e + kSettingsTestEmailAddress, s.testEmailAddress);
 
   record.logFileName = r.text(kLogFileName, kJobTextFieldSize);
+  record.smtpTlsMode = r.number<uint8_t>(kSmtpTlsMode);
   record.ftpMovie = r.boolean(kFtpMovie);
   record.ftpDetailsFileName = r.text(kFtpDetailsFileName, kJobTextFieldSize);
   return record;

@@ -36,6 +36,8 @@ inline constexpr size_t kEmailServerSettingsSize = 451;
 inline constexpr size_t kLogFileName = 2612;
 inline constexpr size_t kReserved = 2852;
 inline constexpr size_t kReservedSize = 24;
+// The first reserved byte: how the e-mail uses STARTTLS (0 when offered, 1 off, 2 required).
+inline constexpr size_t kSmtpTlsMode = kReserved;
 inline constexpr size_t kFtpMovie = 2876;
 inline constexpr size_t kFtpDetailsFileName = 2877;
 }  // namespace jobrec
@@ -53,6 +55,8 @@ struct TReelwrightMakerJobRec {
   std::string emailBodyFileName;
   TEmailServerSettingsRecord emailServerSettings{};
   std::string logFileName;
+  // 0 = STARTTLS when the server offers it, 1 = off, 2 = required (a zero-filled job: 0).
+  uint8_t smtpTlsMode = 0;
   bool ftpMovie = false;
   std::string ftpDetailsFileName;
 };
