@@ -9,7 +9,7 @@
 #include "transport/custom_command_job.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool registered = (registerCustomCommandJobKinds(), true);
+  static const bool registered = (registerCustomCommandJobKinds(customCommandJobKinds()), true);
   (void)registered;
   const std::string text(reinterpret_cast<const char*>(data), size);
   for (const char* type : {"PYTHON_SCRIPT", "RUN_PROGRAM", "HTTP", "GENERIC"}) {
