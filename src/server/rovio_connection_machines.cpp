@@ -498,11 +498,10 @@ void TfrmMainHubrion::bindConnectionMachineHandlers() {
   };
   bindMachineOutcome(disconnect, &FDisconnectReturnToSender);
   stepStopSessionRecording_disconnrovio_->OnExecute =
-      [this, disconnect](TObject*) -> IPtr<IStateMachineStepResult> {
-    // The writers close with the streams; their file names stay for the movie.
-    stopVideoRecording();
-    stopAudioInRecording();
-    stopAudioOutRecording();
+      [disconnect](TObject*) -> IPtr<IStateMachineStepResult> {
+    OutputDebugString(
+        "(TfrmMainHubrion.stepStopSessionRecording_disconnrovio_Execute) Session recording is "
+        "not built yet: nothing to stop.");
     disconnect->nextStep();
     return nullptr;
   };

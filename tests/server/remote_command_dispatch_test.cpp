@@ -9,7 +9,6 @@
 #include "common/debug_capture.h"
 #include "common/raised.h"
 #include "foundation/settings/app_settings.h"
-#include "media/compressor_settings.h"
 #include "requests/vsi_state_machine.h"
 #include "robot/rovio_send_commands_frame.h"
 #include "server/server_miscellany.h"
@@ -32,6 +31,7 @@ TEST_F(DispatchTest, EverySimpleCommandIsAnsweredOnceWithItsText) {
     Params params;
     std::string kind, text, errorType;
   };
+  const std::string notBuilt = " is not available in this build: ";
   const std::string missing = "Missing a command parameter for the \"";
   const Case cases[] = {
       {"BULK_ROVIO_SETTINGS_UPDATE",
@@ -82,19 +82,15 @@ TEST_F(DispatchTest, EverySimpleCommandIsAnsweredOnceWithItsText) {
        "simple",
        "Auto-mute volume successfully updated.",
        ""},
-      // No compressors chosen (the recording's own checks are movie_recording_test's).
       {"START_RECORDING_REELWRIGHT",
        {},
        "error",
-       "Hubrion has not been configured for movie recording yet (compressors not selected).  "
-       "Please contact the robot owner and ask them to do this.  The command to start recording "
-       "a movie was not executed.",
+       "The command START_RECORDING_REELWRIGHT" + notBuilt + "session recording is not built yet.",
        "GENERAL_ERROR"},
       {"STOP_RECORDING_REELWRIGHT",
        {},
        "error",
-       "A movie recording is not in progress so the request to stop recording a movie was not "
-       "executed.",
+       "The command STOP_RECORDING_REELWRIGHT" + notBuilt + "session recording is not built yet.",
        "GENERAL_ERROR"},
       // Nothing measured yet: 0.
       {"REQUEST_COMPRESS_RATIO_MB_PER_SEC",
@@ -157,7 +153,7 @@ TEST_F(DispatchTest, EverySimpleCommandIsAnsweredOnceWithItsText) {
 // The movies' compression ratio the client's connect asks for is the stored measurement, as a
 // number the client reads back after the command's name.
 TEST_F(DispatchTest, TheCompressionRatioIsTheStoredMeasurement) {
-  saveCompressionRatioMBperSec(0.25);
+  quickSaveIniVar_double(VFW_VARIABLES_SECTION, REELWRIGHT_COMPRESSION_RATIO_MB_PER_SEC, 0.25);
   PipeRequester requester;
   send(requester, "REQUEST_COMPRESS_RATIO_MB_PER_SEC", {});
   ASSERT_TRUE(settled(requester, 1));
