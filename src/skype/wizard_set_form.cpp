@@ -65,9 +65,18 @@ void TfrmWizardSet1::linkEmbeddedForm(TPanel* panel, TCustomForm* form) {
   for (Link& link : links_)
     if (link.panel == panel) {
       link.form = form;
+      if (form) form->FreeNotification(this);
       return;
     }
   links_.push_back({panel, form});
+  if (form) form->FreeNotification(this);
+}
+
+void TfrmWizardSet1::Notification(TComponent* AComponent, TOperation Operation) {
+  TShellForm::Notification(AComponent, Operation);
+  if (Operation != opRemove) return;
+  for (Link& link : links_)
+    if (link.form == AComponent) link.form = nullptr;
 }
 
 int TfrmWizardSet1::ShowModal() {

@@ -62,6 +62,8 @@ class TfrmWizardSet1 : public TShellForm, public virtual IWizardSet {
                   IPtr<IWizardDetails>& details, bool retryOnReturn) override;
   void switchToWizard(TCustomForm* form) override;
   void wizardRequestsExit(int modalResult, TCustomForm* form) override;
+  // An embedded form freed before the set is forgotten, so the set never touches it again.
+  void Notification(TComponent* AComponent, TOperation Operation) override;
 
  protected:
   // Gives the embedded forms back (unparented) before the tabs go: they live on their own.
