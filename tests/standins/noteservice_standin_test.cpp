@@ -5,6 +5,7 @@
 // the faults error, 500 and hold; and its form reader as a table of cases.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -112,9 +113,13 @@ TEST_F(NoteServiceStandin, CreateNoteJournalsTheThirteenFieldsAndTheFaultsApply)
   // A held reply waits for RELEASE, whatever time passes.
   const int id = notes.fault("hold match=/create-evernote-note.php");
   std::string held;
-  std::thread asker([&] { held = curl("--data-binary 'title=T' " + url("create-evernote-note.php")); });
+  std::atomic<bool> answered{false};
+  std::thread asker([&] {
+    held = curl("--data-binary 'title=T' " + url("create-evernote-note.php"));
+    answered = true;
+  });
   EXPECT_FALSE(notes.waitForJournal("held", 10000).empty());
-  EXPECT_TRUE(held.empty());
+  EXPECT_FALSE(answered);  // the held text is read only after the join
   EXPECT_EQ(notes.command("RELEASE " + std::to_string(id)), "OK released=1");
   asker.join();
   EXPECT_TRUE(has(held, "Note created: T"));
