@@ -296,8 +296,9 @@ TEST_F(ChromiumTest, InTheWebFaceThePersonSeesThePageAndTypesIntoIt) {
     typed = text("document.getElementById('emailAddress').value");
   EXPECT_EQ(typed, "hi@x.org");
   // The page shows the text once it drew again after it: the box given up is such a change.
-  evaluate("document.getElementById('emailAddress').blur()");
+  // The pictures are counted before: the new one can arrive while the blur's answer is awaited.
   const int shown = browser_->PicturesShown();
+  evaluate("document.getElementById('emailAddress').blur()");
   ASSERT_TRUE(
       hubtest::pumpMessagesUntil([&] { return browser_->PicturesShown() > shown; }, 15000, 10));
   ASSERT_TRUE(
