@@ -4,11 +4,16 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <fcntl.h>
+#include <linux/close_range.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -93,22 +98,65 @@ bool StandinProcess::spawn(const std::string& program, std::vector<std::string> 
   std::vector<char*> envp;
   for (std::string& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
-  posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-  posix_spawn_file_actions_addclose(&actions, pipeFds[1]);
-  // Nothing else of the test goes with it: a kept copy of a test's socket, of its desktop
-  // connection or of another stand-in's pipe would outlive what the test closes.
-  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-  const int rc =
-      ::posix_spawnp(&child->pid, program.c_str(), &actions, nullptr, args.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
+  // The program's path is found here, before the fork: the child does nothing that could wait
+  // on a lock another thread of the test held at the fork.
+  std::string path = program;
+  if (path.find('/') == std::string::npos) {
+    const char* searched = std::getenv("PATH");
+    std::string dirs = searched ? searched : "/usr/bin:/bin";
+    for (size_t from = 0; from <= dirs.size();) {
+      const size_t colon = std::min(dirs.find(':', from), dirs.size());
+      const std::string candidate = dirs.substr(from, colon - from) + "/" + program;
+      if (::access(candidate.c_str(), X_OK) == 0) {
+        path = candidate;
+        break;
+      }
+      from = colon + 1;
+    }
+  }
+  // exec's failure comes back through a pipe that closes on a successful exec.
+  int errorFds[2];
+  if (::pipe2(errorFds, O_CLOEXEC) != 0) {
+    ::close(pipeFds[0]);
+    ::close(pipeFds[1]);
+    return false;
+  }
+  const pid_t parent = ::getpid();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    // It dies with the test: a test ended by ctest's time limit (SIGKILL) takes its stand-ins
+    // with it, and none keeps ctest's output pipe open past its test.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent) ::_exit(127);
+    ::dup2(pipeFds[1], 1);
+    // Nothing else of the test goes with it: a kept copy of a test's socket, of its desktop
+    // connection or of another stand-in's pipe would outlive what the test closes.
+    // (Every descriptor from 3 on closes at the exec; the report pipe stays open until then.)
+    if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
+      rlimit limit{};
+      const int top = ::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < 65536
+                          ? int(limit.rlim_cur)
+                          : 65536;
+      for (int fd = 3; fd < top; ++fd)
+        if (fd != errorFds[1]) ::close(fd);
+    }
+    ::execve(path.c_str(), args.data(), envp.data());
+    const int error = errno;
+    (void)!::write(errorFds[1], &error, sizeof error);
+    ::_exit(127);
+  }
   ::close(pipeFds[1]);
-  if (rc != 0) {
+  ::close(errorFds[1]);
+  int execError = 0;
+  const bool failed =
+      pid < 0 || TEMP_FAILURE_RETRY(::read(errorFds[0], &execError, sizeof execError)) > 0;
+  ::close(errorFds[0]);
+  if (failed) {
+    if (pid > 0) ::waitpid(pid, nullptr, 0);
     ::close(pipeFds[0]);
     return false;
   }
+  child->pid = pid;
   child->out = pipeFds[0];
   Child* c = child.get();
   child->reader = std::thread([c] {

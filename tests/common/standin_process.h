@@ -9,7 +9,10 @@
 // pumps the test thread's queue by itself: a wait handed a pump calls it between looks.
 //
 // Threads: the test thread (the output reader is its own thread, behind a lock). Failures of the
-// control channel raise std::runtime_error. It never leaves a process running past its end.
+// control channel raise std::runtime_error. It never leaves a process running past its end,
+// nor past the test process's end: a stand-in is killed when the test dies, also by SIGKILL
+// (the kernel's parent-death signal, which follows the thread that started it: start a
+// stand-in on a thread that lives as long as the stand-in should, the test's own thread).
 #include <cstdint>
 #include <functional>
 #include <memory>
