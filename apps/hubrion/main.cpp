@@ -18,6 +18,7 @@
 #include "robot/robot_codes_folder.h"
 #include "robot/robot_data_path.h"
 #include "robot/robot_list.h"
+#include "robot/rovio_configuration_wizard.h"
 #include "robot/shipped_robot_data.h"
 #include "server/main_hubrion_form.h"
 #include "server/server_miscellany.h"
@@ -131,7 +132,9 @@ int main(int argc, char** argv) {
   frmManageSkypeCallToRobot->setRequestResultManagerHost(frmRequestResultManagerForSkype);
   frmManageSkypeCallToRobot->setCallToRobotHost(frmMainHubrion->getCallToRobotHost());
   skipped("TfrmRovioClient");
-  skipped("TfrmWizardRovioConfiguration");
+  TfrmWizardRovioConfiguration* frmWizardRovioConfiguration = nullptr;
+  Application->CreateForm(frmWizardRovioConfiguration);
+  frmWizardRovioConfiguration->setCommandRoad(rovioCommandRoadOf(frmMainHubrion));
   skipped("TfrmTestVoiceCommand");
   Application->CreateForm(frmD);
   TdatamGlobal* datamGlobal = nullptr;
@@ -161,6 +164,8 @@ int main(int argc, char** argv) {
   frmWizardSet1->linkEmbeddedForm(frmWizardSet1->embedSkypeLaunch, frmWizardLaunchSkype);
   frmWizardSet1->linkEmbeddedForm(frmWizardSet1->embedSkypeAccountConfiguration,
                                   frmWizardSkypeAccountConfig_);
+  frmWizardSet1->linkEmbeddedForm(frmWizardSet1->embedRovioConfiguration,
+                                  frmWizardRovioConfiguration);
   setWizardSetForm(frmWizardSet1);
   if (!installWizardButtonIcons())
     OutputDebugString("(Hubrion) The wizard button pictures could not be written.");
@@ -170,6 +175,9 @@ int main(int argc, char** argv) {
   };
   frmMainHubrion->mnuSkypeAccountConfigWizard1->OnClick = [frmWizardSkypeAccountConfig_](TObject*) {
     showWizard(frmWizardSkypeAccountConfig_, true);
+  };
+  frmMainHubrion->mnuRovioConfigWizard1->OnClick = [frmWizardRovioConfiguration](TObject*) {
+    showWizard(frmWizardRovioConfiguration, true);
   };
   const int exitCode = Application->Run();
   // The page stops following the forms, then the forms go before the program ends: their
