@@ -29,7 +29,7 @@ TframeDeviceConfigEditor::TframeDeviceConfigEditor(TComponent* AOwner) : TFrame(
   SetBounds(0, 0, 560, 300);
   grpEditDeviceConfiguration = newNamedChild<TGroupBox>(this, this, "grpEditDeviceConfiguration");
   grpEditDeviceConfiguration->SetCaption("Edit Device Configuration");
-  grpEditDeviceConfiguration->SetBounds(0, 0, 300, 300);
+  grpEditDeviceConfiguration->SetBounds(0, 0, 330, 300);
   grpEditDeviceConfiguration->SetAlign(alLeft);
   TGroupBox* g = grpEditDeviceConfiguration;
   // One row a field: its label above, its edit below.
@@ -58,7 +58,7 @@ TframeDeviceConfigEditor::TframeDeviceConfigEditor(TComponent* AOwner) : TFrame(
   }
   lblIPAddressView = newNamedChild<TLabel>(this, g, "lblIPAddressView");
   lblIPAddressView->SetCaption("");
-  lblIPAddressView->SetBounds(196, top + 3, 94, 16);
+  lblIPAddressView->SetBounds(196, top + 3, 124, 16);
   top += 30;
   row(lblPortNumber, "lblPortNumber", "Port Number");
   edit(txtPortNumber, "txtPortNumber", 10, 80);
@@ -91,6 +91,7 @@ std::string TframeDeviceConfigEditor::ipAddressText() const {
 }
 
 void TframeDeviceConfigEditor::updateConfigurationFields() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   TJvCsvDataSetExtended* table = deviceTable("updateConfigurationFields");
   if (table->RecordCount() > 1)
     throw Exception(std::string(kWhere) +
@@ -118,6 +119,7 @@ void TframeDeviceConfigEditor::updateConfigurationFields() {
 bool TframeDeviceConfigEditor::getAllFieldsHaveValues() { return ::getAllFieldsHaveValues(this); }
 
 bool TframeDeviceConfigEditor::checkFieldValues() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   if (!getAllFieldsHaveValues()) return false;
   for (TEdit* part : {txtIPAddress_1, txtIPAddress_2, txtIPAddress_3, txtIPAddress_4}) {
     const std::string text = Trim(part->GetText());
@@ -133,6 +135,7 @@ bool TframeDeviceConfigEditor::checkFieldValues() {
 }
 
 void TframeDeviceConfigEditor::save() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   if (!getAllFieldsHaveValues())
     throw Exception(std::string(kWhere) + "save) All fields do not have valid values yet.");
   TJvCsvDataSetExtended* table = deviceTable("save");

@@ -8,6 +8,7 @@
 // GUI thread only. It never writes the table but in save, and never shows the password.
 #include <string>
 
+#include "plat/thread_checker.h"
 #include "rtl/object.h"
 #include "vcl/forms.h"
 
@@ -63,4 +64,5 @@ class TframeDeviceConfigEditor : public TFrame {
   void WMFrameStartup(TMessage& message);
   void showAddressView();
   bool loaded_ = false;
+  plat::ThreadChecker ownerThread_;
 };

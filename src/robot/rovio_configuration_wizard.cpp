@@ -5,6 +5,8 @@
 #include "foundation/records/exception_classes.h"
 #include "foundation/records/identity_records.h"
 #include "foundation/settings/app_settings.h"
+#include "foundation/text/pipe_cipher.h"
+#include "foundation/text/vigenere_cipher.h"
 #include "foundation/text/vocabulary.h"
 #include "robot/ccj_http.h"
 #include "robot/device_config_editor_frame.h"
@@ -98,6 +100,7 @@ TfrmWizardRovioConfiguration::TfrmWizardRovioConfiguration(TComponent* AOwner)
   SetBounds(0, 0, 760, 560);
   restorePositionAtStartUp_ = true;
   getLocalExtendedResourceID(resourceID_);
+  cipher_ = newPipeMessageCipher();
 
   pnlAuxButtons = addControl<TPanel>(this, "pnlAuxButtons");
   pnlAuxButtons->SetCaption("");
@@ -137,6 +140,8 @@ TfrmWizardRovioConfiguration::TfrmWizardRovioConfiguration(TComponent* AOwner)
   wireValidateMachine();
   wireSaveHomeMachine();
 }
+
+TfrmWizardRovioConfiguration::~TfrmWizardRovioConfiguration() = default;
 
 void TfrmWizardRovioConfiguration::makePages() {
   TJvWizardExtended* w = wizRovioConfiguration;

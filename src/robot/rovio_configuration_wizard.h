@@ -7,8 +7,10 @@
 // (privilege 0) and whether the home position is saved; on a docked robot without one the
 // wizard saves it ("Update_Home_Location") and checks a fresh report afterwards. Each check is a
 // state machine whose commands take the main form's road (IRovioCommandRoad), as a local
-// requester's would; replies come back to the machine's live request step. It is a page of the
-// wizard set (embedded through embedRovioConfiguration).
+// requester's would; replies come back to the machine's live request step. As a carrier
+// (ITinySocketInterface) it takes the pipe messages the request result manager addresses to its
+// extended resource ID: an error fails the active step, a job result completes the test page.
+// It is a page of the wizard set (embedded through embedRovioConfiguration).
 //
 // GUI thread only: its pages, machines, timer and the replies all run there. It never waits or
 // pumps; the 2000 ms before "Camera_Down" is a timer of plat's clock.
@@ -23,6 +25,7 @@
 #include "shellkit/wizard_interfaces.h"
 #include "shellkit/wizard_pages.h"
 #include "transport/rovio_records.h"
+#include "transport/tiny_socket_interfaces.h"
 
 class TButton;
 class TGroupBox;
@@ -32,6 +35,8 @@ class TTimer;
 class TframeDeviceConfigEditor;
 class TframeGetWirelessAccessPoint;
 class TframeHelpInstructionsLite;
+class TJvVigenereCipher;
+class ICustomCommandJob;
 
 // Ini keys (section MAIN_CONFIGURATION) of the two web pages the wizard opens; empty by default:
 // nothing opens while one is not set.
@@ -41,10 +46,13 @@ inline constexpr const char* ROVIO_TEST_CUSTOM_TABS[] = {"testCustomTab", "tab40
                                                          "tab407"};
 inline constexpr int ROVIO_UNTEST_WAIT_MS = 2000;
 
-class TfrmWizardRovioConfiguration : public TShellForm, public virtual IWizardSetMember {
+class TfrmWizardRovioConfiguration : public TShellForm,
+                                     public virtual IWizardSetMember,
+                                     public virtual ITinySocketInterface {
  public:
   RTL_CLASS_NAME(TfrmWizardRovioConfiguration, TShellForm)
   explicit TfrmWizardRovioConfiguration(TComponent* AOwner);
+  ~TfrmWizardRovioConfiguration() override;
 
   TJvWizardExtended* wizRovioConfiguration;
   TJvWizardRouteMapNodes* routeMap;
@@ -109,6 +117,15 @@ class TfrmWizardRovioConfiguration : public TShellForm, public virtual IWizardSe
   // The text of a failed home save for the report's responses code.
   static std::string homeSaveFailedText(int32_t responsesCode);
 
+  // A finished job addressed to the wizard: its HTTP error fails the test page on the tab of its
+  // status (the tab text "" for other codes), else the page succeeds.
+  void ccjCompleted(const IPtr<ICustomCommandJob>& job);
+  const TExtendedResourceID& extendedResourceID() const { return resourceID_; }
+  TJvVigenereCipher* cipher() const { return cipher_.get(); }
+
+  // ITinySocketInterface, for pipe messages addressed to the wizard's extended resource ID.
+  HUB_TINY_SOCKET_CARRIER_OPERATIONS
+
   // IWizardSetMember: nothing to do on entry or exit.
   void enterWizardSet() override {}
   void leaveWizardSet() override {}
@@ -142,7 +159,11 @@ class TfrmWizardRovioConfiguration : public TShellForm, public virtual IWizardSe
   // The step's simple result is the child machine's answer: the report check follows.
   void onChildReport(TVSI_StateMachineStep* step, const char* callerName);
 
+  // The resource ID must be the wizard's, else the message given (after "(Class.method) ").
+  void checkOurResourceID(const TExtendedResourceID& resourceID, const std::string& method,
+                          const std::string& message) const;
   std::shared_ptr<IRovioCommandRoad> road_;
+  std::unique_ptr<TJvVigenereCipher> cipher_;
   TExtendedResourceID resourceID_;
   std::string testCommandName_;
   std::string commandToSend_;

@@ -14,6 +14,10 @@
 #include "support/rovio_wizard_fixture.h"
 #include "vcl/rich_edit.h"
 #include "vcl/tab_controls.h"
+#include "foundation/text/vigenere_cipher.h"
+#include "robot/ccj_pyscript.h"
+#include "transport/ccj_messages.h"
+#include "transport/pipe_message_header.h"
 
 namespace {
 
@@ -280,6 +284,63 @@ TEST_F(RovioWizardTest, TheReportMachineEndsAfterItsThirtySeconds) {
   EXPECT_TRUE(failed);
   EXPECT_TRUE(timedOut);
   EXPECT_NE(message.find("OVERALL time out"), std::string::npos) << message;
+}
+
+// Pipe messages the request result manager addresses to the wizard: its own extended resource
+// ID only; a job result for the test page fails it on the tab of the job's status.
+TEST_F(RovioWizardTest, APipeMessageForTheWizardIsCheckedAndAJobResultEndsTheTestPage) {
+  const std::string m = "(TfrmWizardRovioConfiguration.";
+  TExtendedResourceID ours = wizard->extendedResourceID(), other = ours;
+  other.resourceID = "{SOMEONE-ELSE}";
+  EXPECT_TRUE(wizard->hasConnectionForResourceID(ours));
+  EXPECT_EQ(raisedMessage([&] { wizard->hasConnectionForResourceID(other); }),
+            m + "isMember) The extended resource ID given does not match ours (local mode).");
+  EXPECT_EQ(raisedMessage([&] { wizard->sendPipeMessageToRemoteClient(other, "x"); }),
+            m + "sendPipeMessageToRemoteClient) Received a pipe message with an extended "
+                "resource ID that does not match ours.");
+  EXPECT_EQ(raisedMessage([&] { wizard->sendPipeMessageToRemoteClient(ours, "too short"); }),
+            m + "sendPipeMessageToRemoteClient) Unable to retrieve the pipe message's header "
+                "fields.");
+  EXPECT_EQ(raisedMessage([&] { wizard->sendErrorToRemoteClient("too short", "", ours, false); }),
+            m + "sendErrorToRemoteClient) Unable to retrieve the pipe message's header fields.");
+  EXPECT_EQ(raisedMessage([&] { wizard->ccjCompleted(nullptr); }),
+            m + "ccjCompleted) The custom command job object received was unassigned.");
+  EXPECT_EQ(raisedMessage([&] {
+              wizard->ccjCompleted(IPtr<ICustomCommandJob>(new TCustomCommandJob_pyscript(false, false, "m", "")));
+            }),
+            m + "ccjCompleted) The custom command job object received was not an HTTP job.");
+
+  // The test page waits for the robot (its test command held there) when the result comes.
+  const int held = rovio.fault("hold match=rev.cgi?" + kCameraUp);
+  toTestPage();
+  ASSERT_TRUE(heldAtRobot(held));
+  IPtr<TCustomCommandJob_http> job(
+      new TCustomCommandJob_http(false, false, "127.0.0.1/rev.cgi", mhrtPost, "", ""));
+  job->setResponseStatusCode(404);
+  job->setResponseErrorOccurred(true);
+  job->setResponseErrorMessage("HTTP Status Code: 404 -> not found");
+  IPtr<IPipeMessageHeaderHelper> header(new TPipeMessageHeaderHelper(true, 10, false));
+  header->setPipeMessageID("DATA_LINK_REQUEST");
+  header->setPipeRequestType("CUSTOM_COMMAND_JOB_REQUEST");
+  header->setPipeRequestID("{REQ-1}");
+  job->setReturnHeaderFields(header);
+  job->setReturnToSender(IPtr<ITinySocketEasyInterface>(new rovtest::TRecordingReturnToSender()));
+  EXPECT_TRUE(wizard->sendPipeMessageToRemoteClient(
+      ours, encodePipeMessage_customCommandJobResult(wizard->cipher(), IPtr<ICustomCommandJob>(job))));
+  EXPECT_EQ(wizard->wizPageTestYourSettings.page->CompletionStatus(), twiFailure);
+  EXPECT_EQ(shownTab(wizard->wizPageTestYourSettings), "tab404");
+  EXPECT_NE(errorText(wizard->wizPageTestYourSettings).find("HTTP Status Code: 404 -> not found"),
+            std::string::npos);
+  // The run goes on (the test command is undone after its 2000 ms) without touching the page.
+  rovio.release(held);
+  ASSERT_TRUE(serveUntil([&] {
+    return wizard->statemDoRobotCommand_->activeStep() == wizard->stepUntestCommand_dorobotcmd_;
+  }));
+  (*clock_).advance(ROVIO_UNTEST_WAIT_MS);
+  ASSERT_TRUE(serveUntil([&] { return !wizard->statemDoRobotCommand_->isBusy(); }));
+  EXPECT_TRUE(hasBody("drive=12"));
+  EXPECT_EQ(wizard->wizPageTestYourSettings.page->CompletionStatus(), twiFailure)
+      << "the robot's later answer changes nothing";
 }
 
 TEST_F(RovioWizardTest, AnEmptyFieldIsWarnedOnceAndThePageStays) {

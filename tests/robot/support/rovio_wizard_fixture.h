@@ -11,16 +11,14 @@
 #include <vector>
 
 #include "foundation/csv/global_dataset_manager.h"
-#include "robot/ccj_from_package.h"
-#include "robot/ccj_package_builder.h"
 #include "robot/custom_command_job_kinds.h"
 #include "robot/device_config_editor_frame.h"
 #include "robot/robot_codes_folder.h"
-#include "robot/rovio_command_road.h"
 #include "robot/rovio_configuration_wizard.h"
 #include "shellkit/wizard_assistant.h"
 #include "plat/files.h"
 #include "shellkit/wizard_button_icons.h"
+#include "frame_road.h"
 #include "job_tables_fixture.h"
 #include "send_commands_frame_fixture.h"
 #include "vcl/edit.h"
@@ -29,48 +27,6 @@
 namespace rovtest {
 
 inline const std::string kWizardPassword = "W1z-\xE9pw";
-
-// The main form's road over the send-commands frame.
-class TFrameRoad final : public IRovioCommandRoad {
- public:
-  TFrameRoad(TframeRovioSendCommands* frame, IAuxCommandDetailsRepository* repository)
-      : frame_(frame), repository_(repository) {}
-
-  void startSendCommands(const IPtr<ITinySocketEasyInterface>& requester) override {
-    TDeviceConfiguration_remote config;
-    frmD->getDeviceConfig(currentDeviceAlias, config);
-    frame_->startSendCommands(requester, config.ipAddress, std::to_string(config.port), "TCP",
-                              config.userName, config.password);
-    frame_->BgRovioSendCommands_indy1->setRepeatIntervalMs(0);
-  }
-  void stopSendCommands(const IPtr<ITinySocketEasyInterface>& requester) override {
-    frame_->stopSendCommands(requester);
-  }
-  void sendRobotCommandToRovio_direct(const std::string& name,
-                                      const IPtr<ITinySocketEasyInterface>& requester) override {
-    const TCommandDetails& details = getGlobalRobosapienCommands()->getCommandByName(name);
-    IPtr<ICCJPackageBuilder> builder(new TCCJPackageBuilder());
-    IPtr<ICustomCommandJob> job =
-        buildCCJFromPackage(*getGlobalRobosapienCommands(), *repository_,
-                            builder->buildCCJPackage(details.name, {}), 0, 0, "SCRIPT_NAME_NULL",
-                            "COMMAND_BLOCK_NAME_NULL", "AUTHOR_NAME_NULL");
-    auto variables = std::make_shared<TDynamicNameVariantPairArray>();
-    frmD->getSubstitutionVariables(currentDeviceAlias, *variables);
-    job->setSubstitutionVariables(variables);
-    job->setReturnToSender(requester);
-    job->setReturnHeaderFields(IPtr<IPipeMessageHeaderHelper>(
-        new TPipeMessageHeaderHelper("PIPE_MESSAGE_ID", Variant("{REQUEST}"))));
-    job->setResultPending(true);
-    frame_->doAddCCJ(job, details.name == "get_report" ? 0 : 1);
-  }
-  IPtr<IManageRequestSteps> requestResultManager() override {
-    return IPtr<IManageRequestSteps>(frame_->frameRequestResultManager1);
-  }
-
- private:
-  TframeRovioSendCommands* frame_;
-  IAuxCommandDetailsRepository* repository_;
-};
 
 class RovioWizardTest : public jobtables::JobTablesOn<SendCommandsFrameTest> {
  protected:
