@@ -57,6 +57,7 @@ TframeDeviceConfigEditor::TframeDeviceConfigEditor(TComponent* AOwner) : TFrame(
     (*parts[i])->OnChange = [this](TObject*) { showAddressView(); };
   }
   lblIPAddressView = newNamedChild<TLabel>(this, g, "lblIPAddressView");
+  lblIPAddressView->SetAutoSize(false);  // room for "255.255.255.255"
   lblIPAddressView->SetCaption("");
   lblIPAddressView->SetBounds(196, top + 3, 124, 16);
   top += 30;
