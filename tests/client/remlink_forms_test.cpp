@@ -487,6 +487,9 @@ TEST_F(RemlinkForms, MenusInTheirOrderWithTheirActions) {
   auto* logs = new TfrmLogs_remlink(Application);
   main_->mnuLogFiles->Click();
   EXPECT_TRUE(logs->Visible());
+  for (int i = 0; i < 8; ++i) (*time_)->advance(0);
+  EXPECT_EQ(logs->logFrames().size(), 2u);
+  EXPECT_EQ(logs->pagMain->PageCount(), 2);
   logs->Hide();
   // Separator captions do nothing.
   const size_t before = main_->trace().size();
