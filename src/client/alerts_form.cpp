@@ -57,6 +57,7 @@ void TfrmAlerts::saveAlerts() {
 }
 
 void TfrmAlerts::WMNewAlerts(TMessage& Message) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(guiThread_);
   const IPtr<IPostMessageUserData> posted = takePostedObject(
       Message, WM_NEW_ALERTS, "(TfrmAlerts.WMNewAlerts) The posted alert object is unassigned.");
   IPtr<IErrorObject> errorObject;
@@ -78,6 +79,7 @@ void TfrmAlerts::WMNewAlerts(TMessage& Message) {
 }
 
 void TfrmAlerts::doShowNewRichErrorDocument(const IPtr<IErrorObject>& errorObject) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(guiThread_);
   if (!errorObject)
     throw Exception("(TfrmAlerts.doShowNewRichErrorDocument) The error object is unassigned.");
   std::string documentType;
@@ -93,6 +95,7 @@ void TfrmAlerts::doShowNewRichErrorDocument(const IPtr<IErrorObject>& errorObjec
 }
 
 void TfrmAlerts::cmdClearAlertsClick(TObject*) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(guiThread_);
   if (MessageDlg(ALERTS_CLEAR_QUESTION, mtConfirmation, mbYesNo, 0) != mrYes) return;
   memoAlerts->Lines()->Clear();
   saveAlerts();

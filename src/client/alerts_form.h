@@ -10,6 +10,7 @@
 // GUI thread only: the memo, the file and the window are touched by the message handler alone.
 #include <string>
 
+#include "plat/thread_checker.h"
 #include "shellkit/help_frames.h"
 #include "shellkit/shell_form.h"
 #include "vcl/button_controls.h"
@@ -48,4 +49,5 @@ class TfrmAlerts : public TShellForm {
  private:
   void WMNewAlerts(TMessage& Message);
   void saveAlerts();
+  plat::ThreadChecker guiThread_;
 };

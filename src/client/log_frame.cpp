@@ -31,6 +31,7 @@ TframeLog::TframeLog(TComponent* AOwner) : TFrame(AOwner) {
 void TframeLog::WMFrameStartup(TMessage&) { started_ = true; }
 
 void TframeLog::setLogFileName(const std::string& name) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(guiThread_);
   if (name == logFileName_) return;
   logFileName_ = name;
   loadLogFile();
@@ -42,6 +43,7 @@ std::string TframeLog::getLogFilePath() const {
 }
 
 void TframeLog::loadLogFile() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(guiThread_);
   if (logFileName_.empty())
     throw Exception("(TframeLog.loadLogFile) The log file name is unassigned.");
   const std::string path = getLogFilePath();
@@ -67,6 +69,7 @@ void TframeLog::loadLogFile() {
 }
 
 void TframeLog::timUpdateLogFileTimer(TObject*) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(guiThread_);
   if (!memoLog->Showing() || !monitoring || logFileName_.empty()) return;
   const std::string path = getLogFilePath();
   TDateTime modified = 0;

@@ -8,6 +8,7 @@
 // GUI thread only. It never writes to the file except to create it empty.
 #include <string>
 
+#include "plat/thread_checker.h"
 #include "rtl/datetime.h"
 #include "shellkit/help_frames.h"
 #include "vcl/extctrls.h"
@@ -48,4 +49,5 @@ class TframeLog : public TFrame {
   std::string logFileName_;
   TDateTime lastModified_ = 0;
   bool started_ = false;
+  plat::ThreadChecker guiThread_;
 };

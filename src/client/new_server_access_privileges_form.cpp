@@ -25,6 +25,7 @@ TfrmNewServerAccessPrivileges::TfrmNewServerAccessPrivileges(TComponent* AOwner)
 }
 
 void TfrmNewServerAccessPrivileges::setNewServers(const TDynamicStringArray& names) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(guiThread_);
   TStrings* items = lstNewServers->Items();
   items->BeginUpdate();
   items->Clear();

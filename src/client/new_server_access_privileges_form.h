@@ -6,6 +6,7 @@
 //
 // GUI thread only.
 #include "foundation/text/text_splitting.h"
+#include "plat/thread_checker.h"
 #include "shellkit/help_frames.h"
 #include "shellkit/shell_form.h"
 #include "vcl/button_controls.h"
@@ -24,4 +25,7 @@ class TfrmNewServerAccessPrivileges : public TShellForm {
 
   // The list holds these names, in order (one list update).
   void setNewServers(const TDynamicStringArray& names);
+
+ private:
+  plat::ThreadChecker guiThread_;
 };

@@ -236,12 +236,14 @@ void TfrmSkypeUserManagement1::startUpForm() {
 }
 
 void TfrmSkypeUserManagement1::refreshUserList() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(guiThread_);
   TExtendedResourceID resourceID;
   newLocalExtendedResourceID(resourceID);
   rqsGetSkypeContactsList->executeSkype(resourceID, true);
 }
 
 void TfrmSkypeUserManagement1::refreshPendingAuthReqs() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(guiThread_);
   lstPendingAuthReqs->Clear();
   if (!frmD_remlink || !frmD_remlink->isInitialized()) return;
   TStrings* items = lstPendingAuthReqs->Items();
@@ -261,6 +263,7 @@ bool TfrmSkypeUserManagement1::isAcceptableSkypeName(const std::string& name) {
 }
 
 void TfrmSkypeUserManagement1::cmdUnauthorizeAndRemoveUserClick(TObject*) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(guiThread_);
   if (lstUsers->ItemIndex() < 0) {
     MessageDlg(USER_MANAGEMENT_SELECT_FIRST, mtWarning, mbOK, 0);
     return;
@@ -271,6 +274,7 @@ void TfrmSkypeUserManagement1::cmdUnauthorizeAndRemoveUserClick(TObject*) {
 }
 
 void TfrmSkypeUserManagement1::cmdAddUserNameManuallyClick(TObject*) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(guiThread_);
   const std::string name = Trim(InputBox(USER_MANAGEMENT_INPUT_CAPTION, "User name", ""));
   if (name.empty()) return;
   if (!isAcceptableSkypeName(name)) {

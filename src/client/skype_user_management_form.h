@@ -14,6 +14,7 @@
 // never sends a command for a name it refused.
 #include <string>
 
+#include "plat/thread_checker.h"
 #include "requests/request_result_manager.h"
 #include "requests/request_step_component.h"
 #include "requests/vsi_state_machine.h"
@@ -84,4 +85,5 @@ class TfrmSkypeUserManagement1 : public TShellForm {
   std::string removeCommandID_;
   std::string contactsCommandID_;
   std::string skypeErrors_;
+  plat::ThreadChecker guiThread_;
 };

@@ -92,6 +92,7 @@ void TframeEditTelepresenceUsers::WMFrameStartup(TMessage&) {
 }
 
 void TframeEditTelepresenceUsers::loadTelepresenceUsers() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(guiThread_);
   TfrmD* d = dataModule();
   TStrings* items = lstTelepresenceUsers->Items();
   lstTelepresenceUsers->SetSorted(false);
@@ -111,6 +112,7 @@ void TframeEditTelepresenceUsers::loadTelepresenceUsers() {
 }
 
 void TframeEditTelepresenceUsers::saveTelepresenceUsers() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(guiThread_);
   TfrmD* d = dataModule();
   TJvCsvDataSetExtended* table = d->jvdsetTelepresenceUsers;
   std::vector<TStoredUser> before;
@@ -143,6 +145,7 @@ void TframeEditTelepresenceUsers::saveTelepresenceUsers() {
 }
 
 bool TframeEditTelepresenceUsers::confirmSave() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(guiThread_);
   if (getUserCount() == 0)
     return MessageDlg(TELEPRESENCE_USERS_NONE_QUESTION, mtConfirmation, mbYesNo, 0) == mrYes;
   if (getAdministratorCount() == 0)
@@ -174,6 +177,7 @@ void TframeEditTelepresenceUsers::updateDeleteButton() {
 }
 
 void TframeEditTelepresenceUsers::cmdADDClick(TObject*) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(guiThread_);
   if (!newUserForm_)
     throw Exception("(TframeEditTelepresenceUsers.cmdADDClick) The new user form is unassigned.");
   if (newUserForm_->addNewUser(lstTelepresenceUsers) != mrOk) return;
@@ -183,6 +187,7 @@ void TframeEditTelepresenceUsers::cmdADDClick(TObject*) {
 }
 
 void TframeEditTelepresenceUsers::cmdDeleteClick(TObject*) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(guiThread_);
   if (!isListBoxSelectionValid(lstTelepresenceUsers)) {
     MessageDlg(TELEPRESENCE_USERS_SELECT_FIRST, mtWarning, mbOK, 0);
     return;

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "foundation/csv/global_dataset_manager.h"
+#include "plat/thread_checker.h"
 #include "vcl/button_controls.h"
 #include "vcl/extctrls.h"
 #include "vcl/forms.h"
@@ -66,4 +67,5 @@ class TframeEditTelepresenceUsers : public TFrame {
   TfrmD* dataModule_ = nullptr;
   TfrmNewTelepresenceUser* newUserForm_ = nullptr;
   bool loaded_ = false;
+  plat::ThreadChecker guiThread_;
 };

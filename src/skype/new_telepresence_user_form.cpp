@@ -70,6 +70,7 @@ TfrmNewTelepresenceUser::TfrmNewTelepresenceUser(TComponent* AOwner) : TShellFor
 }
 
 int TfrmNewTelepresenceUser::addNewUser(const TCheckListBox* userList) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(guiThread_);
   TStringList& names = presentNames();
   names.SetSorted(false);
   names.Clear();
@@ -91,6 +92,7 @@ int TfrmNewTelepresenceUser::ShowModal() {
 }
 
 bool TfrmNewTelepresenceUser::CloseQuery() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(guiThread_);
   if (ModalResult() == mrOk) {
     const std::string name = getNewUserName();
     if (name.empty()) {

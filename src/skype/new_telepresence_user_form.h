@@ -8,6 +8,7 @@
 // GUI thread only. It never touches the dataset: the editor adds what the dialog gave.
 #include <string>
 
+#include "plat/thread_checker.h"
 #include "shellkit/help_frames.h"
 #include "shellkit/shell_form.h"
 #include "vcl/button_controls.h"
@@ -50,6 +51,9 @@ class TfrmNewTelepresenceUser : public TShellForm {
 
  protected:
   void startUpForm() override;
+
+ private:
+  plat::ThreadChecker guiThread_;
 };
 
 // "A user named "<name>" already exists.  Please choose another name."
