@@ -55,6 +55,9 @@ TfrmWizardSkypeContactsList::TfrmWizardSkypeContactsList(TComponent* AOwner)
   frameSkypeContactsList1 =
       addControl<TframeSkypeContactsList>(wizPageSelectContactFromList, "frameSkypeContactsList1");
   frameSkypeContactsList1->SetAlign(alClient);
+  // The last page: the person's pick made, Finish ends the wizard.
+  using enum TJvWizardButtonKind;
+  wizPageSelectContactFromList->SetVisibleButtons({bkBack, bkNext, bkFinish, bkCancel});
 
   rqsGetSkypeContactsList = new TRequestStepComponent(this);
   rqsGetSkypeContactsList->SetName("rqsGetSkypeContactsList");

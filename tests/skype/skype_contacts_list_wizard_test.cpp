@@ -139,6 +139,11 @@ TEST_F(ContactsListWizardTest, ListsTheAuthorizedContactsInOrderAndKnowsThemInAn
   EXPECT_FALSE(wizard->isContact("waiting.one")) << "not authorized yet";
   wizard->frameSkypeContactsList1->selectContactByIndex(1);
   EXPECT_EQ(wizard->frameSkypeContactsList1->getSelectedName(), "zed.server");
+  // The person's choice made, Finish ends the set with OK and marks the wizard completed.
+  EXPECT_FALSE(isWizardCompleted("frmWizardSkypeContactsList"));
+  ASSERT_TRUE(wiz()->clickFinish());
+  EXPECT_EQ(set->ModalResult(), mrOk);
+  EXPECT_TRUE(isWizardCompleted("frmWizardSkypeContactsList"));
   wizard->releaseContactListResults();
   EXPECT_FALSE(wizard->contactsList());
   EXPECT_TRUE(wizard->isContact("Robot.Home")) << "the list stays on the page";
