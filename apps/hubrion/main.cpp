@@ -36,6 +36,7 @@
 #include "skype/manage_skype_call_to_robot_form.h"
 #include "skype/skype_account_config_wizard.h"
 #include "skype/new_telepresence_user_form.h"
+#include "skype/skype_contacts_list_wizard.h"
 #include "skype/skype_detection_wizards.h"
 #include "skype/skype_link_ports.h"
 #include "skype/wizard_set_form.h"
@@ -119,7 +120,8 @@ int main(int argc, char** argv) {
   Application->CreateForm(frmWizardSkypeDetection);
   TfrmManualSkypeAuthorization* frmManualSkypeAuthorization = nullptr;
   Application->CreateForm(frmManualSkypeAuthorization);
-  skipped("TfrmWizardSkypeContactsList");
+  TfrmWizardSkypeContactsList* frmWizardSkypeContactsList = nullptr;
+  Application->CreateForm(frmWizardSkypeContactsList);
   TfrmComponentLogs* frmComponentLogs = nullptr;
   Application->CreateForm(frmComponentLogs);
   TfrmDummyWizard* frmDummyWizard = nullptr;
@@ -166,6 +168,8 @@ int main(int argc, char** argv) {
   frmWizardSet1->linkEmbeddedForm(frmWizardSet1->embedSkypeLaunch, frmWizardLaunchSkype);
   frmWizardSet1->linkEmbeddedForm(frmWizardSet1->embedSkypeAccountConfiguration,
                                   frmWizardSkypeAccountConfig_);
+  frmWizardSet1->linkEmbeddedForm(frmWizardSet1->embedSkypeContactsList,
+                                  frmWizardSkypeContactsList);
   setWizardSetForm(frmWizardSet1);
   if (!installWizardButtonIcons())
     OutputDebugString("(Hubrion) The wizard button pictures could not be written.");

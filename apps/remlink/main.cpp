@@ -20,6 +20,7 @@
 #include "client/remlink_logic_form.h"
 #include "client/remlink_true_main_form.h"
 #include "client/request_result_manager_main_form.h"
+#include "client/skype_search_for_new_contacts_wizard.h"
 #include "client/skype_user_management_form.h"
 #include "crossthread/state_machine_thread_safe_component.h"
 #include "foundation/messaging/kinetrove_messages.h"
@@ -41,6 +42,7 @@
 #include "skype/datam_global.h"
 #include "skype/frm_request_result_manager_for_skype.h"
 #include "skype/skype_account_config_wizard.h"
+#include "skype/skype_contacts_list_wizard.h"
 #include "skype/skype_detection_wizards.h"
 #include "skype/skype_link_ports.h"
 #include "skype/wizard_set_form.h"
@@ -111,8 +113,11 @@ int main(int argc, char** argv) {
   Application->CreateForm(frmSafeMessageDialog);
   TfrmRequestResultManager_main* frmRequestResultManager_main = nullptr;
   Application->CreateForm(frmRequestResultManager_main);
-  skipped("TfrmWizardSkypeContactsList");
-  skipped("TfrmWizardSkypeSearchForNewContacts");
+  TfrmWizardSkypeContactsList* frmWizardSkypeContactsList = nullptr;
+  Application->CreateForm(frmWizardSkypeContactsList);
+  TfrmWizardSkypeSearchForNewContacts* frmWizardSkypeSearchForNewContacts = nullptr;
+  Application->CreateForm(frmWizardSkypeSearchForNewContacts);
+  frmWizardSkypeContactsList->setSearchWizard(frmWizardSkypeSearchForNewContacts);
   TfrmConfirmChoice* frmConfirmChoice = nullptr;
   Application->CreateForm(frmConfirmChoice);
   TfrmRequestResultManagerForSkype* frmRequestResultManagerForSkype = nullptr;
@@ -171,6 +176,10 @@ int main(int argc, char** argv) {
   frmWizardSet1->linkEmbeddedForm(frmWizardSet1->embedSkypeAuthorization,
                                   frmManualSkypeAuthorization);
   frmWizardSet1->linkEmbeddedForm(frmWizardSet1->embedSkypeLaunch, frmWizardLaunchSkype);
+  frmWizardSet1->linkEmbeddedForm(frmWizardSet1->embedSkypeContactsList,
+                                  frmWizardSkypeContactsList);
+  frmWizardSet1->linkEmbeddedForm(frmWizardSet1->embedSearchForNewServers,
+                                  frmWizardSkypeSearchForNewContacts);
   setWizardSetForm(frmWizardSet1);
   if (!installWizardButtonIcons())
     OutputDebugString("(Remlink) The wizard button pictures could not be written.");
