@@ -7,7 +7,7 @@ constexpr TColor kLedOutline = TColor(0x404040);
 }
 
 TRoundLED::TRoundLED(TComponent* AOwner) : TCustomControl(AOwner) {
-  fill = new TCustomControl(this);
+  fill = new TInnerLED(this);
   fill->SetParent(this);
   setColors(clBlack, clBlack);
 }

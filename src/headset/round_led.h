@@ -7,12 +7,19 @@
 // GUI thread only, like every control. It never paints by itself.
 #include "vcl/controls.h"
 
+// The fill of a TRoundLED (round as well).
+class TInnerLED : public TCustomControl {
+ public:
+  RTL_CLASS_NAME(TInnerLED, TCustomControl)
+  explicit TInnerLED(TComponent* AOwner) : TCustomControl(AOwner) {}
+};
+
 class TRoundLED : public TCustomControl {
  public:
   RTL_CLASS_NAME(TRoundLED, TCustomControl)
   explicit TRoundLED(TComponent* AOwner);
 
-  TCustomControl* fill;
+  TInnerLED* fill;
   void setColors(TColor fillColor, TColor outlineColor);
   TColor fillColor() const { return fill->Color(); }
   TColor outlineColor() const { return Color(); }

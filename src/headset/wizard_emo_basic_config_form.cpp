@@ -377,6 +377,7 @@ void TfrmWizardEmoBasicConfig::startUpForm() {
 
 void TfrmWizardEmoBasicConfig::runStartUp() {
   startUpDone_ = true;
+  leaveRan_ = false;
   if (host_) host_->setConnectionChangedListener([this] { adjustRovioCommandMode(); });
   const std::string current = publisher()->getCurrentUserProfile(kEngine);
   if (!current.empty()) {

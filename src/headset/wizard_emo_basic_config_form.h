@@ -243,7 +243,7 @@ class TfrmWizardEmoBasicConfig : public TShellForm, public virtual IWizardSetMem
   TEmoBasicConfigHost* host_ = nullptr;
   bool startUpDone_ = false;
   bool stopped_ = false;
-  bool leaveRan_ = false;
+  bool leaveRan_ = true;  // nothing to leave before the first entry
   bool profileUpdateAfterPageChange_ = false;
   bool gasPedalEngaged_ = false;
   bool expressivThresholdsChanged_ = false;

@@ -327,6 +327,32 @@ TEST_F(EmoBasicConfigWizardTest, ATrainingMakesThePageValidAndLeavingTurnsItAllO
   EXPECT_EQ(getGlobalEmoStatePublisher()->getExpressivThreshold(EXP_SMILE, 0), 650);
 }
 
+TEST_F(EmoBasicConfigWizardTest, ATripleBlinkOnTheCalibratePageTogglesTheMode) {
+  lastProfile("anna");
+  folder.script("user-added user=0\nat 100\nstate " + cq(-1));
+  showWizard();
+  toProfilePage();
+  for (int i = 0; i < 4; ++i) wiz()->clickNext();
+  ASSERT_EQ(wiz()->ActivePage(), form->wizpageCalibrate_);
+  EXPECT_TRUE(form->frameEmoGyroLeftRightTurn_calibrate_->isActive());
+  // The slow-blink page before it set the indicator's own mode to WEBCAM.
+  EXPECT_EQ(form->frameRovioCommandMode1->commandMode(), ROVIO_COMMAND_MODE_WEBCAM);
+  const auto blink = [&] { form->emoComponent_basicconf->vsi_OnTripleBlink(nullptr, nullptr); };
+  player->calls.clear();
+  blink();
+  EXPECT_EQ(form->frameRovioCommandMode1->commandMode(), ROVIO_COMMAND_MODE_COMMAND);
+  blink();
+  EXPECT_EQ(form->frameRovioCommandMode1->commandMode(), ROVIO_COMMAND_MODE_WEBCAM);
+  EXPECT_EQ(player->calls, (std::vector<std::string>{"blinking_on_1.wav", "blinking_off_1.wav"}));
+  EXPECT_TRUE(form->ledTripleBlink->isLit());
+  // Back on the events page a triple blink plays the "no toggle" sound only.
+  for (int i = 0; i < 2; ++i) wiz()->clickBack();
+  player->calls.clear();
+  blink();
+  EXPECT_EQ(player->calls, (std::vector<std::string>{"blinking_disconnected_1.wav"}));
+  EXPECT_EQ(form->frameRovioCommandMode1->commandMode(), ROVIO_COMMAND_MODE_WEBCAM);
+}
+
 TEST_F(EmoBasicConfigWizardTest, TheAvatarFollowsTheStrongestFace) {
   TEmoStateFields f;
   EXPECT_EQ(TfrmWizardEmoBasicConfig::avatarForFace(f), EMO_AVATAR_NEUTRAL);
