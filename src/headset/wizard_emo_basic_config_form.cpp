@@ -115,6 +115,8 @@ void TfrmWizardEmoBasicConfig::makeButtonBar() {
   grpCurrentProfile->SetBounds(4, 2, 130, 58);
   lblCurrentProfileName =
       addLabel(this, grpCurrentProfile, "lblCurrentProfileName", "(none)", 8, 26, 114);
+  lblCurrentProfileName->SetAutoSize(false);
+  lblCurrentProfileName->SetWidth(114);
   cmdCalibrateGyro = addButton(this, pnlButtons, "cmdCalibrateGyro", "Calibrate Gyro", 140, 5, 100);
   cmdConnectToRovio =
       addButton(this, pnlButtons, "cmdConnectToRovio", "Connect To Rovio", 244, 5, 115);
@@ -146,6 +148,7 @@ void TfrmWizardEmoBasicConfig::makeSidePanel() {
   pnlSidePanel->SetAlign(alLeft);
   pnlSidePanel->SetWidth(150);
   pnlSidePanel->SetCaption("");
+  pnlSidePanel->SetBevelOuter(bvNone);
   grpHeadsetStatus = addControl<TGroupBox>(pnlSidePanel, "grpHeadsetStatus");
   grpHeadsetStatus->SetCaption(" EPOC Headset Status");
   grpHeadsetStatus->SetBounds(2, 2, 146, 260);
@@ -176,18 +179,19 @@ void TfrmWizardEmoBasicConfig::makeSidePanel() {
   pnlRightPanel->SetAlign(alRight);
   pnlRightPanel->SetWidth(130);
   pnlRightPanel->SetCaption("");
+  pnlRightPanel->SetBevelOuter(bvNone);
   frameEmoCogActWithThresh_gaspedal_1_ = addControl<TframeEmoCogActWithThreshNoRetrigger>(
       pnlRightPanel, "frameEmoCogActWithThresh_gaspedal_1_");
   TframeEmoCogActWithThreshNoRetrigger* gas = frameEmoCogActWithThresh_gaspedal_1_;
-  gas->SetBounds(7, 2, 115, 220);
+  gas->SetAlign(alTop);
+  gas->SetHeight(204);
   gas->SetHint(kGasPedalAction);
   gas->FrameEmoCognitivWithThreshold_events1->setRetriggerPreventionMS(1000);
   gas->FrameEmoCognitivWithThreshold_events1->setExpMovAvgPeriodIntervalMS(2000);
   gas->FrameEmoCognitivWithThreshold_events1->setExpMovAvgSamplingIntervalMS(100);
   gas->frameZMeterVerticalWithTrackbar_cogact->setTitle("     Gas");
   pagHelpOrBlueGuy_ = addControl<TPageControl>(pnlRightPanel, "pagHelpOrBlueGuy_");
-  pagHelpOrBlueGuy_->SetAlign(alBottom);
-  pagHelpOrBlueGuy_->SetHeight(220);
+  pagHelpOrBlueGuy_->SetAlign(alClient);
   tabHelp = addControl<TTabSheet>(pagHelpOrBlueGuy_, "tabHelp");
   tabHelp->SetPageControl(pagHelpOrBlueGuy_);
   tabHelp->SetCaption("Help");
@@ -229,6 +233,13 @@ void TfrmWizardEmoBasicConfig::makeWizard() {
       w, "wizPageHeadsetStatus", "EPOC Headset Status",
       "Verify that the EPOC headset is working properly and that the EEG sensors are reporting "
       "properly");
+  auto* status = addLabel(this, wizPageHeadsetStatus, "lblHeadsetStatusHelp",
+                          "Every sensor on the map should be green: black has no signal, red "
+                          "very bad, orange poor, yellow fair contact.",
+                          12, 12, 320);
+  status->SetAutoSize(false);
+  status->SetWordWrap(true);
+  status->SetHeight(60);
   wizpageTestEvents_ =
       addPlainPage(w, "wizpageTestEvents_", "Headshake and Blink Events",
                    "Test the headset's ability to detect YES and NO headshakes and Blinking");

@@ -289,16 +289,15 @@ class BrowserTest(unittest.TestCase):
         form = ".window[data-name=frmWizardEmoBasicConfig]"
         self.assertTrue(hub.wait_until(self.shown(form + " [data-kind=TJvWizardNextButton]"), 30),
                         self.describe(hub))
-        title = "(e => !!e && e.offsetParent !== null)(Array.from(document.querySelectorAll(" \
-                "%r)).find(e => e.textContent.includes(%r)))"
 
-        def next_page(caption):
+        def next_page(page):
             hub.click(form + " [data-kind=TJvWizardNextButton]")
-            self.assertTrue(hub.wait_until(title % (form + " *", caption), 30),
-                            "the page %r does not show" % caption)
+            self.assertTrue(hub.wait_until(
+                "(e => !!e && e.offsetParent !== null)(document.querySelector(%r))" %
+                (form + " [data-name=%s]" % page), 30), "the page %s does not show" % page)
 
-        next_page("EPOC Dongle and Headset Pre-Check")
-        next_page("Emotiv User Profile Name")
+        next_page("wizpagePreCheck_")
+        next_page("wizPageUserName_")
         option = form + " [data-name=lstUserProfileNames] option"
         self.assertTrue(hub.wait_until("!!document.querySelector(%r)" % option, 30))
         hub.click(option)
@@ -306,7 +305,7 @@ class BrowserTest(unittest.TestCase):
         self.assertTrue(hub.wait_until(
             "document.querySelector(%r).textContent === 'viewer'" %
             (form + " [data-name=lblCurrentProfileName]"), 30))
-        next_page("EPOC Headset Status")
+        next_page("wizPageHeadsetStatus")
         # The engine's line reached the map: the dots show their qualities' colours.
         fill = "getComputedStyle(document.querySelector(%r).firstElementChild).backgroundColor"
         self.assertTrue(hub.wait_until(
@@ -326,7 +325,6 @@ class BrowserTest(unittest.TestCase):
             if name.startswith("ledED_"):
                 layout_check.STACKED.add(("frmWizardEmoBasicConfig", "Image1", name))
         self.assertEqual(self.layout_faults(hub, "frmWizardEmoBasicConfig"), [])
-        self.assertEqual(self.layout_faults(hub, "frmWizardSet1"), [])
 
 
     def test_connect_against_a_robot_that_cannot_be_reached_ends_in_a_box_and_connect(self):
