@@ -97,7 +97,7 @@ TfrmWizardEmoBasicConfig::~TfrmWizardEmoBasicConfig() {
 
 bool TfrmWizardEmoBasicConfig::isHeadsetWizardShowing() { return headsetWizardShowing; }
 
-void TfrmWizardEmoBasicConfig::setHost(TEmoBasicConfigHost* host) {
+void TfrmWizardEmoBasicConfig::setHost(IEmoBasicConfigHost* host) {
   HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   if (host_) host_->setConnectionChangedListener(nullptr);
   host_ = host;

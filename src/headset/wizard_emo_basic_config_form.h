@@ -11,7 +11,7 @@
 // leaving it (or closing the form) deactivates the meter, the training frames, the live head-turn
 // frame and the headset component, activates no Cognitiv action and, when an Expressiv threshold
 // was changed, has the user profile updated. What it needs of the driving screen (the robot's
-// connection and driving operations) and of the main form comes through TEmoBasicConfigHost,
+// connection and driving operations) and of the main form comes through IEmoBasicConfigHost,
 // which the program's main hands it; without one the robot counts as not connected.
 //
 // GUI thread only: pages, timers and headset events (posted lines) all run there. It never calls
@@ -62,9 +62,9 @@ inline constexpr int32_t EMO_AVATAR_FURROW_BROW = 5;
 
 // What the wizard needs of the driving screen and the main form; every operation is optional
 // (the defaults: not connected, nothing sent).
-class TEmoBasicConfigHost {
+class IEmoBasicConfigHost {
  public:
-  virtual ~TEmoBasicConfigHost() = default;
+  virtual ~IEmoBasicConfigHost() = default;
   virtual bool isRovioConnected() { return false; }
   // Shows the driving screen modally; true when it closed connected (OK).
   virtual bool showMiniNavigatorModal() { return false; }
@@ -177,7 +177,7 @@ class TfrmWizardEmoBasicConfig : public TShellForm, public virtual IWizardSetMem
   TTimer* timCalibrateGyro_;
 
   // The program's main hands the driving screen's and main form's part (not owned; nil: none).
-  void setHost(TEmoBasicConfigHost* host);
+  void setHost(IEmoBasicConfigHost* host);
   // The client's variant keeps the debug controls visible.
   bool vsi_ShowDebugControls = false;
 
@@ -240,7 +240,7 @@ class TfrmWizardEmoBasicConfig : public TShellForm, public virtual IWizardSetMem
   void stopRobot();
   void updateProfileIfWanted();
 
-  TEmoBasicConfigHost* host_ = nullptr;
+  IEmoBasicConfigHost* host_ = nullptr;
   bool startUpDone_ = false;
   bool stopped_ = false;
   bool leaveRan_ = true;  // nothing to leave before the first entry
