@@ -12,6 +12,8 @@
 
 #include "crossthread/state_machine_thread_safe_component.h"
 #include "foundation/csv/global_dataset_manager.h"
+#include "headset/shipped_graphics.h"
+#include "headset/wizard_emo_basic_config_form.h"
 #include "plat/debug_output.h"
 #include "plat/desktop.h"
 #include "plat/file_version.h"
@@ -93,6 +95,7 @@ int main(int argc, char** argv) {
   // The data store finds each robot's folder where the robot list says the robot is.
   setRobotDataPathFunction(robotDataPath);
   installShippedRobotTables();
+  installShippedGraphics();
   registerKinetroveMessages();
 
   Application->Initialize();
@@ -150,7 +153,8 @@ int main(int argc, char** argv) {
   TfrmTechSupportForum* frmTechSupportForum = nullptr;
   Application->CreateForm(frmTechSupportForum);
   skipped("TfrmEmoExpressivLab");
-  skipped("TfrmWizardEmoBasicConfig");
+  TfrmWizardEmoBasicConfig* frmWizardEmoBasicConfig = nullptr;
+  Application->CreateForm(frmWizardEmoBasicConfig);
   Application->CreateForm(frmPromptForInput2);
   skipped("TfrmDebugNudgeTurn");
   skipped("TfrmEmotivUserProfiles");
@@ -175,6 +179,7 @@ int main(int argc, char** argv) {
                                   frmWizardSkypeContactsList);
   frmWizardSet1->linkEmbeddedForm(frmWizardSet1->embedRovioConfiguration,
                                   frmWizardRovioConfiguration);
+  frmWizardSet1->linkEmbeddedForm(frmWizardSet1->embedEmotivConfiguration, frmWizardEmoBasicConfig);
   setWizardSetForm(frmWizardSet1);
   if (!installWizardButtonIcons())
     OutputDebugString("(Hubrion) The wizard button pictures could not be written.");
@@ -187,6 +192,9 @@ int main(int argc, char** argv) {
   };
   frmMainHubrion->mnuRovioConfigWizard1->OnClick = [frmWizardRovioConfiguration](TObject*) {
     showWizard(frmWizardRovioConfiguration, true);
+  };
+  frmMainHubrion->mnuEmotivConfigWizardBasic1->OnClick = [frmWizardEmoBasicConfig](TObject*) {
+    showWizard(frmWizardEmoBasicConfig, true);
   };
   const int exitCode = Application->Run();
   // The page stops following the forms, then the forms go before the program ends: their

@@ -201,7 +201,10 @@ EDK_API int EE_EngineClearEventQueue(int types) {
 EDK_API int EE_GetUserProfile(unsigned int user, void* profile) {
   ENTRY(EE_GetUserProfile)
   if (!profile) return kInvalidParameter;
-  return engine().getUserProfile(user, static_cast<EventHandle*>(profile)->profileBytes);
+  // A profile snapshot is how a program saves the profile: journalled, so a test sees the save.
+  const int code = engine().getUserProfile(user, static_cast<EventHandle*>(profile)->profileBytes);
+  engine().log("EE_GetUserProfile(" + std::to_string(user) + ") = " + std::to_string(code));
+  return code;
 }
 EDK_API int EE_GetUserProfileSize(void* profile, unsigned int* size) {
   ENTRY(EE_GetUserProfileSize)
@@ -228,7 +231,11 @@ EDK_API int EE_LoadUserProfile(unsigned int user, const char* path) {
 // --- Expressiv ---
 EDK_API int EE_ExpressivSetThreshold(unsigned int user, int algorithm, int, int value) {
   ENTRY(EE_ExpressivSetThreshold)
-  return engine().setThreshold(user, algorithm, value);
+  const int code = engine().setThreshold(user, algorithm, value);
+  engine().log("EE_ExpressivSetThreshold(" + std::to_string(user) + ", " +
+               std::to_string(algorithm) + ", " + std::to_string(value) + ") = " +
+               std::to_string(code));
+  return code;
 }
 EDK_API int EE_ExpressivGetThreshold(unsigned int user, int algorithm, int, int* value) {
   ENTRY(EE_ExpressivGetThreshold)

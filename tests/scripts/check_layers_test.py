@@ -261,8 +261,8 @@ class CheckLayersTest(unittest.TestCase):
         with open(path) as f:
             original = f.read()
         cases = [
-            ("hub_library(headset DEPS rtl plat foundation vcl shellkit)",
-             "hub_library(headset DEPS rtl plat foundation vcl shellkit transport)",
+            ("hub_library(headset DEPS rtl plat foundation vcl shellkit robot)",
+             "hub_library(headset DEPS rtl plat foundation vcl shellkit robot transport)",
              ["hub_library(headset)", "declares transport but includes nothing of it"]),
             ("hub_library(vcl DEPS rtl plat)", "hub_library(vcl DEPS rtl plat foundation)",
              ["hub_library(vcl)", "vcl may use rtl, plat", "not foundation"]),

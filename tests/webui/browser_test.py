@@ -9,7 +9,8 @@ go. In one run of the programs (SessionsTest): every form and every tab either p
 and during a session, is checked for controls that cover or leave one another (layout_check.py)
 and pictured; the charging panel shows one caption as the robot's dock state changes; twenty
 Connect!/Hang up cycles each show Hang up while connected; against a robot that cannot be
-reached, Connect! ends in an error box with Connect! back.
+reached, Connect! ends in an error box with Connect! back. Hubrion's headset set-up wizard shows
+its status page with the sensor map's coloured dots from the headset stand-in's script.
 
     browser_test.py [--build=<build folder>]   (default $HUB_TEST_BINARY_DIR, else ../../build)
 """
@@ -255,6 +256,75 @@ class BrowserTest(unittest.TestCase):
         self.assertLessEqual(len(late), 1, "the drive went on after the clear:\n" +
                              "\n".join(late))
         self.assertFalse([l for l in lines[first:second] if drive(l)])
+
+
+    def test_the_headset_status_page_of_the_headset_wizard(self):
+        """Hubrion's headset set-up wizard from its menu, on a headset whose script reports one
+        sensor of each contact quality: the status page shows the sensor map as coloured dots,
+        every control laid out."""
+        script = os.path.join(self.root, "headset-script.txt")
+        with open(script, "w") as f:
+            f.write("user-added user=0\nat 300\n"
+                    "state signal=2 battery=4/5 cq=0,0,0,4,4,4,3,2,1,0,4,4,4,4,4,4,4\n")
+        env = dict(os.environ)
+        for k in ("DISPLAY", "WAYLAND_DISPLAY"):
+            env.pop(k, None)
+        env["HEADSET_STANDIN_SCRIPT"] = script
+        self.run = run_test.RunProcess(self.root, env=env)
+        self.assertIsNotNone(self.run.wait_for("run: ready", 120), self.run.output())
+        # A user profile on disk for the profile page's list (the engine's blank one).
+        helper = os.path.join(run_test.BUILD, "hubrion-run-helper")
+        folder_env = dict(env, PLAT_APPDATA=os.path.join(self.root, "appdata"),
+                          PLAT_COMMON_APPDATA=os.path.join(self.root, "common"))
+        settings = subprocess.run([helper, "settings-folder"], env=folder_env, text=True,
+                                  capture_output=True).stdout.strip()
+        profiles = os.path.join(settings, "data", "emotiv", "profiles")
+        os.makedirs(profiles, exist_ok=True)
+        open(os.path.join(profiles, "viewer.emu"), "w").close()
+
+        self.browser = devtools.Browser()
+        hub = self.browser.page()
+        self.open_page(hub, self.run.value("run: hubrion: page "), "frmMainHubrion")
+        hub.evaluate("document.querySelector('[data-name=mnuEmotivConfigWizardBasic1]').click()")
+        form = ".window[data-name=frmWizardEmoBasicConfig]"
+        self.assertTrue(hub.wait_until(self.shown(form + " [data-kind=TJvWizardNextButton]"), 30),
+                        self.describe(hub))
+
+        def next_page(page):
+            hub.click(form + " [data-kind=TJvWizardNextButton]")
+            self.assertTrue(hub.wait_until(
+                "(e => !!e && e.offsetParent !== null)(document.querySelector(%r))" %
+                (form + " [data-name=%s]" % page), 30), "the page %s does not show" % page)
+
+        next_page("wizpagePreCheck_")
+        next_page("wizPageUserName_")
+        option = form + " [data-name=lstUserProfileNames] option"
+        self.assertTrue(hub.wait_until("!!document.querySelector(%r)" % option, 30))
+        hub.click(option)
+        hub.click(form + " [data-name=cmdLoadUser]")
+        self.assertTrue(hub.wait_until(
+            "document.querySelector(%r).textContent === 'viewer'" %
+            (form + " [data-name=lblCurrentProfileName]"), 30))
+        next_page("wizPageHeadsetStatus")
+        # The engine's line reached the map: the dots show their qualities' colours.
+        fill = "getComputedStyle(document.querySelector(%r).firstElementChild).backgroundColor"
+        self.assertTrue(hub.wait_until(
+            (fill % (form + " [data-name=ledED_P7]")) + " === 'rgb(255, 0, 0)'", 30),
+            "the sensor map does not show the engine's contact qualities")
+        self.assertEqual(hub.evaluate(fill % (form + " [data-name=ledED_F3]")), "rgb(0, 255, 0)")
+        self.assertEqual(hub.evaluate(fill % (form + " [data-name=ledED_FC5]")),
+                         "rgb(255, 255, 0)")
+        self.assertEqual(hub.evaluate(fill % (form + " [data-name=ledED_T7]")),
+                         "rgb(255, 165, 0)")
+        self.assertEqual(hub.evaluate(fill % (form + " [data-name=ledED_O1]")), "rgb(0, 0, 0)")
+        self.assertEqual(hub.evaluate(fill % (form + " [data-name=ledED_REF_1]")), "rgb(0, 255, 0)")
+        hub.screenshot(self.artifact("hubrion-headset-wizard-status-page.png"), form)
+        # The electrodes are drawn on the head's picture by design.
+        for name in hub.evaluate("Array.from(document.querySelectorAll(%r)).map(e => "
+                                 "e.dataset.name)" % (form + " [data-kind=TRoundLED]")):
+            if name.startswith("ledED_"):
+                layout_check.STACKED.add(("frmWizardEmoBasicConfig", "Image1", name))
+        self.assertEqual(self.layout_faults(hub, "frmWizardEmoBasicConfig"), [])
 
 
     def test_connect_against_a_robot_that_cannot_be_reached_ends_in_a_box_and_connect(self):
