@@ -95,7 +95,7 @@ AlsaPcm::AlsaPcm(const std::string& name, WaveDirection direction, unsigned rate
   if (bitsPerSample != 8 && bitsPerSample != 16) rc = -EINVAL;
   if (rc >= 0)
     rc = snd_pcm_set_params(pcm, format, SND_PCM_ACCESS_RW_INTERLEAVED, channels, rate, 1,
-                            periodMs * 4000u);
+                            periodMs * 10000u);
   if (rc < 0) {
     snd_pcm_close(pcm);
     throw Exception("Unable to set the format of the sound device " + name + ": " +
@@ -113,17 +113,15 @@ void AlsaPcm::close() { closed_.store(true); }
 
 namespace {
 
-// Moves whole frames through `step` (readi or writei) until all are done or closed is set,
-// waiting at most a little beyond one period at a time so that close() is seen soon.
+// Moves whole frames through `step` (a blocking readi or writei, which returns within a period)
+// until all are done or closed is set.
 template <class Step>
 int32_t transfer(snd_pcm_t* pcm, int32_t bytes, unsigned frameBytes, const std::atomic<bool>& closed,
                  const char* what, Step step) {
   const snd_pcm_uframes_t frames = snd_pcm_uframes_t(bytes) / frameBytes;
   snd_pcm_uframes_t done = 0;
   while (done < frames && !closed.load()) {
-    const int ready = snd_pcm_wait(pcm, 200);
-    if (ready == 0) continue;
-    const snd_pcm_sframes_t n = ready < 0 ? ready : step(done, frames - done);
+    const snd_pcm_sframes_t n = step(done, frames - done);
     if (n == -EAGAIN) continue;
     if (n < 0) {
       if (snd_pcm_recover(pcm, int(n), 1) < 0)

@@ -33,8 +33,8 @@ class AlsaWaveDevices final : public WaveDeviceProvider {
 class AlsaPcm {
  public:
   // Opens `name` for the direction with signed 16- or unsigned 8-bit little-endian interleaved
-  // samples of the rate and channels, the period being one block of periodMs and the buffer
-  // four of them. A name of a hardware device ("hw:…") is opened through its plug device
+  // samples of the rate and channels, the buffer holding ten blocks of periodMs (a
+  // sound server's stream needs that much slack on a loaded machine). A name of a hardware device ("hw:…") is opened through its plug device
   // ("plughw:…"). Raises Exception with ALSA's text when the device refuses.
   AlsaPcm(const std::string& name, WaveDirection direction, unsigned rate, unsigned channels,
           unsigned bitsPerSample, unsigned periodMs);
