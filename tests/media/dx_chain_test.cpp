@@ -306,10 +306,10 @@ TEST_F(Capture, BlocksWithTheSameSampleTimeAreDroppedUnlessKept) {
             "(TDXCaptureFilterComponent.getCaptureFilterID) We are not active so the capture "
             "filter has not been created yet.");
   std::vector<double> used;
-  capture->setActive(true);
   capture->vsi_OnSampleGrabberBuffer = [&](void*, double t, void*, int32_t) { used.push_back(t); };
+  capture->setActive(true);
   std::vector<uint8_t> block(1600);
-  // The device's own stream is running too; only the calls below are counted after it stops.
+  // The device's own stream ends here; only the calls below are counted.
   TDXCaptureFilter* filter = capture->captureFilter();
   filter->graph().Stop();
   used.clear();
