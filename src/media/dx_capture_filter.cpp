@@ -188,10 +188,7 @@ void TDXCaptureFilterComponent::rebuildWaveFormat() {
                       waveFormat_);
 }
 
-bool TDXCaptureFilterComponent::isActive() {
-  TCriticalSectionGuard guard(lock_);
-  return active_;
-}
+bool TDXCaptureFilterComponent::isActive() { return active_.load(); }
 
 void TDXCaptureFilterComponent::setActive(bool value) {
   HUB_CHECK_CALLED_ON_VALID_THREAD(thread_);
@@ -200,6 +197,10 @@ void TDXCaptureFilterComponent::setActive(bool value) {
     stopping_ = false;
     rebuildWaveFormat();
     capture_ = std::make_unique<TDXCaptureFilter>(this);
+    {
+      std::lock_guard<std::mutex> ids(listLock_);
+      captureFilterID_ = capture_->captureFilterID();
+    }
     active_ = true;
   } else if (!value && active_) {
     stopping_ = true;
@@ -212,16 +213,18 @@ void TDXCaptureFilterComponent::setActive(bool value) {
     }
     capture_.reset();
     active_ = false;
+    std::lock_guard<std::mutex> ids(listLock_);
+    captureFilterID_.clear();
   }
 }
 
 std::string TDXCaptureFilterComponent::getCaptureFilterID() {
-  TCriticalSectionGuard guard(lock_);
-  if (!active_ || !capture_)
+  std::lock_guard<std::mutex> guard(listLock_);
+  if (!active_.load() || captureFilterID_.empty())
     throw Exception(
         "(TDXCaptureFilterComponent.getCaptureFilterID) We are not active so the capture filter "
         "has not been created yet.");
-  return capture_->captureFilterID();
+  return captureFilterID_;
 }
 
 void TDXCaptureFilterComponent::registerDXChainComponent(TDXChainComponent_wavaudio* chain) {

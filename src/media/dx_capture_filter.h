@@ -8,7 +8,8 @@
 //
 // Threads: made, started, stopped and freed on the GUI thread (setActive is held to the thread
 // that made the component); the callback runs on the capture graph's streaming thread and
-// takes only the small lock of the registered list, never the component's.
+// takes only the small lock of the registered list, never the component's. Lock order: this
+// component's lock, a chain's lock, the list's lock.
 // Never: an error in the callback never reaches the device thread: it is logged and the block
 // dropped. Chains are told to shut down before the capture graph stops, and a chain started
 // before its capture component is refused.
@@ -99,6 +100,8 @@ class TDXCaptureFilterComponent : public TComponent {
   WAVEFORMATEX waveFormat_{};
   std::unique_ptr<TMediaType> primaryMediaType_;
   std::atomic<bool> stopping_{false};
-  bool active_ = false;
+  // Written under the lock; read without it (a chain asks while it holds its own lock).
+  std::atomic<bool> active_{false};
+  std::string captureFilterID_;  // under listLock_
   std::unique_ptr<TDXCaptureFilter> capture_;
 };

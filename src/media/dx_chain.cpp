@@ -424,10 +424,7 @@ TDXChainComponent_wavaudio::~TDXChainComponent_wavaudio() {
   }
 }
 
-bool TDXChainComponent_wavaudio::isActive() {
-  TCriticalSectionGuard guard(lock_);
-  return active_;
-}
+bool TDXChainComponent_wavaudio::isActive() { return active_.load(); }
 
 void TDXChainComponent_wavaudio::setActive(bool value) {
   HUB_CHECK_CALLED_ON_VALID_THREAD(thread_);

@@ -14,6 +14,7 @@
 // the chain's streaming thread.
 // Never: the capture callback never waits for a chain's streaming thread; a chain is never freed
 // while its capture component runs.
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -216,7 +217,9 @@ class TDXChainComponent_wavaudio : public TComponent {
  private:
   plat::ThreadChecker thread_;
   TCriticalSection lock_;
-  bool active_ = false;
+  // Written under the lock; read without it, so that the capture callback and the capture
+  // component never take this lock while holding their own.
+  std::atomic<bool> active_{false};
   bool shuttingDown_ = false;
   std::unique_ptr<TFilterConfigInfo> compressorInfo_;
   std::unique_ptr<TFilterConfigInfo> renderInfo_;
