@@ -6,6 +6,8 @@
 #include <fstream>
 #include <mutex>
 
+#include "plat/alsa_sound.h"
+
 namespace plat {
 namespace detail {
 namespace {
@@ -72,7 +74,7 @@ std::mutex& providerMutex() {
 }
 
 std::shared_ptr<WaveDeviceProvider>& currentProvider() {
-  static std::shared_ptr<WaveDeviceProvider> p = std::make_shared<RealWaveDevices>();
+  static std::shared_ptr<WaveDeviceProvider> p = std::make_shared<AlsaWaveDevices>();
   return p;
 }
 

@@ -2,9 +2,9 @@
 // Wave formats and the machine's wave (sound) devices, Windows-shaped.
 //
 // Devices are numbered 0..n-1 per direction (input = recording, output = playback). What the
-// machine has comes from a WaveDeviceProvider: programs use the real one (the sound cards that
-// /proc/asound lists); tests install a FixedWaveDevices with the devices they want. Install
-// before other threads ask.
+// machine has comes from a WaveDeviceProvider: programs use ALSA's device names
+// (plat/alsa_sound.h, "default" first and preferred); tests install a FixedWaveDevices with the
+// devices they want. Install before other threads ask.
 #include <memory>
 #include <string>
 #include <vector>
@@ -143,7 +143,7 @@ class FixedWaveDevices final : public WaveDeviceProvider {
   }
 };
 
-// The current provider (a RealWaveDevices until one is installed).
+// The current provider (an AlsaWaveDevices until one is installed).
 WaveDeviceProvider& waveDevices();
 // Installs a provider; nullptr restores the real one.
 void setWaveDevices(std::shared_ptr<WaveDeviceProvider> provider);
