@@ -15,7 +15,7 @@
 class TEdit;
 class TGroupBox;
 class TLabel;
-class TMessage;
+struct TMessage;
 class TframeHelpInstructionsLite;
 
 inline constexpr const char* DEVICE_CONFIG_FIELDS_WARNING =
