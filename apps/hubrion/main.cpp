@@ -20,6 +20,7 @@
 #include "robot/robot_list.h"
 #include "robot/shipped_robot_data.h"
 #include "server/main_hubrion_form.h"
+#include "server/movie_maker_options_wizard.h"
 #include "server/server_miscellany.h"
 #include "shellkit/component_logs_form.h"
 #include "shellkit/dsa_template_form.h"
@@ -150,7 +151,8 @@ int main(int argc, char** argv) {
   Application->CreateForm(frmPromptForInput);
   skipped("TfrmNewTelepresenceUser");
   skipped("TfrmEditTelepresenceUsers");
-  skipped("TfrmWizardMovieMakerOptions");
+  TfrmWizardMovieMakerOptions* frmWizardMovieMakerOptions = nullptr;
+  Application->CreateForm(frmWizardMovieMakerOptions);
   skipped("TfrmEvernoteNoteDetails_");
   // The wizards: the detection wizard calls the launch and manual authorization wizards inside
   // the one "Wizards" window; every wizard gets its assistant before any frame start-up.
@@ -170,6 +172,9 @@ int main(int argc, char** argv) {
   };
   frmMainHubrion->mnuSkypeAccountConfigWizard1->OnClick = [frmWizardSkypeAccountConfig_](TObject*) {
     showWizard(frmWizardSkypeAccountConfig_, true);
+  };
+  frmMainHubrion->mnuEvernoteConfigWizard1->OnClick = [frmWizardMovieMakerOptions](TObject*) {
+    showWizard(frmWizardMovieMakerOptions, true);
   };
   const int exitCode = Application->Run();
   // The page stops following the forms, then the forms go before the program ends: their
