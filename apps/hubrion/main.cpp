@@ -174,7 +174,7 @@ int main(int argc, char** argv) {
     showWizard(frmWizardSkypeAccountConfig_, true);
   };
   frmMainHubrion->mnuEvernoteConfigWizard1->OnClick = [frmWizardMovieMakerOptions](TObject*) {
-    showWizard(frmWizardMovieMakerOptions, true);
+    frmWizardMovieMakerOptions->ShowModal();
   };
   const int exitCode = Application->Run();
   // The page stops following the forms, then the forms go before the program ends: their

@@ -1,6 +1,7 @@
 #include "server/compressor_options_dialog.h"
 
 #include <initializer_list>
+#include <type_traits>
 
 #include "rtl/exception.h"
 #include "rtl/sysutils.h"
@@ -23,6 +24,8 @@ template <class T>
 T* placed(TfrmCompressorOptions* form, const std::string& name, int left, int top, int width,
           int height) {
   T* control = newNamedChild<T>(form, form, name);
+  // A label keeps the place it is given: its text is measured by the face that draws it.
+  if constexpr (std::is_same_v<T, TLabel>) control->SetAutoSize(false);
   control->SetBounds(left, top, width, height);
   return control;
 }

@@ -97,12 +97,19 @@ TfrmWizardMovieMakerOptions::TfrmWizardMovieMakerOptions(TComponent* AOwner)
   pnlLinks->SetAlign(alLeft);
   pnlLinks->SetWidth(336);
   pnlLinks->SetCaption("");
-  frameGetXVid = addControl<TframeGetXVid>(pnlLinks, "frameGetXVid");
-  frameGetXVid->SetAlign(alTop);
+  pnlLinks->SetBevelOuter(bvNone);
+  // The column from the top: the support forum, the note service, the XVID page.
+  frameGetTechnicalSupport =
+      addControl<TframeGetTechnicalSupport>(pnlLinks, "frameGetTechnicalSupport");
   frameGetEvernote = addControl<TframeGetEvernote>(pnlLinks, "frameGetEvernote");
-  frameGetEvernote->SetAlign(alTop);
-  frameGetTechnicalSupport = addControl<TframeGetTechnicalSupport>(pnlLinks, "frameGetTechnicalSupport");
-  frameGetTechnicalSupport->SetAlign(alTop);
+  frameGetXVid = addControl<TframeGetXVid>(pnlLinks, "frameGetXVid");
+  int top = 0;
+  for (TFrame* frame : {static_cast<TFrame*>(frameGetTechnicalSupport),
+                        static_cast<TFrame*>(frameGetEvernote), static_cast<TFrame*>(frameGetXVid)}) {
+    frame->SetTop(top);
+    frame->SetAlign(alTop);
+    top += frame->Height();
+  }
 
   wizMovieMakerOptions = newWizard(this, this, "wizMovieMakerOptions", &routeMap);
   setUpTemplateWizard(wizMovieMakerOptions);
@@ -174,6 +181,7 @@ void TfrmWizardMovieMakerOptions::makePages() {
   pnlStatus->SetAlign(alTop);
   pnlStatus->SetHeight(48);
   pnlStatus->SetCaption("");
+  pnlStatus->SetBevelOuter(bvNone);
   lblStatus = addControl<TLabel>(pnlStatus, "lblStatus");
   lblStatus->SetAlign(alClient);
   lblStatus->SetWordWrap(true);

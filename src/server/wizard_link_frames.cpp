@@ -19,6 +19,7 @@ void layOut(TFrame* frame, TButton*& button, const char* name, const char* capti
   button->SetCaption(caption);
   button->SetBounds(8, 8, 130, 25);
   status = newNamedChild<TLabel>(frame, frame, "lblStatus");
+  status->SetAutoSize(false);
   status->SetCaption("");
   status->SetBounds(146, 4, 170, 34);
   status->SetWordWrap(true);
