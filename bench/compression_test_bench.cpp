@@ -75,7 +75,8 @@ double runDirectly(const std::string& jobFile) {
   const Clock::time_point start = Clock::now();
   const pid_t child = fork();
   if (child == 0) {
-    const std::string job = "job=\"" + jobFile + "\"";
+    // The argument as the process component hands it on: its quotes taken off.
+    const std::string job = "job=" + jobFile;
     execl(maker.c_str(), maker.c_str(), "SDGBPUCFZKWR=kscesgdfs", job.c_str(), nullptr);
     _exit(127);
   }
