@@ -43,23 +43,6 @@ void putUint32(std::vector<uint8_t>& block, uint32_t value) {
 
 }  // namespace
 
-std::vector<uint8_t> gsmTrackWaveFormat() {
-  std::vector<uint8_t> format;
-  const auto put16 = [&format](uint16_t v) {
-    format.push_back(uint8_t(v));
-    format.push_back(uint8_t(v >> 8));
-  };
-  put16(0x31);         // wFormatTag: GSM 6.10
-  put16(1);            // nChannels
-  putUint32(format, 8000);  // nSamplesPerSec
-  putUint32(format, 1625);  // nAvgBytesPerSec
-  put16(65);           // nBlockAlign
-  put16(0);            // wBitsPerSample
-  put16(2);            // cbSize
-  put16(320);          // wSamplesPerBlock
-  return format;
-}
-
 TfrmCompressorOptions::TfrmCompressorOptions(TComponent* AOwner, FOURCC streamType)
     : TForm(AOwner), streamType_(streamType) {
   const bool video = streamType == streamtypeVIDEO;

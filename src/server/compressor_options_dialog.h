@@ -17,6 +17,7 @@
 #include "media/compressor_options_file.h"
 #include "media/compressor_registry.h"
 #include "media/fourcc.h"
+#include "media/gsm_track_format.h"
 #include "vcl/forms.h"
 
 class TButton;
@@ -28,10 +29,6 @@ class TTrackBar;
 
 inline constexpr const char* COMPRESSOR_OPTIONS_VIDEO_CAPTION = "Video Compression";
 inline constexpr const char* COMPRESSOR_OPTIONS_AUDIO_CAPTION = "Sound Compression";
-
-// The wave format of the movie's sound track: tag 0x31 (GSM 6.10), 1 channel, 8000 Hz,
-// 1625 bytes a second, block align 65, 0 bits, cbSize 2 holding 320 samples a block: 20 bytes.
-std::vector<uint8_t> gsmTrackWaveFormat();
 
 class TfrmCompressorOptions : public TForm {
  public:
