@@ -18,6 +18,7 @@
 #include "robot/robot_codes_folder.h"
 #include "robot/robot_data_path.h"
 #include "robot/robot_list.h"
+#include "robot/rovio_configuration_wizard.h"
 #include "robot/shipped_robot_data.h"
 #include "server/main_hubrion_form.h"
 #include "server/movie_maker_options_wizard.h"
@@ -32,9 +33,12 @@
 #include "shellkit/wizard_assistant.h"
 #include "shellkit/wizard_button_icons.h"
 #include "skype/datam_global.h"
+#include "skype/edit_telepresence_users_form.h"
 #include "skype/frm_request_result_manager_for_skype.h"
 #include "skype/manage_skype_call_to_robot_form.h"
 #include "skype/skype_account_config_wizard.h"
+#include "skype/new_telepresence_user_form.h"
+#include "skype/skype_contacts_list_wizard.h"
 #include "skype/skype_detection_wizards.h"
 #include "skype/skype_link_ports.h"
 #include "skype/wizard_set_form.h"
@@ -118,7 +122,8 @@ int main(int argc, char** argv) {
   Application->CreateForm(frmWizardSkypeDetection);
   TfrmManualSkypeAuthorization* frmManualSkypeAuthorization = nullptr;
   Application->CreateForm(frmManualSkypeAuthorization);
-  skipped("TfrmWizardSkypeContactsList");
+  TfrmWizardSkypeContactsList* frmWizardSkypeContactsList = nullptr;
+  Application->CreateForm(frmWizardSkypeContactsList);
   TfrmComponentLogs* frmComponentLogs = nullptr;
   Application->CreateForm(frmComponentLogs);
   TfrmDummyWizard* frmDummyWizard = nullptr;
@@ -132,7 +137,9 @@ int main(int argc, char** argv) {
   frmManageSkypeCallToRobot->setRequestResultManagerHost(frmRequestResultManagerForSkype);
   frmManageSkypeCallToRobot->setCallToRobotHost(frmMainHubrion->getCallToRobotHost());
   skipped("TfrmRovioClient");
-  skipped("TfrmWizardRovioConfiguration");
+  TfrmWizardRovioConfiguration* frmWizardRovioConfiguration = nullptr;
+  Application->CreateForm(frmWizardRovioConfiguration);
+  frmWizardRovioConfiguration->setCommandRoad(rovioCommandRoadOf(frmMainHubrion));
   skipped("TfrmTestVoiceCommand");
   Application->CreateForm(frmD);
   TdatamGlobal* datamGlobal = nullptr;
@@ -149,8 +156,11 @@ int main(int argc, char** argv) {
   skipped("TfrmDebugNudgeTurn");
   skipped("TfrmEmotivUserProfiles");
   Application->CreateForm(frmPromptForInput);
-  skipped("TfrmNewTelepresenceUser");
-  skipped("TfrmEditTelepresenceUsers");
+  TfrmNewTelepresenceUser* frmNewTelepresenceUser = nullptr;
+  Application->CreateForm(frmNewTelepresenceUser);
+  TfrmEditTelepresenceUsers* frmEditTelepresenceUsers = nullptr;
+  Application->CreateForm(frmEditTelepresenceUsers);
+  frmEditTelepresenceUsers->frameEditTelepresenceUsers1->setNewUserForm(frmNewTelepresenceUser);
   TfrmWizardMovieMakerOptions* frmWizardMovieMakerOptions = nullptr;
   Application->CreateForm(frmWizardMovieMakerOptions);
   skipped("TfrmEvernoteNoteDetails_");
@@ -163,6 +173,10 @@ int main(int argc, char** argv) {
   frmWizardSet1->linkEmbeddedForm(frmWizardSet1->embedSkypeLaunch, frmWizardLaunchSkype);
   frmWizardSet1->linkEmbeddedForm(frmWizardSet1->embedSkypeAccountConfiguration,
                                   frmWizardSkypeAccountConfig_);
+  frmWizardSet1->linkEmbeddedForm(frmWizardSet1->embedSkypeContactsList,
+                                  frmWizardSkypeContactsList);
+  frmWizardSet1->linkEmbeddedForm(frmWizardSet1->embedRovioConfiguration,
+                                  frmWizardRovioConfiguration);
   setWizardSetForm(frmWizardSet1);
   if (!installWizardButtonIcons())
     OutputDebugString("(Hubrion) The wizard button pictures could not be written.");
@@ -172,6 +186,9 @@ int main(int argc, char** argv) {
   };
   frmMainHubrion->mnuSkypeAccountConfigWizard1->OnClick = [frmWizardSkypeAccountConfig_](TObject*) {
     showWizard(frmWizardSkypeAccountConfig_, true);
+  };
+  frmMainHubrion->mnuRovioConfigWizard1->OnClick = [frmWizardRovioConfiguration](TObject*) {
+    showWizard(frmWizardRovioConfiguration, true);
   };
   frmMainHubrion->mnuEvernoteConfigWizard1->OnClick = [frmWizardMovieMakerOptions](TObject*) {
     frmWizardMovieMakerOptions->ShowModal();

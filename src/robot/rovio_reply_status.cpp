@@ -19,6 +19,17 @@ std::string rovioReplyStatusErrorMessage(int32_t statusCode) {
   return "HTTP Status Code: " + IntToStr(statusCode) + " -> " + rovioReplyStatusReason(statusCode);
 }
 
+bool rovioReplyStatusCodeOfErrorMessage(std::string_view text, int32_t& statusCode) {
+  constexpr std::string_view kPrefix = "HTTP Status Code: ";
+  if (text.substr(0, kPrefix.size()) != kPrefix) return false;
+  const size_t end = text.find(" -> ", kPrefix.size());
+  if (end == std::string_view::npos) return false;
+  int32_t code = 0;
+  if (!TryStrToInt(text.substr(kPrefix.size(), end - kPrefix.size()), code)) return false;
+  statusCode = code;
+  return true;
+}
+
 bool rovioReplyResponsesCode(std::string_view reply, int32_t& code) {
   size_t bodyAt = reply.find("\r\n\r\n");
   bodyAt = bodyAt == std::string_view::npos ? 0 : bodyAt + 4;

@@ -12,6 +12,9 @@
 std::string rovioReplyStatusReason(int32_t statusCode);
 // "HTTP Status Code: " + code + " -> " + reason; "" for 200.
 std::string rovioReplyStatusErrorMessage(int32_t statusCode);
+// The status code of a text that rovioReplyStatusErrorMessage made (the error an HTTP job's
+// requester is sent), true when the text begins so.
+bool rovioReplyStatusCodeOfErrorMessage(std::string_view text, int32_t& statusCode);
 
 // The outcome the robot gives in the body of a nav reply: the number of the "responses = <n>"
 // line (a line of the body that begins with "responses", blanks allowed around "="), true when
