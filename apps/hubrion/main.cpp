@@ -23,6 +23,7 @@
 #include "robot/rovio_configuration_wizard.h"
 #include "robot/shipped_robot_data.h"
 #include "server/main_hubrion_form.h"
+#include "server/movie_maker_options_wizard.h"
 #include "server/server_miscellany.h"
 #include "shellkit/component_logs_form.h"
 #include "shellkit/dsa_template_form.h"
@@ -164,7 +165,8 @@ int main(int argc, char** argv) {
   TfrmEditTelepresenceUsers* frmEditTelepresenceUsers = nullptr;
   Application->CreateForm(frmEditTelepresenceUsers);
   frmEditTelepresenceUsers->frameEditTelepresenceUsers1->setNewUserForm(frmNewTelepresenceUser);
-  skipped("TfrmWizardMovieMakerOptions");
+  TfrmWizardMovieMakerOptions* frmWizardMovieMakerOptions = nullptr;
+  Application->CreateForm(frmWizardMovieMakerOptions);
   skipped("TfrmEvernoteNoteDetails_");
   // The wizards: the detection wizard calls the launch and manual authorization wizards inside
   // the one "Wizards" window; every wizard gets its assistant before any frame start-up.
@@ -195,6 +197,9 @@ int main(int argc, char** argv) {
   };
   frmMainHubrion->mnuEmotivConfigWizardBasic1->OnClick = [frmWizardEmoBasicConfig](TObject*) {
     showWizard(frmWizardEmoBasicConfig, true);
+  };
+  frmMainHubrion->mnuEvernoteConfigWizard1->OnClick = [frmWizardMovieMakerOptions](TObject*) {
+    frmWizardMovieMakerOptions->ShowModal();
   };
   const int exitCode = Application->Run();
   // The page stops following the forms, then the forms go before the program ends: their

@@ -1,5 +1,6 @@
 #include "moviemaker/compressor_choice_form.h"
 
+#include "media/gsm_track_format.h"
 #include "rtl/sysutils.h"
 #include "vcl/button_controls.h"
 #include "vcl/combo_box.h"
@@ -25,9 +26,7 @@ T* place(TfrmCompressorChoice* form, const std::string& name, int left, int top,
 
 }  // namespace
 
-std::vector<uint8_t> gsm610WaveFormatBytes() {
-  return {0x31, 0, 1, 0, 0x40, 0x1F, 0, 0, 0x59, 0x06, 0, 0, 65, 0, 0, 0, 2, 0, 0x40, 0x01};
-}
+std::vector<uint8_t> gsm610WaveFormatBytes() { return gsmTrackWaveFormat(); }
 
 TfrmCompressorChoice::TfrmCompressorChoice(TComponent* AOwner, TCompressorChoiceKind kind)
     : TForm(AOwner), kind_(kind) {

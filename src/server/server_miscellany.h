@@ -18,6 +18,7 @@
 #include "foundation/records/name_value_pairs.h"
 #include "foundation/web/browser_navigation_filter.h"
 #include "foundation/web/welcome_page.h"
+#include "media/compressor_settings.h"
 #include "plat/messages.h"
 #include "robot/aux_command_details.h"
 #include "robot/job_time_out.h"
@@ -39,11 +40,10 @@ void saveSkypeNameForRemlink(const std::string& name);
 std::string loadSkypeNameForRemlink();
 
 // --- the movies' measured compression ratio (ini section VFW_VARIABLES; 0 when absent) ---
-inline constexpr const char* VFW_VARIABLES_SECTION = "VFW_VARIABLES";
+// loadCompressionRatioMBperSec is the compressor settings' own (media/compressor_settings.h).
+inline constexpr const char* VFW_VARIABLES_SECTION = INI_SECTION_VFW_VARIABLES;
 inline constexpr const char* REELWRIGHT_COMPRESSION_RATIO_MB_PER_SEC =
-    "REELWRIGHT_COMPRESSION_RATIO_MB_PER_SEC";
-// MB (10^6 bytes) per second of movie.
-double loadCompressionRatioMBperSec();
+    INI_KEY_COMPRESSION_RATIO_MB_PER_SEC;
 
 // --- sound ---
 // One A-law byte expanded to a signed 16-bit linear sample (the telephone A-law rule):
