@@ -21,9 +21,6 @@ std::string loadSkypeNameForHubrion() {
 void saveSkypeNameForRemlink(const std::string& name) {
   quickSaveIniVar(SKYPE_SECTION, SKYPE_NAME_FOR_REMLINK, name);
 }
-double loadCompressionRatioMBperSec() {
-  return quickLoadIniVar_double(VFW_VARIABLES_SECTION, REELWRIGHT_COMPRESSION_RATIO_MB_PER_SEC, 0);
-}
 std::string loadSkypeNameForRemlink() {
   return quickLoadIniVar(SKYPE_SECTION, SKYPE_NAME_FOR_REMLINK, "");
 }

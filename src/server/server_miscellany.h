@@ -38,13 +38,6 @@ std::string loadSkypeNameForHubrion();
 void saveSkypeNameForRemlink(const std::string& name);
 std::string loadSkypeNameForRemlink();
 
-// --- the movies' measured compression ratio (ini section VFW_VARIABLES; 0 when absent) ---
-inline constexpr const char* VFW_VARIABLES_SECTION = "VFW_VARIABLES";
-inline constexpr const char* REELWRIGHT_COMPRESSION_RATIO_MB_PER_SEC =
-    "REELWRIGHT_COMPRESSION_RATIO_MB_PER_SEC";
-// MB (10^6 bytes) per second of movie.
-double loadCompressionRatioMBperSec();
-
 // --- sound ---
 // One A-law byte expanded to a signed 16-bit linear sample (the telephone A-law rule):
 // -32256 .. +32256.
