@@ -31,6 +31,7 @@
 #include "server/main_hubrion_form.h"
 #include "server/recording_store_writer.h"
 #include "server/reelwright_note_body.h"
+#include "server/smtp_tls_setting.h"
 #include "server/rovio_stream_operations.h"
 #include "shellkit/recording_time_frame.h"
 #include "skype/manage_skype_call_to_robot_form.h"
@@ -373,6 +374,7 @@ void TfrmMainHubrion::doEmailPreProcessing(const std::string& host, const std::s
         "is empty.");
   FJobRec.emailMovie = true;
   FJobRec.emailServerSettings = settings;
+  FJobRec.smtpTlsMode = loadSmtpTlsMode(MOVIE_MAKER_APPLICATION_NAME);
   FJobRec.emailAddress = request->getDestEmailAddress();
 
   std::string subject = noteTitle(host, guest);
@@ -398,12 +400,12 @@ void TfrmMainHubrion::doFtpPreProcessing(const std::string& host, const std::str
   if (!request)
     throw Exception("(doFtpPreProcessing) The start-recording details object is unassigned.");
   FJobRec.ftpMovie = true;
-  // The note service needs the request whole (its sign-in fields included): the file is
-  // enciphered and readable by its owner only.
+  // The note service needs the request whole (its sign-in fields included, in the wire form the
+  // movie maker reads back): the file is enciphered and readable by its owner only.
   TDynamicNameVariantPairArray pairs;
   request->getNameVariantPairsCopy(pairs);
   std::string serialized;
-  IPtr<IAssociativeArray>(new TAssociativeArray(std::move(pairs)))->toNameValueText(serialized);
+  IPtr<IAssociativeArray>(new TAssociativeArray(std::move(pairs)))->getAsNvp2String(serialized);
   std::vector<std::string> chatLines;
   for (const std::string& line : splitStringToArray(callChatLogText(), '\n', false))
     if (!Trim(line).empty()) chatLines.push_back(TrimRight(line));
