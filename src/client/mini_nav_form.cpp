@@ -85,6 +85,7 @@ TfrmMiniNav::TfrmMiniNav(TComponent* AOwner) : TShellForm(AOwner), stream_(newSk
       this, tabNavigate, static_cast<TMiniNavCommandFace&>(*this), *commands_);
   recording_ = std::make_unique<TMiniNavRecording>(
       this, tabNavigate, static_cast<TMiniNavRecordingFace&>(*this), *commands_);
+  layOutMiniNavRecordingAndSound(*this);
   session_->commandModeAdjusted = [this](uint8_t previous, uint8_t mode) {
     headset_->commandModeAdjusted(previous, mode);
   };

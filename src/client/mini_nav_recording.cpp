@@ -5,6 +5,7 @@
 #include "foundation/text/enumeration_texts.h"
 #include "rtl/exception.h"
 #include "rtl/sysutils.h"
+#include "vcl/graphics.h"
 #include "vcl/named_child.h"
 
 namespace {
@@ -32,6 +33,12 @@ TMiniNavRecording::TMiniNavRecording(TComponent* owner, TWinControl* parent,
   peakEvernoteNoteLimit = newNamedChild<TPeakMeter>(owner, parent, "peakEvernoteNoteLimit");
   peakEvernoteNoteLimit->SetRange(0, 100);
   imgEvernoteTint = newNamedChild<TImage>(owner, parent, "imgEvernoteTint");
+  // The tint beside the meter: a square of the note service's green.
+  constexpr int kTint = 20;
+  TBitmap tint(kTint, kTint);
+  tint.Canvas()->Brush()->SetColor(RGB(0x2d, 0xbe, 0x60));
+  tint.Canvas()->FillRect(TRect{0, 0, kTint, kTint});
+  imgEvernoteTint->Picture()->SetBitmap(&tint);
 }
 
 void TMiniNavRecording::cmdRecordClick() {

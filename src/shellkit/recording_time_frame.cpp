@@ -1,5 +1,7 @@
 #include "shellkit/recording_time_frame.h"
 
+#include <utility>
+
 #include "foundation/text/numbers_dates.h"
 #include "rtl/exception.h"
 #include "rtl/sysutils.h"
@@ -31,6 +33,7 @@ TframeRecordingTime::TframeRecordingTime(TComponent* AOwner) : TFrame(AOwner) {
   lblHours = label(this, "lblHours", "Hours");
   lblMinutes = label(this, "lblMinutes", "Minutes");
   lblSeconds = label(this, "lblSeconds", "Seconds");
+  layOut();
   timUpdateRecordingTime_ = new TTimer(this);
   timUpdateRecordingTime_->SetName("timUpdateRecordingTime_");
   timUpdateRecordingTime_->SetEnabled(false);
@@ -41,6 +44,27 @@ TframeRecordingTime::TframeRecordingTime(TComponent* AOwner) : TFrame(AOwner) {
 }
 
 TframeRecordingTime::~TframeRecordingTime() = default;
+
+void TframeRecordingTime::layOut() {
+  // One row: the LED and "RECORDING", then each read-out with its unit's name after it.
+  constexpr int kRowHeight = 24, kLabelTop = 5, kLabelHeight = 14, kGap = 6;
+  constexpr int kSegmentWidth = 30, kUnitWidth = 52;
+  ledRecording->lblCurrentStatus->SetVisible(false);
+  ledRecording->segCountdown->SetVisible(false);
+  ledRecording->SetBounds(0, 0, kRowHeight, kRowHeight);
+  lblRecording->SetAutoSize(false);
+  lblRecording->SetBounds(kRowHeight + 2, kLabelTop, 76, kLabelHeight);
+  int left = kRowHeight + 2 + 76 + kGap;
+  for (auto [segment, unit] : {std::pair{segHours_recording, lblHours},
+                               std::pair{segMinutes_recording, lblMinutes},
+                               std::pair{segSeconds_recording, lblSeconds}}) {
+    segment->SetBounds(left, 0, kSegmentWidth, kRowHeight);
+    unit->SetAutoSize(false);
+    unit->SetBounds(left + kSegmentWidth + 3, kLabelTop, kUnitWidth, kLabelHeight);
+    left += kSegmentWidth + 3 + kUnitWidth + kGap;
+  }
+  SetBounds(Left(), Top(), left - kGap, kRowHeight);
+}
 
 void TframeRecordingTime::start() {
   HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);

@@ -4,7 +4,9 @@
 // once-a-second timer that updates the read-outs; stop freezes them at the stopped time.
 //
 // GUI thread only: the timer ticks on the thread that made the frame, on plat's clock (tests
-// drive it with the virtual clock). It never shows a dialog; start while running raises.
+// drive it with the virtual clock). It never shows a dialog; start while running raises. The
+// frame lays out its own row (LED, "RECORDING", the read-outs with their units) and takes its
+// size from it; its owner only places it.
 #include <cstdint>
 #include <functional>
 
@@ -52,6 +54,9 @@ class TframeRecordingTime : public TFrame {
   void timUpdateRecordingTime_Timer(TObject* Sender);
 
  private:
+  // Where the LED, the read-outs and their labels sit (one row) and the frame's size.
+  void layOut();
+
   TDateTime startTime_ = 0;
   TDateTime stopTime_ = 0;
   bool recording_ = false;
