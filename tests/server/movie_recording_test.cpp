@@ -30,6 +30,7 @@
 #include "plat/files.h"
 #include "server/main_hubrion_form.h"
 #include "server/reelwright_note_body.h"
+#include "server/smtp_tls_setting.h"
 #include "server/support/call_events_fixture.h"
 #include "server/support/dispatch_fixture.h"
 #include "shellkit/recording_time_frame.h"
@@ -142,7 +143,9 @@ class MovieRecordingTest : public servertest::CallEventsTest {
     writeFile(program,
               "#!/bin/sh\n"
               "dir=$(dirname \"$0\")\n"
-              "printf '%s\\n' \"$@\" > \"$dir/arguments\"\n"
+              // Written whole before its name shows: the test waits for the name.
+              "printf '%s\\n' \"$@\" > \"$dir/arguments.part\"\n"
+              "mv \"$dir/arguments.part\" \"$dir/arguments\"\n"
               "while [ ! -e \"$dir/go\" ]; do sleep 0.02; done\n"
               "exit " + std::to_string(exitCode) + "\n");
     ::chmod(program.c_str(), 0755);
@@ -199,7 +202,7 @@ class MovieRecordingTest : public servertest::CallEventsTest {
   int32_t callID_ = -1;
 };
 
-// Check 1: the commands' answers in order, as the remote client reads them from the pipe.
+// The commands' answers in order, as the remote client reads them from the pipe.
 TEST_F(MovieRecordingTest, TheCommandsAreAnsweredInTheirOrderOverThePipe) {
   installFakeMovieMaker(3);
   PipeRequester requester;
@@ -291,7 +294,9 @@ TEST_F(MovieRecordingTest, ARecordingWritesItsStoresAndTheJobAndStartsTheMovieMa
   configureRecording(false);
   PipeRequester requester;
   ASSERT_EQ(send(requester, "START_RECORDING_REELWRIGHT", {{"FTP_DELIVERY_REQUESTED", Variant(true)},
-                                                          {"OAUTH_TOKEN", Variant("tok&en")}})
+                                                          {"OAUTH_TOKEN", Variant("tok&en")},
+                                                          {"OAUTH_VERIFIER",
+                                                           Variant("a verifier = with spaces")}})
                 .size(),
             1u);
   EXPECT_TRUE(main_->isRecording());
@@ -346,6 +351,14 @@ TEST_F(MovieRecordingTest, ARecordingWritesItsStoresAndTheJobAndStartsTheMovieMa
   const std::string details = loadCompanionFile(job.ftpDetailsFileName);
   EXPECT_NE(details.find("noteTitle=Reelwright - between host"), std::string::npos) << details;
   EXPECT_NE(details.find("tok&en"), std::string::npos) << details;
+  // The request is in the wire form the movie maker reads back: every field whole.
+  const std::string label = "startRecoReelwrightSerialized=";
+  ASSERT_NE(details.find(label), std::string::npos) << details;
+  IPtr<TStartRecordingReelwright> back(new TStartRecordingReelwright());
+  EXPECT_NO_THROW(back->setFromNvp2String(details.substr(details.find(label) + label.size())));
+  EXPECT_EQ(back->getOAuthToken(), "tok&en");
+  EXPECT_EQ(back->getOAuthVerifier(), "a verifier = with spaces");
+  EXPECT_TRUE(back->getFtpDeliveryRequested());
   ASSERT_EQ(::stat(job.ftpDetailsFileName.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 
@@ -390,6 +403,8 @@ TEST_F(MovieRecordingTest, DeliveriesByEmailFtpBothAndTheCommandLinesEmailFalse)
       // email=false: the e-mail request falls through to the FTP check; none: no delivery.
       {"email=false", email, {"email=false"}, true, false, false},
   };
+  // The movie maker's SMTP TLS mode, a setting of the server, travels in the job.
+  saveSmtpTlsMode(MOVIE_MAKER_APPLICATION_NAME, ttmRequired);
   const std::vector<std::string> arguments = getCommandLineArguments();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -419,6 +434,7 @@ TEST_F(MovieRecordingTest, DeliveriesByEmailFtpBothAndTheCommandLinesEmailFalse)
       EXPECT_EQ(main_->FJobRec.emailSubject,
                 "Reelwright - between host bob and guest alice. @Trips #robot #zoo");
       EXPECT_STREQ(main_->FJobRec.emailServerSettings.userName, "hub");
+      EXPECT_EQ(main_->FJobRec.smtpTlsMode, uint8_t(ttmRequired));
       const std::string body = loadCompanionFile(main_->FJobRec.emailBodyFileName);
       // The comment stays text: its label-like part is no label, its markup no markup.
       EXPECT_NE(body.find("<p>&#37;SKYPE_CHATS&#37; &lt;b&gt;&amp;</p>"), std::string::npos)
@@ -435,7 +451,7 @@ TEST_F(MovieRecordingTest, DeliveriesByEmailFtpBothAndTheCommandLinesEmailFalse)
   setCommandLineArgumentsOverride(arguments);
 }
 
-// Check 7: each exit code of the movie maker and what the guest, the Errors and the Log get;
+// Each exit code of the movie maker and what the guest, the Errors and the Log get;
 // no dialog (the dialog script expects none).
 TEST_F(MovieRecordingTest, EachExitCodeOfTheMovieMakerReachesTheGuestAndTheErrorsTab) {
   configureRecording(false);
