@@ -7,16 +7,23 @@
 #include <memory>
 #include <string>
 
+#include "client/about_form.h"
+#include "client/alerts_form.h"
 #include "client/confirm_choice_form.h"
 #include "client/curqs_form.h"
 #include "client/dataset_manager_remlink.h"
 #include "client/launch_skype_form.h"
+#include "client/logs_remlink_form.h"
 #include "client/mini_nav_form.h"
 #include "client/need_two_skype_accounts_form.h"
+#include "client/new_server_access_privileges_form.h"
 #include "client/remlink_logic_form.h"
 #include "client/remlink_true_main_form.h"
+#include "client/request_result_manager_main_form.h"
+#include "client/skype_user_management_form.h"
 #include "crossthread/state_machine_thread_safe_component.h"
 #include "foundation/messaging/kinetrove_messages.h"
+#include "foundation/telepresence/telepresence_services.h"
 #include "headset/emotiv_calibrate_gyro_helper.h"
 #include "headset/frm_emotiv_user_profiles.h"
 #include "headset/shipped_sound_fx.h"
@@ -24,6 +31,7 @@
 #include "plat/file_version.h"
 #include "shellkit/component_logs_form.h"
 #include "shellkit/kit_state_describers.h"
+#include "shellkit/new_alerts.h"
 #include "shellkit/program_block.h"
 #include "shellkit/prompt_for_input.h"
 #include "shellkit/safe_message_dialog.h"
@@ -94,13 +102,15 @@ int main(int argc, char** argv) {
   logicForm->setMiniNavForm(frmMiniNav);
   TfrmManualSkypeAuthorization* frmManualSkypeAuthorization = nullptr;
   Application->CreateForm(frmManualSkypeAuthorization);
-  skipped("TfrmAbout");
+  TfrmAbout* frmAbout = nullptr;
+  Application->CreateForm(frmAbout);
   TfrmLaunchSkype* frmLaunchSkype = nullptr;
   Application->CreateForm(frmLaunchSkype);
   TfrmWizardLaunchSkype* frmWizardLaunchSkype = nullptr;
   Application->CreateForm(frmWizardLaunchSkype);
   Application->CreateForm(frmSafeMessageDialog);
-  skipped("TfrmRequestResultManager_main");
+  TfrmRequestResultManager_main* frmRequestResultManager_main = nullptr;
+  Application->CreateForm(frmRequestResultManager_main);
   skipped("TfrmWizardSkypeContactsList");
   skipped("TfrmWizardSkypeSearchForNewContacts");
   TfrmConfirmChoice* frmConfirmChoice = nullptr;
@@ -117,12 +127,19 @@ int main(int argc, char** argv) {
   Application->CreateForm(frmDSANeedTwoSkypeAccounts);
   skipped("TfrmWizardSelectRemoteServer");
   Application->CreateForm(frmD_remlink);
-  skipped("TfrmLogs_remlink");
-  skipped("TfrmNewServerAccessPrivileges");
+  TfrmLogs_remlink* frmLogs_remlink = nullptr;
+  Application->CreateForm(frmLogs_remlink);
+  TfrmNewServerAccessPrivileges* frmNewServerAccessPrivileges = nullptr;
+  Application->CreateForm(frmNewServerAccessPrivileges);
   TfrmCURQS* frmCURQS = nullptr;
   Application->CreateForm(frmCURQS);
-  skipped("TfrmAlerts");
-  skipped("TfrmSkypeUserManagement1");
+  TfrmAlerts* frmAlerts = nullptr;
+  Application->CreateForm(frmAlerts);
+  // The client's alerts (access granted, a refused request) go to its alerts window.
+  setTelepresenceAlertsFunction(
+      [frmAlerts](const std::string& text) { showNewAlerts(frmAlerts, text); });
+  TfrmSkypeUserManagement1* frmSkypeUserManagement1 = nullptr;
+  Application->CreateForm(frmSkypeUserManagement1);
   TfrmComponentLogs* frmComponentLogs = nullptr;
   Application->CreateForm(frmComponentLogs);
   frmRemlinkTrueMain->setComponentLogsForm(frmComponentLogs);
@@ -162,6 +179,7 @@ int main(int argc, char** argv) {
   webFace.reset();
   // The forms go before the program ends: their threads are joined, their files closed.
   setWizardSetForm(nullptr);
+  setTelepresenceAlertsFunction(nullptr);
   vcl::resetApplication();
   // The driving screen's headset objects: the engine workers stop, the publisher goes.
   finalizeGlobalEmotivObjects();
