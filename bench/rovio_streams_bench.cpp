@@ -4,8 +4,10 @@
 // buffer write under its mutex) takes it in. Reported: the process's CPU time per second of
 // streaming as a share of one core, and the pictures written per second. The baseline in the same
 // run is the bare read of the same MJPEG stream (the same request, the reply head, then every byte
-// read and dropped on a thread of its own: no accumulator, no frame buffer). Each runs 5 s of wall
-// time; the stand-in's own CPU is not counted (another process).
+// read and dropped on a thread of its own: no accumulator, no frame buffer). The same path with a
+// recording running (the session's frame store writer taking every picture) is measured against
+// the path without it. Each runs 5 s of wall time; the stand-in's own CPU is not counted (another
+// process).
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -25,6 +27,7 @@
 #include "plat/debug_output.h"
 #include "plat/messages.h"
 #include "round_trips.h"
+#include "server/recording_store_writer.h"
 #include "server/rovio_streams.h"
 #include "server/support/rovio_device_config.h"
 #include "transport/http_rtsp_response.h"
@@ -112,8 +115,9 @@ struct Figures {
   double corePercent = 0;
   double picturesPerSecond = 0;
   double megabytesPerSecond = 0;
+  int32_t storedPictures = 0;  // with a recording: the frame store's records
 };
-Figures gBare, gPath;
+Figures gBare, gPath, gRecording;
 
 void report(benchmark::State& state, const Figures& f) {
   state.counters["core_pct"] = f.corePercent;
@@ -160,7 +164,8 @@ void BM_BareMjpegRead(benchmark::State& state) {
 }
 BENCHMARK(BM_BareMjpegRead)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
-void BM_CameraPathToFrameBuffer(benchmark::State& state) {
+// The camera path for 5 s; with a recording, the frame store writer takes every picture as well.
+void runCameraPath(benchmark::State& state, bool recording, Figures& figures) {
   if (!rig->ready) {
     state.SkipWithError("the robot stand-in did not start");
     return;
@@ -169,6 +174,11 @@ void BM_CameraPathToFrameBuffer(benchmark::State& state) {
   for (auto _ : state) {
     IPtr<TQuietRequester> requester(new TQuietRequester());
     auto streams = std::make_unique<TRovioStreams>(&rig->host);
+    std::shared_ptr<TRecordingStoreWriter> store;
+    if (recording) {
+      store = TRecordingStoreWriter::newFrameStore({640, 480, 30}, "IndyStreamingClient_videoin_");
+      streams->setVideoWriter(store);
+    }
     streams->startVideo(requester);
     // The first picture in: the stream is set up.
     const auto setupDeadline = Clock::now() + std::chrono::seconds(10);
@@ -189,16 +199,27 @@ void BM_CameraPathToFrameBuffer(benchmark::State& state) {
     const double cpu = processCpuSeconds() - cpu0;
     const int64_t pictures = frames->getWriteCount() - count0;
     const int64_t size = frames->getDataSize();
+    if (store) {
+      streams->setVideoWriter(nullptr);
+      figures.storedPictures = store->recordCount();
+      store->close();
+      std::filesystem::remove(store->fileName());
+    }
     streams.reset();
     plat::ProcessPendingMessages();
-    gPath.corePercent = 100.0 * cpu / wall;
-    gPath.picturesPerSecond = double(pictures) / wall;
-    gPath.megabytesPerSecond = double(pictures) * double(size) / wall / 1e6;
+    figures.corePercent = 100.0 * cpu / wall;
+    figures.picturesPerSecond = double(pictures) / wall;
+    figures.megabytesPerSecond = double(pictures) * double(size) / wall / 1e6;
     if (requester->errors) state.SkipWithError("the camera stream reported an error");
   }
-  report(state, gPath);
+  report(state, figures);
 }
+
+void BM_CameraPathToFrameBuffer(benchmark::State& state) { runCameraPath(state, false, gPath); }
 BENCHMARK(BM_CameraPathToFrameBuffer)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+void BM_CameraPathRecording(benchmark::State& state) { runCameraPath(state, true, gRecording); }
+BENCHMARK(BM_CameraPathRecording)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
 
@@ -214,6 +235,11 @@ int main(int argc, char** argv) {
       "MB/s\npath over bare read: %.1fx CPU\n",
       gPath.corePercent, gPath.picturesPerSecond, gPath.megabytesPerSecond, gBare.corePercent,
       gBare.megabytesPerSecond, gBare.corePercent > 0 ? gPath.corePercent / gBare.corePercent : 0);
+  std::printf(
+      "camera path recording (the frame store writer on): %.2f %% of a core, %.1f pictures/s, "
+      "%d pictures stored\nrecording over the path without it: %.2fx CPU (target 1.2x at most)\n",
+      gRecording.corePercent, gRecording.picturesPerSecond, int(gRecording.storedPictures),
+      gPath.corePercent > 0 ? gRecording.corePercent / gPath.corePercent : 0);
   delete rig;
   return 0;
 }

@@ -29,6 +29,11 @@
 //       puts the headset user profile FILE (the engine's bytes) in Remlink's profiles folder as
 //       NAME, and makes it the profile the driving screen loads when its settings name none; a
 //       profile already there is kept as it is. Prints "kept <file>" or "written <file>".
+//   hubrion-run-helper movie-compressors
+//       chooses the compressors of Hubrion's movies as the movie maker options wizard does
+//       (the sound choice filed under "fake", Motion JPEG for the pictures) and writes their
+//       options files; a choice already made is kept as it is. Prints "kept" or "written"
+//       and the two options files.
 //   hubrion-run-helper settings-folder [remlink]
 //       prints Hubrion's (or Remlink's) settings folder.
 //   hubrion-run-helper close [remlink]
@@ -55,6 +60,9 @@
 #include "foundation/settings/files_folders.h"
 #include "foundation/text/vocabulary.h"
 #include "headset/emotiv_profile_files.h"
+#include "media/compressor_options_file.h"
+#include "media/compressor_settings.h"
+#include "media/fourcc.h"
 #include "plat/desktop.h"
 #include "plat/files.h"
 #include "plat/messages.h"
@@ -80,6 +88,7 @@ constexpr const char* kUsage =
     "       hubrion-run-helper telepresence-user add NAME\n"
     "       hubrion-run-helper remote-server add NAME | list\n"
     "       hubrion-run-helper headset-profile NAME FILE\n"
+    "       hubrion-run-helper movie-compressors\n"
     "       hubrion-run-helper settings-folder [remlink]\n"
     "       hubrion-run-helper close [remlink]\n";
 constexpr const char* kRobot = "ROVIO_V1";
@@ -279,6 +288,36 @@ int remoteServer(const std::vector<std::string>& args) {
   return 0;
 }
 
+int movieCompressors(const std::vector<std::string>& args) {
+  if (!args.empty()) return usageError();
+  if (!ForceDirectories(getSettingsFolder())) {
+    std::fprintf(stderr, "hubrion-run-helper: cannot make %s\n", getSettingsFolder().c_str());
+    return 1;
+  }
+  const bool kept = loadAudioCompressorFOURCC() != 0 && loadVideoCompressorFOURCC() != 0;
+  if (!kept) {
+    saveAudioCompressorFOURCC(FOURCC_FAKE_AUDIO);
+    saveVideoCompressorFOURCC(mmioFOURCC('M', 'J', 'P', 'G'));
+  }
+  std::string files;
+  for (const auto& [type, handler] : {std::pair{streamtypeAUDIO, loadAudioCompressorFOURCC()},
+                                      std::pair{streamtypeVIDEO, loadVideoCompressorFOURCC()}}) {
+    const std::string file = getCompressorOptionsFileName(handler);
+    if (!kept || !FileExists(file)) {
+      AVICOMPRESSOPTIONS options;
+      options.fccType = type;
+      options.fccHandler = handler;
+      if (saveCompressorOptionsToFile(file, options) != 0) {
+        std::fprintf(stderr, "hubrion-run-helper: cannot write %s\n", file.c_str());
+        return 1;
+      }
+    }
+    files += " " + file;
+  }
+  std::printf("%s%s\n", kept ? "kept" : "written", files.c_str());
+  return 0;
+}
+
 int headsetProfile(const std::vector<std::string>& args) {
   if (args.size() != 2 || !userProfileNameProblem(args[0]).empty()) return usageError();
   const std::string file = userProfileFileName(args[0]);
@@ -335,6 +374,7 @@ int main(int argc, char** argv) {
     if (args[0] == "telepresence-user") return telepresenceUser(rest);
     if (args[0] == "remote-server") return remoteServer(rest);
     if (args[0] == "headset-profile") return headsetProfile(rest);
+    if (args[0] == "movie-compressors") return movieCompressors(rest);
     if (args[0] == "close" && (rest.empty() || remlink))
       return remlink ? closeMainForm(REMLINK_CAPTION_PREFIX, "Remlink")
                      : closeMainForm(HUBRION_CAPTION_PREFIX, "Hubrion");

@@ -245,6 +245,7 @@ void TMiniNavCommandPath::executeStep(const IPtr<IRQS2_MultiUseRequestStep>& ste
     // Dropped: the step ends without counting as done, and without holding the flag.
     step->triggerFailureNotification(IPtr<IErrorObject>(
         new TErrorObject(line, MINI_NAV_COMMAND_DROPPED, false, false, "", nullptr)));
+    face_.recordingCommandDropped(name);
     return;
   }
   if (!isClear) busyRequestID_ = step->getRequestID();
@@ -302,6 +303,7 @@ void TMiniNavCommandPath::processResults(const IPtr<IRQS2_MultiUseRequestStep>& 
     error->getExceptionClassName(className);
     showError(message, className);
     finished = true;
+    face_.recordingCommandAnswered(name, false);
   } else if (Supports(result, simple)) {
     doSimpleResult(name, simple);
     finished = true;
@@ -347,8 +349,12 @@ void TMiniNavCommandPath::doSimpleResult(const std::string& name,
       face_.addSessionLogLine("Rovio has disconnected.");
       return;
     }
-    if (upper == "START_RECORDING_REELWRIGHT" || upper == "STOP_RECORDING_REELWRIGHT" ||
-        upper == "RECONNECT_ROVIO_AUDIO") {
+    if (upper == "START_RECORDING_REELWRIGHT" || upper == "STOP_RECORDING_REELWRIGHT") {
+      addRobotCommandLine("The server successfully processed the command: " + name);
+      face_.recordingCommandAnswered(name, true);
+      return;
+    }
+    if (upper == "RECONNECT_ROVIO_AUDIO") {
       addRobotCommandLine("The server successfully processed the command: " + name +
                           " (its controls are not built yet)");
       return;
@@ -372,6 +378,7 @@ void TMiniNavCommandPath::timedOut(const IPtr<IRQS2_MultiUseRequestStep>& step,
   defaultErrorHandling = false;
   step->triggerFailureNotification(IPtr<IErrorObject>(
       new TErrorObject(report, MINI_NAV_ERROR_TIME_OUT, true, false, "", nullptr)));
+  face_.recordingCommandAnswered(package->getCmdPkgCommandName(), false);
 }
 
 void TMiniNavCommandPath::failed(const IPtr<IErrorObject>& error) {

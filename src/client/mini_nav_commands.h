@@ -86,6 +86,10 @@ class TMiniNavCommandFace {
   virtual void showWarning(const std::string& text) = 0;
   // A line for the Session Log.
   virtual void addSessionLogLine(const std::string& text) = 0;
+  // A recording command (START_/STOP_RECORDING_REELWRIGHT) was answered: a simple result, or an
+  // error or the time-out; or the busy rule dropped it.
+  virtual void recordingCommandAnswered(const std::string& /*name*/, bool /*succeeded*/) {}
+  virtual void recordingCommandDropped(const std::string& /*name*/) {}
 
  protected:
   ~TMiniNavCommandFace() = default;

@@ -81,6 +81,11 @@ TfrmMiniNav::TfrmMiniNav(TComponent* AOwner) : TShellForm(AOwner), stream_(newSk
   headset_ = std::make_unique<TMiniNavHeadset>(
       this, tabEmotiv, static_cast<TMiniNavHeadsetFace&>(*this), *commands_);
   layOutMiniNavHeadsetTab(*this);
+  audioSettings_ = std::make_unique<TMiniNavAudioSettings>(
+      this, tabNavigate, static_cast<TMiniNavCommandFace&>(*this), *commands_);
+  recording_ = std::make_unique<TMiniNavRecording>(
+      this, tabNavigate, static_cast<TMiniNavRecordingFace&>(*this), *commands_);
+  layOutMiniNavRecordingAndSound(*this);
   session_->commandModeAdjusted = [this](uint8_t previous, uint8_t mode) {
     headset_->commandModeAdjusted(previous, mode);
   };
@@ -388,7 +393,7 @@ void TfrmMiniNav::startUpForm() {
   if (vsi_HandOffRRMEvents) vsi_HandOffRRMEvents(RRMEvents1);
   commands_->openResponseTimesLog();
   commands_->clearCommandBusy();
-  notBuiltYet("Loading the Rovio settings controls");
+  audioSettings_->loadSettings();
   pagMain->SetActivePage(tabConnect);
   if (isGlobalSkypeCommManagerAssigned()) session_->SkypeComponent1->subscribeToSkypeCommManager();
   GlobalInitializationComponent1->waitForGlobalInitialization(frameRRMForLocalMode);
@@ -481,7 +486,7 @@ int TfrmMiniNav::runSelectRemoteServerWizard() {
 
 void TfrmMiniNav::cmdConnectClick() {
   memoSessionLog->Lines()->Clear();
-  notBuiltYet("The note size meter");
+  recording_->resetNoteSizeMeter();
   tabEmotiv->SetTabVisible(false);
   pagInfo_->SetActivePage(tabSessionLog);
   session_->frameCallSkypeUser1->resetStatusLED();
@@ -526,6 +531,11 @@ void TfrmMiniNav::showWarning(const std::string& text) {
 
 void TfrmMiniNav::showRovioConnectFailure(const std::string& text) {
   MessageBox(Handle(), text, MINI_NAV_ROVIO_CONNECT_FAILED_CAPTION, MB_OK | MB_ICONERROR);
+}
+
+std::string TfrmMiniNav::currentSkypeUserName() {
+  return isGlobalSkypeCommManagerAssigned() ? getGlobalSkypeCommManager()->getCurrentUserHandle()
+                                            : std::string();
 }
 
 void TfrmMiniNav::addSessionLogLine(const std::string& text) {

@@ -8,7 +8,9 @@
 // collection). The command path is TMiniNavCommandPath (mini_nav_commands.h); the call and the Rovio
 // connection are TMiniNavSession (mini_nav_session.h); the "Emotiv EPOC" tab's headset driving
 // is TMiniNavHeadset (mini_nav_headset.h). The Rovio settings, recording and home controls
-// exist as designed; their actions only write a line that they are not built yet.
+// exist as designed; the recording controls are TMiniNavRecording (mini_nav_recording.h), the
+// sound settings TMiniNavAudioSettings (mini_nav_audio_settings.h); the others only write a
+// line that they are not built yet.
 //
 // GUI thread only. Skype notifications, request results and timers arrive as window messages.
 // It never blocks; the boxes it shows are task-modal warnings.
@@ -20,6 +22,8 @@
 
 #include "client/mini_nav_commands.h"
 #include "client/mini_nav_headset.h"
+#include "client/mini_nav_audio_settings.h"
+#include "client/mini_nav_recording.h"
 #include "client/mini_nav_server_list.h"
 #include "client/mini_nav_session.h"
 #include "client/skype_server_info.h"
@@ -68,7 +72,8 @@ class TfrmMiniNav : public TShellForm,
                     private TMiniNavCommandFace,
                     private TMiniNavSessionFace,
                     private TMiniNavHeadsetFace,
-                    private TMiniNavServerListFace {
+                    private TMiniNavServerListFace,
+                    private TMiniNavRecordingFace {
  public:
   RTL_CLASS_NAME(TfrmMiniNav, TShellForm)
   explicit TfrmMiniNav(TComponent* AOwner);
@@ -158,6 +163,10 @@ class TfrmMiniNav : public TShellForm,
   // The remote servers of the last refresh and the Skype online status of each.
   TSkypeServerInfoCollection& serverInfo() { return serverInfo_; }
   TMiniNavHeadset& headset() { return *headset_; }
+  // RECORD, STOP RECORDING, the recording time and the note size meter.
+  TMiniNavRecording& recording() { return *recording_; }
+  // The Rovio's sound settings and "Reset Volumes".
+  TMiniNavAudioSettings& audioSettings() { return *audioSettings_; }
 
   // --- the form's operations ---
   bool isRovioConnected() override { return session_->isConnected(); }
@@ -218,6 +227,15 @@ class TfrmMiniNav : public TShellForm,
   bool areRobotCommandsSuppressed() override { return chkSuppressRobotCmds->Checked(); }
   void showWarning(const std::string& text) override;
   void addSessionLogLine(const std::string& text) override;
+  void recordingCommandAnswered(const std::string& name, bool succeeded) override {
+    recording_->commandAnswered(name, succeeded);
+  }
+  void recordingCommandDropped(const std::string& name) override {
+    recording_->commandDropped(name);
+  }
+  // --- TMiniNavRecordingFace ---
+  std::string currentSkypeUserName() override;
+  double compressionRatioMBperSec() override { return session_->compressionRatioMBperSec(); }
   // --- TMiniNavSessionFace ---
   IPtr<IManageRequestSteps> getOwnRequestResultManager() override;
   const TExtendedResourceID& getOwnResourceID() override { return ownResourceID_; }
@@ -228,6 +246,7 @@ class TfrmMiniNav : public TShellForm,
   void showRovioStatus(const TMiniNavRovioStatus& status) override;
   bool isDriveButtonHeldNow() override { return driveButtonHeld_; }
   void startVideoPreview() override;
+  void resetRecordingControls() override { recording_->resetRecordingControls(); }
   void stopVideoPreview() override;
   void showRovioConnectFailure(const std::string& text) override;
   // --- TMiniNavHeadsetFace ---
@@ -250,6 +269,8 @@ class TfrmMiniNav : public TShellForm,
   std::unique_ptr<TMiniNavSession> session_;
   std::unique_ptr<TMiniNavServerList> serverList_;
   std::unique_ptr<TMiniNavHeadset> headset_;
+  std::unique_ptr<TMiniNavAudioSettings> audioSettings_;
+  std::unique_ptr<TMiniNavRecording> recording_;
   IPtr<IManageRequestSteps> commandManager_;
   TExtendedResourceID ownResourceID_;
   bool driveButtonHeld_ = false;

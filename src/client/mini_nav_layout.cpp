@@ -1,11 +1,13 @@
 #include "client/mini_nav_layout.h"
 
+#include "client/mini_nav_audio_settings.h"
 #include "client/mini_nav_form.h"
 #include "client/mini_nav_headset.h"
 #include "headset/emo_cog_act_with_thresh_frame.h"
 #include "headset/frame_emo_gyro_left_right_turn.h"
 #include "robot/rovio_command_mode_frame.h"
 #include "robot/rovio_video_preview_frame.h"
+#include "shellkit/recording_time_frame.h"
 
 namespace {
 
@@ -13,6 +15,11 @@ constexpr int kGap = 8;
 constexpr int kButtonWidth = 164;
 constexpr int kButtonHeight = 25;
 constexpr int kInfoHeight = 160;
+// The drive pad's rows and the top of the robot's report below it.
+constexpr int kPadRows = 7;
+constexpr int kLowerTop = kGap + kPadRows * (kButtonHeight + kGap / 2) + kGap;
+// Below the robot's report: the recording, then the sound settings.
+constexpr int kRecordingTop = kLowerTop + 152;
 
 void place(TControl* c, int left, int top, int width, int height) {
   if (c) c->SetBounds(left, top, width, height);
@@ -67,7 +74,7 @@ void layOutMiniNav(TfrmMiniNav& f) {
   padButton(f.cmdButtonTakeAPicture, padLeft, padTop, 3, 6);
 
   // The speeds, the switches and the robot's report under the pad.
-  const int lower = padTop + 7 * (kButtonHeight + kGap / 2) + kGap;
+  const int lower = kLowerTop;
   place(f.trkbarFastDrivingSpeed, padLeft, lower, 2 * kButtonWidth, 30);
   place(f.trkbarFastTurningSpeed, padLeft + 2 * kButtonWidth + kGap, lower, 2 * kButtonWidth, 30);
   place(f.switchHeadlight, padLeft, lower + 38, 150, 20);
@@ -132,4 +139,32 @@ void layOutMiniNavHeadsetTab(TfrmMiniNav& f) {
   place(h.cmdHelp, kGap + kButtonWidth + kGap, buttons, kButtonWidth, kButtonHeight);
   place(h.cmdUserProfile, kGap + 2 * (kButtonWidth + kGap), buttons, kButtonWidth, kButtonHeight);
   place(h.lblCurrentProfile, kGap + 3 * (kButtonWidth + kGap), buttons + 4, 240, 20);
+}
+
+void layOutMiniNavRecordingAndSound(TfrmMiniNav& f) {
+  // RECORD and STOP RECORDING share one place (one of them shows), the recording time beside
+  // them; the note size meter with the user level's tint below.
+  TMiniNavRecording& r = f.recording();
+  const int top = kRecordingTop;
+  place(r.cmdRecord, kGap, top, kButtonWidth, kButtonHeight);
+  place(r.cmdStopRecording, kGap, top, kButtonWidth, kButtonHeight);
+  if (TControl* time = r.frameRecordingTime1) {
+    time->SetLeft(kGap + kButtonWidth + kGap);
+    time->SetTop(top + (kButtonHeight - time->Height()) / 2);
+  }
+  constexpr int kTint = 20;
+  place(r.imgEvernoteTint, kGap, top + 33, kTint, kTint);
+  place(r.peakEvernoteNoteLimit, kGap + kTint + kGap, top + 33, 2 * kButtonWidth - kTint - kGap,
+        kTint);
+
+  // The sound: microphone and speaker, auto-mute and the talk detection threshold, two to a
+  // row in the columns of the speeds above, Reset Volumes under them.
+  TMiniNavAudioSettings& a = f.audioSettings();
+  const int sound = top + 66;
+  const int right = kGap + 2 * kButtonWidth + kGap;
+  place(a.trkbarMicrophoneVolume, kGap, sound, 2 * kButtonWidth, 30);
+  place(a.trkbarSpeakerVolume, right, sound, 2 * kButtonWidth, 30);
+  place(a.trkbarAutoMuteVolume_audioin, kGap, sound + 38, 2 * kButtonWidth, 30);
+  place(a.zknobTalkDetectionThreshold, right, sound + 38, 2 * kButtonWidth, 30);
+  place(a.cmdResetVolumes, kGap, sound + 76, kButtonWidth, kButtonHeight);
 }

@@ -14,3 +14,7 @@ void layOutMiniNav(TfrmMiniNav& form);
 // camera's preview, the gas pedal and the gyro turns frame beside it, the headset's LEDs, its
 // buttons and the profile's name below.
 void layOutMiniNavHeadsetTab(TfrmMiniNav& form);
+// The recording and sound controls on "Navigate", once they are made, below the robot's report:
+// RECORD (or STOP RECORDING in its place) with the recording time, the note size meter with its
+// tint, the four sound sliders in two rows and "Reset Volumes".
+void layOutMiniNavRecordingAndSound(TfrmMiniNav& form);

@@ -307,6 +307,7 @@ void TMiniNavSession::callFinished() {
   commands_.setLastRovioUpdateTime(0);
   face_.showConnectTab();
   face_.addSessionLogLine("Skype video call has ended.");
+  face_.resetRecordingControls();
 }
 
 void TMiniNavSession::bindSkypeComponent() {

@@ -73,6 +73,8 @@ class TMiniNavSessionFace {
   // The local preview of the Rovio's video (the form's preview frame).
   virtual void startVideoPreview() = 0;
   virtual void stopVideoPreview() = 0;
+  // The end of the call: the recording controls are reset for the next session.
+  virtual void resetRecordingControls() {}
   // Tells the person that the server could not connect its robot, and why (an error box).
   virtual void showRovioConnectFailure(const std::string& text) = 0;
 
@@ -125,6 +127,8 @@ class TMiniNavSession {
   IPtr<IRovioReport> lastRovioReport() const { return lastRovioReport_; }
   // The compression ratio the server reported while connecting (0 before).
   double compressionRatioMBperSec() const { return compressionRatio_; }
+  // What the connect machine's ratio step takes from the server's answer.
+  void setCompressionRatioMBperSec(double ratio) { compressionRatio_ = ratio; }
 
   // Connect!: the call to the server (trimmed, not empty) is placed.
   void placeCall(const std::string& serverName);

@@ -3,6 +3,7 @@
 #include "foundation/records/error_objects.h"
 #include "server/main_hubrion_form.h"
 #include "server/rovio_stream_operations.h"
+#include "shellkit/recording_time_frame.h"
 
 TMainFormCallToRobotHost::TMainFormCallToRobotHost(TfrmMainHubrion* form)
     : form_(form), streams_(form->FStreams) {}
@@ -37,13 +38,13 @@ bool TMainFormCallToRobotHost::hasMasterConnection() {
 
 bool TMainFormCallToRobotHost::isRecording() {
   HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
-  return form_ && form_->FRecordingInProgress;
+  // The recording clock runs: the session is being recorded (not while its movie is made).
+  return form_ && form_->isRecording();
 }
 
 TDateTime TMainFormCallToRobotHost::recordingStartedAt() {
   HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
-  // Sessions are not recorded in this build, so no recording has a start.
-  return 0;
+  return form_ && form_->isRecording() ? form_->frameRecordingTime1->startTime() : TDateTime(0);
 }
 
 bool TMainFormCallToRobotHost::isSoundOutToRobotActive() {

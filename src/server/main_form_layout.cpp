@@ -2,6 +2,7 @@
 
 #include "robot/rovio_send_commands_frame.h"
 #include "server/main_hubrion_form.h"
+#include "shellkit/recording_time_frame.h"
 #include "shellkit/check_box_extended.h"
 #include "shellkit/segment_display.h"
 #include "vcl/comctrls.h"
@@ -51,4 +52,15 @@ void layOutMainHubrion(TfrmMainHubrion& f) {
   left = placeOnPanel(f.chkMic2RovSpkrOnSgAssigned, panel, left, 180, 17);
   left = placeOnPanel(f.chkSendStatusUpdates, panel, left, 150, 17);
   placeOnPanel(f.cmdForceCloseSendCmdsConnect, panel, left, 230, 25);
+
+  // The recording row above it: the switch, the recording time and the recordings' folder.
+  TPanel* recording = newNamedChild<TPanel>(&f, &f, "pnlRecording");
+  recording->SetCaption("");
+  recording->SetHeight(kPanelHeight);
+  recording->SetAlign(alBottom);
+  recording->SetTop(panel->Top() - kPanelHeight);
+  left = placeOnPanel(f.switchRecordingOnOff_, recording, kGap, 170, 17);
+  if (TControl* time = f.frameRecordingTime1)
+    left = placeOnPanel(time, recording, left, time->Width(), time->Height());
+  placeOnPanel(f.cmdShowRecordingsDir_, recording, left, 200, 25);
 }

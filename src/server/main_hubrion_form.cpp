@@ -91,6 +91,7 @@ TfrmMainHubrion::TfrmMainHubrion(TComponent* AOwner) : TForm(AOwner) {
       newNamedChild<TframeRovioSendCommands>(this, this, "frameRovioSendCommands1");
   frameRequestResultManager_sendrobotcmds = frameRovioSendCommands1->frameRequestResultManager1;
   makeMenusTabsAndLogs();
+  makeRecordingControls();
   bindSkypeCallEvents();
   SetMessageHandler(WM_APP_STARTUP, &TfrmMainHubrion::WMAppStartup);
   makeConnectionMachines();

@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "foundation/records/error_objects.h"  // remote command dispatch
+#include "media/movie_job_record.h"  // recording and the movie maker
+#include "transport/skype_records.h"
 #include "foundation/web/welcome_page.h"  // INI_KEY_MAKER_WEB_SITE
 #include "rtl/datetime.h"
 #include "rtl/interfaces.h"
@@ -30,6 +32,12 @@
 #include "transport/tiny_socket_interfaces.h"
 
 class TGlobalInitializationComponent;
+// recording and the movie maker
+class IRovioRecordingWriter;
+class IStartRecordingReelwright;
+class TJvCreateProcess;
+class TframeRecordingTime;
+class TRecordingStoreWriter;
 class TframeRequestResultManager;
 class TframeRovioSendCommands;
 class TMemo;
@@ -306,6 +314,55 @@ class TfrmMainHubrion : public TForm {
   void sendPlainTextErrorToCaller(const std::string& text);
   void sendRichErrorDocumentToCaller(const std::string& text, const std::string& document);
 
+  // --- recording and the movie maker (main_form_recording.cpp) ---
+  // "Record Incoming Calls" (on at design time), the recording clock, the movie maker's process
+  // and "Show Recordings Directory".
+  TCheckBox* switchRecordingOnOff_ = nullptr;
+  TframeRecordingTime* frameRecordingTime1 = nullptr;
+  TJvCreateProcess* JvCreateProcess1 = nullptr;
+  TButton* cmdShowRecordingsDir_ = nullptr;
+  // The start request of the recording (replaced by each start command).
+  IPtr<IStartRecordingReelwright> FIntfStartRecReelwright;
+  // The three store writers while a recording runs (nil otherwise).
+  std::shared_ptr<TRecordingStoreWriter> FVideoWriter;
+  std::shared_ptr<TRecordingStoreWriter> FAudioInWriter;
+  std::shared_ptr<TRecordingStoreWriter> FAudioOutWriter;
+  // The stores' file names from the writers' creation: a stop after the disconnect closed the
+  // writers still finds them.
+  std::string FVideoStoreFileName;
+  std::string FAudioInStoreFileName;
+  std::string FAudioOutStoreFileName;
+  TReelwrightMakerJobRec FJobRec;
+  // The movie maker's program file (<program folder>reelwrightmaker).
+  static std::string movieMakerProgramPath();
+
+  void doStartRecordingReelwright(const IPtr<ICustomCommandPackage>& package,
+                                  const IPtr<ITinySocketEasyInterface>& requester);
+  // No answer at all for a second stop of one recording.
+  void doStopRecordingReelwright(const IPtr<ICustomCommandPackage>& package,
+                                 const IPtr<ITinySocketEasyInterface>& requester);
+  // Stops the writers, fills and writes the job and starts the movie maker; a failure ends the
+  // recording state and reaches the guest. Nothing unless a recording is in progress.
+  void dodoStopRecordingReelwright();
+  void startVideoRecording();
+  void startAudioInRecording();
+  void startAudioOutRecording();
+  void stopVideoRecording();
+  void stopAudioInRecording();
+  void stopAudioOutRecording();
+  bool isRecording() const;
+  // The server's command line has email=<false>; a value that is no Boolean raises.
+  static bool isEmailDisabledByCommandLine();
+  // The text to the Log (notify) or Errors (report, never a box), then to the guest by chat.
+  void notifyRecordingGuest(const IPtr<IStartRecordingReelwright>& request,
+                            const std::string& text);
+  void reportRecordingError(const IPtr<IStartRecordingReelwright>& request,
+                            const std::string& text, const std::string& detail);
+  // The movie maker has ended.
+  void JvCreateProcess1Terminate(TObject* Sender, uint32_t exitCode);
+  void switchRecordingOnOff_Click(TObject* Sender);
+  void cmdShowRecordingsDir_Click(TObject* Sender);
+
   // --- menus, timers, logs and error handling ---
   TPageControl* pagMain;
   TTabSheet* tabWelcome;
@@ -399,6 +456,12 @@ class TfrmMainHubrion : public TForm {
   void takeDeviceAlias();
   // The components of the menus, the log tabs and the debug controls (from the constructor).
   void makeMenusTabsAndLogs();
+  // The recording switch, clock, process component and button (from the constructor).
+  void makeRecordingControls();
+  void doEmailPreProcessing(const std::string& host, const std::string& guest);
+  void doFtpPreProcessing(const std::string& host, const std::string& guest);
+  std::string callChatLogText() const;
+  void sendChatToGuest(const IPtr<IStartRecordingReelwright>& request, const std::string& text);
   void bindSkypeCallEvents();
   // The call manager form of the program (nil when it has not been made).
   TfrmManageSkypeCallToRobot* callManagerForm() const;

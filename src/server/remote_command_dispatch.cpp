@@ -11,6 +11,7 @@
 #include "foundation/settings/app_settings.h"
 #include "foundation/text/text_splitting.h"
 #include "foundation/text/vocabulary.h"
+#include "media/compressor_settings.h"
 #include "plat/debug_output.h"
 #include "requests/vsi_state_machine.h"
 #include "robot/ccj_package_builder.h"
@@ -84,15 +85,6 @@ void sendError(const IPtr<ITinySocketEasyInterface>& requester, const std::strin
                const std::string& errorType) {
   requester->sendErrorToRemoteClient(
       IPtr<IErrorObject>(new TErrorObject(message, errorType, false, false, "", nullptr)), false);
-}
-
-// A command whose piece of the server is not in this build: an error, never a fake success.
-void sendNotInThisBuild(const IPtr<ITinySocketEasyInterface>& requester, const std::string& command,
-                        const std::string& piece) {
-  sendError(
-      requester,
-      "The command " + command + " is not available in this build: " + piece + " is not built yet.",
-      GENERAL_ERROR);
 }
 
 Variant parameter(const IPtr<ICustomCommandPackage>& package, const char* name) {
@@ -244,8 +236,10 @@ void TfrmMainHubrion::dispatchSimpleCommand(const IPtr<ICustomCommandPackage>& p
           "Notifying return-to-sender that the Change Talk Detection Threshold Volume command "
           "was successful.",
           "Auto-mute volume successfully updated.");
-    } else if (name == "START_RECORDING_REELWRIGHT" || name == "STOP_RECORDING_REELWRIGHT") {
-      sendNotInThisBuild(requester, name, "session recording");
+    } else if (name == "START_RECORDING_REELWRIGHT") {
+      doStartRecordingReelwright(package, requester);
+    } else if (name == "STOP_RECORDING_REELWRIGHT") {
+      doStopRecordingReelwright(package, requester);
     } else if (name == "REQUEST_COMPRESS_RATIO_MB_PER_SEC") {
       // The client's connect asks for it every time: the stored measurement, 0 before any.
       reply(

@@ -498,10 +498,11 @@ void TfrmMainHubrion::bindConnectionMachineHandlers() {
   };
   bindMachineOutcome(disconnect, &FDisconnectReturnToSender);
   stepStopSessionRecording_disconnrovio_->OnExecute =
-      [disconnect](TObject*) -> IPtr<IStateMachineStepResult> {
-    OutputDebugString(
-        "(TfrmMainHubrion.stepStopSessionRecording_disconnrovio_Execute) Session recording is "
-        "not built yet: nothing to stop.");
+      [this, disconnect](TObject*) -> IPtr<IStateMachineStepResult> {
+    // The writers close with the streams; their file names stay for the movie.
+    stopVideoRecording();
+    stopAudioInRecording();
+    stopAudioOutRecording();
     disconnect->nextStep();
     return nullptr;
   };

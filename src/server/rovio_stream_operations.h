@@ -8,9 +8,19 @@
 // GUI thread only. An operation never waits for a stream's thread and never shows a dialog;
 // an unassigned requester raises.
 #include <cstdint>
+#include <memory>
 
+#include "media/movie_storage_layout.h"
+#include "rtl/datetime.h"
 #include "rtl/interfaces.h"
 #include "transport/tiny_socket_interfaces.h"
+
+// A recording writer as the streams append to it: one record per picture or sound packet.
+class IRovioRecordingWriter {
+ public:
+  virtual ~IRovioRecordingWriter() = default;
+  virtual void addRecord(TDateTime timestamp, const void* data, int32_t length) = 0;
+};
 
 class IRovioStreamOperations {
  public:
@@ -42,4 +52,13 @@ class IRovioStreamOperations {
   // Queues 16-bit, 8000 Hz mono samples for the robot's speaker (any thread, never waits for
   // the GUI thread).
   virtual void transmitAudioToRobot(const int16_t* samples, int byteCount) = 0;
+
+  // The recording writers of the camera, the robot's microphone and the robot's speaker (nil:
+  // none). Each is handed over under a lock of its own: once a setter returns, no stream thread
+  // writes to the writer it replaced.
+  virtual void setVideoWriter(std::shared_ptr<IRovioRecordingWriter> writer) = 0;
+  virtual void setAudioInWriter(std::shared_ptr<IRovioRecordingWriter> writer) = 0;
+  virtual void setAudioOutWriter(std::shared_ptr<IRovioRecordingWriter> writer) = 0;
+  // The camera stream's adjustments in force (adjustment flag, contrast, brightness boost).
+  virtual TMovieStorageVideoAdjustments getVideoAdjustments() = 0;
 };

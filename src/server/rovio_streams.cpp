@@ -233,6 +233,7 @@ bool TRovioStreams::isSoundOutToRobotActive() { return IndySendingClient_audioou
 
 void TRovioStreams::transmitAudioToRobot(const int16_t* samples, int byteCount) {
   IndySendingClient_audioout_->Send(samples, byteCount);
+  appendTo(audioOutWriterLock_, FAudioOutWriter, Now(), samples, byteCount);
 }
 
 // --- the recording writers ---
@@ -245,6 +246,21 @@ void TRovioStreams::setVideoWriter(std::shared_ptr<IRovioRecordingWriter> writer
 void TRovioStreams::setAudioInWriter(std::shared_ptr<IRovioRecordingWriter> writer) {
   std::lock_guard lk(audioInWriterLock_);
   FAudioInWriter = std::move(writer);
+}
+
+void TRovioStreams::setAudioOutWriter(std::shared_ptr<IRovioRecordingWriter> writer) {
+  std::lock_guard lk(audioOutWriterLock_);
+  FAudioOutWriter = std::move(writer);
+}
+
+TMovieStorageVideoAdjustments TRovioStreams::getVideoAdjustments() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
+  TIndyStreamingClient* camera = IndyStreamingClient_videoin_;
+  TMovieStorageVideoAdjustments adjustments;
+  adjustments.adjustmentOn = camera->getVideoAdjustments_adjust();
+  adjustments.contrast = camera->getVideoAdjustments_contrastAsInt();
+  adjustments.brightnessBoost = camera->getVideoAdjustments_brightnessBoost();
+  return adjustments;
 }
 
 void TRovioStreams::appendTo(std::mutex& lock, const std::shared_ptr<IRovioRecordingWriter>& writer,

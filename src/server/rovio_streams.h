@@ -63,13 +63,6 @@ class IRovioStreamsHost {
   virtual void sendAudioToSkype_direct(const void* buffer, int byteCount, int inputSampleRate) = 0;
 };
 
-// A recording writer as the streams append to it: one record per picture or sound packet.
-class IRovioRecordingWriter {
- public:
-  virtual ~IRovioRecordingWriter() = default;
-  virtual void addRecord(TDateTime timestamp, const void* data, int32_t length) = 0;
-};
-
 inline constexpr int32_t ROVIO_CAMERA_READ_BYTES = 5000;
 inline constexpr int32_t ROVIO_VIDEO_ACCUMULATOR_CAPACITY = 1000000;
 inline constexpr int32_t ROVIO_RTSP_RECEIVE_BUFFER_CAPACITY = 1720;
@@ -121,8 +114,10 @@ class TRovioStreams : public IRovioStreamOperations {
   void transmitAudioToRobot(const int16_t* samples, int byteCount) override;
 
   // --- the recording writers (GUI thread; nil: no recording) ---
-  void setVideoWriter(std::shared_ptr<IRovioRecordingWriter> writer);
-  void setAudioInWriter(std::shared_ptr<IRovioRecordingWriter> writer);
+  void setVideoWriter(std::shared_ptr<IRovioRecordingWriter> writer) override;
+  void setAudioInWriter(std::shared_ptr<IRovioRecordingWriter> writer) override;
+  void setAudioOutWriter(std::shared_ptr<IRovioRecordingWriter> writer) override;
+  TMovieStorageVideoAdjustments getVideoAdjustments() override;
 
   // --- the design-time clients ---
   TIndyStreamingClient* IndyStreamingClient_videoin_ = nullptr;
@@ -192,6 +187,9 @@ class TRovioStreams : public IRovioStreamOperations {
   std::shared_ptr<IRovioRecordingWriter> FVideoWriter;
   std::mutex audioInWriterLock_;
   std::shared_ptr<IRovioRecordingWriter> FAudioInWriter;
+  // What goes to the robot's speaker (transmitAudioToRobot's threads).
+  std::mutex audioOutWriterLock_;
+  std::shared_ptr<IRovioRecordingWriter> FAudioOutWriter;
   // The thread the header gives this class; its operations check it.
   plat::ThreadChecker ownerThread_;
 };

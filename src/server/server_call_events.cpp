@@ -77,10 +77,13 @@ bool TfrmMainHubrion::SkypeComponent1vsi_OnAP2APStreamIsReady(
 bool TfrmMainHubrion::SkypeComponent1vsi_OnCallIsFinished(TSkypeComponent*,
                                                           const IPtr<ISKD_CallStatus>&) {
   const std::string s = kCallFinished;
-  if (!FRecordingInProgress)
+  if (!FRecordingInProgress) {
     logMessage(s + "No recording is running: none stopped.");
-  else if (!FStopRecordingRequested)
-    logMessage(s + "Stopping the recording is not built yet: the recording was not stopped.");
+  } else if (!FStopRecordingRequested) {
+    // Once per recording: a stop command after this one does nothing.
+    FStopRecordingRequested = true;
+    dodoStopRecordingReelwright();
+  }
   if (RQS_DisconnectRovio_) {
     // This program's own resource ID with no end point: the step engine refuses an empty one.
     TExtendedResourceID local;

@@ -818,6 +818,29 @@ class ScriptsRun(unittest.TestCase):
         call("headset-profile", "demo", mine)
         self.assertIn(b"EMOTIV_PROFILE_LAST=chosen", read(ini))
 
+    def test_helper_chooses_hubrions_movie_compressors_once(self):
+        # --record: the compressors the start command needs, chosen as the options wizard files
+        # them, with their options files; a choice already made is kept.
+        env = dict(os.environ, PLAT_APPDATA=os.path.join(self.root, "appdata"),
+                   PLAT_COMMON_APPDATA=os.path.join(self.root, "common"),
+                   PLAT_DESKTOP=os.path.join(self.root, "desktop"))
+        helper = os.path.join(BUILD, "hubrion-run-helper")
+
+        def call(*words):
+            r = subprocess.run([helper] + list(words), env=env, capture_output=True)
+            return r.returncode, r.stdout.decode(), r.stderr
+
+        hubrion = call("settings-folder")[1].strip()
+        audio = os.path.join(hubrion, "compressor", "fake.opt")
+        video = os.path.join(hubrion, "compressor", "MJPG.opt")
+        self.assertEqual(call("movie-compressors")[:2], (0, "written %s %s\n" % (audio, video)))
+        self.assertEqual(len(read(video)), 44)  # the record, no format or parameter block
+        settings = read(os.path.join(hubrion, "hubrion.ini"))
+        self.assertIn(b"VFW_AUDIO_COMPRESSOR=fake", settings)
+        self.assertIn(b"VFW_VIDEO_COMPRESSOR=MJPG", settings)
+        self.assertEqual(call("movie-compressors")[:2], (0, "kept %s %s\n" % (audio, video)))
+        self.assertEqual(call("movie-compressors", "more")[0], 2)
+
     def test_help_and_usage_errors_start_nothing(self):
         h = subprocess.run([sys.executable, RUN, "--help"], capture_output=True, text=True)
         self.assertEqual(h.returncode, 0)

@@ -9,6 +9,7 @@
 #include "common/debug_capture.h"
 #include "common/raised.h"
 #include "foundation/settings/app_settings.h"
+#include "media/compressor_settings.h"
 #include "requests/vsi_state_machine.h"
 #include "robot/rovio_send_commands_frame.h"
 #include "server/server_miscellany.h"
@@ -31,7 +32,6 @@ TEST_F(DispatchTest, EverySimpleCommandIsAnsweredOnceWithItsText) {
     Params params;
     std::string kind, text, errorType;
   };
-  const std::string notBuilt = " is not available in this build: ";
   const std::string missing = "Missing a command parameter for the \"";
   const Case cases[] = {
       {"BULK_ROVIO_SETTINGS_UPDATE",
@@ -82,15 +82,19 @@ TEST_F(DispatchTest, EverySimpleCommandIsAnsweredOnceWithItsText) {
        "simple",
        "Auto-mute volume successfully updated.",
        ""},
+      // No compressors chosen (the recording's own checks are movie_recording_test's).
       {"START_RECORDING_REELWRIGHT",
        {},
        "error",
-       "The command START_RECORDING_REELWRIGHT" + notBuilt + "session recording is not built yet.",
+       "Hubrion has not been configured for movie recording yet (compressors not selected).  "
+       "Please contact the robot owner and ask them to do this.  The command to start recording "
+       "a movie was not executed.",
        "GENERAL_ERROR"},
       {"STOP_RECORDING_REELWRIGHT",
        {},
        "error",
-       "The command STOP_RECORDING_REELWRIGHT" + notBuilt + "session recording is not built yet.",
+       "A movie recording is not in progress so the request to stop recording a movie was not "
+       "executed.",
        "GENERAL_ERROR"},
       // Nothing measured yet: 0.
       {"REQUEST_COMPRESS_RATIO_MB_PER_SEC",
@@ -153,7 +157,7 @@ TEST_F(DispatchTest, EverySimpleCommandIsAnsweredOnceWithItsText) {
 // The movies' compression ratio the client's connect asks for is the stored measurement, as a
 // number the client reads back after the command's name.
 TEST_F(DispatchTest, TheCompressionRatioIsTheStoredMeasurement) {
-  quickSaveIniVar_double(VFW_VARIABLES_SECTION, REELWRIGHT_COMPRESSION_RATIO_MB_PER_SEC, 0.25);
+  saveCompressionRatioMBperSec(0.25);
   PipeRequester requester;
   send(requester, "REQUEST_COMPRESS_RATIO_MB_PER_SEC", {});
   ASSERT_TRUE(settled(requester, 1));

@@ -329,6 +329,32 @@ TEST_F(RovioStreamsTest, TheRecordingWriterIsHandedOverWhileTheCameraRuns) {
   ASSERT_TRUE(hubtest::pumpMessagesUntil([&] { return next->count() >= 1; }, 20000));
 }
 
+// What goes to the robot's speaker is recorded from the call's sound thread; once the GUI
+// thread has taken the writer away, that thread writes to it no more.
+TEST_F(RovioStreamsTest, TheSpeakerWriterIsHandedOverWhileSoundGoesToTheRobot) {
+  startRovio();
+  auto records = std::make_shared<KeptRecords>();
+  streams->setAudioOutWriter(records);
+  std::atomic<bool> stop{false};
+  std::atomic<int64_t> sent{0};
+  std::thread sound([&] {
+    const int16_t samples[80] = {7, 8, 9};
+    while (!stop) {
+      streams->transmitAudioToRobot(samples, sizeof samples);
+      ++sent;
+    }
+  });
+  ASSERT_TRUE(hubtest::pumpMessagesUntil([&] { return records->count() >= 5; }, 20000));
+  streams->setAudioOutWriter(nullptr);
+  const size_t kept = records->count();
+  const int64_t sentThen = sent.load();
+  ASSERT_TRUE(hubtest::pumpMessagesUntil([&] { return sent.load() >= sentThen + 5; }, 20000));
+  stop = true;
+  sound.join();
+  EXPECT_EQ(records->count(), kept);
+  EXPECT_EQ(records->records().front(), std::string("\x07\0\x08\0\x09\0", 6) + std::string(154, '\0'));
+}
+
 // A camera that never answers its GET (a listener on 127.0.0.1 that accepts and stays
 // silent): the client's start time-out (its default of 30 s, on the virtual clock) ends the
 // attempt, and the error reaches the master connection.

@@ -153,6 +153,9 @@ class BrowserTest(unittest.TestCase):
         hub.screenshot(self.artifact("hubrion-page.png"))
         hub.screenshot(self.artifact("hubrion-main-form.png"), ".window[data-name=frmMainHubrion]")
         self.assertEqual(self.layout_faults(hub, "frmMainHubrion"), [])
+        # The recording row: the switch, the recording time and the recordings' folder.
+        for name in ("switchRecordingOnOff_", "frameRecordingTime1", "cmdShowRecordingsDir_"):
+            self.assertTrue(hub.evaluate(self.shown("[data-name=%s]" % name)), name)
 
         rem = self.browser.new_page()
         self.open_page(rem, remlink_url, "frmRemlinkTrueMain")
@@ -226,6 +229,14 @@ class BrowserTest(unittest.TestCase):
         rem.screenshot(self.artifact("remlink-driving-screen-connected.png"),
                        ".window[data-name=frmMiniNav]")
         self.assertEqual(self.layout_faults(rem, "frmMiniNav"), [])
+        # The recording and sound controls show below the robot's report; STOP RECORDING waits
+        # for a recording.
+        for name in ("cmdRecord", "frameRecordingTime1", "peakEvernoteNoteLimit", "imgEvernoteTint",
+                     "trkbarMicrophoneVolume", "trkbarSpeakerVolume",
+                     "trkbarAutoMuteVolume_audioin", "zknobTalkDetectionThreshold",
+                     "cmdResetVolumes"):
+            self.assertTrue(rem.evaluate(self.shown("[data-name=%s]" % name)), name)
+        self.assertFalse(rem.evaluate(self.shown("[data-name=cmdStopRecording]")))
 
         # Move Forward held: the robot gets the drive command (again and again while held).
         drive = lambda l: MOVE_FORWARD in l

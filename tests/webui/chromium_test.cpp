@@ -35,8 +35,14 @@ bool anyProcessNames(const std::string& text) {
   for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
     const std::string name = entry.path().filename().string();
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream f(entry.path() / "cmdline");
-    std::string cmdline((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    // A process that ends while it is read fails the read ("No such process"): it is gone.
+    std::string cmdline;
+    try {
+      std::ifstream f(entry.path() / "cmdline");
+      cmdline.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    } catch (const std::ios_base::failure&) {
+      continue;
+    }
     if (cmdline.find(text) != std::string::npos) return true;
   }
   return false;

@@ -84,7 +84,26 @@ class FakeStreams : public IRovioStreamOperations {
                     std::to_string(boost) + " " + std::to_string(contrast));
   }
   bool isSoundOutToRobotActive() override { return false; }
-  void transmitAudioToRobot(const int16_t*, int) override {}
+  void transmitAudioToRobot(const int16_t* samples, int byteCount) override {
+    if (audioOutWriter) audioOutWriter->addRecord(0, samples, byteCount);
+  }
+  void setVideoWriter(std::shared_ptr<IRovioRecordingWriter> w) override {
+    calls.push_back(w ? "setVideoWriter" : "setVideoWriter nil");
+    videoWriter = std::move(w);
+  }
+  void setAudioInWriter(std::shared_ptr<IRovioRecordingWriter> w) override {
+    calls.push_back(w ? "setAudioInWriter" : "setAudioInWriter nil");
+    audioInWriter = std::move(w);
+  }
+  void setAudioOutWriter(std::shared_ptr<IRovioRecordingWriter> w) override {
+    calls.push_back(w ? "setAudioOutWriter" : "setAudioOutWriter nil");
+    audioOutWriter = std::move(w);
+  }
+  TMovieStorageVideoAdjustments getVideoAdjustments() override { return adjustments; }
+
+  // The writers the main form handed over (nil when taken back) and the camera's adjustments.
+  std::shared_ptr<IRovioRecordingWriter> videoWriter, audioInWriter, audioOutWriter;
+  TMovieStorageVideoAdjustments adjustments;
 
   std::vector<std::string> calls;
   std::set<std::string> failing;  // operation names ("startVideo") that answer an error
