@@ -86,24 +86,11 @@ class TCurlTransferThread : public TThread {
         if (m->msg == CURLMSG_DONE) return m->data.result;
       if (!running) return CURLE_FAILED_INIT;
       if (s.abort.load()) return CURLE_ABORTED_BY_CALLBACK;
-      takeDescriptors(multi, fds);
+      takeCurlDescriptors(multi, fds);
       plat::WaitForInputIn(fds.data(), fds.size(), [&] {
         curl_multi_poll(multi, nullptr, 0, kLongestPollMs, nullptr);
       });
     }
-  }
-
-  // The library's connections as it watches them now.
-  static void takeDescriptors(CURLM* multi, std::vector<int>& fds) {
-    fds.clear();
-    fd_set reading, writing, failing;
-    FD_ZERO(&reading);
-    FD_ZERO(&writing);
-    FD_ZERO(&failing);
-    int highest = -1;
-    if (curl_multi_fdset(multi, &reading, &writing, &failing, &highest) != CURLM_OK) return;
-    for (int fd = 0; fd <= highest; ++fd)
-      if (FD_ISSET(fd, &reading) || FD_ISSET(fd, &writing)) fds.push_back(fd);
   }
 
   static int onProgress(void* data, curl_off_t, curl_off_t, curl_off_t, curl_off_t ulnow) {
@@ -124,14 +111,6 @@ class TCurlTransferThread : public TThread {
 };
 
 }  // namespace
-
-void initCurlOnce() {
-  static const bool done = [] {
-    curl_global_init(CURL_GLOBAL_DEFAULT);
-    return true;
-  }();
-  (void)done;
-}
 
 TCurlTransferResult runCurlTransfer(CURL* easy, const TCurlWorkEvent& onWork) {
   HUB_VERIFY(IsMainThread());

@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "rtl/exception.h"
+#include "transport/curl_library.h"
 
 // A transfer that failed: its message names the server and the step that failed.
 RTL_DECLARE_EXCEPTION(ETransferError, Exception)
@@ -49,9 +50,6 @@ struct TCurlTransferResult {
 // handle's progress callback is the runner's own. An application that is told to end meanwhile
 // aborts the transfer (CURLE_ABORTED_BY_CALLBACK).
 TCurlTransferResult runCurlTransfer(CURL* easy, const TCurlWorkEvent& onWork);
-
-// The library made ready once per process (any thread).
-void initCurlOnce();
 
 // Sets the handle's TLS use for the mode; a certificate file, when given, is the one trusted
 // (a private server's own authority); otherwise the system's.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "plat/io_wait.h"
+#include "transport/curl_library.h"
 #include "transport/url_grabber_defaults.h"
 
 namespace {
@@ -13,18 +14,10 @@ namespace {
 // The longest real-time stretch of one wait of the transfer library: its own timers run on it.
 constexpr int kLongestWaitMs = 1000;
 
-void initTransferLibrary() {
-  static const bool done = [] {
-    curl_global_init(CURL_GLOBAL_DEFAULT);
-    return true;
-  }();
-  (void)done;
-}
-
 }  // namespace
 
 TJvHttpUrlGrabber::TJvHttpUrlGrabber(TComponent* AOwner) : TJvCustomUrlGrabber(AOwner) {
-  initTransferLibrary();
+  initCurlOnce();
 }
 
 std::unique_ptr<TJvCustomUrlGrabberThread> TJvHttpUrlGrabber::CreateGrabberThread() {
@@ -58,19 +51,6 @@ struct TJvHttpUrlGrabberThread::Transfer {
     if (multi && easy) curl_multi_remove_handle(multi, easy);
     if (easy) curl_easy_cleanup(easy);
     if (multi) curl_multi_cleanup(multi);
-  }
-
-  // The library's connections as it watches them now.
-  void takeDescriptors() {
-    descriptors.clear();
-    fd_set reading, writing, failing;
-    FD_ZERO(&reading);
-    FD_ZERO(&writing);
-    FD_ZERO(&failing);
-    int highest = -1;
-    if (curl_multi_fdset(multi, &reading, &writing, &failing, &highest) != CURLM_OK) return;
-    for (int fd = 0; fd <= highest; ++fd)
-      if (FD_ISSET(fd, &reading) || FD_ISSET(fd, &writing)) descriptors.push_back(fd);
   }
 
   static size_t onData(char* bytes, size_t size, size_t count, void* self) {
@@ -173,7 +153,7 @@ void TJvHttpUrlGrabberThread::Grab() {
       }
     }
     if (finished || !running) break;
-    t.takeDescriptors();
+    takeCurlDescriptors(t.multi, t.descriptors);
     plat::WaitForInputIn(t.descriptors.data(), t.descriptors.size(),
                          [&] { curl_multi_poll(t.multi, nullptr, 0, kLongestWaitMs, nullptr); });
   }
