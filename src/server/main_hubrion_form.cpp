@@ -54,9 +54,6 @@ constexpr const char* kShutDown = "(TfrmMainHubrion.doFormShutdown) ";
 constexpr int32_t kVideoAccumulatorCapacity = 1000000;
 constexpr int32_t kRtspReceiveBufferCapacity = 1720;
 constexpr int32_t kBarrierTimeOutSeconds = 10;
-// The barrier's completion message, posted by the completion to the form itself: the wizards'
-// modal loops then run from the message loop, not inside the barrier's own step.
-constexpr UINT WM_RUN_FIRST_RUN_WIZARDS = WM_GLOBAL_INITIALIZATION_COMPLETE;
 
 }  // namespace
 
@@ -97,7 +94,7 @@ TfrmMainHubrion::TfrmMainHubrion(TComponent* AOwner) : TForm(AOwner) {
   makeMenusTabsAndLogs();
   bindSkypeCallEvents();
   SetMessageHandler(WM_APP_STARTUP, &TfrmMainHubrion::WMAppStartup);
-  SetMessageHandler(WM_RUN_FIRST_RUN_WIZARDS, &TfrmMainHubrion::WMRunFirstRunWizards);
+  SetMessageHandler(WM_GLOBAL_INITIALIZATION_COMPLETE, &TfrmMainHubrion::WMRunFirstRunWizards);
   makeConnectionMachines();
   makeStreams();
   layOutMainHubrion(*this);
@@ -270,7 +267,9 @@ void TfrmMainHubrion::GlobalInitializationComponent1vsi_OnGlobalInitComplete(TOb
   timCpuUsage->SetEnabled(true);
   traceStep(s + "1. CPU log timer on.");
   traceStep(s + "2. The Skype authorization restart check is not built yet: no restart.");
-  PostMessage(Handle(), WM_RUN_FIRST_RUN_WIZARDS, 0, 0);
+  // Posted to the form itself: the wizards' modal loops then run from the message loop, not
+  // inside the barrier's own step.
+  PostMessage(Handle(), WM_GLOBAL_INITIALIZATION_COMPLETE, 0, 0);
 }
 
 void TfrmMainHubrion::WMRunFirstRunWizards(TMessage&) {

@@ -73,9 +73,11 @@ class ProgramPage {
     json m = {{"t", "input"}, {"id", id}, {"e", event}};
     for (auto it = extra.begin(); it != extra.end(); ++it) m[it.key()] = it.value();
     page.sendJson(m);
-    // The input is run when the program's loop comes to it: its changes come back.
-    pumpUntil([&] { return !page.changes().empty() || page.closed(); }, 5000);
-    return true;
+    // The page then leaves as a browser tab does, with a close frame, and waits for the
+    // program's answer to it: the program has read the input by then (dropping the connection
+    // at once could reset it with the input still unread).
+    page.sendFrame(webui::WsOpcode::Close, std::string());
+    return pumpUntil([&] { return page.closed(); }, 10000);
   }
 
   // --- reading a look ---
@@ -86,12 +88,14 @@ class ProgramPage {
     const json c = control(look, name);
     return !c.is_null() && c.value("visible", false);
   }
-  // The wizard's page that shows (its name), "" when none does.
+  // The wizard's page that shows (its name), "" when none does. Pages are told by their kind
+  // (welcome or interior page): the route map beside them shows too, and its name starts as
+  // theirs do.
   static std::string activePage(const json& look, const std::string& wizard) {
     const json w = control(look, wizard);
     if (w.is_null() || !w.contains("children")) return "";
     for (const json& child : w["children"])
-      if (child.value("visible", false) && child.value("name", "").rfind("wiz", 0) == 0)
+      if (child.value("visible", false) && child.value("kind", "").ends_with("Page"))
         return child.value("name", "");
     return "";
   }
@@ -119,7 +123,8 @@ class ProgramPage {
     return input(control(last_, "btnOK").value("id", 0), "click");
   }
   // The Skype detection wizard, once it shows on its welcome page: Next, on the close-first page
-  // "Skip This Step" ticked when a client already runs, Next; the steps then pass by
+  // "Skip This Step" ticked when a client already runs (the wizard's own: the account wizard in
+  // the same set has a box of that name too), Next; the steps then pass by
   // themselves to "SUCCESS!", where Finish ends it.
   bool finishSkypeDetection(bool clientAlreadyRuns, int ms = 60000) {
     const std::string wiz = "wizSkypeDetection";
@@ -129,7 +134,8 @@ class ProgramPage {
     if (!on("wizPageWelcome") || !input(wizardButton(last_, wiz, "&Next >"), "click")) return false;
     if (!on("wizPageCloseSkypeFirst_")) return false;
     if (clientAlreadyRuns &&
-        !input(control(last_, "chkSkipStep_closeskype").value("id", 0), "check", {{"value", 1}}))
+        !input(control(control(last_, wiz), "chkSkipStep_closeskype").value("id", 0), "check",
+               {{"value", 1}}))
       return false;
     if (!input(wizardButton(last_, wiz, "&Next >"), "click")) return false;
     if (!on("wizPageSUCCESS")) return false;

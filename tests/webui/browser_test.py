@@ -18,6 +18,7 @@ import os
 import queue
 import re
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -104,15 +105,16 @@ class ModelPage:
         ws, got, _ = self._connect()
         try:
             ws.send_text(json.dumps(dict(t="input", id=control_id, e=event, **extra)))
-            # Its changes come back once the program's loop has run it.
-            end = time.monotonic() + 5
+            # The page leaves as a tab does, with a close frame; once the program answers it,
+            # it has read the input.
+            ws._send(8, struct.pack(">H", 1000))
+            end = time.monotonic() + 10
             while time.monotonic() < end:
                 try:
-                    m = got.get(timeout=0.5)
+                    if got.get(timeout=0.5) is None:
+                        break
                 except queue.Empty:
                     continue
-                if m is None or json.loads(m).get("t") == "changes":
-                    break
         finally:
             ws.close()
 
@@ -136,7 +138,8 @@ class ModelPage:
     def active_page(cls, look, wizard):
         w = cls.control(look, wizard)
         for child in (w or {}).get("children", []):
-            if child.get("visible") and child.get("name", "").startswith("wiz"):
+            # Pages by their kind: the route map beside them shows too, named as they are.
+            if child.get("visible") and child.get("kind", "").endswith("Page"):
                 return child["name"]
         return ""
 
@@ -169,7 +172,9 @@ def finish_skype_detection(url, client_already_runs=True, seconds=60):
     page.input(page.wizard_button(page.last, wiz, "&Next >"), "click")
     on("wizPageCloseSkypeFirst_")
     if client_already_runs:
-        page.input(page.control(page.last, "chkSkipStep_closeskype")["id"], "check", value=1)
+        # The wizard's own box: the account wizard in the same set has one of that name too.
+        page.input(page.control(page.control(page.last, wiz), "chkSkipStep_closeskype")["id"],
+                   "check", value=1)
     page.input(page.wizard_button(page.last, wiz, "&Next >"), "click")
     on("wizPageSUCCESS")
     page.input(page.wizard_button(page.last, wiz, "&Finish"), "click")
