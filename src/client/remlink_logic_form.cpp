@@ -199,7 +199,8 @@ void TfrmMain::runStartChain() {
   }
   showTwoAccountsNotice();
   if (startWizards_.empty()) {
-    traceStep(s + "3. No start wizards were handed in: none shown.");
+    traceStep(s + "3. No Skype detection wizard was handed in: not shown.");
+    traceStep(s + "4. No headset configuration wizard was handed in: not shown.");
   } else {
     // 3. the Skype detection wizard, 4. the headset configuration wizard unless the detection
     // was cancelled or it was completed before; a failure reaches the application's handler.

@@ -5,8 +5,9 @@
 // person's part of the first run is here too: the two-accounts notice closed with OK, the Skype
 // detection wizard clicked through to "SUCCESS!" and finished.
 //
-// Threads: the test thread, whose loop it pumps while it waits (real time: the program runs on
-// the real clock). It uses no assertion of a test framework; each step returns whether it held.
+// Threads: the test thread, whose loop it pumps while it waits (in real time, whichever clock
+// the test thread runs on: the program runs on the real clock). It uses no assertion of a test framework; each step returns whether it held.
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -44,7 +45,7 @@ class ProgramPage {
   json look() {
     webuitest::PageClient page(port_);
     page.upgrade("/ws?token=" + token_);
-    if (!pumpUntil([&] { return !page.texts.empty() || page.closed(); }, 10000) ||
+    if (!waitReal([&] { return !page.texts.empty() || page.closed(); }, 10000) ||
         page.texts.empty())
       return nullptr;
     return page.texts.front();
@@ -52,12 +53,12 @@ class ProgramPage {
   // Looks until what is shown satisfies the test (false after ms of real time); the last look
   // stays in last().
   bool waitUntil(const std::function<bool(const json&)>& shown, int ms) {
-    const plat::Ticks end = plat::clock().ticks() + ms;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     for (;;) {
       last_ = look();
       if (!last_.is_null() && shown(last_)) return true;
-      if (plat::clock().ticks() >= end) return false;
-      pumpUntil([] { return false; }, 200);
+      if (std::chrono::steady_clock::now() >= end) return false;
+      waitReal([] { return false; }, 200);
     }
   }
   const json& last() const { return last_; }
@@ -67,7 +68,7 @@ class ProgramPage {
     if (id <= 0) return false;
     webuitest::PageClient page(port_);
     page.upgrade("/ws?token=" + token_);
-    if (!pumpUntil([&] { return !page.texts.empty() || page.closed(); }, 10000) ||
+    if (!waitReal([&] { return !page.texts.empty() || page.closed(); }, 10000) ||
         page.texts.empty())
       return false;
     json m = {{"t", "input"}, {"id", id}, {"e", event}};
@@ -77,7 +78,7 @@ class ProgramPage {
     // program's answer to it: the program has read the input by then (dropping the connection
     // at once could reset it with the input still unread).
     page.sendFrame(webui::WsOpcode::Close, std::string());
-    return pumpUntil([&] { return page.closed(); }, 10000);
+    return waitReal([&] { return page.closed(); }, 10000);
   }
 
   // --- reading a look ---
@@ -149,6 +150,13 @@ class ProgramPage {
   }
 
  private:
+  // The thread's messages (the page's socket among them) until cond holds or ms of real time
+  // passed, on either clock: a caller on the virtual clock waits for the program in real time
+  // as well.
+  static bool waitReal(const std::function<bool()>& cond, int ms) {
+    return pumpMessagesUntil(cond, ms, 50);
+  }
+
   int port_ = 0;
   std::string token_;
   json last_;

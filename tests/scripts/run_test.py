@@ -477,6 +477,7 @@ class ScriptsRun(unittest.TestCase):
         run = RunProcess(self.root, "--client", "--headset", env=env)
         self.runs.append(run)
         self.wait_ready(run)
+        browser_test.finish_first_runs(run)
         line = run.value("run: remlink: the remote user wears the headset stand-in (")
         self.assertIsNotNone(line, run.output())
         headset = line.rsplit("its journal: ", 1)[1]
