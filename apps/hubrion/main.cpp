@@ -30,9 +30,12 @@
 #include "shellkit/template_wizards.h"
 #include "shellkit/wizard_button_icons.h"
 #include "skype/datam_global.h"
+#include "skype/edit_telepresence_users_form.h"
 #include "skype/frm_request_result_manager_for_skype.h"
 #include "skype/manage_skype_call_to_robot_form.h"
 #include "skype/skype_account_config_wizard.h"
+#include "skype/new_telepresence_user_form.h"
+#include "skype/skype_contacts_list_wizard.h"
 #include "skype/skype_detection_wizards.h"
 #include "skype/skype_link_ports.h"
 #include "skype/wizard_set_form.h"
@@ -116,7 +119,8 @@ int main(int argc, char** argv) {
   Application->CreateForm(frmWizardSkypeDetection);
   TfrmManualSkypeAuthorization* frmManualSkypeAuthorization = nullptr;
   Application->CreateForm(frmManualSkypeAuthorization);
-  skipped("TfrmWizardSkypeContactsList");
+  TfrmWizardSkypeContactsList* frmWizardSkypeContactsList = nullptr;
+  Application->CreateForm(frmWizardSkypeContactsList);
   TfrmComponentLogs* frmComponentLogs = nullptr;
   Application->CreateForm(frmComponentLogs);
   TfrmDummyWizard* frmDummyWizard = nullptr;
@@ -147,8 +151,11 @@ int main(int argc, char** argv) {
   skipped("TfrmDebugNudgeTurn");
   skipped("TfrmEmotivUserProfiles");
   Application->CreateForm(frmPromptForInput);
-  skipped("TfrmNewTelepresenceUser");
-  skipped("TfrmEditTelepresenceUsers");
+  TfrmNewTelepresenceUser* frmNewTelepresenceUser = nullptr;
+  Application->CreateForm(frmNewTelepresenceUser);
+  TfrmEditTelepresenceUsers* frmEditTelepresenceUsers = nullptr;
+  Application->CreateForm(frmEditTelepresenceUsers);
+  frmEditTelepresenceUsers->frameEditTelepresenceUsers1->setNewUserForm(frmNewTelepresenceUser);
   skipped("TfrmWizardMovieMakerOptions");
   skipped("TfrmEvernoteNoteDetails_");
   // The wizards: the detection wizard calls the launch and manual authorization wizards inside
@@ -160,6 +167,8 @@ int main(int argc, char** argv) {
   frmWizardSet1->linkEmbeddedForm(frmWizardSet1->embedSkypeLaunch, frmWizardLaunchSkype);
   frmWizardSet1->linkEmbeddedForm(frmWizardSet1->embedSkypeAccountConfiguration,
                                   frmWizardSkypeAccountConfig_);
+  frmWizardSet1->linkEmbeddedForm(frmWizardSet1->embedSkypeContactsList,
+                                  frmWizardSkypeContactsList);
   setWizardSetForm(frmWizardSet1);
   if (!installWizardButtonIcons())
     OutputDebugString("(Hubrion) The wizard button pictures could not be written.");

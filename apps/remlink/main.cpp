@@ -7,16 +7,24 @@
 #include <memory>
 #include <string>
 
+#include "client/about_form.h"
+#include "client/alerts_form.h"
 #include "client/confirm_choice_form.h"
 #include "client/curqs_form.h"
 #include "client/dataset_manager_remlink.h"
 #include "client/launch_skype_form.h"
+#include "client/logs_remlink_form.h"
 #include "client/mini_nav_form.h"
 #include "client/need_two_skype_accounts_form.h"
+#include "client/new_server_access_privileges_form.h"
 #include "client/remlink_logic_form.h"
 #include "client/remlink_true_main_form.h"
+#include "client/request_result_manager_main_form.h"
+#include "client/skype_search_for_new_contacts_wizard.h"
+#include "client/skype_user_management_form.h"
 #include "crossthread/state_machine_thread_safe_component.h"
 #include "foundation/messaging/kinetrove_messages.h"
+#include "foundation/telepresence/telepresence_services.h"
 #include "headset/emotiv_calibrate_gyro_helper.h"
 #include "headset/frm_emotiv_user_profiles.h"
 #include "headset/shipped_sound_fx.h"
@@ -24,6 +32,7 @@
 #include "plat/file_version.h"
 #include "shellkit/component_logs_form.h"
 #include "shellkit/kit_state_describers.h"
+#include "shellkit/new_alerts.h"
 #include "shellkit/program_block.h"
 #include "shellkit/prompt_for_input.h"
 #include "shellkit/safe_message_dialog.h"
@@ -32,6 +41,7 @@
 #include "skype/datam_global.h"
 #include "skype/frm_request_result_manager_for_skype.h"
 #include "skype/skype_account_config_wizard.h"
+#include "skype/skype_contacts_list_wizard.h"
 #include "skype/skype_detection_wizards.h"
 #include "skype/skype_link_ports.h"
 #include "skype/wizard_set_form.h"
@@ -93,15 +103,20 @@ int main(int argc, char** argv) {
   logicForm->setMiniNavForm(frmMiniNav);
   TfrmManualSkypeAuthorization* frmManualSkypeAuthorization = nullptr;
   Application->CreateForm(frmManualSkypeAuthorization);
-  skipped("TfrmAbout");
+  TfrmAbout* frmAbout = nullptr;
+  Application->CreateForm(frmAbout);
   TfrmLaunchSkype* frmLaunchSkype = nullptr;
   Application->CreateForm(frmLaunchSkype);
   TfrmWizardLaunchSkype* frmWizardLaunchSkype = nullptr;
   Application->CreateForm(frmWizardLaunchSkype);
   Application->CreateForm(frmSafeMessageDialog);
-  skipped("TfrmRequestResultManager_main");
-  skipped("TfrmWizardSkypeContactsList");
-  skipped("TfrmWizardSkypeSearchForNewContacts");
+  TfrmRequestResultManager_main* frmRequestResultManager_main = nullptr;
+  Application->CreateForm(frmRequestResultManager_main);
+  TfrmWizardSkypeContactsList* frmWizardSkypeContactsList = nullptr;
+  Application->CreateForm(frmWizardSkypeContactsList);
+  TfrmWizardSkypeSearchForNewContacts* frmWizardSkypeSearchForNewContacts = nullptr;
+  Application->CreateForm(frmWizardSkypeSearchForNewContacts);
+  frmWizardSkypeContactsList->setSearchWizard(frmWizardSkypeSearchForNewContacts);
   TfrmConfirmChoice* frmConfirmChoice = nullptr;
   Application->CreateForm(frmConfirmChoice);
   TfrmRequestResultManagerForSkype* frmRequestResultManagerForSkype = nullptr;
@@ -116,12 +131,19 @@ int main(int argc, char** argv) {
   Application->CreateForm(frmDSANeedTwoSkypeAccounts);
   skipped("TfrmWizardSelectRemoteServer");
   Application->CreateForm(frmD_remlink);
-  skipped("TfrmLogs_remlink");
-  skipped("TfrmNewServerAccessPrivileges");
+  TfrmLogs_remlink* frmLogs_remlink = nullptr;
+  Application->CreateForm(frmLogs_remlink);
+  TfrmNewServerAccessPrivileges* frmNewServerAccessPrivileges = nullptr;
+  Application->CreateForm(frmNewServerAccessPrivileges);
   TfrmCURQS* frmCURQS = nullptr;
   Application->CreateForm(frmCURQS);
-  skipped("TfrmAlerts");
-  skipped("TfrmSkypeUserManagement1");
+  TfrmAlerts* frmAlerts = nullptr;
+  Application->CreateForm(frmAlerts);
+  // The client's alerts (access granted, a refused request) go to its alerts window.
+  setTelepresenceAlertsFunction(
+      [frmAlerts](const std::string& text) { showNewAlerts(frmAlerts, text); });
+  TfrmSkypeUserManagement1* frmSkypeUserManagement1 = nullptr;
+  Application->CreateForm(frmSkypeUserManagement1);
   TfrmComponentLogs* frmComponentLogs = nullptr;
   Application->CreateForm(frmComponentLogs);
   frmRemlinkTrueMain->setComponentLogsForm(frmComponentLogs);
@@ -153,6 +175,10 @@ int main(int argc, char** argv) {
   frmWizardSet1->linkEmbeddedForm(frmWizardSet1->embedSkypeAuthorization,
                                   frmManualSkypeAuthorization);
   frmWizardSet1->linkEmbeddedForm(frmWizardSet1->embedSkypeLaunch, frmWizardLaunchSkype);
+  frmWizardSet1->linkEmbeddedForm(frmWizardSet1->embedSkypeContactsList,
+                                  frmWizardSkypeContactsList);
+  frmWizardSet1->linkEmbeddedForm(frmWizardSet1->embedSearchForNewServers,
+                                  frmWizardSkypeSearchForNewContacts);
   setWizardSetForm(frmWizardSet1);
   if (!installWizardButtonIcons())
     OutputDebugString("(Remlink) The wizard button pictures could not be written.");
@@ -165,6 +191,7 @@ int main(int argc, char** argv) {
   webFace.reset();
   // The forms go before the program ends: their threads are joined, their files closed.
   setWizardSetForm(nullptr);
+  setTelepresenceAlertsFunction(nullptr);
   vcl::resetApplication();
   // The driving screen's headset objects: the engine workers stop, the publisher goes.
   finalizeGlobalEmotivObjects();

@@ -1,5 +1,7 @@
 #include "client/remlink_true_main_form.h"
 
+#include "client/about_form.h"
+#include "client/logs_remlink_form.h"
 #include "client/mini_nav_form.h"
 #include "client/remlink_logic_form.h"
 #include "foundation/messaging/application_closing.h"
@@ -21,6 +23,14 @@ constexpr const char* kStartUp = "(TfrmRemlinkTrueMain.WMAppStartup) ";
 constexpr const char* kMenus = "(TfrmRemlinkTrueMain.menu) ";
 constexpr const char* kShutDown = "(TfrmRemlinkTrueMain.shutDownForm) ";
 constexpr const char* kWelcome = "(TfrmRemlinkTrueMain.showWelcomePage) ";
+
+// The program's form of that class that the menus show (nil when none has been made).
+template <class T>
+T* programForm() {
+  for (int i = 0; i < Screen->FormCount(); ++i)
+    if (auto* form = dynamic_cast<T*>(Screen->Forms(i))) return form;
+  return nullptr;
+}
 
 }  // namespace
 
@@ -61,7 +71,12 @@ TfrmRemlinkTrueMain::TfrmRemlinkTrueMain(TComponent* AOwner) : TShellForm(AOwner
   mnuDebugScreens = addMenuItem(mnuDebug, "mnuDebugScreens", "--- Debug Screens ---", nullptr);
   mnuComponentLogs =
       addMenuItem(mnuDebug, "mnuComponentLogs", "Component Logs", [this] { showComponentLogs(); });
-  mnuLogFiles = addNotBuiltItem(mnuDebug, "mnuLogFiles", "Log Files", "The log file monitor");
+  mnuLogFiles = addMenuItem(mnuDebug, "mnuLogFiles", "Log Files", [this] {
+    if (auto* logs = programForm<TfrmLogs_remlink>())
+      logs->Show();
+    else
+      traceStep(std::string(kMenus) + "No log file monitor: nothing shown.");
+  });
   mnuDebugSettings = addMenuItem(mnuDebug, "mnuDebugSettings", "--- Debug Settings ---", nullptr);
   mnuShowDebugTabs = addMenuItem(mnuDebug, "mnuShowDebugTabs", "Show Debug Tabs", [this] {
     mnuShowDebugTabs->SetChecked(!mnuShowDebugTabs->Checked());
@@ -69,7 +84,12 @@ TfrmRemlinkTrueMain::TfrmRemlinkTrueMain(TComponent* AOwner) : TShellForm(AOwner
   });
 
   mnuHelp = addMenuItem(root, "mnuHelp", "&Help", nullptr);
-  mnuAbout = addNotBuiltItem(mnuHelp, "mnuAbout", "&About", "The about form");
+  mnuAbout = addMenuItem(mnuHelp, "mnuAbout", "&About", [this] {
+    if (auto* about = programForm<TfrmAbout>())
+      about->ShowModal();
+    else
+      traceStep(std::string(kMenus) + "No about form: nothing shown.");
+  });
   mnuComponentLogFiles = addMenuItem(mnuHelp, "mnuComponentLogFiles", "&Component Log Files",
                                      [this] { showComponentLogs(); });
   mnuEmotivConfigBasic =
@@ -90,11 +110,10 @@ TfrmRemlinkTrueMain::TfrmRemlinkTrueMain(TComponent* AOwner) : TShellForm(AOwner
           traceStep(std::string(kMenus) + TECH_SUPPORT_FORUM_NOT_CONFIGURED);
           return;
         }
-        for (int i = 0; i < Screen->FormCount(); ++i)
-          if (auto* forum = dynamic_cast<TfrmTechSupportForum*>(Screen->Forms(i))) {
-            forum->Show();
-            return;
-          }
+        if (auto* forum = programForm<TfrmTechSupportForum>()) {
+          forum->Show();
+          return;
+        }
         traceStep(std::string(kMenus) + "No support forum form: nothing shown.");
       });
   mnuTestEvernoteDetails = addNotBuiltItem(root, "mnuTestEvernoteDetails",

@@ -21,6 +21,7 @@
 #include "shellkit/check_box_extended.h"
 #include "shellkit/component_logs_form.h"
 #include "shellkit/tech_support_forum_form.h"
+#include "skype/edit_telepresence_users_form.h"
 #include "skype/frm_request_result_manager_for_skype.h"
 #include "skype/manage_skype_call_to_robot_form.h"
 #include "vcl/application.h"
@@ -124,8 +125,12 @@ void TfrmMainHubrion::makeMenusTabsAndLogs() {
     return [this, what] { logMessage(what + " is not built yet: nothing shown."); };
   };
   mnuMiniNav = item(nullptr, "mnuMiniNav", "Vova Zurizovez", notBuilt("The Vova Zurizovez"));
-  mnuEditRemoteUserList1 = item(nullptr, "mnuEditRemoteUserList1", "Edit Remote User List",
-                                notBuilt("The remote user list editor"));
+  mnuEditRemoteUserList1 = item(nullptr, "mnuEditRemoteUserList1", "Edit Remote User List", [this] {
+    if (auto* editor = findProgramForm<TfrmEditTelepresenceUsers>())
+      editor->ShowModal();
+    else
+      logMessage("The remote user list editor has not been made: nothing shown.");
+  });
   mnuDebug = item(nullptr, "mnuDebug", "&Debug", nullptr);
   mnuDebugReportTool1 =
       item(mnuDebug, "mnuDebugReportTool1", "DEBUG REPORT TOOL", [this] { runDebugReportTool(); });

@@ -31,6 +31,9 @@ TfrmWizardSet1::TfrmWizardSet1(TComponent* AOwner) : TShellForm(AOwner) {
                            "embedSkypeAccountConfiguration", embedSkypeAccountConfiguration);
   tabEmotivConfiguration = addWizardTab("tabEmotivConfiguration", "Emotiv Configuration",
                                         "embedEmotivConfiguration", embedEmotivConfiguration);
+  // The client's contacts wizard calls its search wizard here.
+  tabSearchForNewServers = addWizardTab("tabSearchForNewServers", "Search For New Servers",
+                                        "embedSearchForNewServers", embedSearchForNewServers);
   disableCloseButton(this);
 }
 

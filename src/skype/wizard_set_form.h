@@ -31,6 +31,7 @@ class TfrmWizardSet1 : public TShellForm, public virtual IWizardSet {
   TTabSheet* tabRovioConfiguration;
   TTabSheet* TabSheet1;
   TTabSheet* tabEmotivConfiguration;
+  TTabSheet* tabSearchForNewServers;
   TPanel* embedSkypeDetection;
   TPanel* embedSkypeAuthorization;
   TPanel* embedSkypeLaunch;
@@ -39,6 +40,7 @@ class TfrmWizardSet1 : public TShellForm, public virtual IWizardSet {
   TPanel* embedRovioConfiguration;
   TPanel* embedSkypeAccountConfiguration;
   TPanel* embedEmotivConfiguration;
+  TPanel* embedSearchForNewServers;
 
   // The wizard form a panel shows (the program's main links them before the first showing).
   void linkEmbeddedForm(TPanel* panel, TCustomForm* form);

@@ -18,6 +18,7 @@
 #include "client/curqs_form.h"
 #include "client/dataset_manager_remlink.h"
 #include "client/launch_skype_form.h"
+#include "client/logs_remlink_form.h"
 #include "client/mini_nav_form.h"
 #include "client/remlink_logic_form.h"
 #include "client/remlink_true_main_form.h"
@@ -462,15 +463,15 @@ TEST_F(RemlinkForms, MenusInTheirOrderWithTheirActions) {
   EXPECT_FALSE(miniNav_->tabComponents->TabVisible());
   EXPECT_FALSE(miniNav_->chkSuppressRobotCmds->Visible());
 
-  // Items whose targets are not built say so, one line each.
+  // Items whose targets are not built or not made say so, one line each.
   struct Case {
     TMenuItem* item;
     std::string line;
   };
   const Case cases[] = {
       {main_->mnuDebugReportTool, "The problem-report tool is not built yet."},
-      {main_->mnuLogFiles, "The log file monitor is not built yet."},
-      {main_->mnuAbout, "The about form is not built yet."},
+      {main_->mnuLogFiles, "No log file monitor: nothing shown."},
+      {main_->mnuAbout, "No about form: nothing shown."},
       {main_->mnuSkypeDetectionWizard, "The Skype detection wizard is not built yet."},
       // The forum is there, but its host is not set.
       {main_->mnuTechSupportForum, "The support forum is not configured."},
@@ -482,6 +483,14 @@ TEST_F(RemlinkForms, MenusInTheirOrderWithTheirActions) {
     ASSERT_EQ(lines.size(), before + 1) << c.line;
     EXPECT_EQ(lines.back(), c.line);
   }
+  // Made, the log file monitor is shown by its item.
+  auto* logs = new TfrmLogs_remlink(Application);
+  main_->mnuLogFiles->Click();
+  EXPECT_TRUE(logs->Visible());
+  for (int i = 0; i < 8; ++i) (*time_)->advance(0);
+  EXPECT_EQ(logs->logFrames().size(), 2u);
+  EXPECT_EQ(logs->pagMain->PageCount(), 2);
+  logs->Hide();
   // Separator captions do nothing.
   const size_t before = main_->trace().size();
   main_->mnuDebugScreens->Click();

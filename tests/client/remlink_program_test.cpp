@@ -65,6 +65,9 @@ TEST_F(RemlinkProgram, AttachesToItsAccountAndEndsWithZeroOnClose) {
       << remlink.outputText();
   EXPECT_FALSE(remlink.printed("(Remlink) Form not built yet, skipped: TfrmMiniNav"))
       << remlink.outputText();
+  for (const char* form : {"TfrmWizardSkypeContactsList", "TfrmWizardSkypeSearchForNewContacts"})
+    EXPECT_FALSE(remlink.printed(std::string("(Remlink) Form not built yet, skipped: ") + form))
+        << remlink.outputText();
 
   const HWND main = plat::FindWindowByTitlePrefix("", REMLINK_CAPTION_PREFIX);
   ASSERT_NE(main, HWND(0));

@@ -266,8 +266,8 @@ class CheckLayersTest(unittest.TestCase):
              ["hub_library(headset)", "declares transport but includes nothing of it"]),
             ("hub_library(vcl DEPS rtl plat)", "hub_library(vcl DEPS rtl plat foundation)",
              ["hub_library(vcl)", "vcl may use rtl, plat", "not foundation"]),
-            ("hub_library(transport DEPS rtl plat vcl foundation PRIVATE CURL::libcurl)",
-             "hub_library(transport DEPS rtl plat vcl PRIVATE CURL::libcurl)",
+            ("hub_library(transport DEPS rtl plat vcl foundation CURL::libcurl)",
+             "hub_library(transport DEPS rtl plat vcl CURL::libcurl)",
              ["hub_library(transport)", "its headers include foundation: declare it under DEPS"]),
         ]
         for old, new, expected in cases:

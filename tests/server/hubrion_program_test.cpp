@@ -128,6 +128,9 @@ TEST_F(HubrionProgram, WithBothStandInsLoadsItsRobotAttachesAndEndsWithZeroOnClo
       << hubrion.outputText();
   EXPECT_TRUE(hubrion.printed("(TfrmMainHubrion.WMAppStartup) 19. Device alias: rovio"))
       << hubrion.outputText();
+  EXPECT_FALSE(
+      hubrion.printed("(Hubrion) Form not built yet, skipped: TfrmWizardSkypeContactsList"))
+      << hubrion.outputText();
   attachClientThenClose(hubrion);
   // Nothing asked the robot for anything: start-up does not connect it.
   EXPECT_TRUE(rovio.requests(1).empty());

@@ -237,7 +237,7 @@ TEST_F(MainFormFace, MenuTargetsShownOrNamedAsNotBuilt) {
   main_->mnuShowSkypeCallManager->Click();
   EXPECT_TRUE(callManager_->Visible());
   for (TMenuItem* item :
-       {main_->mnuMiniNav, main_->mnuEditRemoteUserList1, main_->mnuShowEmotivExpressivLab1,
+       {main_->mnuMiniNav, main_->mnuShowEmotivExpressivLab1,
         main_->mnuSkypeAccountConfigWizard1, main_->mnuRovioConfigWizard1,
         main_->mnuEmotivConfigWizardBasic1, main_->mnuEvernoteConfigWizard1,
         main_->mnuSkypeDetectionWizard2}) {
@@ -247,6 +247,11 @@ TEST_F(MainFormFace, MenuTargetsShownOrNamedAsNotBuilt) {
     ASSERT_EQ(size_t(main_->memoLog->Lines()->Count()), before + 1);
     EXPECT_NE(memoLines(main_->memoLog).back().find("is not built yet"), std::string::npos);
   }
+  // The remote user list editor was not made here: the item says so.
+  main_->mnuEditRemoteUserList1->Click();
+  EXPECT_NE(memoLines(main_->memoLog).back().find(
+                "The remote user list editor has not been made: nothing shown."),
+            std::string::npos);
   // The forum's host is not set: the item says so.
   main_->mnuTechSupportForum1->Click();
   EXPECT_NE(memoLines(main_->memoLog).back().find("The support forum is not configured."),

@@ -617,6 +617,30 @@ class SessionsTest(unittest.TestCase):
             RUN.control(self.robot_control, "REPORT set charging=80")
             self.hang_up()
 
+    def test_the_log_file_monitor_opens_from_its_menu_with_nothing_covering_anything(self):
+        """Debug > Log Files shows the monitor, a tab per configured log; each tab is drawn
+        whole; the window's own Close button hides it again."""
+        window = '.window[data-name="frmLogs_remlink"]'
+        self.rem.call("Page.bringToFront")
+        self.rem.evaluate("document.querySelector('[data-name=mnuLogFiles]').click()")
+        self.assertTrue(self.rem.wait_until(BrowserTest.shown(window), 30),
+                        "the log file monitor did not show")
+        self.assertTrue(self.rem.wait_until(
+            "document.querySelectorAll('%s [data-tab]').length >= 2" % window, 30))
+        try:
+            looked = {k: v for k, v in layout_check.walk(self.rem, ARTIFACTS,
+                                                         "remlink-logs").items()
+                      if k.startswith("frmLogs_remlink")}
+            self.assertGreaterEqual(len(looked), 2, looked)
+            faults = {k: v for k, v in looked.items() if v}
+            self.assertFalse(faults, faults)
+        finally:
+            self.rem.evaluate("document.querySelector('%s button[aria-label=Close]').click()"
+                              % window)
+        self.assertTrue(self.rem.wait_until(
+            "(e => !e || e.offsetParent === null)(document.querySelector('%s'))" % window, 30))
+        self.connect_tab()
+
     def test_twenty_connect_and_hang_up_cycles_each_show_hang_up_while_connected(self):
         self.rem.click("[data-tab=tabMiniNavigator]")
         # The first cycle that fails ends the test: the ones after it would start from its
