@@ -39,6 +39,11 @@
 //   hubrion-run-helper close [remlink]
 //       posts WM_CLOSE to Hubrion's (or Remlink's) main form on the desktop; exit 1 when it has
 //       none.
+//   hubrion-run-helper first-run done|undone [remlink]
+//       marks the program's first-run wizards that run unless completed as completed (done) or
+//       not (undone), and for Remlink the two-accounts notice as not to be shown again (done)
+//       or shown (undone); the Skype detection wizard has no mark and runs at every start.
+//       Prints the marks written, one "<section>/<key>=<0|1>" a line.
 //
 // Exit codes: 0 done, 1 nothing to close or the table cannot be read or written, 2 usage.
 // One thread; a command-line tool, never started by the programs.
@@ -90,7 +95,8 @@ constexpr const char* kUsage =
     "       hubrion-run-helper headset-profile NAME FILE\n"
     "       hubrion-run-helper movie-compressors\n"
     "       hubrion-run-helper settings-folder [remlink]\n"
-    "       hubrion-run-helper close [remlink]\n";
+    "       hubrion-run-helper close [remlink]\n"
+    "       hubrion-run-helper first-run done|undone [remlink]\n";
 constexpr const char* kRobot = "ROVIO_V1";
 constexpr const char* kDefaultAlias = "rovio";
 constexpr const char* kRtspField = "RTSP_PORT";
@@ -339,6 +345,28 @@ int headsetProfile(const std::vector<std::string>& args) {
   return 0;
 }
 
+// The forms of each program's first-run chain that carry a completion mark (the mains' chains:
+// Hubrion's Skype account, Rovio and headset configuration wizards, Remlink's headset wizard),
+// and Remlink's two-accounts notice.
+int firstRun(const std::vector<std::string>& args, bool remlink) {
+  if (args.empty() || (args[0] != "done" && args[0] != "undone")) return usageError();
+  const bool done = args[0] == "done";
+  const std::vector<std::string> wizards =
+      remlink ? std::vector<std::string>{"frmWizardEmoBasicConfig"}
+              : std::vector<std::string>{"frmWizardSkypeAccountConfig_",
+                                         "frmWizardRovioConfiguration", "frmWizardEmoBasicConfig"};
+  ForceDirectories(getSettingsFolder());
+  for (const std::string& form : wizards) {
+    quickSaveIniVar_boolean(INI_SECTION_WIZARD_COMPLETED_SUCCESSFULLY, form, done);
+    std::printf("%s/%s=%d\n", INI_SECTION_WIZARD_COMPLETED_SUCCESSFULLY, form.c_str(), done);
+  }
+  if (remlink) {
+    quickSaveIniVar_boolean(INI_SECTION_DSA_FORM_VARIABLES, "frmDSANeedTwoSkypeAccounts", !done);
+    std::printf("%s/frmDSANeedTwoSkypeAccounts=%d\n", INI_SECTION_DSA_FORM_VARIABLES, !done);
+  }
+  return 0;
+}
+
 int closeMainForm(const char* captionPrefix, const char* program) {
   if (!plat::JoinDesktop()) {
     std::fputs("hubrion-run-helper: the desktop cannot be reached.\n", stderr);
@@ -365,7 +393,8 @@ int main(int argc, char** argv) {
   }
   const std::vector<std::string> rest(args.begin() + 1, args.end());
   const bool remlink = args[0] == "remote-server" || args[0] == "headset-profile" ||
-                       rest == std::vector<std::string>{"remlink"};
+                       rest == std::vector<std::string>{"remlink"} ||
+                       (args[0] == "first-run" && rest.size() == 2 && rest[1] == "remlink");
   // The settings folder of the program beside this tool that the command acts as.
   setProgramFilePathOverride(ExtractFilePath(getModuleFileName()) +
                              (remlink ? "remlink" : "hubrion"));
@@ -375,6 +404,7 @@ int main(int argc, char** argv) {
     if (args[0] == "remote-server") return remoteServer(rest);
     if (args[0] == "headset-profile") return headsetProfile(rest);
     if (args[0] == "movie-compressors") return movieCompressors(rest);
+    if (args[0] == "first-run" && (rest.size() == 1 || remlink)) return firstRun(rest, remlink);
     if (args[0] == "close" && (rest.empty() || remlink))
       return remlink ? closeMainForm(REMLINK_CAPTION_PREFIX, "Remlink")
                      : closeMainForm(HUBRION_CAPTION_PREFIX, "Hubrion");

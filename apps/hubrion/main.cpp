@@ -32,7 +32,6 @@
 #include "shellkit/safe_message_dialog.h"
 #include "shellkit/tech_support_forum_form.h"
 #include "shellkit/template_wizards.h"
-#include "shellkit/wizard_assistant.h"
 #include "shellkit/wizard_button_icons.h"
 #include "skype/datam_global.h"
 #include "skype/edit_telepresence_users_form.h"
@@ -185,7 +184,14 @@ int main(int argc, char** argv) {
   setWizardSetForm(frmWizardSet1);
   if (!installWizardButtonIcons())
     OutputDebugString("(Hubrion) The wizard button pictures could not be written.");
-  initializeAllWizards();
+  // The first-run chain, in its designed order; the Skype detection wizard runs at every start.
+  // A wizard not built yet is skipped with a line (its form goes in here once it is made).
+  frmMainHubrion->setFirstRunWizards({
+      {"TfrmWizardSkypeAccountConfig_", frmWizardSkypeAccountConfig_, true},
+      {"TfrmWizardSkypeDetection", frmWizardSkypeDetection, false},
+      {"TfrmWizardRovioConfiguration", nullptr, true},
+      {"TfrmWizardEmoBasicConfig", nullptr, true},
+  });
   frmMainHubrion->mnuSkypeDetectionWizard2->OnClick = [frmWizardSkypeDetection](TObject*) {
     showWizard(frmWizardSkypeDetection, true);
   };

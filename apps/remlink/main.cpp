@@ -37,7 +37,6 @@
 #include "shellkit/prompt_for_input.h"
 #include "shellkit/safe_message_dialog.h"
 #include "shellkit/tech_support_forum_form.h"
-#include "shellkit/wizard_assistant.h"
 #include "shellkit/wizard_button_icons.h"
 #include "skype/datam_global.h"
 #include "skype/frm_request_result_manager_for_skype.h"
@@ -183,7 +182,11 @@ int main(int argc, char** argv) {
   setWizardSetForm(frmWizardSet1);
   if (!installWizardButtonIcons())
     OutputDebugString("(Remlink) The wizard button pictures could not be written.");
-  initializeAllWizards();
+  // The start chain: the two-accounts notice, the Skype detection wizard (at every start), then
+  // the headset configuration wizard unless completed (not built yet: skipped with a line).
+  logicForm->setStartChainForms(frmDSANeedTwoSkypeAccounts,
+                                {{"TfrmWizardSkypeDetection", frmWizardSkypeDetection, false},
+                                 {"TfrmWizardEmoBasicConfig", nullptr, true}});
   const int exitCode = Application->Run();
   webFace.reset();
   // The forms go before the program ends: their threads are joined, their files closed.

@@ -11,6 +11,7 @@
 #include "foundation/messaging/application_closing.h"
 #include "foundation/messaging/posted_objects.h"
 #include "foundation/messaging/window_messages.h"
+#include "foundation/settings/app_settings.h"
 #include "foundation/system/controls_windows.h"
 #include "foundation/telepresence/authorization_answers.h"
 #include "foundation/telepresence/telepresence_services.h"
@@ -24,6 +25,7 @@
 #include "rtl/exception.h"
 #include "rtl/strings.h"
 #include "rtl/sysutils.h"
+#include "shellkit/wizard_assistant.h"
 #include "skype/frm_request_result_manager_for_skype.h"
 #include "skype/skype_comm_manager_interface.h"
 #include "skype/skype_event_accessors.h"
@@ -125,7 +127,8 @@ void TfrmMain::startUpForm() {
   } else {
     traceStep(s + "3. No client dataset manager: no datasets opened.");
   }
-  traceStep(s + "4. The wizards are not built yet: none given an assistant.");
+  initializeAllWizards();
+  traceStep(s + "4. Every wizard given its assistant.");
 
   createGlobalInitializationObjectObject(
       IPtr<IManageRequestSteps>(static_cast<IManageRequestSteps*>(frameRequestResultManager1)),
@@ -194,9 +197,22 @@ void TfrmMain::runStartChain() {
     traceStep(s + "1. Attaching to Skype failed: " + e.what());
     showError(e.what(), "(initiateSkype)");
   }
-  traceStep(s + "2. The two-accounts notice is not built yet: not shown.");
-  traceStep(s + "3. The Skype detection wizard is not built yet: not shown.");
-  traceStep(s + "4. The headset configuration wizard is not built yet: not shown.");
+  showTwoAccountsNotice();
+  if (startWizards_.empty()) {
+    traceStep(s + "3. No Skype detection wizard was handed in: not shown.");
+    traceStep(s + "4. No headset configuration wizard was handed in: not shown.");
+  } else {
+    // 3. the Skype detection wizard, 4. the headset configuration wizard unless the detection
+    // was cancelled or it was completed before; a failure reaches the application's handler.
+    runFirstRunWizardChain(startWizards_, [this, &s](size_t index, const std::string& line) {
+      traceStep(s + std::to_string(3 + index) + ". " + line);
+    });
+  }
+  // A program closed while a wizard showed starts no monitor.
+  if (shutDown_ || isApplicationClosing() || Application->Terminated()) {
+    traceStep(s + "The program is closing: the monitors and the welcome page do not start.");
+    return;
+  }
   TExtendedResourceID chatResource;
   newLocalExtendedResourceID(chatResource);
   rqsProcessChatMsgReceivedNotify->executeSkype(chatResource, false);
@@ -213,6 +229,22 @@ void TfrmMain::runStartChain() {
   } else {
     traceStep(s + "7. No main window: no welcome page.");
   }
+}
+
+void TfrmMain::showTwoAccountsNotice() {
+  const std::string s = kChain;
+  if (!twoAccountsNotice_) {
+    traceStep(s + "2. No two-accounts notice was handed in: not shown.");
+    return;
+  }
+  if (!isDSAFormEnabled(twoAccountsNotice_)) {
+    traceStep(s + "2. The two-accounts notice is not shown again (its box was ticked).");
+    return;
+  }
+  traceStep(s + "2. Showing the two-accounts notice.");
+  const int result = showDSAFormIfEnabled(twoAccountsNotice_, false);
+  traceStep(s + "2. The two-accounts notice closed with modal result " + std::to_string(result) +
+            ".");
 }
 
 void TfrmMain::bindMonitors() {

@@ -1,8 +1,9 @@
 #pragma once
 // TfrmMain ("REMLINK"): the client's logic form, docked into the main window's "Debug" tab. Its
 // start-up opens the client's datasets and starts the process-wide start-up barrier (5 s);
-// the barrier's completion (0x4C0) runs the start chain: attach to Skype, the first-run wizards
-// that exist, the chat-message monitor, the live-response monitor and the welcome page. When the
+// the barrier's completion (0x4C0) runs the start chain: attach to Skype, the two-accounts
+// notice, the Skype detection wizard and, unless it was cancelled, the headset configuration
+// wizard (modally, each in turn), the chat-message monitor, the live-response monitor and the welcome page. When the
 // barrier times out, the names of the participants that did not report in are shown and the
 // chain runs all the same. The chat-message monitor queues every received chat message's report
 // and wakes its worker, which takes the reports in the order they arrived, asks Skype (through
@@ -16,7 +17,8 @@
 // GUI thread only, except the chat worker's pass (procsimProcessChatMsgNotificationsThreadExecute),
 // which runs on its simulator's worker thread and touches no form: it reaches Skype and the
 // client's tables only through thread-safe request steps and posts its failures to this form.
-// Nothing here shows a dialog except the barrier's failure; nothing is sent off the machine but
+// Nothing here shows a dialog except the barrier's failure and the start chain's notice and
+// wizards; nothing is sent off the machine but
 // the Skype commands.
 #include <memory>
 #include <string>
@@ -32,6 +34,7 @@
 #include "requests/request_result_manager.h"
 #include "requests/request_step_component.h"
 #include "shellkit/shell_form.h"
+#include "skype/first_run_wizard_chain.h"
 #include "vcl/memo.h"
 #include "vcl/tab_controls.h"
 
@@ -85,6 +88,14 @@ class TfrmMain : public TShellForm {
     showWelcomePage_ = std::move(showWelcomePage);
   }
 
+  // The start chain's forms: the two-accounts notice (shown unless its don't-show-again flag says
+  // otherwise), then the wizards shown in turn through the wizard set, the Skype detection wizard
+  // first; a Cancel ends them (the program block hands them in; none: the steps are skipped).
+  void setStartChainForms(TCustomForm* twoAccountsNotice, std::vector<TFirstRunWizard> wizards) {
+    twoAccountsNotice_ = twoAccountsNotice;
+    startWizards_ = std::move(wizards);
+  }
+
   // The steps start-up, the start chain and shut-down took, in order.
   const std::vector<std::string>& trace() const { return trace_; }
   // The names the barrier timed out on, joined with ", " (empty when it completed).
@@ -126,6 +137,8 @@ class TfrmMain : public TShellForm {
  private:
   void WMGlobalInitializationComplete(TMessage& Message);
   void runStartChain();
+  // The chain's step 2: the two-accounts notice, modally, unless it is not to be shown again.
+  void showTwoAccountsNotice();
   void onBarrierTimeOut(const TDynamicWinControlsArray& pending, bool& bDefaultErrorHandling);
   void errGlobal_Report(TObject* Sender, const IPtr<IUnhandledException>& report);
   void traceStep(const std::string& line);
@@ -136,6 +149,8 @@ class TfrmMain : public TShellForm {
   TfrmRequestResultManagerForSkype* skypeRequestResultManagerForm_ = nullptr;
   TfrmMiniNav* miniNav_ = nullptr;
   std::function<void()> showWelcomePage_;
+  TCustomForm* twoAccountsNotice_ = nullptr;
+  std::vector<TFirstRunWizard> startWizards_;
   IPtr<IGlobalInitialization> barrier_;
   std::vector<std::string> trace_;
   std::string barrierFailure_;

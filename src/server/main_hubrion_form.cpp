@@ -30,6 +30,7 @@
 #include "server/rovio_streams.h"
 #include "server/server_miscellany.h"
 #include "shellkit/shell_form.h"
+#include "shellkit/wizard_assistant.h"
 #include "skype/manage_skype_call_to_robot_form.h"
 #include "skype/skype_comm_manager_interface.h"
 #include "skype/skype_component.h"
@@ -94,6 +95,7 @@ TfrmMainHubrion::TfrmMainHubrion(TComponent* AOwner) : TForm(AOwner) {
   makeRecordingControls();
   bindSkypeCallEvents();
   SetMessageHandler(WM_APP_STARTUP, &TfrmMainHubrion::WMAppStartup);
+  SetMessageHandler(WM_GLOBAL_INITIALIZATION_COMPLETE, &TfrmMainHubrion::WMRunFirstRunWizards);
   makeConnectionMachines();
   makeStreams();
   layOutMainHubrion(*this);
@@ -171,9 +173,8 @@ void TfrmMainHubrion::runStartUp() {
             std::string(areAuxiliaryControlsDisabled() ? "True" : "False"));
 
   postFrameStartUpMessage(this);
-  traceStep(s +
-            "10. Frame start-up messages posted; the wizards are not built yet: none given "
-            "an assistant.");
+  initializeAllWizards();
+  traceStep(s + "10. Frame start-up messages posted; every wizard given its assistant.");
 
   frameRovioSendCommands1->OnJobFinished = [this](const IPtr<ICustomCommandJob_http>& job) {
     if (!job) {
@@ -267,9 +268,23 @@ void TfrmMainHubrion::GlobalInitializationComponent1vsi_OnGlobalInitComplete(TOb
   timCpuUsage->SetEnabled(true);
   traceStep(s + "1. CPU log timer on.");
   traceStep(s + "2. The Skype authorization restart check is not built yet: no restart.");
-  traceStep(s +
-            "3. The first-run wizards are not built yet: skipped the Skype account, Skype "
-            "detection, Rovio configuration and headset configuration wizards.");
+  // Posted to the form itself: the wizards' modal loops then run from the message loop, not
+  // inside the barrier's own step.
+  PostMessage(Handle(), WM_GLOBAL_INITIALIZATION_COMPLETE, 0, 0);
+}
+
+void TfrmMainHubrion::WMRunFirstRunWizards(TMessage&) {
+  if (firstRunWizardsRun_ || FShutDownDone || applicationClosing.load()) return;
+  firstRunWizardsRun_ = true;
+  const std::string s = kBarrier;
+  if (firstRunWizards_.empty()) {
+    traceStep(s + "3. No first-run wizards were handed in: none shown.");
+  } else {
+    // Each wizard's line as the chain goes (a wizard still showing when the program closes
+    // ends as cancelled); a wizard's failure reaches the application's handler.
+    runFirstRunWizardChain(firstRunWizards_,
+                           [this, &s](const std::string& line) { traceStep(s + "3. " + line); });
+  }
   const std::string site = quickLoadIniVar(INI_SECTION_MAIN_CONFIGURATION, INI_KEY_MAKER_WEB_SITE);
   if (site.empty()) {
     traceStep(s + "4. The maker's web site is not set: no welcome page fetched.");

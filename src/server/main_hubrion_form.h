@@ -23,6 +23,7 @@
 #include "rtl/datetime.h"
 #include "rtl/interfaces.h"
 #include "rtl/object.h"
+#include "skype/first_run_wizard_chain.h"
 #include "vcl/forms.h"
 #include "vcl/graphics.h"
 // remote command dispatch and the Rovio connection machines
@@ -171,6 +172,12 @@ class TfrmMainHubrion : public TForm {
 
   // The program-wide values start-up set.
   const std::string& currentRobotName() const { return currentRobotName_; }
+
+  // The first-run wizards the barrier's completion shows in turn through the wizard set, the
+  // Skype account wizard first (the program's main hands them in; none: the step is skipped).
+  void setFirstRunWizards(std::vector<TFirstRunWizard> wizards) {
+    firstRunWizards_ = std::move(wizards);
+  }
 
   // The steps start-up, the barrier completion and shut-down took, in order.
   const std::vector<std::string>& trace() const { return trace_; }
@@ -448,6 +455,9 @@ class TfrmMainHubrion : public TForm {
   void WMAppStartup(TMessage& Message);
   void runStartUp();
   void GlobalInitializationComponent1vsi_OnGlobalInitComplete(TObject* Sender);
+  // The barrier completion's steps 3 (the first-run wizards) and 4 (the welcome page), from the
+  // message the completion posts, so that the wizards' modal loops run from the message loop.
+  void WMRunFirstRunWizards(TMessage& Message);
   void runShutDownSteps();
   // Adds the line to the trace and the debug output.
   void traceStep(const std::string& line);
@@ -510,4 +520,6 @@ class TfrmMainHubrion : public TForm {
   std::string currentRobotName_;
   std::vector<std::string> trace_;
   int startUpMessagesPosted_ = 0;
+  std::vector<TFirstRunWizard> firstRunWizards_;
+  bool firstRunWizardsRun_ = false;
 };

@@ -6,23 +6,32 @@
 #include "vcl/forms.h"
 
 int runFirstRunWizardChain(const std::vector<TFirstRunWizard>& chain,
-                           const std::function<void(const std::string&)>& log) {
+                           const std::function<void(size_t, const std::string&)>& log) {
   int result = 0;
-  for (const TFirstRunWizard& w : chain) {
+  for (size_t i = 0; i < chain.size(); ++i) {
+    const TFirstRunWizard& w = chain[i];
     if (!w.form) {
-      log("(first-run chain) Not built yet, skipped: " + w.name);
+      log(i, "(first-run chain) Not built yet, skipped: " + w.name);
       continue;
     }
     if (w.unlessCompleted && isWizardFormCompleted(w.form)) {
-      log("(first-run chain) Completed before, skipped: " + w.name);
+      log(i, "(first-run chain) Completed before, skipped: " + w.name);
       continue;
     }
+    // The line a person's run (and a test driving the page) waits for: the wizard is up.
+    log(i, "(first-run chain) Showing: " + w.name);
     result = showWizard(w.form, true);
-    log("(first-run chain) " + w.name + " ended with modal result " + IntToStr(int64_t(result)));
+    log(i, "(first-run chain) " + w.name + " ended with modal result " + IntToStr(int64_t(result)));
     if (result == mrCancel) {
-      log("(first-run chain) Cancelled: the chain ends.");
+      log(i, "(first-run chain) Cancelled: the chain ends.");
       break;
     }
   }
   return result;
+}
+
+int runFirstRunWizardChain(const std::vector<TFirstRunWizard>& chain,
+                           const std::function<void(const std::string&)>& log) {
+  return runFirstRunWizardChain(chain,
+                                [&log](size_t, const std::string& line) { log(line); });
 }

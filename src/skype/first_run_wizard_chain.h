@@ -19,6 +19,10 @@ struct TFirstRunWizard {
 };
 
 // The modal result of the last wizard shown (mrCancel when a Cancel ended the chain, 0 when none
-// was shown); each skip and each result is told to log.
+// was shown); each skip, each showing ("(first-run chain) Showing: <name>", before the wizard's
+// modal loop) and each result is told to log.
 int runFirstRunWizardChain(const std::vector<TFirstRunWizard>& chain,
                            const std::function<void(const std::string&)>& log);
+// The same, each line told with the index in the chain of the wizard it is about.
+int runFirstRunWizardChain(const std::vector<TFirstRunWizard>& chain,
+                           const std::function<void(size_t, const std::string&)>& log);

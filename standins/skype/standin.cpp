@@ -135,6 +135,12 @@ int StandIn::run() {
     line("exit desktop unreachable");
     return 2;
   }
+  // A second start of a client whose account already runs hands over to the running one and
+  // ends, as the real client does: the account keeps one main window, one API window.
+  if (FindWindow(kMainClass, ("Skype - " + options_.account).c_str()) != 0) {
+    line("exit already running");
+    return 0;
+  }
   discoverMsg_ = RegisterWindowMessage("SkypeControlAPIDiscover");
   attachMsg_ = RegisterWindowMessage("SkypeControlAPIAttach");
   timers_ = AllocateHWnd([this](TMessage& m) {

@@ -1,7 +1,8 @@
 // The Remlink program as a process of its own on a private desktop, beside the Skype client
 // stand-in of its user's account in its own process: it starts, makes its forms in their order
-// with the driving screen docked into the main window, runs its start chain, attaches to the
-// client the stand-in runs, and ends with exit code 0 when its main window gets
+// with the driving screen docked into the main window, runs its start chain (the two-accounts
+// notice and the Skype detection wizard, each clicked through in the program's page as a person
+// does), attaches to the client the stand-in runs, and ends with exit code 0 when its main window gets
 // WM_CLOSE, its shut-down run once. Every wait is a real-time wait on the two processes; this
 // test runs no clock of its own.
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "client/remlink_true_main_form.h"
+#include "common/program_page.h"
 #include "common/program_process.h"
 #include "plat/messages.h"
 
@@ -22,7 +24,31 @@ TEST_F(RemlinkProgram, AttachesToItsAccountAndEndsWithZeroOnClose) {
   ASSERT_TRUE(alice.start());
   hubtest::ProgramProcess remlink("remlink", "HUB_REMLINK");
   ASSERT_TRUE(remlink.start());
+  hubtest::ProgramPage page(hubtest::ProgramPage::printedAddress(remlink));
+  ASSERT_TRUE(page.valid()) << remlink.outputText();
+  // The notice first (a fresh settings root shows it), then the detection wizard, which finds
+  // the client already running.
+  ASSERT_TRUE(remlink.waitForOutput("(TfrmMain.WMGlobalInitComplete) 2. Showing the two-accounts "
+                                    "notice.",
+                                    20000))
+      << remlink.outputText();
+  ASSERT_TRUE(page.closeTwoAccountsNotice()) << page.last().dump();
+  ASSERT_TRUE(remlink.waitForOutput("(TfrmMain.WMGlobalInitComplete) 3. (first-run chain) "
+                                    "Showing: TfrmWizardSkypeDetection",
+                                    20000))
+      << remlink.outputText();
+  EXPECT_FALSE(remlink.printed("(TfrmMain.WMGlobalInitComplete) 7.")) << remlink.outputText();
+  ASSERT_TRUE(page.finishSkypeDetection(true)) << page.last().dump() << remlink.outputText();
   ASSERT_TRUE(remlink.waitForOutput("(TfrmMain.WMGlobalInitComplete) 7.", 20000))
+      << remlink.outputText();
+  EXPECT_TRUE(remlink.printed("(TfrmMain.WMGlobalInitComplete) 2. The two-accounts notice closed "
+                              "with modal result 1."))
+      << remlink.outputText();
+  EXPECT_TRUE(remlink.printed("(TfrmMain.WMGlobalInitComplete) 3. (first-run chain) "
+                              "TfrmWizardSkypeDetection ended with modal result 1"))
+      << remlink.outputText();
+  EXPECT_TRUE(remlink.printed("(TfrmMain.WMGlobalInitComplete) 4. (first-run chain) Not built "
+                              "yet, skipped: TfrmWizardEmoBasicConfig"))
       << remlink.outputText();
   EXPECT_TRUE(
       remlink.printed("(TfrmMain.WMGlobalInitComplete) 1. Attaching to Skype (discovery "

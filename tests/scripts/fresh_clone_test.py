@@ -127,6 +127,8 @@ class FreshClone(unittest.TestCase):
                          (root, run.proc.pid))
         self.assertEqual(sorted(run_test.group_members(run.proc.pid)), members)
         self.assertEqual(len(run.output().split("\n")), lines, run.output())
+        # The person's part of each program's first run, in its page.
+        browser_test.finish_first_runs(run)
 
         # The first run's page drives its robot: Move Forward held reaches the robot stand-in.
         journal = browser_test.Journal(int(browser_test.RUN.field(

@@ -275,6 +275,7 @@ class ScriptsRun(unittest.TestCase):
         browser = devtools.Browser()
         try:
             rem = browser.page()
+            browser_test.finish_first_runs(run)
             browser_test.open_form(rem, run.value("run: remlink: page "), "frmRemlinkTrueMain")
             rem.click("[data-tab=tabMiniNavigator]")
             self.assertTrue(rem.wait_until(
@@ -317,9 +318,12 @@ class ScriptsRun(unittest.TestCase):
                     "run: hubrion: start-up barrier complete",
                     "run: skype client stand-in (hubrobot): ready control-port=",
                     "run: hubrion: attached to the Skype client stand-in (hubrobot)",
-                    "run: job-server stand-in: ready peer=hubrion ", "run: ready",
+                    "run: job-server stand-in: ready peer=hubrion ",
+                    "run: the Skype detection wizard waits in Hubrion's page: Next, tick Skip "
+                    "This Step, Next, then Finish at SUCCESS!", "run: ready",
                     "run: hubrion: page http://"]
         self.check_in_order(out, expected)
+        self.assertIn("\nrun: first-run wizards marked completed\n", out)
         # Without --client: neither Remlink nor the remote user's client.
         self.assertNotIn("run: remlink", out)
         self.assertNotIn("(hubpilot)", out)
@@ -332,6 +336,9 @@ class ScriptsRun(unittest.TestCase):
         self.assertTrue(os.path.isdir(settings), settings)
         self.assertIn(b"(TfrmMainHubrion.OnGlobalInitComplete) 1.",
                       read(os.path.join(logs, "hubrion.log")))
+        # The account wizard was marked completed: the page waits on the detection wizard.
+        self.assertIn(b"(first-run chain) Completed before, skipped: "
+                      b"TfrmWizardSkypeAccountConfig_", read(os.path.join(logs, "hubrion.log")))
 
         self.check_page(run, "hubrion", logs)
 
@@ -382,9 +389,11 @@ class ScriptsRun(unittest.TestCase):
             "run: job-server stand-in: ready peer=hubrion ",
             "run: skype client stand-in (hubpilot): ready control-port=",
             "run: skype: hubrobot and hubpilot are each other's contacts",
-            "run: remlink: start chain complete",
+            "run: remlink: start chain at its first-run wizards",
             "run: remlink: attached to the Skype client stand-in (hubpilot)",
-            "run: remlink: its server list holds hubrobot", "run: ready: Hubrion and Remlink run",
+            "run: remlink: its server list holds hubrobot",
+            "run: the Skype detection wizard waits in each program's page",
+            "run: ready: Hubrion and Remlink run",
             "run: hubrion: page http://", "run: remlink: page http://"])
         self.assertEqual(out.split("\n")[-2:], ["run: hubrion: page " + run.value(
             "run: hubrion: page "), "run: remlink: page " + run.value("run: remlink: page ")])
@@ -468,6 +477,7 @@ class ScriptsRun(unittest.TestCase):
         run = RunProcess(self.root, "--client", "--headset", env=env)
         self.runs.append(run)
         self.wait_ready(run)
+        browser_test.finish_first_runs(run)
         line = run.value("run: remlink: the remote user wears the headset stand-in (")
         self.assertIsNotNone(line, run.output())
         headset = line.rsplit("its journal: ", 1)[1]

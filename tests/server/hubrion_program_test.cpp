@@ -1,14 +1,17 @@
 // The Hubrion program as a process of its own on a private desktop, beside the Skype client
-// stand-in in its own process: it starts, reaches the barrier's completion, attaches to the
-// client the stand-in runs, and ends with exit code 0 when its main form gets WM_CLOSE. Its
-// debug output (stderr) is read as its output. With the robot stand-in too and the device table
-// pointing at it, it loads that row and ends as well. Every wait is a real-time wait on the
-// processes; this test runs no clock of its own.
+// stand-in in its own process: it starts, reaches the barrier's completion, runs its first-run
+// chain (on a fresh settings root the Skype account wizard, whose Cancel ends the chain; once that
+// is marked completed the Skype detection wizard, clicked through in the program's page as a
+// person does, which attaches to a client already running), and ends with exit code 0 when its
+// main form gets WM_CLOSE. Its debug output (stderr) is read as its output. With the robot
+// stand-in too and the device table pointing at it, it loads that row and ends as well. Every
+// wait is a real-time wait on the processes; this test runs no clock of its own.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "common/program_page.h"
 #include "common/program_process.h"
 #include "common/rovio_standin_process.h"
 #include "plat/messages.h"
@@ -16,26 +19,89 @@
 
 namespace {
 
+constexpr const char* kChain = "(TfrmMainHubrion.OnGlobalInitComplete) 3. (first-run chain) ";
+const std::string kShowingDetection = std::string(kChain) + "Showing: TfrmWizardSkypeDetection";
+
 class HubrionProgram : public hubtest::PrivateDesktopTest {
  protected:
-  // The client comes up after the program (its API_AVAILABLE broadcast starts the attach);
-  // then WM_CLOSE to the main form: the program shuts down and ends with 0.
-  void attachClientThenClose(hubtest::ProgramProcess& hubrion) {
-    hubtest::SkypeStandinProcess bob("bob", desktop_);
-    ASSERT_TRUE(bob.start());
-    EXPECT_FALSE(bob.waitForJournal("CURRENTUSERHANDLE bob", 15000).empty());
+  // The account wizard marked completed, as scripts/run marks it: the chain opens on detection.
+  void markFirstRunDone() {
+    hubtest::ProgramProcess helper("hubrion-run-helper", "HUB_HUBRION_RUN_HELPER");
+    ASSERT_TRUE(helper.start({"first-run", "done"}));
+    ASSERT_EQ(helper.waitExit(15000), 0) << helper.outputText();
+  }
+  void closeWithZero(hubtest::ProgramProcess& hubrion) {
     const HWND main = plat::FindWindowByTitlePrefix("", HUBRION_CAPTION_PREFIX);
     ASSERT_NE(main, HWND(0));
     PostMessage(main, WM_CLOSE, 0, 0);
     EXPECT_EQ(hubrion.waitExit(15000), 0) << hubrion.outputText();
     EXPECT_TRUE(hubrion.printed("(TfrmMainHubrion.doFormShutdown) Shutting down."));
   }
+  // The client comes up after the program, while the detection wizard waits on its welcome page
+  // (its API_AVAILABLE broadcast starts the attach); then WM_CLOSE to the main form: the wizard
+  // ends with the program, which shuts down and ends with 0.
+  void attachClientThenClose(hubtest::ProgramProcess& hubrion) {
+    hubtest::SkypeStandinProcess bob("bob", desktop_);
+    ASSERT_TRUE(bob.start());
+    EXPECT_FALSE(bob.waitForJournal("CURRENTUSERHANDLE bob", 15000).empty());
+    closeWithZero(hubrion);
+  }
 };
 
-TEST_F(HubrionProgram, StartsAttachesAndEndsWithZeroOnClose) {
+// A client that ran before Hubrion: the detection wizard, clicked through in the page, finds it
+// (its close-first page skipped, its launch of the account's client handed over to the running
+// one) and attaches; Finish ends the chain and the welcome step follows.
+TEST_F(HubrionProgram, TheDetectionWizardAttachesToAClientThatRanBeforeIt) {
+  markFirstRunDone();
+  hubtest::SkypeStandinProcess bob("bob", desktop_);
+  ASSERT_TRUE(bob.start());
+  hubtest::ProgramProcess hubrion("hubrion", "HUB_HUBRION");
+  ASSERT_TRUE(hubrion.start({"skypeInstance=bob"}));
+  hubtest::ProgramPage page(hubtest::ProgramPage::printedAddress(hubrion));
+  ASSERT_TRUE(page.valid()) << hubrion.outputText();
+  ASSERT_TRUE(hubrion.waitForOutput(kShowingDetection, 20000)) << hubrion.outputText();
+  EXPECT_TRUE(hubrion.printed(std::string(kChain) +
+                              "Completed before, skipped: TfrmWizardSkypeAccountConfig_"));
+  EXPECT_TRUE(bob.waitForJournal("CURRENTUSERHANDLE bob", 500).empty());  // not attached yet
+  ASSERT_TRUE(page.finishSkypeDetection(true)) << page.last().dump() << hubrion.outputText();
+  ASSERT_TRUE(hubrion.waitForOutput("(TfrmMainHubrion.OnGlobalInitComplete) 4.", 20000))
+      << hubrion.outputText();
+  EXPECT_FALSE(bob.waitForJournal("CURRENTUSERHANDLE bob", 15000).empty());
+  EXPECT_TRUE(hubrion.printed(std::string(kChain) +
+                              "TfrmWizardSkypeDetection ended with modal result 1"))
+      << hubrion.outputText();
+  EXPECT_TRUE(hubrion.printed(std::string(kChain) +
+                              "Not built yet, skipped: TfrmWizardRovioConfiguration"));
+  EXPECT_TRUE(hubrion.printed(std::string(kChain) +
+                              "Not built yet, skipped: TfrmWizardEmoBasicConfig"));
+  closeWithZero(hubrion);
+}
+
+// A fresh settings root: the chain opens the set on the Skype account wizard; its Cancel ends the
+// chain (no detection wizard follows) and the welcome step runs.
+TEST_F(HubrionProgram, OnAFreshRootTheAccountWizardComesFirstAndItsCancelEndsTheChain) {
   hubtest::ProgramProcess hubrion("hubrion", "HUB_HUBRION");
   ASSERT_TRUE(hubrion.start());
+  hubtest::ProgramPage page(hubtest::ProgramPage::printedAddress(hubrion));
+  ASSERT_TRUE(page.valid()) << hubrion.outputText();
+  ASSERT_TRUE(hubrion.waitForOutput(std::string(kChain) + "Showing: TfrmWizardSkypeAccountConfig_",
+                                    20000))
+      << hubrion.outputText();
+  ASSERT_TRUE(page.cancelWizard("wizSkypeAccountConfig_")) << page.last().dump();
   ASSERT_TRUE(hubrion.waitForOutput("(TfrmMainHubrion.OnGlobalInitComplete) 4.", 20000))
+      << hubrion.outputText();
+  EXPECT_TRUE(hubrion.printed(std::string(kChain) +
+                              "TfrmWizardSkypeAccountConfig_ ended with modal result 2"));
+  EXPECT_TRUE(hubrion.printed(std::string(kChain) + "Cancelled: the chain ends."));
+  EXPECT_FALSE(hubrion.printed(kShowingDetection)) << hubrion.outputText();
+  closeWithZero(hubrion);
+}
+
+TEST_F(HubrionProgram, StartsAttachesAndEndsWithZeroOnClose) {
+  markFirstRunDone();
+  hubtest::ProgramProcess hubrion("hubrion", "HUB_HUBRION");
+  ASSERT_TRUE(hubrion.start());
+  ASSERT_TRUE(hubrion.waitForOutput(kShowingDetection, 20000))
       << "output lines: " << hubrion.output().size();
   attachClientThenClose(hubrion);
 }
@@ -43,7 +109,7 @@ TEST_F(HubrionProgram, StartsAttachesAndEndsWithZeroOnClose) {
 // With both stand-ins: the robot's device table (written as scripts/run writes it, by the run
 // helper acting as Hubrion) pointing at the robot stand-in, and the robot's client stand-in: the
 // program loads the table's one row, reaches the barrier's completion, attaches to the client
-// that comes up after it, and still ends with 0 on WM_CLOSE.
+// that comes up after it while the detection wizard waits, and still ends with 0 on WM_CLOSE.
 TEST_F(HubrionProgram, WithBothStandInsLoadsItsRobotAttachesAndEndsWithZeroOnClose) {
   hubtest::RovioStandinProcess rovio;
   ASSERT_TRUE(rovio.start());
@@ -54,10 +120,10 @@ TEST_F(HubrionProgram, WithBothStandInsLoadsItsRobotAttachesAndEndsWithZeroOnClo
       {"HUBRION_RUN_ROBOT_PASSWORD=admin"}));
   ASSERT_EQ(helper.waitExit(15000), 0) << helper.outputText();
 
+  markFirstRunDone();
   hubtest::ProgramProcess hubrion("hubrion", "HUB_HUBRION");
   ASSERT_TRUE(hubrion.start({"--ui=console"}));
-  ASSERT_TRUE(hubrion.waitForOutput("(TfrmMainHubrion.OnGlobalInitComplete) 4.", 20000))
-      << hubrion.outputText();
+  ASSERT_TRUE(hubrion.waitForOutput(kShowingDetection, 20000)) << hubrion.outputText();
   EXPECT_TRUE(hubrion.printed("(TfrmMainHubrion.WMAppStartup) 16. Current robot: ROVIO_V1"))
       << hubrion.outputText();
   EXPECT_TRUE(hubrion.printed("(TfrmMainHubrion.WMAppStartup) 19. Device alias: rovio"))
@@ -80,7 +146,8 @@ TEST_F(HubrionProgram, DrawsItsFormsInAPageUnlessTheConsoleIsChosen) {
     const std::string what = c.args.empty() ? "(no switch)" : c.args[0];
     hubtest::ProgramProcess hubrion("hubrion", "HUB_HUBRION");
     ASSERT_TRUE(hubrion.start(c.args)) << what;
-    ASSERT_TRUE(hubrion.waitForOutput("(TfrmMainHubrion.OnGlobalInitComplete) 4.", 20000))
+    // The chain's first wizard shows; the page is up before it.
+    ASSERT_TRUE(hubrion.waitForOutput(std::string(kChain) + "Showing: ", 20000))
         << what << "\n"
         << hubrion.outputText();
     int pages = 0;

@@ -14,14 +14,18 @@ its status page with the sensor map's coloured dots from the headset stand-in's 
 
     browser_test.py [--build=<build folder>]   (default $HUB_TEST_BINARY_DIR, else ../../build)
 """
+import json
 import os
+import queue
 import re
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
 import time
 import unittest
+import urllib.parse
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.abspath(os.path.join(HERE, "..", ".."))
@@ -69,6 +73,126 @@ class Journal:
             time.sleep(0.05)
 
 
+class ModelPage:
+    """A program's page as the model's wire protocol has it (no browser): each look a fresh
+    connection's snapshot, each input sent as the page sends it."""
+
+    def __init__(self, url):
+        parts = urllib.parse.urlsplit(url)
+        self.ws_url = "ws://127.0.0.1:%d/ws?%s" % (parts.port, parts.query)
+
+    def _connect(self):
+        got = queue.Queue()
+        ws = devtools.WebSocketClient(self.ws_url, got.put)
+        first = got.get(timeout=10)
+        return ws, got, (json.loads(first) if first else None)
+
+    def look(self):
+        ws, _, snapshot = self._connect()
+        ws.close()
+        return snapshot
+
+    def wait_until(self, test, seconds):
+        end = time.monotonic() + seconds
+        while True:
+            self.last = self.look()
+            if self.last and test(self.last):
+                return True
+            if time.monotonic() > end:
+                return False
+            time.sleep(0.2)
+
+    def input(self, control_id, event, **extra):
+        ws, got, _ = self._connect()
+        try:
+            ws.send_text(json.dumps(dict(t="input", id=control_id, e=event, **extra)))
+            # The page leaves as a tab does, with a close frame; once the program answers it,
+            # it has read the input.
+            ws._send(8, struct.pack(">H", 1000))
+            end = time.monotonic() + 10
+            while time.monotonic() < end:
+                try:
+                    if got.get(timeout=0.5) is None:
+                        break
+                except queue.Empty:
+                    continue
+        finally:
+            ws.close()
+
+    @staticmethod
+    def find(node, test):
+        if isinstance(node, dict):
+            if test(node):
+                return node
+            node = node.get("children", []) + node.get("forms", [])
+        for child in node if isinstance(node, list) else []:
+            found = ModelPage.find(child, test)
+            if found:
+                return found
+        return None
+
+    @classmethod
+    def control(cls, look, name):
+        return cls.find(look, lambda c: c.get("name") == name)
+
+    @classmethod
+    def active_page(cls, look, wizard):
+        w = cls.control(look, wizard)
+        for child in (w or {}).get("children", []):
+            # Pages by their kind: the route map beside them shows too, named as they are.
+            if child.get("visible") and child.get("kind", "").endswith("Page"):
+                return child["name"]
+        return ""
+
+    @classmethod
+    def wizard_button(cls, look, wizard, caption):
+        w = cls.control(look, wizard)
+        b = cls.find(w or {}, lambda c: c.get("text") == caption and c.get("visible") and
+                     c.get("enabled") and "modalResult" in c.get("state", {}))
+        return b["id"] if b else 0
+
+
+def finish_skype_detection(url, client_already_runs=True, seconds=60):
+    """The person's part of a program's first run in its page, through the model: the
+    two-accounts notice (when it shows) closed with OK; the Skype detection wizard clicked
+    through: Next, "Skip This Step" ticked when the client already runs, Next, and Finish at
+    "SUCCESS!". Raises AssertionError with the last look when a step does not come."""
+    page = ModelPage(url)
+    wiz = "wizSkypeDetection"
+
+    def on(name):
+        if not page.wait_until(lambda l: page.active_page(l, wiz) == name, seconds):
+            raise AssertionError("the Skype detection wizard did not show %s: %s" %
+                                 (name, json.dumps(page.last)[:4000]))
+
+    page.wait_until(lambda l: page.active_page(l, wiz) or page.control(l, "btnOK"), seconds)
+    notice = page.control(page.last, "btnOK")
+    if notice and notice.get("visible") and page.control(page.last, "chkDSA"):
+        page.input(notice["id"], "click")
+    on("wizPageWelcome")
+    page.input(page.wizard_button(page.last, wiz, "&Next >"), "click")
+    on("wizPageCloseSkypeFirst_")
+    if client_already_runs:
+        # The wizard's own box: the account wizard in the same set has one of that name too.
+        page.input(page.control(page.control(page.last, wiz), "chkSkipStep_closeskype")["id"],
+                   "check", value=1)
+    page.input(page.wizard_button(page.last, wiz, "&Next >"), "click")
+    on("wizPageSUCCESS")
+    page.input(page.wizard_button(page.last, wiz, "&Finish"), "click")
+    if not page.wait_until(lambda l: not page.control(l, wiz) or
+                           not page.control(l, "frmWizardSet1").get("visible"), seconds):
+        raise AssertionError("the Wizards window did not close: %s" % json.dumps(page.last)[:4000])
+
+
+def finish_first_runs(run):
+    """Each program's Skype detection wizard, that the run's ready line says waits, finished
+    in its page (the run's Skype clients already run)."""
+    for program in ("hubrion", "remlink"):
+        url = run.value("run: %s: page " % program, 2 if program == "remlink" else 10)
+        if url:
+            finish_skype_detection(url)
+
+
 def open_form(page, url, form):
     """Opens a program's page and waits for its form (and the connection) to be there."""
     page.navigate(url)
@@ -108,6 +232,7 @@ class BrowserTest(unittest.TestCase):
         finally:
             os.environ.update(saved)
         self.assertIsNotNone(self.run.wait_for("run: ready", 120), self.run.output())
+        finish_first_runs(self.run)
 
     def artifact(self, name):
         return os.path.join(ARTIFACTS, name)
@@ -407,6 +532,7 @@ class SessionsTest(unittest.TestCase):
                 os.environ.update(saved)
             if not cls.programs.wait_for("run: ready", 120):
                 raise AssertionError("the run did not get ready:\n" + cls.programs.output())
+            finish_first_runs(cls.programs)
             robot = cls.programs.value("run: robot stand-in: ready ")
             cls.robot_control = int(RUN.field(robot, "control"))
             cls.browser = devtools.Browser()

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "common/program_page.h"
 #include "common/rovio_road.h"
 #include "plat/desktop.h"
 #include "plat/messages.h"
@@ -64,18 +65,31 @@ bool RobotEnd::start(const std::string& reportFields, std::string& why) {
     why = "hubrion-run-helper telepresence-user add: " + out;
     return false;
   }
-  if (!hubrion.start({"skypeInstance=" + robotSkype.account(), "--ui=console"}, environment())) {
+  // The account wizard marked completed, as scripts/run marks it: the first run opens on the
+  // Skype detection wizard.
+  if (helper({"first-run", "done"}, out) != 0) {
+    why = "hubrion-run-helper first-run done: " + out;
+    return false;
+  }
+  // The robot's client runs before Hubrion: the detection wizard, clicked through in Hubrion's
+  // page as a person does, finds it and attaches.
+  if (!robotSkype.start()) {
+    why = "the robot's Skype stand-in did not get ready";
+    return false;
+  }
+  if (!hubrion.start({"skypeInstance=" + robotSkype.account()}, environment())) {
     why = "Hubrion did not start";
     return false;
   }
-  if (!hubrion.waitForOutput(kBarrierLine, 60000) || hubrion.printed(kStartUpFailed)) {
+  hubtest::ProgramPage page(hubtest::ProgramPage::printedAddress(hubrion));
+  if (!hubrion.waitForOutput(kBarrierLine, 60000) || hubrion.printed(kStartUpFailed) ||
+      !page.valid()) {
     why = "Hubrion did not reach its start-up barrier:\n" + hubrion.outputText();
     return false;
   }
-  // Hubrion attaches when its client announces itself (the first-run Skype detection, which
-  // would look for a client already running, is not built): the client comes up after it.
-  if (!robotSkype.start()) {
-    why = "the robot's Skype stand-in did not get ready";
+  if (!page.finishSkypeDetection(true)) {
+    why = "Hubrion's Skype detection wizard did not end with Finish:\n" + page.last().dump() +
+          "\n" + hubrion.outputText();
     return false;
   }
   if (robotSkype.waitForJournal("CURRENTUSERHANDLE " + robotSkype.account(), 30000).empty()) {

@@ -27,9 +27,10 @@ class RobotEnd {
   RobotEnd(const RobotEnd&) = delete;
   RobotEnd& operator=(const RobotEnd&) = delete;
 
-  // The robot stand-in (its report set to these fields, "" for the default), the settings,
-  // Hubrion until its start-up barrier completed, then the robot's Skype stand-in until Hubrion
-  // attached to it. False with the reason.
+  // The robot stand-in (its report set to these fields, "" for the default), the settings (the
+  // first-run wizards marked completed), the robot's Skype stand-in, then Hubrion, whose Skype
+  // detection wizard is clicked through in its page until Hubrion attached to the stand-in.
+  // False with the reason.
   bool start(const std::string& reportFields, std::string& why);
   // WM_CLOSE to Hubrion's main form; its exit code (-1 when it did not end within ms).
   int closeHubrion(int ms = 15000);

@@ -64,9 +64,11 @@ void MainFormTest::startProgram() {
 }
 
 bool MainFormTest::completeBarrier() {
+  // The completion's last step runs from the message the completion posts the form.
   return waitFor([&] {
     (*time_)->advance(1000);
-    return !steps(kBarrier).empty();
+    const Lines done = steps(kBarrier);
+    return !done.empty() && done.back().rfind("4.", 0) == 0;
   });
 }
 

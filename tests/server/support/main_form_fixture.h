@@ -31,7 +31,8 @@ class MainFormTest : public skypetest::StandinLinkTest {
   void deviceRows(const Lines& aliases);
   // The forms in the program block's order (those that exist), then the main form shown.
   void startProgram();
-  // Runs the virtual clock until the barrier's completion ran (false when it never came).
+  // Runs the virtual clock until the barrier's completion ran to its last step (false when it
+  // never came).
   bool completeBarrier();
   // The trace lines that open with the prefix, with the prefix taken off.
   Lines steps(const std::string& prefix) const;
