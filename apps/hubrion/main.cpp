@@ -185,12 +185,11 @@ int main(int argc, char** argv) {
   if (!installWizardButtonIcons())
     OutputDebugString("(Hubrion) The wizard button pictures could not be written.");
   // The first-run chain, in its designed order; the Skype detection wizard runs at every start.
-  // A wizard not built yet is skipped with a line (its form goes in here once it is made).
   frmMainHubrion->setFirstRunWizards({
       {"TfrmWizardSkypeAccountConfig_", frmWizardSkypeAccountConfig_, true},
       {"TfrmWizardSkypeDetection", frmWizardSkypeDetection, false},
-      {"TfrmWizardRovioConfiguration", nullptr, true},
-      {"TfrmWizardEmoBasicConfig", nullptr, true},
+      {"TfrmWizardRovioConfiguration", frmWizardRovioConfiguration, true},
+      {"TfrmWizardEmoBasicConfig", frmWizardEmoBasicConfig, true},
   });
   frmMainHubrion->mnuSkypeDetectionWizard2->OnClick = [frmWizardSkypeDetection](TObject*) {
     showWizard(frmWizardSkypeDetection, true);
