@@ -71,9 +71,9 @@ TEST_F(HubrionProgram, TheDetectionWizardAttachesToAClientThatRanBeforeIt) {
                               "TfrmWizardSkypeDetection ended with modal result 1"))
       << hubrion.outputText();
   EXPECT_TRUE(hubrion.printed(std::string(kChain) +
-                              "Not built yet, skipped: TfrmWizardRovioConfiguration"));
+                              "Completed before, skipped: TfrmWizardRovioConfiguration"));
   EXPECT_TRUE(hubrion.printed(std::string(kChain) +
-                              "Not built yet, skipped: TfrmWizardEmoBasicConfig"));
+                              "Completed before, skipped: TfrmWizardEmoBasicConfig"));
   closeWithZero(hubrion);
 }
 

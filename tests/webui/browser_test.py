@@ -408,6 +408,7 @@ class BrowserTest(unittest.TestCase):
         env["HEADSET_STANDIN_SCRIPT"] = script
         self.run = run_test.RunProcess(self.root, env=env)
         self.assertIsNotNone(self.run.wait_for("run: ready", 120), self.run.output())
+        finish_first_runs(self.run)
         # A user profile on disk for the profile page's list (the engine's blank one).
         helper = os.path.join(run_test.BUILD, "hubrion-run-helper")
         folder_env = dict(env, PLAT_APPDATA=os.path.join(self.root, "appdata"),
