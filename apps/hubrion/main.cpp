@@ -203,6 +203,7 @@ int main(int argc, char** argv) {
   frmMainHubrion->mnuEmotivConfigWizardBasic1->OnClick = [frmWizardEmoBasicConfig](TObject*) {
     showWizard(frmWizardEmoBasicConfig, true);
   };
+  frmMainHubrion->setMovieMakerOptionsWizard(frmWizardMovieMakerOptions);
   frmMainHubrion->mnuEvernoteConfigWizard1->OnClick = [frmWizardMovieMakerOptions](TObject*) {
     frmWizardMovieMakerOptions->ShowModal();
   };

@@ -35,6 +35,7 @@
 #include "server/rovio_stream_operations.h"
 #include "shellkit/recording_time_frame.h"
 #include "skype/manage_skype_call_to_robot_form.h"
+#include "vcl/dialogs.h"
 #include "skype/skype_comm_manager_interface.h"
 #include "transport/simple_results.h"
 #include "vcl/button_controls.h"
@@ -500,12 +501,21 @@ void TfrmMainHubrion::switchRecordingOnOff_Click(TObject*) {
   if (!switchRecordingOnOff_->Checked()) return;
   const bool compressors = loadAudioCompressorFOURCC() != 0 && loadVideoCompressorFOURCC() != 0;
   if (compressors && frmD && frmD->isMovieMakerEmailSettingsTested()) return;
-  // The movie maker options wizard is not in this build: the switch turns itself off.
-  logMessage(std::string(compressors ? "You have not configured Hubrion to deliver movies by "
-                                       "E-mail yet."
-                                     : "You have not configured Hubrion to create movies yet.") +
-             "  The movie maker options wizard is not in this build: recording stays off.");
+  // Not configured yet: the person is told, the switch goes off and the wizard that configures
+  // it is shown.
+  const std::string text =
+      std::string(compressors ? "You have not configured Hubrion to deliver movies by E-mail yet."
+                              : "You have not configured Hubrion to create movies yet.") +
+      "  The wizard that will help\r\nyou do that will be launched now.  Please complete the "
+      "wizard before attempting to\r\nturn on recording.";
+  vcl::applicationMessageBox(text, "Movie Creation Configuration Required",
+                             MB_OK | MB_ICONWARNING);
   switchRecordingOnOff_->SetChecked(false);
+  if (movieMakerOptionsWizard_)
+    movieMakerOptionsWizard_->ShowModal();
+  else
+    logMessage("The movie maker options wizard was not handed to the main form: recording "
+               "stays off.");
 }
 
 void TfrmMainHubrion::cmdShowRecordingsDir_Click(TObject*) {

@@ -178,6 +178,9 @@ class TfrmMainHubrion : public TForm {
   void setFirstRunWizards(std::vector<TFirstRunWizard> wizards) {
     firstRunWizards_ = std::move(wizards);
   }
+  // The movie maker options wizard the recording switch opens when recording is not yet
+  // configured (the program's main hands it in; none: the switch only says so in the Log).
+  void setMovieMakerOptionsWizard(TForm* wizard) { movieMakerOptionsWizard_ = wizard; }
 
   // The steps start-up, the barrier completion and shut-down took, in order.
   const std::vector<std::string>& trace() const { return trace_; }
@@ -521,5 +524,6 @@ class TfrmMainHubrion : public TForm {
   std::vector<std::string> trace_;
   int startUpMessagesPosted_ = 0;
   std::vector<TFirstRunWizard> firstRunWizards_;
+  TForm* movieMakerOptionsWizard_ = nullptr;
   bool firstRunWizardsRun_ = false;
 };

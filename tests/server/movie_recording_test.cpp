@@ -39,6 +39,7 @@
 #include "transport/support/wire.h"
 #include "vcl/button_controls.h"
 #include "vcl/memo.h"
+#include "vcl/support/scoped_dialog_script.h"
 
 namespace {
 
@@ -524,6 +525,57 @@ TEST(ReelwrightNoteBodyTest, ASubstitutionNeedsItsLabelWithCaseAndReplacesAnyCas
               "label(%USER_COMMENT%) in the target string.");
   }
   EXPECT_EQ(escapeNoteValue("100% \"a\" & <b>"), "100&#37; &quot;a&quot; &amp; &lt;b&gt;");
+}
+
+}  // namespace
+
+namespace {
+
+// The options wizard as the switch opens it: only whether it was shown modally.
+class ShownWizard : public TForm {
+ public:
+  using TForm::TForm;
+  int ShowModal() override {
+    ++shown;
+    return mrCancel;
+  }
+  int shown = 0;
+};
+
+// Turned on before recording is configured, the switch tells the person what is missing, goes
+// off again and opens the options wizard; once configured it stays on and shows nothing.
+TEST_F(MovieRecordingTest, TheSwitchOpensTheOptionsWizardUntilRecordingIsConfigured) {
+  const std::string rest =
+      "  The wizard that will help\r\nyou do that will be launched now.  Please complete the "
+      "wizard before attempting to\r\nturn on recording.";
+  ShownWizard wizard(nullptr);
+  main_->setMovieMakerOptionsWizard(&wizard);
+  struct Case {
+    const char* what;
+    std::function<void()> before;
+    std::string text;  // "" for no box
+    bool on;
+  } cases[] = {
+      {"no compressors", nullptr, "You have not configured Hubrion to create movies yet." + rest,
+       false},
+      {"e-mail untested", [&] { configureRecording(false); },
+       "You have not configured Hubrion to deliver movies by E-mail yet." + rest, false},
+      {"configured", [&] { testedEmailSettings(); }, "", true},
+  };
+  int opened = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    main_->switchRecordingOnOff_->SetChecked(false);  // the form starts with it on
+    if (c.before) c.before();
+    vcl::ScopedDialogScript dialogs;
+    if (!c.text.empty())
+      dialogs.expect("Movie Creation Configuration Required").withText(c.text).answer(mrOk);
+    main_->switchRecordingOnOff_->SetChecked(true);
+    EXPECT_EQ(main_->switchRecordingOnOff_->Checked(), c.on);
+    if (!c.on) ++opened;
+    EXPECT_EQ(wizard.shown, opened);
+  }
+  main_->setMovieMakerOptionsWizard(nullptr);
 }
 
 }  // namespace
