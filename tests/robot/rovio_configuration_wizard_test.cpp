@@ -245,9 +245,11 @@ TEST_F(RovioWizardTest, ASecondReportRunDoesNotSeeTheFirstRunsFields) {
   (*clock_).advance(16000);
   ASSERT_TRUE(tested(wizard->wizPageSaveHomeLocation_.page));
   EXPECT_EQ(wizard->wizPageSaveHomeLocation_.page->CompletionStatus(), twiTimeout);
-  // The report machine goes on after the page's end, until its own 30 s end it.
-  (*clock_).advance(16000);
-  EXPECT_TRUE(serveUntil([&] { return !wizard->statemGetFullRovioReport_->isBusy(); }));
+  // The report machine goes on asking after the page's end: once the robot's reports are whole
+  // again it completes.
+  TVSI_StateMachine* reports = wizard->statemGetFullRovioReport_;
+  EXPECT_EQ(rovio.command("CLEAR-FAULTS"), "OK");
+  EXPECT_TRUE(serveUntil([&] { return !reports->isBusy(); }));
 }
 
 // The full-report machine gives up after its 30 s while the reports stay partial.
