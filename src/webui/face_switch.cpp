@@ -1,9 +1,9 @@
 #include "webui/face_switch.h"
 
 #include <cstdlib>
-#include <filesystem>
 #include <string_view>
 
+#include "plat/program_search.h"
 #include "plat/shell.h"
 
 namespace webui {
@@ -22,15 +22,6 @@ constexpr std::string_view kSwitch = "--ui";
 bool set(const char* name) {
   const char* value = std::getenv(name);
   return value && *value;
-}
-
-bool executableFile(const std::filesystem::path& path) {
-  std::error_code ec;
-  const auto status = std::filesystem::status(path, ec);
-  if (ec || !std::filesystem::is_regular_file(status)) return false;
-  using std::filesystem::perms;
-  return (status.permissions() & (perms::owner_exec | perms::group_exec | perms::others_exec)) !=
-         perms::none;
 }
 
 }  // namespace
@@ -57,16 +48,7 @@ FaceChoice chooseFace(int argc, const char* const* argv) {
 
 bool browserAvailable() {
   if (!set("DISPLAY") && !set("WAYLAND_DISPLAY")) return false;
-  const char* path = std::getenv("PATH");
-  if (!path) return false;
-  std::string_view folders = path;
-  while (true) {
-    const size_t colon = folders.find(':');
-    const std::string_view folder = folders.substr(0, colon);
-    if (!folder.empty() && executableFile(std::filesystem::path(folder) / "xdg-open")) return true;
-    if (colon == std::string_view::npos) return false;
-    folders.remove_prefix(colon + 1);
-  }
+  return !plat::findProgramOnPath("xdg-open").empty();
 }
 
 std::unique_ptr<WebFace> startFace(FaceKind kind, std::FILE* out) {

@@ -22,6 +22,7 @@
 #include <thread>
 
 #include "common/real_time.h"
+#include "plat/program_search.h"
 #include "standins/common/control_line.h"
 
 extern char** environ;
@@ -102,17 +103,8 @@ bool StandinProcess::spawn(const std::string& program, std::vector<std::string> 
   // on a lock another thread of the test held at the fork.
   std::string path = program;
   if (path.find('/') == std::string::npos) {
-    const char* searched = std::getenv("PATH");
-    std::string dirs = searched ? searched : "/usr/bin:/bin";
-    for (size_t from = 0; from <= dirs.size();) {
-      const size_t colon = std::min(dirs.find(':', from), dirs.size());
-      const std::string candidate = dirs.substr(from, colon - from) + "/" + program;
-      if (::access(candidate.c_str(), X_OK) == 0) {
-        path = candidate;
-        break;
-      }
-      from = colon + 1;
-    }
+    const std::string found = plat::findProgramOnPath(program);
+    if (!found.empty()) path = found;
   }
   // exec's failure comes back through a pipe that closes on a successful exec.
   int errorFds[2];

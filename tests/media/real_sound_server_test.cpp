@@ -21,6 +21,7 @@
 #include "media/dx_capture_filter.h"
 #include "media/fake_sound_devices.h"
 #include "plat/clock.h"
+#include "plat/program_search.h"
 
 namespace {
 
@@ -28,12 +29,6 @@ class Program : public hubtest::StandinProcess {
  public:
   bool start(const std::vector<std::string>& argv) { return spawn(argv[0], argv); }
 };
-
-std::string which(const std::string& program) {
-  for (const char* dir : {"/usr/bin/", "/bin/", "/usr/local/bin/"})
-    if (std::filesystem::exists(std::string(dir) + program)) return dir + program;
-  return "";
-}
 
 // The strongest frequency between 300 and 600 Hz of the samples, 1 Hz steps.
 int peakFrequency(const std::vector<int16_t>& s, int rate) {
@@ -74,8 +69,10 @@ TEST(RealSoundServer, ATonePassesFromTheMicrophoneSinkToTheSpeakerSinkAndTheChai
   // The sound server's client library, loaded by ALSA's plugin, is not built for the thread
   // sanitizer: its reports of that library's own threads are not ours to mend.
   if (kThreadSanitizer) GTEST_SKIP() << "not under the thread sanitizer";
-  const std::string pulseaudio = which("pulseaudio"), paplay = which("paplay"),
-                    parec = which("parec"), pactl = which("pactl"), sox = which("sox");
+  using plat::findProgramOnPath;
+  const std::string pulseaudio = findProgramOnPath("pulseaudio"),
+                    paplay = findProgramOnPath("paplay"), parec = findProgramOnPath("parec"),
+                    pactl = findProgramOnPath("pactl"), sox = findProgramOnPath("sox");
   if (pulseaudio.empty() || paplay.empty() || parec.empty() || pactl.empty() || sox.empty())
     GTEST_SKIP() << "the sound server and its tools are not installed (scripts/setup)";
   namespace fs = std::filesystem;
@@ -93,10 +90,10 @@ TEST(RealSoundServer, ATonePassesFromTheMicrophoneSinkToTheSpeakerSinkAndTheChai
   setenv("PULSE_SOURCE", "hub_mic.monitor", 1);
 
   Program server;
-  ASSERT_TRUE(server.start({pulseaudio, "-n", "--daemonize=no", "--exit-idle-time=-1",
-                            "--disallow-exit", "-L", "module-native-protocol-unix", "-L",
-                            "module-null-sink sink_name=hub_mic", "-L",
-                            "module-null-sink sink_name=hub_spk"}));
+  ASSERT_TRUE(
+      server.start({pulseaudio, "-n", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit",
+                    "-L", "module-native-protocol-unix", "-L", "module-null-sink sink_name=hub_mic",
+                    "-L", "module-null-sink sink_name=hub_spk"}));
   const plat::Ticks deadline = plat::clock().ticks() + 15000;
   while (!serverAnswers(pactl) && server.running() && plat::clock().ticks() < deadline)
     plat::clock().sleep(100);
@@ -110,9 +107,9 @@ TEST(RealSoundServer, ATonePassesFromTheMicrophoneSinkToTheSpeakerSinkAndTheChai
   ASSERT_TRUE(serverAnswers(pactl)) << "the sound server did not start";
 
   const std::string tone = (root / "tone.wav").string();
-  ASSERT_EQ(std::system((sox + " -n -r 8000 -c 1 -b 16 '" + tone + "' synth 8 sine 440 vol 0.5")
-                            .c_str()),
-            0);
+  ASSERT_EQ(
+      std::system((sox + " -n -r 8000 -c 1 -b 16 '" + tone + "' synth 8 sine 440 vol 0.5").c_str()),
+      0);
   const std::string recorded = (root / "spk.wav").string();
   Program player, recorder;
   ASSERT_TRUE(recorder.start({parec, "--device=hub_spk.monitor", "--file-format=wav", recorded}));
