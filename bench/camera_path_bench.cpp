@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_run.h"
 #include "frame_buffer_reader.h"
 #include "plat/messages.h"
 #include "transport/http_rtsp_response.h"
@@ -498,6 +499,7 @@ void measureMemcpy() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  benchrun::TBenchRun benchRun;
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

@@ -20,13 +20,14 @@
 #include <memory>
 #include <string>
 
-#include "common/temp_root.h"
+#include "bench_run.h"
 #include "foundation/csv/global_dataset_manager.h"
 #include "foundation/settings/app_settings.h"
 #include "foundation/support/csv_header.h"
 #include "media/compression_test_files.h"
 #include "media/compressor_options_file.h"
 #include "media/compressor_settings.h"
+#include "media/gsm_track_format.h"
 #include "media/movie_job_file.h"
 #include "plat/messages.h"
 #include "server/compressor_options_dialog.h"
@@ -71,7 +72,7 @@ double secondsBetween(Clock::time_point a, Clock::time_point b) {
 
 // The movie maker run directly on the job file; its wall time.
 double runDirectly(const std::string& jobFile) {
-  const std::string maker = std::string(HUB_BUILD_DIR) + "/reelwrightmaker";
+  const std::string maker = hubtest::buildFile("reelwrightmaker");
   const Clock::time_point start = Clock::now();
   const pid_t child = fork();
   if (child == 0) {
@@ -99,15 +100,14 @@ int main(int argc, char** argv) {
     if (a == "--seconds") seconds = std::atof(argv[i + 1]);
     if (a == "--runs") runs = std::atoi(argv[i + 1]);
   }
-  hubtest::TempRoot root;
-  root.make();
-  setProgramFilePathOverride(std::string(HUB_BUILD_DIR) + "/hubrion");
+  benchrun::TBenchRun benchRun;
+  setProgramFilePathOverride(hubtest::buildFile("hubrion"));
   fs::create_directories(getSettingsFolder());
   installWizardButtonIcons();
   foundationtest::writeCatalogueTables({});
   frmD = new TfrmD(nullptr);
   frmD->initializeDatasets();
-  const std::string tool = std::string(HUB_BUILD_DIR) + "/hub-make-test-recordings";
+  const std::string tool = hubtest::buildFile("hub-make-test-recordings");
   if (std::system(("'" + tool + "' --seconds " + std::to_string(seconds) + " --no-movie '" +
                    testRecordingsFolder() + "' > /dev/null")
                       .c_str()) != 0)
@@ -159,6 +159,5 @@ int main(int argc, char** argv) {
   vcl::resetApplication();
   vcl::setDialogService(nullptr);
   setProgramFilePathOverride("");
-  root.remove();
   return 0;
 }

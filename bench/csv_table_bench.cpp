@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_run.h"
 #include "foundation/csv/csv_dataset.h"
 
 namespace {
@@ -143,4 +144,4 @@ BENCHMARK(BM_CsvFindByKeyLastRow)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+HUB_BENCH_MAIN()

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "bench_run.h"
 #include "common/delivery_peers.h"
 #include "common/temp_root.h"
 #include "foundation/settings/app_settings.h"
@@ -172,6 +173,7 @@ BENCHMARK(BM_CurlFtpUploadOfTheMovie)->Unit(benchmark::kMillisecond)->UseRealTim
 }  // namespace
 
 int main(int argc, char** argv) {
+  benchrun::TBenchRun benchRun;
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   {

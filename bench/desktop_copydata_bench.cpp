@@ -17,9 +17,11 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "common/joined_desktop.h"
 #include "common/skype_standin_process.h"
 #include "common/standin_process.h"
 #include "plat/debug_output.h"
@@ -81,18 +83,16 @@ int serve() {
 
 struct Desktop {
   std::unique_ptr<TServerProcess> server;
+  std::optional<hubtest::JoinedDesktop> joined;
   std::string folder;
   std::string failure;
 
   Desktop() {
-    if (!std::getenv("PLAT_DESKTOP_BROKER"))
-      ::setenv("PLAT_DESKTOP_BROKER", HUB_BUILD_DIR "/hub-desktop-broker", 1);
     plat::setDebugSink(std::make_shared<TDroppingDebugSink>());
-    const std::string desktop = hubtest::freshDesktopFolder("desktop-copydata-bench");
+    joined.emplace("desktop-copydata-bench");
+    const std::string desktop = joined->folder();
     folder = desktop;
-    plat::LeaveDesktop();
-    ::setenv("PLAT_DESKTOP", desktop.c_str(), 1);
-    if (!plat::JoinDesktop()) {
+    if (!joined->joined()) {
       failure = "the desktop could not be joined";
       return;
     }
@@ -107,7 +107,7 @@ struct Desktop {
       if (server->waitExit(10000, [] { plat::ProcessPendingMessages(); }) < 0) server->kill();
     }
     server.reset();
-    plat::LeaveDesktop();
+    if (joined) joined->leave(false);
   }
 };
 

@@ -1,17 +1,11 @@
 #pragma once
-// The headset benches' shared parts: the build folder for the engine stand-in, and the
-// baseline: one posted message carrying a state line to a window of the
-// bench's thread, on the virtual clock, and the window that counts the lines it receives.
+// The headset benches' shared baseline: one posted message carrying a state line to a window of
+// the bench's thread, on the virtual clock, and the window that counts the lines it receives.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include "common/virtual_time.h"
 #include "headset/emo_lines.h"
 #include "plat/windows.h"
-
-// The headset test folder copies the engine stand-in from the build folder (HUB_BUILD_DIR, set
-// by the bench's target).
-inline void useBuildFolder() { ::setenv("HUB_TEST_BINARY_DIR", HUB_BUILD_DIR, 0); }
 
 struct LineCounter {
   LineCounter() {

@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "bench_run.h"
 #include "client/mini_nav_form.h"
 #include "common/virtual_time.h"
 #include "foundation/records/identity_records.h"
@@ -61,7 +62,7 @@ class CountingStream : public TMiniNavStream {
 
 // The driving screen connected, in COMMAND MODE, its headset active on engine 0 with a user.
 struct ConnectedScreen {
-  ConnectedScreen() : folder((useBuildFolder(), "edk.so")) {
+  ConnectedScreen() : folder("edk.so") {
     std::ofstream(userProfileFileName(BLANK_USER_PROFILE_FILE_NAME)).flush();
     setSkypeLinkServices(newSkypeLinkServices());
     manager->deliverResults = true;
@@ -157,4 +158,4 @@ BENCHMARK(BM_StateLineToTheCommandOnTheStream)->Unit(benchmark::kMicrosecond)->I
 
 }  // namespace
 
-BENCHMARK_MAIN();
+HUB_BENCH_MAIN()

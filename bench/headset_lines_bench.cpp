@@ -9,6 +9,7 @@
 
 #include <fstream>
 
+#include "bench_run.h"
 #include "common/virtual_time.h"
 #include "headset/emo_state_publisher.h"
 #include "headset/emotiv_profile_files.h"
@@ -21,7 +22,7 @@ namespace {
 
 // A running worker of engine 0 with its user, and one subscriber window.
 struct RunningHeadset {
-  RunningHeadset() : folder((useBuildFolder(), "edk.so")) {
+  RunningHeadset() : folder("edk.so") {
     folder.script("user-added user=0");
     publisher->subscribe(counter.window, "bench");
     publisher->getWorkerThread(0);
@@ -62,4 +63,4 @@ BENCHMARK(BM_HundredVirtualSecondsOfGyroLines)->Unit(benchmark::kMillisecond)->I
 
 }  // namespace
 
-BENCHMARK_MAIN();
+HUB_BENCH_MAIN()

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_run.h"
 #include "common/job_server_peer.h"
 #include "foundation/messaging/posted_objects.h"
 #include "foundation/text/pipe_cipher.h"
@@ -188,19 +189,4 @@ BENCHMARK(BM_HeartbeatDuringStorm)->Unit(benchmark::kMicrosecond)->Iterations(10
 }  // namespace
 
 // The server's logs go to a settings root of the run's own, removed afterwards.
-int main(int argc, char** argv) {
-  char root[] = "/tmp/job-server-storm-bench-XXXXXX";
-  if (!::mkdtemp(root)) return 1;
-  const std::filesystem::path dir(root);
-  for (const char* sub : {"appdata", "common", "desktop"})
-    std::filesystem::create_directories(dir / sub);
-  ::setenv("PLAT_APPDATA", (dir / "appdata").c_str(), 1);
-  ::setenv("PLAT_COMMON_APPDATA", (dir / "common").c_str(), 1);
-  ::setenv("PLAT_DESKTOP", (dir / "desktop").c_str(), 1);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  std::error_code ec;
-  std::filesystem::remove_all(dir, ec);
-  return 0;
-}
+HUB_BENCH_MAIN()

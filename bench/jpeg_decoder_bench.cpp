@@ -17,6 +17,7 @@
 
 #include <jpeglib.h>
 
+#include "bench_run.h"
 #include "moviemaker/jpeg_decoder.h"
 
 namespace {
@@ -80,4 +81,4 @@ BENCHMARK(BM_LibjpegTurboToBgra)->Args({320, 240})->Args({640, 480});
 
 }  // namespace
 
-BENCHMARK_MAIN();
+HUB_BENCH_MAIN()

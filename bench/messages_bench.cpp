@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_run.h"
 #include "plat/messages.h"
 
 namespace {
@@ -115,4 +116,4 @@ BENCHMARK(BM_ResetOneOfManyTimers)->Arg(1000);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+HUB_BENCH_MAIN()

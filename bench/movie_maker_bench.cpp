@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_run.h"
 #include "foundation/settings/app_settings.h"
 #include "foundation/settings/files_folders.h"
 #include "foundation/text/vigenere_cipher.h"
@@ -49,7 +50,7 @@ double secondsOf(const std::function<void()>& f) {
 // -q:v 5 (quality 8666) and a key frame every 15.
 TReelwrightMakerJobRec makeSession(const std::string& folder, int minutes, int flashEvery = 2) {
   fs::remove_all(folder);
-  const std::string tool = std::string(HUB_BUILD_DIR) + "/hub-make-session";
+  const std::string tool = hubtest::buildFile("hub-make-session");
   if (run("'" + tool + "' --seconds " + std::to_string(minutes * 60) + " --flash-every " +
           std::to_string(flashEvery) + " '" + folder +
           "' > /dev/null") != 0)
@@ -125,6 +126,8 @@ int main(int argc, char** argv) {
     std::printf("%ld\n", self.ru_maxrss);
     return 0;
   }
+  // The job's own process (above) keeps this run's settings.
+  benchrun::TBenchRun benchRun;
   const int minutes = std::stoi(argument(argc, argv, "--minutes", "10"));
   const int runs = std::stoi(argument(argc, argv, "--runs", "3"));
   const int peakMinutes = std::stoi(argument(argc, argv, "--peak-minutes", "0"));

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "bench_run.h"
 #include "transport/pipes.h"
 
 namespace {
@@ -75,4 +76,4 @@ BENCHMARK(BM_AccumulateByteAtATime)->Arg(10000)->Arg(99000);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+HUB_BENCH_MAIN()

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "bench_run.h"
 #include "foundation/records/pipes_primitives.h"
 #include "rtl/datetime.h"
 #include "rtl/variant.h"
@@ -57,4 +58,4 @@ BENCHMARK(BM_InflateAndDecode30Pairs);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+HUB_BENCH_MAIN()

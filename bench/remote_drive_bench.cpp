@@ -25,10 +25,12 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "common/joined_desktop.h"
 #include "common/rovio_standin_process.h"
 #include "common/skype_standin_process.h"
 #include "e2e/support/client_end.h"
@@ -78,6 +80,7 @@ bool runReal(const std::function<bool()>& condition, int ms) {
 // The whole road, connected, for the whole run.
 struct Road {
   std::string root;
+  std::optional<hubtest::JoinedDesktop> joined;
   std::string desktop;
   std::unique_ptr<e2etest::RobotEnd> robot;
   std::unique_ptr<hubtest::SkypeStandinProcess> user;
@@ -86,9 +89,6 @@ struct Road {
   std::string why;
 
   Road() {
-    if (!std::getenv("HUB_TEST_BINARY_DIR")) ::setenv("HUB_TEST_BINARY_DIR", HUB_BUILD_DIR, 1);
-    if (!std::getenv("PLAT_DESKTOP_BROKER"))
-      ::setenv("PLAT_DESKTOP_BROKER", HUB_BUILD_DIR "/hub-desktop-broker", 1);
     // The client's settings and data log in a root of the bench's own; Hubrion's beside it.
     root = (std::filesystem::temp_directory_path() / "remote-drive-bench").string();
     std::filesystem::remove_all(root);
@@ -97,10 +97,9 @@ struct Road {
     ::setenv("PLAT_APPDATA", (root + "/appdata").c_str(), 1);
     ::setenv("PLAT_COMMON_APPDATA", (root + "/common").c_str(), 1);
     plat::setDebugSink(std::make_shared<benchround::TDroppingDebugSink>());
-    desktop = hubtest::freshDesktopFolder("remote-drive-bench");
-    plat::LeaveDesktop();
-    ::setenv("PLAT_DESKTOP", desktop.c_str(), 1);
-    if (!plat::JoinDesktop()) {
+    joined.emplace("remote-drive-bench");
+    desktop = joined->folder();
+    if (!joined->joined()) {
       why = "the desktop cannot be joined";
       return;
     }
@@ -134,7 +133,7 @@ struct Road {
     client.reset();
     robot.reset();
     user.reset();
-    plat::LeaveDesktop();
+    if (joined) joined->leave(false);
   }
 };
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_run.h"
 #include "common/job_server_peer.h"
 #include "plat/async_socket.h"
 #include "plat/messages.h"
@@ -153,4 +154,4 @@ BENCHMARK(BM_RequestStepOverLoopback)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+HUB_BENCH_MAIN()

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_run.h"
 #include "plat/debug_output.h"
 #include "plat/messages.h"
 
@@ -94,16 +95,12 @@ inline void runPacedRoundTrips(benchmark::State& state, const std::function<bool
 }
 
 // A bench program's main: with "--serve" first it is the bench's other process and runs serve()
-// alone; otherwise it runs the benches and then atEnd() (what they shared goes).
+// alone, in its parent's run; otherwise it runs the benches in a run of their own and then
+// atEnd() (what they shared goes).
 inline int benchMain(int argc, char** argv, const std::function<void()>& atEnd,
                      const std::function<int()>& serve = {}) {
   if (serve && argc > 1 && std::string(argv[1]) == "--serve") return serve();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  if (atEnd) atEnd();
-  return 0;
+  return benchrun::runBenchmarks(argc, argv, atEnd);
 }
 
 // Pumps the thread until cond() holds; false after `seconds` of real time without it.

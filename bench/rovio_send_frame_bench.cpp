@@ -58,7 +58,6 @@ struct Road {
   bool ready = false;
 
   Road() {
-    if (!std::getenv("HUB_TEST_BINARY_DIR")) ::setenv("HUB_TEST_BINARY_DIR", HUB_BUILD_DIR, 1);
     // The frame's data log goes to a settings folder of the bench's own.
     const std::string appdata =
         (std::filesystem::temp_directory_path() / "rovio-send-frame-bench").string();

@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_run.h"
 #include "common/rovio_standin_process.h"
 #include "plat/blocking_socket.h"
 #include "plat/debug_output.h"
@@ -70,6 +71,9 @@ class TBenchHost : public IRovioStreamsHost {
   long double micVolumeMultiplier() override { return 1.0L; }
   bool isRemlinkSessionInProgress() override { return false; }
   void sendAudioToSkype_direct(const void*, int, int) override {}
+  void startLocalChains() override {}
+  void stopLocalChains() override {}
+  bool playRovioAudioInLocally(const std::string&, const int16_t*, int) override { return false; }
 };
 
 // One stand-in for the whole run, at 30 pictures a second of about 40 KB each.
@@ -79,7 +83,6 @@ struct Rig {
   bool ready = false;
 
   Rig() {
-    if (!std::getenv("HUB_TEST_BINARY_DIR")) ::setenv("HUB_TEST_BINARY_DIR", HUB_BUILD_DIR, 1);
     const std::string appdata =
         (std::filesystem::temp_directory_path() / "rovio-streams-bench").string();
     std::filesystem::create_directories(appdata);
@@ -224,6 +227,7 @@ BENCHMARK(BM_CameraPathRecording)->Unit(benchmark::kMillisecond)->Iterations(1)-
 }  // namespace
 
 int main(int argc, char** argv) {
+  benchrun::TBenchRun benchRun;
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   rig = new Rig();

@@ -56,7 +56,6 @@ struct Bench {
   bool failed = false;
 
   Bench() {
-    if (!std::getenv("HUB_TEST_BINARY_DIR")) ::setenv("HUB_TEST_BINARY_DIR", HUB_BUILD_DIR, 1);
     const std::string appdata =
         (std::filesystem::temp_directory_path() / "rovio-wizard-report-bench").string();
     std::filesystem::remove_all(appdata);

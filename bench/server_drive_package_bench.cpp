@@ -38,6 +38,8 @@
 #include <thread>
 #include <vector>
 
+#include "bench_in_test.h"
+#include "bench_run.h"
 #include "common/rovio_standin_process.h"
 #include "common/temp_root.h"
 #include "foundation/settings/app_settings.h"
@@ -67,7 +69,6 @@ namespace {
 
 using benchround::Clock;
 using benchround::reportPercentiles;
-using benchround::TDroppingDebugSink;
 using benchround::TPace;
 
 constexpr const char* kRobotAccount = "bob";
@@ -605,16 +606,4 @@ TEST_F(DriveRoad, Runs) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (!std::getenv("HUB_TEST_BINARY_DIR")) ::setenv("HUB_TEST_BINARY_DIR", HUB_BUILD_DIR, 1);
-  if (!std::getenv("PLAT_DESKTOP_BROKER"))
-    ::setenv("PLAT_DESKTOP_BROKER", HUB_BUILD_DIR "/hub-desktop-broker", 1);
-  if (!std::getenv("TZ")) ::setenv("TZ", "UTC", 1);
-  plat::setDebugSink(std::make_shared<TDroppingDebugSink>());
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  ::testing::InitGoogleTest(&argc, argv);
-  const int failed = RUN_ALL_TESTS();
-  benchmark::Shutdown();
-  return failed;
-}
+HUB_BENCH_IN_TEST_MAIN()

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_run.h"
 #include "skype/skype_call_parsers.h"
 #include "skype/skype_classlet_gauntlet.h"
 
@@ -94,4 +95,4 @@ BENCHMARK(BM_NewParserObject);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+HUB_BENCH_MAIN()

@@ -19,65 +19,32 @@
 #include "round_trips.h"
 #include "skype/skype_comm_manager.h"
 #include "skype/skype_transactions.h"
+#include "skype_standin_link.h"
 
 namespace {
 
-using benchround::pumpUntil;
 using benchround::timeRoundTrips;
-using benchround::waitPumping;
 
 // One stand-in and one attached comm manager for the whole run.
-struct Link {
-  std::unique_ptr<hubtest::SkypeStandinProcess> standin;
-  TSkypeCommManager* manager = nullptr;
-  bool ready = false;
+benchround::StandinSkypeLink* instance = nullptr;
 
-  Link() {
-    // The stand-in and the desktop broker are programs of the build folder.
-    if (!std::getenv("HUB_TEST_BINARY_DIR")) ::setenv("HUB_TEST_BINARY_DIR", HUB_BUILD_DIR, 1);
-    if (!std::getenv("PLAT_DESKTOP_BROKER"))
-      ::setenv("PLAT_DESKTOP_BROKER", HUB_BUILD_DIR "/hub-desktop-broker", 1);
-    const std::string desktop = hubtest::freshDesktopFolder("skype-link-bench");
-    plat::LeaveDesktop();
-    ::setenv("PLAT_DESKTOP", desktop.c_str(), 1);
-    if (!plat::JoinDesktop()) return;
-    standin = std::make_unique<hubtest::SkypeStandinProcess>("bob", desktop);
-    if (!standin->start()) return;
-    initializeGlobalSkypeCommManager(IPtr<IManageRequestSteps>(new rqstest::TFakeStepManager()));
-    manager = dynamic_cast<TSkypeCommManager*>(getGlobalSkypeCommManager().get());
-    if (!pumpUntil([&] { return manager->getReceiveWindow() != 0; }, 10)) return;
-    manager->initiateSkype("bench");
-    ready = pumpUntil(
-        [&] {
-          return manager->getSkypeAPIWindow() == standin->apiWindow() &&
-                 manager->getUserStatus() == "ONLINE";
-        },
-        10);
-  }
-};
-
-Link* instance = nullptr;
-
-Link& link() {
-  if (!instance) instance = new Link();
+benchround::StandinSkypeLink& link() {
+  if (!instance)
+    instance = new benchround::StandinSkypeLink("skype-link-bench", "bob", {}, nullptr, [] {
+      initializeGlobalSkypeCommManager(IPtr<IManageRequestSteps>(new rqstest::TFakeStepManager()));
+    });
   return *instance;
 }
 
-// After the runs: the comm manager goes, then the stand-in, then this process leaves the desktop,
-// so that neither the stand-in nor the desktop's broker outlives the bench.
 void tearDownLink() {
   if (!instance) return;
-  instance->manager = nullptr;
-  finalizeGlobalSkypeCommManager();
-  plat::ProcessPendingMessages();
-  instance->standin.reset();
-  plat::LeaveDesktop();
+  instance->tearDown();
   delete instance;
   instance = nullptr;
 }
 
 void BM_BareCrossProcessSendMessage(benchmark::State& state) {
-  Link& l = link();
+  benchround::StandinSkypeLink& l = link();
   if (!l.ready) {
     state.SkipWithError("the stand-in did not attach");
     return;
@@ -99,23 +66,7 @@ void BM_BareCrossProcessSendMessage(benchmark::State& state) {
 }
 BENCHMARK(BM_BareCrossProcessSendMessage)->Unit(benchmark::kMicrosecond);
 
-void BM_CommandRoundTrip(benchmark::State& state) {
-  Link& l = link();
-  if (!l.ready) {
-    state.SkipWithError("the stand-in did not attach");
-    return;
-  }
-  TSkypeTransactions& transactions = l.manager->getTransactions();
-  int n = 0;
-  timeRoundTrips(
-      state,
-      [&] {
-        std::string sent;
-        l.manager->cmdFocus("r" + std::to_string(++n), sent);
-        return waitPumping([&] { return transactions.getTransactionsInIDOrder().empty(); });
-      },
-      "the reply did not end the transaction");
-}
+void BM_CommandRoundTrip(benchmark::State& state) { benchround::commandRoundTrips(state, link()); }
 BENCHMARK(BM_CommandRoundTrip)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -19,9 +19,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "common/joined_desktop.h"
 #include "common/skype_standin_process.h"
 #include "common/standin_process.h"
 #include "foundation/settings/command_line_args.h"
@@ -192,6 +194,7 @@ int serve() {
 // Two stand-in accounts, the server process, the client's program, the call between the two
 // accounts answered and one stream connected, for the whole run.
 struct Road {
+  std::optional<hubtest::JoinedDesktop> joined;
   std::unique_ptr<hubtest::SkypeStandinProcess> clientStandin;
   std::unique_ptr<hubtest::SkypeStandinProcess> serverStandin;
   std::unique_ptr<TServerProcess> server;
@@ -202,20 +205,15 @@ struct Road {
   std::string failure;
 
   Road() {
-    // The stand-ins and the desktop broker are programs of the build folder.
-    if (!std::getenv("HUB_TEST_BINARY_DIR")) ::setenv("HUB_TEST_BINARY_DIR", HUB_BUILD_DIR, 1);
-    if (!std::getenv("PLAT_DESKTOP_BROKER"))
-      ::setenv("PLAT_DESKTOP_BROKER", HUB_BUILD_DIR "/hub-desktop-broker", 1);
     // The result managers' logs go to a settings folder of the bench's own.
     const std::string appdata =
         (std::filesystem::temp_directory_path() / "skype-stream-bench").string();
     std::filesystem::create_directories(appdata);
     ::setenv("PLAT_APPDATA", appdata.c_str(), 1);
     plat::setDebugSink(std::make_shared<TDroppingDebugSink>());
-    const std::string desktop = hubtest::freshDesktopFolder("skype-stream-bench");
-    plat::LeaveDesktop();
-    ::setenv("PLAT_DESKTOP", desktop.c_str(), 1);
-    if (!plat::JoinDesktop()) {
+    joined.emplace("skype-stream-bench");
+    const std::string desktop = joined->folder();
+    if (!joined->joined()) {
       failure = "the desktop could not be joined";
       return;
     }
@@ -284,7 +282,7 @@ struct Road {
     server.reset();
     clientStandin.reset();
     serverStandin.reset();
-    plat::LeaveDesktop();
+    if (joined) joined->leave(false);
   }
 };
 

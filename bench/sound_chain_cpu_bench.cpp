@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "bench_run.h"
+#include "bench_sound_devices.h"
 #include "common/temp_root.h"
 #include "media/dx_capture_filter.h"
 #include "media/fake_sound_devices.h"
@@ -22,43 +24,11 @@ double cpuSeconds() {
          double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
-void installDevices(const std::string& folder) {
-  const std::string mic = folder + "/mic.wav";
-  FILE* f = std::fopen(mic.c_str(), "wb");
-  std::vector<int16_t> s(8000 * 10);
-  for (size_t i = 0; i < s.size(); ++i) s[i] = int16_t((i * 97) % 20000 - 10000);
-  const uint32_t data = uint32_t(s.size() * 2), riff = 36 + data, fmt = 16, rate = 8000,
-                 bytes = 16000;
-  const uint16_t pcm = 1, ch = 1, align = 2, bits = 16;
-  std::fwrite("RIFF", 1, 4, f);
-  std::fwrite(&riff, 4, 1, f);
-  std::fwrite("WAVEfmt ", 1, 8, f);
-  for (const void* p : {static_cast<const void*>(&fmt)}) std::fwrite(p, 4, 1, f);
-  std::fwrite(&pcm, 2, 1, f);
-  std::fwrite(&ch, 2, 1, f);
-  std::fwrite(&rate, 4, 1, f);
-  std::fwrite(&bytes, 4, 1, f);
-  std::fwrite(&align, 2, 1, f);
-  std::fwrite(&bits, 2, 1, f);
-  std::fwrite("data", 1, 4, f);
-  std::fwrite(&data, 4, 1, f);
-  std::fwrite(s.data(), 2, s.size(), f);
-  std::fclose(f);
-  auto devices = std::make_shared<TFakeSoundDevices>(
-      std::vector<TFakeCaptureDevice>{{"Bench Microphone", mic, false}},
-      std::vector<TFakeRenderer>{{"Bench Speakers", folder + "/played.wav"}});
-  auto names = std::make_shared<plat::FixedWaveDevices>();
-  names->inputNames = {"Bench Microphone"};
-  names->outputNames = {"Bench Speakers"};
-  names->preferredInput = names->preferredOutput = 0;
-  plat::setWaveDevices(names);
-  setSoundDevices(devices);
-}
-
 void run(benchmark::State& state, bool withChains) {
   hubtest::TempRoot root;
   root.make();
-  installDevices(hubtest::testTempPath(""));
+  const std::string folder = hubtest::testTempPath("");
+  benchsound::installBenchSoundDevices(folder, folder + "/played.wav");
   for (auto _ : state) {
     TComponent owner(nullptr);
     auto* capture = new TDXCaptureFilterComponent(&owner);
@@ -98,8 +68,7 @@ void run(benchmark::State& state, bool withChains) {
     state.counters["cpu_percent_of_one_core"] = 100.0 * cpu / wall;
     state.counters["grabbed_bytes"] = double(grabbed);
   }
-  setSoundDevices(nullptr);
-  plat::setWaveDevices(nullptr);
+  benchsound::removeBenchSoundDevices();
   root.remove();
 }
 
@@ -111,4 +80,4 @@ BENCHMARK(BM_TwoLocalChains)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTi
 
 }  // namespace
 
-BENCHMARK_MAIN();
+HUB_BENCH_MAIN()

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "bench_run.h"
 #include "foundation/messaging/posted_objects.h"
 #include "foundation/records/identity_records.h"
 #include "plat/debug_output.h"
@@ -169,4 +170,4 @@ BENCHMARK(BM_FiveStepRun)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+HUB_BENCH_MAIN()

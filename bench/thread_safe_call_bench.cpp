@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_run.h"
 #include "crossthread/curqs_form_interface.h"
 #include "crossthread/mutex_repository_component.h"
 #include "crossthread/procedural_call_simulator.h"
@@ -189,4 +190,4 @@ BENCHMARK(BM_ThreadSafeCall)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
 
-BENCHMARK_MAIN();
+HUB_BENCH_MAIN()

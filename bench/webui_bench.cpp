@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_run.h"
 #include "plat/messages.h"
 #include "shellkit/kit_state_describers.h"
 #include "shellkit/led_with_status_frame.h"
@@ -212,4 +213,4 @@ void BM_LoopLatencyWhileACameraPosts(benchmark::State& state) {
 BENCHMARK(BM_LoopLatencyWhileACameraPosts)->Unit(benchmark::kMillisecond)->Iterations(3)
     ->UseRealTime();
 
-BENCHMARK_MAIN();
+HUB_BENCH_MAIN()

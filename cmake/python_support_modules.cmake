@@ -1,7 +1,7 @@
 # The Python support files the programs read from their own folder: data/PythonSupportModules/
 # copied to PythonSupportModules/ beside the program files (every program and stand-in lands in
 # the build folder), kept up to date by the target python_support_modules. Tests find the copy
-# through HUB_TEST_BINARY_DIR and the source files through HUB_PYTHON_SUPPORT_SOURCE_DIR.
+# through HUB_TEST_BINARY_DIR and the source files through HUB_TEST_SOURCE_DIR.
 function(hub_python_support_modules)
   set(source ${CMAKE_SOURCE_DIR}/data/PythonSupportModules)
   set(destination ${CMAKE_BINARY_DIR}/PythonSupportModules)

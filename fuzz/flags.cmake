@@ -8,5 +8,20 @@ endif()
 if(NOT HUB_SANITIZE STREQUAL "address")
   message(FATAL_ERROR "HUB_FUZZ lives in the address sanitizer build: set HUB_SANITIZE=address")
 endif()
+# The ignore list is named by its path from the build folder, where Ninja runs every compile, so
+# that the compile commands name nothing of the clone's own folder and a clone of the same tree in
+# another folder finds these objects in the compiler cache (scripts/test sets its base folder).
+# The compiler cache hashes the list's content with each compile: a changed list recompiles.
+set(hub_coverage_ignorelist ${CMAKE_SOURCE_DIR}/fuzz/coverage_ignore.txt)
+if(CMAKE_GENERATOR MATCHES "Ninja")
+  file(RELATIVE_PATH hub_coverage_ignorelist_arg ${CMAKE_BINARY_DIR} ${hub_coverage_ignorelist})
+else()
+  set(hub_coverage_ignorelist_arg ${hub_coverage_ignorelist})
+endif()
 add_compile_options(-fsanitize=fuzzer-no-link
-  -fsanitize-coverage-ignorelist=${CMAKE_SOURCE_DIR}/fuzz/coverage_ignore.txt)
+  -fsanitize-coverage-ignorelist=${hub_coverage_ignorelist_arg})
+if(CCACHE_PROGRAM)
+  list(INSERT CMAKE_CXX_COMPILER_LAUNCHER 3 CCACHE_EXTRAFILES=${hub_coverage_ignorelist})
+  set(CMAKE_C_COMPILER_LAUNCHER ${CMAKE_COMMAND} -E env
+    CCACHE_EXTRAFILES=${hub_coverage_ignorelist} ${CCACHE_PROGRAM})
+endif()

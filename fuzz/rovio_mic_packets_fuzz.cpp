@@ -15,7 +15,7 @@
 
 #include "fuzz_support.h"
 #include "plat/debug_output.h"
-#include "server/rovio_mic_packets.h"
+#include "robot/rovio_mic_packets.h"
 #include "transport/receive_buffer.h"
 
 namespace {

@@ -34,6 +34,11 @@
 //       (the sound choice filed under "fake", Motion JPEG for the pictures) and writes their
 //       options files; a choice already made is kept as it is. Prints "kept" or "written"
 //       and the two options files.
+//   hubrion-run-helper movie-email-settings set --host=H --port=P --user=U --test-address=A
+//       stores the movie maker's SMTP settings (AUTH LOGIN) as a passed test of the settings
+//       frame leaves them: tested, with that test address; the password from the environment
+//       variable HUBRION_RUN_SMTP_PASSWORD, in the stored-password form. Prints "written
+//       <host>".
 //   hubrion-run-helper settings-folder [remlink]
 //       prints Hubrion's (or Remlink's) settings folder.
 //   hubrion-run-helper close [remlink]
@@ -94,6 +99,9 @@ constexpr const char* kUsage =
     "       hubrion-run-helper remote-server add NAME | list\n"
     "       hubrion-run-helper headset-profile NAME FILE\n"
     "       hubrion-run-helper movie-compressors\n"
+    "       hubrion-run-helper movie-email-settings set --host=H --port=P --user=U "
+    "--test-address=A\n"
+    "           (the password from the environment: HUBRION_RUN_SMTP_PASSWORD)\n"
     "       hubrion-run-helper settings-folder [remlink]\n"
     "       hubrion-run-helper close [remlink]\n"
     "       hubrion-run-helper first-run done|undone [remlink]\n";
@@ -101,6 +109,7 @@ constexpr const char* kRobot = "ROVIO_V1";
 constexpr const char* kDefaultAlias = "rovio";
 constexpr const char* kRtspField = "RTSP_PORT";
 constexpr const char* kPasswordVariable = "HUBRION_RUN_ROBOT_PASSWORD";
+constexpr const char* kSmtpPasswordVariable = "HUBRION_RUN_SMTP_PASSWORD";
 
 struct DeviceRow {
   std::string alias, host, port, user, password, rtspPort;
@@ -264,6 +273,33 @@ int telepresenceUser(const std::vector<std::string>& args) {
   return 0;
 }
 
+int movieEmailSettings(const std::vector<std::string>& args) {
+  if (args.size() != 5 || args[0] != "set") return usageError();
+  std::string host, port, user, address;
+  for (size_t i = 1; i < args.size(); ++i)
+    if (!option(args[i], "host", host) && !option(args[i], "port", port) &&
+        !option(args[i], "user", user) && !option(args[i], "test-address", address))
+      return usageError();
+  const int portNumber = StrToIntDef(Trim(port), 0);
+  if (Trim(host).empty() || portNumber <= 0 || portNumber > 65535 || Trim(user).empty() ||
+      Trim(address).empty())
+    return usageError();
+  const char* password = std::getenv(kSmtpPasswordVariable);
+  installRobotData();
+  TfrmD* datasets = Construct<TfrmD>(nullptr);
+  try {
+    datasets->initializeDatasets();
+    datasets->addEmailServerSettingsRecord(MOVIE_MAKER_APPLICATION_NAME, host, portNumber, user,
+                                           password ? password : "", emlLogin, 0, true, address);
+  } catch (...) {
+    datasets->Free();
+    throw;
+  }
+  datasets->Free();
+  std::printf("written %s\n", Trim(host).c_str());
+  return 0;
+}
+
 int remoteServer(const std::vector<std::string>& args) {
   const bool list = args.size() == 1 && args[0] == "list";
   if (!list && (args.size() != 2 || args[0] != "add" || Trim(args[1]).empty())) return usageError();
@@ -404,6 +440,7 @@ int main(int argc, char** argv) {
     if (args[0] == "remote-server") return remoteServer(rest);
     if (args[0] == "headset-profile") return headsetProfile(rest);
     if (args[0] == "movie-compressors") return movieCompressors(rest);
+    if (args[0] == "movie-email-settings") return movieEmailSettings(rest);
     if (args[0] == "first-run" && (rest.size() == 1 || remlink)) return firstRun(rest, remlink);
     if (args[0] == "close" && (rest.empty() || remlink))
       return remlink ? closeMainForm(REMLINK_CAPTION_PREFIX, "Remlink")

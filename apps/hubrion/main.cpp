@@ -12,6 +12,7 @@
 
 #include "crossthread/state_machine_thread_safe_component.h"
 #include "foundation/csv/global_dataset_manager.h"
+#include "headset/emotiv_calibrate_gyro_helper.h"
 #include "headset/shipped_graphics.h"
 #include "headset/wizard_emo_basic_config_form.h"
 #include "plat/debug_output.h"
@@ -19,9 +20,12 @@
 #include "plat/file_version.h"
 #include "robot/robot_codes_folder.h"
 #include "robot/robot_data_path.h"
+#include "robot/python_interpreter.h"
 #include "robot/robot_list.h"
+#include "robot/rovio_client_form.h"
 #include "robot/rovio_configuration_wizard.h"
 #include "robot/shipped_robot_data.h"
+#include "server/shipped_note_templates.h"
 #include "server/main_hubrion_form.h"
 #include "server/movie_maker_options_wizard.h"
 #include "server/server_miscellany.h"
@@ -96,10 +100,20 @@ int main(int argc, char** argv) {
   setRobotDataPathFunction(robotDataPath);
   installShippedRobotTables();
   installShippedGraphics();
+  installShippedNoteTemplates();
   registerKinetroveMessages();
 
   Application->Initialize();
   Application->SetTitle("Hubrion");
+  // The embedded Python interpreter, whose module search path the Python script jobs search
+  // first: started here on the GUI thread, finalised once the forms are gone. One that cannot
+  // start leaves the program running without Python jobs (building one raises).
+  std::unique_ptr<TPythonInterpreter> python;
+  try {
+    python = std::make_unique<TPythonInterpreter>();
+  } catch (const Exception& E) {
+    OutputDebugString("(Hubrion) " + E.Message);
+  }
   installMyExceptionHandler();
   addKitStateDescribers();
   std::unique_ptr<webui::WebFace> webFace = webui::startFace(face.kind, stdout);
@@ -138,7 +152,9 @@ int main(int argc, char** argv) {
   Application->CreateForm(frmManageSkypeCallToRobot);
   frmManageSkypeCallToRobot->setRequestResultManagerHost(frmRequestResultManagerForSkype);
   frmManageSkypeCallToRobot->setCallToRobotHost(frmMainHubrion->getCallToRobotHost());
-  skipped("TfrmRovioClient");
+  // The audio bridge form: made with the program, never shown (nothing opens its devices).
+  TfrmRovioClient* frmRovioClient = nullptr;
+  Application->CreateForm(frmRovioClient);
   TfrmWizardRovioConfiguration* frmWizardRovioConfiguration = nullptr;
   Application->CreateForm(frmWizardRovioConfiguration);
   frmWizardRovioConfiguration->setCommandRoad(rovioCommandRoadOf(frmMainHubrion));
@@ -213,6 +229,9 @@ int main(int argc, char** argv) {
   webFace.reset();
   setWizardSetForm(nullptr);
   vcl::resetApplication();
+  // The headset objects the wizards made: the engine workers stop, the publisher goes.
+  finalizeGlobalEmotivObjects();
   setSkypeLinkServices(nullptr);
+  python.reset();
   return exitCode;
 }

@@ -20,6 +20,7 @@
 #include "client/remlink_logic_form.h"
 #include "client/remlink_true_main_form.h"
 #include "client/request_result_manager_main_form.h"
+#include "client/select_remote_server_wizard.h"
 #include "client/skype_search_for_new_contacts_wizard.h"
 #include "client/skype_user_management_form.h"
 #include "crossthread/state_machine_thread_safe_component.h"
@@ -31,6 +32,7 @@
 #include "plat/debug_output.h"
 #include "plat/file_version.h"
 #include "shellkit/component_logs_form.h"
+#include "shellkit/evernote_note_details_form.h"
 #include "shellkit/kit_state_describers.h"
 #include "shellkit/new_alerts.h"
 #include "shellkit/program_block.h"
@@ -129,7 +131,9 @@ int main(int argc, char** argv) {
   };
   TfrmDSANeedTwoSkypeAccounts* frmDSANeedTwoSkypeAccounts = nullptr;
   Application->CreateForm(frmDSANeedTwoSkypeAccounts);
-  skipped("TfrmWizardSelectRemoteServer");
+  TfrmWizardSelectRemoteServer* frmWizardSelectRemoteServer = nullptr;
+  Application->CreateForm(frmWizardSelectRemoteServer);
+  frmWizardSelectRemoteServer->setContactsWizard(frmWizardSkypeContactsList);
   Application->CreateForm(frmD_remlink);
   TfrmLogs_remlink* frmLogs_remlink = nullptr;
   Application->CreateForm(frmLogs_remlink);
@@ -144,6 +148,10 @@ int main(int argc, char** argv) {
       [frmAlerts](const std::string& text) { showNewAlerts(frmAlerts, text); });
   TfrmSkypeUserManagement1* frmSkypeUserManagement1 = nullptr;
   Application->CreateForm(frmSkypeUserManagement1);
+  // The logic form's test tab shows it; its dormant pending-request machine would show the new
+  // server access form.
+  logicForm->setSkypeUserManagementForm(frmSkypeUserManagement1);
+  logicForm->setNewServerAccessForm(frmNewServerAccessPrivileges);
   TfrmComponentLogs* frmComponentLogs = nullptr;
   Application->CreateForm(frmComponentLogs);
   frmRemlinkTrueMain->setComponentLogsForm(frmComponentLogs);
@@ -167,7 +175,17 @@ int main(int argc, char** argv) {
   Application->CreateForm(frmPromptForInput);
   TfrmEmotivUserProfiles* emotivUserProfiles = nullptr;
   Application->CreateForm(emotivUserProfiles);
-  skipped("TfrmEvernoteNoteDetails");
+  TfrmEvernoteNoteDetails* frmEvernoteNoteDetails = nullptr;
+  Application->CreateForm(frmEvernoteNoteDetails);
+  // RECORD asks the note details form, which answers the driving screen with 1167 when it
+  // closes; a confirmed answer's request is the form's.
+  frmMiniNav->recording().vsi_GetEvernoteNoteDetails =
+      [frmEvernoteNoteDetails, frmMiniNav](const std::string& userName) {
+        frmEvernoteNoteDetails->getEvernoteNoteDetails(frmMiniNav, userName);
+      };
+  frmMiniNav->recording().vsi_BuildStartRecordingReelwright = [frmEvernoteNoteDetails] {
+    return frmEvernoteNoteDetails->buildStartRecordingReelwright();
+  };
   // The wizards: the detection wizard calls the launch and manual authorization wizards inside
   // the one "Wizards" window; every wizard gets its assistant before any frame start-up.
   frmWizardSkypeDetection->setCalledWizards(frmWizardLaunchSkype, frmManualSkypeAuthorization);
@@ -179,6 +197,14 @@ int main(int argc, char** argv) {
                                   frmWizardSkypeContactsList);
   frmWizardSet1->linkEmbeddedForm(frmWizardSet1->embedSearchForNewServers,
                                   frmWizardSkypeSearchForNewContacts);
+  frmWizardSet1->linkEmbeddedForm(frmWizardSet1->embedSkypeRemote, frmWizardSelectRemoteServer);
+  // The driving screen's Add (and Connect! with no server) shows the access wizard in the set.
+  frmMiniNav->vsi_RunSelectRemoteServerWizard = [frmWizardSet1, frmWizardSelectRemoteServer] {
+    return frmWizardSet1->showWizard(frmWizardSelectRemoteServer, true);
+  };
+  frmMiniNav->vsi_SelectedRemoteServerName = [frmWizardSelectRemoteServer] {
+    return frmWizardSelectRemoteServer->selectedServerName();
+  };
   setWizardSetForm(frmWizardSet1);
   if (!installWizardButtonIcons())
     OutputDebugString("(Remlink) The wizard button pictures could not be written.");

@@ -1,17 +1,24 @@
 #include "client/curqs_form.h"
 
+#include "crossthread/rqs2_parallel_execution_machine.h"
+#include "crossthread/state_machine_thread_safe_component.h"
+#include "crossthread/thread_safe_step_handling.h"
 #include "foundation/messaging/posted_objects.h"
 #include "foundation/records/error_objects.h"
 #include "foundation/settings/app_settings.h"
 #include "foundation/system/controls_windows.h"
 #include "plat/debug_output.h"
+#include "requests/finished_procedural_call.h"
 #include "requests/global_skype_rrm.h"
+#include "requests/machine_building.h"
 #include "requests/procedural_call_parms_threadsafe.h"
+#include "requests/request_step_constants.h"
 #include "rtl/exception.h"
 #include "rtl/sysutils.h"
 #include "skype/skype_comm_manager_interface.h"
 #include "skype/skype_event_accessors.h"
 #include "skype/skype_vocabulary.h"
+#include "transport/proxy_link_sender.h"
 #include "vcl/application.h"
 #include "vcl/dialogs.h"
 
@@ -39,6 +46,18 @@ std::string returnText(const IPtr<ISimulateAProceduralCallParms>& parms) {
   Variant value;
   if (parms->hasNVP2ReturnValue()) parms->getNVP2ReturnValue(value);
   return VarToStr(value);
+}
+
+// The named interface input; nil when it was never set (the collection raises for that).
+IPtr<IInterface> interfaceInputOrNil(const IPtr<ISimulateAProceduralCallParms>& parms,
+                                     const char* name) {
+  IPtr<IInterface> intf;
+  try {
+    parms->getInterfaceInput(name, intf);
+  } catch (const Exception&) {
+    return nullptr;
+  }
+  return intf;
 }
 
 // "(TfrmCURQS.<handler>) <text>".
@@ -75,6 +94,31 @@ TDynamicStringArray fromVariantArray(const Variant& array) {
   for (int i = VarArrayLowBound(array, 1); i <= VarArrayHighBound(array, 1); ++i)
     items.push_back(VarToStr(VarArrayGet(array, i)));
   return items;
+}
+
+// A line for one of the test tabs' logs, posted by a worker to the form's window; the memo is
+// touched on the GUI thread only.
+class TCURQSTestTabLogLine : public TPostMessageUserData {
+ public:
+  RTL_CLASS_NAME(TCURQSTestTabLogLine, TPostMessageUserData)
+  TCURQSTestTabLogLine(TMemo* memo, const std::string& line)
+      : TPostMessageUserData(line), memo_(memo) {}
+  TMemo* memo() const { return memo_; }
+
+ private:
+  TMemo* const memo_;
+};
+
+void postCURQSTestTabLogLine(HWND window, TMemo* memo, const std::string& line) {
+  PostMessageWithUserDataIntf(window, WM_CURQS_SKYPE_TEST_LOG_LINE, POSTED_WPARAM_INTERFACE,
+                              IPtr<IPostMessageUserData>(new TCURQSTestTabLogLine(memo, line)));
+}
+
+// The output "pass_back" as text ("" when it was never set).
+std::string curqsPassBack(const IPtr<ISimulateAProceduralCallParms>& parms) {
+  Variant value;
+  if (parms->isNVP2OutputPresent(PARM_PASS_BACK)) parms->getNVP2Output(PARM_PASS_BACK, value);
+  return VarToStr(value);
 }
 
 // Runs a handler's work; an exception it raises fails the step with its message, so the waiting
@@ -185,6 +229,13 @@ TfrmCURQS::TfrmCURQS(TComponent* AOwner) : TShellForm(AOwner) {
         thdsafeGetUserObjectPropValvsi_OnProcessSkypeResults_threadsafe(s, e, f);
       };
 
+  thdsafeProxyLink2Sender = newStep(
+      "thdsafeProxyLink2Sender",
+      "ProcSims call this component to make IProxy2Link2Sender calls on the main thread", 0);
+  thdsafeProxyLink2Sender->vsi_OnExecuteStep_threadsafe = [this](const auto& s, const auto& i) {
+    thdsafeProxyLink2Sendervsi_OnExecuteStep_threadsafe(s, i);
+  };
+
   thdsafeRQS_test =
       newStep("thdsafeRQS_test", "Thread safe request step component for testing purposes", 0);
   thdsafeRQS_test->vsi_OnExecuteStep_threadsafe = [this](const auto& s, const auto& i) {
@@ -198,8 +249,10 @@ TfrmCURQS::TfrmCURQS(TComponent* AOwner) : TShellForm(AOwner) {
   };
 
   makeTestTabs();
+  makePEMTest();
+  makeStateMachineTest();
   SetMessageHandler(WM_RRM_FOCUS_LOG_LINE, &TfrmCURQS::WMFocusLogLine);
-  SetMessageHandler(WM_CURQS_SKYPE_TEST_LOG_LINE, &TfrmCURQS::WMSkypeTestLogLine);
+  SetMessageHandler(WM_CURQS_SKYPE_TEST_LOG_LINE, &TfrmCURQS::WMTestTabLogLine);
   OnCreate = EventOf(this, &TfrmCURQS::FormCreate);
 }
 
@@ -224,21 +277,48 @@ void TfrmCURQS::makeTestTabs() {
 
   pagMain = addControl<TPageControl>(this, "pagMain");
   pagMain->SetAlign(alClient);
-  tabTestProcSim = addControl<TTabSheet>(pagMain, "tabTestProcSim");
-  tabTestProcSim->SetPageControl(pagMain);
-  tabTestProcSim->SetCaption("Test ProcSim");
-  memoProcSimLog = addControl<TMemo>(tabTestProcSim, "memoProcSimLog");
-  memoProcSimLog->SetAlign(alClient);
+  // A test tab: its buttons on top, in order, its log below them.
+  auto tab = [this](const char* name, const char* caption) {
+    auto* sheet = addControl<TTabSheet>(pagMain, name);
+    sheet->SetPageControl(pagMain);
+    sheet->SetCaption(caption);
+    return sheet;
+  };
+  auto button = [this](TTabSheet* sheet, const char* name, const char* caption,
+                       TNotifyEvent click) {
+    auto* made = addControl<TButton>(sheet, name);
+    made->SetCaption(caption);
+    made->SetAlign(alTop);
+    made->OnClick = std::move(click);
+    return made;
+  };
+  auto log = [this](TTabSheet* sheet, const char* name) {
+    auto* memo = addControl<TMemo>(sheet, name);
+    memo->SetAlign(alClient);
+    return memo;
+  };
+  tabTestProcSim = tab("tabTestProcSim", "Test ProcSim");
+  btnTestProcSim = button(tabTestProcSim, "btnTestProcSim", "Test ProcSim calling ProcSim",
+                          [this](TObject* s) { btnTestProcSimClick(s); });
+  btnTestAnything = button(tabTestProcSim, "btnTestAnything", "TEST (anything)",
+                           [this](TObject* s) { btnTestAnythingClick(s); });
+  memoProcSimLog = log(tabTestProcSim, "memoProcSimLog");
 
-  tabSkypeTest = addControl<TTabSheet>(pagMain, "tabSkypeTest");
-  tabSkypeTest->SetPageControl(pagMain);
-  tabSkypeTest->SetCaption("Skype");
-  btnTestSkypeCall = addControl<TButton>(tabSkypeTest, "btnTestSkypeCall");
-  btnTestSkypeCall->SetCaption("Test Skype Call");
-  btnTestSkypeCall->SetAlign(alTop);
-  btnTestSkypeCall->OnClick = [this](TObject* s) { btnTestSkypeCallClick(s); };
-  memoSkypeTestLog = addControl<TMemo>(tabSkypeTest, "memoSkypeTestLog");
-  memoSkypeTestLog->SetAlign(alClient);
+  tabTestPEM = tab("tabTestPEM", "test PEM");
+  btnTestPEM = button(tabTestPEM, "btnTestPEM", "Test PEM call from ProcSim",
+                      [this](TObject* s) { btnTestPEMClick(s); });
+  memoPEMLog = log(tabTestPEM, "memoPEMLog");
+
+  tabTestStateMachine = tab("tabTestStateMachine", "Test State Machine");
+  btnTestStateMachine =
+      button(tabTestStateMachine, "btnTestStateMachine", "Test Callable State Machine",
+             [this](TObject* s) { btnTestStateMachineClick(s); });
+  memoStateMachineLog = log(tabTestStateMachine, "memoStateMachineLog");
+
+  tabSkypeTest = tab("tabSkypeTest", "Skype");
+  btnTestSkypeCall = button(tabSkypeTest, "btnTestSkypeCall", "Test Skype Call",
+                            [this](TObject* s) { btnTestSkypeCallClick(s); });
+  memoSkypeTestLog = log(tabSkypeTest, "memoSkypeTestLog");
 }
 
 void TfrmCURQS::FormCreate(TObject*) {
@@ -262,6 +342,7 @@ void TfrmCURQS::startUpForm() {
     resultManager_.store(frameRequestResultManager1);
   }
   memoProcSimLog->Lines()->Clear();
+  memoPEMLog->Lines()->Clear();
   memoSkypeTestLog->Lines()->Clear();
   OutputDebugString("EXITING WMStartup for: " + Name());
 }
@@ -269,11 +350,30 @@ void TfrmCURQS::startUpForm() {
 void TfrmCURQS::closeForm(bool) { clearGlobalReference(); }
 
 void TfrmCURQS::DoDestroy() {
-  // The steps' simulator entries hold steps that hold the form's result manager: they go first.
+  // The steps' simulator entries hold steps that hold the form's result manager: they go first,
+  // with those of the machines' components.
+  TThreadSafeRequestStepComponent* stateMachineComponent =
+      statemTest ? dynamic_cast<TThreadSafeRequestStepComponent*>(
+                       statemTest->FindComponent(statemTest->Name() + "_tsreqstep"))
+                 : nullptr;
   for (TThreadSafeRequestStepComponent* component :
        {thdsafeSkypeGetChatsForUser, thdsafeGetChatMessagePropVal, thdsafeSendSkypeChatMessage,
-        thdsafeGetPendingAuthReqs, thdsafeGetUserObjectPropVal, thdsafeRQS_test})
-    component->notifyShutdown();
+        thdsafeGetPendingAuthReqs, thdsafeGetUserObjectPropVal, thdsafeProxyLink2Sender,
+        thdsafeRQS_test, pemTest ? pemTest->getThreadSafeComponent() : nullptr,
+        stateMachineComponent})
+    if (component) component->notifyShutdown();
+  // So do the steps of the test tabs' simulators; the machines let go of their runs.
+  for (TProceduralCallSimulator* simulator :
+       {procsimTestCallableProcSim_caller, procSimTestCallableProcSim_callee, procsimPEMTest_caller,
+        procsimPEMTest_callee1, procsimPEMTest_callee2, procSimCallStateMachine}) {
+    if (!simulator) continue;
+    simulator->cleanUp();
+    if (TThreadSafeRequestStepComponent* own = simulator->getOwnThreadSafeComponent())
+      own->notifyShutdown();
+  }
+  if (pemTest) pemTest->cleanUp();
+  if (statemTest) statemTest->cleanUp();
+  endDummyThread();
   TShellForm::DoDestroy();
 }
 
@@ -300,13 +400,16 @@ void TfrmCURQS::cleanUpProceduralCallSimulator(const std::string& componentName,
 
 // ---------------- wrappers (worker threads) ----------------
 
+IPtr<IManageRequestSteps> TfrmCURQS::currentRequestStepManager() const {
+  return resultManager_.load()
+             ? IPtr<IManageRequestSteps>(static_cast<IManageRequestSteps*>(resultManager_.load()))
+             : findGlobalSkypeRRM();
+}
+
 IPtr<ISimulateAProceduralCallParms> TfrmCURQS::newParms(TProceduralCallSimulator* simulator) {
   if (!simulator)
     throw Exception("(TfrmCURQS.newParms) The procedural call simulator is unassigned.");
-  IPtr<IManageRequestSteps> manager =
-      resultManager_.load()
-          ? IPtr<IManageRequestSteps>(static_cast<IManageRequestSteps*>(resultManager_.load()))
-          : findGlobalSkypeRRM();
+  const IPtr<IManageRequestSteps> manager = currentRequestStepManager();
   if (!manager)
     throw Exception("(TfrmCURQS.newParms) The form has not started: no request result manager.");
   return IPtr<ISimulateAProceduralCallParms>(new TSimulateAProceduralCallParms_threadsafe(
@@ -429,6 +532,25 @@ void TfrmCURQS::thdsafeGetChatMessagePropValvsi_OnProcessSkypeResults_threadsafe
     requireAskedFor(handler, "chat ID", foundID, inputText(p, PARM_SKYPE_CHAT_ID));
     p->setNVP2ReturnValue(Variant(value));
     return true;
+  });
+}
+
+void TfrmCURQS::thdsafeProxyLink2Sendervsi_OnExecuteStep_threadsafe(
+    const IPtr<IRQS2_ThreadSafeRequestStep>& step, const IPtr<IPostMessageUserData>&) {
+  const char* const handler = "thdsafeProxyLink2Sendervsi_OnExecuteStep_threadsafe";
+  runThreadSafeStep(step, [&] {
+    const IPtr<ISimulateAProceduralCallParms> parms = parmsOf(step, handler);
+    const IPtr<IInterface> linkInput = interfaceInputOrNil(parms, PROXY_LINK2_INTERFACE);
+    if (!linkInput)
+      throw stepError(handler, "The IProxyLink2Sender interface pointer is unassigned.");
+    IPtr<IProxyLink2Sender> link;
+    if (!Supports<IProxyLink2Sender>(linkInput.get(), link))
+      throw Exception(std::string("(TfrmCURQS.") + handler + ")");
+    const IPtr<IInterface> bufferInput = interfaceInputOrNil(parms, DATA_BUFFER);
+    IPtr<IDataBufferHolder> buffer;
+    if (!bufferInput || !Supports<IDataBufferHolder>(bufferInput.get(), buffer))
+      throw stepError(handler, "The IDataBufferHolder interface pointer is unassigned.");
+    link->send(buffer->getBuffer(), buffer->getLength());
   });
 }
 
@@ -587,18 +709,255 @@ void TfrmCURQS::btnTestSkypeCallClick(TObject*) {
       lines.push_back(E.Message);
     }
     // The memo is the GUI thread's: the lines go there posted.
-    for (const std::string& line : lines)
-      PostMessageWithUserDataIntf(window, WM_CURQS_SKYPE_TEST_LOG_LINE, POSTED_WPARAM_INTERFACE,
-                                  IPtr<IPostMessageUserData>(new TPostMessageUserData(line)));
+    for (const std::string& line : lines) postCURQSTestTabLogLine(window, memoSkypeTestLog, line);
   };
   procsimSkypeTestGetChatsForUser->BeginLoading();
   procsimSkypeTestGetChatsForUser->EndLoading();
   procsimSkypeTestGetChatsForUser->start();
 }
 
-void TfrmCURQS::WMSkypeTestLogLine(TMessage& message) {
+TProceduralCallSimulator* TfrmCURQS::newTestSimulator(
+    const char* name, bool called, TProceduralCallSimulator_ThreadExecuteProc work) {
+  auto* simulator = new TProceduralCallSimulator(this);
+  simulator->SetName(name);
+  simulator->vsi_DoNotCallMe = called;
+  simulator->OnThreadExecute = std::move(work);
+  simulator->BeginLoading();
+  simulator->EndLoading();
+  return simulator;
+}
+
+void TfrmCURQS::retireTestSimulator(TProceduralCallSimulator*& simulator) {
+  if (!simulator) return;
+  simulator->cleanUp();
+  // Its calls' mutex goes with it: a click after click would otherwise add one each time.
+  cleanUpProceduralCallSimulator(simulator->Name(), simulator->getExtendedResourceID());
+  if (TThreadSafeRequestStepComponent* own = simulator->getOwnThreadSafeComponent())
+    own->notifyShutdown();
+  FreeAndNil(simulator);
+}
+
+std::pair<std::string, std::string> TfrmCURQS::wrapsim_callProcSim(
+    TProceduralCallSimulator* simulator, TProceduralCallSimulator* callee) {
+  if (!callee)
+    throw Exception(
+        "(TfrmCURQS.wrapsim_callProcSim) The procedural call simulator to call is "
+        "unassigned.");
+  const IPtr<ISimulateAProceduralCallParms> parms = newParms(simulator);
+  parms->setObjectInput(TARGET_PROCSIM_OBJ, callee);
+  parms->setNVP2Input(PARM_PASS_ME, Variant(simulator->Name() + " is calling."));
+  callee->callFromForeignThread(simulator, parms, CURQS_PROCSIM_TEST_TIMEOUT_SECONDS);
+  return {curqsPassBack(parms), returnText(parms)};
+}
+
+void TfrmCURQS::btnTestProcSimClick(TObject*) {
+  // One run per click, on simulators of its own (those of the click before go first).
+  retireTestSimulator(procsimTestCallableProcSim_caller);
+  retireTestSimulator(procSimTestCallableProcSim_callee);
+  TProceduralCallSimulator* callee = newTestSimulator(
+      "procSimTestCallableProcSim_callee", true, [](TProceduralCallSimulator* self) {
+        IPtr<IRQS2_IHaveAProceduralCallParms> call;
+        self->getPendingCall(call);
+        if (!call) return;
+        IPtr<ISimulateAProceduralCallParms> parms;
+        call->getProceduralCallParms(parms);
+        // The callee's own placeholder call has no "pass_me": it only ends.
+        if (parms && parms->isNVP2InputPresent(PARM_PASS_ME)) {
+          parms->setNVP2Output(PARM_PASS_BACK,
+                               Variant(std::string("Hello from the CALLEE Procsim!")));
+          parms->setNVP2ReturnValue(Variant(true));
+        }
+        self->signalCallFinished();
+      });
+  procSimTestCallableProcSim_callee = callee;
+  procsimTestCallableProcSim_caller = newTestSimulator(
+      "procsimTestCallableProcSim_caller", false, [this, callee](TProceduralCallSimulator* self) {
+        self->terminateWorkerThread();
+        try {
+          const auto [passBack, returned] = wrapsim_callProcSim(self, callee);
+          OutputDebugString("(TfrmCURQS.procsimTestCallableProcSim_caller) pass_back = " +
+                            passBack);
+          OutputDebugString("(TfrmCURQS.procsimTestCallableProcSim_caller) return value = " +
+                            returned);
+        } catch (const Exception& E) {
+          OutputDebugString("(TfrmCURQS.procsimTestCallableProcSim_caller) " + E.Message);
+        }
+      });
+  callee->start();
+  procsimTestCallableProcSim_caller->start();
+}
+
+void TfrmCURQS::endDummyThread() {
+  if (!dummyThread) return;
+  dummyThread->WaitFor();
+  delete dummyThread;
+  dummyThread = nullptr;
+}
+
+void TfrmCURQS::btnTestAnythingClick(TObject*) {
+  endDummyThread();
+  TExtendedResourceID identity;
+  newLocalExtendedResourceID(identity);
+  dummyThread = new TDummyThread(identity, currentRequestStepManager());
+}
+
+// ---------------- "test PEM" ----------------
+
+void TfrmCURQS::makePEMTest() {
+  // Each callee greets in "pass_back" of the call its task hands it and ends that call.
+  auto greet = [](TProceduralCallSimulator* self) {
+    IPtr<IRQS2_IHaveAProceduralCallParms> call;
+    self->getPendingCall(call);
+    if (!call) return;
+    IPtr<ISimulateAProceduralCallParms> parms;
+    call->getProceduralCallParms(parms);
+    if (parms) {
+      Variant value;
+      parms->appendToNVP2Output(PARM_PASS_BACK, " ---> Hello PEM TASK from: " + self->Name(),
+                                value);
+    }
+    self->signalCallFinished();
+  };
+  procsimPEMTest_callee1 = newTestSimulator("procsimPEMTest_callee1", true, greet);
+  procsimPEMTest_callee2 = newTestSimulator("procsimPEMTest_callee2", true, greet);
+
+  pemTest = new TVSI_ParallelExecutionMachine(this);
+  pemTest->BeginLoading();
+  pemTest->SetName("pemTest");
+  pemTest->vsi_Description = "Testing the PEM";
+  pemTest->vsi_TimeOutSecs = 0;
+  auto task = [this](const char* name, const char* description, TProceduralCallSimulator* callee) {
+    auto* made = new TVSI_PEM_Task(this);
+    made->SetName(name);
+    made->vsi_Description = description;
+    made->vsi_TimeoutSeconds = CURQS_PEM_TEST_TASK_TIMEOUT_SECONDS;
+    made->vsi_OnExecute = [callee](TVSI_PEM_Task*, const IPtr<IRQS2_PEMTask_RequestStep>& step,
+                                   const IPtr<IPostMessageUserData>&) {
+      callee->callFromForeignThread(IPtr<IRQS2_IHaveAProceduralCallParms>(step));
+    };
+    // The callee's finished call is the task's success.
+    made->vsi_OnProcessResults = [](TVSI_PEM_Task*, const IPtr<IRQS2_PEMTask_RequestStep>&,
+                                    const IPtr<IPostMessageUserData>& result, bool& finished) {
+      finished = result && Supports<IFinishedMySimulatedProceduralCall>(result.get());
+    };
+    made->setParallelExecutionMachine(pemTest);
+    return made;
+  };
+  pemtaskTest1 = task("pemtaskTest1", "Calls procsimPEMTest_callee1", procsimPEMTest_callee1);
+  pemtaskTest2 = task("pemtaskTest2", "Calls procsimPEMTest_callee2", procsimPEMTest_callee2);
+  pemTest->vsi_OnProcessTaskResults = [this](TVSI_ParallelExecutionMachine* machine,
+                                             const IPtr<IRQS2_PEM_RequestStep>&,
+                                             const IPtr<IParallelExecutionTaskResult>&,
+                                             bool& finished) {
+    std::string statuses;
+    machine->getTaskStatusReport(statuses);
+    addToMemoLog(memoPEMLog,
+                 "New and improved PEM Task Result received.  Current task statuses: " + statuses,
+                 kTestLogLines);
+    if (!machine->areAllTasksSucceeded()) return;
+    addToMemoLog(memoPEMLog, ">>> All tasks have succeeded. Exiting.", kTestLogLines);
+    finished = true;
+  };
+  pemTest->EndLoading();
+}
+
+std::pair<std::string, std::string> TfrmCURQS::wrapsim_callPEMTest(
+    TProceduralCallSimulator* simulator) {
+  const IPtr<ISimulateAProceduralCallParms> parms = newParms(simulator);
+  parms->setNVP2Input(PARM_PASS_ME, Variant(Name() + " is CALLING."));
+  pemTest->callFromForeignThread(simulator, parms, CURQS_PEM_TEST_TIMEOUT_SECONDS);
+  return {curqsPassBack(parms), returnText(parms)};
+}
+
+void TfrmCURQS::startTestCaller(
+    TProceduralCallSimulator*& caller, const char* name, TMemo* memo,
+    std::function<std::vector<std::string>(TProceduralCallSimulator*)> call) {
+  // One run per click, on a caller of its own (that of the click before goes first).
+  retireTestSimulator(caller);
+  const HWND window = Handle();
+  caller = newTestSimulator(name, false,
+                            [window, memo, call = std::move(call)](TProceduralCallSimulator* self) {
+                              self->terminateWorkerThread();
+                              std::vector<std::string> lines;
+                              try {
+                                lines = call(self);
+                              } catch (const Exception& E) {
+                                lines = {E.Message};
+                              }
+                              for (const std::string& line : lines)
+                                postCURQSTestTabLogLine(window, memo, line);
+                            });
+  caller->start();
+}
+
+void TfrmCURQS::btnTestPEMClick(TObject*) {
+  startTestCaller(
+      procsimPEMTest_caller, "procsimPEMTest_caller", memoPEMLog,
+      [this](TProceduralCallSimulator* self) {
+        const auto [passBack, returned] = wrapsim_callPEMTest(self);
+        return std::vector<std::string>{"strPassBack = " + passBack, "strRetValue = " + returned};
+      });
+}
+
+// ---------------- "Test State Machine" ----------------
+
+void TfrmCURQS::makeStateMachineTest() {
+  statemTest = newMachine(this, nullptr, "statemTest", "Testing callable state machine", 0, false);
+  newSteps(this, statemTest,
+           {{&stepReceive_statemTest, "stepReceive_statemTest", 0, "Takes the caller's string"},
+            {&stepGreet_statemTest, "stepGreet_statemTest", 0, "Greets the caller"}});
+
+  // The parameter record of the call the machine runs for.
+  auto callParms = [this] {
+    IPtr<ISimulateAProceduralCallParms> parms;
+    if (const IPtr<IRQS2_ThreadSafeRequestStep> call = statemTest->getIntfThreadSafeRequestStep())
+      call->getProceduralCallParms(parms);
+    if (!parms)
+      throw Exception(
+          "(TfrmCURQS.statemTest) The state machine was not called from another thread.");
+    return parms;
+  };
+  using Result = IPtr<IStateMachineStepResult>;
+  stepReceive_statemTest->OnExecute = [this, callParms](TObject* sender) -> Result {
+    auto* step = static_cast<TVSI_StateMachineStep*>(sender);
+    const IPtr<ISimulateAProceduralCallParms> parms = callParms();
+    parms->setNVP2Output(
+        PARM_PASS_BACK,
+        Variant(step->Name() + "received string: " + inputText(parms, PARM_PASS_ME)));
+    addToMemoLog(memoStateMachineLog, ">>> State machine step executed: " + step->Name(),
+                 kTestLogLines);
+    statemTest->nextStep();
+    return nullptr;
+  };
+  stepGreet_statemTest->OnExecute = [this, callParms](TObject* sender) -> Result {
+    auto* step = static_cast<TVSI_StateMachineStep*>(sender);
+    Variant value;
+    callParms()->appendToNVP2Output(PARM_PASS_BACK,
+                                    " " + step->Name() + ": Hello from the state machine!", value);
+    addToMemoLog(memoStateMachineLog, ">>> State machine step executed: " + step->Name(),
+                 kTestLogLines);
+    return step->buildStepResult(IPtr<IPostMessageUserData>(nullptr));
+  };
+  statemTest->vsi_OnFinalization = [this](TObject*) {
+    addToMemoLog(memoStateMachineLog, ">>> FINALIZE called.", kTestLogLines);
+  };
+}
+
+void TfrmCURQS::btnTestStateMachineClick(TObject*) {
+  startTestCaller(
+      procSimCallStateMachine, "procSimCallStateMachine", memoStateMachineLog,
+      [this](TProceduralCallSimulator* self) {
+        const IPtr<ISimulateAProceduralCallParms> parms = newParms(self);
+        parms->setNVP2Input(PARM_PASS_ME, Variant(std::string("ProcSim calling state machine.")));
+        statemTest->callFromForeignThread(self, parms, CURQS_STATE_MACHINE_TEST_TIMEOUT_SECONDS);
+        return std::vector<std::string>{"strPassBack = " + curqsPassBack(parms)};
+      });
+}
+
+void TfrmCURQS::WMTestTabLogLine(TMessage& message) {
   const IPtr<IPostMessageUserData> line =
       takePostedObject(message, WM_CURQS_SKYPE_TEST_LOG_LINE,
-                       "(TfrmCURQS.WMSkypeTestLogLine) The posted log line object is unassigned.");
-  addToMemoLog(memoSkypeTestLog, line->getName(), kTestLogLines);
+                       "(TfrmCURQS.WMTestTabLogLine) The posted log line object is unassigned.");
+  auto* tabLine = dynamic_cast<TCURQSTestTabLogLine*>(line.get());
+  addToMemoLog(tabLine ? tabLine->memo() : memoSkypeTestLog, line->getName(), kTestLogLines);
 }

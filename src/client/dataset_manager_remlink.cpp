@@ -19,10 +19,6 @@ constexpr const char* kDateRequestedField = "DATE_REQUESTED";
 constexpr const char* kDateAccessGrantedField = "DATE_ACCESS_GRANTED";
 constexpr int64_t kMillisecondsPerDay = 24LL * 60 * 60 * 1000;
 
-// A server's one spelling: trimmed and lower case, as it is enciphered and compared.
-std::string foldedServerName(const std::string& serverName) {
-  return AnsiLowerCase(Trim(serverName));
-}
 
 // The age of a date in whole days, rounded up: exactly 3 days is 3, a second more is 4. A date
 // after now is 0 days old.
@@ -137,7 +133,8 @@ TJvCsvDataSetExtended* TfrmD_remlink::newTable(const char* name, const char* fie
   table->CsvUniqueKeys = true;
   table->AutoBackupCount = 3;
   table->StoreDefs = true;
-  // The key column holds cipher texts of lower-case names: they compare exactly.
+  // The key column holds cipher texts: they compare exactly (a name's letter case is compared
+  // on the plain names, findServerRow).
   table->ExactKeyCase = true;
   return table;
 }
@@ -169,13 +166,25 @@ void TfrmD_remlink::appendServerRow(TJvCsvDataSetExtended* table, const std::str
   try {
     table->beginEdit();
     table->FieldByName(kServerNameField)
-        ->SetAsString(encipherFieldValue(foldedServerName(serverName)));
+        ->SetAsString(encipherFieldValue(Trim(serverName)));
     table->FieldByName(dateField)->SetValue(VarFromDateTime(Now()));
     table->postAndSave();
   } catch (...) {
     if (table->State() == dsEdit || table->State() == dsInsert) table->Cancel();
     throw;
   }
+}
+
+bool TfrmD_remlink::findServerRow(TJvCsvDataSetExtended* table, const std::string& serverName) {
+  // Skype names compare without regard to letter case; the rows keep the spelling they were
+  // given (files written before hold lower-case names, found the same way).
+  const std::string wanted = Trim(serverName);
+  TDynamicStringArray stored;
+  table->getAllValuesForField_strings(kServerNameField, false, stored);
+  for (const std::string& cipherText : stored)
+    if (AnsiSameText(decipherFieldValue(cipherText), wanted))
+      return table->FindByCsvKeyValues({cipherText}, false, true);
+  return false;
 }
 
 TDynamicStringArray TfrmD_remlink::decipheredNames(TJvCsvDataSetExtended* table) {
@@ -232,27 +241,29 @@ bool TfrmD_remlink::hasPendingAuthReq(const std::string& serverName) {
 }
 
 bool TfrmD_remlink::findPendingAuthReq(const std::string& serverName) {
-  return findByEncipheredCSVKey(jvdsetPendingAuthorizationRequests, foldedServerName(serverName));
+  return findServerRow(jvdsetPendingAuthorizationRequests, serverName);
+}
+
+bool TfrmD_remlink::expirePendingAuthReq(const TJvCsvDatasetRowMirror& row,
+                                         std::string& serverName) {
+  serverName = decipherFieldValue(VarToStr(row.getFieldValue(kServerNameField)));
+  const TDateTime requested = row.getFieldValue(kDateRequestedField).AsDateTime();
+  if (ageInWholeDays(requested, Now()) <= PENDING_AUTH_REQ_EXPIRY_DAYS) return false;
+  removePendingAuthReq(serverName);
+  writeLogFile(getFullLogFilePath(), PENDING_AUTH_REQS_LOG_FILE_NAME,
+               "The authorization request made to the server named(" + serverName + ") on " +
+                   FormatDateTime("mm/dd/yy", requested) +
+                   "did not succeed and has expired.  Please contact the server owner for "
+                   "assistance.");
+  return true;
 }
 
 TDynamicStringArray TfrmD_remlink::checkForPendingAuthReqs() {
   TDynamicStringArray pending;
   const std::unique_ptr<TJvCsvDatasetMirror> mirror = getPendingAuthReqsMirror();
-  const TDateTime now = Now();
   for (int i = 0; i < mirror->getRowCount(); ++i) {
-    const TJvCsvDatasetRowMirror& row = mirror->getRowMirror(i);
-    const std::string name = decipherFieldValue(VarToStr(row.getFieldValue(kServerNameField)));
-    const TDateTime requested = row.getFieldValue(kDateRequestedField).AsDateTime();
-    if (ageInWholeDays(requested, now) > PENDING_AUTH_REQ_EXPIRY_DAYS) {
-      removePendingAuthReq(name);
-      writeLogFile(getFullLogFilePath(), PENDING_AUTH_REQS_LOG_FILE_NAME,
-                   "The authorization request made to the server named(" + name + ") on " +
-                       FormatDateTime("mm/dd/yy", requested) +
-                       "did not succeed and has expired.  Please contact the server owner for "
-                       "assistance.");
-    } else {
-      pending.push_back(name);
-    }
+    std::string name;
+    if (!expirePendingAuthReq(mirror->getRowMirror(i), name)) pending.push_back(name);
   }
   return pending;
 }
@@ -264,7 +275,7 @@ TDynamicStringArray TfrmD_remlink::getRemoteServerNames() {
 }
 
 bool TfrmD_remlink::findRemoteServer(const std::string& serverName) {
-  return findByEncipheredCSVKey(jvdsetRemoteServerList, foldedServerName(serverName));
+  return findServerRow(jvdsetRemoteServerList, serverName);
 }
 
 bool TfrmD_remlink::isRemoteServer(const std::string& serverName) {

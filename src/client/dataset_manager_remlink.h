@@ -3,8 +3,9 @@
 // form made once at start-up. It owns the client's two tables in the shared CSV folder: the
 // remote servers that granted the user access (remote-server-list.csv) and the servers asked for
 // access that have not answered yet (pending-authorization-requests.csv). A server name is
-// folded to lower case, then stored in the field cipher, so "Bob" and "bob" are one server; what
-// callers get back is the deciphered (lower-case) name. A pending request older than 3 days
+// stored, trimmed, in the field cipher as it was given; names compare without regard to letter
+// case, so "Bob" and "bob" are one server; what callers get back is the deciphered name as it
+// was stored. A pending request older than 3 days
 // expires and is written to the log "pending_autorization_requests.log".
 //
 // The tables are the GUI thread's only: the main thread calls the form's operations; a worker
@@ -70,6 +71,10 @@ class TfrmD_remlink : public TDatasetManagerForm {
   bool hasPendingAuthReq(const std::string& serverName);
   // On success the found row is the current one.
   bool findPendingAuthReq(const std::string& serverName);
+  // One row of a snapshot of the pending requests (getPendingAuthReqsMirror): serverName
+  // receives its name, deciphered; a request that has expired is removed and logged, and true
+  // returned.
+  bool expirePendingAuthReq(const TJvCsvDatasetRowMirror& row, std::string& serverName);
   // The expiry check: removes and logs every request that has expired; the names of the others,
   // in table order.
   TDynamicStringArray checkForPendingAuthReqs();
@@ -121,11 +126,13 @@ class TfrmD_remlink : public TDatasetManagerForm {
                                            int32_t timeOutSeconds,
                                            TRequestStepExecuteProc_threadsafe execute);
   TJvCsvDataSetExtended* newTable(const char* name, const char* fieldDef);
-  // Appends a row of the folded name's cipher text and the date field set to now, then saves;
+  // Appends a row of the trimmed name's cipher text and the date field set to now, then saves;
   // a failure cancels the row.
   void appendServerRow(TJvCsvDataSetExtended* table, const std::string& serverName,
                        const char* dateField);
   TDynamicStringArray decipheredNames(TJvCsvDataSetExtended* table);
+  // Finds the row of a name in any letter case and makes it the current row.
+  bool findServerRow(TJvCsvDataSetExtended* table, const std::string& serverName);
   IPtr<ISimulateAProceduralCallParms> newParms(TProceduralCallSimulator* simulator);
 };
 

@@ -68,13 +68,6 @@ void TfrmLogs_remlink::startUpForm() {
   if (datasets->isInitialized()) return;
   datasets->initializeDatasets();
   TJvCsvDataSetExtended* table = datasets->jvdsetLogFormConfig;
-  // The page control gets its tabs off the form and comes back with all of them, so that a face
-  // drawing the showing form receives the control whole, each tab with its sheet.
-  pagMain->SetParent(nullptr);
-  struct TPutBack {
-    TfrmLogs_remlink* form;
-    ~TPutBack() { form->pagMain->SetParent(form); }
-  } putBack{this};
   table->clearCustomFilter(false);
   table->First();
   while (!table->Eof()) {

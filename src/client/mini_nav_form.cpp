@@ -93,6 +93,7 @@ TfrmMiniNav::TfrmMiniNav(TComponent* AOwner) : TShellForm(AOwner), stream_(newSk
   bindHandlers();
   bindServerList();
   SetMessageHandler(WM_MININAV_SHOW_PAGES, &TfrmMiniNav::WMShowPages);
+  SetMessageHandler(WM_EVERNOTE_NOTE_DETAILS_DONE, &TfrmMiniNav::WMNoteDetailsClosed);
 }
 
 void TfrmMiniNav::bindServerList() {
@@ -468,18 +469,25 @@ void TfrmMiniNav::WMShowPages(TMessage&) {
   Repaint();
 }
 
+void TfrmMiniNav::WMNoteDetailsClosed(TMessage& message) {
+  recording_->noteDetailsClosed(message.WParam == 1);
+}
+
 void TfrmMiniNav::notBuiltYet(const std::string& what) {
   addToMemoLog(memoSessionLog, what + kNotBuiltYet, MINI_NAV_MEMO_LINES);
 }
 
 // --- the call controls ---
 
-int TfrmMiniNav::runSelectRemoteServerWizard() {
+int TfrmMiniNav::runSelectRemoteServerWizard(bool callTheNewServer) {
   int result = mrCancel;
   if (vsi_RunSelectRemoteServerWizard)
     result = vsi_RunSelectRemoteServerWizard();
   else
     notBuiltYet("The select-remote-server wizard");
+  serverToCallAfterRefresh_.clear();
+  if (callTheNewServer && result != mrCancel && vsi_SelectedRemoteServerName)
+    serverToCallAfterRefresh_ = Trim(vsi_SelectedRemoteServerName());
   serverList_->refreshServerList();
   return result;
 }
@@ -492,9 +500,9 @@ void TfrmMiniNav::cmdConnectClick() {
   session_->frameCallSkypeUser1->resetStatusLED();
   commands_->resetSessionStatistics();
   if (lstServerNames->Items()->Count() == 0) {
-    // The list is refilled only when the status batch of the new server has finished: the
-    // user presses Connect! again then.
-    runSelectRemoteServerWizard();
+    // The list is refilled only when the status batch of the new server has finished: the call
+    // waits for it (fillServerList).
+    runSelectRemoteServerWizard(true);
     return;
   }
   if (lstServerNames->ItemIndex() < 0) {
@@ -608,7 +616,18 @@ void TfrmMiniNav::showUserProfiles() {
 void TfrmMiniNav::setCallControlsEnabled(bool enabled) { pnlCallControls->SetEnabled(enabled); }
 
 void TfrmMiniNav::fillServerList(const std::vector<std::string>& names) {
+  // A refill keeps the server selected (a batch may end more than once).
+  const int selected = lstServerNames->ItemIndex();
+  const std::string kept = selected >= 0 ? lstServerNames->Items()->Strings(selected) : "";
   lstServerNames->Items()->Clear();
   for (const std::string& name : names) lstServerNames->Items()->Add(name);
+  const std::string server = std::move(serverToCallAfterRefresh_);
+  serverToCallAfterRefresh_.clear();
+  const std::string wanted = server.empty() ? kept : server;
+  int found = -1;
+  for (int i = 0; !wanted.empty() && found < 0 && i < lstServerNames->Items()->Count(); ++i)
+    if (AnsiSameText(lstServerNames->Items()->Strings(i), wanted)) found = i;
+  lstServerNames->SetItemIndex(found);
   lstServerNames->Repaint();
+  if (!server.empty() && found >= 0) session_->placeCall(lstServerNames->Items()->Strings(found));
 }

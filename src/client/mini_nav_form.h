@@ -184,12 +184,16 @@ class TfrmMiniNav : public TShellForm,
   std::function<void(TRRMEvents* events)> vsi_HandOffRRMEvents;
   // Shows the select-remote-server wizard modally and answers its modal result (2: cancelled).
   std::function<int()> vsi_RunSelectRemoteServerWizard;
+  // The server the wizard last added (its selected name).
+  std::function<std::string()> vsi_SelectedRemoteServerName;
 
   // Connect!, Add and Hang up.
   void cmdConnectClick();
   void cmdAddClick();
   void cmdHangUpClick();
-  int runSelectRemoteServerWizard();
+  // The wizard, then the list refreshed; after a completed wizard with callTheNewServer, the
+  // refreshed list selects the server it added and Connect! calls it.
+  int runSelectRemoteServerWizard(bool callTheNewServer = false);
 
   // The stream the commands go to (the Skype link's main stream unless replaced).
   void setStream(std::unique_ptr<TMiniNavStream> stream) { stream_ = std::move(stream); }
@@ -216,6 +220,8 @@ class TfrmMiniNav : public TShellForm,
   void driveReleased(TObject* Sender, const char* releaseCommand);
   void pageChanged();
   void WMShowPages(TMessage& message);
+  // Message 1167 of the note details form: wParam 1 confirmed, 0 cancelled.
+  void WMNoteDetailsClosed(TMessage& message);
   void notBuiltYet(const std::string& what);
   void shutDownOnce();
 
@@ -275,6 +281,8 @@ class TfrmMiniNav : public TShellForm,
   TExtendedResourceID ownResourceID_;
   bool driveButtonHeld_ = false;
   bool programShuttingDown_ = false;
+  // The server a completed wizard added, called once the refreshed list shows it.
+  std::string serverToCallAfterRefresh_;
   bool obstacleBlinking_ = false;
   bool shutDown_ = false;
   bool globalInitComplete_ = false;

@@ -2,6 +2,7 @@
 
 #include "foundation/messaging/posted_objects.h"
 #include "requests/global_skype_rrm.h"
+#include "requests/machine_building.h"
 #include "rtl/exception.h"
 #include "rtl/sysutils.h"
 #include "skype/skype_comm_manager_interface.h"
@@ -17,19 +18,14 @@ const char* kStepGetOnlineStatus = "(TfrmMiniNav.stepGetOnlineStatus_svrstatus_E
 TMiniNavServerList::TMiniNavServerList(TComponent* owner, TWinControl* parent,
                                        TMiniNavServerListFace& face)
     : face_(face) {
-  statemServerStatus_ = new TVSI_StateMachine(owner);
-  statemServerStatus_->BeginLoading();
-  statemServerStatus_->SetName("statemServerStatus_");
-  statemServerStatus_->SetParent(parent);
-  statemServerStatus_->vsi_Description =
-      "Gets the online status for a desired server (Remote Skype user)";
-  statemServerStatus_->vsi_TimeOutSeconds = MINI_NAV_SERVER_STATUS_SECONDS;
-  stepGetOnlineStatus_svrstatus_ =
-      newStateMachineStep(owner, statemServerStatus_, "stepGetOnlineStatus_svrstatus_", 0, 0,
-                          "Asks Skype for the server's online status");
-  stepSuccess_svrstatus_ = newStateMachineStep(owner, statemServerStatus_, "stepSuccess_svrstatus_",
-                                               1, 0, "Status received");
-  statemServerStatus_->EndLoading();
+  statemServerStatus_ =
+      newMachine(owner, parent, "statemServerStatus_",
+                 "Gets the online status for a desired server (Remote Skype user)",
+                 MINI_NAV_SERVER_STATUS_SECONDS, false);
+  newSteps(owner, statemServerStatus_,
+           {{&stepGetOnlineStatus_svrstatus_, "stepGetOnlineStatus_svrstatus_", 0,
+             "Asks Skype for the server's online status"},
+            {&stepSuccess_svrstatus_, "stepSuccess_svrstatus_", 0, "Status received"}});
 
   smcServerStatuses_ = new TVSI_StateMachineController(owner);
   smcServerStatuses_->SetName("smcServerStatuses_");

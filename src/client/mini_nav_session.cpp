@@ -6,6 +6,7 @@
 #include "foundation/records/error_objects.h"
 #include "foundation/records/exception_classes.h"
 #include "foundation/text/numbers_dates.h"
+#include "requests/machine_building.h"
 #include "robot/rovio_command_mode_frame.h"
 #include "robot/rovio_report_fields.h"
 #include "rtl/datetime.h"
@@ -70,24 +71,11 @@ TMiniNavSession::TMiniNavSession(TComponent* owner, TWinControl* parent, TMiniNa
 
 void TMiniNavSession::makeComponents(TComponent* owner, TWinControl* parent) {
   HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
-  struct Design {
-    TVSI_StateMachineStep** step;
-    const char* name;
-    int32_t seconds;
-    const char* description;
-  };
+  // The session's machines trace nothing.
   const auto machine = [&](const char* name, const char* description, int32_t seconds,
-                           std::initializer_list<Design> steps) {
-    auto* m = new TVSI_StateMachine(owner);
-    m->BeginLoading();
-    m->SetName(name);
-    m->SetParent(parent);
-    m->vsi_Description = description;
-    m->vsi_TimeOutSeconds = seconds;
-    int32_t index = 0;
-    for (const Design& d : steps)
-      *d.step = newStateMachineStep(owner, m, d.name, index++, d.seconds, d.description);
-    m->EndLoading();
+                           std::initializer_list<TStepDesign> steps) {
+    TVSI_StateMachine* m = newMachine(owner, parent, name, description, seconds, false);
+    newSteps(owner, m, steps);
     return m;
   };
   statemMakeSkypeCall_ = machine(

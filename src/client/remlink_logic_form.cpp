@@ -93,10 +93,53 @@ TfrmMain::TfrmMain(TComponent* AOwner) : TShellForm(AOwner) {
   errGlobal_->vsi_Report = [this](TObject* Sender, const IPtr<IUnhandledException>& report) {
     errGlobal_Report(Sender, report);
   };
+  procsimProcessEmotivEvents =
+      addControl<TProceduralCallSimulator>(tabRequestStepComponents, "procsimProcessEmotivEvents");
+  procsimProcessEmotivEvents->OnThreadExecute = [](TProceduralCallSimulator*) {
+    throw Exception(REMLINK_EMOTIV_EVENTS_NOT_IMPLEMENTED);
+  };
+  pendingRequests_ = std::make_unique<TPendingAuthReqsMachinery>(this, tabRequestStepComponents);
+  atismPendingReqAuths_OLDNEWS = pendingRequests_->atismPendingReqAuths_OLDNEWS;
+  procsimProcessPendingAuthReqResponses = pendingRequests_->procsimProcessPendingAuthReqResponses;
+  tabGlobalRequestResultManager = newTabSheet(this, PageControl1, "tabGlobalRequestResultManager",
+                                              "Global Request Result Manager");
+  testTab_ = std::make_unique<TRemlinkLogicTestTab>(this, PageControl1);
+  tabOther = testTab_->tabOther;
+  makeMenus();
+  makeWelcomeHelp();
   memoLog->Clear();
   SetMessageHandler(WM_GLOBAL_INITIALIZATION_COMPLETE, &TfrmMain::WMGlobalInitializationComplete);
   SetMessageHandler(WM_ERROR_TO_MAIN_FORM, &TfrmMain::WMErrorLog);
   frmMain = this;
+}
+
+void TfrmMain::makeMenus() {
+  MainMenu1 = new TMainMenu(this);
+  MainMenu1->SetName("MainMenu1");
+  TMenuItem* root = MainMenu1->Items();
+  mnuFile = addMenuItem(this, root, "mnuFile", "&File");
+  mnuNew = addMenuItem(this, mnuFile, "mnuNew", "&New");
+  mnuLoad = addMenuItem(this, mnuFile, "mnuLoad", "&Load");
+  mnuSave = addMenuItem(this, mnuFile, "mnuSave", "&Save");
+  mnuSaveAs = addMenuItem(this, mnuFile, "mnuSaveAs", "Save &As");
+  mnuExit = addMenuItem(this, mnuFile, "mnuExit", "E&xit", [this] { Close(); });
+  mnuWindow = addMenuItem(this, root, "mnuWindow", "&Window");
+  mnuMiniNavigator = addMenuItem(this, mnuWindow, "mnuMiniNavigator", "Mini-Navigator", [this] {
+    if (miniNav_) miniNav_->Show();
+  });
+}
+
+void TfrmMain::makeWelcomeHelp() {
+  pnlPicture = addControl<TSeeThroughPanel>(tabMain, "pnlPicture");
+  pnlPicture->SetAlign(alBottom);
+  pnlPicture->SetCaption("");
+  pnlPicture->SetGlyphStyle(fpTile);
+  pnlPicture->SetBorderWidth(3);
+  frameHelpInstructionsLite1 =
+      addControl<TframeHelpInstructionsLite>(pnlPicture, "frameHelpInstructionsLite1");
+  frameHelpInstructionsLite1->SetAlign(alClient);
+  frameHelpInstructionsLite1->memoInstructions->SetHint(REMLINK_WELCOME_HELP_DOCUMENT);
+  testTab_->setHelpFrame(frameHelpInstructionsLite1);
 }
 
 TfrmMain::~TfrmMain() {
@@ -112,6 +155,7 @@ void TfrmMain::traceStep(const std::string& line) {
 void TfrmMain::startUpForm() {
   const std::string s = kStartUp;
   shutDown_ = false;
+  pendingRequests_->dropSnapshot();
   traceStep(s + "1. Started; window position restored.");
 
   if (skypeRequestResultManagerForm_) {
@@ -419,16 +463,24 @@ void TfrmMain::shutDownForm() {
   if (!liveRequestID.empty()) getGlobalRequestStepSubscribers()->unsubscribe(liveRequestID);
   rqsProcessLiveAuthResponses->cleanUp();
   rqsProcessChatMsgReceivedNotify->cleanUp();
-  // The worker ends before the queue is let go (it holds its own reference meanwhile).
-  try {
-    procsimProcessChatMsgNotifications->cleanUp();
-  } catch (const Exception& E) {
-    OutputDebugString(std::string(kShutDown) + E.Message);
+  // The dormant machine too, should anything have run it.
+  atismPendingReqAuths_OLDNEWS->cleanUp();
+  // The worker ends before the queue is let go (it holds its own reference meanwhile); the
+  // dormant simulators end too, should anything have started them.
+  for (TProceduralCallSimulator* simulator :
+       {procsimProcessChatMsgNotifications, procsimProcessPendingAuthReqResponses,
+        procsimProcessEmotivEvents}) {
+    try {
+      simulator->cleanUp();
+    } catch (const Exception& E) {
+      OutputDebugString(std::string(kShutDown) + E.Message);
+    }
   }
   chatNotifications_ = nullptr;
   // The driving screen's commands no longer run on this form's result manager.
   if (miniNav_) miniNav_->setCommandRequestResultManager(nullptr);
   emotivEventProcessor_.reset();
+  pendingRequests_->dropSnapshot();
   // The barrier lets go of this form's result manager, which goes with the form.
   IPtr<IShutdownNotification> barrier;
   if (Supports<IShutdownNotification>(barrier_.get(), barrier)) barrier->notifyShutdown();

@@ -3,16 +3,20 @@
 // start-up opens the client's datasets and starts the process-wide start-up barrier (5 s);
 // the barrier's completion (0x4C0) runs the start chain: attach to Skype, the two-accounts
 // notice, the Skype detection wizard and, unless it was cancelled, the headset configuration
-// wizard (modally, each in turn), the chat-message monitor, the live-response monitor and the welcome page. When the
-// barrier times out, the names of the participants that did not report in are shown and the
-// chain runs all the same. The chat-message monitor queues every received chat message's report
-// and wakes its worker, which takes the reports in the order they arrived, asks Skype (through
-// the commonly used request steps) for each message's author and, when the author is a server
-// with a pending access request, for its body; an "authresponse" field in it goes as a
+// wizard (modally, each in turn), the chat-message monitor, the live-response monitor and the
+// welcome page. When the barrier times out, the names of the participants that did not report in
+// are shown and the chain runs all the same. The chat-message monitor queues every received chat
+// message's report and wakes its worker, which takes the reports in the order they arrived, asks
+// Skype (through the commonly used request steps) for each message's author and, when the author is
+// a server with a pending access request, for its body; an "authresponse" field in it goes as a
 // TSkypeAuthorizationResponse to the subscribed live-response monitor, which adds the server
 // only when the answer grants access; a refusal is shown and adds nothing. Error texts posted to
 // the main window (0x40E), unhandled exceptions and the worker's failures are shown on the
-// Errors tab and on the driving screen's.
+// Errors tab and on the driving screen's. Some of its components stay dormant, built as designed
+// and never started: the headset event simulator procsimProcessEmotivEvents and the older
+// pending-request machinery (TPendingAuthReqsMachinery); the "Other" tab holds the developer's
+// test controls (TRemlinkLogicTestTab), and a help frame on a picture panel shows
+// "remlink-welcome-screen.rtf".
 //
 // GUI thread only, except the chat worker's pass (procsimProcessChatMsgNotificationsThreadExecute),
 // which runs on its simulator's worker thread and touches no form: it reaches Skype and the
@@ -26,6 +30,8 @@
 
 #include "client/chat_msg_received_notify_collection.h"
 #include "client/emotiv_event_processor.h"
+#include "client/pending_auth_reqs_machinery.h"
+#include "client/remlink_logic_test_tab.h"
 #include "client/skype_authorization_response.h"
 #include "crossthread/global_initialization.h"
 #include "crossthread/procedural_call_simulator.h"
@@ -33,12 +39,16 @@
 #include "requests/error_report_component.h"
 #include "requests/request_result_manager.h"
 #include "requests/request_step_component.h"
+#include "shellkit/help_frames.h"
+#include "shellkit/see_through_panel.h"
 #include "shellkit/shell_form.h"
 #include "skype/first_run_wizard_chain.h"
 #include "vcl/memo.h"
+#include "vcl/menus.h"
 #include "vcl/tab_controls.h"
 
 class TfrmMiniNav;
+class TfrmNewServerAccessPrivileges;
 class TfrmRequestResultManagerForSkype;
 
 // How long the start-up barrier waits for its participants.
@@ -50,6 +60,9 @@ inline constexpr DWORD REMLINK_CHAT_WORKER_IDLE_MS = 1000;
 // The client's caller text when it attaches to Skype at start-up.
 inline constexpr const char* REMLINK_STARTUP_CALLER_LABEL = "(STARTUP)";
 inline constexpr const char* REMLINK_LOGIC_FORM_CAPTION = "REMLINK";
+inline constexpr const char* REMLINK_WELCOME_HELP_DOCUMENT = "remlink-welcome-screen.rtf";
+inline constexpr const char* REMLINK_EMOTIV_EVENTS_NOT_IMPLEMENTED =
+    "(TfrmMain.procsimProcessEmotivEventsThreadExecute) Not implemented yet.";
 
 class TfrmMain : public TShellForm {
  public:
@@ -71,6 +84,28 @@ class TfrmMain : public TShellForm {
   TProceduralCallSimulator* procsimProcessChatMsgNotifications = nullptr;
   TRequestStepComponent* rqsProcessLiveAuthResponses = nullptr;
   TErrorReportRecoverComponent* errGlobal_ = nullptr;
+  // Never started: its pass raises REMLINK_EMOTIV_EVENTS_NOT_IMPLEMENTED.
+  TProceduralCallSimulator* procsimProcessEmotivEvents = nullptr;
+  // The dormant pending-request machinery's components (pendingRequests() holds their work).
+  TVSI_StateMachine* atismPendingReqAuths_OLDNEWS = nullptr;
+  TProceduralCallSimulator* procsimProcessPendingAuthReqResponses = nullptr;
+  TSeeThroughPanel* pnlPicture = nullptr;
+  TframeHelpInstructionsLite* frameHelpInstructionsLite1 = nullptr;
+  TTabSheet* tabGlobalRequestResultManager = nullptr;
+  TTabSheet* tabOther = nullptr;
+  // File (New, Load, Save and Save As do nothing; Exit closes the form) and Window >
+  // Mini-Navigator (shows the driving screen), for the form used on its own.
+  TMainMenu* MainMenu1 = nullptr;
+  TMenuItem* mnuFile = nullptr;
+  TMenuItem* mnuNew = nullptr;
+  TMenuItem* mnuLoad = nullptr;
+  TMenuItem* mnuSave = nullptr;
+  TMenuItem* mnuSaveAs = nullptr;
+  TMenuItem* mnuExit = nullptr;
+  TMenuItem* mnuWindow = nullptr;
+  TMenuItem* mnuMiniNavigator = nullptr;
+  TPendingAuthReqsMachinery& pendingRequests() { return *pendingRequests_; }
+  TRemlinkLogicTestTab& testTab() { return *testTab_; }
   // The headset event processor: made at start-up, freed at shut-down; nil otherwise.
   TEmotivEventProcessor* emotivEventProcessor() const { return emotivEventProcessor_.get(); }
 
@@ -94,6 +129,13 @@ class TfrmMain : public TShellForm {
   void setStartChainForms(TCustomForm* twoAccountsNotice, std::vector<TFirstRunWizard> wizards) {
     twoAccountsNotice_ = twoAccountsNotice;
     startWizards_ = std::move(wizards);
+  }
+
+  // The forms the test tab's "Skype User Managerment" and the pending-request machine's
+  // completion show (the program block hands them in; nil: none is shown).
+  void setSkypeUserManagementForm(TCustomForm* form) { testTab_->setSkypeUserManagementForm(form); }
+  void setNewServerAccessForm(TfrmNewServerAccessPrivileges* form) {
+    pendingRequests_->setNewServerAccessForm(form);
   }
 
   // The steps start-up, the start chain and shut-down took, in order.
@@ -143,9 +185,13 @@ class TfrmMain : public TShellForm {
   void errGlobal_Report(TObject* Sender, const IPtr<IUnhandledException>& report);
   void traceStep(const std::string& line);
   void bindMonitors();
+  void makeWelcomeHelp();
+  void makeMenus();
 
   IPtr<ISkypeChatMsgReceivedNotifyCollection> chatNotifications_;
   std::unique_ptr<TEmotivEventProcessor> emotivEventProcessor_;
+  std::unique_ptr<TPendingAuthReqsMachinery> pendingRequests_;
+  std::unique_ptr<TRemlinkLogicTestTab> testTab_;
   TfrmRequestResultManagerForSkype* skypeRequestResultManagerForm_ = nullptr;
   TfrmMiniNav* miniNav_ = nullptr;
   std::function<void()> showWelcomePage_;

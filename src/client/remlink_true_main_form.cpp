@@ -19,9 +19,9 @@
 
 namespace {
 
-constexpr const char* kStartUp = "(TfrmRemlinkTrueMain.WMAppStartup) ";
+constexpr const char* kTrueMainStartUp = "(TfrmRemlinkTrueMain.WMAppStartup) ";
 constexpr const char* kMenus = "(TfrmRemlinkTrueMain.menu) ";
-constexpr const char* kShutDown = "(TfrmRemlinkTrueMain.shutDownForm) ";
+constexpr const char* kTrueMainShutDown = "(TfrmRemlinkTrueMain.shutDownForm) ";
 constexpr const char* kWelcome = "(TfrmRemlinkTrueMain.showWelcomePage) ";
 
 // The program's form of that class that the menus show (nil when none has been made).
@@ -128,12 +128,7 @@ TfrmRemlinkTrueMain::~TfrmRemlinkTrueMain() { shutDownForm(); }
 TMenuItem* TfrmRemlinkTrueMain::addMenuItem(TMenuItem* parent, const std::string& name,
                                             const std::string& caption,
                                             std::function<void()> action) {
-  auto* item = new TMenuItem(this);
-  item->SetName(name);
-  item->SetCaption(caption);
-  if (action) item->OnClick = [action](TObject*) { action(); };
-  parent->Add(item);
-  return item;
+  return ::addMenuItem(this, parent, name, caption, std::move(action));
 }
 
 TMenuItem* TfrmRemlinkTrueMain::addNotBuiltItem(TMenuItem* parent, const std::string& name,
@@ -150,7 +145,7 @@ void TfrmRemlinkTrueMain::traceStep(const std::string& line) {
 }
 
 void TfrmRemlinkTrueMain::startUpForm() {
-  const std::string s = kStartUp;
+  const std::string s = kTrueMainStartUp;
   shutDown_ = false;
   traceStep(s + "1. Window position restored.");
   SetCaption(REMLINK_CAPTION_PREFIX + getFileVersionString(""));
@@ -240,7 +235,7 @@ void TfrmRemlinkTrueMain::closeForm(bool) { shutDownForm(); }
 void TfrmRemlinkTrueMain::shutDownForm() {
   if (shutDown_) return;
   shutDown_ = true;
-  const std::string s = kShutDown;
+  const std::string s = kTrueMainShutDown;
   applicationClosing.store(true);
   // From now on closing the driving screen closes it instead of hiding it.
   if (miniNav_) miniNav_->setProgramShuttingDown(true);

@@ -40,11 +40,7 @@ TPCSWorkerThread::TPCSWorkerThread(
 
 TPCSWorkerThread::~TPCSWorkerThread() {
   // A running worker must not outlive the fields its passes use.
-  if (!Suspended() && !Finished() && !ownThread().calledOnValidThread()) {
-    Terminate();
-    wake();
-    WaitFor();
-  }
+  endThread([this] { wake(); });
 }
 
 void TPCSWorkerThread::startThread() {

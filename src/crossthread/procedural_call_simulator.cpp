@@ -108,6 +108,7 @@ void TProceduralCallSimulator::makePlaceholderStep() {
       extendedResourceID_, getGlobalRequestTable(),
       "Self created procedural call simulator parameters object for : " + Name(), createGUID(),
       IPtr<IRequestChainlet>(), "GENERIC", true, manager, parms, Name());
+  ownPlaceholder_ = IPtr<IRequestStep>(step);
   std::lock_guard hold(lock_);
   stepToNotify_ = IPtr<IRQS2_IHaveAProceduralCallParms>(step);
 }
@@ -254,6 +255,16 @@ void TProceduralCallSimulator::cleanUp() {
   {
     std::lock_guard hold(lock_);
     stepToNotify_.reset();
+  }
+  // Left in the request table, the placeholder and its parameters (which hold each other) would
+  // outlive the program.
+  if (const IPtr<IRequestStep> placeholder = std::move(ownPlaceholder_);
+      placeholder && !placeholder->getIsDeleted()) {
+    try {
+      getGlobalRequestTable()->delete_(placeholder->getRequestID());
+    } catch (...) {
+      // Shutting down: the step is out of the table or broken either way.
+    }
   }
   if (!ended)
     throw Exception(

@@ -95,5 +95,8 @@ class TProceduralCallSimulator : public TCustomControl, public virtual IShutdown
   TThreadSafeRequestStepComponent* ownComponent_ = nullptr;
   IPtr<IManageRequestSteps> requestStepManager_;
   IPtr<IRQS2_IHaveAProceduralCallParms> stepToNotify_;  // under lock_
+  // The placeholder step the simulator made for itself (GUI thread): cleanUp deletes it when no
+  // result has ended it, so that it does not outlive the program.
+  IPtr<IRequestStep> ownPlaceholder_;
   IPtr<ICURQSForm> intfCURQSForm_;
 };

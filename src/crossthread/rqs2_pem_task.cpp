@@ -11,7 +11,7 @@
 
 namespace {
 
-using Family = TRQS2_PEMTaskFamily;
+using TaskFamily = TRQS2_PEMTaskFamily;
 
 TVSI_PEM_Task* checkedTask(TVSI_PEM_Task* task) {
   if (!task)
@@ -23,8 +23,8 @@ TVSI_PEM_Task* checkedTask(TVSI_PEM_Task* task) {
 
 // The task's own time-out handler runs outside the step's default time-out handling: what it
 // declares is the task's, like any other failure it reports.
-Family::TimeOutNotify timeOutHandlerOf(TVSI_PEM_Task* task) {
-  Family::TimeOutNotify bound = Family::bindOwnerTimeOut(task, task->vsi_OnTimeOut);
+TaskFamily::TimeOutNotify timeOutHandlerOf(TVSI_PEM_Task* task) {
+  TaskFamily::TimeOutNotify bound = TaskFamily::bindOwnerTimeOut(task, task->vsi_OnTimeOut);
   if (!bound) return bound;
   return [bound](const IPtr<IRQS2_PEMTask_RequestStep>& step, const IPtr<IRequestStep>& caller,
                  bool& bDefaultErrorHandling) {
@@ -37,15 +37,16 @@ Family::TimeOutNotify timeOutHandlerOf(TVSI_PEM_Task* task) {
   };
 }
 
-TRQS2_ProceduralCallStep<Family>::Handlers handlersOf(TVSI_PEM_Task* task) {
+TRQS2_ProceduralCallStep<TaskFamily>::Handlers taskHandlersOf(TVSI_PEM_Task* task) {
   checkedTask(task);
-  return {Family::bindOwner<Family::Execute>(task, task->vsi_OnExecute),
-          Family::bindOwner<Family::ProcessFailure>(task, task->vsi_OnProcessFailure),
-          Family::bindOwner<Family::ProcessResults>(task, task->vsi_OnProcessResults),
-          Family::bindOwner<Family::ProcessSkypeResults>(task, task->vsi_OnProcessSkypeResults),
-          Family::bindOwnerTimer(task, task->vsi_OnTimer),
-          timeOutHandlerOf(task),
-          Family::bindOwner<Family::Finalize>(task, task->vsi_OnFinalize)};
+  return {
+      TaskFamily::bindOwner<TaskFamily::Execute>(task, task->vsi_OnExecute),
+      TaskFamily::bindOwner<TaskFamily::ProcessFailure>(task, task->vsi_OnProcessFailure),
+      TaskFamily::bindOwner<TaskFamily::ProcessResults>(task, task->vsi_OnProcessResults),
+      TaskFamily::bindOwner<TaskFamily::ProcessSkypeResults>(task, task->vsi_OnProcessSkypeResults),
+      TaskFamily::bindOwnerTimer(task, task->vsi_OnTimer),
+      timeOutHandlerOf(task),
+      TaskFamily::bindOwner<TaskFamily::Finalize>(task, task->vsi_OnFinalize)};
 }
 
 }  // namespace
@@ -59,8 +60,8 @@ TRQS2_PEM_Task::TRQS2_PEM_Task(const TExtendedResourceID& extendedResourceID,
                                const IPtr<ISimulateAProceduralCallParms>& parms,
                                TVSI_PEM_Task* task, int32_t timeOutSeconds)
     : TRQS2_ProceduralCallStep(extendedResourceID, requestTable, description, requestID, chainlet,
-                               requestType, keepAlive, requestStepManager, handlersOf(task), parms,
-                               task, false, timeOutSeconds),
+                               requestType, keepAlive, requestStepManager, taskHandlersOf(task),
+                               parms, task, false, timeOutSeconds),
       task_(task) {
   TVSI_ParallelExecutionMachine* machine = task_->getParallelExecutionMachine();
   if (!machine)

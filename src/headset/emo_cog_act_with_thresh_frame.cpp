@@ -5,6 +5,7 @@
 
 #include "foundation/messaging/auto_inc_dec.h"
 #include "headset/emotiv_vocabulary.h"
+#include "headset/frame_registry.h"
 #include "headset/vsi_emotiv_component.h"
 #include "plat/debug_output.h"
 #include "rtl/exception.h"
@@ -19,7 +20,7 @@ constexpr TColor LED_LIT_COLOR = 0x0000FF;   // red
 constexpr TColor LED_DARK_COLOR = 0x000040;  // dark red
 
 // The process-wide list of frames; made with the first frame, freed with the last.
-std::vector<TframeEmoCogActWithThreshNoRetrigger*>* registry = nullptr;
+TFrameRegistry<TframeEmoCogActWithThreshNoRetrigger> registry;
 
 }  // namespace
 
@@ -108,29 +109,15 @@ TframeEmoCogActWithThreshNoRetrigger::TframeEmoCogActWithThreshNoRetrigger(TComp
 
   showLed(false);
   SetMessageHandler(WM_FRAMESTARTUP, &TframeEmoCogActWithThreshNoRetrigger::WMInitialize);
-  if (!registry) registry = new std::vector<TframeEmoCogActWithThreshNoRetrigger*>();
-  registry->push_back(this);
+  registry.add(this);
 }
 
 TframeEmoCogActWithThreshNoRetrigger::~TframeEmoCogActWithThreshNoRetrigger() {
-  const auto it = registry ? std::find(registry->begin(), registry->end(), this)
-                           : std::vector<TframeEmoCogActWithThreshNoRetrigger*>::iterator{};
-  if (!registry || it == registry->end()) {
-    // A destructor must not raise: the fault goes to the debug output.
-    OutputDebugString(
-        "(TframeEmotivMeterQuartetExtended.Destroy) Could not find ourselves in the global "
-        "registry.");
-    return;
-  }
-  registry->erase(it);
-  if (registry->empty()) {
-    delete registry;
-    registry = nullptr;
-  }
+  registry.remove(this);
 }
 
 std::vector<TframeEmoCogActWithThreshNoRetrigger*> TframeEmoCogActWithThreshNoRetrigger::allFrames() {
-  return registry ? *registry : std::vector<TframeEmoCogActWithThreshNoRetrigger*>{};
+  return registry.all();
 }
 
 int32_t TframeEmoCogActWithThreshNoRetrigger::getThreshold() const {

@@ -356,6 +356,10 @@ void finalizeGlobalEmoStatePublisher() {
   publisher->shutDown();
 }
 
+void shutDownGlobalEmoStatePublisher() {
+  if (globalPublisher) globalPublisher->shutDown();
+}
+
 bool backupUserProfile(const IPtr<IEmoStatePublisher>& publisher) {
   if (!publisher) throw Exception("(backupUserProfile) The publisher is unassigned.");
   const std::string profile = publisher->getCurrentUserProfile(0);

@@ -165,6 +165,10 @@ class TEmoStatePublisher : public TPostMessageUserData, public virtual IEmoState
 IPtr<IEmoStatePublisher> getGlobalEmoStatePublisher();
 // Shuts the process-wide publisher down and lets it go (the end of a program or a test).
 void finalizeGlobalEmoStatePublisher();
+// Stops the process-wide publisher's worker threads when there is a publisher (a program's
+// shut-down: no worker may still run in the engine library when the program ends); makes none.
+// GUI thread.
+void shutDownGlobalEmoStatePublisher();
 
 // Backs up the current user profile of engine 0 (backupUserProfileFile); false without one.
 bool backupUserProfile(const IPtr<IEmoStatePublisher>& publisher);

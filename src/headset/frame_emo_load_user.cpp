@@ -12,6 +12,40 @@
 #include "vcl/dialogs.h"
 #include "vcl/named_child.h"
 
+TVSI_PromptComponent* newUserNamePrompt(TComponent* owner, const std::string& name) {
+  auto* prompt = new TVSI_PromptComponent(owner);
+  prompt->SetName(name);
+  prompt->vsi_Prompt = "Enter the user name here";
+  prompt->vsi_PromptFormTitle = "Enter a New User Name ";
+  prompt->vsi_HelpText = "Enter the name of the new User in the box below.";
+  // A name is a name: nothing that reaches outside the profiles folder. An empty answer ends
+  // the prompt (and does nothing).
+  prompt->vsi_OnValidate = [](TVSI_PromptComponent*, const std::string& entry, bool&,
+                              std::string& errMsgIfAny) {
+    errMsgIfAny = userProfileNameProblem(entry);
+    return errMsgIfAny.empty();
+  };
+  return prompt;
+}
+
+std::string askAndMakeNewUserProfile(TVSI_PromptComponent* prompt) {
+  std::string name;
+  prompt->getInputString(name);
+  if (name.empty()) return "";
+  const std::string fileName = userNameToProfileFileName(name);
+  const std::string path = getEmotivProfilesFolder(true) + fileName;
+  if (FileExists(path)) {
+    MessageBox(0,
+               "FILE: " + path + "\r\n" +
+                   "Already exists.  Please choose another user name or load the existing "
+                   "profile.",
+               "Error", MB_OK | MB_ICONERROR);
+    return "";
+  }
+  getGlobalEmoStatePublisher()->newUser(fileName, 0);
+  return name;
+}
+
 TframeEmoLoadUser::TframeEmoLoadUser(TComponent* AOwner) : TFrame(AOwner) {
   pagMain = newNamedChild<TPageControl>(this, this, "pagMain");
   pagMain->SetAlign(alClient);
@@ -26,18 +60,7 @@ TframeEmoLoadUser::TframeEmoLoadUser(TComponent* AOwner) : TFrame(AOwner) {
   cmdLoadUserProfile->SetHint("Load an existing user from disk");
   cmdLoadUserProfile->SetEnabled(false);
   lstUserProfileNames = newNamedChild<TListBox>(this, tabDisplay, "lstUserProfileNames");
-  promptNewUserName = new TVSI_PromptComponent(this);
-  promptNewUserName->SetName("promptNewUserName");
-  promptNewUserName->vsi_Prompt = "Enter the user name here";
-  promptNewUserName->vsi_PromptFormTitle = "Enter a New User Name ";
-  promptNewUserName->vsi_HelpText = "Enter the name of the new User in the box below.";
-  // A name is a name: nothing that reaches outside the profiles folder. An empty answer ends
-  // the prompt (and does nothing).
-  promptNewUserName->vsi_OnValidate = [](TVSI_PromptComponent*, const std::string& entry, bool&,
-                                         std::string& errMsgIfAny) {
-    errMsgIfAny = userProfileNameProblem(entry);
-    return errMsgIfAny.empty();
-  };
+  promptNewUserName = newUserNamePrompt(this, "promptNewUserName");
   cmdNewUserProfile->OnClick = [this](TObject* s) { cmdNewUserProfileClick(s); };
   cmdLoadUserProfile->OnClick = [this](TObject* s) { cmdLoadUserProfileClick(s); };
   SetMessageHandler(WM_FRAMESTARTUP, &TframeEmoLoadUser::WMInitialize);
@@ -63,21 +86,8 @@ void TframeEmoLoadUser::refreshProfileList() {
 }
 
 void TframeEmoLoadUser::cmdNewUserProfileClick(TObject*) {
-  std::string name;
-  promptNewUserName->getInputString(name);
-  if (name.empty()) return;
-  const std::string fileName = userNameToProfileFileName(name);
-  const std::string path = getEmotivProfilesFolder(true) + fileName;
-  if (FileExists(path)) {
-    MessageBox(0,
-               "FILE: " + path + "\r\n" +
-                   "Already exists.  Please choose another user name or load the existing "
-                   "profile.",
-               "Error", MB_OK | MB_ICONERROR);
-    return;
-  }
-  getGlobalEmoStatePublisher()->newUser(fileName, 0);
-  lastChosenProfile_ = name;
+  const std::string name = askAndMakeNewUserProfile(promptNewUserName);
+  if (!name.empty()) lastChosenProfile_ = name;
 }
 
 void TframeEmoLoadUser::cmdLoadUserProfileClick(TObject*) {

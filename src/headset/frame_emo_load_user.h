@@ -45,3 +45,10 @@ class TframeEmoLoadUser : public TFrame {
  private:
   std::string lastChosenProfile_;
 };
+
+// The new-user prompt of the profile screens (its texts and its name check), owned by owner.
+TVSI_PromptComponent* newUserNamePrompt(TComponent* owner, const std::string& name);
+// Asks for a new user's name: a profile file of that name already there is reported ("FILE: "
+// + path + "Already exists. ..."), else the publisher (engine 0) makes the profile. The name
+// made, "" when none.
+std::string askAndMakeNewUserProfile(TVSI_PromptComponent* prompt);

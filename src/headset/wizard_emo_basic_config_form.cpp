@@ -236,7 +236,7 @@ void TfrmWizardEmoBasicConfig::makeWizard() {
   auto* status = addLabel(this, wizPageHeadsetStatus, "lblHeadsetStatusHelp",
                           "Every sensor on the map should be green: black has no signal, red "
                           "very bad, orange poor, yellow fair contact.",
-                          12, 12, 320);
+                          12, 78, 320);  // below the page's header (70 px)
   status->SetAutoSize(false);
   status->SetWordWrap(true);
   status->SetHeight(60);
@@ -304,6 +304,8 @@ void TfrmWizardEmoBasicConfig::makeWizard() {
       w, "wizpageSuccess_", "SUCCESS!",
       "Congratulations, you have successfully completed the Basic Configuration wizard training");
   cmdTrainingVideo = addButton(this, wizpageSuccess_, "cmdTrainingVideo", "TRAINING VIDEO", 20, 90, 140);
+  // Sixteen pages: rows of 23 px keep the last one ("SUCCESS!") above the map's bottom.
+  if (routeMap) routeMap->SetItemHeight(23);
   for (TJvWizardInteriorPage* page :
        {wizpagePreCheck_, wizPageUserName_, wizPageHeadsetStatus,
         wizpageTestEvents_, wizpageBlinkChangeModes_, wizpageCalibrate_,

@@ -94,3 +94,11 @@ void convertAudioAsExtendedToChar(const TDynamicExtendedArray& samples,
     }
   }
 }
+
+int16_t aLawToLinear(uint8_t aLaw) {
+  const int value = aLaw ^ 0x55;
+  const int mantissa = value & 0x0F;
+  const int segment = (value >> 4) & 0x07;
+  const int magnitude = segment == 0 ? 16 * mantissa + 8 : (16 * mantissa + 264) << (segment - 1);
+  return int16_t((value & 0x80) != 0 ? magnitude : -magnitude);
+}

@@ -1,7 +1,7 @@
 #pragma once
 // Sample-frame arithmetic on the system's simple audio format beyond what foundation's
 // audio_formats gives (frame size, the bytes of a duration), and the conversions between raw
-// PCM bytes and arrays of floating-point samples.
+// PCM bytes and arrays of floating-point samples; the expansion of a G.711 A-law byte.
 //
 // Threads: any thread; every routine reads only its arguments.
 // Never: the conversions take mono data only; nothing here resamples (audio_resample does).
@@ -27,3 +27,7 @@ void convertCharBufferToExtended(const std::vector<uint8_t>& bytes,
 // bits.
 void convertAudioAsExtendedToChar(const TDynamicExtendedArray& samples,
                                   const TAudioFormatSimple& format, std::vector<uint8_t>& bytes);
+
+// One A-law byte expanded to a signed 16-bit linear sample (the telephone A-law rule):
+// -32256 .. +32256.
+int16_t aLawToLinear(uint8_t aLaw);

@@ -5,37 +5,26 @@
 #include "plat/debug_output.h"
 #include "vcl/named_child.h"
 
-namespace {
-
-template <class T>
-T* placed(TForm1* form, const std::string& name, int left, int top, int width, int height) {
-  T* c = newNamedChild<T>(form, form, name);
-  c->SetBounds(left, top, width, height);
-  return c;
-}
-
-}  // namespace
-
 TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) {
   SetCaption("Form1");
   SetBounds(0, 0, 640, 420);
-  lblInputDevices = placed<TLabel>(this, "lblInputDevices", 8, 8, 200, 13);
+  lblInputDevices = newPlacedChild<TLabel>(this, "lblInputDevices", 8, 8, 200, 13);
   lblInputDevices->SetCaption("Input Devices");
-  AudioCapFilters = placed<TListBox>(this, "AudioCapFilters", 8, 24, 300, 120);
-  lblAudioFormats = placed<TLabel>(this, "lblAudioFormats", 320, 8, 300, 13);
+  AudioCapFilters = newPlacedChild<TListBox>(this, "AudioCapFilters", 8, 24, 300, 120);
+  lblAudioFormats = newPlacedChild<TLabel>(this, "lblAudioFormats", 320, 8, 300, 13);
   lblAudioFormats->SetCaption("Audio Formats for Input Device");
-  AudioFormats = placed<TListBox>(this, "AudioFormats", 320, 24, 300, 120);
-  InputLines = placed<TComboBox>(this, "InputLines", 8, 152, 300, 21);
-  lblCompressors = placed<TLabel>(this, "lblCompressors", 8, 184, 200, 13);
+  AudioFormats = newPlacedChild<TListBox>(this, "AudioFormats", 320, 24, 300, 120);
+  InputLines = newPlacedChild<TComboBox>(this, "InputLines", 8, 152, 300, 21);
+  lblCompressors = newPlacedChild<TLabel>(this, "lblCompressors", 8, 184, 200, 13);
   lblCompressors->SetCaption("Compressors");
-  lstCompressors = placed<TListBox>(this, "lstCompressors", 8, 200, 300, 120);
-  lblOutputFile = placed<TLabel>(this, "lblOutputFile", 320, 184, 200, 13);
+  lstCompressors = newPlacedChild<TListBox>(this, "lstCompressors", 8, 200, 300, 120);
+  lblOutputFile = newPlacedChild<TLabel>(this, "lblOutputFile", 320, 184, 200, 13);
   lblOutputFile->SetCaption("Output File");
-  eOut = placed<TEdit>(this, "eOut", 320, 200, 300, 21);
+  eOut = newPlacedChild<TEdit>(this, "eOut", 320, 200, 300, 21);
   eOut->SetText("c:\\temp\\dspack-out.wav");
-  btnRecord = placed<TButton>(this, "btnRecord", 320, 232, 75, 25);
+  btnRecord = newPlacedChild<TButton>(this, "btnRecord", 320, 232, 75, 25);
   btnRecord->SetCaption("Record");
-  btnStop = placed<TButton>(this, "btnStop", 400, 232, 75, 25);
+  btnStop = newPlacedChild<TButton>(this, "btnStop", 400, 232, 75, 25);
   btnStop->SetCaption("Stop");
   AudioCapFilters->OnClick = EventOf(this, &TForm1::AudioCapFiltersClick);
   AudioFormats->OnClick = EventOf(this, &TForm1::AudioFormatsClick);

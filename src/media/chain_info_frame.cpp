@@ -14,6 +14,8 @@ TLabel* caption(TComponent* owner, TWinControl* parent, const std::string& name,
                 const std::string& text, int left, int top) {
   auto* l = newNamedChild<TLabel>(owner, parent, name);
   l->SetCaption(text);
+  // A label keeps the place it is given: its text is measured by the face that draws it.
+  l->SetAutoSize(false);
   l->SetBounds(left, top, 150, 13);
   return l;
 }
@@ -35,10 +37,10 @@ TEdit* idEdit(TComponent* owner, TWinControl* parent, const std::string& name, i
 }  // namespace
 
 TframeDXChainInfo::TframeDXChainInfo(TComponent* AOwner) : TFrame(AOwner) {
-  SetBounds(0, 0, 560, 330);
+  SetBounds(0, 0, 560, 430);
   grpDXChainInfo = newNamedChild<TGroupBox>(this, this, "grpDXChainInfo");
   grpDXChainInfo->SetCaption("DXChain Info: ");
-  grpDXChainInfo->SetBounds(4, 4, 552, 322);
+  grpDXChainInfo->SetBounds(4, 4, 552, 422);
   lblNumActiveBuffers =
       caption(this, grpDXChainInfo, "lblNumActiveBuffers", "Num. Active Audio Buffers", 8, 24);
   segNumActiveBuffers = segment(this, grpDXChainInfo, "segNumActiveBuffers", 160, 20);
@@ -62,8 +64,9 @@ TframeDXChainInfo::TframeDXChainInfo(TComponent* AOwner) : TFrame(AOwner) {
   lblOutputFileCaption = caption(this, grpDXChainInfo, "lblOutputFileCaption",
                                  "File Writer Output File Name (configured)", 8, 158);
   lblOutputFileCaption->SetWidth(250);
-  lblOutputFileName = caption(this, grpDXChainInfo, "lblOutputFileName", "(none)", 8, 176);
+  lblOutputFileName = idEdit(this, grpDXChainInfo, "lblOutputFileName", 8, 174);
   lblOutputFileName->SetWidth(536);
+  lblOutputFileName->SetCaption("(none)");
   grpAudioQuality = newNamedChild<TGroupBox>(this, grpDXChainInfo, "grpAudioQuality");
   grpAudioQuality->SetCaption("Audio Quality");
   grpAudioQuality->SetBounds(8, 196, 200, 52);
@@ -71,14 +74,14 @@ TframeDXChainInfo::TframeDXChainInfo(TComponent* AOwner) : TFrame(AOwner) {
   lblDroppedFrames->SetWidth(90);
   segDroppedFrames = segment(this, grpAudioQuality, "segDroppedFrames", 110, 20);
   frameSocketStatus = newNamedChild<TframeSocketStatus>(this, grpDXChainInfo, "frameSocketStatus");
-  frameSocketStatus->SetBounds(216, 196, 328, 90);
+  frameSocketStatus->SetBounds(216, 196, 328, 190);
   cmdToClipboard = newNamedChild<TButton>(this, grpDXChainInfo, "cmdToClipboard");
   cmdToClipboard->SetCaption("To Clipboard");
-  cmdToClipboard->SetBounds(8, 290, 97, 25);
+  cmdToClipboard->SetBounds(8, 390, 97, 25);
   cmdToClipboard->OnClick = EventOf(this, &TframeDXChainInfo::cmdToClipboardClick);
   cmdViewOutputDirectory = newNamedChild<TButton>(this, grpDXChainInfo, "cmdViewOutputDirectory");
   cmdViewOutputDirectory->SetCaption("View Output Directory");
-  cmdViewOutputDirectory->SetBounds(112, 290, 130, 25);
+  cmdViewOutputDirectory->SetBounds(112, 390, 150, 25);
   cmdViewOutputDirectory->OnClick = EventOf(this, &TframeDXChainInfo::cmdViewOutputDirectoryClick);
 }
 

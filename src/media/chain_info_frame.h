@@ -39,7 +39,9 @@ class TframeDXChainInfo : public TFrame {
   TLabel* lblLastUpdateCaption;
   TLabel* lblLastUpdate;
   TLabel* lblOutputFileCaption;
-  TLabel* lblOutputFileName;
+  // The file name in a read-only edit: a path is longer than the frame is wide, and an edit lets
+  // a person scroll through all of it.
+  TEdit* lblOutputFileName;
   TGroupBox* grpAudioQuality;
   TLabel* lblDroppedFrames;
   TSegmentDisplay* segDroppedFrames;

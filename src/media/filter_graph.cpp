@@ -140,9 +140,15 @@ HRESULT TFilterGraph::ConnectDirect(TPin* output, TPin* input, const TMediaType*
     proposed = *type;
   else if (!output->filter()->proposeOutput(output, proposed))
     return VFW_E_CANNOT_CONNECT;
-  if (proposed.majortype != MEDIATYPE_Audio) return VFW_E_INVALIDMEDIATYPE;
-  if (proposed.subtype != MEDIASUBTYPE_PCM && proposed.subtype != MEDIASUBTYPE_GSM610)
-    return VFW_E_INVALIDSUBTYPE;
+  // Sound as PCM or GSM 6.10; pictures as motion JPEG.
+  if (proposed.majortype == MEDIATYPE_Audio) {
+    if (proposed.subtype != MEDIASUBTYPE_PCM && proposed.subtype != MEDIASUBTYPE_GSM610)
+      return VFW_E_INVALIDSUBTYPE;
+  } else if (proposed.majortype == MEDIATYPE_Video) {
+    if (proposed.subtype != MEDIASUBTYPE_MJPG) return VFW_E_INVALIDSUBTYPE;
+  } else {
+    return VFW_E_INVALIDMEDIATYPE;
+  }
   if (!input->filter()->acceptsInput(input, proposed)) return VFW_E_INVALIDMEDIATYPE;
   output->connected_ = input;
   input->connected_ = output;

@@ -1,7 +1,8 @@
 #pragma once
 // TMediaType and TEnumMediaType: the type a pin offers or a connection carries (major type,
-// subtype, format type and the format block, here always a WAVEFORMATEX), the list of the types
-// a pin offers, and the routines that build, check and find wave-format types in them.
+// subtype, format type and the format block: a WAVEFORMATEX for sound, none for motion JPEG
+// pictures), the list of the types a pin offers, and the routines that build, check and find
+// wave-format types in them.
 //
 // Threads: a media type belongs to its owner (a pin, a filter, a caller); the routines read
 // only their arguments.
@@ -18,6 +19,8 @@ inline constexpr TGUID MEDIATYPE_Audio = TGUID::Literal("{73647561-0000-0010-800
 inline constexpr TGUID MEDIASUBTYPE_PCM = TGUID::Literal("{00000001-0000-0010-8000-00AA00389B71}");
 inline constexpr TGUID MEDIASUBTYPE_GSM610 =
     TGUID::Literal("{00000031-0000-0010-8000-00AA00389B71}");
+inline constexpr TGUID MEDIATYPE_Video = TGUID::Literal("{73646976-0000-0010-8000-00AA00389B71}");
+inline constexpr TGUID MEDIASUBTYPE_MJPG = TGUID::Literal("{47504A4D-0000-0010-8000-00AA00389B71}");
 inline constexpr TGUID FORMAT_WaveFormatEx =
     TGUID::Literal("{05589F81-C356-11CE-BF01-00AA0055595A}");
 inline constexpr WORD WAVE_FORMAT_GSM610 = 0x0031;

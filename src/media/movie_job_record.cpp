@@ -91,7 +91,8 @@ TReelwrightMakerJobImage jobRecordToImage(const TReelwrightMakerJobRec& record) 
   w.boolean(kEmailMovie, record.emailMovie);
   w.text(kEmailAddress, kJobTextFieldSize, record.emailAddress, "emailAddress");
   w.text(kEmailSubject, kJobTextFieldSize, record.emailSubject, "emailSubject");
-  w.text(kEmailBodyFileName, kJobTextFieldSize, record.emailBodyFileName, "emailBodyFileName");
+  w.text(jobrec::kEmailBodyFileName, kJobTextFieldSize, record.emailBodyFileName,
+         "emailBodyFileName");
 
   const TEmailServerSettingsRecord& s = record.emailServerSettings;
   const size_t e = kEmailServerSettings;
@@ -110,7 +111,8 @@ TReelwrightMakerJobImage jobRecordToImage(const TReelwrightMakerJobRec& record) 
   w.text(kLogFileName, kJobTextFieldSize, record.logFileName, "logFileName");
   w.number(kSmtpTlsMode, record.smtpTlsMode);
   w.boolean(kFtpMovie, record.ftpMovie);
-  w.text(kFtpDetailsFileName, kJobTextFieldSize, record.ftpDetailsFileName, "ftpDetailsFileName");
+  w.text(jobrec::kFtpDetailsFileName, kJobTextFieldSize, record.ftpDetailsFileName,
+         "ftpDetailsFileName");
   return image;
 }
 
@@ -129,7 +131,7 @@ TReelwrightMakerJobRec jobImageToRecord(const TReelwrightMakerJobImage& image) {
   record.emailMovie = r.boolean(kEmailMovie);
   record.emailAddress = r.text(kEmailAddress, kJobTextFieldSize);
   record.emailSubject = r.text(kEmailSubject, kJobTextFieldSize);
-  record.emailBodyFileName = r.text(kEmailBodyFileName, kJobTextFieldSize);
+  record.emailBodyFileName = r.text(jobrec::kEmailBodyFileName, kJobTextFieldSize);
 
   TEmailServerSettingsRecord& s = record.emailServerSettings;
   const size_t e = kEmailServerSettings;
@@ -148,6 +150,6 @@ TReelwrightMakerJobRec jobImageToRecord(const TReelwrightMakerJobImage& image) {
   record.logFileName = r.text(kLogFileName, kJobTextFieldSize);
   record.smtpTlsMode = r.number<uint8_t>(kSmtpTlsMode);
   record.ftpMovie = r.boolean(kFtpMovie);
-  record.ftpDetailsFileName = r.text(kFtpDetailsFileName, kJobTextFieldSize);
+  record.ftpDetailsFileName = r.text(jobrec::kFtpDetailsFileName, kJobTextFieldSize);
   return record;
 }

@@ -5,26 +5,7 @@
 #include "moviemaker/avi_writer_with_compression.h"
 #include "moviemaker/compressor_choice_form.h"
 #include "rtl/exception.h"
-#include "vcl/application.h"
 
-namespace {
-
-// Shows the choice modally; true and the options on OK.
-bool askForCompressor(TCompressorChoiceKind kind, AVICOMPRESSOPTIONS& options) {
-  TfrmCompressorChoice* form = Construct<TfrmCompressorChoice>(Application, kind);
-  bool chosen = false;
-  try {
-    chosen = form->ShowModal() == mrOk;
-    if (chosen) options = form->chosenOptions();
-  } catch (...) {
-    form->Free();
-    throw;
-  }
-  form->Free();
-  return chosen;
-}
-
-}  // namespace
 
 HRESULT chooseAudioCompressor(TAviWriterWithCompression& writer, HWND,
                               const WAVEFORMATEX& waveFormat, AVICOMPRESSOPTIONS& options) {
@@ -35,7 +16,7 @@ HRESULT chooseAudioCompressor(TAviWriterWithCompression& writer, HWND,
   } catch (const Exception&) {
     return AVIERR_BADPARAM;
   }
-  if (!askForCompressor(TCompressorChoiceKind::Audio, options)) return AVIERR_USERABORT;
+  if (!askForCompressorChoice(TCompressorChoiceKind::Audio, options)) return AVIERR_USERABORT;
   return writer.setAudioCompression(options, waveFormat);
 }
 
@@ -44,6 +25,6 @@ HRESULT chooseVideoCompressor(TAviWriterWithCompression& writer, HWND,
                               int32_t scale, int32_t rate) {
   options = AVICOMPRESSOPTIONS{};
   if (scale <= 0 || rate <= 0) return AVIERR_BADPARAM;
-  if (!askForCompressor(TCompressorChoiceKind::Video, options)) return AVIERR_USERABORT;
+  if (!askForCompressorChoice(TCompressorChoiceKind::Video, options)) return AVIERR_USERABORT;
   return writer.setVideoCompression(options, header, scale, rate);
 }

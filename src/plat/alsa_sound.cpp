@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "plat/detail/activity.h"
 #include "rtl/exception.h"
 
 namespace plat {
@@ -81,16 +82,15 @@ int AlsaWaveDevices::preferredDevice(WaveDirection direction) {
   return alsaDeviceNames(direction).empty() ? -1 : 0;
 }
 
-AlsaPcm::AlsaPcm(const std::string& name, WaveDirection direction, unsigned rate,
-                 unsigned channels, unsigned bitsPerSample, unsigned periodMs) {
+AlsaPcm::AlsaPcm(const std::string& name, WaveDirection direction, unsigned rate, unsigned channels,
+                 unsigned bitsPerSample, unsigned periodMs) {
   std::string device = name;
   if (device.rfind("hw:", 0) == 0) device = "plug" + device;
   snd_pcm_t* pcm = nullptr;
   const snd_pcm_stream_t stream =
       direction == WaveDirection::input ? SND_PCM_STREAM_CAPTURE : SND_PCM_STREAM_PLAYBACK;
   int rc = snd_pcm_open(&pcm, device.c_str(), stream, 0);
-  if (rc < 0)
-    throw Exception("Unable to open the sound device " + name + ": " + snd_strerror(rc));
+  if (rc < 0) throw Exception("Unable to open the sound device " + name + ": " + snd_strerror(rc));
   const snd_pcm_format_t format = bitsPerSample == 8 ? SND_PCM_FORMAT_U8 : SND_PCM_FORMAT_S16_LE;
   if (bitsPerSample != 8 && bitsPerSample != 16) rc = -EINVAL;
   if (rc >= 0)
@@ -103,6 +103,11 @@ AlsaPcm::AlsaPcm(const std::string& name, WaveDirection direction, unsigned rate
   }
   pcm_ = pcm;
   frameBytes_ = channels * (bitsPerSample / 8);
+  const int count = snd_pcm_poll_descriptors_count(pcm);
+  std::vector<pollfd> polls(size_t(std::max(count, 0)));
+  const int filled =
+      polls.empty() ? 0 : snd_pcm_poll_descriptors(pcm, polls.data(), unsigned(count));
+  for (int i = 0; i < filled; ++i) pollFds_.push_back(polls[size_t(i)].fd);
 }
 
 AlsaPcm::~AlsaPcm() {
@@ -114,14 +119,20 @@ void AlsaPcm::close() { closed_.store(true); }
 namespace {
 
 // Moves whole frames through `step` (a blocking readi or writei, which returns within a period)
-// until all are done or closed is set.
+// until all are done or closed is set. Each step waits on the device's descriptors as plat's own
+// I/O does, so that a virtual clock does not wait for the device's real time.
 template <class Step>
-int32_t transfer(snd_pcm_t* pcm, int32_t bytes, unsigned frameBytes, const std::atomic<bool>& closed,
-                 const char* what, Step step) {
+int32_t transfer(snd_pcm_t* pcm, const std::vector<int>& pollFds, int32_t bytes,
+                 unsigned frameBytes, const std::atomic<bool>& closed, const char* what,
+                 Step step) {
   const snd_pcm_uframes_t frames = snd_pcm_uframes_t(bytes) / frameBytes;
   snd_pcm_uframes_t done = 0;
   while (done < frames && !closed.load()) {
-    const snd_pcm_sframes_t n = step(done, frames - done);
+    snd_pcm_sframes_t n = 0;
+    {
+      detail::IoWaitScope waiting(pollFds.data(), pollFds.size());
+      n = step(done, frames - done);
+    }
     if (n == -EAGAIN) continue;
     if (n < 0) {
       if (snd_pcm_recover(pcm, int(n), 1) < 0)
@@ -136,16 +147,16 @@ int32_t transfer(snd_pcm_t* pcm, int32_t bytes, unsigned frameBytes, const std::
 }  // namespace
 
 int32_t AlsaPcm::read(void* buffer, int32_t bytes) {
-  return transfer(asPcm(pcm_), bytes, frameBytes_, closed_, "Sound capture failed: ",
-                  [&](snd_pcm_uframes_t at, snd_pcm_uframes_t count) {
-                    return snd_pcm_readi(asPcm(pcm_),
-                                         static_cast<char*>(buffer) + at * frameBytes_, count);
+  return transfer(asPcm(pcm_), pollFds_, bytes, frameBytes_, closed_,
+                  "Sound capture failed: ", [&](snd_pcm_uframes_t at, snd_pcm_uframes_t count) {
+                    return snd_pcm_readi(asPcm(pcm_), static_cast<char*>(buffer) + at * frameBytes_,
+                                         count);
                   });
 }
 
 int32_t AlsaPcm::write(const void* buffer, int32_t bytes) {
-  return transfer(asPcm(pcm_), bytes, frameBytes_, closed_, "Sound playback failed: ",
-                  [&](snd_pcm_uframes_t at, snd_pcm_uframes_t count) {
+  return transfer(asPcm(pcm_), pollFds_, bytes, frameBytes_, closed_,
+                  "Sound playback failed: ", [&](snd_pcm_uframes_t at, snd_pcm_uframes_t count) {
                     return snd_pcm_writei(
                         asPcm(pcm_), static_cast<const char*>(buffer) + at * frameBytes_, count);
                   });

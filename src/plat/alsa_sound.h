@@ -6,7 +6,9 @@
 // input lines of a capture device).
 //
 // Threads: any thread; an AlsaPcm belongs to the thread that reads or writes it, except close(),
-// which any thread may call to release a blocked read or write.
+// which any thread may call to release a blocked read or write. A thread blocked in a read or
+// write waits for the device (an outside party, in real time) as a thread in plat's own I/O
+// does: a virtual clock moves past it.
 // Never: nothing above plat includes ALSA; nothing here keeps a device open between calls
 // except an AlsaPcm for its life.
 #include <atomic>
@@ -34,7 +36,8 @@ class AlsaPcm {
  public:
   // Opens `name` for the direction with signed 16- or unsigned 8-bit little-endian interleaved
   // samples of the rate and channels, the buffer holding ten blocks of periodMs (a
-  // sound server's stream needs that much slack on a loaded machine). A name of a hardware device ("hw:…") is opened through its plug device
+  // sound server's stream needs that much slack on a loaded machine). A name of a hardware device
+  // ("hw:…") is opened through its plug device
   // ("plughw:…"). Raises Exception with ALSA's text when the device refuses.
   AlsaPcm(const std::string& name, WaveDirection direction, unsigned rate, unsigned channels,
           unsigned bitsPerSample, unsigned periodMs);
@@ -54,6 +57,8 @@ class AlsaPcm {
  private:
   void* pcm_ = nullptr;  // snd_pcm_t
   unsigned frameBytes_ = 0;
+  // The device's poll descriptors, which its blocking transfers wait on.
+  std::vector<int> pollFds_;
   std::atomic<bool> closed_{false};
 };
 

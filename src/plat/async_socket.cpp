@@ -216,7 +216,7 @@ std::string TWSocket::GetXAddr() const {
 WORD TWSocket::GetXPort() const { return core_ ? core_->local.port : 0; }
 
 namespace {
-[[noreturn]] void fail(int& lastError, int code, const char* op) {
+[[noreturn]] void failSocketCall(int& lastError, int code, const char* op) {
   lastError = code;
   plat::raiseSocketError(code, op);
 }
@@ -224,12 +224,13 @@ namespace {
 
 void TWSocket::Connect() {
   HUB_CHECK_CALLED_ON_VALID_THREAD(owner_);
-  if (state_ != wsClosed && state_ != wsInvalidState) fail(lastError_, WSAEISCONN, "Connect");
+  if (state_ != wsClosed && state_ != wsInvalidState)
+    failSocketCall(lastError_, WSAEISCONN, "Connect");
   sockaddr_in to;
-  if (Addr.empty()) fail(lastError_, WSAEDESTADDRREQ, "Connect");
-  if (int e = resolveIPv4(Addr, Port, &to)) fail(lastError_, e, "Connect");
+  if (Addr.empty()) failSocketCall(lastError_, WSAEDESTADDRREQ, "Connect");
+  if (int e = resolveIPv4(Addr, Port, &to)) failSocketCall(lastError_, e, "Connect");
   const int fd = newTcpSocket();
-  if (fd < 0) fail(lastError_, WinsockErrorFromErrno(errno), "socket");
+  if (fd < 0) failSocketCall(lastError_, WinsockErrorFromErrno(errno), "socket");
   core_ = std::make_shared<AsyncSocketCore>();
   core_->fd = fd;
   core_->phase = AsyncSocketCore::kConnecting;
@@ -254,18 +255,19 @@ void TWSocket::Connect() {
 
 void TWSocket::Listen() {
   HUB_CHECK_CALLED_ON_VALID_THREAD(owner_);
-  if (state_ != wsClosed && state_ != wsInvalidState) fail(lastError_, WSAEISCONN, "Listen");
+  if (state_ != wsClosed && state_ != wsInvalidState)
+    failSocketCall(lastError_, WSAEISCONN, "Listen");
   sockaddr_in at;
-  if (int e = resolveIPv4(Addr, Port, &at)) fail(lastError_, e, "Listen");
+  if (int e = resolveIPv4(Addr, Port, &at)) failSocketCall(lastError_, e, "Listen");
   const int fd = newTcpSocket();
-  if (fd < 0) fail(lastError_, WinsockErrorFromErrno(errno), "socket");
+  if (fd < 0) failSocketCall(lastError_, WinsockErrorFromErrno(errno), "socket");
   const int one = 1;
   ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
   if (::bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0 ||
       ::listen(fd, SOMAXCONN) != 0) {
     const int e = WinsockErrorFromErrno(errno);
     ::close(fd);
-    fail(lastError_, e, "Listen");
+    failSocketCall(lastError_, e, "Listen");
   }
   core_ = std::make_shared<AsyncSocketCore>();
   core_->fd = fd;

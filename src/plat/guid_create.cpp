@@ -11,7 +11,7 @@
 namespace plat {
 namespace {
 
-std::mutex& sourceMutex() {
+std::mutex& guidSourceMutex() {
   static std::mutex m;
   return m;
 }
@@ -75,7 +75,7 @@ bool randomGuid(TGUID& g) {
 std::atomic<bool> sourceReplaced{false};
 
 void setGuidSource(std::function<bool(TGUID&)> source) {
-  std::lock_guard lk(sourceMutex());
+  std::lock_guard lk(guidSourceMutex());
   sourceReplaced.store(bool(source));
   guidSource() = std::move(source);
 }
@@ -86,7 +86,7 @@ HRESULT CoCreateGuid(TGUID* guid) {
   if (!guid) return E_POINTER;
   std::function<bool(TGUID&)> source;
   if (plat::sourceReplaced.load()) {
-    std::lock_guard lk(plat::sourceMutex());
+    std::lock_guard lk(plat::guidSourceMutex());
     source = plat::guidSource();
   }
   TGUID g;

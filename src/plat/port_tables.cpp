@@ -190,7 +190,7 @@ bool ProcNetPortTables::udpTable(std::vector<UdpTableRow>& rows) {
 }
 
 namespace {
-std::mutex& sourceMutex() {
+std::mutex& portTablesMutex() {
   static std::mutex m;
   return m;
 }
@@ -202,12 +202,12 @@ std::shared_ptr<PortTableSource>& installed() {
 
 PortTableSource& portTables() {
   static MachinePortTables real;
-  std::lock_guard lk(sourceMutex());
+  std::lock_guard lk(portTablesMutex());
   return installed() ? *installed() : real;
 }
 
 void setPortTables(std::shared_ptr<PortTableSource> source) {
-  std::lock_guard lk(sourceMutex());
+  std::lock_guard lk(portTablesMutex());
   installed() = std::move(source);
 }
 

@@ -54,6 +54,7 @@ struct Process::State final : detail::KernelObject {
   DWORD code = STILL_ACTIVE;
   bool killed = false;
   DWORD killCode = 0;
+  bool ownGroup = false;  // the pid leads its own process group
 
   HANDLE handle = 0;
   int pidfd = -1, pipefd = -1;  // the watcher's
@@ -217,7 +218,7 @@ bool terminateState(State& s, DWORD exitCode) {
     s.killed = true;
     s.killCode = exitCode;
   }
-  ::kill(s.pid, SIGKILL);
+  ::kill(s.ownGroup ? -s.pid : s.pid, SIGKILL);
   return true;
 }
 
@@ -278,7 +279,12 @@ std::unique_ptr<Process> Process::start(const ProcessStartInfo& info) {
   sigfillset(&all);
   posix_spawnattr_setsigmask(&res.attr, &none);
   posix_spawnattr_setsigdefault(&res.attr, &all);
-  posix_spawnattr_setflags(&res.attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+  if (info.ownProcessGroup) {
+    posix_spawnattr_setpgroup(&res.attr, 0);
+    flags |= POSIX_SPAWN_SETPGROUP;
+  }
+  posix_spawnattr_setflags(&res.attr, flags);
 
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
@@ -314,6 +320,7 @@ std::unique_ptr<Process> Process::start(const ProcessStartInfo& info) {
 
   auto s = std::make_shared<State>();
   s->pid = pid;
+  s->ownGroup = info.ownProcessGroup;
   s->pidfd = int(::syscall(SYS_pidfd_open, pid, 0));
   s->stopfd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (info.redirectOutput) {

@@ -47,6 +47,9 @@ struct ProcessStartInfo {
   std::vector<std::string> environment;  // "NAME=value" lines
   DWORD priorityClass = NORMAL_PRIORITY_CLASS;
   bool redirectOutput = false;
+  // The program leads a process group of its own: terminate ends every process of the group
+  // (a program's own helpers with it).
+  bool ownProcessGroup = false;
 };
 
 // The nice value of a priority class; false for an unknown class.

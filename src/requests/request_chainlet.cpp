@@ -6,7 +6,7 @@
 
 namespace {
 
-void prepareList(TStringList& list) {
+void prepareChainletList(TStringList& list) {
   list.SetSorted(true);
   list.SetCaseSensitive(false);
   list.SetDuplicates(dupError);
@@ -29,8 +29,8 @@ TRequestChainlet::TRequestChainlet(const IPtr<IRequestTable>& requestTable)
     tableAlive_ = table->lifeToken();
     tableTracked_ = true;
   }
-  prepareList(requestIDs_);
-  prepareList(resourceIDs_);
+  prepareChainletList(requestIDs_);
+  prepareChainletList(resourceIDs_);
 }
 
 TRequestChainlet::~TRequestChainlet() = default;

@@ -325,6 +325,10 @@ void TframeRequestResultManager::unsubscribeFromSkypeEvents(const std::string& r
   skypeResultSubscribers_->unsubscribe(requestID);
 }
 
+void TframeRequestResultManager::forgetSkypeSubscription(const std::string& requestID) {
+  skypeResultSubscribers_->unsubscribe(requestID);
+}
+
 bool TframeRequestResultManager::isSubscribedToSkypeEvents(const std::string& requestID) {
   return skypeResultSubscribers_->isSubscribed(requestID);
 }

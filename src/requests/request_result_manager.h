@@ -106,6 +106,7 @@ class TframeRequestResultManager : public TFrame,
                                const TExtendedResourceID& resourceID);
   void addMainLogLine(const std::string& text) override;
   void reportError(const std::string& text) override;
+  void forgetSkypeSubscription(const std::string& requestID) override;
   std::string getLogsAsText();
 
   // The send side over the three carriers.

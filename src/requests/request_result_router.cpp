@@ -610,6 +610,8 @@ void TRequestResultRouter::doDeleteTheRequestStep(const IPtr<IRequestStep>& step
         "(TframeRequestResultManager.doDeleteTheRequestStep) request step unblocked.");
   }
   if (IPtr<IRequestTable> table = requestTable()) table->delete_(requestID);
+  // Left subscribed, the gone step would cost the next Skype event an error-log entry.
+  face_.forgetSkypeSubscription(requestID);
   face_.addMainLogLine("[REQUEST STEP DELETION] request ID: " + requestID);
   if (failure) std::rethrow_exception(failure);
 }

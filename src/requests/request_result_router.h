@@ -55,6 +55,8 @@ class TRequestResultRouterFace {
   virtual void reportError(const std::string& text) = 0;
   // Any thread: the line is posted.
   virtual void postFocusLogLine(const std::string& text) = 0;
+  // A deleted step hears no more Skype events (owner thread).
+  virtual void forgetSkypeSubscription(const std::string& requestID) { (void)requestID; }
 
  protected:
   ~TRequestResultRouterFace() = default;

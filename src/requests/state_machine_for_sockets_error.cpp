@@ -19,8 +19,8 @@ std::string machineNameOf(const IPtr<TStateMachineForSocketsErrorDetail>& detail
   return machine ? machine->Name() : std::string();
 }
 
-std::string checkedMachineName(const std::string& message,
-                               const IPtr<TStateMachineForSocketsErrorDetail>& detail) {
+std::string checkedSocketMachineName(const std::string& message,
+                                     const IPtr<TStateMachineForSocketsErrorDetail>& detail) {
   if (Trim(message).empty())
     throw Exception("(EStateMachineForSockets.Create::1) The error message is empty.");
   if (!detail)
@@ -28,8 +28,8 @@ std::string checkedMachineName(const std::string& message,
   return machineNameOf(detail);
 }
 
-std::string checkedMachineName(const Exception* exception,
-                               const IPtr<TStateMachineForSocketsErrorDetail>& detail) {
+std::string checkedSocketMachineName(const Exception* exception,
+                                     const IPtr<TStateMachineForSocketsErrorDetail>& detail) {
   if (!exception)
     throw Exception("(EStateMachineForSockets.Create::2) The Exception object is not assigned.");
   if (!detail)
@@ -53,12 +53,12 @@ IPtr<IErrorObject> socketErrorObject(const std::string& message, const std::stri
 
 EStateMachineForSockets::EStateMachineForSockets(
     const std::string& message, const IPtr<TStateMachineForSocketsErrorDetail>& detail)
-    : EComponentWithErrorObject(checkedMachineName(message, detail), message) {
+    : EComponentWithErrorObject(checkedSocketMachineName(message, detail), message) {
   ErrorObject = socketErrorObject(message, "EStateMachineForSockets", detail);
 }
 
 EStateMachineForSockets::EStateMachineForSockets(
     const Exception* exception, const IPtr<TStateMachineForSocketsErrorDetail>& detail)
-    : EComponentWithErrorObject(checkedMachineName(exception, detail), messageOf(exception)) {
+    : EComponentWithErrorObject(checkedSocketMachineName(exception, detail), messageOf(exception)) {
   ErrorObject = socketErrorObject(exception->Message, exception->ClassName(), detail);
 }

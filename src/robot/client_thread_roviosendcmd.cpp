@@ -133,10 +133,11 @@ std::string TClientThread_roviosendcmd_::socketLabel() const {
 }
 
 std::shared_ptr<TBlockingSocket> TClientThread_roviosendcmd_::connectedClient(
-    const std::string& host, WORD port) {
+    const std::string& host, WORD port, bool& reused) {
   {
     std::lock_guard lk(lock_);
-    if (client_ && client_->Connected()) return client_;
+    reused = client_ && client_->Connected();
+    if (reused) return client_;
   }
   dropConnection();
   auto client = std::make_shared<TBlockingSocket>();
@@ -182,7 +183,8 @@ std::string TClientThread_roviosendcmd_::doPost(IRovioSendCommandsTodo_indy& tod
   const int32_t timeOutSeconds = owner_->readTimeOutSeconds();
   std::string reply;
   try {
-    const std::shared_ptr<TBlockingSocket> client = connectedClient(url.host, WORD(url.port));
+    const std::shared_ptr<TBlockingSocket> client =
+        connectedClient(url.host, WORD(url.port), sentOnKeptConnection_);
     client->ReadTimeoutMs = DWORD(timeOutSeconds) * 1000;
     client->WriteStr(request);
     std::string body;
@@ -242,10 +244,13 @@ void TClientThread_roviosendcmd_::retryOrFail(PassState& state, const Exception&
     failCurrent(state, failed);
     return;
   }
+  // A send that found the kept connection closed by the robot (it closes one that stays idle)
+  // goes out again at once on a new one; only later drops wait before their retry.
+  const bool staleKeptConnection = sentOnKeptConnection_ && state.retries == 0;
   ++state.retries;
   state.retryPending = true;
   state.retryName = name;
-  state.retryDelayMs = rovioSendRetryDelayMs(state.retries);
+  state.retryDelayMs = staleKeptConnection ? 0 : rovioSendRetryDelayMs(state.retries);
   postComponentErrorMessage("Non-fatal ERROR in client thread " + socketLabel() +
                                 ", will continue and retry the command(" + name +
                                 ").  Details: " + E.ClassName() + "/" + E.Message,

@@ -11,7 +11,9 @@
 // malformed reply fails that command to its requester and drops the connection, so the next
 // command goes out on a new one; a reply that does not come within the read time-out fails the
 // command as timed out; a dropped connection is retried on a new one after a growing delay
-// (100 ms doubling to 2 s), at most five times, before the command fails.
+// (100 ms doubling to 2 s), at most five times, before the command fails, except that the first
+// retry of a send that found the kept connection closed by the robot (it closes one that stays
+// idle) goes out at once.
 //
 // Threads: made, told and stopped from the main thread; sendCommandToRovio, clear, stopThread,
 // isBusy and abortConnection may come from any thread. The thread itself touches nothing of the
@@ -83,7 +85,9 @@ class TClientThread_roviosendcmd_ : public TThread {
   // The connection dropped: retry after a pause, or fail once the retries are spent.
   void retryOrFail(PassState& state, const Exception& E);
   void dropCurrent(PassState& state);
-  std::shared_ptr<TBlockingSocket> connectedClient(const std::string& host, WORD port);
+  // The kept connection (reused true), else a new one.
+  std::shared_ptr<TBlockingSocket> connectedClient(const std::string& host, WORD port,
+                                                   bool& reused);
   void dropConnection();
   void setBusy(bool value);
   std::string socketLabel() const;
@@ -93,4 +97,6 @@ class TClientThread_roviosendcmd_ : public TThread {
   std::mutex lock_;  // client_, busy_
   std::shared_ptr<TBlockingSocket> client_;
   bool busy_ = false;
+  // Whether the last send went out on the connection kept from an earlier one (thread only).
+  bool sentOnKeptConnection_ = false;
 };

@@ -1,18 +1,18 @@
 #include "robot/python_search_folders.h"
 
 #include "foundation/settings/app_settings.h"
-#include "foundation/text/text_splitting.h"
-#include "plat/paths.h"
 #include "robot/python_script_protocol.h"
+#include "robot/python_sequence_texts.h"
+#include "robot/python_variant.h"
 
 std::vector<std::string> getPythonSysPath() {
+  const Variant path =
+      TPythonVariantType::getAttribute(TPythonVariantType::importModule("sys"), "path");
   std::vector<std::string> folders;
-  const std::string setting =
-      quickLoadIniVar(INI_SECTION_MAIN_CONFIGURATION, INI_KEY_PYTHON_MODULE_SEARCH_PATH, "");
-  for (const std::string& item : splitStringToArray(setting, PathSep, false)) {
-    std::string folder = plat::toOsPath(item);
-    if (folder.back() != '/') folder += '/';
-    folders.push_back(folder);
+  for (std::string& item : pyutilSequenceToStringArray(path, false)) {
+    if (item.empty()) continue;
+    if (item.back() != '/') item += '/';
+    folders.push_back(std::move(item));
   }
   return folders;
 }

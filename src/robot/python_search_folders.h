@@ -1,16 +1,13 @@
 #pragma once
-// Where Python script jobs look for a command's module: the module search path of the job
-// server's interpreter, the robot's script folder and the installation's support folder. The
-// programs embed no interpreter, so the search path is a setting: key
-// PYTHON_MODULE_SEARCH_PATH of section MAIN_CONFIGURATION in the program's settings file,
-// folders separated by ";" (default: none). Any thread; each call reads the settings file.
+// Where Python script jobs look for a command's module: the module search path of the program's
+// embedded interpreter (robot/python_interpreter.h), the robot's script folder and the
+// installation's support folder. Any thread; the search path needs the interpreter running.
 #include <string>
 #include <vector>
 
-inline constexpr const char* INI_KEY_PYTHON_MODULE_SEARCH_PATH = "PYTHON_MODULE_SEARCH_PATH";
-
-// The configured module search path, in its order, each folder an OS path ending with "/";
-// empty items are left out.
+// The interpreter's module search path (sys.path), in its order, each folder ending with "/";
+// an empty item (the current folder) is left out: jobs never look there. With no interpreter
+// running it raises "(TPythonVariantType.importModule) The Python interpreter is not running.".
 std::vector<std::string> getPythonSysPath();
 
 // The installation's "PythonSupportModules/" folder, beside the program file.

@@ -8,7 +8,7 @@
 #include "rtl/sysutils.h"
 
 namespace {
-constexpr const char* kReader = "TRobosapienCommandSets.loadFromFile";
+constexpr const char* kCommandSetsReader = "TRobosapienCommandSets.loadFromFile";
 }
 
 void raiseInvalidCommandSetName(const std::string& name) {
@@ -17,7 +17,7 @@ void raiseInvalidCommandSetName(const std::string& name) {
 }
 
 void TRobosapienCommandSets::loadFromFile(const std::string& fileName) {
-  loadFromLines(readCompanionFile(fileName, kReader));
+  loadFromLines(readCompanionFile(fileName, kCommandSetsReader));
 }
 
 void TRobosapienCommandSets::loadFromLines(const TDynamicStringArray& lines) {
@@ -37,9 +37,10 @@ void TRobosapienCommandSets::loadFromLines(const TDynamicStringArray& lines) {
 void TRobosapienCommandSets::addEntry(const std::string& text) {
   IPtr<TRegExprHolder> expression(new TRegExprHolder("(?si)(.*)\\,\\s*\\[(.*)\\]"));
   if (!expression->exec(text))
-    throw Exception(std::string("(") + kReader + ") Invalid string, will not parse: " + text);
+    throw Exception(std::string("(") + kCommandSetsReader +
+                    ") Invalid string, will not parse: " + text);
   if (expression->getSubExprCount() != 2)
-    throw Exception(std::string("(") + kReader +
+    throw Exception(std::string("(") + kCommandSetsReader +
                     ") Invalid number of fields found in string during parsing: " + text);
   std::string name, members;
   expression->getMatch(1, name);

@@ -8,6 +8,8 @@
 #include "foundation/text/pipe_cipher.h"
 #include "foundation/text/vigenere_cipher.h"
 #include "foundation/text/vocabulary.h"
+#include "requests/machine_building.h"
+#include "requests/request_table.h"
 #include "robot/ccj_http.h"
 #include "robot/device_config_editor_frame.h"
 #include "robot/robosapien_commands.h"
@@ -36,37 +38,9 @@ std::string at(const std::string& method) { return std::string("(") + kClass + "
 // it there), left loading until its steps are made.
 TVSI_StateMachine* newWizardMachine(TComponent* owner, TWinControl* page, const char* name,
                                     const char* description, int32_t timeOutSeconds, bool trace) {
-  auto* machine = new TVSI_StateMachine(owner);
-  machine->BeginLoading();
-  machine->SetName(name);
-  machine->SetParent(page);
+  TVSI_StateMachine* machine = newMachine(owner, page, name, description, timeOutSeconds, trace);
   machine->SetVisible(false);
-  machine->vsi_Description = description;
-  machine->vsi_TimeOutSeconds = timeOutSeconds;
-  machine->vsi_Trace = trace;
   return machine;
-}
-
-struct StepDesign {
-  TVSI_StateMachineStep** step;
-  const char* name;
-  int32_t timeoutSeconds;
-  const char* description;
-};
-
-void newWizardSteps(TComponent* owner, TVSI_StateMachine* machine,
-                    std::initializer_list<StepDesign> steps) {
-  int32_t index = 0;
-  for (const StepDesign& s : steps)
-    *s.step = newStateMachineStep(owner, machine, s.name, index++, s.timeoutSeconds, s.description);
-  machine->EndLoading();
-}
-
-void onExecute(TVSI_StateMachineStep* step, std::function<void()> body) {
-  step->OnExecute = [body](TObject*) -> IPtr<IStateMachineStepResult> {
-    body();
-    return nullptr;
-  };
 }
 
 using SimpleHandler = std::function<void(const IPtr<IAssociativeArray>& result)>;
@@ -139,9 +113,59 @@ TfrmWizardRovioConfiguration::TfrmWizardRovioConfiguration(TComponent* AOwner)
   wireFullReportMachine();
   wireValidateMachine();
   wireSaveHomeMachine();
+  for (TVSI_StateMachine* m : {statemDoRobotCommand_, statemValidateSettings_,
+                               statemGetFullRovioReport_, statemSaveHomeLocation_})
+    trackRunOf(m);
 }
 
-TfrmWizardRovioConfiguration::~TfrmWizardRovioConfiguration() = default;
+// A direct delete skips BeforeDestruction; its components still exist in the destructor.
+TfrmWizardRovioConfiguration::~TfrmWizardRovioConfiguration() {
+  if (!runsEnded_) endMachineRuns();
+}
+
+void TfrmWizardRovioConfiguration::BeforeDestruction() {
+  endMachineRuns();
+  runsEnded_ = true;
+  TShellForm::BeforeDestruction();
+}
+
+void TfrmWizardRovioConfiguration::trackRunOf(TVSI_StateMachine* machine) {
+  TNotifyEvent initialize = std::move(machine->vsi_OnInitialize);
+  machine->vsi_OnInitialize = [this, machine, initialize](TObject* sender) {
+    runs_[machine] = machine->getIntfRequestStep();
+    if (initialize) initialize(sender);
+  };
+  TNotifyEvent finalization = std::move(machine->vsi_OnFinalization);
+  machine->vsi_OnFinalization = [this, machine, finalization](TObject* sender) {
+    runs_.erase(machine);
+    if (finalization) finalization(sender);
+  };
+}
+
+void TfrmWizardRovioConfiguration::endMachineRuns() noexcept {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
+  timUntest->SetEnabled(false);
+  // The children's runs first, then the runs that called them. A run's step is deleted as its
+  // manager would delete it (its machine finalises), whatever the machine itself still knows of
+  // it: a shut-down notice has made the machines forget their runs by now.
+  for (TVSI_StateMachine* m : {statemDoRobotCommand_, statemGetFullRovioReport_,
+                               statemValidateSettings_, statemSaveHomeLocation_}) {
+    const auto run = runs_.find(m);
+    if (run == runs_.end()) continue;
+    const IPtr<IRQS2_StateMachine> step = std::move(run->second);
+    runs_.erase(run);
+    if (!step || step->getIsDeleted()) continue;
+    try {
+      const std::string requestID = step->getRequestID();
+      IPtr<IRRMRequestStep> managed;
+      if (Supports(step, managed)) managed->doDelete(true);
+      getGlobalRequestTable()->delete_(requestID);
+    } catch (...) {
+      // The form goes on being freed; the step is out of the table or broken either way.
+    }
+  }
+  runs_.clear();
+}
 
 void TfrmWizardRovioConfiguration::makePages() {
   TJvWizardExtended* w = wizRovioConfiguration;
@@ -194,7 +218,7 @@ void TfrmWizardRovioConfiguration::makeMachines() {
   statemDoRobotCommand_ =
       newWizardMachine(this, wizPageTestYourSettings.page, "statemDoRobotCommand_",
                        "Executes the test robot command", 10, false);
-  newWizardSteps(
+  newSteps(
       this, statemDoRobotCommand_,
       {{&stepStartSendCommands_dorobotcmd_, "stepStartSendCommands_dorobotcmd_", 0,
         "Tell the main form to open a connection with Rovio to send commands."},
@@ -209,7 +233,7 @@ void TfrmWizardRovioConfiguration::makeMachines() {
   statemValidateSettings_ =
       newWizardMachine(this, wizpageValidateSettings_.page, "statemValidateSettings_",
                        "Executes a robot command (initial test)", 0, false);
-  newWizardSteps(
+  newSteps(
       this, statemValidateSettings_,
       {{&stepRequestStatusUpdate_validsettings_, "stepRequestStatusUpdate_validsettings_", 10,
         "Requests a status report from Rovio"},
@@ -223,7 +247,7 @@ void TfrmWizardRovioConfiguration::makeMachines() {
   statemGetFullRovioReport_ =
       newWizardMachine(this, wizpageValidateSettings_.page, "statemGetFullRovioReport_",
                        "Keeps requesting Rovio Reports until a full one is received", 30, false);
-  newWizardSteps(this, statemGetFullRovioReport_,
+  newSteps(this, statemGetFullRovioReport_,
                  {{&stepStartSendCommands_fullrovreport_, "stepStartSendCommands_fullrovreport_", 0,
                    "Tell the main form to open a connection with Rovio to send commands."},
                   {&stepRequestStatusUpdate_fullrovreport_,
@@ -236,7 +260,7 @@ void TfrmWizardRovioConfiguration::makeMachines() {
   statemSaveHomeLocation_ = newWizardMachine(
       this, wizPageSaveHomeLocation_.page, "statemSaveHomeLocation_",
       "Sets Rovio's home location after making sure it is docked properly.", 0, true);
-  newWizardSteps(
+  newSteps(
       this, statemSaveHomeLocation_,
       {{&stepRequestStatusUpdate1_savehomeloc_, "stepRequestStatusUpdate1_savehomeloc_", 0,
         "Requests a status update to make sure Rovio is properly docked"},

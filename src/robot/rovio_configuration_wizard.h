@@ -13,7 +13,10 @@
 // It is a page of the wizard set (embedded through embedRovioConfiguration).
 //
 // GUI thread only: its pages, machines, timer and the replies all run there. It never waits or
-// pumps; the 2000 ms before "Camera_Down" is a timer of plat's clock.
+// pumps; the 2000 ms before "Camera_Down" is a timer of plat's clock. Freed, it ends every run
+// of its machines that has not ended (the program's shut-down notice comes first and makes the
+// machines forget them): no request step of its outlives the form.
+#include <map>
 #include <memory>
 #include <string>
 
@@ -53,6 +56,9 @@ class TfrmWizardRovioConfiguration : public TShellForm,
   RTL_CLASS_NAME(TfrmWizardRovioConfiguration, TShellForm)
   explicit TfrmWizardRovioConfiguration(TComponent* AOwner);
   ~TfrmWizardRovioConfiguration() override;
+  // Free() frees the form's own components (its timers among them) before the destructor runs:
+  // the machines' runs end here, while every part of the form still exists.
+  void BeforeDestruction() override;
 
   TJvWizardExtended* wizRovioConfiguration;
   TJvWizardRouteMapNodes* routeMap;
@@ -144,6 +150,11 @@ class TfrmWizardRovioConfiguration : public TShellForm,
   void wireSaveHomeMachine();
   // Handlers every machine shares: failures and background exceptions reach the page.
   void wireCommonHandlers(TVSI_StateMachine* machine);
+  // Each run of the machine is noted from its first step until its end (runs_).
+  void trackRunOf(TVSI_StateMachine* machine);
+  // Deletes the request step of every run still noted.
+  void endMachineRuns() noexcept;
+  bool runsEnded_ = false;
   IRovioCommandRoad& road(const char* method) const;
   IPtr<IWizardAssistant> assistant() const;
   IPtr<ITinySocketEasyInterface> requesterOf(TVSI_StateMachine* machine) const;
@@ -174,5 +185,7 @@ class TfrmWizardRovioConfiguration : public TShellForm,
   // The machine that runs a child now, per child (nil: run on its own).
   TVSI_StateMachine* parentOfCommand_ = nullptr;
   TVSI_StateMachine* parentOfReport_ = nullptr;
+  // The request step of each machine's run that has begun and not yet ended.
+  std::map<TVSI_StateMachine*, IPtr<IRQS2_StateMachine>> runs_;
   plat::ThreadChecker ownerThread_;
 };

@@ -13,7 +13,7 @@
 
 namespace {
 
-std::string at(const std::string& method) {
+std::string carrierAt(const std::string& method) {
   return "(TfrmWizardRovioConfiguration." + method + ") ";
 }
 
@@ -26,7 +26,7 @@ bool sameResourceID(const TExtendedResourceID& a, const TExtendedResourceID& b) 
 void TfrmWizardRovioConfiguration::checkOurResourceID(const TExtendedResourceID& resourceID,
                                                       const std::string& method,
                                                       const std::string& message) const {
-  if (!sameResourceID(resourceID, resourceID_)) throw Exception(at(method) + message);
+  if (!sameResourceID(resourceID, resourceID_)) throw Exception(carrierAt(method) + message);
 }
 
 void TfrmWizardRovioConfiguration::disconnectRemoteClient(const TExtendedResourceID&) {}
@@ -40,7 +40,7 @@ bool TfrmWizardRovioConfiguration::sendErrorToRemoteClient(const std::string& pi
   IPtr<IPipeMessageHeaderHelper> header;
   std::string body;
   if (!decodePipeMessage_headerfields(cipher_.get(), pipeMessage, header, body) || !header)
-    throw Exception(at(method) + "Unable to retrieve the pipe message's header fields.");
+    throw Exception(carrierAt(method) + "Unable to retrieve the pipe message's header fields.");
   checkOurResourceID(resourceID, method,
                      "Received a pipe message with an extended resource ID that does not match "
                      "ours.");
@@ -49,9 +49,9 @@ bool TfrmWizardRovioConfiguration::sendErrorToRemoteClient(const std::string& pi
   std::string errorText;
   if (!decodeNewPipeMessageHeader(cipher_.get(), header, body, error, errorText, failedHeader) ||
       !error)
-    throw Exception(at(method) +
-                    "Decoding of received error object failed with the error message: " +
-                    errorText);
+    throw Exception(
+        carrierAt(method) +
+        "Decoding of received error object failed with the error message: " + errorText);
   pageFailed(IPtr<IErrorObject>(error), true);
   return true;
 }
@@ -66,14 +66,15 @@ bool TfrmWizardRovioConfiguration::sendPipeMessageToRemoteClient(
   IPtr<IPipeMessageHeaderHelper> header;
   std::string body;
   if (!decodePipeMessage_headerfields(cipher_.get(), pipeMessage, header, body) || !header)
-    throw Exception(at(method) + "Unable to retrieve the pipe message's header fields.");
+    throw Exception(carrierAt(method) + "Unable to retrieve the pipe message's header fields.");
   if (header->getPipeMessageID() != "DATA_LINK_RESULT" ||
       header->getPipeRequestType() != "CUSTOM_COMMAND_JOB_REQUEST")
     return true;
   const IPtr<ICustomCommandJob> job =
       decodeCCJ(cipher_.get(), IPtr<INewPipeMessageFromDataLink>(new TNewPipeMessageFromDataLink(
                                    IPtr<ITinySocketInterface>(this), resourceID, header, body)));
-  if (!job) throw Exception(at(method) + "The custom command job decoding operation failed.");
+  if (!job)
+    throw Exception(carrierAt(method) + "The custom command job decoding operation failed.");
   if (wizRovioConfiguration->ActivePage() == wizPageTestYourSettings.page) ccjCompleted(job);
   return true;
 }
@@ -93,10 +94,11 @@ bool TfrmWizardRovioConfiguration::hasConnectionForResourceID(
 void TfrmWizardRovioConfiguration::ccjCompleted(const IPtr<ICustomCommandJob>& job) {
   HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   if (!job)
-    throw Exception(at("ccjCompleted") + "The custom command job object received was unassigned.");
+    throw Exception(carrierAt("ccjCompleted") +
+                    "The custom command job object received was unassigned.");
   IPtr<ICustomCommandJob_http> http;
   if (!Supports<ICustomCommandJob_http>(job, http))
-    throw Exception(at("ccjCompleted") +
+    throw Exception(carrierAt("ccjCompleted") +
                     "The custom command job object received was not an HTTP job.");
   if (!http->getResponseErrorOccurred()) {
     pageSucceeded(nullptr);

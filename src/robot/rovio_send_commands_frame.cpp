@@ -5,6 +5,7 @@
 #include "foundation/records/exception_classes.h"
 #include "foundation/settings/app_settings.h"
 #include "foundation/text/vocabulary.h"
+#include "requests/machine_building.h"
 #include "robot/custom_command_job_base.h"
 #include "robot/job_time_out.h"
 #include "robot/rovio_job_texts.h"
@@ -64,22 +65,15 @@ void TframeRovioSendCommands::makeComponents() {
   tabResponseDocument = newTabSheet(this, pagMain, "tabResponseDocument", "Response Document");
   tabLog = newTabSheet(this, pagMain, "tabLog", "Log");
 
-  statemRovioSendCmds_ = new TVSI_StateMachine(this);
-  statemRovioSendCmds_->BeginLoading();
-  statemRovioSendCmds_->SetName("statemRovioSendCmds_");
-  statemRovioSendCmds_->SetParent(tabComponents);
-  statemRovioSendCmds_->vsi_Description =
-      "Sends a command, possibliy repeating, to the Rovio robot";
-  statemRovioSendCmds_->vsi_TimeOutSeconds = 0;
-  stepReconnectCheck_sendroviocmd_ =
-      newStateMachineStep(this, statemRovioSendCmds_, "stepReconnectCheck_sendroviocmd_", 0, 10,
-                          "Reconnects to Rovio if needed");
-  stepSendCommand_sendroviocmd_ =
-      newStateMachineStep(this, statemRovioSendCmds_, "stepSendCommand_sendroviocmd_", 1,
-                          ROVIO_SEND_READ_TIME_OUT_SECONDS, "Sends a single command to Rovio");
-  stepSuccess_sendroviocmd_ = newStateMachineStep(
-      this, statemRovioSendCmds_, "stepSuccess_sendroviocmd_", 2, 0, "The success step");
-  statemRovioSendCmds_->EndLoading();
+  statemRovioSendCmds_ =
+      newMachine(this, tabComponents, "statemRovioSendCmds_",
+                 "Sends a command, possibliy repeating, to the Rovio robot", 0, false);
+  newSteps(this, statemRovioSendCmds_,
+           {{&stepReconnectCheck_sendroviocmd_, "stepReconnectCheck_sendroviocmd_", 10,
+             "Reconnects to Rovio if needed"},
+            {&stepSendCommand_sendroviocmd_, "stepSendCommand_sendroviocmd_",
+             ROVIO_SEND_READ_TIME_OUT_SECONDS, "Sends a single command to Rovio"},
+            {&stepSuccess_sendroviocmd_, "stepSuccess_sendroviocmd_", 0, "The success step"}});
 
   smcRovioSendCmds_ =
       newNamedChild<TVSI_StateMachineController>(this, tabComponents, "smcRovioSendCmds_");

@@ -1,36 +1,34 @@
 #pragma once
 // TframeRovioVideoPreview: shows the picture of the virtual video-capture device "_ Kinetrove 5"
 // through which the Rovio's video reaches the PC. The device is the shared-memory frame buffer
-// that the server's camera stream writes (robot/video_input_devices.h): while the preview runs,
-// a timer reads the buffer's newest picture and shows it, as the JPEG it is, in the picture
-// control VideoWindow (a page draws it as it comes; a newer picture replaces one not yet drawn).
-// The timer and the buffer's reader take the place of the filter graph and its device filter:
-// the preview is active while they run.
+// that the server's camera stream writes (robot/video_input_devices.h); the preview is a filter
+// graph: the device's capture filter (its streaming thread reads the buffer's newest picture)
+// rendered straight into the video window VideoWindow (a picture a page draws as it comes; a
+// newer picture replaces one not yet drawn). The preview is active while the graph is.
 //
 // startPreview before the frame's start-up (1035) only marks the start as pending; the start-up
 // carries it out. An error while starting stops the preview and shows the "Rovio Video Stream
 // Error" box; no error leaves the frame.
 //
-// GUI thread only: the timer ticks and the picture control is painted there. It never waits
-// longer than ROVIO_PREVIEW_LOCK_WAIT_MS for the buffer's mutex, never writes into the buffer
-// and never shows bytes that are not a JPEG picture.
+// GUI thread only: the graph is built, run and stopped there and the video window is painted
+// there. Its streaming thread never waits longer than VIDEO_CAPTURE_LOCK_WAIT_MS for the
+// buffer's mutex, never writes into the buffer, and nothing shows bytes that are not a JPEG
+// picture.
 #include <cstdint>
 #include <memory>
 #include <string>
 
 #include "foundation/messaging/window_messages.h"
+#include "media/filter_graph.h"
+#include "media/video_filters.h"
+#include "media/video_window.h"
+#include "robot/rovio_preview_graph.h"
 #include "robot/video_input_devices.h"
-#include "transport/frame_buffer_reader.h"
 #include "vcl/button_controls.h"
-#include "vcl/extctrls.h"
 #include "vcl/forms.h"
-#include "vcl/timer.h"
 
 // How often the running preview looks for a new picture.
-inline constexpr UINT ROVIO_PREVIEW_INTERVAL_MS = 40;
-// The longest wait for the frame buffer's mutex in one look.
-inline constexpr DWORD ROVIO_PREVIEW_LOCK_WAIT_MS = 20;
-inline constexpr const char* ROVIO_PREVIEW_ERROR_CAPTION = "Rovio Video Stream Error";
+inline constexpr UINT ROVIO_PREVIEW_INTERVAL_MS = VIDEO_CAPTURE_INTERVAL_MS;
 
 class TframeRovioVideoPreview : public TFrame, public virtual IShutdownNotification {
  public:
@@ -39,17 +37,19 @@ class TframeRovioVideoPreview : public TFrame, public virtual IShutdownNotificat
   ~TframeRovioVideoPreview() override;
 
   // --- design-time components ---
-  TImage* VideoWindow;  // the picture, black until the first one
+  TVideoWindow* VideoWindow;  // the picture, black until the first one
   TCheckBox* chkPreview;
-  TTimer* timFrameBuffer;  // runs while the preview is active
+  // The preview graph and the device's filter in it (nil until a device was selected).
+  TFilterGraph& FilterGraph() { return *graph_; }
+  TVideoCaptureFilter* Filter() const { return filter_.get(); }
 
   // --- operations ---
   // Before start-up: marks the start as pending. Afterwards, when the frame and its video
   // window are visible and the preview is not active: selectVideoDevice("_ Kinetrove 5").
   void startPreview();
-  // Stops the timer and lets the frame buffer go; the last picture stays shown.
+  // Stops the graph and makes it inactive; the last picture stays shown.
   void stopPreview();
-  bool isPreviewActive() const { return active_; }
+  bool isPreviewActive() const { return graph_->Active(); }
   // Starts showing the device's pictures; a device that is not there (or any other error)
   // stops the preview and shows the error box.
   void selectVideoDevice(const std::string& deviceName);
@@ -60,24 +60,18 @@ class TframeRovioVideoPreview : public TFrame, public virtual IShutdownNotificat
   bool isInitialized() const { return initialized_; }
   bool isPreviewStartPending() const { return previewStartPending_; }
   // Pictures shown, and pictures read that were not JPEG pictures (not shown).
-  int64_t picturesShown() const { return picturesShown_; }
-  int64_t brokenPictures() const { return brokenPictures_; }
+  int64_t picturesShown() const { return VideoWindow->picturesShown(); }
+  int64_t brokenPictures() const { return VideoWindow->brokenPictures(); }
 
  protected:
+  void DestroyContents() override;
   // Frame start-up (1035), once.
   void WMInitialize(TMessage& message);
 
  private:
-  // Raises what the error box then shows.
-  void buildPreview(const std::string& deviceName);
-  // One look at the frame buffer: shows its picture when it is a new one.
-  void showNewestPicture();
-
   std::unique_ptr<TVideoInputDevices> devices_;
-  std::unique_ptr<TFrameBufferReader> reader_;
+  std::unique_ptr<TFilterGraph> graph_;
+  std::unique_ptr<TVideoCaptureFilter> filter_;
   bool initialized_ = false;
   bool previewStartPending_ = false;
-  bool active_ = false;
-  int64_t picturesShown_ = 0;
-  int64_t brokenPictures_ = 0;
 };

@@ -10,11 +10,11 @@
 namespace rtl_detail {
 namespace {
 
-bool isBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
+bool isNumberBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
 
 std::string_view trimBlanks(std::string_view s) {
-  while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
+  while (!s.empty() && isNumberBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && isNumberBlank(s.back())) s.remove_suffix(1);
   return s;
 }
 

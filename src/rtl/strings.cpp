@@ -13,7 +13,7 @@ namespace {
   throw EStringListError("Operation not allowed on sorted list");
 }
 
-bool isBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
+bool isListBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
 
 // Runs f between BeginUpdate and EndUpdate; EndUpdate also runs when f throws.
 template <class F>
@@ -247,7 +247,7 @@ std::string TStrings::getDelimited(char delimiter, char quote, bool strict) cons
   for (int i = 0; i < n; ++i) {
     std::string s = Get(i);
     bool quoted = std::any_of(s.begin(), s.end(), [&](char c) {
-      return c == quote || c == delimiter || (!strict && isBlank(c));
+      return c == quote || c == delimiter || (!strict && isListBlank(c));
     });
     if (quoted) {
       r += quote;
@@ -270,7 +270,7 @@ void TStrings::setDelimited(std::string_view text, char delimiter, char quote, b
     size_t i = 0, n = text.size();
     auto skipBlanks = [&] {
       if (!strict)
-        while (i < n && isBlank(text[i])) ++i;
+        while (i < n && isListBlank(text[i])) ++i;
     };
     skipBlanks();
     while (i < n) {
@@ -290,7 +290,7 @@ void TStrings::setDelimited(std::string_view text, char delimiter, char quote, b
         }
       } else {
         size_t start = i;
-        while (i < n && (strict || !isBlank(text[i])) && text[i] != delimiter) ++i;
+        while (i < n && (strict || !isListBlank(text[i])) && text[i] != delimiter) ++i;
         s = text.substr(start, i - start);
       }
       Add(s);

@@ -53,9 +53,10 @@ constexpr Letter kLetters[] = {
 // Letters without case that sort by their byte: feminine and masculine ordinals, micro sign.
 constexpr unsigned char kCaselessLetters[] = {0xAA, 0xB5, 0xBA};
 
+// Built while compiling: a constant with no start-up guard to pass on every look-up.
 struct Table {
   std::array<Windows1252Char, 256> chars{};
-  Table() {
+  constexpr Table() {
     for (int c = 0; c < 256; ++c) {
       Windows1252Char& e = chars[size_t(c)];
       e.upper = e.lower = static_cast<unsigned char>(c);
@@ -82,10 +83,7 @@ struct Table {
   }
 };
 
-const Table& table() {
-  static const Table t;
-  return t;
-}
+constexpr Table kTable;
 
 void appendUtf8(std::string& out, uint32_t cp) {
   if (cp < 0x80) {
@@ -131,7 +129,9 @@ bool nextCodePoint(std::string_view text, size_t& i, uint32_t& cp) {
 
 }  // namespace
 
-const Windows1252Char& windows1252(unsigned char c) { return table().chars[c]; }
+namespace detail {
+constinit const std::array<Windows1252Char, 256> kWindows1252Chars = kTable.chars;
+}  // namespace detail
 
 bool windows1252FromCodePoint(uint32_t codePoint, unsigned char& c) {
   if (codePoint < 0x80 || (codePoint >= 0xA0 && codePoint <= 0xFF)) {

@@ -4,6 +4,7 @@
 // letter and digit classes, and the Unicode code point of every byte, with the conversions
 // to and from UTF-8 built on it. The table is a constant: any thread may read it; it never
 // depends on the machine's locale.
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -19,8 +20,12 @@ struct Windows1252Char {
   uint32_t codePoint;   // Unicode code point (the five unassigned bytes keep their value)
 };
 
-// The entry of one byte.
-const Windows1252Char& windows1252(unsigned char c);
+namespace detail {
+extern const std::array<Windows1252Char, 256> kWindows1252Chars;
+}  // namespace detail
+
+// The entry of one byte (inline: the case mappings and comparisons look up every byte).
+inline const Windows1252Char& windows1252(unsigned char c) { return detail::kWindows1252Chars[c]; }
 
 // The byte of a Unicode code point; false when Windows-1252 has no byte for it.
 bool windows1252FromCodePoint(uint32_t codePoint, unsigned char& c);

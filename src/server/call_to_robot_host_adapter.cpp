@@ -3,16 +3,18 @@
 #include "foundation/records/error_objects.h"
 #include "server/main_hubrion_form.h"
 #include "server/rovio_stream_operations.h"
+#include "server/server_sound_processing.h"
 #include "shellkit/recording_time_frame.h"
 
 TMainFormCallToRobotHost::TMainFormCallToRobotHost(TfrmMainHubrion* form)
-    : form_(form), streams_(form->FStreams) {}
+    : form_(form), streams_(form->FStreams), processing_(&form->soundProcessing()) {}
 
 void TMainFormCallToRobotHost::detach() {
   HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   form_ = nullptr;
   std::lock_guard<std::mutex> guard(streamsLock_);
   streams_ = nullptr;
+  processing_ = nullptr;
 }
 
 void TMainFormCallToRobotHost::processCCJPackage(const IPtr<ICustomCommandPackage>& package,
@@ -54,5 +56,5 @@ bool TMainFormCallToRobotHost::isSoundOutToRobotActive() {
 
 void TMainFormCallToRobotHost::transmitAudioToRobot(const int16_t* samples, int byteCount) {
   std::lock_guard<std::mutex> guard(streamsLock_);
-  if (streams_) streams_->transmitAudioToRobot(samples, byteCount);
+  if (processing_) processing_->transmitAudioToRobot(samples, byteCount);
 }

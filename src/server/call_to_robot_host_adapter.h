@@ -16,6 +16,7 @@
 
 class TfrmMainHubrion;
 class IRovioStreamOperations;
+class TServerSoundProcessing;
 
 class TMainFormCallToRobotHost : public ICallToRobotHost {
  public:
@@ -38,6 +39,8 @@ class TMainFormCallToRobotHost : public ICallToRobotHost {
   TfrmMainHubrion* form_;
   std::mutex streamsLock_;
   IRovioStreamOperations* streams_;
+  // The sound to the robot goes through the form's sound processing.
+  TServerSoundProcessing* processing_;
   // The thread the header gives this class; its operations check it.
   plat::ThreadChecker ownerThread_;
 };

@@ -1,186 +1,36 @@
 #include "server/compressor_options_dialog.h"
 
-#include <initializer_list>
-#include <type_traits>
-
 #include "rtl/exception.h"
-#include "rtl/sysutils.h"
 #include "vcl/application.h"
-#include "vcl/button_controls.h"
-#include "vcl/combo_box.h"
-#include "vcl/edit.h"
-#include "vcl/label.h"
-#include "vcl/named_child.h"
-#include "vcl/track_bar.h"
 
 namespace {
 
-constexpr int kDefaultQuality = 75;
-constexpr const char* kDefaultKeyFrameEvery = "15";
-constexpr const char* kDefaultDataRate = "300";
-constexpr int kKiB = 1024;
-
-template <class T>
-T* placed(TfrmCompressorOptions* form, const std::string& name, int left, int top, int width,
-          int height) {
-  T* control = newNamedChild<T>(form, form, name);
-  // A label keeps the place it is given: its text is measured by the face that draws it.
-  if constexpr (std::is_same_v<T, TLabel>) control->SetAutoSize(false);
-  control->SetBounds(left, top, width, height);
-  return control;
+// The stream type checked before the form is built.
+bool videoStream(FOURCC streamType) {
+  if (streamType != streamtypeVIDEO && streamType != streamtypeAUDIO)
+    throw Exception("(TfrmCompressorOptions.Create) Unknown stream type: " +
+                    FOURCCToString(streamType));
+  return streamType == streamtypeVIDEO;
 }
 
-// A ticked box's number from 1 up, else 0.
-uint32_t tickedNumber(const TCheckBox* box, const TEdit* edit, int64_t most) {
-  if (!box->Checked()) return 0;
-  const int64_t n = StrToInt64Def(Trim(edit->Text()), 0);
-  return n >= 1 && n <= most ? uint32_t(n) : 0;
-}
-
-void putUint32(std::vector<uint8_t>& block, uint32_t value) {
-  for (int i = 0; i < 4; ++i) block.push_back(uint8_t(value >> (8 * i)));
+TCompressorChooserLook optionsLook(bool video) {
+  TCompressorChooserLook look;
+  look.formName = video ? "frmVideoCompressorOptions" : "frmAudioCompressorOptions";
+  look.caption = video ? COMPRESSOR_OPTIONS_VIDEO_CAPTION : COMPRESSOR_OPTIONS_AUDIO_CAPTION;
+  look.audioDescription = "8,000 Hz, Mono, 1625 bytes/sec";
+  look.offerDataRate = true;
+  look.videoParmsBlock = true;
+  look.videoHeight = 240;
+  look.videoButtonsTop = 180;
+  look.audioButtonsTop = 76;
+  return look;
 }
 
 }  // namespace
 
 TfrmCompressorOptions::TfrmCompressorOptions(TComponent* AOwner, FOURCC streamType)
-    : TForm(AOwner), streamType_(streamType) {
-  const bool video = streamType == streamtypeVIDEO;
-  if (!video && streamType != streamtypeAUDIO)
-    throw Exception("(TfrmCompressorOptions.Create) Unknown stream type: " +
-                    FOURCCToString(streamType));
-  SetName(video ? "frmVideoCompressorOptions" : "frmAudioCompressorOptions");
-  SetCaption(video ? COMPRESSOR_OPTIONS_VIDEO_CAPTION : COMPRESSOR_OPTIONS_AUDIO_CAPTION);
-  SetBorderStyle(bsDialog);
-  SetBounds(0, 0, 440, video ? 240 : 130);
-  SetPosition(poDesktopCenter);
-
-  lblCompressor = placed<TLabel>(this, "lblCompressor", 8, 12, 90, 16);
-  lblCompressor->SetCaption(video ? "Compressor:" : "Format:");
-  cboCompressor = placed<TComboBox>(this, "cboCompressor", 104, 8, 320, 21);
-  cboCompressor->SetStyle(csDropDownList);
-  if (video) {
-    for (const TVideoCompressorEntry& entry : videoCompressors())
-      cboCompressor->Items()->Add(std::string(entry.shortName) + " (" +
-                                  FOURCCToString(entry.fccHandler) + ")");
-  } else {
-    cboCompressor->Items()->Add("GSM 6.10");
-  }
-  cboCompressor->OnChange = [this](TObject*) { compressorChanged(); };
-  lblDescription = placed<TLabel>(this, "lblDescription", 104, 36, 320, 32);
-  lblDescription->SetWordWrap(true);
-
-  lblQuality = placed<TLabel>(this, "lblQuality", 8, 80, 150, 16);
-  lblQuality->SetCaption("Compression Quality:");
-  trkQuality = placed<TTrackBar>(this, "trkQuality", 160, 76, 210, 28);
-  trkQuality->SetMin(0);
-  trkQuality->SetMax(100);
-  trkQuality->SetFrequency(10);
-  trkQuality->SetPosition(kDefaultQuality);
-  lblQualityValue = placed<TLabel>(this, "lblQualityValue", 380, 80, 44, 16);
-  lblQualityValue->SetCaption(IntToStr(int64_t(kDefaultQuality)));
-  trkQuality->OnChange = [this](TObject*) {
-    lblQualityValue->SetCaption(IntToStr(int64_t(trkQuality->Position())));
-  };
-  chkKeyFrameEvery = placed<TCheckBox>(this, "chkKeyFrameEvery", 8, 114, 150, 20);
-  chkKeyFrameEvery->SetCaption("Key Frame Every");
-  chkKeyFrameEvery->SetChecked(true);
-  txtKeyFrameEvery = placed<TEdit>(this, "txtKeyFrameEvery", 160, 113, 60, 21);
-  txtKeyFrameEvery->SetText(kDefaultKeyFrameEvery);
-  lblFrames = placed<TLabel>(this, "lblFrames", 228, 116, 60, 16);
-  lblFrames->SetCaption("frames");
-  chkDataRate = placed<TCheckBox>(this, "chkDataRate", 8, 144, 150, 20);
-  chkDataRate->SetCaption("Data Rate");
-  chkDataRate->SetChecked(false);
-  txtDataRate = placed<TEdit>(this, "txtDataRate", 160, 143, 60, 21);
-  txtDataRate->SetText(kDefaultDataRate);
-  lblDataRateUnit = placed<TLabel>(this, "lblDataRateUnit", 228, 146, 60, 16);
-  lblDataRateUnit->SetCaption("KB/sec");
-  for (TControl* c : std::initializer_list<TControl*>{
-           lblQuality, trkQuality, lblQualityValue, chkKeyFrameEvery, txtKeyFrameEvery, lblFrames,
-           chkDataRate, txtDataRate, lblDataRateUnit})
-    c->SetVisible(video);
-
-  const int buttonsTop = video ? 180 : 76;
-  btnOK = placed<TButton>(this, "btnOK", 250, buttonsTop, 84, 25);
-  btnOK->SetCaption("OK");
-  btnOK->SetDefault(true);
-  btnOK->SetModalResult(mrOk);
-  btnCancel = placed<TButton>(this, "btnCancel", 340, buttonsTop, 84, 25);
-  btnCancel->SetCaption("Cancel");
-  btnCancel->SetCancel(true);
-  btnCancel->SetModalResult(mrCancel);
-
-  cboCompressor->SetItemIndex(0);
-  compressorChanged();
-}
-
-const TVideoCompressorEntry* TfrmCompressorOptions::chosenVideoCompressor() const {
-  const int index = cboCompressor->ItemIndex();
-  const auto table = videoCompressors();
-  if (streamType_ != streamtypeVIDEO || index < 0 || size_t(index) >= table.size())
-    return nullptr;
-  return &table[size_t(index)];
-}
-
-void TfrmCompressorOptions::compressorChanged() {
-  if (streamType_ == streamtypeAUDIO) {
-    lblDescription->SetCaption("8,000 Hz, Mono, 1625 bytes/sec");
-    return;
-  }
-  const TVideoCompressorEntry* entry = chosenVideoCompressor();
-  lblDescription->SetCaption(entry ? entry->description : "");
-  const bool quality = entry && (entry->flags & VIDCF_QUALITY) != 0;
-  const bool temporal = entry && (entry->flags & VIDCF_TEMPORAL) != 0;
-  for (TControl* c : std::initializer_list<TControl*>{lblQuality, trkQuality, lblQualityValue,
-                                                      chkDataRate, txtDataRate, lblDataRateUnit})
-    c->SetEnabled(quality);
-  for (TControl* c :
-       std::initializer_list<TControl*>{chkKeyFrameEvery, txtKeyFrameEvery, lblFrames})
-    c->SetEnabled(temporal);
-}
-
-AVICOMPRESSOPTIONS TfrmCompressorOptions::chosenOptions() const {
-  AVICOMPRESSOPTIONS options;
-  options.fccType = streamType_;
-  options.dwFlags = AVICOMPRESSF_VALID;
-  if (streamType_ == streamtypeAUDIO) {
-    options.format = gsmTrackWaveFormat();
-    return options;
-  }
-  const TVideoCompressorEntry* entry = chosenVideoCompressor();
-  if (!entry) return options;
-  options.fccHandler = entry->fccHandler;
-  if (entry->flags & VIDCF_QUALITY) {
-    options.dwQuality = uint32_t(trkQuality->Position()) * 100;
-    if (const uint32_t rate = tickedNumber(chkDataRate, txtDataRate, INT32_MAX / kKiB)) {
-      options.dwBytesPerSecond = rate * kKiB;
-      options.dwFlags |= AVICOMPRESSF_DATARATE;
-    }
-  }
-  if (entry->flags & VIDCF_TEMPORAL) {
-    if (const uint32_t every = tickedNumber(chkKeyFrameEvery, txtKeyFrameEvery, INT32_MAX)) {
-      options.dwKeyFrameEvery = every;
-      options.dwFlags |= AVICOMPRESSF_KEYFRAMES;
-    }
-  }
-  // The compressor's state as it was configured: quality, key frames, data rate.
-  putUint32(options.parms, options.dwQuality);
-  putUint32(options.parms, options.dwKeyFrameEvery);
-  putUint32(options.parms, options.dwBytesPerSecond);
-  return options;
-}
+    : TCompressorChooserForm(AOwner, videoStream(streamType), optionsLook(videoStream(streamType))) {}
 
 bool showCompressorOptionsDialog(FOURCC streamType, AVICOMPRESSOPTIONS& options) {
-  TfrmCompressorOptions* form = Construct<TfrmCompressorOptions>(Application, streamType);
-  bool chosen = false;
-  try {
-    chosen = form->ShowModal() == mrOk;
-    if (chosen) options = form->chosenOptions();
-  } catch (...) {
-    form->Free();
-    throw;
-  }
-  form->Free();
-  return chosen;
+  return showCompressorChooser(Construct<TfrmCompressorOptions>(Application, streamType), options);
 }

@@ -18,6 +18,7 @@
 #include "rtl/datetime.h"
 #include "rtl/strings.h"
 #include "server/main_hubrion_form.h"
+#include "server/server_local_chains.h"
 #include "shellkit/check_box_extended.h"
 #include "shellkit/component_logs_form.h"
 #include "shellkit/tech_support_forum_form.h"
@@ -253,8 +254,9 @@ void TfrmMainHubrion::showDebugTabs(bool value) {
 
 void TfrmMainHubrion::timOnceASecondTimer(TObject*) {
   chkFullMemoryScanIsActive->SetChecked(plat::memoryManagerFullScanActive());
-  // The microphone chain to the robot's speaker is not built yet: it has no handler.
-  chkMic2RovSpkrOnSgAssigned->SetChecked(false);
+  chkMic2RovSpkrOnSgAssigned->SetChecked(
+      bool(localChains().DXChainComponent_mic2Rovspkr_->vsi_OnSampleGrabberBuffer));
+  localChains().refreshChainInfo();
 }
 
 void TfrmMainHubrion::timCpuUsageTimer(TObject*) {

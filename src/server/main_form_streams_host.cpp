@@ -4,11 +4,13 @@
 #include "plat/messages.h"
 #include "server/call_to_robot_host_adapter.h"
 #include "server/main_hubrion_form.h"
+#include "server/server_local_chains.h"
 #include "skype/manage_skype_call_to_robot_form.h"
 #include "vcl/tab_controls.h"
 
 TMainFormStreamsHost::TMainFormStreamsHost(TfrmMainHubrion* form)
     : form_(form),
+      processing_(form->soundProcessing()),
       componentLogName_(form->Name()),
       alive_(std::make_shared<std::atomic<bool>>(true)) {
   refresh();
@@ -18,9 +20,6 @@ TMainFormStreamsHost::~TMainFormStreamsHost() { alive_->store(false); }
 
 void TMainFormStreamsHost::refresh() {
   HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
-  autoMuteActive_.store(form_->FAutoMuteActive);
-  autoMuteVolume_.store(static_cast<double>(form_->FAutoMuteVolumeMultiplier));
-  micVolume_.store(static_cast<double>(form_->FMicVolumeMultiplier));
   std::lock_guard<std::mutex> guard(lock_);
   masterConnection_ = form_->FMasterConnection;
   skypeLink_ = isGlobalSkypeCommManagerAssigned() ? getGlobalSkypeCommManager() : nullptr;
@@ -65,12 +64,27 @@ void TMainFormStreamsHost::sendAudioToSkype_direct(const void* buffer, int byteC
   if (calls) calls->sendAudioToSkype_direct(buffer, byteCount, inputSampleRate);
 }
 
+void TMainFormStreamsHost::startLocalChains() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
+  form_->localChains().startDirectShowChains();
+}
+
+void TMainFormStreamsHost::stopLocalChains() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
+  form_->localChains().stopDirectShowChains();
+}
+
+bool TMainFormStreamsHost::playRovioAudioInLocally(const std::string& senderName,
+                                                   const int16_t* samples, int byteCount) {
+  return form_->localChains().addRovioAudioIn(senderName, samples, byteCount);
+}
+
 // --- the main form's side ---
 
 void TfrmMainHubrion::makeStreams() {
   streamsHost_ = std::make_unique<TMainFormStreamsHost>(this);
   rovioStreams_ = std::make_unique<TRovioStreams>(streamsHost_.get());
-  FStreams = rovioStreams_.get();
+  setStreamOperations(rovioStreams_.get());
   callToRobotHost_ = std::make_shared<TMainFormCallToRobotHost>(this);
 }
 
@@ -85,12 +99,23 @@ void TfrmMainHubrion::freeStreams() {
     callToRobotHost_->detach();
     callToRobotHost_.reset();
   }
-  if (FStreams == rovioStreams_.get()) FStreams = nullptr;
+  if (FStreams == rovioStreams_.get()) setStreamOperations(nullptr);
   // Ends the three streams' threads before their host goes.
   rovioStreams_.reset();
   streamsHost_.reset();
 }
 
+void TfrmMainHubrion::setStreamOperations(IRovioStreamOperations* streams) {
+  FStreams = streams;
+  soundProcessing().setStreams(streams);
+}
+
 void TfrmMainHubrion::syncStreamsHost() {
+  TServerSoundGains gains;
+  gains.micVolumeMultiplier = FMicVolumeMultiplier;
+  gains.autoMuteVolumeMultiplier = FAutoMuteVolumeMultiplier;
+  gains.speakerVolumeMultiplier = FSpeakerVolumeMultiplier;
+  gains.talkDetectionThreshold = FTalkDetectionThreshold;
+  soundProcessing().setGains(gains);
   if (streamsHost_) streamsHost_->refresh();
 }

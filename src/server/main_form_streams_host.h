@@ -1,8 +1,9 @@
 #pragma once
 // TMainFormStreamsHost: the robot's streams' view of the server's main form. The streams' own
-// threads ask it for the microphone gains, the master connection and the call in progress, and
-// hand it log lines; those answers come from copies the GUI thread keeps current (refresh), so
-// no stream thread reads a field of the form or waits for the GUI thread. Log lines are queued to
+// threads ask it for the microphone gains (the sound processing's atomics), the master connection
+// and the call in progress, and hand it log lines and the robot's microphone sound for the local
+// loudspeaker chain; the other answers come from copies the GUI thread keeps current (refresh),
+// so no stream thread reads a field of the form or waits for the GUI thread. Log lines are queued to
 // the GUI thread and dropped once the host is gone.
 //
 // Threads: made, refreshed and freed on the GUI thread; the members IRovioStreamsHost marks
@@ -14,6 +15,7 @@
 
 #include "plat/thread_checker.h"
 #include "server/rovio_streams.h"
+#include "server/server_sound_processing.h"
 #include "skype/skype_comm_manager_interface.h"
 
 class TfrmMainHubrion;
@@ -26,7 +28,7 @@ class TMainFormStreamsHost : public IRovioStreamsHost {
   TMainFormStreamsHost(const TMainFormStreamsHost&) = delete;
   TMainFormStreamsHost& operator=(const TMainFormStreamsHost&) = delete;
 
-  // GUI thread: takes the form's gains, auto-mute state, master connection, the Skype link and
+  // GUI thread: takes the form's master connection, the Skype link and
   // the call manager as they are now.
   void refresh();
 
@@ -36,20 +38,26 @@ class TMainFormStreamsHost : public IRovioStreamsHost {
   std::string componentLogName() override;
   void addLogLine(const std::string& line) override;
   IPtr<ITinySocketEasyInterface> getMasterConnection() override;
-  bool isAutoMuteActive() override { return autoMuteActive_.load(); }
-  long double autoMuteVolumeMultiplier() override { return autoMuteVolume_.load(); }
-  long double micVolumeMultiplier() override { return micVolume_.load(); }
+  // The microphone's gain state is the sound processing's (atomics).
+  bool isAutoMuteActive() override { return processing_.isAutoMuteActive(); }
+  long double autoMuteVolumeMultiplier() override {
+    return processing_.gains().autoMuteVolumeMultiplier;
+  }
+  long double micVolumeMultiplier() override { return processing_.gains().micVolumeMultiplier; }
   bool isRemlinkSessionInProgress() override;
   void sendAudioToSkype_direct(const void* buffer, int byteCount, int inputSampleRate) override;
+  // The form's local chains.
+  void startLocalChains() override;
+  void stopLocalChains() override;
+  bool playRovioAudioInLocally(const std::string& senderName, const int16_t* samples,
+                               int byteCount) override;
 
  private:
   TfrmMainHubrion* form_;
+  TServerSoundProcessing& processing_;
   const std::string componentLogName_;
   // Cleared when the host goes, so a queued log line finds no form.
   std::shared_ptr<std::atomic<bool>> alive_;
-  std::atomic<bool> autoMuteActive_{false};
-  std::atomic<double> autoMuteVolume_{0.1};
-  std::atomic<double> micVolume_{1.0};  // the gains are from 0 to 1: a double holds them
   std::mutex lock_;
   IPtr<ITinySocketEasyInterface> masterConnection_;
   IPtr<ISkypeCommManager> skypeLink_;

@@ -4,6 +4,7 @@
 
 #include "crossthread/global_initialization_component.h"
 #include "foundation/csv/global_dataset_manager.h"
+#include "headset/emo_state_publisher.h"
 #include "foundation/messaging/application_closing.h"
 #include "foundation/messaging/object_registry.h"
 #include "foundation/messaging/window_messages.h"
@@ -28,7 +29,10 @@
 #include "server/main_form_layout.h"
 #include "server/main_form_streams_host.h"
 #include "server/rovio_streams.h"
+#include "server/server_local_chains.h"
 #include "server/server_miscellany.h"
+#include "server/server_sound_controls.h"
+#include "server/server_sound_processing.h"
 #include "shellkit/shell_form.h"
 #include "shellkit/wizard_assistant.h"
 #include "skype/manage_skype_call_to_robot_form.h"
@@ -97,6 +101,7 @@ TfrmMainHubrion::TfrmMainHubrion(TComponent* AOwner) : TForm(AOwner) {
   SetMessageHandler(WM_APP_STARTUP, &TfrmMainHubrion::WMAppStartup);
   SetMessageHandler(WM_GLOBAL_INITIALIZATION_COMPLETE, &TfrmMainHubrion::WMRunFirstRunWizards);
   makeConnectionMachines();
+  makeSoundProcessing();
   makeStreams();
   layOutMainHubrion(*this);
 }
@@ -192,6 +197,8 @@ void TfrmMainHubrion::runStartUp() {
   FMicVolumeMultiplier = 1.0L;
   FAutoMuteVolumeMultiplier = 0.1L;
   FSpeakerVolumeMultiplier = 1.0L;
+  soundProcessing().resetAudioTimes(FLastAudioResumeTime);
+  syncStreamsHost();
   traceStep(s + "12. Audio values set.");
 
   getGlobalSkypeCommManager()->setDefaultCallSetupEnabled(true);
@@ -336,13 +343,16 @@ void TfrmMainHubrion::runShutDownSteps() {
   timCpuUsage->SetEnabled(false);
   timOnceASecond->SetEnabled(false);
   traceStep(s + "a. Timers off; the application is closing.");
-  traceStep(s + "b. The local sound chains are not built yet: none stopped.");
+  localChains().stopDirectShowChainsAtShutDown();
+  traceStep(s + "b. Local sound chains stopped.");
   saveFormPosition(this, &ini);
   traceStep(s + "c. Form position saved.");
   setStatusText("", 0);
   traceStep(s + "d. Status text cleared.");
   cleanUpApplication();
   traceStep(s + "e. Shut-down notifications sent.");
-  traceStep(s + "f. The Vova Zurizovez and the headset configuration wizard are not built yet.");
-  traceStep(s + "g. The headset publisher is not built yet: no threads to stop.");
+  traceStep(s + "f. The Vova Zurizovez is not built on the server; the headset configuration "
+                "wizard closes with the program's forms.");
+  shutDownGlobalEmoStatePublisher();
+  traceStep(s + "g. The headset publisher's worker threads stopped.");
 }

@@ -35,12 +35,14 @@
 class TGlobalInitializationComponent;
 // recording and the movie maker
 class IRovioRecordingWriter;
+class IRovioCommandIsFinished;
 class IStartRecordingReelwright;
 class TJvCreateProcess;
 class TframeRecordingTime;
 class TRecordingStoreWriter;
 class TframeRequestResultManager;
 class TframeRovioSendCommands;
+class TframeRovioVideo;
 class TMemo;
 class TMessageAccumulator;
 class TReceiveBufferForClientSocket;
@@ -56,6 +58,10 @@ class TMainFormCallToRobotHost;
 class TMainFormStreamsHost;
 class TRovioStreams;
 class TRequestStepComponent;
+// the server's sound processing and its controls
+class TServerLocalChains;
+class TServerSoundControls;
+class TServerSoundProcessing;
 // Skype call events
 class ISKD_CallStatus;
 class ISkypeCallEnvironmentIsReady;
@@ -140,6 +146,8 @@ class TfrmMainHubrion : public TForm {
   TGlobalInitializationComponent* GlobalInitializationComponent1;
   TSkypeComponent* SkypeComponent1;
   TframeRovioSendCommands* frameRovioSendCommands1;
+  // The camera's preview with its frame-drop decision, on the "Rovio Video Stream" tab.
+  TframeRovioVideo* frameRovioVideo1 = nullptr;
   // The request result manager of the Rovio command frame (the barrier's manager).
   TframeRequestResultManager* frameRequestResultManager_sendrobotcmds;
 
@@ -194,10 +202,26 @@ class TfrmMainHubrion : public TForm {
   // The streams the connection machines start and stop; not owned. Nil until the streams are
   // made (tests hand in a fake).
   IRovioStreamOperations* FStreams = nullptr;
-  void setStreamOperations(IRovioStreamOperations* streams) { FStreams = streams; }
-  // Hands the streams' host the form's gains, master connection and call manager as they are
-  // now (after each change of them).
+  // Also where the sound processing sends the robot's speaker sound.
+  void setStreamOperations(IRovioStreamOperations* streams);
+  // Hands the streams' host and the sound processing the form's gains, master connection and
+  // call manager as they are now (after each change of them).
   void syncStreamsHost();
+
+  // --- the server's sound processing and its controls ---
+  // The processing of the sound to the robot's speaker (any thread may transmit through it), the
+  // local chains with the "Rovio Audio (In)" tab's controls, and the controls of the "Rovio Video
+  // Stream" tab; made with the form.
+  TServerSoundProcessing& soundProcessing() const { return *soundProcessing_; }
+  TServerLocalChains& localChains() const { return *localChains_; }
+  TServerSoundControls& soundControls() const { return *soundControls_; }
+  bool isRobotMoving() const { return FIsRobotMoving; }
+  void pauseAudioProcessing();
+  void resumeAudioProcessing();
+  // The finished command's event of the Rovio command sender: passed to the frame's own handler
+  // first; a single-shot motion command then resumes the sound.
+  void frameRovioSendCommands1BgRovioSendCommands_indy1CommandFinished(
+      const IPtr<IRovioCommandIsFinished>& intfRovioCommandIsFinished);
 
   // --- remote command dispatch and the Rovio connection machines ---
   // (remote_command_dispatch.cpp and rovio_connection_machines.cpp)
@@ -451,6 +475,14 @@ class TfrmMainHubrion : public TForm {
   // ended first at shut-down.
   void makeStreams();
   void freeStreams();
+  // The sound processing, its controls and the local chains (made before the streams, freed
+  // after them).
+  void makeSoundProcessing();
+  // The controls' values into the form's fields.
+  void takeSoundValuesFromControls();
+  std::unique_ptr<TServerSoundProcessing> soundProcessing_;
+  std::unique_ptr<TServerLocalChains> localChains_;
+  std::unique_ptr<TServerSoundControls> soundControls_;
   std::unique_ptr<TMainFormStreamsHost> streamsHost_;
   std::unique_ptr<TRovioStreams> rovioStreams_;
   std::shared_ptr<TMainFormCallToRobotHost> callToRobotHost_;
@@ -498,8 +530,6 @@ class TfrmMainHubrion : public TForm {
   void reportMachineError(const std::string& message);
   void setConnectedLED(bool lit);
   void undoFailedConnect();
-  void pauseAudioProcessing();
-  void resumeAudioProcessing();
   IRovioStreamOperations& streams(const std::string& where);
   IPtr<IStateMachineStepResult> stepSuccess_conn2rovio_Execute(TObject* Sender);
   IPtr<IStateMachineStepResult> stepSuccess_disconnrovio_Execute(TObject* Sender);

@@ -12,7 +12,6 @@
 #include "foundation/text/text_splitting.h"
 #include "foundation/text/vocabulary.h"
 #include "media/compressor_settings.h"
-#include "plat/debug_output.h"
 #include "requests/vsi_state_machine.h"
 #include "robot/ccj_package_builder.h"
 #include "robot/robosapien_commands.h"
@@ -232,6 +231,7 @@ void TfrmMainHubrion::dispatchSimpleCommand(const IPtr<ICustomCommandPackage>& p
         reply("", "Auto-mute volume successfully updated.");
     } else if (name == "CHANGE_TALK_DETECTION_THRESHOLD") {
       FTalkDetectionThreshold = parameter(package, "volume_threshold").AsInteger();
+      syncStreamsHost();
       reply(
           "Notifying return-to-sender that the Change Talk Detection Threshold Volume command "
           "was successful.",
@@ -366,14 +366,3 @@ void TfrmMainHubrion::clearRobotCommands() {
   frameRovioSendCommands1->clearCommands();
 }
 
-void TfrmMainHubrion::pauseAudioProcessing() {
-  OutputDebugString(
-      "(TfrmMainHubrion.pauseAudioProcessing) The server's sound processing is not built yet: "
-      "nothing paused.");
-}
-
-void TfrmMainHubrion::resumeAudioProcessing() {
-  OutputDebugString(
-      "(TfrmMainHubrion.resumeAudioProcessing) The server's sound processing is not built yet: "
-      "nothing resumed.");
-}

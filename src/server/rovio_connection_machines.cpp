@@ -11,6 +11,7 @@
 #include "foundation/records/identity_records.h"
 #include "foundation/settings/app_settings.h"
 #include "plat/debug_output.h"
+#include "requests/machine_building.h"
 #include "requests/request_result_manager.h"
 #include "requests/request_step_component.h"
 #include "requests/vsi_state_machine.h"
@@ -24,6 +25,7 @@
 #include "rtl/sysutils.h"
 #include "server/main_hubrion_form.h"
 #include "server/rovio_stream_operations.h"
+#include "server/server_sound_processing.h"
 #include "shellkit/image_list.h"
 #include "shellkit/segment_display.h"
 #include "skype/manage_skype_call_to_robot_form.h"
@@ -49,17 +51,11 @@ constexpr int32_t kAudioReconnectDelayMs = 500;
 // The settings' key of the pause between a held command's repeats, in milliseconds.
 constexpr const char* INI_KEY_ROVIO_REPEAT_INTERVAL_MS = "ROVIO_REPEAT_INTERVAL_MS";
 
-std::string at(const std::string& method) { return "(TfrmMainHubrion." + method + ") "; }
+std::string mainFormAt(const std::string& method) { return "(TfrmMainHubrion." + method + ") "; }
 
 TVSI_StateMachine* newMachine(TfrmMainHubrion* form, const char* name, const char* description,
                               int32_t timeOutSeconds, bool trace, bool traceFiltered) {
-  auto* machine = new TVSI_StateMachine(form);
-  machine->BeginLoading();
-  machine->SetName(name);
-  machine->SetParent(form);
-  machine->vsi_Description = description;
-  machine->vsi_TimeOutSeconds = timeOutSeconds;
-  machine->vsi_Trace = trace;
+  TVSI_StateMachine* machine = ::newMachine(form, form, name, description, timeOutSeconds, trace);
   machine->vsi_TraceFiltered = traceFiltered;
   return machine;
 }
@@ -72,7 +68,7 @@ int32_t rovioResolutionCode(const TVideoFormat& format) {
   for (const Size& s : {Size{176, 144, 0}, Size{320, 240, 1}, Size{352, 240, 2}, Size{640, 480, 3}})
     if (s.width == format.width && s.height == format.height) return s.code;
   throw Exception(
-      at("stepSetVideoResolution_conn2rovio_Execute") +
+      mainFormAt("stepSetVideoResolution_conn2rovio_Execute") +
       Format("The Rovio has no video resolution of %d x %d.", {format.width, format.height}));
 }
 
@@ -95,107 +91,83 @@ void TfrmMainHubrion::makeConnectionMachines() {
   statemConnectToRovio_ =
       newMachine(this, "statemConnectToRovio_", "This state machine handles connections to Rovio",
                  kConnectTimeOutSeconds, true, false);
-  int index = 0;
-  const auto connectStep = [&](const char* name, const char* description) {
-    return newStateMachineStep(this, statemConnectToRovio_, name, index++, 0, description);
-  };
-  stepSessionRecording_conn2rovio_ =
-      connectStep("stepSessionRecording_conn2rovio_",
-                  "If session recording is on, starts the recording operation");
-  stepAlreadyConnectedCheck_ =
-      connectStep("stepAlreadyConnectedCheck_",
-                  "Checks to see if Rovio is currently connected.  If so, it is disconnected.");
-  stepStartSendCommands_conn2rovio_ =
-      connectStep("stepStartSendCommands_conn2rovio_",
-                  "Opens the connection to Rovio for sending robot commands");
-  stepDisableObstacleDetect_conn2rovio_ = connectStep("stepDisableObstacleDetect_conn2rovio_",
-                                                      "Disables infrared based obstacle detection");
-  stepSetMicVolumeToMax_conn2rovio_ =
-      connectStep("stepSetMicVolumeToMax_conn2rovio_",
-                  "Sets Rovio's microphone volume to max because we manage it ourselves");
-  stepSetSpeakerVolumeToMax_conn2rovio_ =
-      connectStep("stepSetSpeakerVolumeToMax_conn2rovio_",
-                  "Sets Rovio's speaker volume to max because we manage it ourselves");
-  stepSetVideoResolution_conn2rovio_ = connectStep("stepSetVideoResolution_conn2rovio_",
-                                                   "Set the video resolutioin (width and height)");
-  stepSetVideoFrameRate_conn2rovio_ = connectStep("stepSetVideoFrameRate_conn2rovio_",
-                                                  "Set the video frame rate (frames per second)");
-  stepSetVideoCompressionRatio_conn2rovio_ =
-      connectStep("stepSetVideoCompressionRatio_conn2rovio_", "Set the video compression ratio");
-  stepSetVideoBrightnessToMax_conn2rovio_ = connectStep(
-      "stepSetVideoBrightnessToMax_conn2rovio_", "Sets Rovio's video stream brightness to the max");
-  stepStartVideo_conn2rovio_ =
-      connectStep("stepStartVideo_conn2rovio_", "Request the JPEG video stream from Rovio");
-  stepStartAudioIn_conn2rovio_ =
-      connectStep("stepStartAudioIn_conn2rovio_", "Request Rovio's microphone audio stream");
-  stepStartAudioOut_conn2rovio_ = connectStep("stepStartAudioOut_conn2rovio_",
-                                              "Initiate the sending of audio to Rovio's speaker");
-  stepConnectToSkype_conn2rovio_ =
-      connectStep("stepConnectToSkype_conn2rovio_",
-                  "Connects to Rovio to Skype if we are in a Remlink session");
-  stepSuccess_conn2rovio_ = connectStep(
-      "stepSuccess_conn2rovio_", "The connection to Rovio has been established in LOCAL MODE");
-  statemConnectToRovio_->EndLoading();
+  newSteps(this, statemConnectToRovio_,
+           {{&stepSessionRecording_conn2rovio_, "stepSessionRecording_conn2rovio_", 0,
+             "If session recording is on, starts the recording operation"},
+            {&stepAlreadyConnectedCheck_, "stepAlreadyConnectedCheck_", 0,
+             "Checks to see if Rovio is currently connected.  If so, it is disconnected."},
+            {&stepStartSendCommands_conn2rovio_, "stepStartSendCommands_conn2rovio_", 0,
+             "Opens the connection to Rovio for sending robot commands"},
+            {&stepDisableObstacleDetect_conn2rovio_, "stepDisableObstacleDetect_conn2rovio_", 0,
+             "Disables infrared based obstacle detection"},
+            {&stepSetMicVolumeToMax_conn2rovio_, "stepSetMicVolumeToMax_conn2rovio_", 0,
+             "Sets Rovio's microphone volume to max because we manage it ourselves"},
+            {&stepSetSpeakerVolumeToMax_conn2rovio_, "stepSetSpeakerVolumeToMax_conn2rovio_", 0,
+             "Sets Rovio's speaker volume to max because we manage it ourselves"},
+            {&stepSetVideoResolution_conn2rovio_, "stepSetVideoResolution_conn2rovio_", 0,
+             "Set the video resolutioin (width and height)"},
+            {&stepSetVideoFrameRate_conn2rovio_, "stepSetVideoFrameRate_conn2rovio_", 0,
+             "Set the video frame rate (frames per second)"},
+            {&stepSetVideoCompressionRatio_conn2rovio_, "stepSetVideoCompressionRatio_conn2rovio_",
+             0, "Set the video compression ratio"},
+            {&stepSetVideoBrightnessToMax_conn2rovio_, "stepSetVideoBrightnessToMax_conn2rovio_", 0,
+             "Sets Rovio's video stream brightness to the max"},
+            {&stepStartVideo_conn2rovio_, "stepStartVideo_conn2rovio_", 0,
+             "Request the JPEG video stream from Rovio"},
+            {&stepStartAudioIn_conn2rovio_, "stepStartAudioIn_conn2rovio_", 0,
+             "Request Rovio's microphone audio stream"},
+            {&stepStartAudioOut_conn2rovio_, "stepStartAudioOut_conn2rovio_", 0,
+             "Initiate the sending of audio to Rovio's speaker"},
+            {&stepConnectToSkype_conn2rovio_, "stepConnectToSkype_conn2rovio_", 0,
+             "Connects to Rovio to Skype if we are in a Remlink session"},
+            {&stepSuccess_conn2rovio_, "stepSuccess_conn2rovio_", 0,
+             "The connection to Rovio has been established in LOCAL MODE"}});
 
   statemDisconnectFromRovio_ =
       newMachine(this, "statemDisconnectFromRovio_", "Breaks all connections with Rovio",
                  kDisconnectTimeOutSeconds, true, true);
-  index = 0;
-  const auto disconnectStep = [&](const char* name, int32_t timeOut, const char* description) {
-    return newStateMachineStep(this, statemDisconnectFromRovio_, name, index++, timeOut,
-                               description);
-  };
-  stepStopSessionRecording_disconnrovio_ =
-      disconnectStep("stepStopSessionRecording_disconnrovio_", 0,
-                     "If session recording is in progress, halt it now");
-  stepStopUpdates_disconnrovio_ =
-      disconnectStep("stepStopUpdates_disconnrovio_", 5,
-                     "Shuts down any periodic status updates from being sent to the client");
-  stepStopVideo_disconnrovio_ =
-      disconnectStep("stepStopVideo_disconnrovio_", 5, "Stops Rovio's video stream");
-  stepStopAudioIn_disconnrovio_ = disconnectStep(
-      "stepStopAudioIn_disconnrovio_", 0, "Stops the microphone audio stream coming in from Rovio");
-  stepStopAudioOut_disconnrovio_ = disconnectStep("stepStopAudioOut_disconnrovio_", 0,
-                                                  "Stop transmitting audio to Rovio's speaker");
-  stepStopSendCommands_disconnrovio_ =
-      disconnectStep("stepStopSendCommands_disconnrovio_", 0,
-                     "Closes the connection to Rovio for sending commands.");
-  stepSuccess_disconnrovio_ =
-      disconnectStep("stepSuccess_disconnrovio_", 0, "Disconnect from Rovio succeeded");
-  statemDisconnectFromRovio_->EndLoading();
+  newSteps(this, statemDisconnectFromRovio_,
+           {{&stepStopSessionRecording_disconnrovio_, "stepStopSessionRecording_disconnrovio_", 0,
+             "If session recording is in progress, halt it now"},
+            {&stepStopUpdates_disconnrovio_, "stepStopUpdates_disconnrovio_", 5,
+             "Shuts down any periodic status updates from being sent to the client"},
+            {&stepStopVideo_disconnrovio_, "stepStopVideo_disconnrovio_", 5,
+             "Stops Rovio's video stream"},
+            {&stepStopAudioIn_disconnrovio_, "stepStopAudioIn_disconnrovio_", 0,
+             "Stops the microphone audio stream coming in from Rovio"},
+            {&stepStopAudioOut_disconnrovio_, "stepStopAudioOut_disconnrovio_", 0,
+             "Stop transmitting audio to Rovio's speaker"},
+            {&stepStopSendCommands_disconnrovio_, "stepStopSendCommands_disconnrovio_", 0,
+             "Closes the connection to Rovio for sending commands."},
+            {&stepSuccess_disconnrovio_, "stepSuccess_disconnrovio_", 0,
+             "Disconnect from Rovio succeeded"}});
 
   statemReconnectAudio_ = newMachine(this, "statemReconnectAudio_",
                                      "Disconnects and reconnects the Audio In and Audio Out "
                                      "channels after Rovio has stopped moving",
                                      kReconnectAudioTimeOutSeconds, true, true);
-  stepReconnectAudioIn_reconnaud_ =
-      newStateMachineStep(this, statemReconnectAudio_, "stepReconnectAudioIn_reconnaud_", 0, 0,
-                          "Reconnect the audio input from Rovio");
-  stepReconnectAudioOut_reconnaud_ =
-      newStateMachineStep(this, statemReconnectAudio_, "stepReconnectAudioOut_reconnaud_", 1, 0,
-                          "Reconnect the audio output to Rovio");
-  stepSuccess_reconnaud_ =
-      newStateMachineStep(this, statemReconnectAudio_, "stepSuccess_reconnaud_", 2, 0,
-                          "The reconnection attempt was successful");
-  statemReconnectAudio_->EndLoading();
+  newSteps(this, statemReconnectAudio_,
+           {{&stepReconnectAudioIn_reconnaud_, "stepReconnectAudioIn_reconnaud_", 0,
+             "Reconnect the audio input from Rovio"},
+            {&stepReconnectAudioOut_reconnaud_, "stepReconnectAudioOut_reconnaud_", 0,
+             "Reconnect the audio output to Rovio"},
+            {&stepSuccess_reconnaud_, "stepSuccess_reconnaud_", 0,
+             "The reconnection attempt was successful"}});
 
   statemFullRovioReport_ = newMachine(this, "statemFullRovioReport_",
                                       "Loops the Rovio Report request until a full report is "
                                       "retrieved.  Sends that report to the master connection.",
                                       kFullReportTimeOutSeconds, false, false);
-  stepCheckSendCmdsConnect_fullrovreport_ = newStateMachineStep(
-      this, statemFullRovioReport_, "stepCheckSendCmdsConnect_fullrovreport_", 0, 0,
-      "Make sure we have an active connection to Rovio for sending commands.  If not, open one.");
-  stepRequestRovioReport_fullrovreport_ =
-      newStateMachineStep(this, statemFullRovioReport_, "stepRequestRovioReport_fullrovreport_", 1,
-                          0, "Requests a status report from Rovio");
-  stepCheckForFullReport_fullrovreport_ = newStateMachineStep(
-      this, statemFullRovioReport_, "stepCheckForFullReport_fullrovreport_", 2, 0,
-      "Checks to see if the Rovio Report received is a full or partial report.");
-  stepSuccess_fullrovreport_ =
-      newStateMachineStep(this, statemFullRovioReport_, "stepSuccess_fullrovreport_", 3, 0,
-                          "Full Rovio Report received.");
-  statemFullRovioReport_->EndLoading();
+  newSteps(this, statemFullRovioReport_,
+           {{&stepCheckSendCmdsConnect_fullrovreport_, "stepCheckSendCmdsConnect_fullrovreport_", 0,
+             "Make sure we have an active connection to Rovio for sending commands.  If not, open "
+             "one."},
+            {&stepRequestRovioReport_fullrovreport_, "stepRequestRovioReport_fullrovreport_", 0,
+             "Requests a status report from Rovio"},
+            {&stepCheckForFullReport_fullrovreport_, "stepCheckForFullReport_fullrovreport_", 0,
+             "Checks to see if the Rovio Report received is a full or partial report."},
+            {&stepSuccess_fullrovreport_, "stepSuccess_fullrovreport_", 0,
+             "Full Rovio Report received."}});
 
   RQS_DisconnectRovio_ = new TRequestStepComponent(this);
   RQS_DisconnectRovio_->SetName("RQS_DisconnectRovio_");
@@ -221,7 +193,7 @@ void TfrmMainHubrion::shutDownConnectionMachines() {
 IPtr<ITinySocketEasyInterface> TfrmMainHubrion::stepInterface(TVSI_StateMachine* machine) {
   const IPtr<IRQS2_StateMachine> step = machine->getIntfRequestStep();
   if (!step)
-    throw Exception(at("stepInterface") +
+    throw Exception(mainFormAt("stepInterface") +
                     "The state machine has no request step: " + machine->Name());
   return IPtr<ITinySocketEasyInterface>(step->getEasyTinySocketInterface());
 }
@@ -245,7 +217,7 @@ void TfrmMainHubrion::reportMachineError(const std::string& message) {
 }
 
 IRovioStreamOperations& TfrmMainHubrion::streams(const std::string& where) {
-  if (!FStreams) throw Exception(at(where) + "The robot's streams have not been made.");
+  if (!FStreams) throw Exception(mainFormAt(where) + "The robot's streams have not been made.");
   return *FStreams;
 }
 
@@ -527,7 +499,9 @@ void TfrmMainHubrion::bindConnectionMachineHandlers() {
 
   // The reconnect machine.
   TVSI_StateMachine* reconnect = statemReconnectAudio_;
-  bindMachineOutcome(reconnect, &FReconnectReturnToSender);
+  // No sound goes to the robot while its sound connections are being made again.
+  bindMachineOutcome(reconnect, &FReconnectReturnToSender,
+                     [this] { soundProcessing().setReconnectAudioBusy(false); });
   streamStep(stepReconnectAudioIn_reconnaud_, [](IRovioStreamOperations& s, const Requester& r) {
     s.restartAudioIn(r, kAudioReconnectDelayMs);
   });
@@ -627,7 +601,7 @@ void TfrmMainHubrion::bindConnectionMachineHandlers() {
 }
 
 IPtr<IStateMachineStepResult> TfrmMainHubrion::stepSuccess_conn2rovio_Execute(TObject* Sender) {
-  const std::string where = at("stepSuccess_conn2rovio_Execute");
+  const std::string where = mainFormAt("stepSuccess_conn2rovio_Execute");
   auto* step = dynamic_cast<TVSI_StateMachineStep*>(Sender);
   if (!step) throw Exception(where + "The Sender is not assigned.");
   if (!step->stateMachine()) throw Exception(where + "The Sender.stateMachine is not assigned.");
@@ -661,7 +635,7 @@ void TfrmMainHubrion::stepRequestRovioReport_fullrovreport_ProcessResults(
   IPtr<ICustomCommandJob_http> job;
   if (!Supports(intf, job)) return;
   if (job->getResponseErrorOccurred())
-    throw Exception(at("stepRequestRovioReport_fullrovreport_ProcessResults") +
+    throw Exception(mainFormAt("stepRequestRovioReport_fullrovreport_ProcessResults") +
                     job->getResponseErrorMessage());
   IPtr<IRovioReport> report(new TRovioReport(job->getResponseDocument()));
   if (!FMergedRovioReport) {
@@ -680,7 +654,7 @@ void TfrmMainHubrion::stepRequestRovioReport_fullrovreport_ProcessResults(
 IPtr<IStateMachineStepResult> TfrmMainHubrion::stepCheckForFullReport_fullrovreport_Execute(
     TObject*) {
   if (!FMergedRovioReport)
-    throw Exception(at("stepCheckForFullReport_fullrovreport_Execute") +
+    throw Exception(mainFormAt("stepCheckForFullReport_fullrovreport_Execute") +
                     "The merged Rovio Report interface object is unassigned.");
   // Complete with the fields the robot's firmware gives; else asked again after an interval.
   if (rovioReportHasItsFirmwaresFields(*FMergedRovioReport))
@@ -691,7 +665,7 @@ IPtr<IStateMachineStepResult> TfrmMainHubrion::stepCheckForFullReport_fullrovrep
 }
 
 IPtr<IStateMachineStepResult> TfrmMainHubrion::stepSuccess_fullrovreport_Execute(TObject*) {
-  const std::string where = at("stepSuccess_fullrovreport_Execute");
+  const std::string where = mainFormAt("stepSuccess_fullrovreport_Execute");
   if (!FMergedRovioReport)
     throw Exception(where + "The merged Rovio Report interface object is unassigned.");
   if (!FMasterConnection) throw Exception(where + "The master connection is unassigned.");
@@ -725,7 +699,7 @@ void TfrmMainHubrion::undoFailedConnect() {
 
 void TfrmMainHubrion::connectRovio(const IPtr<ITinySocketEasyInterface>& requester) {
   if (!requester)
-    throw Exception(at("connectRovio") + "The tiny easy socket interface is unassigned.");
+    throw Exception(mainFormAt("connectRovio") + "The tiny easy socket interface is unassigned.");
   setMasterConnection(requester);
   FConnectReturnToSender = requester;
   runMachine(statemConnectToRovio_);
@@ -733,16 +707,19 @@ void TfrmMainHubrion::connectRovio(const IPtr<ITinySocketEasyInterface>& request
 
 void TfrmMainHubrion::disconnectRovio(const IPtr<ITinySocketEasyInterface>& requester) {
   if (!requester)
-    throw Exception(at("disconnectRovio") + "The tiny easy socket interface is unassigned.");
+    throw Exception(mainFormAt("disconnectRovio") +
+                    "The tiny easy socket interface is unassigned.");
   FDisconnectReturnToSender = requester;
   runMachine(statemDisconnectFromRovio_);
 }
 
 void TfrmMainHubrion::reconnectRovioAudio(const IPtr<ITinySocketEasyInterface>& requester) {
   if (!requester)
-    throw Exception(at("reconnectRovioAudio") + "The tiny easy socket interface is unassigned.");
+    throw Exception(mainFormAt("reconnectRovioAudio") +
+                    "The tiny easy socket interface is unassigned.");
   FReconnectReturnToSender = requester;
   runMachine(statemReconnectAudio_);
+  soundProcessing().setReconnectAudioBusy(statemReconnectAudio_->isBusy());
 }
 
 void TfrmMainHubrion::startFullRovioReport(const IPtr<ITinySocketEasyInterface>& requester) {
@@ -761,7 +738,7 @@ void TfrmMainHubrion::startFullRovioReport(const IPtr<ITinySocketEasyInterface>&
 
 void TfrmMainHubrion::setMasterConnection(const IPtr<ITinySocketEasyInterface>& requester) {
   if (!requester)
-    throw Exception(at("setMasterConnection") +
+    throw Exception(mainFormAt("setMasterConnection") +
                     "The tiny easy socket interface object is unassigned.");
   FMasterConnection = requester;
   syncStreamsHost();
@@ -774,7 +751,8 @@ void TfrmMainHubrion::clearMasterConnection() {
 
 void TfrmMainHubrion::startSendCommands(const IPtr<ITinySocketEasyInterface>& requester) {
   if (!requester)
-    throw Exception(at("startSendCommands") + "The easy tiny socket memo interface is unassigned.");
+    throw Exception(mainFormAt("startSendCommands") +
+                    "The easy tiny socket memo interface is unassigned.");
   TDeviceConfiguration_remote config;
   frmD->getDeviceConfig(currentDeviceAlias, config);
   // The robot's settings may pace a held command's repeats otherwise (0: back to back).
@@ -789,7 +767,8 @@ void TfrmMainHubrion::startSendCommands(const IPtr<ITinySocketEasyInterface>& re
 
 void TfrmMainHubrion::stopSendCommands(const IPtr<ITinySocketEasyInterface>& requester) {
   if (!requester)
-    throw Exception(at("stopSendCommands") + "The easy tiny socket memo interface is unassigned.");
+    throw Exception(mainFormAt("stopSendCommands") +
+                    "The easy tiny socket memo interface is unassigned.");
   frameRovioSendCommands1->stopSendCommands(requester);
   // The command link really closes; the next command opens a new one.
   if (TClientThread_roviosendcmd_* sender =

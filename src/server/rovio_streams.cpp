@@ -17,8 +17,10 @@
 #include "plat/errors.h"
 #include "plat/socket_errors.h"
 #include "rtl/sysutils.h"
-#include "server/rovio_mic_packets.h"
+#include "robot/rovio_mic_packets.h"
+#include "robot/rovio_stream_requests.h"
 #include "server/server_miscellany.h"
+#include "server/server_sound_processing.h"
 #include "transport/http_rtsp_response.h"
 #include "transport/indy_sending_client.h"
 #include "transport/indy_streaming_client.h"
@@ -27,11 +29,6 @@
 #include "transport/shared_memory_with_mutex.h"
 
 namespace {
-
-
-std::string hostAndPort(const TDeviceConfiguration_remote& config) {
-  return config.ipAddress + ":" + IntToStr(config.port);
-}
 
 void requireBackgroundThread(const char* message) {
   if (isMainThread()) throw Exception(message);
@@ -46,36 +43,12 @@ std::string headerValue(const IPtr<IAssociativeArray>& headers, const char* name
   return value.AsString();
 }
 
-int16_t scaledSample(int16_t sample, long double multiplier) {
-  const long double v = std::trunc(static_cast<long double>(sample) * multiplier);
-  return static_cast<int16_t>(std::clamp<long double>(v, -32768.0L, 32767.0L));
-}
-
-// The PC's own sound chains are not part of this build: starting and stopping them says so.
-void logLocalChainsNotBuilt(IRovioStreamsHost* host, const char* operation) {
-  host->addLogLine(formatDateAndTime(Now()) + " - (TfrmMainHubrion." + operation +
-                   ") The PC's own sound chains are not available in this build.");
-}
-
 }  // namespace
 
 int32_t rovioPictureLength(const char* data, int32_t length) {
   for (int32_t at = length - 2; at >= 0; --at)
     if (uint8_t(data[at]) == 0xFF && uint8_t(data[at + 1]) == 0xD9) return at + 2;
   return length;
-}
-
-std::string buildRovioCameraRequest(const TDeviceConfiguration_remote& config) {
-  return std::string("GET /GetData.cgi HTTP/1.1") + CRLF + "Host: " + hostAndPort(config) + CRLF +
-         "Accept: text/html, */*" + CRLF + "Accept-Encoding: *, identity" + CRLF +
-         buildBasicAuthHeader(config.userName, config.password) + CRLF + CRLF;
-}
-
-std::string buildRovioSpeakerRequest(const TDeviceConfiguration_remote& config) {
-  return std::string("POST /GetAudio.cgi HTTP/1.1") + CRLF + "User-Agent: Kinetrove" + CRLF +
-         "Host: " + hostAndPort(config) + CRLF + "Content-Length: 2147483647" + CRLF +
-         "Cache-Control: no-cache" + CRLF +
-         buildBasicAuthHeader(config.userName, config.password) + CRLF + CRLF;
 }
 
 TRovioStreams::TRovioStreams(IRovioStreamsHost* host)
@@ -174,7 +147,7 @@ void TRovioStreams::startAudioIn(const IPtr<ITinySocketEasyInterface>& requester
   HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   requireRequester(requester, "startAudioIn");
   if (withLocalChains && !host_->isAP2APStreamReady())
-    logLocalChainsNotBuilt(host_, "startAudioIn");
+    host_->startLocalChains();
   takeDeviceConfig();
   IndyStreamingClient_audioin_->startStreaming(requester);
 }
@@ -184,7 +157,7 @@ void TRovioStreams::stopAudioIn(const IPtr<ITinySocketEasyInterface>& requester,
   HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   requireRequester(requester, "stopAudioIn");
   IndyStreamingClient_audioin_->stopStreaming(requester);
-  if (withLocalChains) logLocalChainsNotBuilt(host_, "stopAudioIn");
+  if (withLocalChains) host_->stopLocalChains();
 }
 
 void TRovioStreams::startAudioOut(const IPtr<ITinySocketEasyInterface>& requester,
@@ -192,7 +165,7 @@ void TRovioStreams::startAudioOut(const IPtr<ITinySocketEasyInterface>& requeste
   HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   requireRequester(requester, "startAudioOut");
   if (withLocalChains && !host_->isAP2APStreamReady())
-    logLocalChainsNotBuilt(host_, "startAudioOut");
+    host_->startLocalChains();
   takeDeviceConfig();
   IndySendingClient_audioout_->startStreaming(requester);
 }
@@ -202,7 +175,7 @@ void TRovioStreams::stopAudioOut(const IPtr<ITinySocketEasyInterface>& requester
   HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   requireRequester(requester, "stopAudioOut");
   IndySendingClient_audioout_->stopStreaming(requester);
-  if (withLocalChains) logLocalChainsNotBuilt(host_, "stopAudioOut");
+  if (withLocalChains) host_->stopLocalChains();
 }
 
 void TRovioStreams::restartAudioIn(const IPtr<ITinySocketEasyInterface>& requester,
@@ -402,16 +375,10 @@ void TRovioStreams::IndyStreamingClient_audioin_BgStreamSetup(
   http->Connect(config.ipAddress, WORD(config.rtspPort));
   const std::string authorization = buildBasicAuthHeader(config.userName, config.password);
 
-  std::string request;
   IPtr<IAssociativeArray> headers;
-  buildRtspRequest(config.ipAddress, FRtspCSeq, "DESCRIBE", request, "");
-  request += std::string("Accept: application/sdp") + CRLF + "User-Agent: fakeagent" + CRLF +
-             authorization + CRLF + CRLF;
-  rtspExchange(*http, "DESCRIBE", request, headers);
-
-  buildRtspRequest(config.ipAddress, FRtspCSeq, "SETUP", request, "/track1");
-  request += std::string("Transport: RTP/AVP/TCP;unicast") + CRLF + CRLF;
-  rtspExchange(*http, "SETUP", request, headers);
+  rtspExchange(*http, "DESCRIBE",
+               buildRovioRtspDescribe(config.ipAddress, FRtspCSeq, authorization), headers);
+  rtspExchange(*http, "SETUP", buildRovioRtspSetup(config.ipAddress, FRtspCSeq), headers);
   bool found = false;
   FRtspSessionID = headerValue(headers, "Session", found);
   if (!found)
@@ -423,10 +390,8 @@ void TRovioStreams::IndyStreamingClient_audioin_BgStreamSetup(
         "(TfrmMainHubrion.IndyStreamingClient_audioin_BgStreamSetup) Connect failed during RTSP "
         "SETUP request.  Empty SESSION ID received in the reply.");
 
-  buildRtspRequest(config.ipAddress, FRtspCSeq, "PLAY", request, "");
-  request += "Session: " + FRtspSessionID + CRLF + "Range: npt=0-" + CRLF +
-             "User-Agent: fakeagent" + CRLF + CRLF;
-  rtspExchange(*http, "PLAY", request, headers);
+  rtspExchange(*http, "PLAY", buildRovioRtspPlay(config.ipAddress, FRtspCSeq, FRtspSessionID),
+               headers);
 }
 
 void TRovioStreams::IndyStreamingClient_audioin_BgStreaming(
@@ -447,8 +412,8 @@ void TRovioStreams::IndyStreamingClient_audioin_BgStreaming(
   for (size_t i = 0; i < micPayload_.size(); ++i) FMicSamples[i] = aLawToLinear(micPayload_[i]);
   const long double multiplier =
       host_->isAutoMuteActive() ? host_->autoMuteVolumeMultiplier() : host_->micVolumeMultiplier();
-  if (std::fabs(multiplier - 1.0L) >= 1e-6L)
-    for (int16_t& s : FMicSamples) s = scaledSample(s, multiplier);
+  if (!isUnityMultiplier(multiplier))
+    applySoundMultiplier(FMicSamples.data(), FMicSamples.size(), multiplier);
 
   const int byteCount = int(FMicSamples.size() * sizeof(int16_t));
   routeRovioAudioIn(FMicSamples.data(), byteCount, true);
@@ -461,11 +426,12 @@ void TRovioStreams::routeRovioAudioIn(const int16_t* samples, int byteCount, boo
     host_->sendAudioToSkype_direct(samples, byteCount, ROVIO_MIC_SAMPLE_RATE);
     return;
   }
-  // Local mode plays through the PC's own sound chain, which this build does not have.
+  // Local mode plays through the PC's own loudspeaker chain while it runs.
+  if (host_->playRovioAudioInLocally(ROVIO_AUDIO_IN_SENDER_NAME, samples, byteCount)) return;
   if (!localChainNoticeGiven_.exchange(true))
     OutputDebugString(
-        "(sendRovioAudioInToDest::sendTheAudio) The PC's sound chain is not available in this "
-        "build: the robot's microphone sound is dropped while no call is in progress.");
+        "(sendRovioAudioInToDest::sendTheAudio) The PC's sound chain is not running: the robot's "
+        "microphone sound is dropped while no call is in progress.");
 }
 
 // --- speaker ---

@@ -25,6 +25,7 @@
 #include "plat/thread_checker.h"
 #include "rtl/datetime.h"
 #include "rtl/exception.h"
+#include "robot/rovio_stream_requests.h"
 #include "rtl/interfaces.h"
 #include "server/rovio_stream_operations.h"
 #include "transport/tiny_socket_interfaces.h"
@@ -61,6 +62,14 @@ class IRovioStreamsHost {
   virtual bool isRemlinkSessionInProgress() = 0;
   // Any thread: 16-bit samples for the call (the call manager's sendAudioToSkype_direct).
   virtual void sendAudioToSkype_direct(const void* buffer, int byteCount, int inputSampleRate) = 0;
+  // GUI thread: the PC's own sound chains. Starting never raises (a failure is reported by the
+  // host); stopping lets a failure through.
+  virtual void startLocalChains() = 0;
+  virtual void stopLocalChains() = 0;
+  // Any thread: the robot's microphone in local mode, to the PC's loudspeaker chain under the
+  // sender's name; false when that chain is not running (the sound is dropped).
+  virtual bool playRovioAudioInLocally(const std::string& senderName, const int16_t* samples,
+                                       int byteCount) = 0;
 };
 
 inline constexpr int32_t ROVIO_CAMERA_READ_BYTES = 5000;
@@ -71,6 +80,8 @@ inline constexpr int32_t ROVIO_DEFAULT_RTSP_PORT = 554;
 inline constexpr DWORD ROVIO_ACCUMULATOR_LOCK_WAIT_MS = 100;
 inline constexpr DWORD ROVIO_FRAME_BUFFER_LOCK_WAIT_MS = 5000;
 inline constexpr int ROVIO_MIC_SAMPLE_RATE = 8000;
+// The channel of the robot's microphone in the PC's loudspeaker chain: the microphone client's name.
+inline constexpr const char* ROVIO_AUDIO_IN_SENDER_NAME = "IndyStreamingClient_audioin_";
 // The camera's read time-out: a stream that sends no byte for this long is closed and asked
 // for again. An ini setting (section, key), read at each start of the camera.
 inline constexpr const char* ROVIO_CAMERA_SETTINGS_SECTION = "ROVIO";
@@ -83,10 +94,9 @@ inline constexpr int32_t ROVIO_CAMERA_READ_TIME_OUT_MS = 5000;
 // raises.
 int32_t rovioPictureLength(const char* data, int32_t length);
 
-// The camera request: GET /GetData.cgi with host, accept lines and the Basic authorization.
-std::string buildRovioCameraRequest(const TDeviceConfiguration_remote& config);
-// The speaker request: POST /GetAudio.cgi with a body length that never runs out.
-std::string buildRovioSpeakerRequest(const TDeviceConfiguration_remote& config);
+// The camera's and the speaker's request texts (buildRovioCameraRequest,
+// buildRovioSpeakerRequest) and the microphone's RTSP requests are robot control's
+// (robot/rovio_stream_requests.h), which the bridge form shares.
 
 class TRovioStreams : public IRovioStreamOperations {
  public:

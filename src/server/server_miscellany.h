@@ -1,14 +1,15 @@
 #pragma once
 // The server's miscellany: free operations the main form, the robot services, the Skype set-up
-// wizards and the help pages share. Where each program's Skype user name is kept, the decoding
-// of A-law sound samples, the substitutions help documents use for two robot commands, a help
-// document as text and the turning of a remote user's command package into its custom command
-// job. The robot paths and the time-out choice are robot control's own (robot_data_path.h,
-// robot_codes_folder.h, job_time_out.h), the five registered window messages, the welcome page
+// wizards and the help pages share. Where each program's Skype user name is kept, the
+// substitutions help documents use for two robot commands, a help document as text and the
+// turning of a remote user's command package into its custom command job. The robot paths and
+// the time-out choice are robot control's own (robot_data_path.h, robot_codes_folder.h,
+// job_time_out.h), the decoding of A-law sound samples the sound subsystem's
+// (media/audio_sample_conversions.h), the five registered window messages, the welcome page
 // and the embedded browser's filter are foundation's, which both programs share
 // (foundation/messaging/kinetrove_messages.h, foundation/web/); this unit re-exports them.
 //
-// Threads: aLawToLinear and translatePseudoCommands on any thread (the microphone stream's among them);
+// Threads: translatePseudoCommands on any thread;
 // everything else on the GUI thread (the data store, the help loader and the shell are used
 // there). Nothing here logs or returns a secret: the device password a job carries is flagged.
 #include <cstdint>
@@ -18,6 +19,7 @@
 #include "foundation/records/name_value_pairs.h"
 #include "foundation/web/browser_navigation_filter.h"
 #include "foundation/web/welcome_page.h"
+#include "media/audio_sample_conversions.h"
 #include "media/compressor_settings.h"
 #include "plat/messages.h"
 #include "robot/aux_command_details.h"
@@ -46,9 +48,8 @@ inline constexpr const char* REELWRIGHT_COMPRESSION_RATIO_MB_PER_SEC =
     INI_KEY_COMPRESSION_RATIO_MB_PER_SEC;
 
 // --- sound ---
-// One A-law byte expanded to a signed 16-bit linear sample (the telephone A-law rule):
-// -32256 .. +32256.
-int16_t aLawToLinear(uint8_t aLaw);
+// aLawToLinear, one A-law byte as a 16-bit sample, is the sound subsystem's
+// (media/audio_sample_conversions.h).
 
 // --- help documents ---
 inline constexpr const char* HELP_SUBST_ROBOT_COMMAND_TEST = "%ROBOT_COMMAND_TEST%";

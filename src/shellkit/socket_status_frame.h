@@ -39,4 +39,8 @@ class TframeSocketStatus : public TframeLEDWithStatus {
   void showStatistics(const TClientSocketDeluxeStatisticsRec& statistics);
   // The name "(none)", state 0, zero counts and times; the LED stops.
   void clearStatistics();
+
+ private:
+  // The frame's designed places: the LED, the group beside it and its fields.
+  void layOut();
 };

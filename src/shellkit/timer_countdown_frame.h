@@ -44,4 +44,5 @@ class TframeTimerCountdown : public TFrame {
   void timerTick(TObject* Sender);
   void digitsMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
   void showCount(int32_t seconds);
+  void arrange();
 };

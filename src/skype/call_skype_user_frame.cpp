@@ -4,6 +4,7 @@
 #include "foundation/records/exception_classes.h"
 #include "foundation/records/identity_records.h"
 #include "plat/debug_output.h"
+#include "requests/machine_building.h"
 #include "rtl/sysutils.h"
 #include "skype/skype_comm_manager_interface.h"
 #include "skype/skype_event_accessors.h"
@@ -66,25 +67,16 @@ void TframeCallSkypeUser::makeComponents() {
       "Looks for Skype call status messages for the call id we are monitoring";
   rqsSkypeCallMsgMonitor->vsi_TimeOutSecs = 0;
 
-  statemCallSkypeUser = new TVSI_StateMachine(this);
-  statemCallSkypeUser->BeginLoading();
-  statemCallSkypeUser->SetName("statemCallSkypeUser");
-  statemCallSkypeUser->SetParent(this);
-  statemCallSkypeUser->vsi_Description = "Makes an outgoing Skype call";
-  statemCallSkypeUser->vsi_TimeOutSeconds = CALL_SKYPE_USER_RUN_SECONDS;
-  statemCallSkypeUser->vsi_Trace = true;
-  statemCallSkypeUser->vsi_TraceFiltered = false;
-  stepWaitForCallStatus = newStateMachineStep(this, statemCallSkypeUser, "stepWaitForCallStatus", 0,
-                                              CALL_SKYPE_USER_CALL_STATUS_SECONDS,
-                                              "Wait for incoming Call Status events");
-  stepInitializeCallMsgMonitor =
-      newStateMachineStep(this, statemCallSkypeUser, "stepInitializeCallMsgMonitor", 1,
-                          CALL_SKYPE_USER_PARTNER_HANDLE_SECONDS,
-                          "Initialize rqsSkypeCallMsgMonitor with the call ID it should monitor");
-  stepConnectAP2AP = newStateMachineStep(this, statemCallSkypeUser, "stepConnectAP2AP", 2,
-                                         CALL_SKYPE_USER_CONNECT_SECONDS,
-                                         "Connects to the server's VOXHUB application");
-  statemCallSkypeUser->EndLoading();
+  statemCallSkypeUser = newMachine(this, this, "statemCallSkypeUser",
+                                   "Makes an outgoing Skype call", CALL_SKYPE_USER_RUN_SECONDS);
+  newSteps(this, statemCallSkypeUser,
+           {{&stepWaitForCallStatus, "stepWaitForCallStatus", CALL_SKYPE_USER_CALL_STATUS_SECONDS,
+             "Wait for incoming Call Status events"},
+            {&stepInitializeCallMsgMonitor, "stepInitializeCallMsgMonitor",
+             CALL_SKYPE_USER_PARTNER_HANDLE_SECONDS,
+             "Initialize rqsSkypeCallMsgMonitor with the call ID it should monitor"},
+            {&stepConnectAP2AP, "stepConnectAP2AP", CALL_SKYPE_USER_CONNECT_SECONDS,
+             "Connects to the server's VOXHUB application"}});
 
   cmdClear = newNamedChild<TButton>(this, this, "cmdClear");
   cmdClear->SetCaption("Clear");

@@ -1,6 +1,10 @@
 #include "skype/edit_telepresence_users_frame.h"
 
+#include <algorithm>
 #include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -17,10 +21,12 @@ namespace {
 constexpr const char* kUserNameField = "USER_NAME";
 constexpr const char* kIsAdminField = "IS_ADMIN";
 
-// One stored row: the user name's cipher text as stored, and the administrator flag.
+// One stored row: the user name's cipher text as stored, and the administrator flag (whose cell,
+// as read, may have been empty).
 struct TStoredUser {
   std::string cipherName;
   bool isAdmin = false;
+  bool flagStored = true;
 };
 
 // The stored administrator flag; an empty cell is no administrator.
@@ -38,15 +44,75 @@ class TControlsDisabled {
   TfrmD& d_;
 };
 
-void replaceRows(TJvCsvDataSetExtended* table, const std::vector<TStoredUser>& rows) {
-  table->First();
-  while (table->RecordCount() > 0) table->Delete();
-  for (const TStoredUser& row : rows) {
-    table->Append();
-    table->FieldByName(kUserNameField)->SetAsString(row.cipherName);
-    table->FieldByName(kIsAdminField)->SetValue(Variant(row.isAdmin));
-    table->Post();
+TStoredUser storedUserOf(const Variant& name, const Variant& flag) {
+  return {VarToStr(name), adminFlag(flag), !VarIsNull(flag) && !VarIsEmpty(flag)};
+}
+
+// The row as a save writes it: an empty flag cell is written anew as a flag.
+bool rowHolds(const TStoredUser& held, const TStoredUser& user) {
+  return held.flagStored && held.isAdmin == user.isAdmin && held.cipherName == user.cipherName;
+}
+
+void setRow(TField* nameField, TField* adminField, const TStoredUser& user) {
+  nameField->SetAsString(user.cipherName);
+  adminField->SetValue(Variant(user.isAdmin));
+}
+
+// The table's rows become the given ones, in their order, as if every row had been deleted and
+// the given ones appended: a row that already holds its user stays, one that differs is edited
+// in place, rows past the new count go from the back, the rest are appended. (Deleting and
+// appending all of them cost more than the save's own writing.) A table that ends as it was is
+// not marked changed, and the file, which already holds it, is not written again. held: the
+// table's rows as they are, when the caller has just read them; otherwise each row is read.
+void replaceRows(TJvCsvDataSetExtended* table, const std::vector<TStoredUser>& rows,
+                 const std::vector<TStoredUser>* held = nullptr) {
+  // The names are checked unique once, here, instead of against every row at each post (which
+  // made a save of many users quadratic).
+  std::unordered_set<std::string_view> names(rows.size() * 2);
+  for (const TStoredUser& row : rows)
+    if (!names.insert(row.cipherName).second)
+      throw EJvCsvKeyError(Format("%s - Key is not unique ", {table->FileName()}));
+  const bool uniqueKeys = table->CsvUniqueKeys;
+  table->CsvUniqueKeys = false;
+  try {
+    TField* nameField = table->FieldByName(kUserNameField);
+    TField* adminField = table->FieldByName(kIsAdminField);
+    const size_t kept = std::min(size_t(table->RecordCount()), rows.size());
+    // Rows read with any hidden ones do not line up with the visible ones: read those.
+    if (held && held->size() != size_t(table->RecordCount())) held = nullptr;
+    auto writeRow = [&](size_t i) {
+      table->Edit();
+      setRow(nameField, adminField, rows[i]);
+      table->Post();
+    };
+    if (held) {
+      // Every row shows (none is hidden): the cursor goes only to the rows that change.
+      for (size_t i = 0; i < kept; ++i)
+        if (!rowHolds((*held)[i], rows[i])) {
+          table->SetRecNo(int(i) + 1);
+          writeRow(i);
+        }
+    } else {
+      table->First();
+      for (size_t i = 0; i < kept; ++i) {
+        if (!rowHolds(storedUserOf(nameField->Value(), adminField->Value()), rows[i])) writeRow(i);
+        table->Next();
+      }
+    }
+    while (size_t(table->RecordCount()) > rows.size()) {
+      table->Last();
+      table->Delete();
+    }
+    for (size_t i = kept; i < rows.size(); ++i) {
+      table->Append();
+      setRow(nameField, adminField, rows[i]);
+      table->Post();
+    }
+  } catch (...) {
+    table->CsvUniqueKeys = uniqueKeys;
+    throw;
   }
+  table->CsvUniqueKeys = uniqueKeys;
 }
 
 }  // namespace
@@ -102,7 +168,8 @@ void TframeEditTelepresenceUsers::loadTelepresenceUsers() {
       d->jvdsetTelepresenceUsers->createMirror(false);
   for (int i = 0; i < mirror->getRowCount(); ++i) {
     const TJvCsvDatasetRowMirror& row = mirror->getRowMirror(i);
-    const int index = items->Add(d->decipherFieldValue(VarToStr(row.getFieldValue(kUserNameField))));
+    const int index =
+        items->Add(d->decipherFieldValue(VarToStr(row.getFieldValue(kUserNameField))));
     lstTelepresenceUsers->SetChecked(index, adminFlag(row.getFieldValue(kIsAdminField)));
   }
   items->EndUpdate();
@@ -115,16 +182,19 @@ void TframeEditTelepresenceUsers::saveTelepresenceUsers() {
   HUB_CHECK_CALLED_ON_VALID_THREAD(guiThread_);
   TfrmD* d = dataModule();
   TJvCsvDataSetExtended* table = d->jvdsetTelepresenceUsers;
+  // The rows held now, for a failed save: the two columns read straight from the rows (a mirror
+  // of every row and field would cost more than the save's own work).
   std::vector<TStoredUser> before;
   {
-    const std::unique_ptr<TJvCsvDatasetMirror> mirror = table->createMirror(false);
-    for (int i = 0; i < mirror->getRowCount(); ++i) {
-      const TJvCsvDatasetRowMirror& row = mirror->getRowMirror(i);
-      before.push_back({VarToStr(row.getFieldValue(kUserNameField)),
-                        adminFlag(row.getFieldValue(kIsAdminField))});
-    }
+    std::vector<Variant> names, flags;
+    table->getAllValuesForField_direct(kUserNameField, false, names);
+    table->getAllValuesForField_direct(kIsAdminField, false, flags);
+    before.reserve(names.size());
+    for (size_t i = 0; i < names.size() && i < flags.size(); ++i)
+      before.push_back(storedUserOf(names[i], flags[i]));
   }
   std::vector<TStoredUser> after;
+  after.reserve(size_t(lstTelepresenceUsers->Items()->Count()));
   for (int i = 0; i < lstTelepresenceUsers->Items()->Count(); ++i)
     after.push_back(
         {d->encipherFieldValue(AnsiLowerCase(lstTelepresenceUsers->Items()->Strings(i))),
@@ -133,7 +203,7 @@ void TframeEditTelepresenceUsers::saveTelepresenceUsers() {
     TControlsDisabled disabled(*d);
     try {
       // The rows change in memory only; the one save below replaces the file whole.
-      replaceRows(table, after);
+      replaceRows(table, after, &before);
       table->Flush();
     } catch (...) {
       if (table->State() != dsBrowse) table->Cancel();
@@ -193,8 +263,8 @@ void TframeEditTelepresenceUsers::cmdDeleteClick(TObject*) {
     return;
   }
   const std::string name = Trim(getListBoxSelectedText(lstTelepresenceUsers));
-  if (MessageDlg("Are you sure you want to delete the user named \"" + name + "\"?",
-                 mtConfirmation, mbYesNo, 0) != mrYes)
+  if (MessageDlg("Are you sure you want to delete the user named \"" + name + "\"?", mtConfirmation,
+                 mbYesNo, 0) != mrYes)
     return;
   const int index = lstTelepresenceUsers->Items()->IndexOf(name);
   if (index < 0)

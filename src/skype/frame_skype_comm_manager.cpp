@@ -27,7 +27,7 @@ namespace {
 const char* const kFrameWhere = "(TframeSkypeCommManager.";
 const std::string kRule = "=============================";
 
-std::string where(const std::string& method) { return kFrameWhere + method + ") "; }
+std::string frameWhere(const std::string& method) { return kFrameWhere + method + ") "; }
 
 }  // namespace
 
@@ -38,7 +38,7 @@ TframeSkypeCommManager::TframeSkypeCommManager(TComponent* AOwner) : TFrame(AOwn
     CloseHandle(mutex_);
     mutex_ = 0;
     throw Exception(
-        where("Create") +
+        frameWhere("Create") +
         "Only one instance of the Skype Comm Manager frame is allowed per application.");
   }
   try {
@@ -244,9 +244,10 @@ void TframeSkypeCommManager::doPostErrorMessage(TObject* machine,
                                                 const IPtr<IErrorObject>& errorObject,
                                                 bool& bPassErrorOnToActiveStep) {
   if (!machine)
-    throw Exception(where("doPostErrorMessage") + "The state machine (as object) is unassigned.");
+    throw Exception(frameWhere("doPostErrorMessage") +
+                    "The state machine (as object) is unassigned.");
   if (!errorObject)
-    throw Exception(where("doPostErrorMessage") + "The error object is unassigned.");
+    throw Exception(frameWhere("doPostErrorMessage") + "The error object is unassigned.");
   std::string text;
   buildFormattedErrorMessage(errorObject, text);
   frameMessageNormDiagError_skype->addErrorMessage(text);
@@ -358,7 +359,7 @@ bool TframeSkypeCommManager::SkypeComponent1CallInProgress(TSkypeComponent*,
 bool TframeSkypeCommManager::isSkypeAppCreatedOrDeletedEvent(const IPtr<ISkypeEvent>& event,
                                                              bool wantCreated,
                                                              const std::string& applicationName) {
-  const std::string at = where("isSkypeAppCreatedOrDeletedEvent");
+  const std::string at = frameWhere("isSkypeAppCreatedOrDeletedEvent");
   if (!event) throw Exception(at + "The Skype Event object is unassigned.");
   if (!commManager_) throw Exception(at + "The Skype Comm Manager object is unassigned.");
   if (Trim(applicationName).empty())
@@ -568,7 +569,7 @@ void TframeSkypeCommManager::bindCallEnvironmentMachine() {
 
   onExecute(stepCheckForExistingAppStream_prepSkypeCallEnv_, [this, m] {
     if (!commManager_->isSkypeApplicationCreated())
-      throw Exception(where("stepCheckForExistingAppStream_prepSkypeCallEnv_Execute") +
+      throw Exception(frameWhere("stepCheckForExistingAppStream_prepSkypeCallEnv_Execute") +
                       "The Skype application has not been created yet.");
     if (isSkypeStreamIDInvalid(commManager_->getCurrentCall().mainAppStreamID)) {
       std::string sent;
@@ -614,7 +615,7 @@ void TframeSkypeCommManager::bindCallEnvironmentMachine() {
   onSuccess(stepSuccess_prepSkypeCallEnv_, [this] {
     const TSkypeCall call = commManager_->getCurrentCall();
     const std::string at =
-        where("stepCreateMainAppStream_prepSkypeCallEnv_vsi_OnProcessSkypeResults");
+        frameWhere("stepCreateMainAppStream_prepSkypeCallEnv_vsi_OnProcessSkypeResults");
     if (isSkypeStreamIDInvalid(call.mainAppStreamID))
       throw Exception(at + "The Skype AP2AP main stream ID is empty.");
     TExtendedResourceID resourceID;
@@ -637,7 +638,7 @@ void TframeSkypeCommManager::bindCallEnvironmentMachine() {
 // --- the chat message machine ---
 
 std::string TframeSkypeCommManager::getChatMessageID(TVSI_StateMachine* machine) {
-  const std::string at = where("getChatMessageID");
+  const std::string at = frameWhere("getChatMessageID");
   if (!machine) throw Exception(at + "The state machine is unassigned.");
   if (!machine->variableExists(STATEMACHCONT_INPUT_VARNAME))
     throw Exception(at + "Unable to find the input variable in the state machine with the name: " +

@@ -8,7 +8,7 @@
 #include "rtl/sysutils.h"
 
 namespace {
-const std::string kRule = "=============================";
+const std::string kResultsRule = "=============================";
 }  // namespace
 
 TfrmRequestResultManagerForSkype::TfrmRequestResultManagerForSkype(TComponent* AOwner)
@@ -100,7 +100,7 @@ void TfrmRequestResultManagerForSkype::WMShowRequestResultManagerLog(TMessage&) 
 void TfrmRequestResultManagerForSkype::getDiagnosticReport(std::string& text) {
   std::string frameReport;
   frameSkypeCommManager1->getDiagnosticReport(frameReport);
-  text = "\r\n" + kRule + " ~~~BEGIN: " + ClassName() +
+  text = "\r\n" + kResultsRule + " ~~~BEGIN: " + ClassName() +
          " ========================\r\n\r\n    Date: " + DateTimeToStr(Now()) + "\r\n\r\n" +
-         frameReport + kRule + " ~~~END: " + ClassName() + " ========================";
+         frameReport + kResultsRule + " ~~~END: " + ClassName() + " ========================";
 }

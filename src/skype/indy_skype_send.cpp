@@ -7,7 +7,7 @@
 
 namespace {
 
-TIndySkypeSend* checked(TIndySkypeSend* owner) {
+TIndySkypeSend* checkedSend(TIndySkypeSend* owner) {
   if (!owner)
     throw Exception(
         "(TIndySkypeListenThread_send.Create) The TIndySkypeSend component is unassigned.");
@@ -63,8 +63,8 @@ TIndySkypeListenThread_send::TIndySkypeListenThread_send(TIndySkypeSend* owner, 
                                                          HWND windowToNotify, int sendBufferSize,
                                                          int writeDeliverySize,
                                                          TIndySkypeSentEvent onSent)
-    : TIndySkypeListenThread(port, windowToNotify, checked(owner)->simpleServer(),
-                             checked(owner)->name()),
+    : TIndySkypeListenThread(port, windowToNotify, checkedSend(owner)->simpleServer(),
+                             checkedSend(owner)->name()),
       onSent_(std::move(onSent)),
       deliverySize_(writeDeliverySize) {
   const std::string prefix = "(TIndySkypeListenThread_send.Create) ";

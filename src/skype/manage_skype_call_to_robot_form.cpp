@@ -1,7 +1,9 @@
 #include "skype/manage_skype_call_to_robot_form.h"
 
 #include <algorithm>
+#include <functional>
 #include <utility>
+#include <vector>
 
 #include "foundation/csv/global_dataset_manager.h"
 #include "foundation/logs/component_log.h"
@@ -12,6 +14,7 @@
 #include "foundation/text/numbers_dates.h"
 #include "foundation/text/pipe_cipher.h"
 #include "plat/debug_output.h"
+#include "requests/machine_building.h"
 #include "rtl/sysutils.h"
 #include "skype/frm_request_result_manager_for_skype.h"
 #include "skype/skype_comm_manager_interface.h"
@@ -217,49 +220,37 @@ void TfrmManageSkypeCallToRobot::layOut() {
 }
 
 void TfrmManageSkypeCallToRobot::makeMachine() {
-  statemRecordSkypeCall_ = new TVSI_StateMachine(this);
-  statemRecordSkypeCall_->BeginLoading();
-  statemRecordSkypeCall_->SetName("statemRecordSkypeCall_");
-  statemRecordSkypeCall_->SetParent(tabComponents);
-  statemRecordSkypeCall_->vsi_Description =
-      "Sets up everything required for recording a Skype call";
-  statemRecordSkypeCall_->vsi_TimeOutSeconds = RECORD_SKYPE_CALL_SECONDS;
-  statemRecordSkypeCall_->vsi_Trace = true;
-  statemRecordSkypeCall_->vsi_TraceFiltered = false;
-  struct Design {
-    TVSI_StateMachineStep** step;
-    const char* name;
-    const char* description;
-  };
-  const Design steps[] = {
-      {&stepConnectRovio_recskypecall_, "stepConnectRovio_recskypecall_", "Connect to Rovio"},
-      {&stepGetAudioIn_recskypecall_, "stepGetAudioIn_recskypecall_",
-       "Requests Skype's currently selected audio input device"},
-      {&stepGetAudioOut_recskypecall_, "stepGetAudioOut_recskypecall_",
-       "Requests Skype's currently selected audio output device"},
-      {&stepGetVideoIn_recskypecall_, "stepGetVideoIn_recskypecall_",
-       "Requests Skype's currently selected video input device"},
-      {&stepSetVideoIn_recskypecall_, "stepSetVideoIn_recskypecall_",
-       "Tells Skype to user our DirectShow video filter"},
-      {&stepStartDXChains_recskypecall_, "stepStartDXChains_recskypecall_",
-       "Initializing the DirectShow filter graphs that handle audio input and output"},
-      {&stepListenForAudioInConnect_recskypecall_, "stepListenForAudioInConnect_recskypecall_",
-       "Start listening for Skype to connect so we can send it audio"},
-      {&stepConnectMicToSkype_recskypecall_, "stepConnectMicToSkype_recskypecall_",
-       "Telling Skype to connect to us to send us audio"},
-      {&stepListenForAudioOutConnect_recskypecall_, "stepListenForAudioOutConnect_recskypecall_",
-       "Start listening for Skype to connect so we can receive audio from it"},
-      {&stepConnectSkypeToSpkr_recskypecall_, "stepConnectSkypeToSpkr_recskypecall_",
-       "Telling Skype to connect to us in order to receive audio from Skype"},
-      {&stepStartVideoTransmit_recskypecall_, "stepStartVideoTransmit_recskypecall_",
-       "Initiates video transmission to Skype"},
-      {&stepSuccess_recskypecall_, "stepSuccess_recskypecall_", "Recording begins now."},
-  };
-  int32_t index = 0;
-  for (const Design& design : steps)
-    *design.step = newStateMachineStep(this, statemRecordSkypeCall_, design.name, index++, 0,
-                                       design.description);
-  statemRecordSkypeCall_->EndLoading();
+  statemRecordSkypeCall_ = newMachine(this, tabComponents, "statemRecordSkypeCall_",
+                                      "Sets up everything required for recording a Skype call",
+                                      RECORD_SKYPE_CALL_SECONDS);
+  newSteps(
+      this, statemRecordSkypeCall_,
+      {
+          {&stepConnectRovio_recskypecall_, "stepConnectRovio_recskypecall_", 0,
+           "Connect to Rovio"},
+          {&stepGetAudioIn_recskypecall_, "stepGetAudioIn_recskypecall_", 0,
+           "Requests Skype's currently selected audio input device"},
+          {&stepGetAudioOut_recskypecall_, "stepGetAudioOut_recskypecall_", 0,
+           "Requests Skype's currently selected audio output device"},
+          {&stepGetVideoIn_recskypecall_, "stepGetVideoIn_recskypecall_", 0,
+           "Requests Skype's currently selected video input device"},
+          {&stepSetVideoIn_recskypecall_, "stepSetVideoIn_recskypecall_", 0,
+           "Tells Skype to user our DirectShow video filter"},
+          {&stepStartDXChains_recskypecall_, "stepStartDXChains_recskypecall_", 0,
+           "Initializing the DirectShow filter graphs that handle audio input and output"},
+          {&stepListenForAudioInConnect_recskypecall_, "stepListenForAudioInConnect_recskypecall_",
+           0, "Start listening for Skype to connect so we can send it audio"},
+          {&stepConnectMicToSkype_recskypecall_, "stepConnectMicToSkype_recskypecall_", 0,
+           "Telling Skype to connect to us to send us audio"},
+          {&stepListenForAudioOutConnect_recskypecall_,
+           "stepListenForAudioOutConnect_recskypecall_", 0,
+           "Start listening for Skype to connect so we can receive audio from it"},
+          {&stepConnectSkypeToSpkr_recskypecall_, "stepConnectSkypeToSpkr_recskypecall_", 0,
+           "Telling Skype to connect to us in order to receive audio from Skype"},
+          {&stepStartVideoTransmit_recskypecall_, "stepStartVideoTransmit_recskypecall_", 0,
+           "Initiates video transmission to Skype"},
+          {&stepSuccess_recskypecall_, "stepSuccess_recskypecall_", 0, "Recording begins now."},
+      });
 }
 
 // --- handlers ---
@@ -656,12 +647,15 @@ void TfrmManageSkypeCallToRobot::doStartStopDirectShowFilterChains(bool start) {
     throw Exception(where("doStartStopDirectShowFilterChains") +
                     "This method should never have been called because DirectShow has been "
                     "disabled currently for Skype sessions.");
-  for (TDXChainComponent_wavaudio* chain :
-       {static_cast<TDXChainComponent_wavaudio*>(DXCaptureFilterComponent1), DXChainComp_mic2skype,
-        DXChainComp_skype2spkr}) {
-    OutputDebugString("> " + chain->Name());
-    chain->stop();
-    OutputDebugString("> " + chain->Name() + " succeeded");
+  // The capture component before its chains, as the chains require.
+  const std::vector<std::pair<TComponent*, std::function<void()>>> components = {
+      {DXCaptureFilterComponent1, [this] { DXCaptureFilterComponent1->setActive(false); }},
+      {DXChainComp_mic2skype, [this] { DXChainComp_mic2skype->setActive(false); }},
+      {DXChainComp_skype2spkr, [this] { DXChainComp_skype2spkr->setActive(false); }}};
+  for (const auto& [component, stop] : components) {
+    OutputDebugString("> " + component->Name());
+    stop();
+    OutputDebugString("> " + component->Name() + " succeeded");
   }
 }
 

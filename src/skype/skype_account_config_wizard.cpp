@@ -22,13 +22,6 @@ constexpr const char* kAuthorizationMessage =
     "Please approve the Skype account you set up for your Rovio's use.";
 constexpr int32_t kTestSeconds = 30;
 
-IPtr<ISkypeCommManager> commManager() {
-  IPtr<ISkypeCommManager> manager = getGlobalSkypeCommManager();
-  if (!manager)
-    throw Exception(std::string(kWhere) + "commManager) The Skype comm manager is unassigned.");
-  return manager;
-}
-
 std::string storedName(const char* key) {
   return Trim(quickLoadIniVar(SKYPE_ACCOUNT_SECTION, key, ""));
 }
@@ -85,6 +78,8 @@ void TfrmWizardSkypeAccountConfig_::makePages() {
     TJvWizardInteriorPage* page = addPlainPage(w, name, title, subtitle);
     box = addControl<TCheckBoxExtended>(page, boxName);
     box->SetCaption("Skip this step");
+    // Below the page's header (70 px), which shows the page's title.
+    box->SetBounds(12, 78, 130, box->Height());
     box->vsi_DefaultValue = false;
     return page;
   };
@@ -239,7 +234,7 @@ void TfrmWizardSkypeAccountConfig_::wireCloseSkypePage(TJvWizardInteriorPage* pa
     }
     page->SetCompletionStatus(twiSuccess);
     // The next attach looks for the client started next.
-    commManager()->forgetSkypeAPIWindow();
+    getGlobalSkypeCommManager()->forgetSkypeAPIWindow();
     return true;
   };
 }
@@ -352,7 +347,7 @@ namespace {
 // Step 0 of both machines: on each step tick, on once the comm manager knows an API window.
 void waitForSkypeAPI(TVSI_StateMachineStep* step, TVSI_StateMachine* machine) {
   step->OnTimer = [machine](TObject*) -> IPtr<IStateMachineStepResult> {
-    if (commManager()->hasSkypeAPIWindow()) machine->nextStep();
+    if (getGlobalSkypeCommManager()->hasSkypeAPIWindow()) machine->nextStep();
     return nullptr;
   };
 }
@@ -364,7 +359,7 @@ void TfrmWizardSkypeAccountConfig_::wireUpdateMachine() {
   waitForSkypeAPI(stepWaitForSkypeAPI_updateremcontacts_, m);
   onExecute(stepUpdateContactsList_updateremcontacts_, [this, m] {
     std::string sent;
-    commManager()->addSkypeUserToContactList(getRovioSkypeName(), kAuthorizationMessage,
+    getGlobalSkypeCommManager()->addSkypeUserToContactList(getRovioSkypeName(), kAuthorizationMessage,
                                              m->getCurrentRequestID(), sent);
   });
   onSkypeResults(stepUpdateContactsList_updateremcontacts_,
@@ -395,7 +390,7 @@ void TfrmWizardSkypeAccountConfig_::wireAuthorizeMachine() {
   onExecute(getList, [this] {
     contactsList_ = nullptr;
     std::string sent;
-    commManager()->getAuthorizedContactsProfiles("", sent);
+    getGlobalSkypeCommManager()->getAuthorizedContactsProfiles("", sent);
   });
   onSkypeResults(getList, [this, m](const IPtr<ISkypeEvent>& event, TStateMachineStepStatus&,
                                     IPtr<IErrorObject>&) {
@@ -416,7 +411,7 @@ void TfrmWizardSkypeAccountConfig_::wireAuthorizeMachine() {
       return;
     }
     std::string sent;
-    commManager()->authorizeSkypeUser(remote, m->getCurrentRequestID(), sent);
+    getGlobalSkypeCommManager()->authorizeSkypeUser(remote, m->getCurrentRequestID(), sent);
   });
   onSkypeResults(authorizeStep, [this, m](const IPtr<ISkypeEvent>& event,
                                           TStateMachineStepStatus&, IPtr<IErrorObject>&) {

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr const char* kWhere = "(TfrmWizardSkypeContactsList.";  // the messages' prefix
+constexpr const char* kWizardWhere = "(TfrmWizardSkypeContactsList.";  // the messages' prefix
 
 }  // namespace
 
@@ -118,7 +118,7 @@ void TfrmWizardSkypeContactsList::wireRetrieval() {
       return;
     }
     if (!contacts_)
-      throw Exception(std::string(kWhere) +
+      throw Exception(std::string(kWizardWhere) +
                       "wizpageGetSkypeContactsListvsi_OnCompleted) The Skype contacts list is "
                       "unassigned.");
     page->SetCompletionStatus(twiSuccess);

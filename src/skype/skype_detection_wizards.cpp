@@ -1,5 +1,7 @@
 #include "skype/skype_detection_wizards.h"
 
+#include <algorithm>
+
 #include "foundation/settings/app_settings.h"
 #include "foundation/settings/command_line_args.h"
 #include "plat/debug_output.h"
@@ -28,11 +30,8 @@ void setUpSkypeWizard(TJvWizardExtended* wizard) {
   OutputDebugString("Main thread ID is :" + IntToStr(int64_t(GetCurrentThreadId())) + ".");
 }
 
-IPtr<ISkypeCommManager> commManager() {
-  IPtr<ISkypeCommManager> manager = getGlobalSkypeCommManager();
-  if (!manager) throw Exception("(TfrmWizardSkypeDetection) The Skype comm manager is unassigned.");
-  return manager;
-}
+// The "Skip This Step" boxes: their caption on one line.
+constexpr int kSkipBoxWidth = 130;
 
 uint8_t attachState() {
   IPtr<ISkypeCommManager> manager = getGlobalSkypeCommManager();
@@ -150,12 +149,15 @@ TfrmWizardSkypeDetection::TfrmWizardSkypeDetection(TComponent* AOwner,
   chkSkipStep_closeskype = addControl<TCheckBoxExtended>(wizPageCloseSkypeFirst_,
                                                          "chkSkipStep_closeskype");
   chkSkipStep_closeskype->SetCaption("Skip This Step");
+  // Below the page's header (70 px), which shows the page's title.
+  chkSkipStep_closeskype->SetBounds(12, 78, kSkipBoxWidth, chkSkipStep_closeskype->Height());
   chkSkipStep_closeskype->vsi_DefaultValue = false;
   wizpageLaunchSkype4_ = addStepPage(wizSkypeDetection, "wizpageLaunchSkype4_", "Launch Skype",
                                      "This step will help you get Skype 4 started", true, 30, true);
   chkSkipThisStep_launchskype =
       addControl<TCheckBox>(wizpageLaunchSkype4_.page, "chkSkipThisStep_launchskype");
   chkSkipThisStep_launchskype->SetCaption("Skip This Step");
+  chkSkipThisStep_launchskype->SetWidth(kSkipBoxWidth);
   chkSkipThisStep_launchskype->SetVisible(false);
   wizPageDetectingSkype =
       addStepPage(wizSkypeDetection, "wizPageDetectingSkype", "Detecting Skype",
@@ -195,6 +197,8 @@ TPanel* addSkypeWizardButtonRow(TComponent* owner, TWinControl* form,
   for (const TSkypeWizardButton& b : buttons) {
     *b.button = newNamedChild<TButton>(owner, panel, b.name);
     (*b.button)->SetCaption(b.caption);
+    // As wide as its caption on one line needs, in the fonts a page may draw it with.
+    (*b.button)->SetWidth(std::max(75, int(std::string_view(b.caption).size()) * 7 + 12));
     (*b.button)->SetAlign(alLeft);
   }
   return panel;
@@ -221,7 +225,7 @@ void TfrmWizardSkypeDetection::startUpForm() {
 
 void TfrmWizardSkypeDetection::evaluateAttachState(TJvWizardInteriorPage* page, bool timedOut,
                                                    uint8_t minimum) {
-  IPtr<ISkypeCommManager> manager = commManager();
+  IPtr<ISkypeCommManager> manager = getGlobalSkypeCommManager();
   if (manager->isSkypeAPIUnusable()) {
     page->SetCompletionStatus(twiFailure);
     if (manager->getAttachState() != SKYPE_ATTACH_STATE_REFUSED) return;
@@ -284,7 +288,7 @@ void TfrmWizardSkypeDetection::wireSteps() {
     return attachState() > SKYPE_ATTACH_STATE_API_NOT_AVAILABLE;
   };
   detect->vsi_DoTest = [detect](TObject*) {
-    if (!detect->vsi_CompletionCheck(detect)) commManager()->initiateSkype(kDetectionCaller);
+    if (!detect->vsi_CompletionCheck(detect)) getGlobalSkypeCommManager()->initiateSkype(kDetectionCaller);
   };
   detect->vsi_OnCompleted = [this, detect](TObject*, bool timedOut) {
     evaluateAttachState(detect, timedOut, SKYPE_ATTACH_STATE_API_AVAILABLE);
@@ -318,7 +322,7 @@ void TfrmWizardSkypeDetection::wireSteps() {
   env->vsi_OnCompleted = [this, env](TObject*, bool timedOut) {
     const char* prefix = "(TfrmWizardSkypeDetection.wizpageValidateSkypeEnvvsi_OnCompleted) ";
     IPtr<IOperationState> state;
-    if (!commManager()->getSkypeEnvironmentState(state) || !state)
+    if (!getGlobalSkypeCommManager()->getSkypeEnvironmentState(state) || !state)
       throw Exception(std::string(prefix) +
                       "The operation that prepares the Skype environment did not set the "
                       "operation state yet.");
@@ -343,7 +347,7 @@ void TfrmWizardSkypeDetection::wireSteps() {
     return manager && manager->hasSkypeVersion();
   };
   version->vsi_OnCompleted = [version](TObject*, bool timedOut) {
-    IPtr<ISkypeCommManager> manager = commManager();
+    IPtr<ISkypeCommManager> manager = getGlobalSkypeCommManager();
     if (!manager->hasSkypeVersion()) return;
     manager->updateSkypeTemplateVariables();
     IPtr<ISKD_SkypeVersion> stored = manager->getSkypeVersionData();

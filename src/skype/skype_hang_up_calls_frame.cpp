@@ -2,6 +2,7 @@
 
 #include "foundation/logs/component_log.h"
 #include "foundation/messaging/posted_objects.h"
+#include "requests/machine_building.h"
 #include "rtl/sysutils.h"
 #include "skype/skype_comm_manager_interface.h"
 #include "skype/skype_event_accessors.h"
@@ -45,18 +46,11 @@ void TframeSkypeHangUpCalls::makeComponents() {
   pagMain->SetAlign(alClient);
   tabComponents = newTabSheet(this, pagMain, "tabComponents", "Components");
 
-  statemHangUpCalls_ = new TVSI_StateMachine(this);
-  statemHangUpCalls_->BeginLoading();
-  statemHangUpCalls_->SetName("statemHangUpCalls_");
-  statemHangUpCalls_->SetParent(tabComponents);
-  statemHangUpCalls_->vsi_Description = "Hang up one active Skype call";
-  statemHangUpCalls_->vsi_TimeOutSeconds = HANG_UP_CALL_SECONDS;
-  statemHangUpCalls_->vsi_Trace = false;
-  stepHangUp_hangupcall_ = newStateMachineStep(this, statemHangUpCalls_, "stepHangUp_hangupcall_",
-                                               0, 0, "Hang up one call");
-  stepSuccess_hangupcall_ = newStateMachineStep(this, statemHangUpCalls_, "stepSuccess_hangupcall_",
-                                                1, 0, "Call hung up successfully");
-  statemHangUpCalls_->EndLoading();
+  statemHangUpCalls_ = newMachine(this, tabComponents, "statemHangUpCalls_",
+                                  "Hang up one active Skype call", HANG_UP_CALL_SECONDS, false);
+  newSteps(this, statemHangUpCalls_,
+           {{&stepHangUp_hangupcall_, "stepHangUp_hangupcall_", 0, "Hang up one call"},
+            {&stepSuccess_hangupcall_, "stepSuccess_hangupcall_", 0, "Call hung up successfully"}});
 
   smcHangUpCalls_ =
       newNamedChild<TVSI_StateMachineController>(this, tabComponents, "smcHangUpCalls_");

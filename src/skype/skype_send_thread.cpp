@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr const char* kPostedBy = "TSkypeSendMessageThread.postSkypeSendCommandResult";
+constexpr const char* kSendPostedBy = "TSkypeSendMessageThread.postSkypeSendCommandResult";
 constexpr const char* kResultLabel = "TSkypeSendMessageThread.doExecute";
 constexpr UINT kWriteTimeoutMs = 3000;
 
@@ -74,7 +74,7 @@ void TSkypeSendMessageThread::run() {
       doSendSkypeCommand(msg);
     } catch (...) {
       // Nothing ends the link but WM_QUIT: the next command is written as usual.
-      reportSkypeLinkFault(subscribers_, kPostedBy,
+      reportSkypeLinkFault(subscribers_, kSendPostedBy,
                            CaptureException(std::current_exception())->Message);
     }
   }
@@ -130,5 +130,5 @@ void TSkypeSendMessageThread::writeCommand(const std::string& command) {
 
 void TSkypeSendMessageThread::postResult(const std::string& command, const std::string& detail,
                                          bool succeeded) {
-  postSkypeSendCommandResult(subscribers_, kPostedBy, kResultLabel, command, detail, succeeded);
+  postSkypeSendCommandResult(subscribers_, kSendPostedBy, kResultLabel, command, detail, succeeded);
 }

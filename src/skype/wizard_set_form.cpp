@@ -60,6 +60,7 @@ TTabSheet* TfrmWizardSet1::addWizardTab(const std::string& tabName, const std::s
   panel = addControl<TPanel>(tab, panelName);
   panel->SetAlign(alClient);
   panel->SetCaption("");
+  panel->SetBevelOuter(bvNone);  // the embedded form fills it to its edges
   return tab;
 }
 
@@ -108,8 +109,11 @@ void TfrmWizardSet1::startUpForm() {
   stack_ = std::make_unique<TWizardStack>();
   for (const Link& link : links_)
     if (link.form && link.form->Parent() != link.panel) {
+      // Shown as the panel's content: the form's client area, without a caption or frame of
+      // its own.
       link.form->SetParent(link.panel);
       link.form->SetAlign(alClient);
+      link.form->SetBorderStyle(bsNone);
     }
   switchToWizard(ownerForm_);
 }

@@ -80,8 +80,11 @@ void TIndySendingClient::ourOnBgStreaming(TObject*,
     throw;
   }
   sendQueue_.unlock();
-  if (taken > 0)
+  if (taken > 0) {
     indyHTTP->Write(transferBuffer_->getBuffer(), size_t(taken));
-  else
-    dataSignal_.WaitFor(INDY_SEND_DATA_WAIT_MS);
+    return;
+  }
+  // A stop closes the connection and then wakes the thread: when its wake-up came before the
+  // reset above, the closed connection is what tells of it.
+  if (indyHTTP->Connected()) dataSignal_.WaitFor(INDY_SEND_DATA_WAIT_MS);
 }

@@ -127,7 +127,15 @@ bool TIndyStreamingClientThread::runConnections() {
 
 void TIndyStreamingClientThread::streamOneConnection(const std::shared_ptr<TBlockingSocket>& http) {
   opState_ = INDY_OP_STATE_SETTING_UP;
-  owner_->OnBgStreamSetup(owner_, http);
+  // A stop that comes during the setup closes its connect: what that connect then raises or
+  // leaves unconnected is the stop's own doing, and the thread ends as after any stop.
+  try {
+    owner_->OnBgStreamSetup(owner_, http);
+  } catch (const ESocketException&) {
+    if (Terminated()) return;
+    throw;
+  }
+  if (!http->Connected() && Terminated()) return;
   if (!http->Connected())
     throw EConnectionAttemptFailed(
         "(TIndyStreamingClientThread.Execute) Connection attempt failed for component: " +
@@ -275,7 +283,6 @@ void TIndyStreamingClient::retireRunningThread() {
 }
 
 void TIndyStreamingClient::stopAllThreads() {
-  wakeThread();
   // The threads stay among the retired until they have ended: a handler still at work on one
   // finds its own thread there (callingThread).
   std::vector<TIndyStreamingClientThread*> all;
@@ -288,6 +295,7 @@ void TIndyStreamingClient::stopAllThreads() {
     thread->Terminate();
     thread->Close();
   }
+  wakeThread();
   for (TIndyStreamingClientThread* thread : all) thread->WaitFor();
   std::vector<std::unique_ptr<TIndyStreamingClientThread>> ended;
   {
@@ -356,8 +364,9 @@ void TIndyStreamingClient::stopStreaming(const IPtr<ITinySocketEasyInterface>& r
   }
   stopRequested_ = true;
   if (TTimeOutManager* manager = timeOutManager()) manager->stop();
-  wakeThread();
+  // Told to end and its connection closed before it is woken: a thread that wakes finds both.
   retireRunningThread();
+  wakeThread();
 }
 
 void TIndyStreamingClient::restartStreaming(const IPtr<ITinySocketEasyInterface>& requester,
@@ -367,15 +376,19 @@ void TIndyStreamingClient::restartStreaming(const IPtr<ITinySocketEasyInterface>
     restartRequester_ = requester;
   }
   reconnectDelayMs_ = delayMs;
+  {
+    std::lock_guard lk(threadLock_);
+    if (thread_) thread_->Close();
+  }
   wakeThread();
-  std::lock_guard lk(threadLock_);
-  if (thread_) thread_->Close();
 }
 
 void TIndyStreamingClient::disconnect() {
+  {
+    std::lock_guard lk(threadLock_);
+    if (thread_) thread_->Close();
+  }
   wakeThread();
-  std::lock_guard lk(threadLock_);
-  if (thread_) thread_->Close();
 }
 
 void TIndyStreamingClient::clearSession() {

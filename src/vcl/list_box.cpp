@@ -219,9 +219,12 @@ void TCustomListBox::SetSorted(bool v) {
   const Item* current = itemIndex_ >= 0 ? &data_[size_t(itemIndex_)] : nullptr;
   std::string currentText = current ? current->text : std::string();
   TObject* currentObj = current ? current->obj : nullptr;
-  std::stable_sort(data_.begin(), data_.end(), [](const Item& a, const Item& b) {
+  const auto before = [](const Item& a, const Item& b) {
     return AnsiCompareText(a.text, b.text) < 0;
-  });
+  };
+  // Items already in order (a copy of a sorted list) stay as they are: one pass instead of a sort.
+  if (!std::is_sorted(data_.begin(), data_.end(), before))
+    std::stable_sort(data_.begin(), data_.end(), before);
   if (itemIndex_ >= 0) {
     for (int i = 0; i < Count(); ++i)
       if (data_[size_t(i)].text == currentText && data_[size_t(i)].obj == currentObj) {

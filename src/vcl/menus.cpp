@@ -374,3 +374,13 @@ void TPopupMenu::Notification(TComponent* AComponent, TOperation Operation) {
   if (Operation == opRemove && AComponent && AComponent == popupComponent_)
     popupComponent_ = nullptr;
 }
+
+TMenuItem* addMenuItem(TComponent* owner, TMenuItem* parent, const std::string& name,
+                       const std::string& caption, std::function<void()> action) {
+  auto* item = new TMenuItem(owner);
+  item->SetName(name);
+  item->SetCaption(caption);
+  if (action) item->OnClick = [action = std::move(action)](TObject*) { action(); };
+  parent->Add(item);
+  return item;
+}

@@ -189,3 +189,8 @@ class TPopupMenu : public TMenu {
   bool autoPopup_ = true;
   TPopupAlignment alignment_ = paLeft;
 };
+
+// An item of parent's menu made by owner: named, captioned, and running action when clicked
+// (none: an item without action). The GUI thread only.
+TMenuItem* addMenuItem(TComponent* owner, TMenuItem* parent, const std::string& name,
+                       const std::string& caption, std::function<void()> action = nullptr);

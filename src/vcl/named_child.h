@@ -12,3 +12,12 @@ T* newNamedChild(TComponent* owner, TWinControl* parent, const std::string& name
   control->SetParent(parent);
   return control;
 }
+
+// The same, placed at its design-time bounds on the form (owner and parent alike).
+template <class T>
+T* newPlacedChild(TWinControl* form, const std::string& name, int left, int top, int width,
+                  int height) {
+  T* control = newNamedChild<T>(form, form, name);
+  control->SetBounds(left, top, width, height);
+  return control;
+}

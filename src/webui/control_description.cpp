@@ -8,6 +8,7 @@
 #include "vcl/forms.h"
 #include "vcl/menus.h"
 #include "vcl/stdctrls.h"
+#include "vcl/wizard.h"
 
 namespace webui {
 
@@ -289,6 +290,33 @@ void describeState(TControl& c, ControlIds& ids, JsonText& out) {
         .number("focusControl", lbl->FocusControl() ? ids.of(lbl->FocusControl()) : 0);
   } else if (auto* bv = dynamic_cast<TBevel*>(&c)) {
     out.number("shape", int(bv->Shape())).number("style", int(bv->Style()));
+  } else if (auto* wp = dynamic_cast<TJvWizardCustomPage*>(&c)) {
+    // The header the page draws above its children's room.
+    const TJvWizardPageHeader& h = wp->Header();
+    out.beginObject("header")
+        .boolean("visible", h.Visible())
+        .number("height", h.Height())
+        .text("title", h.Title().Text())
+        .text("subtitle", h.Subtitle().Text())
+        .text("color", cssColor(h.Color()))
+        .boolean("divider", h.ShowDivider())
+        .endObject();
+  } else if (auto* map = dynamic_cast<TJvWizardRouteMapControl*>(&c)) {
+    // One node a page, in page order, the active one marked; a node list's rows where its
+    // clicks land.
+    out.number("activeNode", map->PageIndex()).boolean("clickable", map->AllowClickableNodes());
+    if (auto* rows = dynamic_cast<TJvWizardRouteMapNodes*>(map))
+      out.number("itemsTop", rows->ItemsTop()).number("itemHeight", rows->ItemHeight());
+    out.beginArray("routeNodes");
+    for (int i = 0; i < map->PageCount(); ++i) {
+      TJvWizardCustomPage* page = map->Pages(i);
+      out.beginObject()
+          .text("caption", page->Caption())
+          .boolean("enabled", page->Enabled())
+          .boolean("jump", page->EnableJumpToPage())
+          .endObject();
+    }
+    out.endArray();
   } else if (auto* f = dynamic_cast<TCustomForm*>(&c)) {
     out.boolean("modal", f->IsShowingModal())
         .boolean("active", f->Active())
@@ -327,8 +355,24 @@ void describeMenuItems(TMenuItem& root, ControlIds& ids, JsonText& out) {
   out.endArray();
 }
 
+// The standard kind a control of a kind of its own is drawn as (a kit's check box is a check
+// box), most derived first; "" when its own kind is one of them or it derives from none.
+std::string standardBaseOf(const TControl& c) {
+  static const char* const kKinds[] = {
+      "TCheckListBox", "TListBox",    "TRichEdit",     "TMemo",     "TMaskEdit",    "TEdit",
+      "TComboBox",     "TCheckBox",   "TRadioButton",  "TBitBtn",   "TSpeedButton", "TButton",
+      "TTrackBar",     "TScrollBar",  "TProgressBar",  "TUpDown",   "TRadioGroup",  "TGroupBox",
+      "TPageControl",  "TTabSheet",   "TTreeView",     "TListView", "TStatusBar",   "TLabel",
+      "TImage",        "TBevel",      "TPanel"};
+  const std::string own = c.ClassName();
+  for (const char* k : kKinds)
+    if (c.InheritsFromName(k)) return own == k ? std::string() : std::string(k);
+  return {};
+}
+
 void describeControl(TControl& c, ControlIds& ids, JsonText& out, std::string_view key) {
   out.beginObject(key).number("id", ids.of(&c)).text("kind", c.ClassName()).text("name", c.Name());
+  if (const std::string base = standardBaseOf(c); !base.empty()) out.text("base", base);
   for (const char* p : {"Bounds", "Text", "Visible", "Enabled", "Hint", "ShowHint", "Color", "Font",
                         "Align", "TabOrder", "TabStop"}) {
     std::string name(p);

@@ -91,6 +91,8 @@ void DevToolsBrowser::start(int width, int height) {
   plat::ProcessStartInfo info;
   info.commandLine = commandLine;
   info.redirectOutput = true;
+  // Its helpers (renderer, zygote) write into the profile too: they end with it.
+  info.ownProcessGroup = true;
   try {
     process_ = plat::Process::start(info);
   } catch (const Exception& e) {

@@ -97,6 +97,21 @@ void ModelBridge::queueDescribed(int id, std::string_view property) {
   if (!flushPosted_) flushPosted_ = PostMessage(window_, kFlushMessage, 0, 0) != 0;
 }
 
+void ModelBridge::moveDescribedAfter(int id) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
+  // A control's state told in the place of its first change could name a child the page learns
+  // of only later in the same message (a page control's tabs naming a sheet that came after):
+  // such a description goes after the child instead.
+  for (auto it = described_.lower_bound({id, std::string()});
+       it != described_.end() && it->first.first == id; ++it) {
+    Change moved = std::move(pending_[it->second]);
+    pending_[it->second] = {moved.seq, {}, 0, {}};  // left empty: describes and sends nothing
+    moved.seq = nextSeq_++;
+    it->second = pending_.size();
+    pending_.push_back(std::move(moved));
+  }
+}
+
 void ModelBridge::describePending() {
   HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   const plat::Ticks now = plat::clock().ticks();
@@ -172,6 +187,7 @@ void ModelBridge::controlChanged(TControl& c, const char* property) {
       j.number("parent", 0);
     }
     queue(j.endObject().take());
+    if (onPage && c.Parent()) moveDescribedAfter(ids_.of(c.Parent()));
     return;
   }
   if (!onPage) return;
@@ -363,6 +379,13 @@ void ModelBridge::received(WebConnection& c, const std::string& utf8) {
         if (name.is_string()) it->second.answer.files.push_back(textFromUtf8(name.get<std::string>()));
     // The modal loop waiting for it wakes with the next message.
     PostMessage(window_, WM_NULL, 0, 0);
+    return;
+  }
+  // A click or key given while a box waits for its answer goes nowhere, as on a screen: it is
+  // judged now, not when it would run, for the box's answer read behind it in the same read
+  // closes the box before then.
+  if ((t == "menu" || t == "input") && dialogWaits()) {
+    ++unusedInputs_;
     return;
   }
   PendingInput in;

@@ -96,6 +96,8 @@ class ModelBridge {
   // place among the others and takes the newest sequence number, so a page whose snapshot came
   // between gets it too.
   void queueDescribed(int id, std::string_view property);
+  // The pending descriptions of control id go to the end of what is pending.
+  void moveDescribedAfter(int id);
   // A description that came out large (a long log's text; the server's limits say how large)
   // is sent at most every limits.largeDescriptionMs: a change within that time waits for the
   // bridge's timer, which describes it then, as it stands.

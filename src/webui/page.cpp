@@ -77,6 +77,20 @@ fieldset.ctl > legend { margin-left: 6px; padding: 0 2px; }
 .meterbox.vertical meter { writing-mode: vertical-lr; direction: rtl; }
 .meterbox .reading { position: absolute; inset: 0; display: flex; align-items: center;
   justify-content: center; font-size: 9px; pointer-events: none; }
+.routemap { overflow: hidden; border-right: 1px solid #a0a0a0; }
+.routemap .node { position: absolute; left: 0; right: 0; padding: 0 6px 0 16px;
+  white-space: nowrap; overflow: hidden; text-overflow: ellipsis; box-sizing: border-box;
+  cursor: default; }
+.routemap .node::before { content: ""; position: absolute; left: 5px; top: 50%; width: 5px;
+  height: 5px; margin-top: -3px; border-radius: 50%; background: currentColor; }
+.routemap .node.current { background: #0a246a; color: #fff; font-weight: bold; }
+.routemap .node[aria-disabled=true] { color: #a0a0a0; }
+.wizheader { position: absolute; left: 0; right: 0; top: 0; box-sizing: border-box;
+  padding: 8px 12px; overflow: hidden; pointer-events: none; }
+.wizheader.divider { border-bottom: 1px solid #a0a0a0; }
+.wizheader .title { font-weight: bold; font-size: 13px; white-space: nowrap; overflow: hidden;
+  text-overflow: ellipsis; }
+.wizheader .subtitle { margin: 4px 0 0 12px; }
 .segments { background: #101010 !important; color: #40ff40 !important; font-family: monospace; text-align: right;
   overflow: hidden; white-space: nowrap; padding: 0 2px; }
 #overlay { position: fixed; inset: 0; background: rgba(0,0,0,.25); display: none;
@@ -116,7 +130,10 @@ function el(tag, cls, text) {
 }
 function strip(caption) { return (caption || "").replace(/&(.)/g, "$1"); }
 function isForm(n) { return n.state && n.state.modal !== undefined; }
-function kindIs(n, ...names) { return names.some(k => n.kind === k || n.kind.endsWith(k)); }
+// A kind of the program's own is drawn as the standard kind it derives from (its "base").
+function kindIs(n, ...names) {
+  return names.some(k => [n.kind, n.base].some(x => !!x && (x === k || x.endsWith(k))));
+}
 // The LED of a kit's LED frame (its picture control imgLED) is drawn from the frame's state.
 function ledOf(n) {
   const p = nodes.get(n.parent);
@@ -135,7 +152,9 @@ function applyCommon(n, e) {
     e.style.width = n.bounds[2] + "px"; e.style.height = n.bounds[3] + "px";
   }
   e.style.display = n.visible ? "" : "none";
-  if (n.color && !kindIs(n, "Button", "BitBtn", "Edit", "Memo")) e.style.backgroundColor = n.color;
+  // A transparent label shows what lies under it, whatever its own colour.
+  if (n.color && !kindIs(n, "Button", "BitBtn", "Edit", "Memo") && !(n.state || {}).transparent)
+    e.style.backgroundColor = n.color;
   if (n.font) {
     e.style.fontFamily = n.font.name + ", sans-serif";
     e.style.fontSize = Math.round(n.font.size * 4 / 3) + "px";
@@ -237,7 +256,9 @@ function build(n) {
       drag(bar, e);
       e.appendChild(bar);
     }
-    if (n.menu && n.menu.length) e.appendChild(menuBar(n.menu));
+    // A form docked into another's control has no menu bar, as no child window has one: its
+    // menu shows only when the form stands on its own.
+    if (n.menu && n.menu.length && !n.parent) e.appendChild(menuBar(n.menu));
     kids = el("div", "client");
     e.appendChild(kids);
     placeForm(e, kids, n.bounds);
@@ -397,9 +418,12 @@ function build(n) {
     e = el("div", "ctl status");
     e.setAttribute("role", "status");
     if (s.simplePanel) e.appendChild(el("span", "", s.simpleText));
-    else for (const p of s.panels || []) {
-      const sp = el("span", "", p.text); sp.style.width = p.width + "px"; e.appendChild(sp);
-    }
+    // The last panel reaches to the bar's right end, as the platform's status bar draws it.
+    else (s.panels || []).forEach((p, i, all) => {
+      const sp = el("span", "", p.text);
+      if (i < all.length - 1) sp.style.width = p.width + "px"; else sp.style.flex = "1";
+      e.appendChild(sp);
+    });
   } else if (kindIs(n, "TreeView")) {
     e = el("div", "ctl tree");
     e.setAttribute("role", "tree");
@@ -444,6 +468,25 @@ function build(n) {
     e.style.textAlign = ["left", "right", "center"][s.alignment || 0];
     if (s.transparent) e.style.backgroundColor = "transparent";
     pointer(n, e);
+  } else if (s.routeNodes) {
+    // A wizard's route map: a row a page from itemsTop down, the active page's marked; a
+    // press goes to the map as the mouse's, and the map finds the row's page.
+    e = el("div", "ctl routemap");
+    e.setAttribute("role", "list");
+    e.setAttribute("aria-label", "Route map");
+    const top = s.itemsTop ?? 8, h = s.itemHeight ?? 25;
+    s.routeNodes.forEach((r, i) => {
+      const row = el("div", "node" + (i === s.activeNode ? " current" : ""), strip(r.caption));
+      row.setAttribute("role", "listitem");
+      row.title = strip(r.caption);
+      row.dataset.node = i;
+      if (i === s.activeNode) row.setAttribute("aria-current", "step");
+      if (!r.enabled) row.setAttribute("aria-disabled", "true");
+      row.style.top = (top + i * h) + "px"; row.style.height = h + "px";
+      row.style.lineHeight = h + "px";
+      e.appendChild(row);
+    });
+    pointer(n, e);
   } else if (kindIs(n, "Bevel")) {
     e = el("div", "ctl");
     e.style.border = "1px groove #a0a0a0";
@@ -460,12 +503,29 @@ function build(n) {
       c.style.padding = "0 4px";
       e.appendChild(c);
     }
-    if (kindIs(n, "Panel")) e.style.border = s.bevelOuter ? "1px outset #ddd" : "none";
+    // The bevel is drawn inside the panel's box and takes no room: the model aligns the
+    // children to the panel's edges.
+    if (kindIs(n, "Panel")) {
+      e.style.border = "none";
+      e.style.boxShadow = s.bevelOuter ? "inset 1px 1px 0 #fff, inset -1px -1px 0 #a0a0a0" : "";
+    }
     if (kindIs(n, "TabSheet")) e.setAttribute("role", "tabpanel");
+    if (s.header && s.header.visible && s.header.height > 0) {
+      // A wizard page's header: its title and subtitle on the header's height at the top.
+      const h = el("div", "wizheader" + (s.header.divider ? " divider" : ""));
+      h.style.height = s.header.height + "px";
+      if (s.header.color) h.style.backgroundColor = s.header.color;
+      h.append(el("div", "title", strip(s.header.title)), el("div", "subtitle", strip(s.header.subtitle)));
+      e.appendChild(h);
+    }
     kids = e;
     pointer(n, e);
   }
   applyCommon(n, e);
+  // A segment display is lit in its font's colour when the model gives it one (the
+  // countdown's red), else in the display's own green.
+  if (kindIs(n, "SegmentDisplay") && n.font && n.font.color && n.font.color !== "#000000")
+    e.style.setProperty("color", n.font.color, "important");
   const led = kindIs(n, "Image") && ledOf(n);
   if (led) {
     // Lit in its colour, dark when off (after the common colours, which it replaces).

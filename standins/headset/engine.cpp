@@ -46,7 +46,7 @@ int Engine::connect() {
   auto calls = std::move(calls_);
   // Everything but the call counts starts afresh.
   scriptPath_.clear();
-  scriptOffset_ = 0;
+  script_.reset();
   partialLine_.clear();
   cursor_ = 0;
   ended_ = false;
@@ -125,12 +125,19 @@ int Engine::callCount(const std::string& function) {
 void Engine::follow() {
   if (!connected_) return;
   if (!scriptPath_.empty() && !ended_) {
-    std::ifstream in(scriptPath_, std::ios::binary);
-    if (in) {
-      in.seekg(scriptOffset_);
-      std::string chunk((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-      scriptOffset_ += std::streamoff(chunk.size());
-      partialLine_ += chunk;
+    // Every call of the engine looks here, so the file stays open once found and is read on
+    // from where the last look ended, as a follower of a growing log does (an open, a seek
+    // and a close at each call cost most of a call).
+    if (!script_) {
+      auto opened = std::make_unique<std::ifstream>(scriptPath_, std::ios::binary);
+      if (opened->is_open()) script_ = std::move(opened);
+    }
+    if (script_) {
+      std::ifstream& in = *script_;
+      in.clear();
+      char chunk[4096];
+      while (in.read(chunk, sizeof chunk), in.gcount() > 0)
+        partialLine_.append(chunk, size_t(in.gcount()));
       size_t nl;
       while (!ended_ && !held_ && (nl = partialLine_.find('\n')) != std::string::npos) {
         std::string line = partialLine_.substr(0, nl);

@@ -10,6 +10,7 @@
 #include <deque>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -94,7 +95,10 @@ class Engine {
   bool connected_ = false;
   // Script
   std::string scriptPath_;
-  std::streamoff scriptOffset_ = 0;
+  // Open once the file is there; read on as it grows. Made on the heap when first found: the
+  // engine itself is a static of the loaded library, whose storage the loader may map where
+  // another thread's mapping lay before.
+  std::unique_ptr<std::ifstream> script_;
   std::string partialLine_;
   int64_t cursor_ = 0;  // due time of the previous line
   bool ended_ = false;

@@ -53,8 +53,7 @@ StandIn::StandIn(const Options& options, standin::Journal& journal)
   accumulatorCipher->setKey(cipher_->Key());
   accumulator_ = std::make_unique<TAccumulatePipeMessage>(std::move(accumulatorCipher));
   window_ = AllocateHWnd([this](TMessage& m) { onWindowMessage(m); });
-  control_ = std::make_unique<standin::ControlChannel>(
-      [this](const standin::ControlLine& line, const std::string&) { return onControl(line); });
+  addVerbs();
 }
 
 StandIn::~StandIn() {
@@ -514,67 +513,55 @@ void StandIn::answer(Job& job) {
 
 // ---------------- control ----------------
 
-standin::ControlReply StandIn::onControl(const standin::ControlLine& l) {
-  const std::string& v = l.verb;
-  auto ok = [](const std::string& text = "") {
-    return standin::ControlReply{text.empty() ? "OK" : "OK " + text, {}};
-  };
-  auto err = [](const std::string& text) { return standin::ControlReply{"ERR " + text, {}}; };
-  auto many = [](std::vector<std::string> lines) {
-    return standin::ControlReply{"OK " + std::to_string(lines.size()), std::move(lines)};
-  };
-  if (v == "PING") return ok("pong");
-  if (v == "JOURNAL") return many(journal_.since(uint64_t(l.number("since", 1))));
-  if (v == "FAULTS") return many(faults_.list());
-  if (v == "CLEAR-FAULTS") {
-    faults_.clear();
-    return ok();
-  }
-  if (v == "FAULT") {
-    std::string error;
-    const int id = faults_.arm(l, error);
-    if (!id) return err(error);
-    journal_.add("note", "control", "fault " + l.words[0] + "#" + std::to_string(id));
-    const std::string kind = l.words[0];
-    if (kind == "garbage-frame" || kind == "identity-again") {
-      auto f = faults_.take(kind, {});
-      if (kind == "identity-again") {
-        sendIdentity();
-      } else {
-        // A frame under another key: its header does not decipher.
-        TJvVigenereCipher wrong;
-        wrong.setKey("{00000000-0000-0000-0000-000000000000}");
-        IPtr<IPipeMessageHeaderHelper> header(new TPipeMessageHeaderHelper(true, 10, false));
-        header->setPipeMessageID(PIPE_MESSAGE_ID_DATA_LINK_RESULT);
-        header->setPipeRequestType(PIPE_REQUEST_TYPE_GENERIC);
-        send(encodePipeMessage(&wrong, header, "garbage", true), f ? f->label() : "");
-      }
-    }
-    return ok(std::to_string(id));
-  }
-  if (v == "RELEASE") {
-    const int id = l.words.empty() ? 0 : std::atoi(l.words[0].c_str());
-    int released = 0;
-    for (auto& j : jobs_) {
-      if (j->state != "held" || !j->holdFault) continue;
-      if (id && j->holdFault != id) continue;
-      ++released;
-      answer(*j);
-    }
-    return ok(std::to_string(released));
-  }
-  if (v == "JOBS") {
+void StandIn::addVerbs() {
+  standin::SharedVerbs shared{
+      journal_, faults_,
+      [this](const standin::ControlLine& l, std::string& error) { return armFault(l, error); },
+      [this](int id) { return releaseHeld(id); }, [this] { end("quit", 0); }};
+  shared.journalling = standin::ControlJournalling::none;
+  shared.pingReply = "OK pong";
+  shared.releasedPrefix = "";
+  control_ = std::make_unique<standin::ControlVerbs>(std::move(shared));
+  control_->add("JOBS", [this](const standin::ControlLine&) {
     std::vector<std::string> lines;
     for (auto& j : jobs_)
       lines.push_back(std::to_string(j->seq) + " " + standin::percentEncode(j->jobID) + " " +
                       standin::percentEncode(j->type) + " " + j->state + " " + j->result);
-    return many(lines);
+    return standin::controlLines(lines);
+  });
+}
+
+int StandIn::armFault(const standin::ControlLine& l, std::string& error) {
+  const int id = faults_.arm(l, error);
+  if (!id) return 0;
+  journal_.add("note", "control", "fault " + l.words[0] + "#" + std::to_string(id));
+  const std::string kind = l.words[0];
+  if (kind == "garbage-frame" || kind == "identity-again") {
+    auto f = faults_.take(kind, {});
+    if (kind == "identity-again") {
+      sendIdentity();
+    } else {
+      // A frame under another key: its header does not decipher.
+      TJvVigenereCipher wrong;
+      wrong.setKey("{00000000-0000-0000-0000-000000000000}");
+      IPtr<IPipeMessageHeaderHelper> header(new TPipeMessageHeaderHelper(true, 10, false));
+      header->setPipeMessageID(PIPE_MESSAGE_ID_DATA_LINK_RESULT);
+      header->setPipeRequestType(PIPE_REQUEST_TYPE_GENERIC);
+      send(encodePipeMessage(&wrong, header, "garbage", true), f ? f->label() : "");
+    }
   }
-  if (v == "QUIT") {
-    end("quit", 0);
-    return ok();
+  return id;
+}
+
+int StandIn::releaseHeld(int id) {
+  int released = 0;
+  for (auto& j : jobs_) {
+    if (j->state != "held" || !j->holdFault) continue;
+    if (id && j->holdFault != id) continue;
+    ++released;
+    answer(*j);
   }
-  return err("unknown verb " + v);
+  return released;
 }
 
 }  // namespace jsstandin

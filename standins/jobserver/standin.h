@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "../common/control_channel.h"
+#include "../common/control_verbs.h"
 #include "../common/journal.h"
 #include "faults.h"
 #include "job_process.h"
@@ -73,13 +73,16 @@ class StandIn {
   void journalFrame(const std::string& direction, const IPtr<IPipeMessageHeaderHelper>& header,
                     const std::string& body, const std::string& fault = "");
   void end(const std::string& reason, int code);
-  standin::ControlReply onControl(const standin::ControlLine& line);
+  // The control channel's verbs: the shared ones and JOBS.
+  void addVerbs();
+  int armFault(const standin::ControlLine& line, std::string& error);
+  int releaseHeld(int id);
   Job* findJob(int seq);
 
   Options options_;
   standin::Journal& journal_;
   std::unique_ptr<TJvVigenereCipher> cipher_;
-  std::unique_ptr<standin::ControlChannel> control_;
+  std::unique_ptr<standin::ControlVerbs> control_;
   std::unique_ptr<TWSocket> socket_;
   std::unique_ptr<TAccumulatePipeMessage> accumulator_;
   HWND window_ = 0;

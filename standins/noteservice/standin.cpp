@@ -90,8 +90,14 @@ int StandIn::run() {
     line("exit http-port-unavailable");
     return 2;
   }
-  control_ = std::make_unique<standin::ControlChannel>(
-      [this](const standin::ControlLine& l, const std::string& raw) { return control(l, raw); });
+  control_ = std::make_unique<standin::ControlVerbs>(standin::SharedVerbs{
+      journal_, faults_,
+      [this](const standin::ControlLine& l, std::string& error) { return arm(l, error); },
+      [this](int id) { return release(id); },
+      [this] {
+        quit_ = true;
+        PostQuitMessage(0);
+      }});
   if (!control_->listen(options_.controlPort)) {
     line("exit control-port-unavailable");
     return 2;
@@ -249,43 +255,6 @@ int StandIn::release(int id) {
 int StandIn::arm(const standin::ControlLine& l, std::string& error) {
   std::optional<standin::Fault> f = standin::readFault(l, kinds(), error);
   return f ? faults_.add(std::move(*f)) : 0;
-}
-
-standin::ControlReply StandIn::control(const standin::ControlLine& l, const std::string& raw) {
-  standin::ControlReply r;
-  r.head = "OK";
-  const bool quiet = l.verb == "PING" || l.verb == "JOURNAL" || l.verb == "FAULTS";
-  if (!quiet) journal_.add("in", "control", raw);
-  auto lines = [](std::vector<std::string> v) {
-    standin::ControlReply out;
-    out.head = "OK " + std::to_string(v.size());
-    out.lines = std::move(v);
-    return out;
-  };
-  if (l.verb == "PING") {
-  } else if (l.verb == "JOURNAL") {
-    r = lines(journal_.since(uint64_t(l.number("since", 1))));
-  } else if (l.verb == "FAULT") {
-    std::string error;
-    const int id = arm(l, error);
-    r.head = id ? "OK " + std::to_string(id) : "ERR " + error;
-  } else if (l.verb == "FAULTS") {
-    r = lines(faults_.list());
-  } else if (l.verb == "CLEAR-FAULTS") {
-    faults_.clear();
-  } else if (l.verb == "RELEASE") {
-    int id = 0;
-    if (!l.words.empty()) id = std::atoi(l.words[0].c_str());
-    if (l.has("id")) id = int(l.number("id", 0));
-    r.head = "OK released=" + std::to_string(release(id));
-  } else if (l.verb == "QUIT") {
-    quit_ = true;
-    PostQuitMessage(0);
-  } else {
-    r.head = "ERR unknown verb " + l.verb;
-  }
-  if (!quiet) journal_.add("out", "control", r.head);
-  return r;
 }
 
 }  // namespace nsstandin

@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "../common/control_channel.h"
+#include "../common/control_verbs.h"
 #include "../common/fault_list.h"
 #include "../common/journal.h"
 #include "../rovio/basic_auth.h"
@@ -62,7 +62,6 @@ class StandIn {
   void journalNoteFields(const std::string& where, const FormFields& fields);
   void send(Connection& c, const Reply& r);
   int release(int id);
-  standin::ControlReply control(const standin::ControlLine& l, const std::string& raw);
   int arm(const standin::ControlLine& l, std::string& error);
 
   Options options_;
@@ -72,7 +71,7 @@ class StandIn {
   standin::FaultList faults_;
   TWSocketServer http_;
   std::map<TWSocketClient*, std::unique_ptr<Connection>> connections_;
-  std::unique_ptr<standin::ControlChannel> control_;
+  std::unique_ptr<standin::ControlVerbs> control_;
   int nextConnection_ = 1;
   bool quit_ = false;
 };

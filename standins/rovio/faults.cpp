@@ -16,6 +16,7 @@ const std::vector<standin::FaultKind>& kinds() {
       {"camera-stall", {"after", "bytes"}},
       {"camera-status", {"code"}},
       {"camera-no-boundary", {}},
+      {"camera-empty-boundary", {}},
       {"rtsp-status", {"code"}},
       {"rtsp-no-session", {}},
       {"rtsp-empty-session", {}},

@@ -150,8 +150,7 @@ int StandIn::run() {
     line("exit rtsp-port-unavailable");
     return 2;
   }
-  control_ = std::make_unique<standin::ControlChannel>(
-      [this](const standin::ControlLine& l, const std::string& raw) { return control(l, raw); });
+  addVerbs();
   if (!control_->listen(options_.controlPort)) {
     line("exit control-port-unavailable");
     return 2;
@@ -423,12 +422,15 @@ void StandIn::startCamera(HttpConnection& c, const Request& r, Login login,
   Reply reply;
   reply.status = (r.version == "HTTP/1.1" ? "HTTP/1.1" : "HTTP/1.0") + std::string(" 200 OK");
   const std::string head = reply.status + "\r\nConnection: close\r\nContent-Type: multipart/x-mixed-replace";
-  if (auto f = faults_.take("camera-no-boundary", cgi)) {
+  for (const char* kind : {"camera-no-boundary", "camera-empty-boundary"}) {
+    auto f = faults_.take(kind, cgi);
+    if (!f) continue;
     journal_.add("in", where, text, f->label());
     reply.fault = f->label();
-    reply.bytes = head + "\r\nCache-Control: no-cache\r\n\r\n";
+    const bool named = std::string(kind) == "camera-empty-boundary";
+    reply.bytes = head + (named ? ";boundary=" : "") + "\r\nCache-Control: no-cache\r\n\r\n";
     sendReply(c, reply);
-    c.mode = Mode::silent;  // no pictures follow a head without a boundary
+    c.mode = Mode::silent;  // no pictures follow a head without a usable boundary
     return;
   }
   journal_.add("in", where, text);
@@ -669,49 +671,42 @@ int StandIn::release(int id) {
   return released;
 }
 
-standin::ControlReply StandIn::control(const standin::ControlLine& l, const std::string& raw) {
-  standin::ControlReply r;
-  r.head = "OK";
-  const bool quiet = l.verb == "PING" || l.verb == "JOURNAL" || l.verb == "FAULTS" ||
-                     l.verb == "SPEAKER" ||
-                     (l.verb == "REPORT" && !l.words.empty() && l.words[0] == "show");
-  if (!quiet) journal_.add("in", "control", raw);
-  auto lines = [](std::vector<std::string> v) {
-    standin::ControlReply out;
-    out.head = "OK " + std::to_string(v.size());
-    out.lines = std::move(v);
-    return out;
+void StandIn::addVerbs() {
+  control_ = std::make_unique<standin::ControlVerbs>(standin::SharedVerbs{
+      journal_, faults_,
+      [this](const standin::ControlLine& l, std::string& error) { return faults_.arm(l, error); },
+      [this](int id) { return release(id); },
+      [this] {
+        quit_ = true;
+        PostQuitMessage(0);
+      }});
+  const auto shows = [](const standin::ControlLine& l) {
+    return !l.words.empty() && l.words[0] == "show";
   };
-  if (l.verb == "PING") {
-  } else if (l.verb == "JOURNAL") {
-    r = lines(journal_.since(uint64_t(l.number("since", 1))));
-  } else if (l.verb == "FAULT") {
-    std::string error;
-    const int id = faults_.arm(l, error);
-    r.head = id ? "OK " + std::to_string(id) : "ERR " + error;
-  } else if (l.verb == "FAULTS") {
-    r = lines(faults_.list());
-  } else if (l.verb == "CLEAR-FAULTS") {
-    faults_.clear();
-  } else if (l.verb == "RELEASE") {
-    int id = 0;
-    if (!l.words.empty()) id = std::atoi(l.words[0].c_str());
-    if (l.has("id")) id = int(l.number("id", 0));
-    r.head = "OK released=" + std::to_string(release(id));
-  } else if (l.verb == "REPORT" && !l.words.empty() && l.words[0] == "show") {
-    std::vector<std::string> v;
-    std::string text = robot_.report(Login::admin);
-    for (size_t start = 0;;) {
-      const size_t nl = text.find('\n', start);
-      v.push_back(text.substr(start, nl - start));
-      if (nl == std::string::npos) break;
-      start = nl + 1;
-    }
-    r = lines(v);
-  } else if (l.verb == "REPORT" && !l.words.empty() && l.words[0] == "set") {
-    for (const auto& [k, v] : l.args)
-      if (!robot_.set(k, v)) r.head = "ERR unknown field " + k;
-  } else if (l.verb == "MODE") {
+  control_->add(
+      "REPORT",
+      [this, shows](const standin::ControlLine& l) {
+        if (shows(l)) {
+          std::vector<std::string> v;
+          std::string text = robot_.report(Login::admin);
+          for (size_t start = 0;;) {
+            const size_t nl = text.find('\n', start);
+            v.push_back(text.substr(start, nl - start));
+            if (nl == std::string::npos) break;
+            start = nl + 1;
+          }
+          return standin::controlLines(v);
+        }
+        if (l.words.empty() || l.words[0] != "set")
+          return standin::controlError("unknown verb " + l.verb);
+        standin::ControlReply r = standin::controlOk();
+        for (const auto& [k, v] : l.args)
+          if (!robot_.set(k, v)) r.head = "ERR unknown field " + k;
+        return r;
+      },
+      shows);
+  control_->add("MODE", [this](const standin::ControlLine& l) {
+    standin::ControlReply r = standin::controlOk();
     Modes modes = options_.modes;
     for (const auto& [k, v] : l.args)
       if (!setMode(modes, k, v)) r.head = "ERR bad mode " + k;
@@ -719,16 +714,14 @@ standin::ControlReply StandIn::control(const standin::ControlLine& l, const std:
       options_.modes = modes;
       applyModes();
     }
-  } else if (l.verb == "SPEAKER") {
-    r.head = "OK bytes=" + std::to_string(speakerBytes_);
-  } else if (l.verb == "QUIT") {
-    quit_ = true;
-    PostQuitMessage(0);
-  } else {
-    r.head = "ERR unknown verb " + l.verb;
-  }
-  if (!quiet) journal_.add("out", "control", r.head);
-  return r;
+    return r;
+  });
+  control_->add(
+      "SPEAKER",
+      [this](const standin::ControlLine&) {
+        return standin::controlOk("bytes=" + std::to_string(speakerBytes_));
+      },
+      [](const standin::ControlLine&) { return true; });
 }
 
 }  // namespace rvstandin

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "../common/control_channel.h"
+#include "../common/control_verbs.h"
 #include "../common/journal.h"
 #include "basic_auth.h"
 #include "camera_pictures.h"
@@ -109,7 +109,8 @@ class StandIn {
   void rtspTick(RtspConnection& c, plat::Ticks now);
 
   void applyModes();
-  standin::ControlReply control(const standin::ControlLine& line, const std::string& raw);
+  // The control channel's verbs: the shared ones, REPORT, MODE and SPEAKER.
+  void addVerbs();
   int release(int id);
   std::string journalRequest(const Request& r, Login login, bool withBody) const;
 
@@ -122,7 +123,7 @@ class StandIn {
   std::vector<int16_t> micSamples_;
   TWSocketServer http_;
   TWSocketServer rtsp_;
-  std::unique_ptr<standin::ControlChannel> control_;
+  std::unique_ptr<standin::ControlVerbs> control_;
   std::map<TWSocketClient*, std::unique_ptr<HttpConnection>> httpConnections_;
   std::map<TWSocketClient*, std::unique_ptr<RtspConnection>> rtspConnections_;
   int nextConnection_ = 1;

@@ -582,6 +582,13 @@ void Account::sendChat(const std::string& partner, const std::string& chat, cons
   out.toPeers.push_back(std::move(p));
 }
 
+Outcome Account::typedMessage(const std::string& partner, const std::string& text, int& id) {
+  id = nextId();
+  Outcome out;
+  sendChat(partner, chats_.dialog(partner), text, id, out);
+  return out;
+}
+
 Outcome Account::chatCommand(const std::vector<std::string>& w, const std::string& command,
                              const std::string& untrimmed) {
   const std::string& verb = w[0];

@@ -68,6 +68,10 @@ class Account {
   Outcome command(const std::string& command, const std::string& untrimmed,
                   const CommandFaults& faults);
   Outcome fromPeer(const std::string& from, const standin::ControlLine& event);
+  // The person at this client types `text` to `partner`: an own message in their dialog chat
+  // (made when missing), as a program's MESSAGE makes it but with no command to answer; the
+  // attached programs get its SENT status, the partner receives it. `id` is the message's ID.
+  Outcome typedMessage(const std::string& partner, const std::string& text, int& id);
   // The partner's client went away: its calls end FINISHED, its streams close.
   Outcome partnerGone(const std::string& handle);
   // The client restarts: calls end (partners told), the application and its streams go.

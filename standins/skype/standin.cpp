@@ -25,15 +25,6 @@ void line(const std::string& text) {
   std::fflush(stdout);
 }
 
-standin::ControlReply ok(const std::string& text = "") {
-  return {text.empty() ? "OK" : "OK " + text, {}};
-}
-standin::ControlReply err(const std::string& text) { return {"ERR " + text, {}}; }
-standin::ControlReply lines(std::vector<std::string> l) {
-  standin::ControlReply r{"OK " + std::to_string(l.size()), std::move(l)};
-  return r;
-}
-
 }  // namespace
 
 StandIn::StandIn(const Options& options, standin::Journal& journal)
@@ -148,8 +139,7 @@ int StandIn::run() {
   });
   delivery_ = std::make_unique<SendQueue>([this](HWND to, DWORD e) { sendFailed(to, e); });
   relay_ = std::make_unique<SendQueue>([this](HWND to, DWORD e) { relayFailed(to, e); });
-  control_ = std::make_unique<standin::ControlChannel>(
-      [this](const standin::ControlLine& l, const std::string& raw) { return control(l, raw); });
+  addVerbs();
   if (!control_->listen(options_.controlPort)) {
     line("exit control port " + std::to_string(options_.controlPort) + " unavailable");
     return 2;
@@ -544,94 +534,103 @@ void StandIn::soundIn(const std::string& bytes) {
 
 // ---- control channel ----
 
-standin::ControlReply StandIn::control(const standin::ControlLine& l, const std::string& raw) {
-  journal_.add("in", "control", raw);
-  standin::ControlReply r;
-  const std::string& v = l.verb;
-  if (v == "PING") {
-    r = ok();
-  } else if (v == "JOURNAL") {
-    r = lines(journal_.since(uint64_t(l.number("since", 1))));
-  } else if (v == "FAULT") {
-    std::string error;
-    const int id = faults_.arm(l, error);
-    r = id ? ok(std::to_string(id)) : err(error);
-  } else if (v == "FAULTS") {
-    r = lines(faults_.list());
-  } else if (v == "CLEAR-FAULTS") {
-    faults_.clear();
-    r = ok();
-  } else if (v == "RELEASE") {
-    const int id = l.words.empty() ? 0 : StrToIntDef(l.words[0], -1);
-    std::vector<Held> go;
-    std::vector<Held> keep;
-    for (Held& h : held_) (id == 0 || h.faultId == id ? go : keep).push_back(std::move(h));
-    held_.swap(keep);
-    for (Held& h : go) release(std::move(h));
-    r = ok("released=" + std::to_string(go.size()));
-  } else if (v == "QUIT") {
-    exitReason_ = "quit";
-    quit_ = true;
-    PostQuitMessage(0);
-    r = ok();
-  } else if (v == "AUTH") {
+void StandIn::addVerbs() {
+  standin::SharedVerbs shared{
+      journal_, faults_,
+      [this](const standin::ControlLine& l, std::string& error) { return faults_.arm(l, error); },
+      [this](int id) { return releaseHeld(id); },
+      [this] {
+        exitReason_ = "quit";
+        quit_ = true;
+        PostQuitMessage(0);
+      }};
+  shared.journalling = standin::ControlJournalling::every;
+  control_ = std::make_unique<standin::ControlVerbs>(std::move(shared));
+  using Line = standin::ControlLine;
+  control_->add("AUTH", [this](const Line& l) {
     const std::string p = l.get("policy");
-    if (!validAuthPolicy(p)) return err("bad policy " + p);
+    if (!validAuthPolicy(p)) return standin::controlError("bad policy " + p);
     policy_ = p;
     pendingMs_ = int(l.number("pending-ms", pendingMs_));
-    r = ok();
-  } else if (v == "AUTHORIZE") {
+    return standin::controlOk();
+  });
+  control_->add("AUTHORIZE", [this](const Line&) {
     grantPending();
-    r = ok();
-  } else if (v == "REFUSE") {
+    return standin::controlOk();
+  });
+  control_->add("REFUSE", [this](const Line&) {
     KillTimer(timers_, kPendingTimer);
     std::vector<HWND> waiting;
     waiting.swap(pending_);
     for (HWND p : waiting) attachAnswer(p, kRefused);
-    r = ok();
-  } else if (v == "AVAILABLE") {
+    return standin::controlOk();
+  });
+  control_->add("AVAILABLE", [this](const Line&) {
     policy_ = "auto";
     broadcastAvailable();
-    r = ok();
-  } else if (v == "NOTIFY") {
+    return standin::controlOk();
+  });
+  control_->add("NOTIFY", [this](const Line& l) {
     sendToPrograms(0, l.get("text"), "");
-    r = ok();
-  } else if (v == "SET") {
-    r = ok();
+    return standin::controlOk();
+  });
+  control_->add("SET", [this](const Line& l) {
+    standin::ControlReply r = standin::controlOk();
     for (const auto& [k, value] : l.args)
-      if (k != "call" && !account_.setting(k, value, l)) r = err("bad setting " + k);
-  } else if (v == "CONTACT") {
-    r = contactVerb(l);
-  } else if (v == "PEER" || v.rfind("PEER-", 0) == 0) {
-    r = peerVerb(l);
-  } else if (v == "STATE") {
-    std::vector<std::string> s;
-    for (HWND p : attached_) s.push_back("program window=" + windowName(p));
-    for (const std::string& h : seen_) s.push_back("account handle=" + standin::percentEncode(h));
-    for (std::string x : account_.state()) {
-      // A call's line gets its sound counts.
-      if (x.rfind("call id=", 0) == 0) {
-        const int id = StrToIntDef(x.substr(8, x.find(' ', 8) - 8), 0);
-        auto it = sounds_.find(id);
-        x += " bytes-in=" + std::to_string(it == sounds_.end() ? 0 : it->second->bytesIn()) +
-             " bytes-out=" + std::to_string(it == sounds_.end() ? 0 : it->second->bytesOut());
-      }
-      s.push_back(x);
-    }
-    r = lines(s);
-  } else if (v == "RESTART") {
+      if (k != "call" && !account_.setting(k, value, l))
+        r = standin::controlError("bad setting " + k);
+    return r;
+  });
+  control_->add("CONTACT", [this](const Line& l) { return contactVerb(l); });
+  control_->add("SAY", [this](const Line& l) {
+    // The person at this client types a chat message to a contact.
+    const std::string partner = l.get("to");
+    if (partner.empty()) return standin::controlError("SAY needs to=");
+    int id = 0;
+    apply(account_.typedMessage(partner, l.get("text"), id), 0, nullptr, "person");
+    return standin::controlOk(std::to_string(id));
+  });
+  for (const char* verb :
+       {"PEER", "PEER-SOUND", "PEER-CALL", "PEER-ANSWER", "PEER-DECLINE", "PEER-BUSY",
+        "PEER-HANGUP", "PEER-CONNECT", "PEER-WRITE", "PEER-DATAGRAM", "PEER-DISCONNECT",
+        "PEER-CHAT", "PEER-REQUEST", "PEER-AUTHORIZE"})
+    control_->add(verb, [this](const Line& l) { return peerVerb(l); });
+  control_->add("STATE", [this](const Line&) { return standin::controlLines(stateLines()); });
+  control_->add("RESTART", [this](const Line& l) {
     restart(l.number("gap-ms", 1000));
-    r = ok();
-  } else {
-    r = err("unknown verb " + v);
+    return standin::controlOk();
+  });
+}
+
+int StandIn::releaseHeld(int id) {
+  std::vector<Held> go;
+  std::vector<Held> keep;
+  for (Held& h : held_) (id == 0 || h.faultId == id ? go : keep).push_back(std::move(h));
+  held_.swap(keep);
+  for (Held& h : go) release(std::move(h));
+  return int(go.size());
+}
+
+std::vector<std::string> StandIn::stateLines() const {
+  std::vector<std::string> s;
+  for (HWND p : attached_) s.push_back("program window=" + windowName(p));
+  for (const std::string& h : seen_) s.push_back("account handle=" + standin::percentEncode(h));
+  for (std::string x : account_.state()) {
+    // A call's line gets its sound counts.
+    if (x.rfind("call id=", 0) == 0) {
+      const int id = StrToIntDef(x.substr(8, x.find(' ', 8) - 8), 0);
+      auto it = sounds_.find(id);
+      x += " bytes-in=" + std::to_string(it == sounds_.end() ? 0 : it->second->bytesIn()) +
+           " bytes-out=" + std::to_string(it == sounds_.end() ? 0 : it->second->bytesOut());
+    }
+    s.push_back(x);
   }
-  journal_.add("out", "control", r.head);
-  return r;
+  return s;
 }
 
 standin::ControlReply StandIn::contactVerb(const standin::ControlLine& l) {
   const std::string handle = l.get("handle");
-  if (handle.empty()) return err("CONTACT needs handle=");
+  if (handle.empty()) return standin::controlError("CONTACT needs handle=");
   Contact& c = account_.contacts().ensure(handle);
   if (!l.has("buddy") && c.buddy == 0) {
     c.buddy = 3;
@@ -648,17 +647,17 @@ standin::ControlReply StandIn::contactVerb(const standin::ControlLine& l) {
       c.mood = value;
     else if (k == "buddy") {
       const int b = StrToIntDef(value, -1);
-      if (b < 0 || b > 3) return err("bad buddy " + value);
+      if (b < 0 || b > 3) return standin::controlError("bad buddy " + value);
       c.buddy = b;
     } else if (k == "authorized" || k == "blocked" || k == "video") {
       const auto f = parseFlag(value);
-      if (!f) return err("bad " + k + " " + value);
+      if (!f) return standin::controlError("bad " + k + " " + value);
       (k == "authorized" ? c.authorized : k == "blocked" ? c.blocked : c.video) = *f;
     } else if (k != "handle") {
-      return err("unknown field " + k);
+      return standin::controlError("unknown field " + k);
     }
   }
-  return ok();
+  return standin::controlOk();
 }
 
 standin::ControlReply StandIn::peerVerb(const standin::ControlLine& l) {
@@ -667,7 +666,7 @@ standin::ControlReply StandIn::peerVerb(const standin::ControlLine& l) {
   std::string partner = l.get("from");
   if (v == "PEER") {
     const std::string name = l.get("name");
-    if (name.empty()) return err("PEER needs name=");
+    if (name.empty()) return standin::controlError("PEER needs name=");
     const bool online = l.get("online", "yes") != "no";
     const bool was = virtualOnline(name);
     virtuals_[name] = online;
@@ -676,17 +675,18 @@ standin::ControlReply StandIn::peerVerb(const standin::ControlLine& l) {
       e.set("online", online ? "yes" : "no");
       apply(account_.fromPeer(name, e), 0, nullptr, "virtual:" + name);
     }
-    return ok();
+    return standin::controlOk();
   }
   if (v == "PEER-SOUND") {
     const int call = int(l.number("call", -1));
-    if (!isVirtual(account_.callPartner(call))) return err("no call of a virtual partner");
+    if (!isVirtual(account_.callPartner(call)))
+      return standin::controlError("no call of a virtual partner");
     const std::string source = l.get("source", "silence");
     if (source != "silence" && source != "tone" && source.rfind("file=", 0) != 0)
-      return err("bad source " + source);
+      return standin::controlError("bad source " + source);
     soundOf(call).setPartnerSource(source);
     syncSound({});
-    return ok();
+    return standin::controlOk();
   }
   if (v == "PEER-CALL") {
     e.verb = "RING";
@@ -694,7 +694,8 @@ standin::ControlReply StandIn::peerVerb(const standin::ControlLine& l) {
   } else if (v == "PEER-ANSWER" || v == "PEER-DECLINE" || v == "PEER-BUSY" || v == "PEER-HANGUP") {
     const int call = int(l.number("call", -1));
     partner = account_.callPartner(call);
-    if (partner.empty() || !isVirtual(partner)) return err("no call of a virtual partner");
+    if (partner.empty() || !isVirtual(partner))
+      return standin::controlError("no call of a virtual partner");
     e.verb = v.substr(5);
     e.set("call", std::to_string(call));
   } else if (v == "PEER-CONNECT") {
@@ -703,7 +704,8 @@ standin::ControlReply StandIn::peerVerb(const standin::ControlLine& l) {
   } else if (v == "PEER-WRITE" || v == "PEER-DATAGRAM" || v == "PEER-DISCONNECT") {
     const std::string stream = l.get("stream");
     const size_t colon = stream.rfind(':');
-    if (colon == std::string::npos || colon == 0) return err("stream=<h>:<n> needed");
+    if (colon == std::string::npos || colon == 0)
+      return standin::controlError("stream=<h>:<n> needed");
     partner = stream.substr(0, colon);
     e.verb = v.substr(5);
     e.set("stream", stream.substr(colon + 1));
@@ -718,18 +720,18 @@ standin::ControlReply StandIn::peerVerb(const standin::ControlLine& l) {
   } else if (v == "PEER-AUTHORIZE") {
     e.verb = "AUTHORIZED";
   } else {
-    return err("unknown verb " + v);
+    return standin::controlError("unknown verb " + v);
   }
-  if (partner.empty()) return err(v + " needs from=");
+  if (partner.empty()) return standin::controlError(v + " needs from=");
   if (!isVirtual(partner)) virtuals_[partner] = true;
   journal_.add("in", "virtual:" + partner, standin::formatControlLine(e));
   apply(account_.fromPeer(partner, e), 0, nullptr, "virtual:" + partner);
-  if (v == "PEER-CONNECT") return ok(partner + ":" + e.get("stream"));
+  if (v == "PEER-CONNECT") return standin::controlOk(partner + ":" + e.get("stream"));
   if (v == "PEER-CALL") {
     const int id = account_.callOf(partner, int(e.number("caller-call", 0)));
-    return id ? ok(std::to_string(id)) : err("call not made");
+    return id ? standin::controlOk(std::to_string(id)) : standin::controlError("call not made");
   }
-  return ok();
+  return standin::controlOk();
 }
 
 }  // namespace skstandin

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "../common/control_channel.h"
+#include "../common/control_verbs.h"
 #include "../common/journal.h"
 #include "account.h"
 #include "call_sound.h"
@@ -81,7 +81,11 @@ class StandIn : public PeerDirectory {
   void watchAccounts();
   void presenceOf(const std::string& handle, bool online);
 
-  standin::ControlReply control(const standin::ControlLine& line, const std::string& raw);
+  // The control channel's verbs: the shared ones and the client's own (AUTH, PEER-..., STATE, ...).
+  void addVerbs();
+  int releaseHeld(int id);
+  // STATE's lines: the attached programs, the accounts seen, the calls with their sound counts.
+  std::vector<std::string> stateLines() const;
   standin::ControlReply peerVerb(const standin::ControlLine& line);
   standin::ControlReply contactVerb(const standin::ControlLine& line);
 
@@ -98,7 +102,7 @@ class StandIn : public PeerDirectory {
   standin::Journal& journal_;
   Account account_;
   Faults faults_;
-  std::unique_ptr<standin::ControlChannel> control_;
+  std::unique_ptr<standin::ControlVerbs> control_;
   std::unique_ptr<SendQueue> delivery_;
   std::unique_ptr<SendQueue> relay_;
   UINT discoverMsg_ = 0;

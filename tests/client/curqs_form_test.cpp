@@ -127,6 +127,7 @@ TEST_F(CURQSFormTest, StartUpRestoresThePositionAndShutDownSavesIt) {
   auto* form = Construct<TfrmCURQS>(nullptr);
   form->memoSkypeTestLog->Lines()->Add("left over");
   form->memoProcSimLog->Lines()->Add("left over");
+  form->memoPEMLog->Lines()->Add("left over");
   EXPECT_EQ(form->frameRequestResultManager1, nullptr);
   form->Show();
   clock_->advance(0);
@@ -137,8 +138,13 @@ TEST_F(CURQSFormTest, StartUpRestoresThePositionAndShutDownSavesIt) {
   EXPECT_EQ(form->Height(), 300);
   EXPECT_EQ(form->memoSkypeTestLog->Lines()->GetCount(), 0);
   EXPECT_EQ(form->memoProcSimLog->Lines()->GetCount(), 0);
+  EXPECT_EQ(form->memoPEMLog->Lines()->GetCount(), 0);
   EXPECT_NE(form->frameRequestResultManager1, nullptr);
-  EXPECT_EQ(form->pagMain->PageCount(), 2);
+  std::vector<std::string> tabs;
+  for (int i = 0; i < form->pagMain->PageCount(); ++i)
+    tabs.push_back(form->pagMain->Pages(i)->Caption());
+  EXPECT_EQ(tabs,
+            (std::vector<std::string>{"Test ProcSim", "test PEM", "Test State Machine", "Skype"}));
 
   form->SetLeft(77);
   form->Close();

@@ -9,6 +9,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -17,21 +18,24 @@
 #include <vector>
 
 #include "client/curqs_form.h"
+#include "client/support/program_skype_forms_fixture.h"
+#include "common/debug_capture.h"
 #include "common/loop_errors.h"
 #include "common/skype_standin_process.h"
+#include "crossthread/mutex_repository_for_main_thread.h"
 #include "crossthread/pcs_errors.h"
+#include "crossthread/state_machine_thread_safe_component.h"
+#include "foundation/messaging/posted_objects.h"
 #include "foundation/settings/app_settings.h"
-#include "foundation/settings/command_line_args.h"
 #include "plat/clock.h"
 #include "plat/files.h"
+#include "plat/messages.h"
 #include "requests/procedural_call_parms.h"
 #include "requests/procedural_call_parms_threadsafe.h"
 #include "rtl/sysutils.h"
-#include "skype/datam_global.h"
-#include "skype/frm_request_result_manager_for_skype.h"
-#include "skype/skype_link_ports.h"
 #include "skype/support/memo_lines.h"
 #include "skype/support/standin_link_fixture.h"
+#include "transport/proxy_link_sender.h"
 #include "vcl/dialog_script.h"
 
 namespace {
@@ -47,7 +51,7 @@ struct Outcome {
   plat::Ticks elapsed = 0;
 };
 
-class CURQSSkypeSteps : public skypetest::StandinLinkTest {
+class CURQSSkypeSteps : public clienttest::ProgramSkypeFormsTest {
  protected:
   void SetUp() override {
     hubtest::collectLoopErrors(loopErrors_, &loopErrorsLock_);
@@ -60,17 +64,11 @@ class CURQSSkypeSteps : public skypetest::StandinLinkTest {
     alice_->command("PEER name=carol online=yes");
     // The Skype forms as the program makes them, attached to alice's client, then the CURQS form
     // shown (started).
-    setCommandLineArgumentsOverride(std::vector<std::string>{"skypeInstance=alice"});
-    setSkypeLinkServices(newSkypeLinkServices());
-    datam_ = Construct<TdatamGlobal>(nullptr);
-    skypeForm_ = Construct<TfrmRequestResultManagerForSkype>(nullptr);
-    manager_ = dynamic_cast<TSkypeCommManager*>(getGlobalSkypeCommManager().get());
-    ASSERT_NE(manager_, nullptr);
-    (*time_)->advance(1000);  // the Skype form's first tick
-    ASSERT_TRUE(waitFor([&] {
-      return skypeForm_->frameSkypeCommManager1->isStarted() && manager_->getReceiveWindow() != 0;
-    }));
-    ASSERT_TRUE(attachTo(*alice_));
+    attachProgramFormsTo(*alice_);
+    if (HasFatalFailure()) return;
+    // As the program's main does before its forms: the state machine test tab's machine gets its
+    // component for calls from other threads.
+    setStateMachineThreadSafeComponentFactory(newStateMachineThreadSafeRequestStepComponent);
     curqs_ = Construct<TfrmCURQS>(nullptr);
     curqs_->Show();
     ASSERT_TRUE(waitFor([&] { return curqs_->started(); }));
@@ -83,9 +81,8 @@ class CURQSSkypeSteps : public skypetest::StandinLinkTest {
     for (int i = 0; i < 8; ++i) (*time_)->advance(0);
     for (TProceduralCallSimulator* simulator : simulators_) simulator->Free();
     FreeAndNil(curqs_);
-    FreeAndNil(skypeForm_);
-    FreeAndNil(datam_);
-    setSkypeLinkServices(nullptr);
+    setStateMachineThreadSafeComponentFactory(nullptr);
+    freeProgramForms();
     StandinLinkTest::TearDown();
     vcl::setDialogService(previousDialogs_);
     hubtest::stopCollectingLoopErrors();
@@ -145,6 +142,12 @@ class CURQSSkypeSteps : public skypetest::StandinLinkTest {
            line.find("MESSAGE") != std::string::npos;
     return n;
   }
+  // The mutexes the form's repository holds for the simulators that called through it.
+  int repositoryMutexes() {
+    auto* repository = dynamic_cast<TMutexRepositoryForMainThread*>(
+        curqs_->MutexRepositoryComponent1->intfMutexRepositoryForMainThread().get());
+    return repository ? repository->getHolderCount() : -1;
+  }
   std::vector<std::string> loopErrors() {
     std::lock_guard hold(loopErrorsLock_);
     return loopErrors_;
@@ -152,8 +155,6 @@ class CURQSSkypeSteps : public skypetest::StandinLinkTest {
 
   hubtest::SkypeStandinProcess* alice_ = nullptr;
   hubtest::SkypeStandinProcess* bob_ = nullptr;
-  TdatamGlobal* datam_ = nullptr;
-  TfrmRequestResultManagerForSkype* skypeForm_ = nullptr;
   TfrmCURQS* curqs_ = nullptr;
   std::shared_ptr<vcl::DialogScript> dialogs_;
   std::shared_ptr<vcl::DialogService> previousDialogs_;
@@ -308,6 +309,65 @@ TEST_F(CURQSSkypeSteps, WrongArgumentsSendNothing) {
   EXPECT_EQ(chatCommandsAtAlice(), before);
 }
 
+// A proxy link that keeps what it was given to send, and on which thread.
+class TRecordingProxyLink : public TPostMessageUserData, public virtual IProxyLink2Sender {
+ public:
+  RTL_CLASS_NAME(TRecordingProxyLink, TPostMessageUserData)
+  TRecordingProxyLink() : TPostMessageUserData("proxy link") {}
+  void send(const void* data, int32_t length) override {
+    std::lock_guard hold(lock);
+    sent.assign(static_cast<const char*>(data), size_t(length));
+    onMainThread = IsMainThread();
+  }
+  std::mutex lock;
+  std::string sent;
+  bool onMainThread = false;
+};
+
+// The proxy link step, as a worker runs it (no wrapper): the worker's buffer goes through its
+// link on the main thread; a missing link, an object that is no link and a missing buffer fail
+// the call with their texts.
+TEST_F(CURQSSkypeSteps, TheProxyLinkStepSendsAWorkersBufferOnTheMainThread) {
+  auto link = IPtr<TRecordingProxyLink>(new TRecordingProxyLink());
+  std::string data("block\0of bytes", 14);
+  const std::string prefix = "(TfrmCURQS.thdsafeProxyLink2Sendervsi_OnExecuteStep_threadsafe)";
+  struct Case {
+    IPtr<IInterface> link;
+    bool withBuffer;
+    std::string error;
+  };
+  const Case cases[] = {
+      {IPtr<IInterface>(link), true, ""},
+      {nullptr, true, prefix + " The IProxyLink2Sender interface pointer is unassigned."},
+      {IPtr<IInterface>(new TPostMessageUserData("not a link")), true, prefix},
+      {IPtr<IInterface>(link), false,
+       prefix + " The IDataBufferHolder interface pointer is unassigned."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error);
+    Outcome out = onWorker([&](TProceduralCallSimulator* self) {
+      IPtr<ISimulateAProceduralCallParms> parms(new TSimulateAProceduralCallParms_threadsafe(
+          self->getExtendedResourceID(), CURQS_PARMS_LOCK_TIMEOUT_MS,
+          IPtr<IManageRequestSteps>(curqs_->frameRequestResultManager1)));
+      parms->setInterfaceInput(PROXY_LINK2_INTERFACE, c.link);
+      if (c.withBuffer)
+        parms->setInterfaceInput(DATA_BUFFER, IPtr<IInterface>(new TDataBufferHolder(
+                                                  data.data(), int32_t(data.size()))));
+      curqs_->thdsafeProxyLink2Sender->executeRegular(self, parms, 5);
+      return std::vector<std::string>{};
+    });
+    if (c.error.empty()) {
+      EXPECT_EQ(out.error, "");
+      std::lock_guard hold(link->lock);
+      EXPECT_EQ(link->sent, data);
+      EXPECT_TRUE(link->onMainThread);
+    } else {
+      EXPECT_THAT(out.error, HasSubstr(c.error));
+      EXPECT_LT(out.elapsed, 1000);
+    }
+  }
+}
+
 TEST_F(CURQSSkypeSteps, TimeOutsOfTheSteps) {
   alice_->fault("hold-reply match=SEARCH count=always");
   alice_->fault("hold-reply match=MESSAGE count=always");
@@ -324,6 +384,10 @@ TEST_F(CURQSSkypeSteps, TimeOutsOfTheSteps) {
       {"chats, 12 seconds given",
        [&](TProceduralCallSimulator* s) { curqs_->wrapsim_SkypeGetChatsForUser(s, "carol", 12); },
        12},
+      // The logic form's chat worker gives 30.
+      {"chats, the logic form's 30 seconds",
+       [&](TProceduralCallSimulator* s) { curqs_->wrapsim_SkypeGetChatsForUser(s, "carol", 30); },
+       30},
       // A send waits its 30 seconds whatever it is given.
       {"send, 2 seconds given",
        [&](TProceduralCallSimulator* s) { curqs_->wrapsim_SkypeSendChatMessage(s, "bob", "x", 2); },
@@ -362,6 +426,123 @@ TEST_F(CURQSSkypeSteps, SkypeTestTab) {
   const std::vector<std::string> again = skypetest::memoLines(curqs_->memoSkypeTestLog);
   EXPECT_EQ(std::vector<std::string>(again.begin() + 3, again.end()),
             (std::vector<std::string>{"Chat Messages found for dave", "(none)"}));
+}
+
+// "Test ProcSim calling ProcSim": nothing runs before the click; the caller's worker calls the
+// callee, whose answer it writes to the debug output; a second click runs again.
+TEST_F(CURQSSkypeSteps, TheProcSimTabsCallerCallsTheCallee) {
+  hubtest::DebugCapture debug;
+  EXPECT_EQ(curqs_->procsimTestCallableProcSim_caller, nullptr);
+  EXPECT_EQ(curqs_->procSimTestCallableProcSim_callee, nullptr);
+  const std::string prefix = "(TfrmCURQS.procsimTestCallableProcSim_caller) ";
+  auto answers = [&] {
+    size_t n = 0;
+    for (const std::string& line : debug.lines())
+      n += line == prefix + "pass_back = Hello from the CALLEE Procsim!";
+    return n;
+  };
+  for (size_t run = 1; run <= 2; ++run) {
+    curqs_->btnTestProcSim->Click();
+    ASSERT_TRUE(waitFor([&] { return answers() == run; })) << run;
+  }
+  size_t returned = 0;
+  for (const std::string& line : debug.lines()) returned += line == prefix + "return value = True";
+  EXPECT_EQ(returned, 2u);
+}
+
+// "TEST (anything)": each click starts a dummy thread of its own, which makes its parameter
+// record and lets go of it; nothing else happens.
+TEST_F(CURQSSkypeSteps, TheAnythingButtonsThreadMakesAndDropsARecord) {
+  EXPECT_EQ(curqs_->dummyThread, nullptr);
+  for (int run = 1; run <= 2; ++run) {
+    SCOPED_TRACE(run);
+    curqs_->btnTestAnything->Click();
+    TDummyThread* thread = curqs_->dummyThread;
+    ASSERT_NE(thread, nullptr);
+    ASSERT_TRUE(waitFor([&] { return thread->Finished(); }));
+    EXPECT_TRUE(thread->droppedParms());
+    EXPECT_EQ(thread->FatalException(), nullptr);
+  }
+  for (TMemo* memo : {curqs_->memoProcSimLog, curqs_->memoPEMLog, curqs_->memoStateMachineLog})
+    EXPECT_EQ(memo->Lines()->Count(), 0) << memo->Name();
+  EXPECT_EQ(loopErrors(), std::vector<std::string>{});
+}
+
+// "test PEM": the machine and its callees exist and wait for the click; the caller's worker
+// calls the machine, whose two tasks hand the call to their callees; each callee's greeting
+// comes back in "pass_back", every task result logs the statuses, the last one ends the run,
+// and the worker logs what came back. A second click runs again on the same machine and callees.
+TEST_F(CURQSSkypeSteps, ThePEMTabsMachineRunsBothCalleesForTheCaller) {
+  EXPECT_EQ(curqs_->procsimPEMTest_caller, nullptr);
+  for (TProceduralCallSimulator* callee :
+       {curqs_->procsimPEMTest_callee1, curqs_->procsimPEMTest_callee2}) {
+    ASSERT_NE(callee, nullptr);
+    EXPECT_EQ(callee->getWorkerThread(), nullptr) << callee->Name() << " runs before its call";
+  }
+  EXPECT_EQ(curqs_->pemTest->tasks().count(), 2);
+  const std::string received =
+      "New and improved PEM Task Result received.  Current task statuses: ";
+  for (int run = 1; run <= 2; ++run) {
+    SCOPED_TRACE(run);
+    curqs_->memoPEMLog->Lines()->Clear();
+    curqs_->btnTestPEM->Click();
+    ASSERT_TRUE(waitFor(
+        [&] { return skypetest::memoHasLineContaining(curqs_->memoPEMLog, "strRetValue = "); }));
+    const std::vector<std::string> lines = skypetest::memoLines(curqs_->memoPEMLog);
+    std::string log;
+    for (const std::string& line : lines) log += line + "\n";
+    // A report per task result the machine's step took (the second task may have succeeded
+    // before the first report is read: then one ends the run), the end, the caller's two lines.
+    size_t reports = 0;
+    for (const std::string& line : lines) reports += line.rfind(received, 0) == 0;
+    EXPECT_GE(reports, 1u) << log;
+    EXPECT_LE(reports, 2u) << log;
+    const size_t lastReport = log.rfind(received);
+    ASSERT_NE(lastReport, std::string::npos) << log;
+    EXPECT_THAT(log.substr(lastReport),
+                HasSubstr("Task (pemtaskTest1) status: succeeded\nTask (pemtaskTest2) status: "
+                          "succeeded\n"))
+        << log;
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[lines.size() - 3], ">>> All tasks have succeeded. Exiting.") << log;
+    const std::string& passBack = lines[lines.size() - 2];
+    EXPECT_THAT(passBack, ::testing::StartsWith("strPassBack = ")) << log;
+    for (const char* callee : {"procsimPEMTest_callee1", "procsimPEMTest_callee2"})
+      EXPECT_THAT(passBack, HasSubstr(std::string(" ---> Hello PEM TASK from: ") + callee));
+    EXPECT_EQ(lines.back(), "strRetValue = ");
+    // Only the current caller's mutex: that of the caller before went with it.
+    EXPECT_EQ(repositoryMutexes(), 1);
+  }
+  EXPECT_EQ(loopErrors(), std::vector<std::string>{});
+}
+
+// "Test State Machine": the caller's worker calls the machine, whose first step answers with
+// the caller's string and whose second adds its greeting; each step and the finalization log
+// their lines and the worker logs "pass_back". A second click runs again.
+TEST_F(CURQSSkypeSteps, TheStateMachineTabsMachineAnswersTheCaller) {
+  EXPECT_EQ(curqs_->procSimCallStateMachine, nullptr);
+  EXPECT_FALSE(curqs_->statemTest->isBusy());
+  const std::string expectedPassBack =
+      "strPassBack = stepReceive_statemTestreceived string: ProcSim calling state machine. "
+      "stepGreet_statemTest: Hello from the state machine!";
+  for (int run = 1; run <= 2; ++run) {
+    SCOPED_TRACE(run);
+    curqs_->memoStateMachineLog->Lines()->Clear();
+    curqs_->btnTestStateMachine->Click();
+    ASSERT_TRUE(waitFor([&] {
+      return curqs_->memoStateMachineLog->Lines()->Count() >= 4 && !curqs_->statemTest->isBusy();
+    }));
+    std::vector<std::string> lines = skypetest::memoLines(curqs_->memoStateMachineLog);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0], ">>> State machine step executed: stepReceive_statemTest");
+    EXPECT_EQ(lines[1], ">>> State machine step executed: stepGreet_statemTest");
+    // The finalization and the worker's line come from two threads: either may be first.
+    std::sort(lines.begin() + 2, lines.end());
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 2, lines.end()),
+              (std::vector<std::string>{">>> FINALIZE called.", expectedPassBack}));
+    EXPECT_EQ(repositoryMutexes(), 1);
+  }
+  EXPECT_EQ(loopErrors(), std::vector<std::string>{});
 }
 
 TEST_F(CURQSSkypeSteps, ReleaseTheDogs) {

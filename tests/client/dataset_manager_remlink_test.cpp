@@ -1,6 +1,6 @@
 // The client's dataset manager: its two tables and steps as designed, one server per name
-// whatever its letter case ("Bob" and "bob" one row), names stored only in the field cipher,
-// the name checks and alerts, the 3-day expiry on the virtual clock with its log line, and the
+// whatever its letter case ("Bob" and "bob" one row, kept as first given), names stored only in
+// the field cipher, the name checks and alerts, the 3-day expiry on the virtual clock with its log line, and the
 // worker-thread wrappers and step handlers.
 #include "client/dataset_manager_remlink.h"
 
@@ -143,7 +143,8 @@ TEST_F(RemlinkDatasets, OneNameIsOneServerWhateverItsLetterCase) {
   EXPECT_EQ(raisedMessage<EDuplicateRecord>([&] { form->AddRemoteServer(" \xE9LISE", false); }),
             "(TfrmD_remlink.doAddRemoteServer) Duplicate entry found for the remote server named: "
             "\xE9LISE");
-  EXPECT_EQ(form->getRemoteServerNames(), (std::vector<std::string>{"bob", "\xE9lise"}));
+  // Each is kept as it was first given.
+  EXPECT_EQ(form->getRemoteServerNames(), (std::vector<std::string>{"Bob", "\xC9lise"}));
   for (const char* name : {"Bob", "bob", "BOB", " bOb ", "\xC9LISE", "\xE9lise"}) {
     SCOPED_TRACE(name);
     EXPECT_TRUE(form->isRemoteServer(name));
@@ -154,7 +155,7 @@ TEST_F(RemlinkDatasets, OneNameIsOneServerWhateverItsLetterCase) {
   EXPECT_EQ(raisedMessage<EDuplicateRecord>([&] { form->addPendingAuthReq("CAROL"); }),
             "(TfrmD_remlink.addPendingAuthReq) A pending authorization request already exists for "
             "the remote server named: CAROL");
-  EXPECT_EQ(form->getPendingAuthReqServerNames(), std::vector<std::string>{"carol"});
+  EXPECT_EQ(form->getPendingAuthReqServerNames(), std::vector<std::string>{"Carol"});
   EXPECT_TRUE(form->hasPendingAuthReq("carOL"));
   form->removePendingAuthReq("CaRoL");
   EXPECT_FALSE(form->hasPendingAuthReq("carol"));
@@ -173,9 +174,9 @@ TEST_F(RemlinkDatasets, NamesAreStoredInTheFieldCipherAndReadBackAfterARestart) 
   }
   close();
   open();
-  EXPECT_EQ(form->getRemoteServerNames(), std::vector<std::string>{"dave.server"});
+  EXPECT_EQ(form->getRemoteServerNames(), std::vector<std::string>{"Dave.Server"});
   EXPECT_TRUE(form->isRemoteServer("Dave.Server"));
-  EXPECT_EQ(form->getPendingAuthReqServerNames(), std::vector<std::string>{"erin"});
+  EXPECT_EQ(form->getPendingAuthReqServerNames(), std::vector<std::string>{"Erin"});
   EXPECT_TRUE(form->hasPendingAuthReq("ERIN"));
 }
 
@@ -246,7 +247,7 @@ TEST_F(RemlinkDatasets, GrantedServersAreAlertedOncePerCall) {
   EXPECT_EQ(alerts, (std::vector<std::string>{kGranted + "Gina\xAE",
                                               kGranted + "Hal\r\n" + kGranted + "Ivy"}));
   EXPECT_EQ(form->getRemoteServerNames(),
-            (std::vector<std::string>{"frank", "gina\xAE", "hal", "ivy", "jo"}));
+            (std::vector<std::string>{"Frank", "Gina\xAE", "Hal", "Ivy", "Jo"}));
 }
 
 TEST_F(RemlinkDatasets, ARequestExpiresWhenItIsMoreThanThreeDaysOld) {
@@ -260,11 +261,11 @@ TEST_F(RemlinkDatasets, ARequestExpiresWhenItIsMoreThanThreeDaysOld) {
   form->addPendingAuthReq("Young");
   clock_->advance(kDayMs);
   // Now "Edge" is 3 days old to the second, "Old.Server" a second more.
-  EXPECT_EQ(form->checkForPendingAuthReqs(), (std::vector<std::string>{"edge\xE9", "young"}));
-  EXPECT_EQ(form->getPendingAuthReqServerNames(), (std::vector<std::string>{"edge\xE9", "young"}));
+  EXPECT_EQ(form->checkForPendingAuthReqs(), (std::vector<std::string>{"Edge\xE9", "Young"}));
+  EXPECT_EQ(form->getPendingAuthReqServerNames(), (std::vector<std::string>{"Edge\xE9", "Young"}));
   const std::string log = logFile();
   EXPECT_NE(log.find(">>>>>> 12/20/26 10:00:01\r\n"
-                     "The authorization request made to the server named(old.server) on "
+                     "The authorization request made to the server named(Old.Server) on "
                      "12/17/26did not succeed and has expired.  Please contact the server owner "
                      "for assistance.\r\n"),
             std::string::npos)
@@ -272,10 +273,10 @@ TEST_F(RemlinkDatasets, ARequestExpiresWhenItIsMoreThanThreeDaysOld) {
   EXPECT_EQ(log.find("edge"), std::string::npos);
 
   clock_->advance(1000);
-  EXPECT_EQ(form->checkForPendingAuthReqs(), std::vector<std::string>{"young"});
+  EXPECT_EQ(form->checkForPendingAuthReqs(), std::vector<std::string>{"Young"});
   close();
   open();
-  EXPECT_EQ(form->getPendingAuthReqServerNames(), std::vector<std::string>{"young"})
+  EXPECT_EQ(form->getPendingAuthReqServerNames(), std::vector<std::string>{"Young"})
       << "the expired rows are gone from the file";
 }
 
@@ -285,7 +286,7 @@ TEST_F(RemlinkDatasets, AWorkerAddsServersWithTheUserAlerted) {
               form->wrapsim_AddRemoteServerToList(self, names, 5);
             }),
             "");
-  EXPECT_EQ(form->getRemoteServerNames(), (std::vector<std::string>{"kim", "lee"}));
+  EXPECT_EQ(form->getRemoteServerNames(), (std::vector<std::string>{"Kim", "Lee"}));
   EXPECT_EQ(alerts, std::vector<std::string>{kGranted + "Kim\r\n" + kGranted + "Lee"});
 
   // A step's failure reaches the worker with the step's description after it.
@@ -318,9 +319,9 @@ TEST_F(RemlinkDatasets, AWorkerGetsThePendingRequestsThatDidNotExpire) {
               pending = form->wrapsim_CheckForPendingAuthReqs(self, 30);
             }),
             "");
-  EXPECT_EQ(pending, std::vector<std::string>{"oz"});
-  EXPECT_NE(logFile().find("server named(mia)"), std::string::npos);
-  EXPECT_NE(logFile().find("server named(ned)"), std::string::npos);
+  EXPECT_EQ(pending, std::vector<std::string>{"Oz"});
+  EXPECT_NE(logFile().find("server named(Mia)"), std::string::npos);
+  EXPECT_NE(logFile().find("server named(Ned)"), std::string::npos);
 }
 
 TEST_F(RemlinkDatasets, TheStepHandlersReadOneNameOrAList) {
@@ -337,14 +338,14 @@ TEST_F(RemlinkDatasets, TheStepHandlersReadOneNameOrAList) {
                      }),
             "");
   EXPECT_EQ(form->getPendingAuthReqServerNames(),
-            (std::vector<std::string>{"pat", "quinn", "rae"}));
+            (std::vector<std::string>{"Pat", "Quinn", "Rae"}));
   EXPECT_EQ(callStep(form->thdsafeAddRemoteServer,
                      [&](ISimulateAProceduralCallParms& p) {
                        p.setNVP2Input(ALERT_USER, Variant(false));
                        p.setNVP2Input(REMOTE_SERVER_NAME, Variant("Sam"));
                      }),
             "");
-  EXPECT_EQ(form->getRemoteServerNames(), std::vector<std::string>{"sam"});
+  EXPECT_EQ(form->getRemoteServerNames(), std::vector<std::string>{"Sam"});
   EXPECT_TRUE(alerts.empty());
 }
 

@@ -10,6 +10,8 @@
 
 #include "client/support/mini_nav_fixture.h"
 #include "foundation/records/error_objects.h"
+#include "foundation/text/enumeration_texts.h"
+#include "plat/messages.h"
 #include "foundation/text/pipe_cipher.h"
 #include "transport/pipe_message_kinds.h"
 #include "transport/skype_records.h"
@@ -153,6 +155,39 @@ TEST_F(MiniNavRecording, WithoutANoteDetailsFormRecordAsksForAMovieKeptOnTheServ
   const size_t sent = sentCommands().size();
   rec().noteDetailsClosed(false);
   EXPECT_EQ(sentCommands().size(), sent);
+}
+
+// The note details form answers the driving screen with message 1167 posted to its window:
+// wParam 1 sends the start with the form's request, 0 sends nothing.
+TEST_F(MiniNavRecording, TheNoteDetailsFormsAnswerReachesTheFormAsAWindowMessage) {
+  int built = 0;
+  rec().vsi_BuildStartRecordingReelwright = [&built] {
+    ++built;
+    IPtr<IStartRecordingReelwright> r(new TStartRecordingReelwright());
+    r->setUserStatus(eusFree);
+    r->setEmailDeliveryRequested(true);
+    r->setDestEmailAddress("notes@example.org");
+    return r;
+  };
+  struct Case {
+    WPARAM confirmed;
+    int starts;
+  };
+  for (const Case c : {Case{0, 0}, Case{1, 1}}) {
+    const size_t sent = sentCommands().size();
+    std::string asked = "none";
+    rec().vsi_GetEvernoteNoteDetails = [&](const std::string& userName) {
+      asked = userName;
+      ASSERT_TRUE(PostMessage(form_->Handle(), WM_EVERNOTE_NOTE_DETAILS_DONE, c.confirmed, 0));
+    };
+    click(rec().cmdRecord);
+    EXPECT_NE(asked, "none") << c.confirmed;
+    EXPECT_EQ(sentCommands().size(), sent + size_t(c.starts)) << c.confirmed;
+    EXPECT_EQ(built, c.starts) << c.confirmed;
+  }
+  EXPECT_EQ(sentCommands().back(), "START_RECORDING_REELWRIGHT");
+  EXPECT_NE(lastWritten("START_RECORDING_REELWRIGHT").parameters.find("notes@example.org"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -415,6 +415,48 @@ TEST_F(MiniNavTest, AFailedServerStatusBatchGivesTheCallControlsBack) {
   EXPECT_TRUE(form_->pnlCallControls->Enabled());
 }
 
+// Connect! with no server runs the access wizard; once it completed, the call waits for the
+// refreshed list, selects the server the wizard added and calls it. A cancelled wizard, or Add,
+// calls nobody.
+TEST_F(MiniNavSession, ConnectAfterTheWizardCallsTheServerItAdded) {
+  Strings listed;
+  int wizardResult = mrOk;
+  int shown = 0;
+  form_->serverList().readServerNames = [&] { return listed; };
+  form_->vsi_RunSelectRemoteServerWizard = [&] {
+    ++shown;
+    if (wizardResult == mrOk) listed = {"Zed", "RobotOwner"};
+    return wizardResult;
+  };
+  form_->vsi_SelectedRemoteServerName = [] { return "robotowner"; };
+
+  wizardResult = mrCancel;
+  form_->cmdConnectClick();
+  advanceSeconds(1);
+  EXPECT_EQ(shown, 1);
+  EXPECT_EQ(session().currentServerName(), "");
+  EXPECT_TRUE(form_->cmdConnect->Visible());
+
+  wizardResult = mrOk;
+  form_->cmdConnectClick();
+  EXPECT_EQ(shown, 2);
+  EXPECT_EQ(session().currentServerName(), "") << "not before the list is refreshed";
+  // The status batch ends (without a Skype link each query fails): the list shows the names.
+  advanceSeconds(1);
+  ASSERT_EQ(form_->lstServerNames->Items()->Count(), 2);
+  EXPECT_EQ(form_->lstServerNames->ItemIndex(), 1);
+  EXPECT_EQ(session().currentServerName(), "RobotOwner");
+  EXPECT_TRUE(form_->cmdHangUp->Visible());
+
+  // Add refreshes the list and calls nobody.
+  form_->cmdHangUpClick();
+  hubtest::pumpUntilIdle();
+  form_->cmdAddClick();
+  advanceSeconds(1);
+  EXPECT_EQ(shown, 3);
+  EXPECT_TRUE(form_->cmdConnect->Visible());
+}
+
 TEST_F(MiniNavTest, TheServerListIsTheClientDatasetsRemoteServersWithTheirStatuses) {
   // Before the client's datasets exist (or are open) there is nothing to list.
   ASSERT_EQ(frmD_remlink, nullptr);
@@ -431,11 +473,11 @@ TEST_F(MiniNavTest, TheServerListIsTheClientDatasetsRemoteServersWithTheirStatus
 
   // Without a Skype link each status query fails: the names are shown all the same.
   form_->serverList().refreshServerList();
-  EXPECT_EQ(form_->serverList().serverNames(), (Strings{"hubrobot", "b\xF6rje"}));
-  EXPECT_EQ(form_->serverInfo().serverNames(), (Strings{"hubrobot", "b\xF6rje"}));
+  EXPECT_EQ(form_->serverList().serverNames(), (Strings{"HubRobot", "B\xD6rje"}));
+  EXPECT_EQ(form_->serverInfo().serverNames(), (Strings{"HubRobot", "B\xD6rje"}));
   advanceSeconds(1);
   ASSERT_EQ(form_->lstServerNames->Items()->Count(), 2);
-  EXPECT_EQ(form_->lstServerNames->Items()->Strings(0), "hubrobot");
+  EXPECT_EQ(form_->lstServerNames->Items()->Strings(0), "HubRobot");
   EXPECT_EQ(form_->serverInfo().getOnlineStatus("hubrobot"), 0);
 
   // A status as the link words it, kept as its code; a word it does not know, as unknown.
@@ -448,7 +490,7 @@ TEST_F(MiniNavTest, TheServerListIsTheClientDatasetsRemoteServersWithTheirStatus
   ASSERT_TRUE(datasets->findRemoteServer("b\xF6rje"));
   datasets->jvdsetRemoteServerList->Delete();
   form_->serverList().refreshServerList();
-  EXPECT_EQ(form_->serverInfo().serverNames(), (Strings{"hubrobot"}));
+  EXPECT_EQ(form_->serverInfo().serverNames(), (Strings{"HubRobot"}));
   advanceSeconds(1);
 
   for (TThreadSafeRequestStepComponent* step :

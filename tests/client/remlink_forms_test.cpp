@@ -7,10 +7,14 @@
 // (only when the maker's site is set, every value encoded) and its navigation guard, error texts
 // posted to the main window reaching the Errors tabs, and servers' answers to access requests
 // arriving as chat messages at the Skype client stand-in (its own process) and read in the order
-// they arrived. Time-outs run on the virtual clock.
+// they arrived; the dormant components built and never started (the old pending-request machine,
+// started by hand, stopping at a chat body with its designed text) and the "Other" tab's test
+// controls. Time-outs run on the virtual clock.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -44,6 +48,7 @@
 #include "skype/skype_link_ports.h"
 #include "skype/support/memo_lines.h"
 #include "skype/support/standin_link_fixture.h"
+#include "transport/pipes.h"
 #include "vcl/application.h"
 #include "vcl/dialog_script.h"
 
@@ -130,6 +135,17 @@ class RemlinkForms : public skypetest::StandinLinkTest {
       waitFor(condition, 20);
     }
     return condition();
+  }
+  // The program started, its chain run, and its comm manager attached to the client and
+  // online.
+  bool startProgramAttachedTo(hubtest::SkypeStandinProcess& client) {
+    startProgram();
+    if (!runChain()) return false;
+    auto* manager = dynamic_cast<TSkypeCommManager*>(getGlobalSkypeCommManager().get());
+    return manager && runUntil([&] {
+             return manager->getSkypeAPIWindow() == client.apiWindow() &&
+                    manager->getUserStatus() == "ONLINE";
+           });
   }
   // Runs the virtual clock a second at a time until the chain's last step ran.
   bool runChain(int seconds = 10) {
@@ -272,7 +288,7 @@ TEST_F(RemlinkForms, AuthorizationAnswersAreReadNotJustReceived) {
       resource, IPtr<IPostMessageUserData>(new TPostMessageUserData("not an answer")));
   for (int i = 0; i < 8; ++i) (*time_)->advance(0);
 
-  EXPECT_EQ(frmD_remlink->getRemoteServerNames(), (Lines{"bob"}));
+  EXPECT_EQ(frmD_remlink->getRemoteServerNames(), (Lines{"Bob"}));
   ASSERT_EQ(alerts.size(), 3u);
   EXPECT_EQ(alerts[0], TfrmD_remlink::buildAccessGrantedText("Bob"));
   EXPECT_EQ(alerts[1],
@@ -303,14 +319,7 @@ TEST_F(RemlinkForms, AnswersArriveAsChatMessagesAndAreReadInArrivalOrder) {
   Lines alerts;
   setTelepresenceAlertsFunction([&](const std::string& text) { alerts.push_back(text); });
   hubtest::SkypeStandinProcess& alice = startStandin("alice", {"--first-id=8"});
-  startProgram();
-  ASSERT_TRUE(runChain());
-  auto* manager = dynamic_cast<TSkypeCommManager*>(getGlobalSkypeCommManager().get());
-  ASSERT_NE(manager, nullptr);
-  ASSERT_TRUE(runUntil([&] {
-    return manager->getSkypeAPIWindow() == alice.apiWindow() &&
-           manager->getUserStatus() == "ONLINE";
-  }));
+  ASSERT_TRUE(startProgramAttachedTo(alice));
   frmD_remlink->addPendingAuthReq("srvgrant");
   frmD_remlink->addPendingAuthReq("SrvRefuse");
   auto* queue = dynamic_cast<TSkypeChatMsgReceivedNotifyCollection*>(
@@ -566,6 +575,297 @@ TEST_F(RemlinkForms, ErrorTextsPostedToTheMainWindowReachTheErrorsTab) {
                               IPtr<IPostMessageUserData>(new TPostMessageUserData("late")));
   (*time_)->advance(0);
   EXPECT_EQ(logic_->memoErrors->Lines()->Count(), 2);
+}
+
+// The components nothing starts are built as designed, and a whole run of the program (the
+// start chain, chat reports arriving, a minute on the clock) starts none of them.
+TEST_F(RemlinkForms, DormantComponentsAreBuiltAndNeverStarted) {
+  hubtest::SkypeStandinProcess& alice = startStandin("alice");
+  startProgram();
+  ASSERT_TRUE(runChain());
+  frmD_remlink->addPendingAuthReq("srvwaiting");
+  EXPECT_EQ(alice.command("PEER-CHAT from=srvwaiting text=hello"), "OK");
+  ASSERT_TRUE(runUntil([&] {
+    return logic_->procsimProcessChatMsgNotifications->getWorkerThread() != nullptr &&
+           dynamic_cast<TSkypeChatMsgReceivedNotifyCollection*>(
+               getGlobalChatMsgReceivedNotifyCollection().get())
+                   ->count() == 0;
+  }));
+  for (int i = 0; i < 60; ++i) (*time_)->advance(1000);
+
+  TVSI_StateMachine* machine = logic_->atismPendingReqAuths_OLDNEWS;
+  ASSERT_NE(machine, nullptr);
+  EXPECT_EQ(machine->Parent(), logic_->tabRequestStepComponents);
+  EXPECT_EQ(machine->vsi_Description,
+            "State machine that is launched on startup that processes any pending authorization "
+            "requests the Skype client has as chat messages");
+  EXPECT_EQ(machine->vsi_TimeOutSeconds, 30);
+  const Lines designedSteps = {"stepCheckForPendingAuthReqs", "stepGetChatsFromServer",
+                               "stepReadNextChat", "stepReadChatStatus", "stepReadChatBody"};
+  ASSERT_EQ(machine->getStepCount(), int(designedSteps.size()));
+  for (int i = 0; i < machine->getStepCount(); ++i) {
+    EXPECT_EQ(machine->getStep(i)->Name(), designedSteps[size_t(i)]);
+    EXPECT_EQ(machine->getStep(i)->timeoutSeconds, 30);
+  }
+  EXPECT_FALSE(machine->isBusy());
+  EXPECT_EQ(machine->getIntfRequestStep(), nullptr);
+  EXPECT_EQ(logic_->pendingRequests().snapshot(), nullptr);
+  // The chat worker started for the report; the other two simulators never did.
+  EXPECT_NE(logic_->procsimProcessChatMsgNotifications->getWorkerThread(), nullptr);
+  for (TProceduralCallSimulator* dormant :
+       {logic_->procsimProcessPendingAuthReqResponses, logic_->procsimProcessEmotivEvents}) {
+    SCOPED_TRACE(dormant->Name());
+    EXPECT_EQ(dormant->Parent(), logic_->tabRequestStepComponents);
+    EXPECT_EQ(dormant->getWorkerThread(), nullptr);
+  }
+  // Nothing asked Skype for a server's chats.
+  for (const std::string& line : alice.journal())
+    EXPECT_EQ(line.find("SEARCH CHATMESSAGES"), std::string::npos) << line;
+  // The headset simulator's pass is the designed stub.
+  EXPECT_EQ(
+      raisedMessage([&] {
+        logic_->procsimProcessEmotivEvents->OnThreadExecute(logic_->procsimProcessEmotivEvents);
+      }),
+      REMLINK_EMOTIV_EVENTS_NOT_IMPLEMENTED);
+}
+
+// Started by hand, the old machine walks the pending requests: it asks Skype for the server's
+// chat messages, reads each one's status and stops at the first readable one's body with its
+// designed "Not implemented yet"; a server without chats is passed over.
+TEST_F(RemlinkForms, OldPendingRequestMachineStartedStopsAtTheChatBody) {
+  hubtest::SkypeStandinProcess& alice = startStandin("alice", {"--first-id=40"});
+  // Written before the program attached: only the machine's own questions ask about it.
+  EXPECT_EQ(alice.command("PEER-CHAT from=srvold text=hello"), "OK");  // 40
+  ASSERT_TRUE(startProgramAttachedTo(alice));
+  frmD_remlink->addPendingAuthReq("srvsilent");
+  frmD_remlink->addPendingAuthReq("srvold");
+
+  TVSI_StateMachine* machine = logic_->atismPendingReqAuths_OLDNEWS;
+  bool completed = false;
+  bool failed = false;
+  std::string error;
+  const TStateMachineCompletedEvent designed = machine->vsi_OnCompleted;
+  machine->vsi_OnCompleted =
+      [&](TObject* sender, bool bErrorOccurred, TStateMachineStepStatus status,
+          const IPtr<IPostMessageUserData>& intf, const IPtr<IErrorObject>& errorObject) {
+        completed = true;
+        failed = bErrorOccurred;
+        if (errorObject) errorObject->getErrorMessage(error);
+        designed(sender, bErrorOccurred, status, intf, errorObject);
+      };
+  TExtendedResourceID resource;
+  newLocalExtendedResourceID(resource);
+  machine->executeSkype(resource, false, logic_->Handle());
+  // The body's reply raises the designed text, which reaches the client's exception handler and
+  // its Errors tab; the run goes no further (the test ends it).
+  const std::string unhandled =
+      "UNHANDLED EXCEPTION: " + std::string(PENDING_AUTH_REQS_READ_CHAT_BODY_TEXT);
+  ASSERT_TRUE(runUntil([&] {
+    return logic_->memoErrors->Lines()->Text().find(unhandled) != std::string::npos;
+  })) << logic_->memoErrors->Lines()->Text();
+  EXPECT_FALSE(completed);
+  EXPECT_EQ(machine->activeStep(), logic_->pendingRequests().stepReadChatBody);
+  machine->triggerFailureNotification(IPtr<IErrorObject>(new TErrorObject("Ended by the test.")));
+  ASSERT_TRUE(runUntil([&] { return completed; }));
+  EXPECT_TRUE(failed);
+  EXPECT_EQ(error.rfind("Ended by the test.", 0), 0u) << error;
+  // Its snapshot holds both requests; what it asked Skype, in order.
+  ASSERT_NE(logic_->pendingRequests().snapshot(), nullptr);
+  EXPECT_EQ(logic_->pendingRequests().snapshot()->getRowCount(), 2);
+  Lines asked;
+  for (const std::string& line : alice.journal())
+    for (const char* command : {"SEARCH CHATMESSAGES", "GET CHATMESSAGE 40 "})
+      if (line.find(" in ") != std::string::npos && line.find(command) != std::string::npos)
+        asked.push_back(line.substr(line.find(command)));
+  EXPECT_EQ(asked, (Lines{"SEARCH CHATMESSAGES srvsilent", "SEARCH CHATMESSAGES srvold",
+                          "GET CHATMESSAGE 40 STATUS", "GET CHATMESSAGE 40 BODY"}));
+  // No server was recorded and the requests stay.
+  EXPECT_TRUE(frmD_remlink->getRemoteServerNames().empty());
+  EXPECT_EQ(frmD_remlink->getPendingAuthReqServerNames(), (Lines{"srvsilent", "srvold"}));
+}
+
+// The old simulator's pass, run once by hand on its worker: a pending server whose readable chat
+// holds an "authresponse" field is added with the alert, one without is asked for an update
+// under the user's own name.
+TEST_F(RemlinkForms, OldPendingRequestPassGrantsAnsweredServersAndAsksTheOthers) {
+  Lines alerts;
+  setTelepresenceAlertsFunction([&](const std::string& text) { alerts.push_back(text); });
+  hubtest::SkypeStandinProcess& alice = startStandin("alice", {"--first-id=50"});
+  EXPECT_EQ(alice.command("PEER-CHAT from=srvgrant text=" +
+                          hubtest::controlValue("authresponse{" +
+                                                std::string(AUTH_ANSWER_NEW_ADMINISTRATOR) + "}")),
+            "OK");  // 50
+  ASSERT_TRUE(startProgramAttachedTo(alice));
+  frmD_remlink->addPendingAuthReq("srvgrant");
+  frmD_remlink->addPendingAuthReq("srvquiet");
+
+  std::atomic<bool> done{false};
+  std::mutex lock;
+  std::string error = "<none>";
+  TProceduralCallSimulator* simulator = logic_->procsimProcessPendingAuthReqResponses;
+  simulator->OnThreadExecute = [&](TProceduralCallSimulator* self) {
+    if (done) return;
+    std::string failure = "<none>";
+    try {
+      TPendingAuthReqsMachinery::procsimProcessPendingAuthReqResponsesThreadExecute(self, "alice");
+    } catch (const Exception& e) {
+      failure = e.Message;
+    }
+    {
+      const std::lock_guard<std::mutex> hold(lock);
+      error = failure;
+    }
+    done = true;
+  };
+  simulator->start();
+  const bool passRan = runUntil([&] { return done.load(); });
+  // The worker ends before what its pass refers to goes.
+  simulator->cleanUp();
+  ASSERT_TRUE(passRan);
+  {
+    const std::lock_guard<std::mutex> hold(lock);
+    EXPECT_EQ(error, "<none>");
+  }
+  EXPECT_EQ(frmD_remlink->getRemoteServerNames(), (Lines{"srvgrant"}));
+  EXPECT_EQ(alerts, (Lines{TfrmD_remlink::buildAccessGrantedText("srvgrant")}));
+  Lines asked;
+  for (const std::string& line : alice.journal())
+    if (line.find(" in ") != std::string::npos &&
+        line.find("Authorization status update request from remote user: ") != std::string::npos)
+      asked.push_back(line);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_NE(asked[0].find("srvquiet"), std::string::npos) << asked[0];
+  EXPECT_NE(asked[0].find("Authorization status update request from remote user: alice"),
+            std::string::npos)
+      << asked[0];
+}
+
+// The "Other" tab's controls: the typed Skype command goes to the client under the typed ID,
+// "Test" encodes its pipe message with the pipe cipher and raises its designed text, the user
+// management button shows its form, "Listen" starts the help frame it is given, "STOP" and the
+// timers do nothing, and the owner-drawn list's items are 20 high.
+// The logic form's tabs in their designed order, and its menus for the form used on its own:
+// New, Load, Save and Save As do nothing, Exit closes the form, Window > Mini-Navigator shows the
+// driving screen.
+TEST_F(RemlinkForms, TabsAndMenusAsDesigned) {
+  startProgram();
+  ASSERT_TRUE(runChain());
+  const auto captions = [](const std::vector<std::string>& expected, int count,
+                           const std::function<std::string(int)>& caption) {
+    std::vector<std::string> seen;
+    for (int i = 0; i < count; ++i) seen.push_back(caption(i));
+    EXPECT_EQ(seen, expected);
+  };
+  captions({"Main", "Errors", "RRM", "Skype", "Request Step Components",
+            "Global Request Result Manager", "Other"},
+           logic_->PageControl1->PageCount(),
+           [&](int i) { return logic_->PageControl1->Pages(i)->Caption(); });
+  TMenuItem* root = logic_->MainMenu1->Items();
+  captions({"&File", "&Window"}, root->Count(), [&](int i) { return root->Items(i)->Caption(); });
+  captions({"&New", "&Load", "&Save", "Save &As", "E&xit"}, logic_->mnuFile->Count(),
+           [&](int i) { return logic_->mnuFile->Items(i)->Caption(); });
+  captions({"Mini-Navigator"}, logic_->mnuWindow->Count(),
+           [&](int i) { return logic_->mnuWindow->Items(i)->Caption(); });
+  for (TMenuItem* idle : {logic_->mnuNew, logic_->mnuLoad, logic_->mnuSave, logic_->mnuSaveAs})
+    EXPECT_FALSE(idle->OnClick) << idle->Name();
+
+  miniNav_->Hide();
+  logic_->mnuMiniNavigator->Click();
+  EXPECT_TRUE(miniNav_->Visible());
+  logic_->Show();
+  logic_->mnuExit->Click();
+  EXPECT_FALSE(logic_->Visible());
+}
+
+TEST_F(RemlinkForms, TestTabControls) {
+  hubtest::SkypeStandinProcess& alice = startStandin("alice");
+  ASSERT_TRUE(startProgramAttachedTo(alice));
+  TRemlinkLogicTestTab& tab = logic_->testTab();
+  EXPECT_EQ(logic_->tabOther->Caption(), "Other");
+  EXPECT_EQ(logic_->tabOther->Parent(), logic_->PageControl1);
+
+  struct Caption {
+    TButton* button;
+    const char* caption;
+  };
+  for (const Caption& c :
+       {Caption{tab.btnTestSkypeCommand, "Test Skype Command"}, Caption{tab.btnTest, "Test"},
+        Caption{tab.btnSkypeUserManagement, "Skype User Managerment"},
+        Caption{tab.btnListen, "Listen"}, Caption{tab.btnStop, "STOP"}})
+    EXPECT_EQ(c.button->Caption(), c.caption);
+
+  // The defaults as designed, then a command of the user's own.
+  EXPECT_EQ(tab.edtSkypeCommand->Text(), "GET SKYPEVERSION");
+  EXPECT_EQ(tab.edtSkypeCommandID->Text(), "#{1abc}");
+  tab.btnTestSkypeCommand->Click();
+  EXPECT_EQ(tab.lastSentText(), "##{1abc} GET SKYPEVERSION");
+  tab.edtSkypeCommand->SetText("GET USERSTATUS");
+  tab.edtSkypeCommandID->SetText("t1");
+  tab.btnTestSkypeCommand->Click();
+  EXPECT_EQ(tab.lastSentText(), "#t1 GET USERSTATUS");
+  const auto received = [&](const std::string& text) {
+    for (const std::string& line : alice.journal())
+      if (line.find(" in ") != std::string::npos && line.find(text) != std::string::npos)
+        return true;
+    return false;
+  };
+  ASSERT_TRUE(runUntil([&] { return received("#t1 GET USERSTATUS"); }));
+  EXPECT_TRUE(received("##{1abc} GET SKYPEVERSION"));
+
+  // "Test": the message is built, under the pipe cipher, before the designed raise.
+  EXPECT_EQ(raisedMessage([&] { tab.btnTest->Click(); }), "() Not implemented yet.");
+  const std::unique_ptr<TJvVigenereCipher> cipher = newPipeMessageCipher();
+  TPipeMessageRecord record;
+  std::string content = tab.lastPipeMessage();
+  ASSERT_GT(content.size(), PIPE_MESSAGE_START_TAG.size() + PIPE_MESSAGE_END_TAG.size() + 20);
+  content = content.substr(PIPE_MESSAGE_START_TAG.size() + PIPE_MESSAGE_LENGTH_FIELD_WIDTH);
+  content.resize(content.size() - PIPE_MESSAGE_END_TAG.size());
+  ASSERT_TRUE(splitPipeMessageContent(cipher.get(), content, record.header, record.body));
+  EXPECT_EQ(record.header->getPipeMessageID(), "DATA_LINK_UNSOLICITED_TRANSMISSION");
+  EXPECT_NE(record.body, REMLINK_TEST_PIPE_MESSAGE_BODY);
+  EXPECT_EQ(decipherPipeText(cipher.get(), record.body), REMLINK_TEST_PIPE_MESSAGE_BODY);
+
+  // The user management button shows the form it was given, and nothing without one.
+  logic_->setSkypeUserManagementForm(nullptr);
+  tab.btnSkypeUserManagement->Click();
+  TForm* management = nullptr;
+  Application->CreateForm(management);
+  logic_->setSkypeUserManagementForm(management);
+  EXPECT_FALSE(management->Visible());
+  tab.btnSkypeUserManagement->Click();
+  EXPECT_TRUE(management->Visible());
+
+  // The form's own help frame started with the form; "Listen" starts a frame that has not.
+  EXPECT_TRUE(logic_->frameHelpInstructionsLite1->isInitialized());
+  EXPECT_EQ(logic_->frameHelpInstructionsLite1->memoInstructions->Hint(),
+            "remlink-welcome-screen.rtf");
+  EXPECT_EQ(logic_->pnlPicture->BorderWidth(), 3);
+  auto* frame = new TframeHelpInstructionsLite(management);
+  frame->SetParent(management);
+  tab.setHelpFrame(frame);
+  EXPECT_FALSE(frame->isInitialized());
+  tab.btnListen->Click();
+  EXPECT_FALSE(frame->isInitialized());  // posted, not sent
+  (*time_)->advance(0);
+  EXPECT_TRUE(frame->isInitialized());
+  tab.setHelpFrame(logic_->frameHelpInstructionsLite1);
+
+  // "STOP" and the timers do nothing; the timers are off.
+  tab.btnStop->Click();
+  const struct {
+    TTimer* timer;
+    UINT interval;
+  } timers[] = {{tab.timLED, 500}, {tab.timNextEvent, 10000}};
+  for (const auto& t : timers) {
+    EXPECT_FALSE(t.timer->Enabled()) << t.timer->Name();
+    EXPECT_EQ(t.timer->Interval(), t.interval) << t.timer->Name();
+  }
+
+  tab.lstOwnerDrawn->Items()->Add("one");
+  tab.lstOwnerDrawn->Items()->Add("two");
+  EXPECT_EQ(tab.lstOwnerDrawn->ItemRect(1).Top - tab.lstOwnerDrawn->ItemRect(0).Top, 20);
+  EXPECT_EQ(tab.lstOwnerDrawn->ItemRect(0).Bottom - tab.lstOwnerDrawn->ItemRect(0).Top, 20);
+  EXPECT_TRUE(dialogs_->shown().empty());
 }
 
 TEST_F(RemlinkForms, SmallFormsFollowThePatternAndConfirmChoiceRefusesShowModal) {

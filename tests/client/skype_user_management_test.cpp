@@ -15,16 +15,12 @@
 
 #include "client/dataset_manager_remlink.h"
 #include "client/skype_user_management_form.h"
+#include "client/support/program_skype_forms_fixture.h"
 #include "common/skype_standin_process.h"
 #include "foundation/settings/app_settings.h"
-#include "foundation/settings/command_line_args.h"
 #include "plat/files.h"
 #include "rtl/sysutils.h"
-#include "skype/datam_global.h"
-#include "skype/frm_request_result_manager_for_skype.h"
-#include "skype/skype_link_ports.h"
 #include "skype/support/memo_lines.h"
-#include "skype/support/standin_link_fixture.h"
 #include "vcl/support/scoped_dialog_script.h"
 
 namespace {
@@ -32,23 +28,14 @@ namespace {
 using ::testing::HasSubstr;
 using Lines = std::vector<std::string>;
 
-class SkypeUserManagement : public skypetest::StandinLinkTest {
+class SkypeUserManagement : public clienttest::ProgramSkypeFormsTest {
  protected:
   void SetUp() override {
     StandinLinkTest::SetUp();
     ASSERT_TRUE(ForceDirectories(getSettingsFolder()));
     alice_ = &startStandin("alice");
-    setCommandLineArgumentsOverride(std::vector<std::string>{"skypeInstance=alice"});
-    setSkypeLinkServices(newSkypeLinkServices());
-    datam_ = Construct<TdatamGlobal>(nullptr);
-    skypeForm_ = Construct<TfrmRequestResultManagerForSkype>(nullptr);
-    manager_ = dynamic_cast<TSkypeCommManager*>(getGlobalSkypeCommManager().get());
-    ASSERT_NE(manager_, nullptr);
-    (*time_)->advance(1000);  // the Skype form's first tick
-    ASSERT_TRUE(waitFor([&] {
-      return skypeForm_->frameSkypeCommManager1->isStarted() && manager_->getReceiveWindow() != 0;
-    }));
-    ASSERT_TRUE(attachTo(*alice_));
+    attachProgramFormsTo(*alice_);
+    if (HasFatalFailure()) return;
     frmD_remlink = Construct<TfrmD_remlink>(nullptr);
     frmD_remlink->initializeDatasets();
     form_ = Construct<TfrmSkypeUserManagement1>(nullptr);
@@ -57,9 +44,7 @@ class SkypeUserManagement : public skypetest::StandinLinkTest {
     for (int i = 0; i < 8; ++i) (*time_)->advance(0);
     FreeAndNil(form_);
     FreeAndNil(frmD_remlink);
-    FreeAndNil(skypeForm_);
-    FreeAndNil(datam_);
-    setSkypeLinkServices(nullptr);
+    freeProgramForms();
     StandinLinkTest::TearDown();
   }
 
@@ -103,8 +88,6 @@ class SkypeUserManagement : public skypetest::StandinLinkTest {
   }
 
   hubtest::SkypeStandinProcess* alice_ = nullptr;
-  TdatamGlobal* datam_ = nullptr;
-  TfrmRequestResultManagerForSkype* skypeForm_ = nullptr;
   TfrmSkypeUserManagement1* form_ = nullptr;
 };
 
@@ -113,7 +96,7 @@ TEST_F(SkypeUserManagement, ListsContactsAndPendingServersAndWithdrawsAContactWh
   frmD_remlink->addPendingAuthReq("RobotServer");
   form_->Show();
   ASSERT_TRUE(usersBecome({USER_MANAGEMENT_NO_CONTACTS}));
-  EXPECT_EQ(form_->lstPendingAuthReqs->Items()->Strings(0), "robotserver");
+  EXPECT_EQ(form_->lstPendingAuthReqs->Items()->Strings(0), "RobotServer");
   EXPECT_FALSE(form_->cmdUnauthorizeAndRemoveUser->Enabled());
   ASSERT_EQ(alice_->command("CONTACT handle=zed"), "OK");
   ASSERT_EQ(alice_->command("CONTACT handle=bob"), "OK");

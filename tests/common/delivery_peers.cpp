@@ -72,11 +72,6 @@ MailSummary readMail(const std::string& message, const std::string& workFolder) 
   return summary;
 }
 
-std::string sourceFile(const std::string& relative) {
-  if (const char* dir = std::getenv("HUB_SOURCE_DIR")) return std::string(dir) + "/" + relative;
-  return (fs::path(__FILE__).parent_path().parent_path().parent_path() / relative).string();
-}
-
 bool makeTestCertificate(const std::string& folder, std::string& certFile, std::string& keyFile) {
   fs::create_directories(folder);
   certFile = folder + "/cert.pem";

@@ -9,15 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "common/build_folder.h"
 #include "common/standin_process.h"
 
 namespace hubtest {
 
 inline constexpr const char* kSystemPython = "/usr/bin/python3";
-
-// The source tree's file (the tests' working folder is the build folder; HUB_SOURCE_DIR set by
-// ctest, else the path relative to the build).
-std::string sourceFile(const std::string& relative);
 
 // A self-signed certificate for 127.0.0.1 made by openssl in folder: cert.pem and key.pem.
 // False when openssl failed.

@@ -8,10 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "common/joined_desktop.h"
 #include "common/skype_standin_process.h"
 #include "common/standin_process.h"
 #include "plat/desktop.h"
@@ -57,16 +59,15 @@ class ProgramProcess : public StandinProcess {
 class PrivateDesktopTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    desktop_ = freshDesktopFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
-    plat::LeaveDesktop();
-    ::setenv("PLAT_DESKTOP", desktop_.c_str(), 1);
-    ASSERT_TRUE(plat::JoinDesktop());
+    joinedDesktop_.emplace(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    desktop_ = joinedDesktop_->folder();
+    ASSERT_TRUE(joinedDesktop_->joined());
   }
   void TearDown() override {
-    plat::LeaveDesktop();
-    ::unsetenv("PLAT_DESKTOP");
-    removeDesktopFolder(desktop_, HasFailure());
+    joinedDesktop_->leave(HasFailure());
+    joinedDesktop_.reset();
   }
+  std::optional<JoinedDesktop> joinedDesktop_;
   std::string desktop_;
 };
 

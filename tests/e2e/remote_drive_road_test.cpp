@@ -38,8 +38,7 @@ using SteadyClock = std::chrono::steady_clock;
 const std::string kDriveForwardAtEight =
     "http POST /rev.cgi HTTP/1.0 | Cmd=nav&action=18&drive=1&speed=8";
 const std::string kServerClear =
-    "(TfrmMainHubrion.resumeAudioProcessing) The server's sound processing is not built yet: "
-    "nothing resumed.";
+    "(TfrmMainHubrion.resumeAudioProcessing) The sound to the robot is resumed.";
 
 // A request of the robot's status report (the client asks for it while connected).
 bool isReportRequest(const std::string& entry) {

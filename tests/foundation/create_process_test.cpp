@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/build_folder.h"
 #include "common/pumps.h"
 #include "plat/clock.h"
 #include "plat/messages.h"
@@ -15,7 +16,7 @@
 
 namespace {
 
-const std::string kHelper = CREATE_PROCESS_HELPER;
+const std::string kHelper = hubtest::buildFile("foundation_create_process_helper");
 const std::string kDummy = "SDGBPUCFZKWR=kscesgdfs";
 const std::string kJobLine = R"(job="/tmp/a b.jbx" noexit=)";
 

@@ -18,7 +18,7 @@ namespace {
 using EO = IPtr<IErrorObject>;
 using AA = IPtr<IAssociativeArray>;
 
-std::string raisedMessage(const std::function<void()>& fn) {
+std::string raisedClassAndMessage(const std::function<void()>& fn) {
   try {
     fn();
   } catch (const Exception& e) {
@@ -132,7 +132,7 @@ TEST(ErrorObject, RebuildRefusesTheFirstMissingField) {
     AA source(new TAssociativeArray(true, 10, false));
     for (int i = 4; i >= 0; --i)
       if (i != missing) source->addOrReplaceVariable(fields[i], Variant(std::string("v")));
-    EXPECT_EQ(raisedMessage([&] { EO e(new TErrorObject(source)); }),
+    EXPECT_EQ(raisedClassAndMessage([&] { EO e(new TErrorObject(source)); }),
               std::string("Exception: ") + messages[missing])
         << fields[missing];
   }
@@ -205,7 +205,7 @@ TEST(ErrorObject, SetRichErrorDocumentChecks) {
   };
   for (const auto& c : cases) {
     EO e(new TErrorObject("m"));
-    EXPECT_EQ(raisedMessage([&] { e->setRichErrorDocument(c.document, c.type); }),
+    EXPECT_EQ(raisedClassAndMessage([&] { e->setRichErrorDocument(c.document, c.type); }),
               std::string("Exception: ") + c.error)
         << c.document << "/" << c.type;
     EXPECT_FALSE(e->variableExists("RICH_ERROR_DOCUMENT"));
@@ -259,7 +259,7 @@ TEST(ErrorObject, ReadingAFieldAReceivedErrorLacksRaisesTheStrictNameError) {
   std::string type;
   e->getRichErrorDocumentType(type);
   EXPECT_EQ(type, "");
-  EXPECT_EQ(raisedMessage([&] {
+  EXPECT_EQ(raisedClassAndMessage([&] {
               Variant v;
               e->getVariable("RICH_ERROR_DOCUMENT", v);
             }).substr(0, 20),
@@ -269,7 +269,7 @@ TEST(ErrorObject, ReadingAFieldAReceivedErrorLacksRaisesTheStrictNameError) {
 // ---- detail objects ----
 
 TEST(ErrorDetailObjectHolder, OwnsAndFreesItsObject) {
-  EXPECT_EQ(raisedMessage(
+  EXPECT_EQ(raisedClassAndMessage(
                 [] { IPtr<IErrorDetailObjectHolder> h(new TErrorDetailObjectHolder(nullptr)); }),
             "Exception: (TErrorDetailObjectHolder.Create) The error detail object is unassigned.");
 
@@ -411,7 +411,7 @@ TEST(ErrorObjectFunctions, ExceptionToErrorObject) {
 }
 
 TEST(ErrorObjectFunctions, RaiseErrorObjectAsException) {
-  EXPECT_EQ(raisedMessage([] { raiseErrorObjectAsException(nullptr); }),
+  EXPECT_EQ(raisedClassAndMessage([] { raiseErrorObjectAsException(nullptr); }),
             "Exception: (raiseErrorObjectAsException) The error object is unassigned.");
   EO e(new TErrorObject("boom"));
   try {
@@ -487,7 +487,7 @@ TEST(ExceptionClasses, HasErrorObjectConstruction) {
   EHasErrorObject byMessage("plain");
   EXPECT_EQ(byMessage.Message, "plain");
   EXPECT_FALSE(byMessage.getErrorObject());
-  EXPECT_EQ(raisedMessage([] { throw EHasErrorObject(EO()); }),
+  EXPECT_EQ(raisedClassAndMessage([] { throw EHasErrorObject(EO()); }),
             "Exception: (EHasErrorObject.Create::2) The error object is not assigned.");
 
   EO e(new TErrorObject("m", STATEM_ERROR, false, false, "", nullptr));
@@ -509,7 +509,7 @@ TEST(ExceptionClasses, HasErrorObjectConstruction) {
 
 TEST(ExceptionClasses, ComponentWithErrorObjectNeedsAName) {
   for (const char* blank : {"", "   ", "\t\r\n"})
-    EXPECT_EQ(raisedMessage([&] { throw EComponentWithErrorObject(blank, "m"); }),
+    EXPECT_EQ(raisedClassAndMessage([&] { throw EComponentWithErrorObject(blank, "m"); }),
               "Exception: (EComponentWithErrorObject.Create) The component name is empty.")
         << "[" << blank << "]";
   EComponentWithErrorObject x("  drive  ", "lost");

@@ -38,7 +38,7 @@ class TSyncedComponent : public TComponent, public virtual INeedSyncNotification
   Calls& calls_;
 };
 
-std::string errorOf(const std::function<void()>& f) {
+std::string syncErrorOf(const std::function<void()>& f) {
   try {
     f();
   } catch (const Exception& e) {
@@ -56,9 +56,9 @@ class ObjectSynchronizerTest : public ::testing::Test {
 
 TEST_F(ObjectSynchronizerTest, OwnerMustBeAssignedAndSupportTheInterface) {
   TComponent plain(nullptr);
-  EXPECT_EQ(errorOf([] { TObjectSynchronizer s(nullptr); }),
+  EXPECT_EQ(syncErrorOf([] { TObjectSynchronizer s(nullptr); }),
             "(TObjectSynchronizer.Create) The owner object is unassigned.");
-  EXPECT_EQ(errorOf([&] { TObjectSynchronizer s(&plain); }),
+  EXPECT_EQ(syncErrorOf([&] { TObjectSynchronizer s(&plain); }),
             "(TObjectSynchronizer.Create) The owner object does not support the "
             "INeedSyncNotifications interface.");
   EXPECT_EQ(foundation_detail::objectSynchronizerMemberCount(), 0);
@@ -113,7 +113,7 @@ TEST_F(ObjectSynchronizerTest, AMemberThatNoLongerSupportsTheInterfaceRaises) {
   TObjectSynchronizer sa(&a);
   TObjectSynchronizer sb(&b);
   b.refuse = true;
-  EXPECT_EQ(errorOf([&] { sa.sync(); }),
+  EXPECT_EQ(syncErrorOf([&] { sa.sync(); }),
             "(TObjectSynchronizer.sync) The member object does not support the "
             "INeedSyncNotifications interface.");
   EXPECT_EQ(calls, (Calls{{"a", &sa}}));

@@ -6,12 +6,14 @@
 
 #include <atomic>
 #include <functional>
+#include <future>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "common/pumps.h"
 #include "common/real_time.h"
 #include "plat/clock.h"
 #include "plat/debug_output.h"
@@ -31,16 +33,17 @@ class TTestThread : public TThreadExtended {
   RTL_CLASS_NAME(TTestThread, TThreadExtended)
   explicit TTestThread(std::function<void(int)> round)
       : TThreadExtended(true, "TTestThread"), round_(std::move(round)) {}
-  ~TTestThread() override {
-    if (!Suspended() && !Finished()) {
-      Terminate();
-      WaitFor();
-    }
-  }
+  ~TTestThread() override { endThread(); }
   std::atomic<int> rounds{0};
+  // Runs on the thread as its end begins (Finished() is true by then), before OnTerminate.
+  std::function<void()> atEnd;
 
  protected:
   void doExecute() override { round_(++rounds); }
+  void DoTerminate() override {
+    if (atEnd) atEnd();
+    TThreadExtended::DoTerminate();
+  }
 
  private:
   std::function<void(int)> round_;
@@ -175,6 +178,39 @@ TEST_F(ThreadExtendedTest, DestructionTraces) {
   EXPECT_EQ(sink_->lines(),
             (std::vector<std::string>{"Destroying thread of class name: TTestThread",
                                       "(ThreadExtended:Destroy) in handler."}));
+}
+
+// The thread's end (DoTerminate, which runs OnTerminate on the GUI thread) comes after Finished()
+// has turned true. A thread destroyed in between, on the GUI thread or on another, is waited for
+// until that end is over: its OnTerminate sees the whole thread, not what is left of it halfway
+// through its destruction.
+TEST_F(ThreadExtendedTest, DestroyedWhileItsEndRunsWaitsForThatEnd) {
+  for (bool onGuiThread : {true, false}) {
+    SCOPED_TRACE(onGuiThread ? "destroyed on the GUI thread" : "destroyed on another thread");
+    thread = new TTestThread([](int) { Abort(); });
+    std::promise<void> ending;
+    thread->atEnd = [&] { ending.set_value(); };
+    std::string seenClass;
+    thread->SetOnTerminate([&](TThread* sender) { seenClass = sender->ClassName(); });
+    thread->Start();
+    // The thread now waits in its end for the GUI thread, which serves nothing yet.
+    ending.get_future().wait();
+    ASSERT_TRUE(thread->Finished());
+    if (onGuiThread) {
+      delete thread;
+    } else {
+      std::atomic<bool> destroyed{false};
+      std::thread destroyer([&] {
+        delete thread;
+        destroyed.store(true);
+        PostThreadMessage(MainThreadID(), WM_NULL, 0, 0);
+      });
+      EXPECT_TRUE(hubtest::serveUntil([&] { return destroyed.load(); }));
+      destroyer.join();
+    }
+    thread = nullptr;
+    EXPECT_EQ(seenClass, "TTestThread");
+  }
 }
 
 TEST_F(ThreadExtendedTest, DisplayFailureStillEndsTheThreadInOrder) {

@@ -9,7 +9,7 @@
 
 namespace {
 
-const TDateTime kStart = EncodeDateTime(2026, 1, 5, 10, 0, 0, 0);
+const TDateTime kGyroStart = EncodeDateTime(2026, 1, 5, 10, 0, 0, 0);
 
 // Feeds one axis of a detector sample by sample, 10 ms apart, and records at which samples
 // (counted from 1) the results were set.
@@ -19,7 +19,7 @@ class Feeder {
 
   void sample(int32_t delta, int stepMs = 10) {
     ms_ += stepMs;
-    detector.submitGyroSample(IncMilliSecond(kStart, ms_), onY_ ? 0 : delta, onY_ ? delta : 0);
+    detector.submitGyroSample(IncMilliSecond(kGyroStart, ms_), onY_ ? 0 : delta, onY_ ? delta : 0);
     ++count_;
     if (detector.isHeadshakeNO()) noAt.push_back(count_);
     if (detector.isHeadshakeYES()) yesAt.push_back(count_);
@@ -81,7 +81,7 @@ bool runEdge(const EdgeRow& row) {
   int64_t ms = 0;
   auto put = [&](int32_t v, int step) {
     ms += step;
-    d.submitGyroSample(IncMilliSecond(kStart, ms), v, 0);
+    d.submitGyroSample(IncMilliSecond(kGyroStart, ms), v, 0);
   };
   auto wave = [&](int32_t peak, int samples) {
     const int32_t edge = peak < 0 ? -10 : 10;
@@ -131,7 +131,7 @@ TEST(HeadshakeDetector, DeadBandAndDirectSwings) {
     TDynamicZeroCrossingAnalysisRecArray h;
     int64_t ms = 10000;
     for (int32_t v : newestFirst) {
-      h.push_back({IncMilliSecond(kStart, ms), v});
+      h.push_back({IncMilliSecond(kGyroStart, ms), v});
       ms -= 10;
     }
     return h;
@@ -165,9 +165,9 @@ TEST(HeadshakeDetector, MinimumAmplitudeSettings) {
 
 TEST(HeadshakeDetector, StepsRefuseWhatTheyCannotMeasure) {
   TDynamicZeroCrossingAnalysisRecArray h(4);
-  h[0] = {IncMilliSecond(kStart, 30), 10};
-  h[1] = {IncMilliSecond(kStart, 20), 10};
-  h[2] = {IncMilliSecond(kStart, 20), 10};
+  h[0] = {IncMilliSecond(kGyroStart, 30), 10};
+  h[1] = {IncMilliSecond(kGyroStart, 20), 10};
+  h[2] = {IncMilliSecond(kGyroStart, 20), 10};
   h[3] = {0, 0};
   EXPECT_EQ(raisedMessage([&] { buildOneHalfWave(h, 1, 0); }),
             "(buildOneHalfWave) The end index is less than the start index.");
@@ -182,15 +182,15 @@ TEST(HeadshakeDetector, StepsRefuseWhatTheyCannotMeasure) {
   EXPECT_EQ(raisedMessage([&] { buildOneHalfWave(h, 1, 2); }),
             "(buildOneHalfWave) The timestamp of the first value in the half wave period is "
             "equal to that of the last value.");
-  const TDynamicZeroCrossingAnalysisRecArray zeroFirst = {{IncMilliSecond(kStart, 10), 0},
-                                                          {kStart, 8}};
+  const TDynamicZeroCrossingAnalysisRecArray zeroFirst = {{IncMilliSecond(kGyroStart, 10), 0},
+                                                          {kGyroStart, 8}};
   EXPECT_EQ(raisedMessage([&] { buildOneHalfWave(zeroFirst, 0, 1); }),
             "(buildOneHalfWave) The first value in the half wave period is zero.");
-  const TDynamicZeroCrossingAnalysisRecArray noTime = {{0, 8}, {kStart, 8}};
+  const TDynamicZeroCrossingAnalysisRecArray noTime = {{0, 8}, {kGyroStart, 8}};
   EXPECT_EQ(raisedMessage([&] { buildOneHalfWave(noTime, 0, 1); }),
             "(buildOneHalfWave) The timestamp of the first value in the half wave period is 0.");
-  const TDynamicZeroCrossingAnalysisRecArray backwards = {{kStart, 8},
-                                                          {IncMilliSecond(kStart, 10), 8}};
+  const TDynamicZeroCrossingAnalysisRecArray backwards = {{kGyroStart, 8},
+                                                          {IncMilliSecond(kGyroStart, 10), 8}};
   EXPECT_EQ(raisedMessage([&] { buildOneHalfWave(backwards, 0, 1); }),
             "(buildOneHalfWave) The timestamp of the first value in the half wave period is "
             "older than that of the last value.");

@@ -7,10 +7,10 @@
 
 namespace {
 
-const TDateTime kWhen = EncodeDateTime(2026, 1, 5, 10, 0, 0, 0);
+const TDateTime kLinesWhen = EncodeDateTime(2026, 1, 5, 10, 0, 0, 0);
 
 IPtr<TEmoStateLine> stateLine(const TEmoStateFields& fields) {
-  return IPtr<TEmoStateLine>(new TEmoStateLine(0, fields, kWhen, 0));
+  return IPtr<TEmoStateLine>(new TEmoStateLine(0, fields, kLinesWhen, 0));
 }
 
 TEST(HeadsetLines, EngineAndUserIDsAreCheckedAtTheBase) {

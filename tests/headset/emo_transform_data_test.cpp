@@ -7,15 +7,16 @@
 
 namespace {
 
-TDateTime at(int64_t ms) { return IncMilliSecond(46000.0, ms); }
+TDateTime transformAt(int64_t ms) { return IncMilliSecond(46000.0, ms); }
 
-IPtr<IEmoStateLine> stateLine(int64_t ms, int32_t action, double power, double neutral = 0) {
+IPtr<IEmoStateLine> transformStateLine(int64_t ms, int32_t action, double power,
+                                       double neutral = 0) {
   TEmoStateFields fields;
   fields.cognitivAction = action;
   fields.cognitivPower = power;
   fields.neutral = neutral;
   fields.smile = 0.25;
-  return IPtr<IEmoStateLine>(new TEmoStateLine(0, fields, at(ms), 0));
+  return IPtr<IEmoStateLine>(new TEmoStateLine(0, fields, transformAt(ms), 0));
 }
 
 TEST(DurationMovAvgPair, WindowChecks) {
@@ -49,20 +50,20 @@ TEST(DurationMovAvgPair, KeepsTheLastValueAndBothAverages) {
   EXPECT_EQ(pair->position(), 4);
   EXPECT_EQ(raisedMessage([&] { pair->submitNewValue(0, 1); }),
             "(TDurationMovAvgPair.submitNewValue) The time stamp is zero.");
-  pair->submitNewValue(at(0), 1.0);
-  pair->submitNewValue(at(1000), 0.5);
-  pair->submitNewValue(at(1500), 0.0);
+  pair->submitNewValue(transformAt(0), 1.0);
+  pair->submitNewValue(transformAt(1000), 0.5);
+  pair->submitNewValue(transformAt(1500), 0.0);
   const TDurationMovAvgPairSnapshot s = pair->snapshot();
   EXPECT_EQ(s.id, "Smile");
-  EXPECT_EQ(s.lastTimestamp, at(1500));
+  EXPECT_EQ(s.lastTimestamp, transformAt(1500));
   EXPECT_EQ(s.lastValue, 0);
   EXPECT_DOUBLE_EQ(s.shortTermValue, 0.25);  // the values of the last 750 ms
   EXPECT_DOUBLE_EQ(s.longTermValue, 0.5);
   EXPECT_DOUBLE_EQ(s.difference, -0.25);
   // An older time is refused and stores nothing.
-  EXPECT_NE(raisedMessage([&] { pair->submitNewValue(at(1400), 9); }), "<no exception>");
+  EXPECT_NE(raisedMessage([&] { pair->submitNewValue(transformAt(1400), 9); }), "<no exception>");
   EXPECT_EQ(pair->lastValue(), 0);
-  EXPECT_EQ(pair->lastTimestamp(), at(1500));
+  EXPECT_EQ(pair->lastTimestamp(), transformAt(1500));
   auto emotion = TDurationMovAvgPair::createForEmotion(tcidFfear, 3000, 750, 0);
   EXPECT_EQ(emotion->name(), "fear");
   EXPECT_EQ(emotion->kind(), EMO_PAIR_KIND_EMOTION);
@@ -85,7 +86,7 @@ TEST(EmoTransformCognitiv, IDsFromABaseAndTheFiveCognitivEmotions) {
   EXPECT_EQ(raisedMessage([&] { cognitiv.submitNewEmoStateLine(nullptr, 11, value); }),
             "(TEmoTransformCognitiv_hsfa.submitNewEmoStateLine) The Emotiv state object is "
             "unassigned.");
-  const auto line = stateLine(0, COG_DISAPPEAR, 0.7);
+  const auto line = transformStateLine(0, COG_DISAPPEAR, 0.7);
   EXPECT_TRUE(cognitiv.submitNewEmoStateLine(line, 14, value));  // anger
   EXPECT_DOUBLE_EQ(value, 0.7);
   EXPECT_TRUE(cognitiv.submitNewEmoStateLine(line, 12, value));  // happy: another action
@@ -102,15 +103,15 @@ TEST(EmoTransformData, CognitivActionAndPowerGiveEightEmotionPairs) {
   const char* names[] = {"neutral", "happy", "sad", "anger", "fear", "interesting", "grin", "funny"};
   for (int i = 0; i < 8; ++i) EXPECT_EQ(data.pair(i).name(), names[i]) << i;
 
-  data.submitNewValue(stateLine(0, COG_LIFT, 0.6, 0.3));
+  data.submitNewValue(transformStateLine(0, COG_LIFT, 0.6, 0.3));
   TDurationMovAvgPairSnapshot s;
   const double expected[] = {0, 0.6, 0, 0, 0, 0.3, 0.3, 0.3};
   for (int i = 0; i < 8; ++i) {
     data.getOneSnapshot(i, s);
     EXPECT_DOUBLE_EQ(s.lastValue, expected[i]) << names[i];
-    EXPECT_EQ(s.lastTimestamp, at(0));
+    EXPECT_EQ(s.lastTimestamp, transformAt(0));
   }
-  data.submitNewValue(stateLine(500, COG_NEUTRAL, 0.2, 0.3));
+  data.submitNewValue(transformStateLine(500, COG_NEUTRAL, 0.2, 0.3));
   data.getOneSnapshot(0, s);
   EXPECT_DOUBLE_EQ(s.lastValue, 0.2);
   data.getOneSnapshot(1, s);
@@ -136,7 +137,7 @@ TEST(EmoTransformData, CognitivActionAndPowerGiveEightEmotionPairs) {
 TEST(EmoTransformData, FieldPairsTheirRangesAndTheCreationChecks) {
   TEmoTransformData data({emofldSmile, emofldEyesLocationX}, nullptr, 750, 3000);
   ASSERT_EQ(data.count(), 2);
-  data.submitNewValue(stateLine(0, COG_PUSH, 0.9));
+  data.submitNewValue(transformStateLine(0, COG_PUSH, 0.9));
   TDurationMovAvgPairSnapshot s;
   data.getOneSnapshot(0, s);
   EXPECT_EQ(s.id, "Smile");

@@ -39,7 +39,7 @@ namespace {
 
 using hubtest::HeadsetTestFolder;
 
-class Player : public TSoundFXPlayer {
+class WizardSoundPlayer : public TSoundFXPlayer {
  public:
   bool play(const std::string& path, bool loop) override {
     calls.push_back(ExtractFileName(path) + (loop ? " loop" : ""));
@@ -127,7 +127,7 @@ class EmoBasicConfigWizardTest : public ::testing::Test {
 
   hubtest::VirtualTime clock_;
   HeadsetTestFolder folder;
-  std::shared_ptr<Player> player = std::make_shared<Player>();
+  std::shared_ptr<WizardSoundPlayer> player = std::make_shared<WizardSoundPlayer>();
   TfrmWizardEmoBasicConfig* form = nullptr;
   std::string log_;
   std::vector<std::string> loopErrors;

@@ -11,29 +11,21 @@
 #include "common/debug_capture.h"
 #include "common/fn_thread.h"
 #include "common/raised.h"
+#include "media/support/pcm_bytes.h"
 #include "common/virtual_time.h"
 #include "foundation/records/exception_classes.h"
 
 namespace {
 
-WAVEFORMATEX mono8k() { return WAVEFORMATEX{WAVE_FORMAT_PCM, 1, 8000, 16000, 2, 16, 0}; }
+using mediatest::asSamples;
+using mediatest::constant;
+
+WAVEFORMATEX mono8kFormat() { return WAVEFORMATEX{WAVE_FORMAT_PCM, 1, 8000, 16000, 2, 16, 0}; }
 
 std::vector<uint8_t> samples(std::initializer_list<int16_t> values) {
   std::vector<uint8_t> bytes(values.size() * 2);
   std::memcpy(bytes.data(), values.begin(), bytes.size());
   return bytes;
-}
-
-std::vector<uint8_t> constant(int16_t value, int32_t count) {
-  std::vector<uint8_t> bytes(size_t(count) * 2);
-  for (int32_t i = 0; i < count; ++i) std::memcpy(bytes.data() + 2 * i, &value, 2);
-  return bytes;
-}
-
-std::vector<int16_t> asSamples(const std::vector<uint8_t>& bytes) {
-  std::vector<int16_t> out(bytes.size() / 2);
-  std::memcpy(out.data(), bytes.data(), out.size() * 2);
-  return out;
 }
 
 TEST(BufferStorage, GrowsInStepsAndKeepsItsBytesInOrder) {
@@ -126,7 +118,7 @@ class BufferCollection : public ::testing::Test {
 };
 
 TEST_F(BufferCollection, ChannelsAreNamedWithoutCaseOrOuterBlanks) {
-  TBufStorCollection_wavaudio store(bsbsEnoughData, "chain", mono8k(), 0, 10000);
+  TBufStorCollection_wavaudio store(bsbsEnoughData, "chain", mono8kFormat(), 0, 10000);
   const auto two = samples({1, 2});
   store.addData("mic ", two.data(), false, 4);
   EXPECT_EQ(store.addData("MIC", two.data(), false, 4), 8);
@@ -143,7 +135,7 @@ TEST_F(BufferCollection, ChannelsAreNamedWithoutCaseOrOuterBlanks) {
 }
 
 TEST_F(BufferCollection, EnoughDataNeedsAChannelAndEveryChannelFull) {
-  TBufStorCollection_wavaudio store(bsbsEnoughData, "chain", mono8k(), 0, 10000);
+  TBufStorCollection_wavaudio store(bsbsEnoughData, "chain", mono8kFormat(), 0, 10000);
   for (int32_t bytes : {1, 2, 1600}) EXPECT_FALSE(store.isEnoughData(bytes)) << bytes;
   const auto block = constant(1, 800);
   store.addData("a", block.data(), false, 1600);
@@ -164,7 +156,7 @@ TEST_F(BufferCollection, EnoughDataNeedsAChannelAndEveryChannelFull) {
 }
 
 TEST_F(BufferCollection, AShortChannelAddsToTheFirstSamplesAndAMutedOneAddsSilence) {
-  TBufStorCollection_wavaudio store(bsbsEnoughData, "chain", mono8k(), 0, 10000);
+  TBufStorCollection_wavaudio store(bsbsEnoughData, "chain", mono8kFormat(), 0, 10000);
   const auto full = constant(100, 500);
   const auto part = constant(7, 300);
   store.addData("full", full.data(), false, 1000);
@@ -186,7 +178,7 @@ TEST_F(BufferCollection, AShortChannelAddsToTheFirstSamplesAndAMutedOneAddsSilen
 }
 
 TEST_F(BufferCollection, TheMasterTimesCoverWhatTheMasterChannelHolds) {
-  TBufStorCollection_wavaudio store(bsbsDataReady, "chain", mono8k(), 0, 10000);
+  TBufStorCollection_wavaudio store(bsbsDataReady, "chain", mono8kFormat(), 0, 10000);
   std::vector<uint8_t> out(1600);
   double start = 0, stop = 0;
   std::vector<std::string> removed;
@@ -230,7 +222,7 @@ TEST_F(BufferCollection, TheMasterTimesCoverWhatTheMasterChannelHolds) {
 }
 
 TEST_F(BufferCollection, CountsTellTheFewestTheMostAndWhetherAllAreEqual) {
-  TBufStorCollection_wavaudio store(bsbsEnoughData, "chain", mono8k(), 0, 10000);
+  TBufStorCollection_wavaudio store(bsbsEnoughData, "chain", mono8kFormat(), 0, 10000);
   TBufStorCountExtendedRec counts;
   store.getBufStorCountExtended(counts);
   EXPECT_EQ(counts.numActiveDataBuffers, 0);
@@ -253,8 +245,8 @@ TEST_F(BufferCollection, CountsTellTheFewestTheMostAndWhetherAllAreEqual) {
 
 TEST_F(BufferCollection, PostedBlocksArriveInOrderAndABadOneIsDroppedAndLoggedOnce) {
   hubtest::DebugCapture debug;
-  auto store = std::make_unique<TBufStorCollection_wavaudio>(bsbsDataReady, "chain", mono8k(), 0,
-                                                             10000);
+  auto store = std::make_unique<TBufStorCollection_wavaudio>(bsbsDataReady, "chain", mono8kFormat(),
+                                                             0, 10000);
   const auto block = constant(3, 160);
   store->postDataAndSetSampleTime("capture", block.data(), 320, 1.0);
   store->postDataAndSetSampleTime("capture", block.data(), 320, 1.0);  // does not advance
@@ -276,7 +268,7 @@ TEST_F(BufferCollection, PostedBlocksArriveInOrderAndABadOneIsDroppedAndLoggedOn
 }
 
 TEST_F(BufferCollection, AWaitEndsWithEnoughDataOrWithTheShutDown) {
-  TBufStorCollection_wavaudio store(bsbsEnoughData, "chain", mono8k(), 0, 10000);
+  TBufStorCollection_wavaudio store(bsbsEnoughData, "chain", mono8kFormat(), 0, 10000);
   EXPECT_EQ(raisedMessage([&] {
               bool s;
               store.isDataReadyOrBlock(s, 0);
@@ -309,7 +301,7 @@ TEST_F(BufferCollection, AWaitEndsWithEnoughDataOrWithTheShutDown) {
 
 TEST_F(BufferCollection, AWaitGivesUpAfterFiveHundredSeconds) {
   hubtest::DebugCapture debug;
-  TBufStorCollection_wavaudio store(bsbsDataReady, "chain", mono8k(), 0, 10000);
+  TBufStorCollection_wavaudio store(bsbsDataReady, "chain", mono8kFormat(), 0, 10000);
   bool shuttingDown = true;
   const plat::Ticks before = plat::clock().ticks();
   EXPECT_FALSE(store.isDataReadyOrBlock(shuttingDown, 0.5));

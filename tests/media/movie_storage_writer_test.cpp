@@ -24,7 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 using hubtest::testTempPath;
 
-std::vector<uint8_t> fileBytes(const std::string& name) {
+std::vector<uint8_t> writtenFileBytes(const std::string& name) {
   std::ifstream in(name, std::ios::binary);
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
@@ -61,10 +61,10 @@ TEST(MovieStorageWriter, AStoreWithoutRecordsIsItsHeaderAloneWithCountAndTimesZe
     TMovieStorageWav_writer wav(pcm8k(), "robot");
     jpx = jpeg.fileName();
     wax = wav.fileName();
-    jpegCreated = at<double>(fileBytes(jpx), 11);
-    EXPECT_EQ(at<int32_t>(fileBytes(jpx), 7), 0);
+    jpegCreated = at<double>(writtenFileBytes(jpx), 11);
+    EXPECT_EQ(at<int32_t>(writtenFileBytes(jpx), 7), 0);
   }
-  const auto j = fileBytes(jpx);
+  const auto j = writtenFileBytes(jpx);
   ASSERT_EQ(j.size(), 56u);
   EXPECT_EQ(text(j, 0, 7), "$!jpx!$");
   EXPECT_EQ(at<int32_t>(j, 7), 0);
@@ -77,7 +77,7 @@ TEST(MovieStorageWriter, AStoreWithoutRecordsIsItsHeaderAloneWithCountAndTimesZe
   EXPECT_EQ(at<double>(j, 40), 0.0);
   EXPECT_EQ(at<double>(j, 48), 0.0);
 
-  const auto w = fileBytes(wax);
+  const auto w = writtenFileBytes(wax);
   ASSERT_EQ(w.size(), 53u);
   EXPECT_EQ(text(w, 0, 7), "$!wav!$");
   EXPECT_EQ(at<int32_t>(w, 7), 0);
@@ -104,7 +104,7 @@ TEST(MovieStorageWriter, RecordsFollowTheHeaderNumberedWithoutGapsAndTheFinalHea
       wav.addRecord(data[i].data(), int32_t(data[i].size()), times[i]);
     EXPECT_EQ(wav.recordCount(), 3);
   }
-  const auto b = fileBytes(name);
+  const auto b = writtenFileBytes(name);
   size_t offset = 53;
   for (size_t i = 0; i < data.size(); ++i) {
     SCOPED_TRACE(i);
@@ -133,7 +133,7 @@ TEST(MovieStorageWriter, TimestampZeroBecomesNowAndANegativeOneIsKept) {
     after = Now();
     jpeg.addRecord(picture, 4, -2.5);
   }
-  const auto b = fileBytes(name);
+  const auto b = writtenFileBytes(name);
   const double first = at<double>(b, 56 + 13);
   EXPECT_GE(first, before);
   EXPECT_LE(first, after);
@@ -147,10 +147,10 @@ TEST(MovieStorageWriter, TheVideoAdjustmentsSetBeforeCloseReachTheFinalHeader) {
   {
     TMovieStorageJpeg_writer jpeg({320, 240, 10}, "robot");
     name = jpeg.fileName();
-    EXPECT_EQ(fileBytes(name)[31], 0);
+    EXPECT_EQ(writtenFileBytes(name)[31], 0);
     jpeg.setVideoAdjustments({true, 2, 7});
   }
-  const auto b = fileBytes(name);
+  const auto b = writtenFileBytes(name);
   EXPECT_EQ(b[31], 1);
   EXPECT_EQ(at<int32_t>(b, 32), 2);
   EXPECT_EQ(at<int32_t>(b, 36), 7);
@@ -236,7 +236,7 @@ TEST(MovieStorageWriter, AddRecordRefusesNoDataAnEmptyLengthAndAClosedStore) {
   jpeg.close();
   EXPECT_EQ(raisedMessage([&] { jpeg.addRecord(&byte, 1, 1.0); }),
             "(TMovieStorageBase_writer.addRecord) The output file is unassigned.");
-  EXPECT_EQ(fileBytes(jpeg.fileName()).size(), 56u);
+  EXPECT_EQ(writtenFileBytes(jpeg.fileName()).size(), 56u);
 }
 
 TEST(MovieStorageWriter, TheFolderThatCannotBeMadeIsNamed) {

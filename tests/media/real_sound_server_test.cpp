@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "common/private_sound_server.h"
 #include "common/standin_process.h"
 #include "common/temp_root.h"
 #include "media/dx_capture_filter.h"
@@ -25,86 +26,25 @@
 
 namespace {
 
-class Program : public hubtest::StandinProcess {
- public:
-  bool start(const std::vector<std::string>& argv) { return spawn(argv[0], argv); }
-};
-
-// The strongest frequency between 300 and 600 Hz of the samples, 1 Hz steps.
-int peakFrequency(const std::vector<int16_t>& s, int rate) {
-  int best = 0;
-  double bestPower = -1;
-  for (int f = 300; f <= 600; ++f) {
-    double re = 0, im = 0;
-    for (size_t i = 0; i < s.size(); ++i) {
-      const double phase = 2 * M_PI * f * double(i) / rate;
-      re += s[i] * std::cos(phase);
-      im += s[i] * std::sin(phase);
-    }
-    if (re * re + im * im > bestPower) {
-      bestPower = re * re + im * im;
-      best = f;
-    }
-  }
-  return best;
-}
-
-bool serverAnswers(const std::string& pactl) {
-  return std::system((pactl + " info >/dev/null 2>&1").c_str()) == 0;
-}
-
-#if defined(__SANITIZE_THREAD__)
-constexpr bool kThreadSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-constexpr bool kThreadSanitizer = true;
-#else
-constexpr bool kThreadSanitizer = false;
-#endif
-#else
-constexpr bool kThreadSanitizer = false;
-#endif
+using Program = hubtest::SoundToolProcess;
+using hubtest::peakFrequency;
 
 TEST(RealSoundServer, ATonePassesFromTheMicrophoneSinkToTheSpeakerSinkAndTheChainsFile) {
   // The sound server's client library, loaded by ALSA's plugin, is not built for the thread
   // sanitizer: its reports of that library's own threads are not ours to mend.
-  if (kThreadSanitizer) GTEST_SKIP() << "not under the thread sanitizer";
+  if (hubtest::kSoundServerUnderThreadSanitizer) GTEST_SKIP() << "not under the thread sanitizer";
   using plat::findProgramOnPath;
-  const std::string pulseaudio = findProgramOnPath("pulseaudio"),
-                    paplay = findProgramOnPath("paplay"), parec = findProgramOnPath("parec"),
-                    pactl = findProgramOnPath("pactl"), sox = findProgramOnPath("sox");
-  if (pulseaudio.empty() || paplay.empty() || parec.empty() || pactl.empty() || sox.empty())
+  const std::string paplay = findProgramOnPath("paplay"), parec = findProgramOnPath("parec"),
+                    sox = findProgramOnPath("sox");
+  if (paplay.empty() || parec.empty() || sox.empty())
     GTEST_SKIP() << "the sound server and its tools are not installed (scripts/setup)";
   namespace fs = std::filesystem;
   const fs::path root = hubtest::testTempPath("sound-server");
-  fs::create_directories(root / "run");
-  fs::create_directories(root / "home");
-  fs::permissions(root / "run", fs::perms::owner_all);
-  std::ofstream(root / "home" / ".asoundrc") << "pcm.!default { type pulse }\n"
-                                                "ctl.!default { type pulse }\n";
-  setenv("HOME", (root / "home").c_str(), 1);
-  setenv("XDG_RUNTIME_DIR", (root / "run").c_str(), 1);
-  setenv("PULSE_RUNTIME_PATH", (root / "run" / "pulse").c_str(), 1);
-  setenv("PULSE_SERVER", ("unix:" + (root / "run" / "pulse" / "native").string()).c_str(), 1);
-  setenv("PULSE_SINK", "hub_spk", 1);
-  setenv("PULSE_SOURCE", "hub_mic.monitor", 1);
-
-  Program server;
-  ASSERT_TRUE(
-      server.start({pulseaudio, "-n", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit",
-                    "-L", "module-native-protocol-unix", "-L", "module-null-sink sink_name=hub_mic",
-                    "-L", "module-null-sink sink_name=hub_spk"}));
-  const plat::Ticks deadline = plat::clock().ticks() + 15000;
-  while (!serverAnswers(pactl) && server.running() && plat::clock().ticks() < deadline)
-    plat::clock().sleep(100);
-  // A machine whose sandbox does not let the sound server run at all (it ends at once) has no
-  // real device path to test; one that runs but does not answer is a fault.
-  if (!server.running()) {
-    std::string said;
-    for (const std::string& line : server.output()) said += line + "\n";
-    GTEST_SKIP() << "the sound server cannot run on this machine:\n" << said;
-  }
-  ASSERT_TRUE(serverAnswers(pactl)) << "the sound server did not start";
+  fs::create_directories(root);
+  hubtest::PrivateSoundServer server;
+  server.start({"hub_mic", "hub_spk"}, "hub_spk", "hub_mic.monitor");
+  if (!server.skipReason().empty()) GTEST_SKIP() << server.skipReason();
+  ASSERT_TRUE(server.answers()) << "the sound server did not start";
 
   const std::string tone = (root / "tone.wav").string();
   ASSERT_EQ(
@@ -158,7 +98,7 @@ TEST(RealSoundServer, ATonePassesFromTheMicrophoneSinkToTheSpeakerSinkAndTheChai
   ::kill(recorder.pid(), SIGINT);
   recorder.waitExit(5000);
   player.kill();
-  server.kill();
+  server.stop();
 
   int32_t rate = 0;
   std::vector<int16_t> samples;

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr WAVEFORMATEX kMono8k{WAVE_FORMAT_PCM, 1, 8000, 16000, 2, 16, 0};
+constexpr WAVEFORMATEX kSourceMono8k{WAVE_FORMAT_PCM, 1, 8000, 16000, 2, 16, 0};
 
 // What reached the end of the chain.
 struct Received {
@@ -48,7 +48,7 @@ struct Chain {
   explicit Chain(Received& received) {
     HRESULT hr = E_FAIL;
     filter = std::make_unique<TPushSourceFilterBase_wavaudio>(
-        bsbsDataReady, "chain", PUSH_SOURCE_FILTER_NAME, kMono8k, hr, 0, 100);
+        bsbsDataReady, "chain", PUSH_SOURCE_FILTER_NAME, kSourceMono8k, hr, 0, 100);
     ALLOCATOR_PROPERTIES request;
     filter->pin().DecideBufferSize(&allocator, &request);
     stream = std::make_unique<TSourceStream>(
@@ -67,13 +67,13 @@ struct Chain {
 };
 
 // Posts a 100 ms block with its capture time every 100 ms until told to stop or refused.
-class Capture {
+class StreamCapture {
  public:
-  explicit Capture(TBufferStorageCollection& store)
+  explicit StreamCapture(TBufferStorageCollection& store)
       : store_(store), thread_([this] { run(); }) {
     thread_.Start();
   }
-  ~Capture() {
+  ~StreamCapture() {
     stop_ = true;
     thread_.WaitFor();
   }
@@ -109,7 +109,7 @@ TEST_F(SourceStream, SamplesFollowTheCaptureTimesAndTheShutDownEndsTheStream) {
   Received received;
   {
     Chain chain(received);
-    Capture capture(chain.filter->collection());
+    StreamCapture capture(chain.filter->collection());
     time_->advance(1000);
     chain.stop();
   }
@@ -146,7 +146,7 @@ TEST_F(SourceStream, FiftyStartsAndStopsEveryTwoHundredMilliseconds) {
     Received received;
     Chain chain(received);
     {
-      Capture capture(chain.filter->collection());
+      StreamCapture capture(chain.filter->collection());
       time_->advance(200);
       chain.stop();
     }

@@ -31,7 +31,7 @@ namespace {
 
 using namespace movietest;
 
-constexpr int kWidth = 64, kHeight = 48;
+constexpr int kChoiceWidth = 64, kChoiceHeight = 48;
 
 // The choice form showing modally now, or null.
 TfrmCompressorChoice* shownChoice() {
@@ -126,7 +126,7 @@ TEST_F(CompressorChoice, TheChosenOptionsAreWhatTheFormShows) {
 
 TEST_F(CompressorChoice, AChosenVideoCompressorIsSetOnTheWriter) {
   const std::string movie = hubtest::testTempPath("movie.avi");
-  const BITMAPINFOHEADER header = frameHeader(kWidth, kHeight);
+  const BITMAPINFOHEADER header = frameHeader(kChoiceWidth, kChoiceHeight);
   AVICOMPRESSOPTIONS options;
   options.dwQuality = 1234;  // zeroed before the person is asked
   {
@@ -142,7 +142,7 @@ TEST_F(CompressorChoice, AChosenVideoCompressorIsSetOnTheWriter) {
     EXPECT_EQ(options.dwQuality, 7500u);
     // Set already: the writer refuses a second compressor, as for options from a file.
     EXPECT_EQ(writer.setVideoCompression(options, header, 1000, 15), AVIERR_COMPRESSOR);
-    const std::vector<uint8_t> frame = syntheticFrame(kWidth, kHeight, 0);
+    const std::vector<uint8_t> frame = syntheticFrame(kChoiceWidth, kChoiceHeight, 0);
     ASSERT_EQ(writer.addVideoFrame(header, header.biSizeImage, 1000, 15, frame.data()),
               AVIERR_OK);
   }
@@ -154,7 +154,7 @@ TEST_F(CompressorChoice, AChosenVideoCompressorIsSetOnTheWriter) {
 }
 
 TEST_F(CompressorChoice, CancelOrTheCloseButtonSetsNothing) {
-  const BITMAPINFOHEADER header = frameHeader(kWidth, kHeight);
+  const BITMAPINFOHEADER header = frameHeader(kChoiceWidth, kChoiceHeight);
   const std::function<void(TfrmCompressorChoice&)> answers[] = {
       [](TfrmCompressorChoice& form) { form.btnCancel->Click(); },
       [](TfrmCompressorChoice& form) { form.Close(); },
@@ -211,7 +211,7 @@ TEST_F(CompressorChoice, TheAudioFormOffersTheMoviesSoundFormat) {
 }
 
 TEST_F(CompressorChoice, WhatTheWriterCannotTakeIsRefusedItsOwnWay) {
-  const BITMAPINFOHEADER header = frameHeader(kWidth, kHeight);
+  const BITMAPINFOHEADER header = frameHeader(kChoiceWidth, kChoiceHeight);
   TAviWriterWithCompression writer(hubtest::testTempPath("movie.avi"), pcmFormat(), 0);
   AVICOMPRESSOPTIONS options;
   // A rate or scale of 0: refused before anyone is asked.

@@ -36,7 +36,7 @@ struct Session {
 
 // 20 s: a 200 ms beep every 2 s on the microphone over low noise, syllable-shaped noise on the
 // speaker; records of 800 samples whose times jitter by up to 5 ms.
-Session makeSession() {
+Session makeMergeSession() {
   Session s;
   std::mt19937 random(49);
   std::normal_distribution<double> noise(0, 1);
@@ -88,7 +88,7 @@ Samples gsmRoundTrip(const Samples& pcm) {
 }
 
 TEST(MergedPcmCheck, TheExpectedTrackOfAGeneratedSession) {
-  Session s = makeSession();
+  Session s = makeMergeSession();
   const Samples expected = hubtest::expectedSessionPcm(s.mic, s.speaker, s.sync);
   // From the sync time to the speaker's end (its last record 19.903 s +- 5 ms after the start,
   // the track closing 3 ms after the microphone's), cut by the 300 ms before the sync.
@@ -104,7 +104,7 @@ TEST(MergedPcmCheck, TheExpectedTrackOfAGeneratedSession) {
 }
 
 TEST(MergedPcmCheck, AGsmRoundTripPassesWrongTracksFail) {
-  Session s = makeSession();
+  Session s = makeMergeSession();
   const Samples expected = hubtest::expectedSessionPcm(s.mic, s.speaker, s.sync);
   const Samples decoded = gsmRoundTrip(expected);
   ASSERT_FALSE(decoded.empty());

@@ -57,7 +57,7 @@ Bytes pattern(size_t size, uint8_t seed) {
 }
 
 // A closed frame store of `sizes` records, record i stamped 46000 + i / 10.
-std::string writeFrameStore(const std::vector<size_t>& sizes) {
+std::string writeSizedFrameStore(const std::vector<size_t>& sizes) {
   TMovieStorageJpeg_writer writer({320, 240, 10}, "robot", testTempPath("stores"));
   for (size_t i = 0; i < sizes.size(); ++i) {
     const Bytes data = pattern(sizes[i], uint8_t(i));
@@ -91,7 +91,7 @@ Record next(TMovieStorageBase_reader& reader) {
 
 TEST(MovieStorageReader, ReadsBackWhatTheWriterWroteAndThenAnEmptyRecordAtTheEnd) {
   const std::vector<size_t> sizes = {100, 1, 5000};
-  TMovieStorageJpeg_reader reader(writeFrameStore(sizes));
+  TMovieStorageJpeg_reader reader(writeSizedFrameStore(sizes));
   EXPECT_EQ(reader.getCountRecords(), 3);
   EXPECT_EQ(reader.header().width, 320);
   EXPECT_EQ(reader.header().height, 240);
@@ -155,7 +155,7 @@ TEST(MovieStorageReader, AFrameStoreNeverClosedIsRefused) {
 }
 
 TEST(MovieStorageReader, ADamagedHeaderIsRefusedWhenTheReaderIsMade) {
-  const std::string good = writeFrameStore({10});
+  const std::string good = writeSizedFrameStore({10});
   const std::string sound = writeSoundStore({10});
   const std::string damaged = testTempPath("damaged");
   const struct {
@@ -212,7 +212,7 @@ TEST(MovieStorageReader, ADamagedHeaderIsRefusedWhenTheReaderIsMade) {
 
 TEST(MovieStorageReader, ADamagedRecordStopsTheReadThereAfterTheEarlierOnes) {
   // Records of 10 bytes: record 2's header starts at 56 + 2 * 31.
-  const std::string good = writeFrameStore({10, 10, 10});
+  const std::string good = writeSizedFrameStore({10, 10, 10});
   const size_t third = 56 + 2 * 31;
   const std::string damaged = testTempPath("damaged.jpx");
   const struct {

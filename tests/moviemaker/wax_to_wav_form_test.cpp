@@ -36,7 +36,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const TDateTime kT0 = EncodeDateTime(2026, 12, 19, 14, 30, 0, 0);
+const TDateTime kFormT0 = EncodeDateTime(2026, 12, 19, 14, 30, 0, 0);
 
 std::string fileText(const std::string& name) {
   std::string text;
@@ -54,7 +54,7 @@ std::string writeStore(const std::string& folder) {
   const int64_t ms[] = {0, 200, 100};
   for (int i = 0; i < 3; ++i) {
     std::vector<uint8_t> data(sizes[i], uint8_t(i + 1));
-    writer.addRecord(data.data(), int32_t(data.size()), dateTimeForward(ms[i], kT0));
+    writer.addRecord(data.data(), int32_t(data.size()), dateTimeForward(ms[i], kFormT0));
   }
   writer.close();
   return writer.fileName();

@@ -27,9 +27,9 @@ namespace {
 
 using hubtest::MemorySoundStore;
 
-const TDateTime kT0 = EncodeDateTime(2026, 12, 19, 14, 30, 0, 0);
+const TDateTime kWaxT0 = EncodeDateTime(2026, 12, 19, 14, 30, 0, 0);
 
-TDateTime at(int64_t ms) { return dateTimeForward(ms, kT0); }
+TDateTime waxAt(int64_t ms) { return dateTimeForward(ms, kWaxT0); }
 
 // An existing .wax file (its contents come from the store in memory).
 std::string waxFile(const std::string& name = "session -- mic.wax") {
@@ -59,9 +59,9 @@ std::vector<uint8_t> bytes(size_t n, uint8_t first) {
 // Records of 1600, 1600 and 800 bytes, 100 ms apart.
 MemorySoundStore threeRecords() {
   MemorySoundStore store;
-  store.addBytes(kT0, bytes(1600, 1));
-  store.addBytes(at(100), bytes(1600, 2));
-  store.addBytes(at(200), bytes(800, 3));
+  store.addBytes(kWaxT0, bytes(1600, 1));
+  store.addBytes(waxAt(100), bytes(1600, 2));
+  store.addBytes(waxAt(200), bytes(800, 3));
   return store;
 }
 
@@ -128,11 +128,11 @@ TEST(WaxToWav, ASecondConversionReplacesBothFiles) {
   MemorySoundStore store;
   TWaxToWav tool = toolFor(store);
   std::string wav, log;
-  store.addBytes(kT0, bytes(4000, 0));
+  store.addBytes(kWaxT0, bytes(4000, 0));
   tool.waxToWav(wax, wav);
   tool.wavToStatsFile(wax, log);
   store = MemorySoundStore();
-  store.addBytes(kT0, bytes(2, 0));
+  store.addBytes(kWaxT0, bytes(2, 0));
   tool.waxToWav(wax, wav);
   tool.wavToStatsFile(wax, log);
   EXPECT_EQ(loadStringFromFile(wav).size(), 48u);
@@ -155,7 +155,7 @@ TEST(WaxToWav, TheRefusals) {
             "(TwavToStatsFile.wavToStatsFile) The input WAX file does not exist: " + missing);
   EXPECT_EQ(opened, 0);  // a missing store is never opened
   const std::string wax = waxFile();
-  store.addBytes(kT0, {});
+  store.addBytes(kWaxT0, {});
   EXPECT_EQ(raisedMessage([&] { tool.waxToWav(wax, out); }),
             "(TfrmMain_moviemaker_.cmdTestClick) Empty audio frame found in the audio file (no "
             "data bytes): " +
@@ -207,10 +207,10 @@ TEST(WaxToWav, HeaderAndDataWrites) {
 TEST(WaxToWav, TheReportLineByLine) {
   // Three records 200 ms apart, then one whose clock stepped back by 150 ms.
   MemorySoundStore store;
-  store.addBytes(kT0, bytes(1600, 0));
-  store.addBytes(at(200), bytes(1600, 0));
-  store.addBytes(at(400), bytes(800, 0));
-  store.addBytes(at(250), bytes(16000, 0));
+  store.addBytes(kWaxT0, bytes(1600, 0));
+  store.addBytes(waxAt(200), bytes(1600, 0));
+  store.addBytes(waxAt(400), bytes(800, 0));
+  store.addBytes(waxAt(250), bytes(16000, 0));
   const std::string wax = waxFile();
   TWaxToWav tool = toolFor(store);
   std::string report;

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "common/build_folder.h"
 #include "common/virtual_time.h"
 #include "plat/clock.h"
 #include "plat/errors.h"
@@ -17,7 +18,7 @@
 
 namespace {
 
-const std::string kLibPath = PLAT_TESTLIB_PATH;  // .../plat_testlib.so
+const std::string kLibPath = hubtest::buildFile("plat_testlib.so");
 
 std::string withoutSuffix(const std::string& s, const std::string& suffix) {
   return s.substr(0, s.size() - suffix.size());

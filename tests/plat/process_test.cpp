@@ -8,8 +8,10 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
+#include "common/build_folder.h"
 #include "common/pumps.h"
 #include "plat/command_line.h"
 #include "plat/debug_output.h"
@@ -22,7 +24,7 @@
 
 namespace {
 
-const std::string kProg = PLAT_TESTPROG;
+const std::string kProg = hubtest::buildFile("plat_testprog");
 const std::string kDummy = "SDGBPUCFZKWR=kscesgdfs";
 
 using hubtest::pumpMessagesUntil;  // a real child is involved
@@ -114,6 +116,41 @@ TEST(Process, TerminateReportsTheGivenCode) {
   SetLastError(0);
   EXPECT_FALSE(r.process->terminate(1));
   EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+}
+
+// A program that leads its own process group takes its helpers with it when it is terminated;
+// without a group of its own, its helper lives on.
+TEST(Process, TerminateEndsTheOwnGroupsHelpersToo) {
+  for (const bool ownGroup : {true, false}) {
+    SCOPED_TRACE(ownGroup ? "own group" : "the caller's group");
+    plat::ProcessStartInfo i;
+    i.applicationPath = "/bin/sh";
+    i.commandLine = "sh -c \"sleep 300 & echo $!; wait\"";
+    i.redirectOutput = true;
+    i.ownProcessGroup = ownGroup;
+    Started r(i);
+    ASSERT_TRUE(pumpMessagesUntil([&] { return r.output.find('\n') != std::string::npos; },
+                                  60000));
+    const pid_t helper = pid_t(std::stol(r.output));
+    // Gone: no such process, or one that ended and waits only to be reaped.
+    const auto gone = [helper] {
+      if (::kill(helper, 0) != 0) return true;
+      std::ifstream stat("/proc/" + std::to_string(helper) + "/stat");
+      std::string pid, name, state;
+      stat >> pid >> name >> state;
+      return state == "Z";
+    };
+    ASSERT_TRUE(r.process->terminate(9));
+    if (ownGroup) {
+      ASSERT_TRUE(r.waitExit());
+      EXPECT_TRUE(pumpMessagesUntil(gone, 60000));
+    } else {
+      // The helper keeps the output pipe, so the program's end is told once it ends too.
+      EXPECT_FALSE(pumpMessagesUntil([&] { return r.exited || gone(); }, 500));
+      ::kill(helper, SIGKILL);
+      ASSERT_TRUE(r.waitExit());
+    }
+  }
 }
 
 TEST(Process, Win32FaceOnTheHandle) {

@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "common/build_folder.h"
 #include "common/other_user.h"
 #include "common/shared_object_files.h"
 #include "common/virtual_time.h"
@@ -32,7 +33,7 @@ using namespace std::chrono_literals;
 // their names itself.
 std::unique_ptr<plat::Process> startChild(const std::string& part) {
   plat::ProcessStartInfo info;
-  info.applicationPath = PLAT_SHARED_MEMORY_CHILD;
+  info.applicationPath = hubtest::buildFile("plat_shared_memory_child");
   info.commandLine = "shared_memory_child " + part;
   return plat::Process::start(info);
 }
@@ -265,7 +266,8 @@ TEST(SharedMemoryOwner, OurObjectOpenToOthersIsRefused) {
 // Two users on one machine each get their own objects under the same names.
 TEST(SharedMemoryOwner, TwoUsersEachGetTheirOwnObjects) {
   if (!hubtest::OtherUserChild::available()) GTEST_SKIP() << hubtest::kOtherUserSkip;
-  auto other = hubtest::OtherUserChild::exec(PLAT_SHARED_MEMORY_CHILD, {"own-objects"});
+  auto other = hubtest::OtherUserChild::exec(hubtest::buildFile("plat_shared_memory_child"),
+                                             {"own-objects"});
   ASSERT_TRUE(other.ready());
   plat::SharedMemory section("own", 64);
   plat::SharedMutex mutex("own");

@@ -27,7 +27,7 @@ const char* const kTimeOut =
 
 using hubtest::TFnThread;
 
-TExtendedResourceID localID() {
+TExtendedResourceID threadSafeLocalID() {
   TExtendedResourceID id;
   getLocalExtendedResourceID(id);
   return id;
@@ -45,7 +45,7 @@ class ThreadSafeParmsTest : public ::testing::Test {
 
   hubtest::VirtualTime clock_;
   IPtr<TSimulateAProceduralCallParms_threadsafe> parms{
-      new TSimulateAProceduralCallParms_threadsafe(localID(), 3000, nullptr)};
+      new TSimulateAProceduralCallParms_threadsafe(threadSafeLocalID(), 3000, nullptr)};
 };
 
 TEST_F(ThreadSafeParmsTest, ForwardsToItsOwnInnerRecordAndEndsEachOperationUnlocked) {
@@ -67,14 +67,14 @@ TEST_F(ThreadSafeParmsTest, ForwardsToItsOwnInnerRecordAndEndsEachOperationUnloc
   EXPECT_NO_THROW(parms->validate());
   TExtendedResourceID id;
   parms->getExtendedResourceID(id);
-  EXPECT_TRUE(isSameExtendedResourceID(id, localID()));
+  EXPECT_TRUE(isSameExtendedResourceID(id, threadSafeLocalID()));
   EXPECT_EQ(parms->getLockCount(), 0);
 }
 
 TEST(ThreadSafeParms, ANegativeLockTimeOutIsRefusedAndAnEmptyIDToo) {
   EXPECT_EQ(raisedMessage([] {
               IPtr<ISimulateAProceduralCallParms> p(
-                  new TSimulateAProceduralCallParms_threadsafe(localID(), -1, nullptr));
+                  new TSimulateAProceduralCallParms_threadsafe(threadSafeLocalID(), -1, nullptr));
             }),
             "(TSimulateAProceduralCallParms_threadsafe.Create) The time-out value for locking "
             "parameters can not be negative.");
@@ -131,7 +131,7 @@ TEST_F(ThreadSafeParmsTest, TheHolderReEntersAndASecondThreadTimesOutAfterTheLoc
 
 TEST_F(ThreadSafeParmsTest, AZeroTimeOutFailsAtOnceWhileAnotherThreadHolds) {
   IPtr<TSimulateAProceduralCallParms_threadsafe> zero(
-      new TSimulateAProceduralCallParms_threadsafe(localID(), 0, nullptr));
+      new TSimulateAProceduralCallParms_threadsafe(threadSafeLocalID(), 0, nullptr));
   zero->waitForMutex();
   const plat::Ticks before = plat::clock().ticks();
   EXPECT_EQ(onOtherThread([&] { zero->getTimeOutSeconds(); }), kTimeOut);
@@ -174,7 +174,7 @@ TEST_F(ThreadSafeParmsTest, AnOwnerThatEndedHoldingTheLockIsReportedOnceAndTheRe
 }
 
 TEST_F(ThreadSafeParmsTest, DroppingTheLastReferenceWhileHoldingReleasesTheLock) {
-  auto* raw = new TSimulateAProceduralCallParms_threadsafe(localID(), 3000, nullptr);
+  auto* raw = new TSimulateAProceduralCallParms_threadsafe(threadSafeLocalID(), 3000, nullptr);
   IPtr<ISimulateAProceduralCallParms> held(raw);
   raw->waitForMutex();
   raw->waitForMutex();

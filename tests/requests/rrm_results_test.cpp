@@ -39,7 +39,7 @@ std::string simpleResultFrame(TJvVigenereCipher* cipher, const std::string& requ
   return encodePipeMessage_simpleResult(cipher, requestID, newSimpleResult(pairs));
 }
 
-bool contains(const std::string& text, const std::string& part) {
+bool resultsContain(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
@@ -79,13 +79,14 @@ TEST_F(ManagerTest, ARequestGoesOutWithItsIDAndTheAnswerReachesOnlyThatStep) {
   EXPECT_TRUE(b->events.empty());
   EXPECT_FALSE(listed("{REQ-A}"));  // a plain step is deleted once it took its result
   EXPECT_TRUE(listed("{REQ-B}"));
-  EXPECT_TRUE(contains(mainLog(), "[REQUEST STEP DELETION] request ID: {REQ-A}"));
+  EXPECT_TRUE(resultsContain(mainLog(), "[REQUEST STEP DELETION] request ID: {REQ-A}"));
 
   receive(simpleResultFrame(cipher.get(), "{REQ-A}", 8));
-  EXPECT_TRUE(contains(mainLog(),
-                       "Error: (TframeRequestResultManager.processResult) Unable to find a Request "
-                       "Step with the request ID: {REQ-A}" +
-                           CRLF + "Extended resource ID: "));
+  EXPECT_TRUE(
+      resultsContain(mainLog(),
+                     "Error: (TframeRequestResultManager.processResult) Unable to find a Request "
+                     "Step with the request ID: {REQ-A}" +
+                         CRLF + "Extended resource ID: "));
   EXPECT_EQ(a->events.size(), 2u);
   EXPECT_TRUE(loopErrors.empty());
 }
@@ -112,7 +113,7 @@ TEST_F(ManagerTest, AnErrorFrameFailsTheWholeChainletInOrderAndDeletesEveryMembe
   receive(encodePipeMessage_error(cipher.get(), error, requestHeader("C-2", "GENERIC")));
   EXPECT_EQ(failedInOrder, (std::vector<std::string>{"c-1", "C-2", "C-3"}));
   for (const char* id : {"c-1", "C-2", "C-3"}) EXPECT_FALSE(listed(id)) << id;
-  EXPECT_TRUE(contains(mainLog(), "PROPAGATING FAILURE: "));
+  EXPECT_TRUE(resultsContain(mainLog(), "PROPAGATING FAILURE: "));
   EXPECT_TRUE(loopErrors.empty());
 }
 
@@ -128,7 +129,7 @@ TEST_F(ManagerTest, OneStepsFailingHandlerDoesNotStopTheOthers) {
   EXPECT_EQ(second->events.size(), 2u);  // failure, then finalize
   EXPECT_FALSE(listed("D-1"));
   EXPECT_FALSE(listed("D-2"));
-  EXPECT_TRUE(contains(mainLog(), "(D1) broke"));
+  EXPECT_TRUE(resultsContain(mainLog(), "(D1) broke"));
 }
 
 TEST_F(ManagerTest, ADisconnectFailsTheChainletsOfThatConnectionOnly) {
@@ -146,9 +147,10 @@ TEST_F(ManagerTest, ADisconnectFailsTheChainletsOfThatConnectionOnly) {
   pumpUntilIdle();
   EXPECT_EQ(finished, std::vector<std::string>{"PEER"});
   ASSERT_FALSE(onPeer->events.empty());
-  EXPECT_TRUE(contains(onPeer->events[0],
-                       "failure (TframeRequestResultManager.failChainletsByExtendedResourceID) The "
-                       "resources with the following resource IDs have disconnected: PEER"));
+  EXPECT_TRUE(
+      resultsContain(onPeer->events[0],
+                     "failure (TframeRequestResultManager.failChainletsByExtendedResourceID) The "
+                     "resources with the following resource IDs have disconnected: PEER"));
   EXPECT_FALSE(listed("{ON-PEER}"));  // keep-alive steps go too
   EXPECT_TRUE(elsewhere->events.empty());
   EXPECT_TRUE(listed("{ELSEWHERE}"));
@@ -161,9 +163,9 @@ TEST_F(ManagerTest, ShutDownFailsEverythingAndThenIgnoresResultsWithoutALogLine)
   manager->notifyShutdown();
   for (auto* s : {plain.get(), keep.get()}) {
     ASSERT_FALSE(s->events.empty()) << s->getRequestID();
-    EXPECT_TRUE(contains(s->events[0],
-                         "(TframeRequestResultManager.globalFailureNotification) The host "
-                         "application is shutting down."));
+    EXPECT_TRUE(resultsContain(s->events[0],
+                               "(TframeRequestResultManager.globalFailureNotification) The host "
+                               "application is shutting down."));
     EXPECT_FALSE(listed(s->getRequestID()));
   }
   auto late = newStep("{S-3}");
@@ -191,7 +193,7 @@ TEST_F(ManagerTest, AnExceptionInAReceivedFrameHandlerReachesThePeerAsAnErrorFra
   EXPECT_EQ(peerCarrier.calls[0], "peer pipe PEER");  // answered, not disconnected
   const ErrorFrame e = readError(cipher.get(), peerCarrier.frames[0]);
   EXPECT_EQ(e.failedRequestID, "{REQ-X}");
-  EXPECT_TRUE(contains(e.text, "(handler) the result could not be used")) << e.text;
+  EXPECT_TRUE(resultsContain(e.text, "(handler) the result could not be used")) << e.text;
   ASSERT_EQ(loopErrors.size(), 1u);  // and it still reaches the application's handler
 }
 
@@ -229,9 +231,9 @@ TEST_F(ManagerTest, ProtocolMessagesAreAnsweredByTheManager) {
   EXPECT_EQ(peerCarrier.calls.back(), "peer error PEER close");
   EXPECT_EQ(readError(cipher.get(), peerCarrier.frames.back()).text,
             "Invalid request: Missing Request ID field.");
-  EXPECT_TRUE(contains(peerCarrier.logTexts.back(),
-                       "Request received without Request ID field from Remote Application: "
-                       "(jobserver.exe:{PEER-TEMP-ID})"));
+  EXPECT_TRUE(resultsContain(peerCarrier.logTexts.back(),
+                             "Request received without Request ID field from Remote Application: "
+                             "(jobserver.exe:{PEER-TEMP-ID})"));
   EXPECT_TRUE(requests.empty());
 
   // A request the host does not handle is refused.
@@ -369,9 +371,10 @@ TEST_F(ManagerTest, AStepAskedToBeDeletedInsideItsHandlerGoesWhenTheHandlerEnds)
   EXPECT_FALSE(listed("{REQ-H}"));
   EXPECT_EQ(std::count(k->events.begin(), k->events.end(), "finalize 0"), 1);
   EXPECT_EQ(manager->memoFocusLog->Lines()->Count(), 1);
-  EXPECT_TRUE(contains(manager->memoFocusLog->Lines()->Get(0),
-                       "] Delaying request step deletion until all event handlers are finished for "
-                       "request step ID: {REQ-H}"));
+  EXPECT_TRUE(
+      resultsContain(manager->memoFocusLog->Lines()->Get(0),
+                     "] Delaying request step deletion until all event handlers are finished for "
+                     "request step ID: {REQ-H}"));
 }
 
 TEST_F(ManagerTest, LogsKeepTheirLimitsAndReadAsText) {
@@ -383,7 +386,7 @@ TEST_F(ManagerTest, LogsKeepTheirLimitsAndReadAsText) {
   EXPECT_EQ(manager->memoFocusLog->Lines()->Count(), 201);
   const std::string last = manager->memoFocusLog->Lines()->Get(200);
   EXPECT_EQ(last.substr(0, 12), "10:00:00:000");
-  EXPECT_TRUE(contains(last, " <--> TID<$")) << last;
+  EXPECT_TRUE(resultsContain(last, " <--> TID<$")) << last;
   EXPECT_EQ(last.substr(last.size() - 11), "> focus 209");
 
   manager->memoLog->Lines()->Clear();

@@ -23,7 +23,7 @@ using rrmtest::FakeStreamDataReceived;
 using rrmtest::FakeStreamsListUpdate;
 using rrmtest::skypeStream;
 
-bool contains(const std::string& text, const std::string& part) {
+bool intakeContains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
@@ -78,7 +78,7 @@ TEST_F(SkypeIntakeTest, AFrameCutOverThreeReadsGivesOneMessageAfterTheThird) {
   // Two frames in one chunk give two messages, in order.
   postSkype(new FakeStreamDataReceived(stream, frame + frame));
   EXPECT_EQ(got.size(), 3u);
-  EXPECT_TRUE(contains(
+  EXPECT_TRUE(intakeContains(
       mainLog(), "(WMSkypeEvent) Received Skype Data object of class: TSKD_NewStreamDataReceived"));
 }
 
@@ -119,8 +119,8 @@ TEST_F(SkypeIntakeTest, AMalformedDatagramIsAnsweredAndTheStreamDisconnected) {
   ASSERT_TRUE(decodeNewPipeMessageHeader(cipher.get(), header, body, error, errorText, failed));
   std::string text;
   error->getErrorMessage(text);
-  EXPECT_TRUE(
-      contains(text, "(parseDatagramToSummary) Unable to parse incoming data gram from Skype."));
+  EXPECT_TRUE(intakeContains(
+      text, "(parseDatagramToSummary) Unable to parse incoming data gram from Skype."));
   ASSERT_TRUE(failed);
   EXPECT_EQ(failed->getPipeRequestID(), "(not parsed yet)");
   EXPECT_EQ(sent[1].kind, "disconnect");
@@ -168,6 +168,19 @@ TEST_F(SkypeIntakeTest, SubscribersGetEveryEventFirstAndVanishedOnesAreDropped) 
   manager->unsubscribeFromSkypeEvents("{NEVER}");
   postSkype(new FakeStreamsListUpdate({stream}));
   EXPECT_EQ(step->events.size(), 1u);
+}
+
+// A subscribed step that is deleted leaves the subscribers with it: the next Skype event finds no
+// gone step to report.
+TEST_F(SkypeIntakeTest, ADeletedStepHearsNoMoreSkypeEvents) {
+  auto step = streamStep("{SUB-DONE}");
+  manager->subscribeToSkypeEvents("{SUB-DONE}");
+  manager->deleteRequestStepWithMaintenance("{SUB-DONE}");
+  EXPECT_FALSE(manager->isSubscribedToSkypeEvents("{SUB-DONE}"));
+  const std::vector<std::string> beforeTheEvent = step->events;
+  postSkype(new FakeStreamsListUpdate({stream}));
+  EXPECT_EQ(step->events, beforeTheEvent);
+  EXPECT_FALSE(intakeContains(mainLog(), "Unable to find a Request Step")) << mainLog();
 }
 
 TEST_F(SkypeIntakeTest, ConnectingToAnApplicationNeedsACallAndDefaultsToVoxhub) {

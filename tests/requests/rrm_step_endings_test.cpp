@@ -15,7 +15,7 @@ namespace {
 
 using rrmtest::ManagerTest;
 
-bool contains(const std::string& text, const std::string& part) {
+bool endingContains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
@@ -43,7 +43,7 @@ TEST_F(ManagerTest, AFailureDeclaredInsideAResultsHandlerSpreadsBeforeTheStepGoe
   EXPECT_EQ(partner->events.size(), 2u);  // failure, then finalize
   EXPECT_FALSE(listed("{F-1}"));
   EXPECT_FALSE(listed("{F-2}"));
-  EXPECT_TRUE(contains(mainLog(), "PROPAGATING FAILURE: "));
+  EXPECT_TRUE(endingContains(mainLog(), "PROPAGATING FAILURE: "));
 }
 
 TEST_F(ManagerTest, ADeletionAskedForUnderAPlainStepsHandlerHappensOnce) {
@@ -69,7 +69,7 @@ TEST_F(ManagerTest, ADeletionAskedForUnderAPlainStepsHandlerHappensOnce) {
   EXPECT_EQ(countOf(asked->events, "finalize 0"), 1);
   EXPECT_EQ(countOf(pumping->events, "finalize 1") + countOf(pumping->events, "finalize 0"), 1);
   EXPECT_EQ(countOf(failing->events, "finalize 1"), 1);
-  EXPECT_FALSE(contains(mainLog(), "Unable to find a Request Step"));
+  EXPECT_FALSE(endingContains(mainLog(), "Unable to find a Request Step"));
 }
 
 TEST_F(ManagerTest, AFailureForAnUnlistedStepFromAWorkerIsReportedOnTheGUIThread) {
@@ -89,9 +89,9 @@ TEST_F(ManagerTest, AFailureForAnUnlistedStepFromAWorkerIsReportedOnTheGUIThread
     (void)mainLog();
   }
   worker.join();
-  EXPECT_FALSE(contains(mainLog(), report));  // not written by the worker
+  EXPECT_FALSE(endingContains(mainLog(), report));  // not written by the worker
   hubtest::pumpUntilIdle();
-  EXPECT_TRUE(contains(mainLog(), report));
+  EXPECT_TRUE(endingContains(mainLog(), report));
   EXPECT_TRUE(loopErrors.empty());
 }
 

@@ -16,6 +16,7 @@
 #include "robot/ccj_pyscript.h"
 #include "robot/ccj_runpgm.h"
 #include "robot/support/job_tables_fixture.h"
+#include "robot/support/python_install.h"
 
 namespace {
 
@@ -148,7 +149,9 @@ TEST_F(JobsFromTables, OnlyCustomCommandJobsOfAKnownKindAreBuilt) {
             "(buildCCJFromPackage) Invalid command name: fly");
   EXPECT_EQ(raisedMessage([&] { build(package("beep")); }),
             "(genericCommandTypeToRunJobDelegate) Not implemented yet since revamp to HUBRION.");
-  // A Python command becomes the Python job of its module, with its definition's time-out.
+  // A Python command becomes the Python job of its module, with its definition's time-out (the
+  // module is looked for on the interpreter's path, which the program's main starts).
+  pytest::pythonSiteFolder();
   IPtr<ICustomCommandJob> wave = build(package("py_wave"));
   IPtr<ICustomCommandJob_pyscript> python;
   ASSERT_TRUE(Supports<ICustomCommandJob_pyscript>(wave.get(), python));

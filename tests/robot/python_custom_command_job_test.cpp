@@ -1,24 +1,30 @@
 // Building Python script jobs: the shipped template and its labels, every label filled (twice
 // where the template has it twice), the refusals of a template that lacks a label, the command
 // call with its values as literals (a hostile value stays one literal), the modules found more
-// than once, the configured module search path, and the private file of each job's script.
+// than once, the module search path of the embedded interpreter and its object bridge, and the
+// private file of each job's script.
 #include "robot/python_custom_command_job.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/raised.h"
 #include "foundation/settings/app_settings.h"
 #include "plat/files.h"
 #include "plat/paths.h"
+#include "robot/python_interpreter.h"
 #include "robot/python_multiple_modules_error.h"
 #include "robot/python_script_protocol.h"
 #include "robot/python_search_folders.h"
+#include "robot/python_sequence_texts.h"
 #include "robot/python_string_literal.h"
+#include "robot/python_variant.h"
 #include "robot/support/python_install.h"
 
 namespace {
@@ -301,9 +307,8 @@ TEST_F(PythonJobBuilder, AMissingTemplateIsRefused) {
 }
 
 TEST_F(PythonJobBuilder, AModuleFoundMoreThanOnceIsRefusedWithEveryLocation) {
-  const std::string configured = std::string(std::getenv("HUB_TEST_TMP")) + "/site-packages/";
-  ForceDirectories(configured);
-  quickSaveIniVar(INI_SECTION_MAIN_CONFIGURATION, INI_KEY_PYTHON_MODULE_SEARCH_PATH, configured);
+  // A folder of the interpreter's own search path (PYTHONPATH).
+  const std::string configured = pytest::pythonSiteFolder();
   // Found once (in any one folder), or not at all: a job.
   EXPECT_TRUE(build({}, {}, false, "nowhere"));
   install->writeModule("echo", "def kinetroveCommand():\n    pass\n");
@@ -317,10 +322,10 @@ TEST_F(PythonJobBuilder, AModuleFoundMoreThanOnceIsRefusedWithEveryLocation) {
     EXPECT_EQ(e.ModuleName, "echo");
     EXPECT_EQ(e.ScriptFolder, install->scriptFolder());
     ASSERT_EQ(e.FoundAt.size(), 3u);
-    // In the sorted order of the folders: the settings folder (appdata/), the installation
-    // (install/), the configured one (site-packages/), all under the test's own folder.
-    const std::vector<std::string> folders = {install->scriptFolder(), install->supportFolder(),
-                                              configured};
+    // In the sorted order of the folders: the interpreter's (hub-pysite-<pid>/), then the
+    // settings folder (appdata/) and the installation (install/) of the test's own root.
+    const std::vector<std::string> folders = {configured, install->scriptFolder(),
+                                              install->supportFolder()};
     std::string listed;
     for (size_t i = 0; i < folders.size(); ++i) {
       EXPECT_EQ(e.FoundAt[i], folders[i] + "echo.py");
@@ -342,16 +347,80 @@ TEST_F(PythonJobBuilder, AModuleFoundMoreThanOnceIsRefusedWithEveryLocation) {
                   "below:    " +
                   install->scriptFolder() + "\r\n");
   }
-  quickSaveIniVar(INI_SECTION_MAIN_CONFIGURATION, INI_KEY_PYTHON_MODULE_SEARCH_PATH, "");
 }
 
-TEST_F(PythonJobBuilder, TheModuleSearchPathIsASettingOfNoFoldersByDefault) {
-  EXPECT_TRUE(getPythonSysPath().empty());
-  quickSaveIniVar(INI_SECTION_MAIN_CONFIGURATION, INI_KEY_PYTHON_MODULE_SEARCH_PATH,
-                  "/usr/lib/python3/dist-packages; ;C:\\opt\\py\\;/srv/m\xE9/");
-  EXPECT_EQ(getPythonSysPath(), (std::vector<std::string>{"/usr/lib/python3/dist-packages/",
-                                                          "/opt/py/", "/srv/m\xE9/"}));
-  quickSaveIniVar(INI_SECTION_MAIN_CONFIGURATION, INI_KEY_PYTHON_MODULE_SEARCH_PATH, "");
+// The interpreter's search path is Debian's own "python3" path in the same environment, item for
+// item (-P leaves out the current folder, which the embedded interpreter does not have), each
+// with the separator; a module on it is found there alone.
+TEST_F(PythonJobBuilder, TheModuleSearchPathIsTheInterpretersOwn) {
+  const std::string site = pytest::pythonSiteFolder();
+  std::vector<std::string> expected;
+  FILE* out = ::popen("/usr/bin/python3 -P -c \"import sys; print('\\n'.join(sys.path))\"", "r");
+  ASSERT_TRUE(out);
+  std::string text;
+  char buffer[4096];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, out)) > 0;) text.append(buffer, n);
+  ASSERT_EQ(::pclose(out), 0);
+  for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+    expected.push_back(text.substr(start, end - start) + "/");
+  ASSERT_GE(expected.size(), 3u) << text;
+  EXPECT_EQ(getPythonSysPath(), expected);
+  EXPECT_EQ(expected.front(), site) << "PYTHONPATH comes first";
+
+  // A module on that path alone: the job is built for it, and the path is where it was found
+  // (a second copy in the robot's script folder lists both).
+  ASSERT_TRUE(plat::writeWholeFile(site + "onpath.py", "def kinetroveCommand():\n    pass\n"));
+  EXPECT_TRUE(build({}, {}, false, "onpath"));
+  install->writeModule("onpath", "");
+  try {
+    build({}, {}, false, "onpath");
+    ADD_FAILURE() << "no error";
+  } catch (const EPythonRunCommandThread_MultipleModulesError& e) {
+    EXPECT_EQ(e.FoundAt, (std::vector<std::string>{site + "onpath.py",
+                                                   install->scriptFolder() + "onpath.py"}));
+  }
+}
+
+// Any thread may ask while the interpreter runs; the program starts it once.
+TEST_F(PythonJobBuilder, TheSearchPathIsReadOnAnyThreadAndTheInterpreterStartsOnce) {
+  const std::vector<std::string> here = getPythonSysPath();
+  std::vector<std::string> there;
+  std::thread worker([&] { there = getPythonSysPath(); });
+  worker.join();
+  EXPECT_EQ(there, here);
+  EXPECT_EQ(raisedMessage([] { TPythonInterpreter again; }),
+            "(TPythonInterpreter.Create) The Python interpreter starts once per process and has "
+            "been started already.");
+}
+
+// The object bridge: the sequence helper's refusal, Python's exceptions with Python's text,
+// items and texts of a sequence.
+TEST_F(PythonJobBuilder, TheObjectBridgeRaisesPythonsTextAndRefusesANonSequence) {
+  const Variant sys = TPythonVariantType::importModule("sys");
+  EXPECT_TRUE(TPythonVariantType::isPythonVariant(sys));
+  EXPECT_FALSE(TPythonVariantType::isSequence(sys));
+  const std::string refused = "(pyutilSequenceToStringArray) Object is not a Python sequence.";
+  for (const Variant& notASequence :
+       {sys, TPythonVariantType::getAttribute(sys, "maxsize"), Variant("abc"), Variant()})
+    EXPECT_EQ(raisedMessage([&] { pyutilSequenceToStringArray(notASequence, true); }), refused);
+
+  EXPECT_EQ(raisedMessage([] { TPythonVariantType::importModule("no_such_module_here"); }),
+            "(TPythonVariantType.importModule) ModuleNotFoundError: No module named "
+            "'no_such_module_here'");
+  EXPECT_EQ(raisedMessage([&] { TPythonVariantType::getAttribute(sys, "nothing"); }),
+            "(TPythonVariantType.getAttribute) AttributeError: module 'sys' has no attribute "
+            "'nothing'");
+  const Variant letters =
+      TPythonVariantType::getAttribute(TPythonVariantType::importModule("string"), "digits");
+  EXPECT_EQ(TPythonVariantType::length(letters), 10);
+  EXPECT_EQ(raisedMessage([&] { TPythonVariantType::getItem(letters, 10); }),
+            "(TPythonVariantType.getItem) IndexError: string index out of range");
+  EXPECT_EQ(pyutilSequenceToStringArray(letters, false)[3], "3");
+  EXPECT_EQ(pyutilSequenceToStringArray(letters, true)[9], "9/");
+  EXPECT_EQ(TPythonVariantType::toText(TPythonVariantType::getAttribute(sys, "maxsize")),
+            "9223372036854775807");
+  EXPECT_EQ(raisedMessage([] { TPythonVariantType::toText(Variant(1)); }),
+            "(TPythonVariantType.toText) The variant does not hold a Python object.");
 }
 
 TEST_F(PythonJobBuilder, EachJobsScriptIsInAPrivateFileThatGoesWithTheJob) {

@@ -13,6 +13,7 @@
 #include "plat/messages.h"
 #include "rtl/datetime.h"
 #include "transport/tiny_sockets.h"
+#include "robot/support/form_host.h"
 #include "vcl/application.h"
 
 namespace {
@@ -20,12 +21,8 @@ namespace {
 class AudioHostFrameTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    vcl::resetApplication();
-    form = Construct<TForm>(nullptr);
-    out = new TframeRovioAudioOut(form);
-    out->SetParent(form);
-    in = new TframeRovioAudioIn(form);
-    in->SetParent(form);
+    out = host.add<TframeRovioAudioOut>();
+    in = host.add<TframeRovioAudioIn>();
     newTinySocketEasyInterface_direct(
         "requester", "TTestRequester", requester, [](std::string& id) { id.clear(); },
         [this](const IPtr<IErrorObject>& e, bool) {
@@ -37,20 +34,14 @@ class AudioHostFrameTest : public ::testing::Test {
         [](const std::string&) {}, [](const IPtr<IAssociativeArray>&) {},
         [](const IPtr<ICustomCommandJob>&) {});
   }
-  void TearDown() override {
-    form->Free();
-    MSG m;
-    while (PeekMessage(&m, 0, 0, 0, PM_REMOVE)) {
-    }
-    vcl::resetApplication();
-  }
 
   hubtest::VirtualTime time_{46000.0};
-  TForm* form = nullptr;
   TframeRovioAudioOut* out = nullptr;
   TframeRovioAudioIn* in = nullptr;
   IPtr<ITinySocketEasyInterface_direct> requester;
   std::vector<std::string> errors;
+  // Last: the form goes before everything the frames may still look at.
+  robottest::FormHost host;
 };
 
 TEST_F(AudioHostFrameTest, StartUpShowsTheDisplayTabWithAnEmptyLogOnce) {

@@ -25,8 +25,8 @@
 
 namespace {
 
-using rovtest::Answer;
 using rovtest::replyFor;
+using rovtest::RobotAnswer;
 
 // What reached the requester, on the test's thread.
 struct Reply {
@@ -236,7 +236,7 @@ TEST_F(RovioSenderTest, ClearEndsARepeatingCommand) {
 // the next command reaches the robot on a new one.
 struct FaultCase {
   const char* name;
-  Answer answer;
+  RobotAnswer answer;
   int status;
   const char* kind;
   std::string text;  // what the requester gets, from its start
@@ -244,9 +244,9 @@ struct FaultCase {
 
 TEST_F(RovioSenderTest, AFailedCommandIsReportedAndTheNextGoesOutOnANewConnection) {
   const FaultCase cases[] = {
-      {"401", Answer::Reply, 401, "result", "HTTP/1.0 401 Unauthorized\r\n"},
-      {"500", Answer::Reply, 500, "result", "HTTP/1.0 500 Internal Server Error\r\n"},
-      {"malformed", Answer::Garbage, 200, "error", "(getHttpRtspResponse"},
+      {"401", RobotAnswer::Reply, 401, "result", "HTTP/1.0 401 Unauthorized\r\n"},
+      {"500", RobotAnswer::Reply, 500, "result", "HTTP/1.0 500 Internal Server Error\r\n"},
+      {"malformed", RobotAnswer::Garbage, 200, "error", "(getHttpRtspResponse"},
   };
   size_t connection = 0;
   for (const FaultCase& c : cases) {
@@ -305,7 +305,7 @@ TEST_F(RovioSenderTest, AUrlWithoutAPortFailsThatCommandOnly) {
 // The robot closed the kept connection after its last reply: the next command finds the
 // connection gone, is sent again on a new one after the first pause, and is answered once.
 TEST_F(RovioSenderTest, AConnectionClosedAfterAReplyIsReplacedForTheNextCommand) {
-  robot.then(Answer::ReplyThenClose);
+  robot.then(RobotAnswer::ReplyThenClose);
   send("camera_up", "action=18&drive=11");
   ASSERT_TRUE(waitForReplies(1));
   ASSERT_TRUE(hubtest::serveUntil([&] { return robot.disconnects() == 1; }));
@@ -327,7 +327,7 @@ TEST_F(RovioSenderTest, AConnectionClosedAfterAReplyIsReplacedForTheNextCommand)
 // A robot that drops every connection: five retries, each after a pause twice the one before,
 // then the command fails; the next command goes through once the robot answers again.
 TEST_F(RovioSenderTest, ADroppedConnectionIsRetriedFiveTimesWithGrowingPausesThenFails) {
-  for (int i = 0; i < 6; ++i) robot.then(Answer::Close);
+  for (int i = 0; i < 6; ++i) robot.then(RobotAnswer::Close);
   send("go_home", "action=12");
   ASSERT_TRUE(waitForReplies(1));
   const auto& requests = robot.requests();
@@ -351,7 +351,7 @@ TEST_F(RovioSenderTest, ADroppedConnectionIsRetriedFiveTimesWithGrowingPausesThe
 }
 
 TEST_F(RovioSenderTest, ANewCommandSupersedesACommandWaitingForItsRetry) {
-  robot.then(Answer::Close);
+  robot.then(RobotAnswer::Close);
   send("move_left", "action=18&drive=3");
   ASSERT_TRUE(hubtest::serveUntil([&] { return robot.requests().size() == 1; }));
   send("stop", "action=18&drive=0");
@@ -367,7 +367,7 @@ TEST_F(RovioSenderTest, ANewCommandSupersedesACommandWaitingForItsRetry) {
 // A robot that never answers: after 15 s of (virtual) time the connection is dropped and the
 // command fails as timed out; the next command goes through on a new connection.
 TEST_F(RovioSenderTest, ASilentRobotTimesTheCommandOutAfterFifteenSeconds) {
-  robot.then(Answer::Silent);
+  robot.then(RobotAnswer::Silent);
   send("move_forward", "a=1");
   ASSERT_TRUE(waitForReplies(1));
   ASSERT_EQ(robot.requests().size(), 1u);
@@ -385,7 +385,7 @@ TEST_F(RovioSenderTest, ASilentRobotTimesTheCommandOutAfterFifteenSeconds) {
 
 // The component ends its thread when it goes, without waiting for the robot's answer.
 TEST_F(RovioSenderTest, FreeingTheComponentDoesNotWaitForASilentRobot) {
-  robot.then(Answer::Silent);
+  robot.then(RobotAnswer::Silent);
   send("move_forward", "a=1");
   ASSERT_TRUE(hubtest::serveUntil([&] { return robot.requests().size() == 1; }));
   const plat::Ticks before = plat::clock().ticks();

@@ -7,9 +7,12 @@
 // a second report run that cannot lean on the first one's fields, the report machine's 30 s.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "common/raised.h"
 #include "foundation/settings/app_settings.h"
 #include "foundation/settings/files_folders.h"
+#include "requests/request_table.h"
 #include "robot/rovio_report_fields.h"
 #include "support/rovio_wizard_fixture.h"
 #include "vcl/rich_edit.h"
@@ -245,11 +248,77 @@ TEST_F(RovioWizardTest, ASecondReportRunDoesNotSeeTheFirstRunsFields) {
   (*clock_).advance(16000);
   ASSERT_TRUE(tested(wizard->wizPageSaveHomeLocation_.page));
   EXPECT_EQ(wizard->wizPageSaveHomeLocation_.page->CompletionStatus(), twiTimeout);
-  // The report machine goes on asking after the page's end: once the robot's reports are whole
-  // again it completes.
-  TVSI_StateMachine* reports = wizard->statemGetFullRovioReport_;
-  EXPECT_EQ(rovio.command("CLEAR-FAULTS"), "OK");
-  EXPECT_TRUE(serveUntil([&] { return !reports->isBusy(); }));
+  // The report machine goes on asking after the page's end; the wizard freed at the test's end
+  // ends its run.
+  EXPECT_TRUE(wizard->statemGetFullRovioReport_->isBusy());
+}
+
+// The wizard freed at the program's shut-down while one of its machines waits for the robot's
+// answer ends every run it has: no request step of its machines stays in the request table or with the main form's
+// request result manager, and the answer that comes afterwards reaches nothing of it.
+TEST_F(RovioWizardTest, FreeingTheWizardMidStepEndsEveryRunningMachine) {
+  struct Case {
+    const char* what;
+    std::function<void()> start;
+  };
+  const Case cases[] = {
+      {"the validation and its report child",
+       [&] {
+         useStandinDevice(wizard->wizpageValidateSettings_.page);
+         wizard->wizpageValidateSettings_.subPages->cmdStartTest->Click();
+       }},
+      {"the full report alone",
+       [&] {
+         useStandinDevice();
+         TExtendedResourceID local;
+         getLocalExtendedResourceID(local);
+         wizard->statemGetFullRovioReport_->executeRegular(
+             IPtr<IManageRequestSteps>(frame->frameRequestResultManager1), local, false);
+       }},
+      {"the home save and its report child",
+       [&] {
+         rovio.setReport("charging=80 flags=0000");
+         useStandinDevice(wizard->wizPageSaveHomeLocation_.page);
+         wizard->wizPageSaveHomeLocation_.subPages->cmdStartTest->Click();
+       }},
+      // Last: the configuration page stores a record of its own.
+      {"the test command", [&] { toTestPage(); }},
+  };
+  bool first = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!first) makeWizard();
+    first = false;
+    const int held = rovio.fault("hold match=rev.cgi count=1");
+    c.start();
+    ASSERT_TRUE(heldAtRobot(held));
+    std::vector<std::string> running;
+    for (TVSI_StateMachine* m :
+         {wizard->statemDoRobotCommand_, wizard->statemValidateSettings_,
+          wizard->statemGetFullRovioReport_, wizard->statemSaveHomeLocation_})
+      if (m->isBusy()) running.push_back(m->getCurrentRequestID());
+    ASSERT_FALSE(running.empty());
+    // The program's shut-down tells every component first (the machines drop their state),
+    // then frees the forms.
+    for (TVSI_StateMachine* m :
+         {wizard->statemDoRobotCommand_, wizard->statemValidateSettings_,
+          wizard->statemGetFullRovioReport_, wizard->statemSaveHomeLocation_})
+      m->notifyShutdown();
+    delete wizard;
+    wizard = nullptr;
+    for (const std::string& id : running) {
+      IPtr<IRequestStep> step;
+      getGlobalRequestTable()->find(id, step);
+      EXPECT_FALSE(step) << id << " is still in the request table";
+    }
+    // The robot's answer comes now: the send-commands frame finishes its job, and the request
+    // step it answers is gone.
+    EXPECT_EQ(rovio.release(held), 1);
+    ASSERT_TRUE(serveUntil([&] {
+      return !frame->statemRovioSendCmds_->isBusy() && !frame->BgRovioSendCommands_indy1->isBusy();
+    }));
+    hubtest::pumpUntilIdle();
+  }
 }
 
 // The full-report machine gives up after its 30 s while the reports stay partial.

@@ -1,5 +1,5 @@
-// The Rovio preview frame reading the frame buffer the camera stream writes, and the command-mode
-// frames with their one process-wide mode.
+// The Rovio preview frame showing, through its filter graph, the frame buffer the camera stream
+// writes, and the command-mode frames with their one process-wide mode.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -12,6 +12,8 @@
 #include "plat/shared_event.h"
 #include "robot/rovio_command_mode_frame.h"
 #include "robot/rovio_video_preview_frame.h"
+#include "robot/support/form_host.h"
+#include "robot/support/preview_pictures.h"
 #include "transport/shared_memory_with_mutex.h"
 #include "vcl/application.h"
 #include "vcl/jpeg_image.h"
@@ -19,48 +21,19 @@
 
 namespace {
 
-// A JPEG picture's bytes as a camera sends them: SOI, a comment, the frame header of a w x h
-// picture, bytes of every value (0x80 and above too, none 0xFF) and EOI. Never decoded here.
-std::string jpegPicture(int w, int h, char tag) {
-  std::string s = "\xFF\xD8";
-  s += std::string("\xFF\xFE\x00\x06", 4) + "n=" + tag + "\x80";
-  s += std::string("\xFF\xC0\x00\x0B\x08", 5);
-  s += char(h >> 8);
-  s += char(h & 0xFF);
-  s += char(w >> 8);
-  s += char(w & 0xFF);
-  s += std::string("\x01\x01\x11\x00", 4);
-  for (int i = 0; i < 300; ++i) s += char(i % 0xFF);
-  s += "\xFF\xD9";
-  return s;
+std::string taggedJpegPicture(int w, int h, char tag) {
+  return robottest::previewPicture(w, h, std::string(1, tag));
 }
 
 class PreviewFrameTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    vcl::resetApplication();
-    form = Construct<TForm>(nullptr);
-    preview = new TframeRovioVideoPreview(form);
-    preview->SetName("frameRovioVideoPreview1");
-    preview->SetParent(form);
+    preview = host.add<TframeRovioVideoPreview>("frameRovioVideoPreview1");
     form->Show();
   }
-  void TearDown() override {
-    form->Free();
-    MSG m;
-    while (PeekMessage(&m, 0, 0, 0, PM_REMOVE)) {
-    }
-    vcl::resetApplication();
-  }
   // The camera stream's side: its own frame buffer under the device's name.
-  void makeFrameBuffer() {
-    writer = IPtr<ISharedMemoryWithMutex>(new TSharedMemoryWithMutex(100000, SHARED_FRAME_BUFFER_NAME));
-  }
-  void write(const std::string& picture) {
-    ASSERT_TRUE(writer->lock(5000));
-    writer->saveBuffer_jpeg(picture.data(), int64_t(picture.size()), false, 0, 0);
-    writer->unlock();
-  }
+  void makeFrameBuffer() { writer = robottest::makePreviewFrameBuffer(); }
+  void write(const std::string& picture) { robottest::writePreviewPicture(writer, picture); }
   std::string shownBytes() const {
     auto* jpeg = dynamic_cast<TJPEGImage*>(preview->VideoWindow->Picture()->Graphic());
     return jpeg ? jpeg->Bytes() : std::string();
@@ -69,9 +42,11 @@ class PreviewFrameTest : public ::testing::Test {
 
   hubtest::VirtualTime time_{46000.0};
   vcl::ScopedDialogScript dialogs;
-  TForm* form = nullptr;
   TframeRovioVideoPreview* preview = nullptr;
   IPtr<ISharedMemoryWithMutex> writer;
+  // Last: the form goes before everything the frame may still look at.
+  robottest::FormHost host;
+  TForm* form = host.form();
 };
 
 TEST_F(PreviewFrameTest, TheDesignedControls) {
@@ -87,7 +62,7 @@ TEST_F(PreviewFrameTest, TheDesignedControls) {
 // carried out then; the frame shows the picture in the buffer at once.
 TEST_F(PreviewFrameTest, AStartBeforeStartUpIsCarriedOutAtStartUp) {
   makeFrameBuffer();
-  const std::string first = jpegPicture(352, 288, '1');
+  const std::string first = taggedJpegPicture(352, 288, '1');
   write(first);
   preview->startPreview();
   EXPECT_TRUE(preview->isPreviewStartPending());
@@ -96,6 +71,7 @@ TEST_F(PreviewFrameTest, AStartBeforeStartUpIsCarriedOutAtStartUp) {
   EXPECT_TRUE(preview->isInitialized());
   EXPECT_FALSE(preview->isPreviewStartPending());
   ASSERT_TRUE(preview->isPreviewActive());
+  time_->advance(0);  // the device's first look, at once
   EXPECT_EQ(shownBytes(), first);
   EXPECT_EQ(preview->VideoWindow->Picture()->Width(), 352);
   EXPECT_EQ(preview->VideoWindow->Picture()->Height(), 288);
@@ -107,7 +83,7 @@ TEST_F(PreviewFrameTest, AStartBeforeStartUpIsCarriedOutAtStartUp) {
 // start while the preview runs does nothing either (it does not start over).
 TEST_F(PreviewFrameTest, AStartWhileHiddenOrRunningDoesNothing) {
   makeFrameBuffer();
-  write(jpegPicture(320, 240, 'a'));
+  write(taggedJpegPicture(320, 240, 'a'));
   startUp();
   preview->SetVisible(false);
   preview->startPreview();
@@ -124,9 +100,11 @@ TEST_F(PreviewFrameTest, AStartWhileHiddenOrRunningDoesNothing) {
 
   preview->startPreview();
   ASSERT_TRUE(preview->isPreviewActive());
+  time_->advance(0);
   EXPECT_EQ(preview->picturesShown(), 1);
   preview->startPreview();  // starting over would show the same picture once more
   EXPECT_TRUE(preview->isPreviewActive());
+  time_->advance(0);
   EXPECT_EQ(preview->picturesShown(), 1);
 }
 
@@ -142,7 +120,7 @@ TEST_F(PreviewFrameTest, WithoutTheFrameBufferTheErrorBoxNamesTheMissingDevice) 
   startUp();
   preview->startPreview();
   EXPECT_FALSE(preview->isPreviewActive());
-  EXPECT_FALSE(preview->timFrameBuffer->Enabled());
+  EXPECT_FALSE(preview->FilterGraph().running());
   const auto shown = dialogs.shown();
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].request.flags & MB_ICONMASK, MB_ICONERROR);
@@ -167,10 +145,11 @@ TEST_F(PreviewFrameTest, ShowsTheNewestPictureOfTheFrameBufferByteForByte) {
   startUp();
   preview->startPreview();
   ASSERT_TRUE(preview->isPreviewActive());
+  time_->advance(0);  // the device's first look finds nothing
   EXPECT_EQ(preview->VideoWindow->Picture()->Graphic(), nullptr);  // no picture yet
 
-  const std::string first = jpegPicture(640, 480, 'A');
-  const std::string second = jpegPicture(176, 144, 'B');
+  const std::string first = taggedJpegPicture(640, 480, 'A');
+  const std::string second = taggedJpegPicture(176, 144, 'B');
   write(first);
   write(second);  // before the preview looks again
   time_->advance(ROVIO_PREVIEW_INTERVAL_MS);
@@ -188,7 +167,7 @@ TEST_F(PreviewFrameTest, ShowsTheNewestPictureOfTheFrameBufferByteForByte) {
   time_->advance(5 * ROVIO_PREVIEW_INTERVAL_MS);  // nothing new: nothing repainted
   EXPECT_EQ(preview->picturesShown(), 1);
 
-  const std::string third = jpegPicture(320, 240, 'C');
+  const std::string third = taggedJpegPicture(320, 240, 'C');
   write(third);
   time_->advance(ROVIO_PREVIEW_INTERVAL_MS);
   EXPECT_EQ(shownBytes(), third);
@@ -208,7 +187,7 @@ TEST_F(PreviewFrameTest, ShutdownStopsThePreview) {
   ASSERT_TRUE(preview->isPreviewActive());
   preview->notifyShutdown();
   EXPECT_FALSE(preview->isPreviewActive());
-  EXPECT_FALSE(preview->timFrameBuffer->Enabled());
+  EXPECT_FALSE(preview->FilterGraph().running());
 }
 
 // ---- The command mode ----

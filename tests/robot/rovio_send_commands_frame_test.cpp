@@ -108,6 +108,23 @@ TEST_F(SendCommandsFrameTest, ARepeatingCommandIsResentUntilClearEndsIt) {
   EXPECT_EQ(submitter->answers[1].text, "get_report");
 }
 
+// The robot closes a kept connection that stays idle (after 10 s of its own time, or at once
+// under the fault): the next command finds it closed and goes out at once on a new one, with no
+// retry pause (time stands still here), and is answered as usual.
+TEST_F(SendCommandsFrameTest, ACommandOnAConnectionTheRobotClosedGoesOutAtOnceOnANewOne) {
+  startUp();
+  rovio.fault("close-after-reply count=1 match=rev.cgi?Cmd=nav&action=1");
+  frame->doAddCCJ(reportJob(), 0);
+  ASSERT_TRUE(answered(1));
+  frame->doAddCCJ(driveJob(), 0);
+  ASSERT_TRUE(answered(2));
+  ASSERT_EQ(submitter->answers.size(), 2u);
+  EXPECT_EQ(submitter->answers[1].kind, "broadcast");
+  EXPECT_EQ(submitter->answers[1].text, "move_forward");
+  EXPECT_EQ(bodies(), (std::vector<std::string>{"Cmd=nav&action=1",
+                                                "Cmd=nav&action=18&drive=1&speed=3"}));
+}
+
 // While one job is being sent (its reply held at the robot), three normal jobs queue and run in
 // order; a priority job queued then discards the waiting ones and runs right after the current.
 TEST_F(SendCommandsFrameTest, NormalJobsRunInOrderAndAPriorityJobDiscardsTheWaitingOnes) {

@@ -34,7 +34,7 @@ Parts decode(TDateTime dt) {
 }
 
 template <typename F>
-std::string convertErrorOf(F f) {
+std::string dateConvertErrorOf(F f) {
   try {
     f();
   } catch (const EConvertError& e) {
@@ -69,17 +69,18 @@ TEST(EncodeDate, InvalidArguments) {
   for (const auto& date : bad) {
     const int y = date[0], m = date[1], d = date[2];
     SCOPED_TRACE(std::to_string(y) + "-" + std::to_string(m) + "-" + std::to_string(d));
-    EXPECT_EQ(convertErrorOf([&] { EncodeDate(y, m, d); }), "Invalid argument to date encode");
+    EXPECT_EQ(dateConvertErrorOf([&] { EncodeDate(y, m, d); }), "Invalid argument to date encode");
     TDateTime out = 123;
     EXPECT_FALSE(TryEncodeDate(y, m, d, out));
     EXPECT_EQ(out, 123);
   }
-  EXPECT_EQ(convertErrorOf([] { EncodeTime(24, 0, 0, 0); }), "Invalid argument to time encode");
-  EXPECT_EQ(convertErrorOf([] { EncodeTime(0, 60, 0, 0); }), "Invalid argument to time encode");
-  EXPECT_EQ(convertErrorOf([] { EncodeTime(0, 0, 60, 0); }), "Invalid argument to time encode");
-  EXPECT_EQ(convertErrorOf([] { EncodeTime(0, 0, 0, 1000); }), "Invalid argument to time encode");
-  EXPECT_EQ(convertErrorOf([] { EncodeTime(-1, 0, 0, 0); }), "Invalid argument to time encode");
-  EXPECT_EQ(convertErrorOf([] { EncodeDateTime(2023, 2, 29, 0, 0, 0, 0); }),
+  EXPECT_EQ(dateConvertErrorOf([] { EncodeTime(24, 0, 0, 0); }), "Invalid argument to time encode");
+  EXPECT_EQ(dateConvertErrorOf([] { EncodeTime(0, 60, 0, 0); }), "Invalid argument to time encode");
+  EXPECT_EQ(dateConvertErrorOf([] { EncodeTime(0, 0, 60, 0); }), "Invalid argument to time encode");
+  EXPECT_EQ(dateConvertErrorOf([] { EncodeTime(0, 0, 0, 1000); }),
+            "Invalid argument to time encode");
+  EXPECT_EQ(dateConvertErrorOf([] { EncodeTime(-1, 0, 0, 0); }), "Invalid argument to time encode");
+  EXPECT_EQ(dateConvertErrorOf([] { EncodeDateTime(2023, 2, 29, 0, 0, 0, 0); }),
             "Invalid argument to date encode");
 }
 
@@ -259,13 +260,13 @@ TEST(StrToDateTime, RejectsWithExactText) {
        {"02/29/23", "13/01/24", "00/10/24", "abc", "", "03/05/24 25:00", "03-05-24", "03/05/24 x",
         "13:00 PM", "03/05/24 10:61", "03/05/", "03/05/24/1"}) {
     SCOPED_TRACE(text);
-    EXPECT_EQ(convertErrorOf([&] { StrToDateTime(text); }),
+    EXPECT_EQ(dateConvertErrorOf([&] { StrToDateTime(text); }),
               "'" + text + "' is not a valid date and time");
   }
   EXPECT_EQ(StrToDate("03/05/24"), EncodeDate(2024, 3, 5));
-  EXPECT_EQ(convertErrorOf([] { StrToDate("03/05/24 10:00"); }),
+  EXPECT_EQ(dateConvertErrorOf([] { StrToDate("03/05/24 10:00"); }),
             "'03/05/24 10:00' is not a valid date");
-  EXPECT_EQ(convertErrorOf([] { StrToDate("10:00"); }), "'10:00' is not a valid date");
+  EXPECT_EQ(dateConvertErrorOf([] { StrToDate("10:00"); }), "'10:00' is not a valid date");
   TDateTime out = 0;
   EXPECT_FALSE(TryStrToDate("1/32/24", out));
 }

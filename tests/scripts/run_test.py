@@ -20,6 +20,7 @@ import subprocess
 import sys
 import tempfile
 import termios
+import textwrap
 import threading
 import time
 import types
@@ -47,11 +48,14 @@ class RunProcess:
     run of this checkout on the build folder as it is (no build step); root None: the default
     settings root."""
 
-    def __init__(self, root, *extra, run=None, build=None, env=None):
+    def __init__(self, root, *extra, run=None, build=None, env=None, stdin=subprocess.DEVNULL,
+                 preexec_fn=None):
+        self.root = root
         self.proc = subprocess.Popen(
             [sys.executable, run or RUN] + (["--settings=" + root] if root else []) +
             (["--build=" + BUILD, "--no-build"] if build is None else build) + list(extra),
-            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=env)
+            stdin=stdin, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=env,
+            preexec_fn=preexec_fn)
         self.lines = []
         self.cond = threading.Condition()
         self.reader = threading.Thread(target=self._read, daemon=True)
@@ -82,6 +86,19 @@ class RunProcess:
     def output(self):
         with self.cond:
             return "\n".join(self.lines)
+
+    def output_and_log(self):
+        """Its lines, its run.log and the end of Hubrion's log: what a failure shows."""
+        shown = [self.output()]
+        for name, last in (("run.log", None), ("hubrion.log", 60)):
+            try:
+                lines = read(os.path.join(self.root, "log", name)).decode(
+                    "cp1252", "replace").split("\n")
+            except (OSError, TypeError):
+                lines = ["(none)"]
+            shown.append("--- %s%s ---" % (name, ", its end" if last else ""))
+            shown.extend(lines[-last:] if last else lines)
+        return "\n".join(shown)
 
     def value(self, prefix, seconds=10):
         """What follows prefix on the first line that starts with it (waited for a little: the
@@ -232,7 +249,7 @@ class ScriptsRun(unittest.TestCase):
 
     def stop(self, run, **how):
         pgid = run.proc.pid
-        self.assertEqual(run.interrupt(**how), 0, run.output())
+        self.assertEqual(run.interrupt(**how), 0, run.output_and_log())
         # Hubrion was closed, not killed: its own shut-down ran and it ended with 0.
         self.assertIn("run: hubrion ended (exit code 0)", run.output())
         # (Its log, kept across the runs on the root, tells each run's shut-down.)
@@ -533,8 +550,11 @@ class ScriptsRun(unittest.TestCase):
                                           "action=18&drive=6&speed=9"]),
                                ("backward", ["action=18&drive=2&"])):
             at, lines = robot.wait_for(lambda l: any(r in l for r in requests), 90, start)
-            self.assertIsNotNone(at, "the robot was not driven %s (%s):\n%s\n%s" % (
-                name, requests, "\n".join(lines[start:]), session_log()))
+            self.assertIsNotNone(at, "the robot was not driven %s (%s):\n%s\n%s\n"
+                                 "--- the headset's journal, its end ---\n%s" % (
+                                     name, requests, "\n".join(lines[start:]), session_log(),
+                                     b"\n".join(read(headset).split(b"\n")[-80:]).decode(
+                                         "cp1252", "replace")))
         # Every sound played was there; nothing went wrong on the way.
         self.assertEqual(rem.evaluate(
             "(e => e ? e.value : null)(document.querySelector('[data-name=memoErrors]'))"), "",
@@ -652,13 +672,11 @@ class ScriptsRun(unittest.TestCase):
             os.setsid()
             fcntl.ioctl(0, termios.TIOCSCTTY, 0)
 
-        run = subprocess.Popen(
-            [sys.executable, RUN, "--settings=" + self.root, "--build=" + BUILD, "--no-build",
-             "--robot=127.0.0.1:" + words["http"], "--robot-user=pilot"], stdin=slave,
-            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, preexec_fn=terminal,
-            env=dict(os.environ, LC_ALL="C.UTF-8"))
+        run = RunProcess(self.root, "--robot=127.0.0.1:" + words["http"], "--robot-user=pilot",
+                         stdin=slave, preexec_fn=terminal,
+                         env=dict(os.environ, LC_ALL="C.UTF-8"))
+        self.runs.append(run)
         os.close(slave)
-        self.addCleanup(lambda: run.poll() is None and os.killpg(run.pid, signal.SIGKILL))
         asked = b""
         end = time.monotonic() + 30
         while b"password" not in asked and time.monotonic() < end:
@@ -667,15 +685,9 @@ class ScriptsRun(unittest.TestCase):
                       words["http"].encode(), asked)
         # Typed in the terminal's encoding, stored in the system's 8-bit one.
         os.write(master, "pw\u00e9\n".encode("utf-8"))
-        out = b""
-        while b"run: ready" not in out:
-            line = run.stdout.readline()
-            self.assertTrue(line, out)
-            out += line
-        self.assertIn(b"run: robot 127.0.0.1:%s answers" % words["http"].encode(), out)
-        os.killpg(run.pid, signal.SIGINT)
-        self.assertEqual(run.wait(90), 0)
-        run.stdout.close()
+        self.assertIsNotNone(run.wait_for("run: ready"), run.output_and_log())
+        self.assertIn("run: robot 127.0.0.1:%s answers" % words["http"], run.output())
+        self.assertEqual(run.interrupt(), 0, run.output_and_log())
 
     def test_a_robot_saved_on_purpose_is_driven_until_forgotten(self):
         robot, words = self.start_robot("pilot", b"pw")
@@ -850,6 +862,26 @@ class ScriptsRun(unittest.TestCase):
         self.assertIn(b"VFW_VIDEO_COMPRESSOR=MJPG", settings)
         self.assertEqual(call("movie-compressors")[:2], (0, "kept %s %s\n" % (audio, video)))
         self.assertEqual(call("movie-compressors", "more")[0], 2)
+
+    def test_ctrl_c_inside_the_stop_events_own_wait_still_stops_the_run(self):
+        # The signal may come while the main thread is inside the stop event's wait, holding its
+        # lock: a handler that set the event there would wait for that lock for ever.
+        probe = textwrap.dedent("""
+            import importlib.machinery, os, signal, sys, threading, time, types
+            loader = importlib.machinery.SourceFileLoader("scripts_run", sys.argv[1])
+            run = types.ModuleType(loader.name)
+            run.__file__ = sys.argv[1]
+            loader.exec_module(run)
+            stopping = threading.Event()
+            run.install_stop_signals(stopping)
+            with stopping._cond:
+                os.kill(os.getpid(), signal.SIGINT)
+                time.sleep(0.2)
+            print("stopped" if stopping.wait(30) else "not stopped", flush=True)
+        """)
+        r = subprocess.run([sys.executable, "-c", probe, RUN], capture_output=True, text=True,
+                           timeout=60)
+        self.assertEqual((r.returncode, r.stdout.strip()), (0, "stopped"), r.stderr)
 
     def test_help_and_usage_errors_start_nothing(self):
         h = subprocess.run([sys.executable, RUN, "--help"], capture_output=True, text=True)

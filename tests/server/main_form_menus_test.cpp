@@ -23,6 +23,7 @@
 #include "plat/shell.h"
 #include "plat/system_info.h"
 #include "robot/rovio_send_commands_frame.h"
+#include "robot/rovio_video_frame.h"
 #include "rtl/sysutils.h"
 #include "foundation/messaging/application_closing.h"
 #include "server/debug_report_tool.h"
@@ -275,17 +276,10 @@ TEST_F(MainFormFace, ShowTelepresenceUsersListsThemBetweenTheMarkers) {
 TEST_F(MainFormFace, ShowDebugTabsHidesAndShowsTheDebugSurface) {
   // The camera frame's three debug tabs, found by name as the frame places them.
   start();
-  auto* video = new TFrame(main_);
-  video->SetName("frameRovioVideo1");
-  auto* videoPages = new TPageControl(video);
-  videoPages->SetParent(video);
-  std::vector<TTabSheet*> videoTabs;
-  for (const char* name : {"tabComponents_video", "tabInformation_video", "tabRRM_video"}) {
-    auto* sheet = new TTabSheet(video);
-    sheet->SetName(name);
-    sheet->SetPageControl(videoPages);
-    videoTabs.push_back(sheet);
-  }
+  TframeRovioVideo* video = main_->frameRovioVideo1;
+  ASSERT_EQ(main_->FindComponent("frameRovioVideo1"), video);
+  const std::vector<TTabSheet*> videoTabs = {video->tabComponents, video->tabInformation,
+                                             video->tabRRM};
   std::vector<TTabSheet*> debugTabs = {
       main_->tabComponents,       main_->tabSendRobotCommands, main_->tabRRM,
       main_->tabRovioAudioIn,     main_->tabRovioAudioOut,     main_->tabStateMachineStatuses,
@@ -300,8 +294,7 @@ TEST_F(MainFormFace, ShowDebugTabsHidesAndShowsTheDebugSurface) {
   // Start-up turned the surface on (and the call manager's own debug tabs off).
   EXPECT_TRUE(main_->mnuShowDebugTabs->Checked());
   EXPECT_FALSE(callManager_->tabComponents->TabVisible());
-  // The camera frame came after start-up: it gets the surface's state first.
-  main_->showDebugTabs(true);
+  EXPECT_TRUE(video->tabDisplay->TabVisible());
   for (bool shown : {false, true}) {
     SCOPED_TRACE(shown ? "shown" : "hidden");
     main_->mnuShowDebugTabs->Click();

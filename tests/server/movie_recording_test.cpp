@@ -30,9 +30,11 @@
 #include "plat/files.h"
 #include "server/main_hubrion_form.h"
 #include "server/reelwright_note_body.h"
+#include "server/shipped_note_templates.h"
 #include "server/smtp_tls_setting.h"
 #include "server/support/call_events_fixture.h"
 #include "server/support/dispatch_fixture.h"
+#include "server/support/movie_recording_fixture.h"
 #include "shellkit/recording_time_frame.h"
 #include "skype/call_to_robot_host.h"
 #include "skype/manage_skype_call_to_robot_form.h"
@@ -47,9 +49,9 @@ namespace fs = std::filesystem;
 using servertest::describe;
 using servertest::PipeRequester;
 using servertest::Reply;
-using Params = std::vector<std::pair<std::string, Variant>>;
+using Params = servertest::RecordingParams;
 
-const std::string kGuest = "alice";
+const std::string kGuest = servertest::kRecordingGuest;
 
 // --- a small AVI file (as the movie maker writes one): one video stream of 30 frames at 15 per
 // second, padded to the size asked for.
@@ -94,97 +96,8 @@ std::string readFile(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// A start request as the driving screen sends it: every field, no delivery unless overridden.
-Params request(const Params& overrides = {}) {
-  Params params = {{"EMAIL_DELIVERY_REQUESTED", Variant(false)},
-                   {"FTP_DELIVERY_REQUESTED", Variant(false)},
-                   {"DEST_EMAIL_ADDRESS", Variant("")},
-                   {"EVERNOTE_NOTEBOOK", Variant("")},
-                   {"EVERNOTE_TAGS", Variant("")},
-                   {"EVERNOTE_ORPHAN_TAGS", Variant("")},
-                   {"EVERNOTE_COMMENT", Variant("")},
-                   {"USER_STATUS", Variant(0)}};
-  for (const auto& [name, value] : overrides) {
-    bool replaced = false;
-    for (auto& p : params)
-      if (p.first == name) p.second = value, replaced = true;
-    if (!replaced) params.emplace_back(name, value);
-  }
-  return params;
-}
-
-class MovieRecordingTest : public servertest::CallEventsTest {
+class MovieRecordingTest : public servertest::MovieRecordingFixture {
  protected:
-  void SetUp() override {
-    CallEventsTest::SetUp();
-    // The remote requesters' pipe key.
-    ASSERT_TRUE(ForceDirectories(getSettingsFolder()));
-    quickSaveIniVar(PIPE_KEY_SECTION, PIPE_KEY_NAME, kTestKey);
-    startRobot(kGuest, kGuest);
-    callID_ = ringToReady(kGuest);
-    ASSERT_GE(callID_, 0);
-    ASSERT_TRUE(waitFor([&] { return answered(callID_); }));
-    programFolder_ = hubtest::testTempPath("program");
-    fs::create_directories(programFolder_);
-    main_->setStreamOperations(&streams_);
-  }
-  void TearDown() override {
-    // A fake still waiting is let go before the form goes.
-    writeFile(programFolder_ + "/go", "");
-    if (main_ && main_->FRecordingInProgress)
-      waitFor([&] { return !main_->FRecordingInProgress; }, 10000);
-    if (main_) main_->setStreamOperations(nullptr);
-    CallEventsTest::TearDown();
-  }
-
-  // The fake movie maker: notes its arguments, waits for the test's go and ends with the code.
-  void installFakeMovieMaker(int exitCode) {
-    const std::string program = programFolder_ + "/reelwrightmaker";
-    fs::remove(programFolder_ + "/go");
-    writeFile(program,
-              "#!/bin/sh\n"
-              "dir=$(dirname \"$0\")\n"
-              // Written whole before its name shows: the test waits for the name.
-              "printf '%s\\n' \"$@\" > \"$dir/arguments.part\"\n"
-              "mv \"$dir/arguments.part\" \"$dir/arguments\"\n"
-              "while [ ! -e \"$dir/go\" ]; do sleep 0.02; done\n"
-              "exit " + std::to_string(exitCode) + "\n");
-    ::chmod(program.c_str(), 0755);
-  }
-  void configureRecording(bool emailTested) {
-    saveAudioCompressorFOURCC(mmioFOURCC('g', 's', 'm', ' '));
-    saveVideoCompressorFOURCC(mmioFOURCC('X', 'V', 'I', 'D'));
-    if (emailTested) testedEmailSettings();
-  }
-  static void testedEmailSettings() {
-    frmD->addEmailServerSettingsRecord("ReelwrightMaker", "127.0.0.1", 2525, "hub", "secret",
-                                       emlLogin, 0, true, "owner@example.org");
-  }
-  // The command as a remote user's package; its answers. The movie maker a stop starts is the
-  // fake in the test's program folder: the program file is taken to be there while the command
-  // runs (beside a program file of the test program's name, so the settings stay the test's).
-  std::vector<Reply> send(PipeRequester& requester, const std::string& command,
-                          const Params& params = {}) {
-    const size_t before = requester.replies().size();
-    const std::string exeFile = getExeFileName();
-    setProgramFilePathOverride(programFolder_ + "/" + exeFile);
-    servertest::sendAsRemoteUser(
-        *main_, requester,
-        servertest::remotePackage(
-            command, command == "START_RECORDING_REELWRIGHT" ? request(params) : params));
-    setProgramFilePathOverride("");
-    for (int i = 0; i < 4; ++i) (*time_)->advance(0);
-    std::vector<Reply> all = requester.replies();
-    return std::vector<Reply>(all.begin() + long(before), all.end());
-  }
-  // The movie maker was started on the job and waits for the go.
-  bool movieMakerStarted() {
-    return waitFor([&] { return FileExists(programFolder_ + "/arguments"); });
-  }
-  void letMovieMakerEnd() {
-    writeFile(programFolder_ + "/go", "");
-    ASSERT_TRUE(waitFor([&] { return !main_->FRecordingInProgress; }, 15000));
-  }
   // The text in a chat message to the guest (a message of several lines may be journalled
   // over several lines).
   bool guestToldOf(const std::string& text) {
@@ -197,10 +110,6 @@ class MovieRecordingTest : public servertest::CallEventsTest {
   }
   std::string errors() const { return main_->memoErrors->Lines()->Text(); }
   std::string log() const { return main_->memoLog->Lines()->Text(); }
-
-  servertest::FakeStreams streams_;
-  std::string programFolder_;
-  int32_t callID_ = -1;
 };
 
 // The commands' answers in order, as the remote client reads them from the pipe.
@@ -496,6 +405,36 @@ TEST_F(MovieRecordingTest, EachExitCodeOfTheMovieMakerReachesTheGuestAndTheError
 }
 
 // --- the note body ---
+
+// The server ships the note templates a mailed movie's body is made from: installed where the
+// body is made, they hold every label in order; a second install writes nothing, and an owner's
+// own copy stays.
+TEST_F(MovieRecordingTest, TheShippedNoteTemplatesMakeTheMailedBodyAndTheOwnersCopyStays) {
+  EXPECT_EQ(installShippedNoteTemplates(), 2);
+  EXPECT_EQ(installShippedNoteTemplates(), 0);
+  const std::string folder = hubtest::testTempPath("body") + "/";
+  fs::create_directories(folder);
+  const std::string file = makeEmailBody(
+      folder, {"zoo"}, false, "hubpilot: left & <right> (Movie index: 00:00:05)\n", "hubpilot",
+      "100% mine");
+  std::ifstream in(file, std::ios::binary);
+  const std::string body((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  for (const char* part :
+       {"<li>zoo</li>", "100&#37; mine",
+        "<TR><TD BGCOLOR=\"#ffcccc\">hubpilot</TD><TD class=\"chatMessage\">left &amp; "
+        "&lt;right&gt;</TD><TD class=\"movieTimeIndex\">00:00:05</TD></TR>"})
+    EXPECT_NE(body.find(part), std::string::npos) << part << "\n" << body;
+  for (const char* label : {"%ORPHAN_TAGS_INCLUDE%", "%ORPHAN_TAGS%", "%USER_COMMENT%",
+                            "%SKYPE_CHATS%"})
+    EXPECT_EQ(body.find(label), std::string::npos) << label;
+
+  const std::string own = getReelwrightEvernoteNoteTemplateFilename();
+  writeFile(own, "<p>%ORPHAN_TAGS_INCLUDE% %USER_COMMENT% %SKYPE_CHATS%</p>");
+  EXPECT_EQ(installShippedNoteTemplates(), 0);
+  std::ifstream kept(own, std::ios::binary);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>()),
+            "<p>%ORPHAN_TAGS_INCLUDE% %USER_COMMENT% %SKYPE_CHATS%</p>");
+}
 
 TEST(ReelwrightNoteBodyTest, ChatRowsMarkTheGuestAndKeepOtherLinesWhole) {
   const std::string rows = buildChatRows(

@@ -6,7 +6,6 @@
 
 #include <cmath>
 
-#include "common/debug_capture.h"
 #include "common/raised.h"
 #include "foundation/settings/app_settings.h"
 #include "media/compressor_settings.h"
@@ -286,17 +285,16 @@ TEST_F(DispatchTest, TheMenuChecksRefuseRobotCommandsSayingWhy) {
     EXPECT_EQ(quickLoadIniVar_boolean("frmMainHubrion", "Disable Rovio Auxiliary Controls",
                                       !c.auxDisabled),
               c.auxDisabled);
-    hubtest::DebugCapture debug;
+    main_->resumeAudioProcessing();
     const uint64_t since = journalEnd();
     PipeRequester requester;
     send(requester, c.command == "move_forward" ? package("move_forward", {{"speed", Variant(3)}})
                                                 : package(c.command));
+    // Paused as the command is queued (a single-shot one resumes when it has finished).
+    const bool paused = main_->isRobotMoving();
     ASSERT_TRUE(settled(requester, 1));
     const std::vector<Reply> replies = requester.replies();
     ASSERT_EQ(replies.size(), 1u) << describe(replies);
-    bool paused = false;
-    for (const std::string& line : debug.lines())
-      paused |= line.find("pauseAudioProcessing") != std::string::npos;
     if (c.refusal.empty()) {
       EXPECT_EQ(replies[0].kind, "ccj") << describe(replies);
       EXPECT_EQ(commands(since).size(), 1u);

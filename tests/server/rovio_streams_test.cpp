@@ -83,6 +83,9 @@ class FakeHost : public IRovioStreamsHost {
   long double micMultiplier = 1.0L;
   IPtr<ITinySocketEasyInterface> master;
   int tabSelections = 0;
+  int localStarts = 0, localStops = 0;
+  // The loudspeaker chain runs: the robot's microphone in local mode is kept here.
+  std::atomic<bool> localChainRuns{false};
 
   void getDeviceConfig(TDeviceConfiguration_remote& c) override { c = config; }
   bool isAP2APStreamReady() override { return ap2apReady; }
@@ -97,6 +100,18 @@ class FakeHost : public IRovioStreamsHost {
   long double autoMuteVolumeMultiplier() override { return autoMuteMultiplier; }
   long double micVolumeMultiplier() override { return micMultiplier; }
   bool isRemlinkSessionInProgress() override { return callInProgress; }
+  void startLocalChains() override { ++localStarts; }
+  void stopLocalChains() override { ++localStops; }
+  bool playRovioAudioInLocally(const std::string& sender, const int16_t*, int byteCount) override {
+    if (!localChainRuns) return false;
+    std::lock_guard lk(lock_);
+    local_.push_back(sender + " " + std::to_string(byteCount));
+    return true;
+  }
+  std::vector<std::string> local() const {
+    std::lock_guard lk(lock_);
+    return local_;
+  }
   void sendAudioToSkype_direct(const void* buffer, int byteCount, int rate) override {
     std::lock_guard lk(lock_);
     toCall_.emplace_back(static_cast<const char*>(buffer), size_t(byteCount));
@@ -118,7 +133,7 @@ class FakeHost : public IRovioStreamsHost {
 
  private:
   mutable std::mutex lock_;
-  std::vector<std::string> log_, toCall_;
+  std::vector<std::string> log_, toCall_, local_;
   std::vector<int> callRates_;
 };
 
@@ -319,10 +334,8 @@ TEST_F(RovioStreamsTest, TheRecordingWriterIsHandedOverWhileTheCameraRuns) {
   const size_t kept = records->count();
   int64_t from = 0, now = 0;
   sharedFramePicture(from);
-  ASSERT_TRUE(hubtest::pumpMessagesUntil([&] {
-    sharedFramePicture(now);
-    return now >= from + 3;
-  }, 20000));
+  servertest::NewerPictureWait newer;
+  ASSERT_TRUE(hubtest::pumpMessagesUntil([&] { return newer(from + 2, now); }, 20000));
   EXPECT_EQ(records->count(), kept);
   auto next = std::make_shared<KeptRecords>();
   streams->setVideoWriter(next);
@@ -527,7 +540,8 @@ TEST_F(RovioStreamsTest, FailedRtspSetUpsEndWithTheirErrors) {
 }
 
 // The stand-in's tone, packet after packet, decodes as the A-law of its samples; with no call
-// it is recorded but not sent to the call, and the missing local chain is said once.
+// it is recorded but not sent to the call, and a local chain that does not run is said once;
+// during a call it goes to the call, and with no call to the running local chain.
 TEST_F(RovioStreamsTest, TheMicrophonesToneIsDecodedRecordedAndRoutedToTheCall) {
   hubtest::DebugCapture debug;
   startRovio();
@@ -556,6 +570,13 @@ TEST_F(RovioStreamsTest, TheMicrophonesToneIsDecodedRecordedAndRoutedToTheCall) 
   EXPECT_EQ(toCall[1].size(), 320u);
   EXPECT_GE(tonePacketOf(samplesOf(toCall[1])), 0);
   EXPECT_EQ(host.callRates()[0], 8000);
+
+  // No call and the PC's loudspeaker chain running: the packets play there, under the
+  // microphone client's name.
+  host.callInProgress = false;
+  host.localChainRuns = true;
+  ASSERT_TRUE(hubtest::pumpMessagesUntil([&] { return host.local().size() >= 2; }, 20000));
+  EXPECT_EQ(host.local()[1], std::string(ROVIO_AUDIO_IN_SENDER_NAME) + " 320");
 }
 
 TEST_F(RovioStreamsTest, TheMicrophoneGainScalesEverySample) {
@@ -720,16 +741,22 @@ TEST_F(RovioStreamsTest, OperationsRefuseAnUnassignedRequesterAndHandlersTheGuiT
 
 // The local sound chains are not in this build: asking for them says so instead of failing,
 // unless the call's stream carries the sound.
-TEST_F(RovioStreamsTest, LocalChainsThatAreNotBuiltAreNamedInTheLog) {
+// The sound streams started or stopped with local chains start and stop the PC's own chains,
+// unless a call's app-to-app stream carries the sound; without the flag they are left alone.
+TEST_F(RovioStreamsTest, TheSoundStreamsStartAndStopTheLocalChainsWhenAsked) {
   startRovio();
   streams->startAudioIn(requester.carrier, true);
-  ASSERT_EQ(host.log().size(), 1u);
-  EXPECT_NE(host.log()[0].find("(TfrmMainHubrion.startAudioIn) The PC's own sound chains are not "
-                               "available in this build."),
-            std::string::npos);
+  EXPECT_EQ(host.localStarts, 1);
   host.ap2apReady = true;
   streams->startAudioOut(requester.carrier, true);
-  EXPECT_EQ(host.log().size(), 1u);
+  EXPECT_EQ(host.localStarts, 1);
+  host.ap2apReady = false;
+  streams->startAudioOut(requester.carrier, false);
+  EXPECT_EQ(host.localStarts, 1);
+  streams->stopAudioIn(requester.carrier, true);
+  streams->stopAudioOut(requester.carrier, false);
+  EXPECT_EQ(host.localStops, 1);
+  EXPECT_TRUE(host.log().empty());
 }
 
 // The streams' operations belong to the GUI thread that made them: called from another thread,

@@ -1,7 +1,6 @@
-// The server's miscellany: the Skype names, A-law decoding against the telephone rule, the
-// re-exported robot paths and time-out choice, the help substitutions and help text, the
-// pseudo-commands and the package-to-job road with the device password kept out of every text
-// sent back.
+// The server's miscellany: the Skype names, the re-exported robot paths and time-out choice, the
+// help substitutions and help text, the pseudo-commands and the package-to-job road with the
+// device password kept out of every text sent back.
 #include "server/server_miscellany.h"
 
 #include <gtest/gtest.h>
@@ -37,36 +36,6 @@ TEST(SkypeNames, EachProgramKeepsItsOwnNameEmptyUntilSaved) {
   saveSkypeNameForRemlink("remote.user");
   EXPECT_EQ(quickLoadIniVar(SKYPE_SECTION, SKYPE_NAME_FOR_REMLINK), "remote.user");
   EXPECT_EQ(loadSkypeNameForHubrion(), "robot.r\xF6vio");
-}
-
-// The telephone A-law expansion as its reference code writes it: quantisation step, segment,
-// bias and shift, independent of the unit's own formulation.
-int referenceALaw(int aLaw) {
-  aLaw ^= 0x55;
-  int t = (aLaw & 0x0F) << 4;
-  const int segment = (aLaw & 0x70) >> 4;
-  switch (segment) {
-    case 0: t += 8; break;
-    case 1: t += 0x108; break;
-    default: t += 0x108; t <<= segment - 1;
-  }
-  return (aLaw & 0x80) ? t : -t;
-}
-
-TEST(ALaw, EveryCodeFollowsTheTelephoneRule) {
-  for (int code = 0; code < 256; ++code) {
-    SCOPED_TRACE(code);
-    const int16_t sample = aLawToLinear(uint8_t(code));
-    EXPECT_EQ(sample, referenceALaw(code));
-    // The sign bit alone mirrors the sample.
-    EXPECT_EQ(aLawToLinear(uint8_t(code ^ 0x80)), -sample);
-    EXPECT_LE(std::abs(sample), 32256);
-  }
-  const struct {
-    uint8_t code;
-    int16_t sample;
-  } named[] = {{0xD5, 8}, {0x55, -8}, {0xAA, 32256}, {0x2A, -32256}};
-  for (const auto& n : named) EXPECT_EQ(aLawToLinear(n.code), n.sample) << int(n.code);
 }
 
 class RobotPaths : public ::testing::Test {

@@ -26,6 +26,7 @@
 #include "requests/vsi_state_machine.h"
 #include "robot/rovio_send_commands_frame.h"
 #include "server/rovio_streams.h"
+#include "server/server_local_chains.h"
 #include "server/support/call_events_fixture.h"
 #include "server/support/camera_pictures.h"
 #include "server/support/dispatch_fixture.h"
@@ -102,11 +103,9 @@ TEST_F(ServerRoadTest, ConnectRunsTheWholeRoadToTheRobot) {
   // The camera: the pictures in the frame buffer are the stand-in's, numbered as it sent them.
   int64_t first = 0, now = 0;
   servertest::sharedFramePicture(first);
+  servertest::NewerPictureWait newer;
   for (int shown = 0; shown < 3; ++shown) {
-    ASSERT_TRUE(waitFor([&] {
-      servertest::sharedFramePicture(now);
-      return now > first;
-    }));
+    ASSERT_TRUE(waitFor([&] { return newer(first, now); }));
     first = now;
     const std::string picture = servertest::sharedFramePicture(now);
     const int n = servertest::pictureNumber(picture);
@@ -115,15 +114,16 @@ TEST_F(ServerRoadTest, ConnectRunsTheWholeRoadToTheRobot) {
   }
   EXPECT_EQ(realStreams()->videoBoundary(), "hubframe");
 
-  // The microphone: packets routed; with no call in progress the sound is dropped, once said.
+  // The microphone: packets routed; with no call in progress the sound goes to the PC's
+  // loudspeaker chain, or, on a machine where that chain could not start, is dropped, once said.
   ASSERT_TRUE(waitFor([&] { return realStreams()->micPacketsRouted() >= 5; }));
   EXPECT_EQ(realStreams()->micResyncs(), 0);
   int dropNotices = 0;
   for (const std::string& line : debug.lines())
-    if (line.find("(sendRovioAudioInToDest::sendTheAudio) The PC's sound chain is not available "
-                  "in this build") != std::string::npos)
+    if (line.find("(sendRovioAudioInToDest::sendTheAudio) The PC's sound chain is not running") !=
+        std::string::npos)
       ++dropNotices;
-  EXPECT_EQ(dropNotices, 1);
+  EXPECT_EQ(dropNotices, main_->localChains().isSpeakerChainActive() ? 0 : 1);
   // Three streams and the command link stay open to the robot.
   EXPECT_EQ(openConnections("rtsp:"), 1);
   EXPECT_EQ(openConnections("http:"), 3);

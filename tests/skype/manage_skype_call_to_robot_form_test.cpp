@@ -670,7 +670,8 @@ TEST_F(CallToRobotFormAlone, StoppingTheChainsStopsTheCaptureFilterFirst) {
                         "> DXCaptureFilterComponent1", "> DXCaptureFilterComponent1 succeeded",
                         "> DXChainComp_mic2skype", "> DXChainComp_mic2skype succeeded",
                         "> DXChainComp_skype2spkr", "> DXChainComp_skype2spkr succeeded"}));
-  EXPECT_EQ(form_->DXCaptureFilterComponent1->stopCount(), 1);
+  EXPECT_FALSE(form_->DXCaptureFilterComponent1->isActive());
+  EXPECT_FALSE(form_->DXChainComp_mic2skype->isActive());
 }
 
 TEST_F(CallToRobotFormAlone, DisplayTextsGoToTheActiveLogTabOnly) {

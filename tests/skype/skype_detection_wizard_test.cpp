@@ -77,8 +77,9 @@ class SkypeDetectionWizardTest : public StandinLinkTest {
   }
   TJvWizardExtended* wiz() const { return detection->wizSkypeDetection; }
   // Waits in real time for what the active step waits for, then lets its countdown tick once.
+  // The wait is for the event: its bound is far beyond what a loaded machine needs.
   bool tickOnce(const std::function<bool()>& happened) {
-    if (!waitFor(happened, 15000)) return false;
+    if (!waitFor(happened, 60000)) return false;
     (*time_)->advance(1000);
     return true;
   }
@@ -99,6 +100,20 @@ class SkypeDetectionWizardTest : public StandinLinkTest {
     ASSERT_EQ(wiz()->ActivePage(), detection->wizPageDetectingSkype.page);
   }
   uint8_t attach() const { return manager_->getAttachState(); }
+  // The discovers the comm manager sent (the step's own, and one more when the client's
+  // announcement of its API came first), and those the client has answered so far.
+  size_t discoversSent() const {
+    size_t n = 0;
+    for (const std::string& text : recorder_->resultTexts())
+      n += text.find("initiateSkype(succeeded)") != std::string::npos;
+    return n;
+  }
+  size_t discoversAnswered() {
+    size_t n = 0;
+    for (const std::string& line : control.journal())
+      n += line.find(" in program:") != std::string::npos && line.ends_with(" DISCOVER");
+    return n;
+  }
 
   TfrmWizardSet1* set = nullptr;
   TfrmWizardSkypeDetection* detection = nullptr;
@@ -139,7 +154,17 @@ TEST_F(SkypeDetectionWizardTest, StartsTheAccountsClientAndWaitsForTheUsersAutho
   ASSERT_EQ(wiz()->ActivePage(), detection->wizPageWaitingForAuthorization.page);
   (*time_)->advance(5000);  // pending: the step waits
   EXPECT_EQ(detection->wizPageWaitingForAuthorization.page->CompletionStatus(), twiTesting);
+  // The user allows the program only once the client shows it as waiting: every discover the
+  // program sent answered as pending, the deferred one of the client's announcement (sent in
+  // those five seconds) among them. An authorization before one of them reached the client
+  // would leave the program waiting again.
   ASSERT_TRUE(control.connect(portOf(kRobot)));
+  ASSERT_TRUE(waitFor(
+      [&] {
+        return attach() == SKYPE_ATTACH_STATE_PENDING_AUTHORIZATION &&
+               discoversAnswered() == discoversSent();
+      },
+      60000));
   EXPECT_EQ(control.command("AUTHORIZE").substr(0, 2), "OK");
   ASSERT_TRUE(tickOnce([&] { return attach() == SKYPE_ATTACH_STATE_ATTACHED; }));
   EXPECT_EQ(detection->wizPageWaitingForAuthorization.page->CompletionStatus(), twiSuccess);

@@ -6,10 +6,12 @@
 // none without one), and a save whose file cannot be written that leaves the old table file
 // byte for byte and the table holding its old rows.
 #include <gtest/gtest.h>
-#include <csignal>
 #include <sys/resource.h>
 
+#include <algorithm>
+#include <csignal>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -138,7 +140,8 @@ TEST_F(TelepresenceUserEditors, ThreeUsersAreSavedLowerCasedInTheFieldCipher) {
   EXPECT_FALSE(frame_->hasUnsavedChanges());
   // dave goes; three come, one of them an administrator.
   frame_->lstTelepresenceUsers->SetItemIndex(0);
-  dialogs.expect("Confirm").withText("Are you sure you want to delete the user named \"dave\"?")
+  dialogs.expect("Confirm")
+      .withText("Are you sure you want to delete the user named \"dave\"?")
       .answer(mrYes);
   frame_->cmdDelete->Click();
   EXPECT_FALSE(frame_->cmdDelete->Enabled());
@@ -170,21 +173,21 @@ TEST_F(TelepresenceUserEditors, TheNewUserDialogRefusesBlankAndPresentNamesAndSt
   dialogs.expect("Warning").withText(
       "A user named \"ALICE\" already exists.  Please choose another name.");
   whenStarted(newUser_, {[this] {
-                            EXPECT_EQ(newUser_->Caption(), "New Remote User");
-                            EXPECT_EQ(newUser_->txtUserName->Text(), "");
-                            EXPECT_FALSE(newUser_->chkIsAdministrator->Checked());
-                            newUser_->txtUserName->SetText("   ");
-                            newUser_->btnOK->Click();
-                          },
-                          [this] {
-                            EXPECT_TRUE(newUser_->Visible());  // kept open
-                            newUser_->txtUserName->SetText("ALICE");
-                            newUser_->btnOK->Click();
-                          },
-                          [this] {
-                            EXPECT_TRUE(newUser_->Visible());
-                            newUser_->btnCancel->Click();
-                          }});
+                           EXPECT_EQ(newUser_->Caption(), "New Remote User");
+                           EXPECT_EQ(newUser_->txtUserName->Text(), "");
+                           EXPECT_FALSE(newUser_->chkIsAdministrator->Checked());
+                           newUser_->txtUserName->SetText("   ");
+                           newUser_->btnOK->Click();
+                         },
+                         [this] {
+                           EXPECT_TRUE(newUser_->Visible());  // kept open
+                           newUser_->txtUserName->SetText("ALICE");
+                           newUser_->btnOK->Click();
+                         },
+                         [this] {
+                           EXPECT_TRUE(newUser_->Visible());
+                           newUser_->btnCancel->Click();
+                         }});
   frame_->cmdADD->Click();
   EXPECT_FALSE(newUser_->Visible());
   EXPECT_EQ(listed(), (std::vector<std::string>{"alice*"}));
@@ -202,12 +205,12 @@ TEST_F(TelepresenceUserEditors, SavingWithoutAdministratorsOrUsersAsksAndNoChang
   ASSERT_TRUE(plat::readWholeFile(tableFile(), before));
   // Save Changes on a list without administrators: No saves nothing and says nothing; the
   // form closes with its modal result all the same.
-  whenStarted(editor_, {[&] {
-                 frame_->lstTelepresenceUsers->SetChecked(0, false);
-                 dialogs.expect("Confirm").withText(TELEPRESENCE_USERS_NO_ADMIN_QUESTION).answer(
-                     mrNo);
-                 editor_->frameEditRecordButtons1->btnSave->Click();
-               }});
+  whenStarted(
+      editor_, {[&] {
+        frame_->lstTelepresenceUsers->SetChecked(0, false);
+        dialogs.expect("Confirm").withText(TELEPRESENCE_USERS_NO_ADMIN_QUESTION).answer(mrNo);
+        editor_->frameEditRecordButtons1->btnSave->Click();
+      }});
   EXPECT_EQ(editor_->ShowModal(), mrOk);
   EXPECT_EQ(stored(), (std::vector<std::string>{"alice*"}));
   std::string after;
@@ -215,11 +218,11 @@ TEST_F(TelepresenceUserEditors, SavingWithoutAdministratorsOrUsersAsksAndNoChang
   EXPECT_EQ(after, before);
   // An empty list: its own question; Yes saves and says so.
   whenStarted(editor_, {[&] {
-                 frame_->lstTelepresenceUsers->Items()->Clear();
-                 dialogs.expect("Confirm").withText(TELEPRESENCE_USERS_NONE_QUESTION).answer(mrYes);
-                 dialogs.expect("Information").withText(TELEPRESENCE_USERS_SAVED);
-                 editor_->frameEditRecordButtons1->btnSave->Click();
-               }});
+                frame_->lstTelepresenceUsers->Items()->Clear();
+                dialogs.expect("Confirm").withText(TELEPRESENCE_USERS_NONE_QUESTION).answer(mrYes);
+                dialogs.expect("Information").withText(TELEPRESENCE_USERS_SAVED);
+                editor_->frameEditRecordButtons1->btnSave->Click();
+              }});
   EXPECT_EQ(editor_->ShowModal(), mrOk);
   EXPECT_TRUE(stored().empty());
 }
@@ -231,21 +234,19 @@ TEST_F(TelepresenceUserEditors, CancelEditingAsksOnlyAfterAChange) {
   EXPECT_EQ(editor_->ShowModal(), mrCancel);  // unchanged: no question
   EXPECT_EQ(editor_->Caption(), "Manage Remote Session User List");
   EXPECT_FALSE(editor_->frameEditRecordButtons1->btnDelete->Visible());
-  whenStarted(editor_, {[&] {
-                          // A toggled check mark is a change.
-                          frame_->lstTelepresenceUsers->toggleCheck(0);
-                          dialogs.expect("Warning")
-                              .withText(TELEPRESENCE_USERS_CANCEL_QUESTION)
-                              .answer(mrNo);
-                          editor_->frameEditRecordButtons1->btnCancel->Click();
-                        },
-                        [&] {
-                          EXPECT_TRUE(editor_->Visible());  // No: the editor stays
-                          dialogs.expect("Warning")
-                              .withText(TELEPRESENCE_USERS_CANCEL_QUESTION)
-                              .answer(mrYes);
-                          editor_->frameEditRecordButtons1->btnCancel->Click();
-                        }});
+  whenStarted(
+      editor_,
+      {[&] {
+         // A toggled check mark is a change.
+         frame_->lstTelepresenceUsers->toggleCheck(0);
+         dialogs.expect("Warning").withText(TELEPRESENCE_USERS_CANCEL_QUESTION).answer(mrNo);
+         editor_->frameEditRecordButtons1->btnCancel->Click();
+       },
+       [&] {
+         EXPECT_TRUE(editor_->Visible());  // No: the editor stays
+         dialogs.expect("Warning").withText(TELEPRESENCE_USERS_CANCEL_QUESTION).answer(mrYes);
+         editor_->frameEditRecordButtons1->btnCancel->Click();
+       }});
   EXPECT_EQ(editor_->ShowModal(), mrCancel);
   EXPECT_EQ(stored(), (std::vector<std::string>{"alice*"}));
 }
@@ -276,6 +277,59 @@ TEST_F(TelepresenceUserEditors, ASaveThatCannotWriteLeavesTheOldTableAndRows) {
   // Written whole once the disk takes it.
   frame_->saveTelepresenceUsers();
   EXPECT_EQ(stored().size(), 202u);
+}
+
+}  // namespace
+
+namespace {
+
+// Saves in a row, each from the list as the user left it: rows before the change keep their
+// place, a name sorted in front moves every row, removed names leave from the end; what is
+// stored and what the file holds follow the list each time, and a save that changes nothing
+// leaves the file as it was.
+TEST_F(TelepresenceUserEditors, SavesInARowStoreTheListAsItStands) {
+  vcl::ScopedDialogScript dialogs;
+  startEditor();
+  struct Step {
+    const char* what;
+    std::vector<std::pair<std::string, bool>> list;
+    std::vector<std::string> stored;
+  };
+  const Step steps[] = {
+      {"three users", {{"bob", false}, {"dave", true}, {"erin", false}}, {"bob", "dave*", "erin"}},
+      {"one sorted in front, a flag cleared",
+       {{"Alice", true}, {"bob", false}, {"dave", false}, {"erin", false}},
+       {"alice*", "bob", "dave", "erin"}},
+      {"two removed", {{"Alice", true}, {"dave", false}}, {"alice*", "dave"}},
+      {"nothing changed", {{"Alice", true}, {"dave", false}}, {"alice*", "dave"}},
+      {"all removed but one, renamed", {{"zed", true}}, {"zed*"}},
+  };
+  std::string fileBefore;
+  std::optional<long> headerLines;  // the file's lines besides the users' rows
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    TStrings* items = frame_->lstTelepresenceUsers->Items();
+    items->Clear();
+    for (const auto& [name, admin] : step.list)
+      frame_->lstTelepresenceUsers->SetChecked(items->Add(name), admin);
+    frame_->saveTelepresenceUsers();
+    EXPECT_EQ(stored(), step.stored);
+    std::string bytes;
+    ASSERT_TRUE(plat::readWholeFile(tableFile(), bytes));
+    const long lines = long(std::count(bytes.begin(), bytes.end(), '\n'));
+    if (!headerLines) headerLines = lines - long(step.stored.size());
+    EXPECT_EQ(lines, long(step.stored.size()) + *headerLines) << bytes;
+    if (std::string(step.what) == "nothing changed") {
+      EXPECT_EQ(bytes, fileBefore);
+    }
+    fileBefore = bytes;
+    // The file read anew gives the same users.
+    frmD->jvdsetTelepresenceUsers->Close();
+    frmD->jvdsetTelepresenceUsers->Open();
+    EXPECT_EQ(stored(), step.stored);
+    frame_->loadTelepresenceUsers();
+    EXPECT_FALSE(frame_->hasUnsavedChanges());
+  }
 }
 
 }  // namespace

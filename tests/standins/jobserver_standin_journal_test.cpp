@@ -18,14 +18,14 @@ namespace {
 using jstest::JobserverStandinTest;
 using jstest::pump;
 
-bool contains(const std::string& text, const std::string& part) {
+bool journalContains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
 // The index of the first line at or after `from` that holds `part`; npos when none.
 size_t indexOf(const std::vector<std::string>& lines, const std::string& part, size_t from = 0) {
   for (size_t i = from; i < lines.size(); ++i)
-    if (contains(lines[i], part)) return i;
+    if (journalContains(lines[i], part)) return i;
   return std::string::npos;
 }
 
@@ -65,9 +65,10 @@ TEST_F(JobserverStandinTest, TheJournalHoldsEveryFrameInOrder) {
   // The answer shows its job ID, type, completion and the job text.
   const std::string answer = lines[indexOf(
       lines, "out program - DATA_LINK_RESULT type=CUSTOM_COMMAND_JOB_REQUEST id=" + id1)];
-  EXPECT_TRUE(contains(answer, " jobType=RUN_PROGRAM completed=True body=versionStamp")) << answer;
-  EXPECT_TRUE(contains(lines[indexOf(lines, "note job - run ")], " exit=0 ms="));
-  EXPECT_TRUE(contains(lines[indexOf(lines, "note job - run ")], " command=/bin/echo n=1"));
+  EXPECT_TRUE(journalContains(answer, " jobType=RUN_PROGRAM completed=True body=versionStamp"))
+      << answer;
+  EXPECT_TRUE(journalContains(lines[indexOf(lines, "note job - run ")], " exit=0 ms="));
+  EXPECT_TRUE(journalContains(lines[indexOf(lines, "note job - run ")], " command=/bin/echo n=1"));
 
   std::string logText;
   ASSERT_TRUE(plat::readWholeFile(log, logText));
@@ -78,7 +79,7 @@ TEST_F(JobserverStandinTest, TheJournalHoldsEveryFrameInOrder) {
 
   const auto jobs = standIn.jobs();
   ASSERT_EQ(jobs.size(), 2u);
-  EXPECT_TRUE(contains(jobs[0], " RUN_PROGRAM answered exit=0")) << jobs[0];
+  EXPECT_TRUE(journalContains(jobs[0], " RUN_PROGRAM answered exit=0")) << jobs[0];
 }
 
 TEST_F(JobserverStandinTest, AHeldAnswerWaitsForReleaseASlowOneComesLateADroppedOneNever) {
@@ -90,7 +91,7 @@ TEST_F(JobserverStandinTest, AHeldAnswerWaitsForReleaseASlowOneComesLateADropped
   const std::string next = submit(programJob("/bin/echo"));
   ASSERT_TRUE(waitAnswer(next).job);
   EXPECT_TRUE(answers[held].empty());
-  EXPECT_TRUE(contains(standIn.jobs()[0], " held "));
+  EXPECT_TRUE(journalContains(standIn.jobs()[0], " held "));
   EXPECT_EQ(standIn.release(hold), 1);
   ASSERT_TRUE(waitAnswer(held).job);
   EXPECT_FALSE(standIn.waitForJournal("hold-answer#" + std::to_string(hold), 0).empty());
@@ -133,7 +134,7 @@ TEST_F(JobserverStandinTest, IdentityAgainAndAFrameThatDoesNotDecipher) {
   auto count = [&](const std::string& part) {
     int n = 0;
     for (const auto& l : standIn.journal())
-      if (contains(l, part)) ++n;
+      if (journalContains(l, part)) ++n;
     return n;
   };
   ASSERT_TRUE(hubtest::eventually(
@@ -151,8 +152,8 @@ TEST_F(JobserverStandinTest, IdentityAgainAndAFrameThatDoesNotDecipher) {
   std::string logText;
   ASSERT_TRUE(plat::readWholeFile(log, logText));
   DeleteFile(log);
-  EXPECT_TRUE(
-      contains(logText, "out program garbage-frame#" + std::to_string(garbage) + " undecipherable"))
+  EXPECT_TRUE(journalContains(
+      logText, "out program garbage-frame#" + std::to_string(garbage) + " undecipherable"))
       << logText;
 }
 

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <utility>
 
 #include "common/real_time.h"
 #include "common/rovio_standin_process.h"
@@ -230,11 +231,15 @@ TEST_F(RovioStandinCamera, StatusAndBoundaryFaults) {
     EXPECT_EQ(c.reply().status, 500);
     EXPECT_TRUE(c.closedByPeer());
   }
-  rovio.fault("camera-no-boundary");
-  {
+  const std::pair<const char*, const char*> boundaryFaults[] = {
+      {"camera-no-boundary", "multipart/x-mixed-replace"},
+      {"camera-empty-boundary", "multipart/x-mixed-replace;boundary="}};
+  for (const auto& [fault, contentType] : boundaryFaults) {
+    SCOPED_TRACE(fault);
+    rovio.fault(fault);
     CameraStream s(rovio.httpPort());
     EXPECT_EQ(s.head().status, 200);
-    EXPECT_EQ(s.head().header("Content-Type"), "multipart/x-mixed-replace");
+    EXPECT_EQ(s.head().header("Content-Type"), contentType);
     s.client().socket().ReadTimeoutMs = 300;
     EXPECT_THROW(s.client().socket().ReadAvailable(), ESocketException);  // no picture follows
   }

@@ -2,6 +2,7 @@
 // between the stand-ins, each program attached to its own account's client.
 #include <gtest/gtest.h>
 
+#include "skype/skype_chat_parsers.h"
 #include "skype/skype_stream_parsers.h"
 #include "skype/support/parsed_text.h"
 #include "standins/support/standin_fixture.h"
@@ -208,6 +209,52 @@ TEST_F(Relay, ChatsAndContactRequestsBetweenAccounts) {
   EXPECT_EQ(a_->waitTextStarting(api_a_, "USER bobby BUDDYSTATUS"), "USER bobby BUDDYSTATUS 3");
   EXPECT_EQ(a_->ask(api_a_, "GET USER bobby ONLINESTATUS"), "USER bobby ONLINESTATUS ONLINE");
   EXPECT_EQ(a_->ask(api_a_, "SEARCH USERS bob"), "USERS bobby");
+}
+
+// The person at bob's client types a line to bobby (SAY): bob's program learns of it only by the
+// own message's SENT status (nothing was asked, so no reply and no prefix), bobby's program by
+// RECEIVED, and each reads the message through its properties as the program's chat machine
+// does: the body byte for byte, the sender, its status on that side, the pair's dialog chat.
+TEST_F(Relay, APersonTypesAChatLineToThePartner) {
+  startBoth();
+  const std::string dialog = a_->ask(api_a_, "CHAT CREATE bobby");
+  ASSERT_EQ(dialog.rfind("CHAT #bob/$bobby;", 0), 0u) << dialog;
+  const std::string digits = dialog.substr(dialog.find(';'), 17);
+  const std::string body = "left & <right> %SKYPE_CHATS% = caf\xE9  ";
+  const size_t before = a_->texts(api_a_).size();
+  ASSERT_EQ(bob_->command("SAY to=bobby text=" + hubtest::controlValue(body)), "OK 100");
+  const std::string sent = a_->waitTextStarting(api_a_, "CHATMESSAGE ", before);
+  EXPECT_EQ(sent, "CHATMESSAGE 100 STATUS SENT");
+  const std::vector<std::string> atBob = a_->texts(api_a_);
+  EXPECT_EQ(std::vector<std::string>(atBob.begin() + long(before), atBob.end()),
+            std::vector<std::string>{sent});
+  const std::string received = b_->waitTextStarting(api_b_, "CHATMESSAGE ");
+  EXPECT_EQ(received, "CHATMESSAGE 100 STATUS RECEIVED");
+  for (const std::string& note : {sent, received}) {
+    IPtr<TSKD_ChatMsgIDReceivedNotify> parser(new TSKD_ChatMsgIDReceivedNotify());
+    ASSERT_TRUE(parser->parseNewData(note)) << note;
+    EXPECT_EQ(parsedText(*parser), "TSKD_ChatMsgIDReceivedNotify: message=100");
+  }
+  struct Property {
+    const char* name;
+    std::string atBob;
+    std::string atBobby;
+  };
+  const Property properties[] = {
+      {"BODY", body, body},
+      {"FROM_HANDLE", "bob", "bob"},
+      {"STATUS", "SENT", "RECEIVED"},
+      {"TYPE", "SAID", "SAID"},
+      {"CHATNAME", "#bob/$bobby" + digits, "#bobby/$bob" + digits},
+  };
+  for (const Property& p : properties) {
+    const std::string get = std::string("GET CHATMESSAGE 100 ") + p.name;
+    EXPECT_EQ(a_->ask(api_a_, get), std::string("CHATMESSAGE 100 ") + p.name + " " + p.atBob);
+    EXPECT_EQ(b_->ask(api_b_, get), std::string("CHATMESSAGE 100 ") + p.name + " " + p.atBobby);
+  }
+  EXPECT_EQ(a_->ask(api_a_, "SEARCH CHATMESSAGES bob"), "CHATMESSAGES 100");
+  EXPECT_EQ(b_->ask(api_b_, "SEARCH CHATMESSAGES bob"), "CHATMESSAGES 100");
+  EXPECT_EQ(bob_->command("SAY text=hi").rfind("ERR ", 0), 0u);
 }
 
 }  // namespace

@@ -26,6 +26,7 @@ class TTestSendingClient : public TIndySendingClient {
  public:
   using TIndySendingClient::sendQueue;
   using TIndySendingClient::TIndySendingClient;
+  using TIndySendingClient::wakeThread;
 };
 
 class SendingClientTest : public streamtest::StreamingTest {
@@ -161,6 +162,32 @@ TEST_F(SendingClientTest, SendGivesUpAfterItsLockWait) {
   holder.WaitFor();
   EXPECT_TRUE(send("on time"));
   ASSERT_TRUE(hubtest::serveUntil([&] { return body() == "on time"; }));
+}
+
+// A stop that comes while the drainer waits for the queue, which it then finds empty, ends the
+// thread at once: the drainer's reset of its data signal does not swallow the stop's wake-up and
+// leave it in its data wait (on a standing clock, for ever).
+TEST_F(SendingClientTest, AStopWhileTheDrainerWaitsForTheQueueEndsItWithoutItsDataWait) {
+  startAndWaitForStreaming();
+  TEvent taken, release;
+  streamtest::TFnThread holder([&] {
+    client->sendQueue().lock(INFINITE);
+    taken.SetEvent();
+    release.WaitFor(INFINITE);
+    client->sendQueue().unlock();
+  });
+  holder.Start();
+  taken.WaitFor(INFINITE);
+  client->wakeThread();  // the drainer leaves its data wait for the queue's lock ...
+  time_->advance(0);     // ... and waits there
+
+  const plat::Ticks before = plat::clock().ticks();
+  client->stopStreaming(requester);
+  release.SetEvent();
+  holder.WaitFor();
+  ASSERT_TRUE(hubtest::serveUntil(
+      [&] { return hasReply("Streaming has ended for the component named: speaker"); }));
+  EXPECT_LT(plat::clock().ticks() - before, plat::Ticks(INDY_SEND_DATA_WAIT_MS));
 }
 
 }  // namespace

@@ -303,6 +303,44 @@ TEST_F(StreamingClientTest, AFailedConnectionAttemptGoesToTheBackgroundHandler) 
   EXPECT_FALSE(hasReply("Streaming has begun for the component named: camera"));
 }
 
+// A stop that comes while the setup still connects ends that connect (the robot's address may
+// never answer): the interrupted or failed connect is the stop's own doing, not a fault, and
+// goes to no background handler.
+TEST_F(StreamingClientTest, AStopDuringTheSetupEndsItQuietly) {
+  const struct {
+    const char* name;
+    bool raises;  // the interrupted connect raises; else it returns unconnected
+  } cases[] = {{"an interrupted connect", true}, {"a connect that gave up", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::mutex seenLock;
+    std::vector<std::string> seen;
+    TEvent entered(nullptr, true, false, ""), gate(nullptr, true, false, "");
+    client->OnBgStreaming = [](TObject*, const std::shared_ptr<TBlockingSocket>&) {};
+    client->OnBgStreamSetup = [&, raises = c.raises](TObject*,
+                                                     const std::shared_ptr<TBlockingSocket>&) {
+      entered.SetEvent();
+      gate.WaitFor(INFINITE);
+      if (raises) plat::raiseSocketError(10004, "connect");
+    };
+    client->OnBgException = [&](TObject*, bool, Exception* e, bool& raiseIt) {
+      std::lock_guard lk(seenLock);
+      seen.push_back(e->ClassName() + ": " + e->Message);
+      raiseIt = false;
+    };
+    client->startStreaming(requester);
+    ASSERT_EQ(entered.WaitFor(10000), wrSignaled);
+    client->stopStreaming(requester);
+    gate.SetEvent();
+    ASSERT_TRUE(hubtest::serveUntil([&] { return client->getOpStateAsString() == "(none)"; }));
+    delete client;  // waits for the stopped thread
+    client = new TIndyStreamingClient(nullptr);
+    client->SetName("camera");
+    std::lock_guard lk(seenLock);
+    EXPECT_TRUE(seen.empty()) << seen.front();
+  }
+}
+
 // No stream within the time-out: the time-out disconnects (the waiting setup fails with it) and
 // both are reported, the time-out from the main thread.
 TEST_F(StreamingClientTest, NoStreamWithinTheTimeOutDisconnects) {

@@ -147,25 +147,28 @@ void feedPictures(TMessageAccumulator& acc, const std::string& bytes, Delivery& 
 
 const std::string PART_HEAD = "--myboundary\r\nContent-Type: image/jpeg\r\n\r\n";
 
-std::string picture(int n) {
+std::string accumulatorPicture(int n) {
   // JPEG-like bytes that hold parts of the head without being one.
   return "\xff\xd8" + std::string(size_t(20 + n), char('a' + n)) + "--myboundary\r\n" +
          std::string(1, char(n)) + "\xff\xd9";
 }
 
 TEST(MessageAccumulatorTest, MultipartPicturesCutAtEverySplit) {
-  const std::string stream = PART_HEAD + picture(1) + PART_HEAD + picture(2) + PART_HEAD;
-  const size_t firstComplete = (PART_HEAD + picture(1) + PART_HEAD).size();
+  const std::string stream =
+      PART_HEAD + accumulatorPicture(1) + PART_HEAD + accumulatorPicture(2) + PART_HEAD;
+  const size_t firstComplete = (PART_HEAD + accumulatorPicture(1) + PART_HEAD).size();
   for (size_t cut = 0; cut <= stream.size(); ++cut) {
     TMessageAccumulator acc(PART_HEAD, 10000);
     Delivery got;
     feedPictures(acc, stream.substr(0, cut), got);
     feedPictures(acc, stream.substr(cut), got);
     if (cut >= firstComplete && cut < stream.size()) {  // two reads, each completing one
-      EXPECT_EQ(got.pictures, (std::vector<std::string>{picture(1), picture(2)})) << cut;
+      EXPECT_EQ(got.pictures,
+                (std::vector<std::string>{accumulatorPicture(1), accumulatorPicture(2)}))
+          << cut;
       EXPECT_EQ(got.skipped, 0) << cut;
     } else {
-      EXPECT_EQ(got.pictures, std::vector<std::string>{picture(2)}) << cut;
+      EXPECT_EQ(got.pictures, std::vector<std::string>{accumulatorPicture(2)}) << cut;
       EXPECT_EQ(got.skipped, 1) << cut;
     }
     EXPECT_EQ(acc.getDataLength(), 0) << cut;
@@ -174,14 +177,14 @@ TEST(MessageAccumulatorTest, MultipartPicturesCutAtEverySplit) {
 
 TEST(MessageAccumulatorTest, PicturesByteByByteAndInBursts) {
   std::string stream;
-  for (int n = 1; n <= 6; ++n) stream += PART_HEAD + picture(n);
+  for (int n = 1; n <= 6; ++n) stream += PART_HEAD + accumulatorPicture(n);
   stream += PART_HEAD + "\xff\xd8partial";
   {  // byte by byte: every picture, none skipped
     TMessageAccumulator acc(PART_HEAD, 10000);
     Delivery got;
     for (char c : stream) feedPictures(acc, std::string(1, c), got);
     ASSERT_EQ(got.pictures.size(), 6u);
-    for (int n = 1; n <= 6; ++n) EXPECT_EQ(got.pictures[size_t(n - 1)], picture(n));
+    for (int n = 1; n <= 6; ++n) EXPECT_EQ(got.pictures[size_t(n - 1)], accumulatorPicture(n));
     EXPECT_EQ(got.skipped, 0);
     EXPECT_EQ(dataOf(acc), "\xff\xd8partial");
   }
@@ -189,7 +192,7 @@ TEST(MessageAccumulatorTest, PicturesByteByByteAndInBursts) {
     TMessageAccumulator acc(PART_HEAD, 10000);
     Delivery got;
     feedPictures(acc, stream, got);
-    EXPECT_EQ(got.pictures, std::vector<std::string>{picture(6)});
+    EXPECT_EQ(got.pictures, std::vector<std::string>{accumulatorPicture(6)});
     EXPECT_EQ(got.skipped, 5);
     EXPECT_EQ(dataOf(acc), "\xff\xd8partial");
   }

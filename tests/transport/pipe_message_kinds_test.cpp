@@ -38,7 +38,7 @@ std::string lengthField(size_t length) {
   return field;
 }
 
-std::string nvp2(IAssociativeArray& a) {
+std::string kindsNvp2(IAssociativeArray& a) {
   std::string text;
   a.getAsNvp2String(text);
   return text;
@@ -429,7 +429,7 @@ TEST_F(PipeMessageKindsTest, ErrorWritersTypesAndTexts) {
     Frame error = receive(c.write(cipher.get(), "why", failed));
     ASSERT_TRUE(error);
     EXPECT_FALSE(error->getHeaderFields()->hasPipeRequestID()) << c.type;
-    EXPECT_EQ(decipherPipeText(cipher.get(), error->getBody()), nvp2(*failed)) << c.type;
+    EXPECT_EQ(decipherPipeText(cipher.get(), error->getBody()), kindsNvp2(*failed)) << c.type;
     IPtr<IPipeMessageErrorObject> errorObject;
     std::string errorText, text;
     Header failedBack;

@@ -16,12 +16,12 @@ namespace {
 
 using Header = IPtr<IPipeMessageHeaderHelper>;
 
-const std::string kStartTag = "<{CB19FAA3-F55C-4889-B951-6DDC4BD4BB7B}>";
-const std::string kEndTag = "</{CB19FAA3-F55C-4889-B951-6DDC4BD4BB7B}>";
+const std::string kPipesStartTag = "<{CB19FAA3-F55C-4889-B951-6DDC4BD4BB7B}>";
+const std::string kPipesEndTag = "</{CB19FAA3-F55C-4889-B951-6DDC4BD4BB7B}>";
 const std::string kMarker = "pipeMetaField_MessageHeader(";
 constexpr const char* kCaller = "TSocketClientExtended.fpSocketDataAvailable";
 
-std::string nvp2(IAssociativeArray& a) {
+std::string pipesNvp2(IAssociativeArray& a) {
   std::string text;
   a.getAsNvp2String(text);
   return text;
@@ -37,7 +37,7 @@ Header resultHeader(const std::string& requestID = "{RQ-1}") {
 }
 
 // L in decimal, left-aligned in 20 blanks.
-std::string lengthField(long long length) {
+std::string pipesLengthField(long long length) {
   std::string field = std::to_string(length);
   field.resize(20, ' ');
   return field;
@@ -45,7 +45,8 @@ std::string lengthField(long long length) {
 
 // A frame around any content, built by hand: L = 101 + content.
 std::string handFrame(const std::string& content) {
-  return kStartTag + lengthField(101 + (long long)content.size()) + content + kEndTag;
+  return kPipesStartTag + pipesLengthField(101 + (long long)content.size()) + content +
+         kPipesEndTag;
 }
 
 // A frame of the system (header and body enciphered) for request `id`.
@@ -99,7 +100,7 @@ TEST_F(PipesTest, GoldenFrameOfASimpleResult) {
   // added last, as name/variant text, enciphered byte by byte under the key.
   Header sent = resultHeader();
   sent->setPipeMessageBodyIsCiphered(true);
-  const std::string plainHeader = nvp2(*sent);
+  const std::string plainHeader = pipesNvp2(*sent);
   const std::string cipheredHeader = vigenere(plainHeader, kTestKey);
   const std::string n = std::to_string(cipheredHeader.size());
   // Body "Hi" enciphered by hand: 'H' 0x48 + '{' 0x7B = 0xC3, 'i' 0x69 + '0' 0x30 = 0x99.
@@ -108,14 +109,14 @@ TEST_F(PipesTest, GoldenFrameOfASimpleResult) {
   // L = 101 + h + b with b = 2.
   const size_t h = 28 + n.size() + 1 + cipheredHeader.size() + 1;
   const size_t L = 101 + h + 2;
-  const std::string expected = "<{CB19FAA3-F55C-4889-B951-6DDC4BD4BB7B}>" + lengthField(L) +
+  const std::string expected = "<{CB19FAA3-F55C-4889-B951-6DDC4BD4BB7B}>" + pipesLengthField(L) +
                                "pipeMetaField_MessageHeader(" + n + ")" + cipheredHeader + "|" +
                                cipheredBody + "</{CB19FAA3-F55C-4889-B951-6DDC4BD4BB7B}>";
 
   const std::string frame = encodePipeMessage(cipher.get(), header, "Hi", true);
   ASSERT_EQ(frame.size(), L);
   EXPECT_EQ(frame, expected);
-  EXPECT_EQ(frame.substr(40, 20), lengthField(L));
+  EXPECT_EQ(frame.substr(40, 20), pipesLengthField(L));
   EXPECT_TRUE(header->getPipeMessageBodyIsCiphered());  // set in the caller's header
 
   Header decoded;
@@ -133,7 +134,7 @@ TEST_F(PipesTest, WithoutCipherTheHeaderAndBodyArePlain) {
   Header header = resultHeader();
   const std::string frame = encodePipeMessage(nullptr, header, "plain body", false);
   EXPECT_FALSE(header->getPipeMessageBodyIsCiphered());
-  const std::string text = nvp2(*header);
+  const std::string text = pipesNvp2(*header);
   EXPECT_EQ(frame, handFrame(kMarker + std::to_string(text.size()) + ")" + text + "|plain body"));
   EXPECT_EQ(decipherPipeText(nullptr, "\x01\xFF"), "\x01\xFF");
 }
@@ -175,8 +176,8 @@ TEST_F(PipesTest, EncodeRefusals) {
 
 TEST_F(PipesTest, HeaderTextIsCutByItsLengthNotBySearching) {
   Header header = resultHeader("a)|b)|");
-  header->addOrReplaceVariable("note", Variant(std::string(kEndTag) + "|)"));
-  const std::string body = "body with " + kEndTag + " inside";
+  header->addOrReplaceVariable("note", Variant(std::string(kPipesEndTag) + "|)"));
+  const std::string body = "body with " + kPipesEndTag + " inside";
   // Without cipher the header text is plain; split the content directly.
   const std::string plainFrame = encodePipeMessage(nullptr, header, body, false);
   Header decoded;
@@ -208,26 +209,26 @@ TEST_F(PipesTest, PeekReadsTheLengthField) {
   };
   const std::string lowerTag = "<{cb19faa3-f55c-4889-b951-6ddc4bd4bb7b}>";
   const Case cases[] = {
-      {kStartTag + std::string(19, ' '), false, -1, ""},
-      {kStartTag + "250" + std::string(17, ' '), true, 250, ""},
-      {kStartTag + " 250\t" + std::string(15, ' ') + "trailing body", true, 250, ""},
-      {kStartTag + std::string(20, ' '), true, -1,
+      {kPipesStartTag + std::string(19, ' '), false, -1, ""},
+      {kPipesStartTag + "250" + std::string(17, ' '), true, 250, ""},
+      {kPipesStartTag + " 250\t" + std::string(15, ' ') + "trailing body", true, 250, ""},
+      {kPipesStartTag + std::string(20, ' '), true, -1,
        "(peekPipeMessageLength) The message's Message Length field is invalid"},
-      {kStartTag + "25 0" + std::string(16, ' '), true, -1,
+      {kPipesStartTag + "25 0" + std::string(16, ' '), true, -1,
        "(peekPipeMessageLength) The message's Message Length field is invalid"},
-      {kStartTag + "99999999999" + std::string(9, ' '), true, -1,
+      {kPipesStartTag + "99999999999" + std::string(9, ' '), true, -1,
        "(peekPipeMessageLength) The message's Message Length field is invalid"},
       // Decimal digits only: no sign, no hexadecimal prefix.
-      {kStartTag + "-5" + std::string(18, ' '), true, -1,
+      {kPipesStartTag + "-5" + std::string(18, ' '), true, -1,
        "(peekPipeMessageLength) The message's Message Length field is invalid"},
-      {kStartTag + "+250" + std::string(16, ' '), true, -1,
+      {kPipesStartTag + "+250" + std::string(16, ' '), true, -1,
        "(peekPipeMessageLength) The message's Message Length field is invalid"},
-      {kStartTag + "$FA" + std::string(17, ' '), true, -1,
+      {kPipesStartTag + "$FA" + std::string(17, ' '), true, -1,
        "(peekPipeMessageLength) The message's Message Length field is invalid"},
-      {kStartTag + "0x250" + std::string(15, ' '), true, -1,
+      {kPipesStartTag + "0x250" + std::string(15, ' '), true, -1,
        "(peekPipeMessageLength) The message's Message Length field is invalid"},
-      {kStartTag + "2147483647" + std::string(10, ' '), true, INT32_MAX, ""},
-      {kStartTag + "2147483648" + std::string(10, ' '), true, -1,
+      {kPipesStartTag + "2147483647" + std::string(10, ' '), true, INT32_MAX, ""},
+      {kPipesStartTag + "2147483648" + std::string(10, ' '), true, -1,
        "(peekPipeMessageLength) The message's Message Length field is invalid"},
       {lowerTag + "250" + std::string(17, ' '), true, -1,
        "(peekPipeMessageLength) The message does not begin with the proper Start Tag."},
@@ -286,7 +287,7 @@ TEST_F(PipesTest, ExtractTakesPositions61ToLMinus41) {
 }
 
 TEST_F(PipesTest, SplitRefusesContentThatIsNoHeaderBlock) {
-  const std::string text = nvp2(*resultHeader());
+  const std::string text = pipesNvp2(*resultHeader());
   const std::string n = std::to_string(text.size());
   const std::string good = kMarker + n + ")" + text + "|";
   const char* cases[] = {"", "pipeMetaField_MessageHeader(1)", "x"};
@@ -320,7 +321,7 @@ TEST_F(PipesTest, OneShotDecodeFailures) {
             "(decodePipeMessage_headerfields) The encoder is unassigned.");
   EXPECT_EQ(raisedMessage([&] { decodePipeMessage_headerfields(cipher.get(), "", header, body); }),
             "(decodePipeMessage_headerfields) The pipe message is empty.");
-  EXPECT_FALSE(decodePipeMessage_headerfields(cipher.get(), kStartTag + "12", header, body));
+  EXPECT_FALSE(decodePipeMessage_headerfields(cipher.get(), kPipesStartTag + "12", header, body));
   EXPECT_FALSE(header);
 
   std::string lower = frameFor(cipher.get(), "{A}", "b");
@@ -357,7 +358,7 @@ TEST_F(PipesTest, FrameFedOneByteAtATimeYieldsOneRecordOnItsLastByte) {
 
 TEST_F(PipesTest, ShortChunkWaitsAndEmptyBodyIsEmpty) {
   const std::string frame = frameFor(cipher.get(), "{E}", "");
-  EXPECT_EQ(frame.substr(frame.size() - 42), "|" + kEndTag);
+  EXPECT_EQ(frame.substr(frame.size() - 42), "|" + kPipesEndTag);
   feed(frame.substr(0, 59));
   EXPECT_TRUE(records.empty());
   EXPECT_FALSE(accumulator.lengthKnown());
@@ -423,7 +424,7 @@ TEST_F(PipesTest, BadFramesRaiseAndReset) {
   wrongEnd.replace(wrongEnd.size() - 41, 41, "</{CB19FAA3-F55C-4889-B951-6DDC4BD4BB7C}>");
   // A declared length 10 beyond the real frame: the next bytes are not the end tag.
   std::string tooLong = frame;
-  tooLong.replace(40, 20, lengthField((long long)frame.size() + 10));
+  tooLong.replace(40, 20, pipesLengthField((long long)frame.size() + 10));
   std::string badLength = frame;
   badLength.replace(40, 20, std::string(20, ' '));
   struct Case {
@@ -437,9 +438,9 @@ TEST_F(PipesTest, BadFramesRaiseAndReset) {
       {badLength, caller + "(peekPipeMessageLength) The message's Message Length field is invalid"},
       {wrongEnd, caller + "Message is missing the correct End Tag."},
       {tooLong + std::string(10, 'z'), caller + "Message is missing the correct End Tag."},
-      {kStartTag + lengthField(90) + std::string(30, 'z'),
+      {kPipesStartTag + pipesLengthField(90) + std::string(30, 'z'),
        caller + "Message is missing the correct End Tag."},
-      {kStartTag + lengthField(-5) + std::string(30, 'z'),
+      {kPipesStartTag + pipesLengthField(-5) + std::string(30, 'z'),
        caller + "(peekPipeMessageLength) The message's Message Length field is invalid"},
       {handFrame("no header block in this content"),
        caller + "Invalid Pipe message received, unable to split it properly."},
@@ -464,7 +465,7 @@ TEST_F(PipesTest, TooSmallALengthFailsWhenItHasArrivedAndTheNextFrameIsDelivered
   for (long long declared : {61LL, 80LL, 81LL, 100LL}) {
     SCOPED_TRACE(declared);
     const std::string bad =
-        kStartTag + lengthField(declared) + std::string(size_t(declared) - 60, 'z');
+        kPipesStartTag + pipesLengthField(declared) + std::string(size_t(declared) - 60, 'z');
     feed(bad.substr(0, 60));
     EXPECT_TRUE(records.empty());
     EXPECT_TRUE(accumulator.lengthKnown());

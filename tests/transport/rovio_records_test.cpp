@@ -30,7 +30,7 @@ TNameVariantPair pairOf(const char* name, const Variant& value) {
   return pair;
 }
 
-std::string messageOf(const std::function<void()>& action) {
+std::string recordsMessageOf(const std::function<void()>& action) {
   try {
     action();
   } catch (const Exception& e) {
@@ -232,7 +232,7 @@ TEST(RovioReport, MalformedReplies) {
                 "Cmd field."},
        }) {
     SCOPED_TRACE(c.reply);
-    EXPECT_EQ(messageOf([&] { parseReport(c.reply); }), c.message);
+    EXPECT_EQ(recordsMessageOf([&] { parseReport(c.reply); }), c.message);
   }
 }
 
@@ -266,19 +266,20 @@ TEST(RovioReport, CopyAndAdoptingConstruction) {
 }
 
 TEST(RovioReport, CopyConstructionRefusals) {
-  EXPECT_EQ(messageOf([] { IPtr<IRovioReport> r(new TRovioReport(IPtr<IAssociativeArray>())); }),
-            "(TRovioReport.Create) The input associative array is unassigned.");
+  EXPECT_EQ(
+      recordsMessageOf([] { IPtr<IRovioReport> r(new TRovioReport(IPtr<IAssociativeArray>())); }),
+      "(TRovioReport.Create) The input associative array is unassigned.");
 
   const std::string notAReport =
       "(TRovioReport.Create) The input associative array is not a \"TRovioReport\" class "
       "instance.";
   EXPECT_EQ(
-      messageOf([] {
+      recordsMessageOf([] {
         IPtr<IRovioReport> r(new TRovioReport(TDynamicNameVariantPairArray{
             pairOf("SelfClassName", Variant("TSimpleResult")), pairOf("battery", Variant(1))}));
       }),
       notAReport);
-  EXPECT_EQ(messageOf([] {
+  EXPECT_EQ(recordsMessageOf([] {
               IPtr<IRovioReport> r(
                   new TRovioReport(TDynamicNameVariantPairArray{pairOf("battery", Variant(1))}));
             }),
@@ -338,11 +339,11 @@ TEST(RovioCodes, VideoResolutions) {
     EXPECT_EQ(rovioVideoResolutionToHeight(c.code), c.height);
     EXPECT_EQ(videoWidthHeightToRovioResolution(c.width, c.height), c.code);
   }
-  EXPECT_EQ(messageOf([] { rovioVideoResolutionToWidth(4); }),
+  EXPECT_EQ(recordsMessageOf([] { rovioVideoResolutionToWidth(4); }),
             "(rovioVideoResolutionToWidth) Invalid video resolution constant.");
-  EXPECT_EQ(messageOf([] { rovioVideoResolutionToHeight(-1); }),
+  EXPECT_EQ(recordsMessageOf([] { rovioVideoResolutionToHeight(-1); }),
             "(rovioVideoResolutionToHeight) Invalid video resolution constant.");
-  EXPECT_EQ(messageOf([] { videoWidthHeightToRovioResolution(640, 360); }),
+  EXPECT_EQ(recordsMessageOf([] { videoWidthHeightToRovioResolution(640, 360); }),
             "(videoWidthHeightToRovioResolution) Invalid width/height pair: 640, 360");
 }
 

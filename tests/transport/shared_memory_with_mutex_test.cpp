@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/build_folder.h"
 #include "common/debug_capture.h"
 #include "common/other_user.h"
 #include "common/raised.h"
@@ -408,8 +409,8 @@ TEST(SharedMemoryWithMutex, OneGlobalInstanceFromTwoThreads) {
 
 // ---- What a program's end leaves ----
 
-// The frame buffer's writer in another process (FRAME_BUFFER_CHILD), on a desktop of the test's
-// own: no other program of this user meets its objects.
+// The frame buffer's writer in another process (transport_frame_buffer_child), on a desktop of
+// the test's own: no other program of this user meets its objects.
 class FrameBufferEnd : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -434,7 +435,7 @@ class FrameBufferEnd : public ::testing::Test {
   // Runs the child to its end; its exit code (-1: it did not end).
   int runChild(const std::string& how) {
     plat::ProcessStartInfo info;
-    info.applicationPath = FRAME_BUFFER_CHILD;
+    info.applicationPath = hubtest::buildFile("transport_frame_buffer_child");
     info.commandLine = "frame_buffer_child " + how;
     info.redirectOutput = true;
     auto process = plat::Process::start(info);

@@ -69,7 +69,7 @@ struct Posted {
   IPtr<INewPipeMessageFromDataLink> frame;
 };
 
-std::string readLog(const std::string& suffix = "") {
+std::string serverReadLog(const std::string& suffix = "") {
   std::string data;
   plat::readWholeFile(errorsLogFileName(suffix), data);
   return data;
@@ -262,7 +262,7 @@ TEST_F(SocketServerExtendedTest, PeerThatNeverIdentifiesIsDroppedAtTheFourthTick
       "\r\nError Code: No socket error occurred (ErrCode = 0)"
       "\r\nError Message: " +
       std::string(kAllotedText) + "\r\n";
-  EXPECT_NE(readLog().find(report), std::string::npos) << readLog();
+  EXPECT_NE(serverReadLog().find(report), std::string::npos) << serverReadLog();
   EXPECT_TRUE(logged(report));
   ASSERT_EQ(appErrors_.size(), 1u);
   EXPECT_EQ(appErrors_[0], "ESocketExtendedError: " + report);
@@ -281,13 +281,13 @@ TEST_F(SocketServerExtendedTest, SendingToAClosedConnectionFailsAndLogsIt) {
   client()->Close();
   EXPECT_FALSE(server_->sendPipeMessageToRemoteClient(id, "frame"));
   EXPECT_NE(
-      readLog(SOCKET_SERVER_EXTENDED_ERRORS_LOG)
+      serverReadLog(SOCKET_SERVER_EXTENDED_ERRORS_LOG)
           .find("(TSocketServerExtended.sendPipeMessageToRemoteClient) the Socket handling the "
                 "application with the following Exe name, application ID, and resource ID is not "
                 "currently connected: " +
                 values),
       std::string::npos)
-      << readLog(SOCKET_SERVER_EXTENDED_ERRORS_LOG);
+      << serverReadLog(SOCKET_SERVER_EXTENDED_ERRORS_LOG);
 
   // Gone from the list: no socket.
   ASSERT_TRUE(pumpUntil([&] { return server_->ClientCount() == 0; }));
@@ -295,13 +295,13 @@ TEST_F(SocketServerExtendedTest, SendingToAClosedConnectionFailsAndLogsIt) {
   EXPECT_FALSE(server_->hasConnectionForResourceID(id));
   EXPECT_FALSE(server_->sendPipeMessageToRemoteClient(id, "frame"));
   EXPECT_NE(
-      readLog(SOCKET_SERVER_EXTENDED_ERRORS_LOG)
+      serverReadLog(SOCKET_SERVER_EXTENDED_ERRORS_LOG)
           .find("(TSocketServerExtended.sendPipeMessageToRemoteClient) no Socket was found for the "
                 "application with the following Exe name, applicaiton ID, and resource ID "
                 "(closed?): " +
                 values),
       std::string::npos)
-      << readLog(SOCKET_SERVER_EXTENDED_ERRORS_LOG);
+      << serverReadLog(SOCKET_SERVER_EXTENDED_ERRORS_LOG);
   EXPECT_TRUE(logged("client: Session closed"));
 }
 
@@ -347,7 +347,7 @@ TEST_F(SocketServerExtendedTest, SendErrorWithCloseSendsLogsThenCloses) {
   ASSERT_TRUE(peer.waitForClose());
   ASSERT_EQ(peer.receivedOf(PIPE_MESSAGE_ID_ERROR).size(), 1u);
   EXPECT_TRUE(peer.received().back().is(PIPE_MESSAGE_ID_ERROR));
-  EXPECT_NE(readLog(SOCKET_SERVER_EXTENDED_ERRORS_LOG).find("Denied \xE9 for the test."),
+  EXPECT_NE(serverReadLog(SOCKET_SERVER_EXTENDED_ERRORS_LOG).find("Denied \xE9 for the test."),
             std::string::npos);
   EXPECT_TRUE(pumpUntil([&] { return server_->ClientCount() == 0; }));
 
@@ -380,7 +380,8 @@ TEST_F(SocketServerExtendedTest, TheUserOfTheConnectingProcessIsChecked) {
     EXPECT_EQ(client()->remoteUid(), c.uid.value_or(me)) << c.name;
     const std::string line = "runs as another user (uid " + IntToStr(int64_t(me + 1)) + ")";
     EXPECT_EQ(logged(line), !c.same) << c.name;
-    EXPECT_EQ(readLog(SOCKET_SERVER_EXTENDED_ERRORS_LOG).find(line) != std::string::npos, !c.same)
+    EXPECT_EQ(serverReadLog(SOCKET_SERVER_EXTENDED_ERRORS_LOG).find(line) != std::string::npos,
+              !c.same)
         << c.name;
     peer.close();
     ASSERT_TRUE(pumpUntil([&] { return server_->ClientCount() == 0; })) << c.name;
@@ -392,7 +393,7 @@ TEST_F(SocketServerExtendedTest, BadStreamIsReportedAndClosed) {
   connectIdentified(peer);
   peer.send(std::string(70, 'x'));
   ASSERT_TRUE(peer.waitForClose());
-  const std::string log = readLog();
+  const std::string log = serverReadLog();
   EXPECT_NE(log.find("Connection Type: Incoming\r\nRemote Application ID: (jobserver-peer:" +
                      peer.identity().applicationTemporaryID + ") Socket error."),
             std::string::npos)
@@ -588,7 +589,7 @@ TEST_F(OtherProcessTest, ARefusedPeerIsDroppedWhenItsCountdownEnds) {
   ASSERT_TRUE(pumpForOtherProcess([&] { return child.ended(&code); }));
   EXPECT_EQ(code, 0);
   EXPECT_TRUE(pumpForOtherProcess([&] { return server_->ClientCount() == 0; }));
-  EXPECT_NE(readLog().find(kAllotedText), std::string::npos);
+  EXPECT_NE(serverReadLog().find(kAllotedText), std::string::npos);
   EXPECT_EQ(posted_.size(), 1u);
 }
 

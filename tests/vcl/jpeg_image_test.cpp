@@ -8,7 +8,7 @@
 
 namespace {
 
-std::string tempPath(const std::string& name) {
+std::string jpegTempPath(const std::string& name) {
   const char* root = std::getenv("HUB_TEST_TMP");
   return std::string(root ? root : "/tmp") + "/" + name;
 }
@@ -107,7 +107,7 @@ TEST(JpegImage, KeepsTheBytesAsTheyCameAndRefusesOthers) {
 }
 
 TEST(JpegImage, FilesHoldTheBytesUnchanged) {
-  const std::string path = tempPath("picture.jpg");
+  const std::string path = jpegTempPath("picture.jpg");
   TJPEGImage jpeg;
   const std::string bytesIn = picture(frameHeader(0xC2, 33, 17) + "\xFF\x00\xFE");
   jpeg.LoadFromBytes(bytesIn);
@@ -116,7 +116,7 @@ TEST(JpegImage, FilesHoldTheBytesUnchanged) {
   loaded.LoadFromFile(path);
   EXPECT_EQ(loaded.Bytes(), bytesIn);
   EXPECT_EQ(loaded.Width(), 33);
-  EXPECT_THROW(loaded.LoadFromFile(tempPath("missing.jpg")), EFOpenError);
+  EXPECT_THROW(loaded.LoadFromFile(jpegTempPath("missing.jpg")), EFOpenError);
 }
 
 }  // namespace

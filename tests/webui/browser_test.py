@@ -10,7 +10,12 @@ and during a session, is checked for controls that cover or leave one another (l
 and pictured; the charging panel shows one caption as the robot's dock state changes; twenty
 Connect!/Hang up cycles each show Hang up while connected; against a robot that cannot be
 reached, Connect! ends in an error box with Connect! back. Hubrion's headset set-up wizard shows
-its status page with the sensor map's coloured dots from the headset stand-in's script.
+its status page with the sensor map's coloured dots from the headset stand-in's script. Hubrion's
+Skype detection wizard, waiting in the "Wizards" window at the first run, is clicked through to
+"SUCCESS!" with its route map, its buttons and a step's countdown looked at, every page laid out.
+The gyro menu, shown by its caller (build/webui_gyro_menu_host) on the headset stand-in, follows
+the wearer's head turn with its highlight and closes on a triple blink or a click on a caption.
+Every form looked at is also checked for content beyond its client area.
 
     browser_test.py [--build=<build folder>]   (default $HUB_TEST_BINARY_DIR, else ../../build)
 """
@@ -19,10 +24,12 @@ import os
 import queue
 import re
 import shutil
+import signal
 import struct
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 import urllib.parse
@@ -255,8 +262,9 @@ class BrowserTest(unittest.TestCase):
 
     @staticmethod
     def layout_faults(page, form):
-        """What a person would find broken in a form as drawn (layout_check.py)."""
-        return layout_check.faults(page, form)
+        """What a person would find broken in a form as drawn (layout_check.py), its content
+        reaching beyond its client area included."""
+        return layout_check.form_faults(page, form)
 
     def driving_screen(self):
         """scripts/run --client; Hubrion's page and Remlink's in tabs of their own, pictures
@@ -300,6 +308,18 @@ class BrowserTest(unittest.TestCase):
         rem.screenshot(self.artifact("remlink-driving-screen.png"),
                        ".window[data-name=frmMiniNav]")
         self.assertEqual(self.layout_faults(rem, "frmMiniNav"), [])
+        # The main form holds the docked driving screen whole (its menu bar is not drawn there,
+        # so nothing of its bottom is cut off), the server chosen as well.
+        self.assertEqual(self.layout_faults(rem, "frmRemlinkTrueMain"), [])
+        rem.click("[data-name=lstServerNames] option")
+        self.assertTrue(rem.wait_until(
+            "document.querySelector('[data-name=lstServerNames]').selectedIndex === 0", 30))
+        rem.screenshot(self.artifact("remlink-main-form-driving-screen.png"),
+                       ".window[data-name=frmRemlinkTrueMain]")
+        self.assertEqual(self.layout_faults(rem, "frmRemlinkTrueMain"), [])
+        self.assertFalse(rem.evaluate(
+            "!!document.querySelector('.window[data-name=frmMiniNav] .menubar')"),
+            "the docked driving screen draws a menu bar of its own")
         return hub, rem, journal
 
     def connect(self, rem):
@@ -393,6 +413,98 @@ class BrowserTest(unittest.TestCase):
                              "\n".join(late))
         self.assertFalse([l for l in lines[first:second] if drive(l)])
 
+
+    def test_the_skype_detection_wizard_is_clicked_through_in_its_window(self):
+        """Hubrion's first run leaves its Skype detection wizard waiting in the "Wizards" window:
+        the route map on the left marks the page shown, Retry sits between Back and Next, a
+        step's Test tab shows its countdown; Next (real mouse clicks) goes through the pages
+        to "SUCCESS!" and Finish closes the window. Each page is drawn whole (layout_check.py),
+        the step pages' countdown and LED included."""
+        saved = {k: os.environ.pop(k) for k in ("DISPLAY", "WAYLAND_DISPLAY") if k in os.environ}
+        try:
+            self.run = run_test.RunProcess(self.root)
+        finally:
+            os.environ.update(saved)
+        self.assertIsNotNone(self.run.wait_for("run: ready", 120), self.run.output())
+        self.browser = devtools.Browser()
+        hub = self.browser.page()
+        self.open_page(hub, self.run.value("run: hubrion: page "), "frmWizardSet1")
+        form = ".window[data-name=frmWizardSet1]"
+        wiz = form + " [data-name=wizSkypeDetection]"
+        route = wiz + " [data-name=wizSkypeDetectionRouteMap]"
+        faults = {}
+
+        def showing(name):
+            return "(e => !!e && e.offsetParent !== null)(document.querySelector(%r))" % (
+                wiz + " [data-name=%s]" % name)
+
+        def button(kind):
+            return wiz + " [data-kind=TJvWizard%sButton]" % kind
+
+        def on(name, seconds=30):
+            self.assertTrue(hub.wait_until(showing(name), seconds),
+                            "the wizard does not show %s:\n%s" % (name, self.describe(hub)))
+
+        def marked():
+            """The route map's marked node, and how many nodes it has."""
+            return hub.evaluate(
+                "(m => m ? [Array.from(m.querySelectorAll('.node')).filter(n => "
+                "n.getAttribute('aria-current') === 'step').map(n => n.textContent), "
+                "m.querySelectorAll('.node').length] : null)(document.querySelector(%r))" % route)
+
+        def look(key):
+            # The set's window and the wizard's form docked in it, each a window of its own.
+            for name in layout_check.showing_forms(hub):
+                if name != "frmMainHubrion":
+                    faults["%s: %s" % (key, name)] = self.layout_faults(hub, name)
+
+        on("wizPageWelcome")
+        self.assertEqual(marked(), [["Skype Detection Wizard"], 8])
+        map_box, page_box = hub.rect(route), hub.rect(wiz + " [data-name=wizPageWelcome]")
+        self.assertLessEqual(map_box["x"] + map_box["width"], page_box["x"] + 1)
+        self.assertGreater(map_box["height"], page_box["height"] / 2)
+        hub.screenshot(self.artifact("hubrion-skype-detection-welcome.png"), form)
+        look("welcome")
+        hub.click(button("Next"))
+        on("wizPageCloseSkypeFirst_")
+        self.assertEqual(marked()[0], ["Close Skype Please"])
+        look("close Skype first")
+        # The run's Skype client already runs: the person skips closing it.
+        hub.click(wiz + " [data-name=chkSkipStep_closeskype] input")
+        self.assertTrue(hub.wait_until(
+            "document.querySelector(%r).checked" % (wiz + " [data-name=chkSkipStep_closeskype] "
+                                                     "input"), 10))
+        hub.click(button("Next"))
+        # A step: its test started, the Test tab in front with the countdown's digits and its
+        # LED beside "Seconds Remaining"; Retry between Back and Next. (Against a client that
+        # already runs each step passes at its countdown's first tick.)
+        step = ("(() => { const p = Array.from(document.querySelectorAll(%r)).find(e => "
+                "e.offsetParent !== null && e.querySelector('[data-name=zsegCountdown]')); "
+                "if (!p) return null; const tab = p.querySelector('[data-tab=tabTest]'); "
+                "const digits = p.querySelector('[data-name=zsegCountdown]'); "
+                "return tab && tab.getAttribute('aria-selected') === 'true' && "
+                "digits.offsetParent !== null && /\\d/.test(digits.textContent) && "
+                "!!p.querySelector('[data-name=ledMain] [data-led]') && "
+                "!!p.querySelector('[data-name=lblSecondsRemaining]') ? p.dataset.name : null; "
+                "})()" % (wiz + " [data-kind=TJvWizardInteriorPage]"))
+        name = hub.wait_until(step, 30)
+        self.assertTrue(name, "no step shows its countdown:\n" + self.describe(hub))
+        hub.screenshot(self.artifact("hubrion-skype-detection-step.png"), form)
+        look("step " + name)
+        boxes = [hub.rect(button(k)) for k in ("Back", "Retry", "Next")]
+        self.assertTrue(all(b and b["width"] > 0 for b in boxes), boxes)
+        self.assertLessEqual(boxes[0]["x"] + boxes[0]["width"], boxes[1]["x"])
+        self.assertLessEqual(boxes[1]["x"] + boxes[1]["width"], boxes[2]["x"])
+        on("wizPageSUCCESS", 60)
+        self.assertEqual(marked()[0], ["SUCCESS!"])
+        hub.screenshot(self.artifact("hubrion-skype-detection-success.png"), form)
+        look("SUCCESS!")
+        self.maxDiff = None
+        self.assertEqual({k: v for k, v in faults.items() if v}, {})
+        hub.click(button("Finish"))
+        self.assertTrue(hub.wait_until(
+            "(e => !e || e.offsetParent === null)(document.querySelector(%r))" % form, 30),
+            "the Wizards window did not close")
 
     def test_the_headset_status_page_of_the_headset_wizard(self):
         """Hubrion's headset set-up wizard from its menu, on a headset whose script reports one
@@ -505,10 +617,166 @@ class BrowserTest(unittest.TestCase):
         self.assertTrue(rem.wait_until("!document.querySelector('.dialog')", 10))
 
 
+class MenuHost(run_test.RunProcess):
+    """The gyro menu's caller (build/webui_gyro_menu_host) as a process of its own, in a group
+    of its own, on a settings root, desktop, HOME and TMPDIR of the test's; its output lines
+    read as scripts/run's are."""
+
+    def __init__(self, root, name, menu_file, script):
+        env = dict(os.environ)
+        for k in ("DISPLAY", "WAYLAND_DISPLAY"):
+            env.pop(k, None)
+        for folder in ("appdata", "common", "desktop", "home", "tmp"):
+            os.makedirs(os.path.join(root, folder), exist_ok=True)
+        os.chmod(os.path.join(root, "desktop"), 0o700)  # the desktop is its user's alone
+        env.update({"PLAT_APPDATA": os.path.join(root, "appdata"),
+                    "PLAT_COMMON_APPDATA": os.path.join(root, "common"),
+                    "PLAT_DESKTOP": os.path.join(root, "desktop"),
+                    "PLAT_DESKTOP_BROKER": os.path.join(run_test.BUILD, "hub-desktop-broker"),
+                    "HOME": os.path.join(root, "home"), "TMPDIR": os.path.join(root, "tmp"),
+                    "TZ": "UTC", "HEADSET_STANDIN_SCRIPT": script})
+        self.root = root
+        self.proc = subprocess.Popen(
+            [os.path.join(run_test.BUILD, "webui_gyro_menu_host"), name, menu_file],
+            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=env,
+            start_new_session=True)
+        self.lines = []
+        self.cond = threading.Condition()
+        self.reader = threading.Thread(target=self._read, daemon=True)
+        self.reader.start()
+
+
+# The gyro menu's buttons' highlights as the page draws them (the form's colours).
+GYRO_CREAM = "rgb(255, 251, 240)"
+GYRO_YELLOW = "rgb(255, 255, 0)"
+GYRO_RED = "rgb(255, 0, 0)"
+
+
+class GyroMenuTest(unittest.TestCase):
+    """The gyro menu as a person sees it in the page: its caller (no program opens the menu)
+    shows it on the headset stand-in, whose script the test extends as the wearer moves. A
+    still head leaves OK in the middle highlighted; a turn of the head to the right moves the
+    highlight to the right-hand button, the status bar shows that choice's hint and, 700 ms
+    later, the highlight turns red (aligned); a triple blink chooses it and the menu closes 2 s
+    later with OK ("SETTINGS: autoCloseOnSelect(TRUE)"). A click on a caption with the mouse
+    chooses too. Each look is checked by layout_check.py and pictured."""
+
+    NAME = "GyroMenuBrowserTest"
+    CHOICES = ("SETTINGS: autoCloseOnSelect(TRUE)\n"
+               "left,Go left,emcText,FALSE,Turn the robot left\n"
+               "right,Go right,emcText,FALSE,Turn the robot right\n")
+
+    def setUp(self):
+        if not devtools.find_chromium():
+            self.skipTest("chromium is not installed (scripts/setup installs it)")
+        os.makedirs(ARTIFACTS, exist_ok=True)
+        self.root = tempfile.mkdtemp(prefix="hubrion-gyro-menu-", dir=os.environ.get("TMPDIR"))
+        self.host = None
+        self.browser = None
+        self.script = os.path.join(self.root, "headset-script.txt")
+        with open(self.script, "w") as f:
+            f.write("user-added user=0\n")
+        menu_file = os.path.join(self.root, "menu.txt")
+        with open(menu_file, "w") as f:
+            f.write(self.CHOICES)
+        self.host = MenuHost(self.root, self.NAME, menu_file, self.script)
+        url = self.host.value("Page: ", 60 * devtools.TIME_FACTOR)
+        self.assertTrue(url, self.host.output())
+        self.browser = devtools.Browser()
+        self.page = self.browser.page()
+        self.page.navigate(url)
+        self.form = '.window[data-name="%s"]' % self.NAME
+        # The menu is up once its three buttons are drawn and the still head rests on OK, the
+        # highlight aligned there (red) 700 ms after it came.
+        self.assertTrue(self.page.wait_until(
+            "document.querySelectorAll(%r).length === 3 && %s === %r" % (
+                self.form + " [data-kind=TframeEmotivMenuChoice]", self.colour("emcOK"),
+                GYRO_RED), 60),
+            "the menu does not show with OK highlighted:\n" + self.host.output())
+
+    def tearDown(self):
+        if self.browser:
+            self.browser.close()
+        if self.host and self.host.proc.poll() is None:
+            if self.host.interrupt(signal.SIGTERM, seconds=30) is None:
+                self.host.kill_group()
+        shutil.rmtree(self.root, ignore_errors=True)
+
+    def wearer(self, lines):
+        """The wearer's next moves: lines the headset stand-in reads as its script goes on."""
+        with open(self.script, "a") as f:
+            f.write(lines)
+
+    def button(self, choice):
+        return "%s [data-name=frameEmotivMenuChoice_%s]" % (self.form, choice)
+
+    def colour(self, choice):
+        """A page expression: the background colour the page draws the choice's button in."""
+        return "(e => e ? getComputedStyle(e).backgroundColor : '')(document.querySelector(%r))" \
+            % self.button(choice)
+
+    def colours(self):
+        return self.page.evaluate("[%s]" % ", ".join(
+            self.colour(c) for c in ("left", "emcOK", "right")))
+
+    def look(self, name):
+        """The menu pictured and checked as a person sees it."""
+        self.page.screenshot(os.path.join(ARTIFACTS, "gyro-menu-%s.png" % name), self.form)
+        self.maxDiff = None
+        self.assertEqual(layout_check.form_faults(self.page, self.NAME), [], name)
+
+    def closed_with(self, choice):
+        """The menu closed with OK and that choice (2 s after it); the page no longer shows
+        it."""
+        line = self.host.wait_for("gyro menu closed: ", 30 * devtools.TIME_FACTOR)
+        self.assertIsNotNone(line, self.host.output())
+        self.assertRegex(line, r"^gyro menu closed: result=1 selected=%s " % choice)
+        self.assertTrue(self.page.wait_until(
+            "(e => !e || e.offsetParent === null)(document.querySelector(%r))" % self.form, 30))
+
+    def test_turning_the_head_moves_the_highlight_and_a_triple_blink_chooses(self):
+        self.assertEqual(self.colours(), [GYRO_CREAM, GYRO_RED, GYRO_CREAM])
+        # The meters and the event LEDs show beside the buttons, the status bar below them.
+        for name in ("frameEmoUIEvents1", "frameEmoPlimsyMeters1", "StatusBar1", "pnlMain"):
+            self.assertTrue(self.page.evaluate(BrowserTest.shown(
+                self.form + " [data-name=%s]" % name)), name)
+        self.look("still")
+        self.wearer("gyro dx=40 dy=0 count=12\n")
+        hint = ("document.querySelectorAll(%r)[2].textContent" %
+                (self.form + " [data-name=StatusBar1] span"))
+        self.assertTrue(self.page.wait_until(
+            "[%r, %r].includes(%s) && %s === %r && %s === 'Turn the robot right'" % (
+                GYRO_YELLOW, GYRO_RED, self.colour("right"), self.colour("emcOK"), GYRO_CREAM,
+                hint), 30),
+            "the highlight did not move to the right: %s" % self.colours())
+        # 700 ms without a change of focus: aligned on the button's centre.
+        self.assertTrue(self.page.wait_until("%s === %r" % (self.colour("right"), GYRO_RED), 30),
+                        self.colours())
+        self.assertEqual(self.colours(), [GYRO_CREAM, GYRO_CREAM, GYRO_RED])
+        self.look("turned-right")
+        # Blinks, each half 100 ms after the program took the one before from the engine: a
+        # program that is slow to ask gets each half as a line of its own, never two at once.
+        # Six of them: any three within a second choose.
+        self.wearer("".join("state blink=%d expressiv-active=EXP_BLINK\n"
+                            "wait-call function=EE_EngineGetNextEvent\nafter 100\n" % on
+                            for _ in range(6) for on in (1, 0)))
+        self.closed_with("right")
+
+    def test_a_click_on_a_caption_chooses_it(self):
+        self.look("before-click")
+        self.page.click(self.button("left") + " [data-name=lblCaption]")
+        self.closed_with("left")
+
+
+def shown_button_in(selector):
+    """A page expression: the element is shown and enabled."""
+    return ("(e => !!e && e.style.display !== 'none' && e.offsetParent !== null && !e.disabled)"
+            "(document.querySelector('%s'))" % selector)
+
+
 def shown_button(name):
     """A page expression: the button is shown and enabled (Connect! and Hang up take turns)."""
-    return ("(e => !!e && e.style.display !== 'none' && e.offsetParent !== null && !e.disabled)"
-            "(document.querySelector('[data-name=%s]'))" % name)
+    return shown_button_in("[data-name=%s]" % name)
 
 
 class SessionsTest(unittest.TestCase):
@@ -722,6 +990,67 @@ class SessionsTest(unittest.TestCase):
         self.assertTrue(self.rem.wait_until(
             "(e => !e || e.offsetParent === null)(document.querySelector('%s'))" % window, 30))
         self.connect_tab()
+
+    def test_add_runs_the_select_remote_server_wizard_through_to_its_success_page(self):
+        """Add on the CONNECT! tab shows the "Select Remote Server" wizard in the Wizards
+        window; the robot's Skype name typed, Next searches Skype for it ("SEARCH USERS" at the
+        user's Skype client), the one result comes selected, Next sends the contact request,
+        which the robot's account (already a contact) answers at once, and the success page
+        says so; Finish closes the window and the driving screen is idle again with the server
+        listed once."""
+        server = self.programs.value("run: remlink: its server list holds ")
+        skype = RUN.field(self.programs.value("run: skype client stand-in (hubpilot): ready "),
+                          "control-port")
+        journal = Journal(int(skype))
+        self.connect_tab()
+        self.assertTrue(self.rem.wait_until(shown_button("cmdAdd"), 30), self.session_log())
+        self.rem.click("[data-name=cmdAdd]")
+        wizard = "[data-name=frmWizardSelectRemoteServer]"
+        window = '.window[data-name="frmWizardSet1"]'
+        next_button = wizard + " [data-kind=TJvWizardNextButton]"
+        self.assertTrue(self.rem.wait_until(BrowserTest.shown(next_button), 30),
+                        "the Select Remote Server wizard did not show")
+        self.rem.screenshot(os.path.join(ARTIFACTS, "remlink-select-remote-server-welcome.png"),
+                            window)
+        self.rem.click(next_button)
+        term = wizard + " [data-name=txtSearchTerm]"
+        self.assertTrue(self.rem.wait_until(BrowserTest.shown(term), 30),
+                        "the search term page did not show")
+        self.rem.evaluate("(e => { e.value = %r; e.dispatchEvent(new Event('input')); })"
+                          "(document.querySelector('%s'))" % (server, term))
+        self.rem.screenshot(os.path.join(ARTIFACTS, "remlink-select-remote-server-term.png"),
+                            window)
+        self.rem.click(next_button)
+        at, lines = journal.wait_for(lambda l: " in " in l and "SEARCH USERS " + server in l, 30)
+        self.assertIsNotNone(at, "no search was sent")
+        results = wizard + " [data-name=lstSkypeContactsList]"
+        self.assertTrue(self.rem.wait_until(
+            BrowserTest.shown(results) + " && document.querySelector('%s').selectedIndex === 0"
+            % results, 30), "the results page did not show the one result selected")
+        self.rem.screenshot(os.path.join(ARTIFACTS, "remlink-select-remote-server-results.png"),
+                            window)
+        self.rem.click(next_button)
+        at, lines = journal.wait_for(
+            lambda l: " in " in l and "SET USER %s BUDDYSTATUS 2 Remlink has added you as a "
+            "Rovio server." % server in l, 30)
+        self.assertIsNotNone(at, "no contact request was sent")
+        finish = wizard + " [data-kind=TJvWizardFinishButton]"
+        self.assertTrue(self.rem.wait_until(shown_button_in(finish), 40),
+                        "the success page did not show")
+        self.rem.screenshot(os.path.join(ARTIFACTS, "remlink-select-remote-server-success.png"),
+                            window)
+        self.rem.click(finish)
+        self.assertTrue(self.rem.wait_until(
+            "(e => !e || e.offsetParent === null)(document.querySelector('%s'))" % window, 30),
+            "the Wizards window stayed")
+        self.connect_tab()
+        self.assertTrue(self.rem.wait_until(shown_button("cmdConnect") + " && Array.from("
+                                            "document.querySelectorAll('[data-name=lstServerNames]"
+                                            " option')).filter(o => o.textContent === %r).length"
+                                            " === 1" % server, 30), self.session_log())
+        self.rem.click("[data-name=lstServerNames] option")
+        self.assertTrue(self.rem.wait_until(
+            "document.querySelector('[data-name=lstServerNames]').selectedIndex === 0", 30))
 
     def test_twenty_connect_and_hang_up_cycles_each_show_hang_up_while_connected(self):
         self.rem.click("[data-tab=tabMiniNavigator]")

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "common/build_folder.h"
 #include "common/pumps.h"
 #include "common/real_time.h"
 #include "common/standin_process.h"
@@ -268,8 +269,8 @@ namespace {
 class FaceCheck : public hubtest::StandinProcess {
  public:
   bool run(const std::vector<std::string>& arguments) {
-    std::vector<std::string> argv{
-        "/usr/bin/python3", std::string(HUB_SOURCE_DIR) + "/tests/webui/chromium_face_check.py"};
+    std::vector<std::string> argv{"/usr/bin/python3",
+                                  hubtest::sourceFile("tests/webui/chromium_face_check.py")};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     return spawn("/usr/bin/python3", argv);
   }

@@ -5,8 +5,11 @@ pictured.
 A fault is one text. The checks, for every control that shows:
 - it lies inside the client area of the control or form that holds it (all four sides);
 - it does not overlap a sibling that shows, unless the pair is one the form's design stacks;
+- it does not lie on the header (title and subtitle) of the wizard page that holds it;
+- a wizard's route map shows each of its rows whole;
 - its caption fits it (a button's, a check box's, a label's, a tab's);
-- a tab strip whose tabs do not fit has its scroll arrows showing, or wraps its tabs in rows.
+- a tab strip whose tabs do not fit has its scroll arrows showing, or wraps its tabs in rows;
+and for the form: nothing of its content reaches beyond its client area (the overflow check).
 """
 
 import json
@@ -70,6 +73,32 @@ CHECK = r"""((formName, stacked) => {
       faults.push(na + ' and ' + nb + ' overlap (' + Math.round(w) + 'x' + Math.round(h) + ')');
     }
   }
+  // A wizard page's header (its title and subtitle) is drawn on the page's own top: nothing of
+  // the page may lie on it.
+  for (const head of win.querySelectorAll('.wizheader')) {
+    if (!showing(head) || head.closest('.window') !== win) continue;
+    const h = head.getBoundingClientRect();
+    for (const e of Array.from(head.parentElement.children)) {
+      if (e === head || !e.classList.contains('ctl') || !showing(e)) continue;
+      const r = e.getBoundingClientRect();
+      const w = Math.min(r.right, h.right) - Math.max(r.left, h.left);
+      const t = Math.min(r.bottom, h.bottom) - Math.max(r.top, h.top);
+      if (w > 1 && t > 1)
+        faults.push(label(e) + ' covers the header of ' + label(head.parentElement) + ' (' +
+          Math.round(w) + 'x' + Math.round(t) + ')');
+    }
+  }
+  // A wizard's route map shows a row for each of its pages, none cut off.
+  for (const map of win.querySelectorAll('.routemap')) {
+    if (!showing(map) || map.closest('.window') !== win) continue;
+    const m = inner(map);
+    for (const row of map.querySelectorAll('.node')) {
+      const r = row.getBoundingClientRect();
+      if (r.bottom > m.bottom + 1)
+        faults.push(label(map) + ': its row "' + row.textContent + '" is cut off (' +
+          Math.round(r.bottom - m.bottom) + ')');
+    }
+  }
   for (const tabs of win.querySelectorAll('.tabs')) {
     if (!showing(tabs) || tabs.closest('.window') !== win) continue;
     const owner = label(tabs.parentElement);
@@ -96,6 +125,27 @@ def faults(page, form):
     return page.evaluate(
         "new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r)))"
         ".then(() => %s(%s, %s))" % (CHECK, json.dumps(form), json.dumps(stacked)))
+
+
+OVERFLOW = r"""((formName) => {
+  const win = document.querySelector('.window[data-name="' + formName + '"]');
+  const client = win && win.querySelector(':scope > .client');
+  if (!client || (client.scrollWidth <= client.clientWidth &&
+                  client.scrollHeight <= client.clientHeight)) return [];
+  return ['the content reaches beyond the client area of the form (' + client.scrollWidth + 'x' +
+    client.scrollHeight + ' in ' + client.clientWidth + 'x' + client.clientHeight + ')'];
+})"""
+
+
+def overflow_faults(page, form):
+    """Whether anything of a showing form reaches beyond its client area (a press that scrolls a
+    control into view would then shift the whole content): a list of texts."""
+    return page.evaluate("%s(%s)" % (OVERFLOW, json.dumps(form)))
+
+
+def form_faults(page, form):
+    """Every fault of one showing form: the checks of faults() and the overflow check."""
+    return faults(page, form) + overflow_faults(page, form)
 
 
 def showing_forms(page):
@@ -139,7 +189,7 @@ def look(page, folder, prefix, key, looked):
         name = form + ("" if not key else "-" + key)
         if name in looked:
             continue
-        looked[name] = faults(page, form)
+        looked[name] = form_faults(page, form)
         page.screenshot(os.path.join(folder, "%s-%s.png" % (prefix, safe_name(name))),
                         '.window[data-name="%s"]' % form)
 

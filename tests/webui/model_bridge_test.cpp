@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <set>
 
 #include "common/fn_thread.h"
 #include "common/real_time.h"
 #include "plat/messages.h"
 #include "vcl/application.h"
 #include "vcl/dialogs.h"
+#include "vcl/wizard.h"
 #include "webui/control_description.h"
 #include "webui/support/face_fixture.h"
 #include "webui/support/raw_page.h"
@@ -567,6 +570,42 @@ TEST_F(ModelBridgeTest, ATabClickedOpensThatTabWhenASheetInFrontIsHidden) {
   EXPECT_EQ(all_->pageControl->ActivePage(), all_->sheet2);
 }
 
+// Tabs added to a page control that shows (a log monitor filling its tabs from a table): the
+// page knows each new sheet before the control's tabs that name it come, so every tab can be
+// drawn with its sheet; the tabs it gets last are the control's tabs as they stand.
+TEST_F(ModelBridgeTest, TabsAddedToAShowingPageControlComeAfterTheirSheets) {
+  const int pages = idOf("pgcPages");
+  const auto changes = changesAfter(*page_, [&] {
+    all_->pageControl->SetActivePage(all_->sheet2);  // the control's state changes first
+    for (const char* name : {"tsThree", "tsFour"}) {
+      TTabSheet* tab = newTabSheet(all_->form, all_->pageControl, name, name + 2);
+      auto* inner = new TLabel(all_->form);
+      inner->SetParent(tab);
+    }
+    all_->pageControl->SetActivePage(all_->sheet1);
+  });
+  // The page's view, change by change: the controls it knows, and each tabs list must name
+  // only those.
+  std::set<int> known;
+  std::function<void(const json&)> learn = [&](const json& c) {
+    known.insert(c["id"].get<int>());
+    for (const json& k : c.value("children", json::array())) learn(k);
+  };
+  learn(findControl(snapshot_, "pgcPages"));
+  json lastTabs;
+  for (const json& c : changes) {
+    if (c["p"] == "Parent" && c.contains("control")) learn(c["control"]);
+    if (c["id"] == pages && c.contains("state")) {
+      for (const json& t : c["state"]["tabs"])
+        EXPECT_TRUE(known.count(t["page"].get<int>())) << "a tab names a sheet not yet told: "
+                                                        << c.dump();
+      lastTabs = c["state"]["tabs"];
+    }
+  }
+  ASSERT_EQ(lastTabs.size(), 4u);
+  EXPECT_EQ(lastTabs[3]["caption"], "Four");
+}
+
 // Input reaches only what a person could reach: a form that was shown and hidden, the main form's
 // menu and close box behind a modal form, and another button while a message box waits all
 // refuse it (counted), and a dialog takes only the answers it offers.
@@ -646,32 +685,49 @@ TEST_F(ModelBridgeTest, InputOnlyWhereAPersonCouldGiveIt) {
   EXPECT_EQ(menuClicks, 1);
 
   // While an OK-only message box is open: another button of the form does not run its handler
-  // inside the box's loop, and "Yes" is no answer the box offers; its OK is.
+  // inside the box's loop, and "Yes" is no answer the box offers; its OK is. The page sends the
+  // click and both answers as soon as the box shows, one message at a time or all three in one
+  // read of the connection (a loaded page's frames come together, and the box's answer is then
+  // read before the click would run).
   int reentered = 0;
   all_->bitBtn->OnClick = [&](TObject*) { ++reentered; };
-  page->onText = [&](const json& m) {
-    if (m["t"] != "dialog") return;
-    const int box = m["dialog"]["id"];
-    sendClick(*page, idOf("bbtOk"));
-    page->sendJson({{"t", "dialog"}, {"id", box}, {"result", IDYES}});
-    page->sendJson({{"t", "dialog"}, {"id", box}, {"result", IDOK}});
-  };
   std::vector<int> boxResults;
   all_->button->OnClick = [&](TObject*) {
     boxResults.push_back(vcl::applicationMessageBox("Saved.", "Hubrion", MB_OK));
   };
-  before = face_->bridge().unusedInputs();
-  sendClick(*page, idOf("btnConnect"));
-  hubtest::pumpUntil([&] { return !boxResults.empty(); });
-  hubtest::pumpUntil([] { return false; });
-  EXPECT_EQ(boxResults, std::vector<int>{IDOK});
-  EXPECT_EQ(face_->bridge().unusedInputs() - before, 2);
-  EXPECT_EQ(reentered, 0);
-  // The box gone, the other button is reachable again.
+  for (const bool oneRead : {false, true}) {
+    SCOPED_TRACE(oneRead ? "in one read" : "one at a time");
+    reentered = 0;
+    boxResults.clear();
+    page->onText = [&](const json& m) {
+      if (m["t"] != "dialog") return;
+      const int box = m["dialog"]["id"];
+      const std::vector<json> sent{{{"t", "input"}, {"id", idOf("bbtOk")}, {"e", "click"}},
+                                   {{"t", "dialog"}, {"id", box}, {"result", IDYES}},
+                                   {{"t", "dialog"}, {"id", box}, {"result", IDOK}}};
+      static const uint8_t mask[4] = {0x11, 0x22, 0x33, 0x44};
+      std::string together;
+      for (const json& j : sent)
+        if (oneRead)
+          together += webui::webSocketFrame(webui::WsOpcode::Text, j.dump(), mask);
+        else
+          page->sendJson(j);
+      if (oneRead) page->sendRaw(together);
+    };
+    before = face_->bridge().unusedInputs();
+    sendClick(*page, idOf("btnConnect"));
+    hubtest::pumpUntil([&] { return !boxResults.empty(); });
+    hubtest::pumpUntil([] { return false; });
+    EXPECT_EQ(boxResults, std::vector<int>{IDOK});
+    EXPECT_EQ(face_->bridge().unusedInputs() - before, 2);
+    EXPECT_EQ(reentered, 0);
+    // The box gone, the other button is reachable again.
+    page->onText = nullptr;
+    sendClick(*page, idOf("bbtOk"));
+    hubtest::pumpUntil([&] { return reentered == 1; });
+    EXPECT_EQ(reentered, 1);
+  }
   page->onText = nullptr;
-  sendClick(*page, idOf("bbtOk"));
-  hubtest::pumpUntil([&] { return reentered == 1; });
-  EXPECT_EQ(reentered, 1);
   FreeAndNil(modal);
   FreeAndNil(other);
 }
@@ -882,6 +938,55 @@ class TTestMeter : public TGraphicControl {
  private:
   int position_ = 0;
 };
+
+// A kind of the program's own tells the standard kind it derives from, which the page draws it
+// as; a standard kind tells none.
+class TOwnCheckBox : public TCheckBox {
+ public:
+  using TCheckBox::TCheckBox;
+  RTL_CLASS_NAME(TOwnCheckBox, TCheckBox)
+};
+
+TEST_F(ModelBridgeTest, AKindOfItsOwnTellsTheStandardKindItDerivesFrom) {
+  auto* own = new TOwnCheckBox(all_->form);
+  own->SetName("chkOwn");
+  own->SetParent(all_->form);
+  auto page = connect();
+  const json snapshot = page->texts.front();
+  EXPECT_EQ(findControl(snapshot, "chkOwn")["kind"], "TOwnCheckBox");
+  EXPECT_EQ(findControl(snapshot, "chkOwn")["base"], "TCheckBox");
+  EXPECT_EQ(findControl(snapshot, "chkOwn")["state"]["checked"], false);
+  EXPECT_FALSE(findControl(snapshot, "chkLog").contains("base"));
+}
+
+// A wizard's route map tells one node per page, the active one marked, and its rows (the browser
+// suite sees the mark follow the pages); a page tells its header.
+TEST_F(ModelBridgeTest, AWizardsRouteMapTellsItsNodesAndTheActiveOne) {
+  auto* wizard = new TJvWizard(all_->form);
+  wizard->SetName("wizProbe");
+  wizard->SetParent(all_->form);
+  auto* map = new TJvWizardRouteMapNodes(all_->form);
+  map->SetName("wizProbeRouteMap");
+  map->SetParent(wizard);
+  for (const char* caption : {"Welcome", "A Step", "Done"}) {
+    auto* p = new TJvWizardInteriorPage(all_->form);
+    p->SetName(std::string("wizPage") + (caption[0] == 'A' ? "Step" : caption));
+    p->SetCaption(caption);
+    p->Header().Title().SetText(caption);
+    p->SetWizard(wizard);
+  }
+  wizard->Pages(2)->SetEnabled(false);
+  wizard->SetActivePageIndex(0);
+  auto page = connect();
+  const json told = findControl(page->texts.front(), "wizProbeRouteMap")["state"];
+  EXPECT_EQ(told["activeNode"], 0);
+  EXPECT_EQ(told["itemsTop"], 8);
+  EXPECT_EQ(told["itemHeight"], 25);
+  ASSERT_EQ(told["routeNodes"].size(), 3u);
+  EXPECT_EQ(told["routeNodes"][1]["caption"], "A Step");
+  EXPECT_EQ(told["routeNodes"][2]["enabled"], false);
+  EXPECT_EQ(findControl(page->texts.front(), "wizPageStep")["state"]["header"]["title"], "A Step");
+}
 
 TEST_F(ModelBridgeTest, AKindFromAboveTheLayerIsToldByTheDescriberTheProgramAdds) {
   struct Cleared {

@@ -54,6 +54,7 @@ void TJvCsvDataSetExtended::getAllValuesForField_direct(const std::string& field
                                                         bool onlyUnfiltered,
                                                         std::vector<Variant>& values) {
   values.clear();
+  values.reserve(size_t(getRowCount()));
   TField* field = FieldByName(fieldName);
   forEachRowDirect(onlyUnfiltered, [&](int) { values.push_back(field->Value()); });
 }
@@ -64,6 +65,7 @@ void TJvCsvDataSetExtended::getAllValuesForField_strings(const std::string& fiel
   checkFieldDataType("TJvCsvDataSetExtended.getAllValuesForField_strings", fieldName, "STRING",
                      ftString);
   texts.clear();
+  texts.reserve(size_t(getRowCount()));
   TField* field = FieldByName(fieldName);
   forEachRowDirect(onlyUnfiltered, [&](int) { texts.push_back(field->AsString()); });
 }

@@ -31,6 +31,19 @@ inline constexpr UINT WM_RRM_FOCUS_LOG_LINE = 1042;  // 0x412, requests
 
 // The form's own message: a line of the Skype test tab's worker for its log.
 inline constexpr UINT WM_CURQS_SKYPE_TEST_LOG_LINE = 1043;  // 0x413, client
+// The sound routing's notice to a listener's subscribers: a posted TAudioBufferRecordedMsg or
+// TAudioOverflowErrorMsg (the same number, another window).
+inline constexpr UINT WM_AUDIO_BUFFER_NOTICE = WM_CURQS_SKYPE_TEST_LOG_LINE;  // 0x413, media
+
+// The recognition thread's error for the voice command window: wParam an allocated text, lParam
+// the error code.
+inline constexpr UINT WM_RECO_THREAD_ERROR = 1048;  // 0x418, media
+// A recognition result: wParam and lParam two allocated texts (the recognised text, the
+// statistics) that the receiver frees.
+inline constexpr UINT WM_RECO_RESULT = 1049;  // 0x419, media
+// Speech recognition began / ended listening to a broadcaster (notifications).
+inline constexpr UINT WM_SPEECH_RECOGNITION_STARTED = 1051;  // 0x41B, media
+inline constexpr UINT WM_SPEECH_RECOGNITION_STOPPED = 1052;  // 0x41C, media
 
 // A sound block for a buffer store's posting thread: wParam 3, lParam a posted
 // IPostBufferToCollection.

@@ -72,7 +72,7 @@ ValueKind kindOf(const Variant& v) {
   return ValueKind::other;
 }
 
-bool sameValue(const Variant& a, const Variant& b) {
+bool samePairValue(const Variant& a, const Variant& b) {
   const ValueKind kind = kindOf(a);
   if (kind != kindOf(b)) return false;
   if (kind == ValueKind::array) {
@@ -80,7 +80,7 @@ bool sameValue(const Variant& a, const Variant& b) {
     const int low = VarArrayLowBound(a, 1), high = VarArrayHighBound(a, 1);
     if (low != VarArrayLowBound(b, 1) || high != VarArrayHighBound(b, 1)) return false;
     for (int i = low; i <= high; ++i)
-      if (!sameValue(VarArrayGet(a, i), VarArrayGet(b, i))) return false;
+      if (!samePairValue(VarArrayGet(a, i), VarArrayGet(b, i))) return false;
     return true;
   }
   if (kind == ValueKind::other) return false;
@@ -254,7 +254,7 @@ bool isSameNameVariantPairArray(const TDynamicNameVariantPairArray& a,
   if (a.size() != b.size()) return false;
   for (const TNameVariantPair& pair : a) {
     const int at = findNameVariantPair(pair.name, b, true);
-    if (at < 0 || !sameValue(pair.value, b[size_t(at)].value)) return false;
+    if (at < 0 || !samePairValue(pair.value, b[size_t(at)].value)) return false;
   }
   return true;
 }

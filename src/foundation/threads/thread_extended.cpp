@@ -17,12 +17,18 @@ TThreadExtended::TThreadExtended(bool createSuspended, std::string className)
 TThreadExtended::~TThreadExtended() {
   OutputDebugString("Destroying thread of class name: " + className_);
   OutputDebugString("(ThreadExtended:Destroy) in handler.");
-  // A thread still running would use the lock and this object's fields after they are gone.
-  if (!Suspended() && !Finished() && !FreeOnTerminate() && !ownThread_.calledOnValidThread()) {
-    Terminate();
-    WaitFor();
-  }
+  // A thread still running, or still in its end, would use the lock and this object's fields
+  // after they are gone.
+  endThread();
   lock_.reset();
+}
+
+void TThreadExtended::endThread(const std::function<void()>& wake) {
+  if (Suspended() || FreeOnTerminate() || ownThread_.calledOnValidThread()) return;
+  Terminate();
+  if (wake) wake();
+  // The handle is signalled when the run is over, DoTerminate included (an ended thread's at once).
+  WaitFor();
 }
 
 std::string TThreadExtended::name() const {

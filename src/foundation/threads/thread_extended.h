@@ -6,8 +6,12 @@
 //
 // C++ knows the final class only after its constructor: a derived class passes its designed class
 // name to this constructor, and the traces use that name. Like any TThread, a derived class with
-// state of its own ends the thread (Terminate, WaitFor) before its own destructor finishes.
+// state of its own ends the thread before its own destructor finishes: it calls endThread() first.
+//
+// Any thread may make, start, terminate and destroy the object (except the thread itself, which
+// never waits for its own end); Execute, doExecute and handleException run on the thread only.
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -35,6 +39,13 @@ class TThreadExtended : public TThread {
   // One round of the thread's work.
   virtual void doExecute() = 0;
 
+  // Terminates a started thread (then calls wake, when given, to end a wait of the thread's) and
+  // waits until its whole run is over: Execute, DoTerminate and OnTerminate. Finished() turns true
+  // before the last two, so it does not tell that the thread has let go of this object. The
+  // destructor calls it; a derived class calls it first in its own destructor, so that the
+  // thread's end never meets a half-destroyed object. Does nothing for a thread that never
+  // started, one that frees itself, or on the thread itself; a second call returns at once.
+  void endThread(const std::function<void()>& wake = {});
   // The exception being shown by handleException, or nullptr.
   Exception* fatalException() const { return fatalException_.get(); }
   TCriticalSection& lock() { return *lock_; }

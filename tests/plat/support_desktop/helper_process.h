@@ -1,5 +1,5 @@
 #pragma once
-// The desktop tests' helper program (plat_desktop_helper, at PLAT_DESKTOP_HELPER) started as a
+// The desktop tests' helper program (plat_desktop_helper, in the build folder) started as a
 // second process on the test's desktop, for the tests of plat and of the code above it that look
 // at another process's windows. Test threads only.
 #include <fcntl.h>
@@ -11,6 +11,7 @@
 #include <deque>
 #include <string>
 
+#include "common/build_folder.h"
 #include "common/pumps.h"
 #include "plat/messages.h"
 #include "plat/support/messaging.h"
@@ -34,7 +35,7 @@ class Helper {
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_adddup2(&fa, in[0], 0);
     posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-    std::string path = PLAT_DESKTOP_HELPER;
+    std::string path = hubtest::buildFile("plat_desktop_helper");
     char* argv[] = {path.data(), nullptr};
     if (posix_spawn(&pid_, path.c_str(), &fa, nullptr, argv, environ) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&fa);

@@ -16,10 +16,10 @@
 
 namespace rovtest {
 
-enum class Answer { Reply, ReplyThenClose, Close, Silent, Garbage };
+enum class RobotAnswer { Reply, ReplyThenClose, Close, Silent, Garbage };
 
 struct Scripted {
-  Answer answer = Answer::Reply;
+  RobotAnswer answer = RobotAnswer::Reply;
   int status = 200;
 };
 
@@ -63,7 +63,7 @@ class LoopbackRobot {
   std::string url(const std::string& script) const {
     return "http://127.0.0.1:" + std::to_string(port()) + "/" + script;
   }
-  void then(Answer answer, int status = 200) { script_.push_back({answer, status}); }
+  void then(RobotAnswer answer, int status = 200) { script_.push_back({answer, status}); }
 
   const std::vector<RecordedRequest>& requests() const { return requests_; }
   size_t connections() const { return connections_; }
@@ -94,14 +94,14 @@ class LoopbackRobot {
       script_.pop_front();
     }
     switch (next.answer) {
-      case Answer::Reply: s->SendStr(replyFor(next.status)); break;
-      case Answer::ReplyThenClose:
+      case RobotAnswer::Reply: s->SendStr(replyFor(next.status)); break;
+      case RobotAnswer::ReplyThenClose:
         s->SendStr(replyFor(next.status));
         s->CloseDelayed();
         break;
-      case Answer::Close: s->CloseDelayed(); break;
-      case Answer::Silent: break;
-      case Answer::Garbage: s->SendStr("I am not a robot\r\n\r\n"); break;
+      case RobotAnswer::Close: s->CloseDelayed(); break;
+      case RobotAnswer::Silent: break;
+      case RobotAnswer::Garbage: s->SendStr("I am not a robot\r\n\r\n"); break;
     }
   }
 

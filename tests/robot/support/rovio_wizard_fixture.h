@@ -48,6 +48,10 @@ class RovioWizardTest : public jobtables::JobTablesOn<SendCommandsFrameTest> {
     postFrameStartUpToControlTree(frame, 0, 0);
     hubtest::pumpUntilIdle();
     ASSERT_TRUE(frame->isInitialized());
+    makeWizard();
+  }
+  // The wizard form, shown on the main form's road; it frees whatever still runs in it.
+  void makeWizard() {
     wizard = new TfrmWizardRovioConfiguration(nullptr);
     wizard->setCommandRoad(std::make_shared<TFrameRoad>(frame, repository.get()));
     initializeAllWizards(wizard);
@@ -55,14 +59,9 @@ class RovioWizardTest : public jobtables::JobTablesOn<SendCommandsFrameTest> {
     ASSERT_TRUE(serveUntil([&] { return wiz()->isInitialized(); }));
   }
   void TearDown() override {
-    if (wizard) {
-      for (TVSI_StateMachine* m :
-           {wizard->statemDoRobotCommand_, wizard->statemValidateSettings_,
-            wizard->statemGetFullRovioReport_, wizard->statemSaveHomeLocation_})
-        m->cleanUp();
-      hubtest::pumpUntilIdle();
-      delete wizard;
-    }
+    delete wizard;
+    wizard = nullptr;
+    hubtest::pumpUntilIdle();
     JobTablesOn::TearDown();
   }
 

@@ -1,20 +1,16 @@
 #include "skype/support/standin_link_fixture.h"
 
-#include <cstdlib>
-
 #include "common/real_time.h"
 #include "foundation/settings/command_line_args.h"
-#include "plat/desktop.h"
 #include "skype/support/standin_sound_and_journal.h"
 
 namespace skypetest {
 
 void StandinLinkTest::SetUp() {
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  desktop_ = hubtest::freshDesktopFolder(std::string(info->test_suite_name()) + "-" + info->name());
-  plat::LeaveDesktop();
-  ::setenv("PLAT_DESKTOP", desktop_.c_str(), 1);
-  ASSERT_TRUE(plat::JoinDesktop());
+  joinedDesktop_.emplace(std::string(info->test_suite_name()) + "-" + info->name());
+  desktop_ = joinedDesktop_->folder();
+  ASSERT_TRUE(joinedDesktop_->joined());
   time_.emplace();
   steps_ = IPtr<TRecordingStepManager>(new TRecordingStepManager());
   recorder_ = std::make_unique<TSubscriberRecorder>();
@@ -29,9 +25,8 @@ void StandinLinkTest::TearDown() {
   steps_.reset();
   clearTestThreadState();
   time_.reset();
-  plat::LeaveDesktop();
-  ::unsetenv("PLAT_DESKTOP");
-  hubtest::removeDesktopFolder(desktop_, HasFailure());
+  joinedDesktop_->leave(HasFailure());
+  joinedDesktop_.reset();
 }
 
 hubtest::SkypeStandinProcess& StandinLinkTest::startStandin(const std::string& account,

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "common/joined_desktop.h"
 #include "common/skype_standin_process.h"
 #include "common/virtual_time.h"
 #include "skype/skype_comm_manager.h"
@@ -41,6 +42,7 @@ class StandinLinkTest : public ::testing::Test {
   // The number of the recorder's events so far whose data has that source text.
   size_t eventsWithSource(const std::string& source) const;
 
+  std::optional<hubtest::JoinedDesktop> joinedDesktop_;
   std::string desktop_;
   std::optional<hubtest::VirtualTime> time_;
   IPtr<TRecordingStepManager> steps_;

@@ -1,26 +1,19 @@
 #include "standins/support/standin_fixture.h"
 
-#include <cstdlib>
-#include <filesystem>
-
-#include "plat/desktop.h"
-
 namespace standintest {
 
 void StandinTest::SetUp() {
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  desktop_ = hubtest::freshDesktopFolder(std::string(info->test_suite_name()) + "-" + info->name());
-  plat::LeaveDesktop();
-  ::setenv("PLAT_DESKTOP", desktop_.c_str(), 1);
-  ASSERT_TRUE(plat::JoinDesktop());
+  joinedDesktop_.emplace(std::string(info->test_suite_name()) + "-" + info->name());
+  desktop_ = joinedDesktop_->folder();
+  ASSERT_TRUE(joinedDesktop_->joined());
 }
 
 void StandinTest::TearDown() {
   programs_.clear();
   standins_.clear();
-  plat::LeaveDesktop();
-  ::unsetenv("PLAT_DESKTOP");
-  hubtest::removeDesktopFolder(desktop_, HasFailure());
+  joinedDesktop_->leave(HasFailure());
+  joinedDesktop_.reset();
 }
 
 hubtest::SkypeStandinProcess& StandinTest::startStandin(const std::string& account,

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "common/joined_desktop.h"
 #include "common/skype_standin_process.h"
 #include "standins/support/program_window.h"
 
@@ -23,6 +25,7 @@ class StandinTest : public ::testing::Test {
   // A program window attached to that stand-in (auto policy), its greeting texts read.
   ProgramWindow& attachedProgram(hubtest::SkypeStandinProcess& standin);
 
+  std::optional<hubtest::JoinedDesktop> joinedDesktop_;
   std::string desktop_;
   std::vector<std::unique_ptr<hubtest::SkypeStandinProcess>> standins_;
   std::vector<std::unique_ptr<ProgramWindow>> programs_;

@@ -1,11 +1,12 @@
 #pragma once
 // The camera-reader stand-in in another process, its output collected on the test's thread
-// (which pumps while it waits). Needs CAMERA_READER, the path of the stand-in, from the build.
+// (which pumps while it waits). The stand-in is the build's camera-reader (common/build_folder.h).
 // Waits for the other process run on real time, bounded only so that a lost reader cannot hang.
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "common/build_folder.h"
 #include "common/pumps.h"
 #include "plat/process.h"
 #include "plat/support/messaging.h"
@@ -16,7 +17,7 @@ class CameraReaderProcess {
  public:
   explicit CameraReaderProcess(const std::string& args) {
     plat::ProcessStartInfo info;
-    info.applicationPath = CAMERA_READER;
+    info.applicationPath = hubtest::buildFile("camera-reader");
     info.commandLine = "camera-reader " + args;
     info.redirectOutput = true;
     process_ = plat::Process::start(info);

@@ -2,15 +2,13 @@
 
 #include <cstdlib>
 
-#ifndef HUB_SOURCE_DIR
-#error "HUB_SOURCE_DIR names the source tree"
-#endif
+#include "common/build_folder.h"
 
 namespace webuitest {
 
 bool NotePageServer::start(const std::string& guestUser, const std::string& guestPassword) {
-  std::vector<std::string> argv{
-      "/usr/bin/python3", std::string(HUB_SOURCE_DIR) + "/tests/webui/support/note_page_server.py"};
+  std::vector<std::string> argv{"/usr/bin/python3",
+                                hubtest::sourceFile("tests/webui/support/note_page_server.py")};
   if (!guestUser.empty()) {
     argv.insert(argv.end(), {"--guest-user", guestUser, "--guest-password", guestPassword});
   }

@@ -1,7 +1,7 @@
 // The microphone's packet reader over a receive buffer: a whole packet is taken with its A-law
 // bytes, a part of one waits, and a stray byte or an impossible length is dropped up to the next
 // "$" so that the packet after it is read whole.
-#include "server/rovio_mic_packets.h"
+#include "robot/rovio_mic_packets.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "server/rovio_mic_packets.h"
+#include "robot/rovio_mic_packets.h"
 
 #include "plat/debug_output.h"
 #include "rtl/sysutils.h"
