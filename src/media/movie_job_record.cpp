@@ -38,6 +38,16 @@ class ImageWriter {
   void number(size_t offset, T value) {
     std::memcpy(image_.data() + offset, &value, sizeof(T));
   }
+  // A number the reader must get back exactly: none of its bytes may be 255 (the job file reads
+  // every 255 back as 0, and the SMTP port 33535 would come back as 33280).
+  void exactNumber(size_t offset, int32_t value, const char* field) {
+    for (int shift = 0; shift < 32; shift += 8)
+      if (((uint32_t(value) >> shift) & 0xFF) == 0xFF)
+        throw Exception(std::string("(jobRecordToImage) The number ") + std::to_string(value) +
+                        " of the field " + field +
+                        " holds a byte of value 255, which the job file can not carry.");
+    number(offset, value);
+  }
   void boolean(size_t offset, bool value) { image_[offset] = value ? 1 : 0; }
 
  private:
@@ -98,7 +108,7 @@ TReelwrightMakerJobImage jobRecordToImage(const TReelwrightMakerJobRec& record) 
   const size_t e = kEmailServerSettings;
   w.chars(e + kSettingsApplicationName, s.applicationName, "emailServerSettings.applicationName");
   w.chars(e + kSettingsHost, s.host, "emailServerSettings.host");
-  w.number(e + kSettingsPort, s.port);
+  w.exactNumber(e + kSettingsPort, s.port, "emailServerSettings.port");
   w.chars(e + kSettingsUserName, s.userName, "emailServerSettings.userName");
   w.chars(e + kSettingsPassword, s.password, "emailServerSettings.password");
   w.number(e + kSettingsLoginType, uint8_t(s.loginType));

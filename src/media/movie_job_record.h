@@ -7,7 +7,9 @@
 // The image is built and read field by field. Building it refuses a text longer than its field
 // (the designed "(stringToCharArray_openarray_) ..." message) and a text holding the character
 // of value 255, naming the field: the job file turns every 0 into 255 and back, so such a
-// character would read back as the end of the text.
+// character would read back as the end of the text. For the same reason it refuses an SMTP port
+// with a byte of value 255 (33535 would read back as 33280, and the movie would be mailed to
+// another port); the other numbers are not read for the delivery.
 //
 // Threads: plain values and pure functions; any thread. Never touches a file.
 #include <array>

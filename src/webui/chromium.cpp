@@ -76,17 +76,32 @@ void TChromium::ensureBrowser() {
             {{{"urlPattern", "*"}, {"resourceType", "Document"}, {"requestStage", "Request"}}})},
        {"handleAuthRequests", true}});
   sizeViewport();
-  browser_->sendCommand("Page.startScreencast", {{"format", "jpeg"},
-                                                 {"quality", 80},
-                                                 {"maxWidth", Width() > 0 ? Width() : 800},
-                                                 {"maxHeight", Height() > 0 ? Height() : 600}});
 }
 
 void TChromium::sizeViewport() {
-  if (!browser_ || Width() <= 0 || Height() <= 0) return;
-  browser_->sendCommand(
-      "Emulation.setDeviceMetricsOverride",
-      {{"width", Width()}, {"height", Height()}, {"deviceScaleFactor", 1}, {"mobile", false}});
+  if (!browser_) return;
+  if (Width() > 0 && Height() > 0)
+    browser_->sendCommand(
+        "Emulation.setDeviceMetricsOverride",
+        {{"width", Width()}, {"height", Height()}, {"deviceScaleFactor", 1}, {"mobile", false}});
+  const int width = Width() > 0 ? Width() : 800, height = Height() > 0 ? Height() : 600;
+  // The pictures are at most the size the screencast was started with: a control resized after
+  // its browser started would show the page shrunk into the old size and stretched, and the
+  // person's clicks would land beside what the picture shows. The screencast starts again at
+  // the new size.
+  if (screencastWidth_ == width && screencastHeight_ == height) return;
+  sizeRetries_ = 0;
+  startScreencast(width, height);
+}
+
+void TChromium::startScreencast(int width, int height) {
+  if (screencastWidth_ > 0) browser_->sendCommand("Page.stopScreencast");
+  screencastWidth_ = width;
+  screencastHeight_ = height;
+  browser_->sendCommand("Page.startScreencast", {{"format", "jpeg"},
+                                                 {"quality", 80},
+                                                 {"maxWidth", width},
+                                                 {"maxHeight", height}});
 }
 
 void TChromium::Resize() {
@@ -175,6 +190,10 @@ void TChromium::event(const webui::DevToolsMessage& m) {
     url_ = textOf(p, "url");
     if (OnAddressChange) OnAddressChange(this, url_);
   } else if (m.method == "Page.loadEventFired") {
+    // A picture of the loaded page as it is now: its screencast may have drawn it only before
+    // the view had the control's size, or not at all, and a page that does not change sends no
+    // other.
+    askForPicture();
     if (OnLoadEnd) OnLoadEnd(this, url_);
   } else if (m.method == "Runtime.bindingCalled") {
     if (textOf(p, "name") != kClickBinding) return;
@@ -248,16 +267,55 @@ void TChromium::screencastFrame(const webui::DevToolsMessage& m) {
     browser_->sendCommand("Page.screencastFrameAck", {{"sessionId", *session}});
   const auto data = p.find("data");
   if (data == p.end() || !data->is_string()) return;
+  if (!showPicture(data->get_ref<const std::string&>())) return;
+  // A picture at another size than the page's view: the browser drew it before its window had
+  // taken the control's size, and a page that does not change sends no other. A person's click
+  // on it would land beside what it shows: a picture of the view as it is now is asked for (a
+  // few times at most for one size, should the browser lag behind).
+  if (!pictureFitsTheView() && sizeRetries_ < kSizeRetries) {
+    ++sizeRetries_;
+    askForPicture();
+  }
+}
+
+bool TChromium::pictureFitsTheView() {
+  const TGraphic* shown = Picture()->Graphic();
+  return shown && shown->Width() == screencastWidth_ && shown->Height() == screencastHeight_;
+}
+
+void TChromium::askForPicture() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
+  const int asked = fittingPictures_;
+  std::weak_ptr<bool> alive = alive_;
+  browser_->sendCommand(
+      "Page.captureScreenshot",
+      {{"format", "jpeg"},
+       {"quality", 80},
+       {"clip",
+        {{"x", 0}, {"y", 0}, {"width", screencastWidth_}, {"height", screencastHeight_}, {"scale", 1}}}},
+      [this, alive, asked](const webui::DevToolsMessage& a) {
+        if (alive.expired() || !*alive.lock() || a.failed) return;
+        // A picture of the screencast at the view's size came meanwhile: it is as new, and stays.
+        if (fittingPictures_ != asked) return;
+        const auto d = a.body.find("data");
+        if (d != a.body.end() && d->is_string()) showPicture(d->get_ref<const std::string&>());
+      });
+}
+
+bool TChromium::showPicture(const std::string& base64) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   std::string bytes;
-  if (!webui::decodeDevToolsBase64(data->get_ref<const std::string&>(), bytes)) return;
+  if (!webui::decodeDevToolsBase64(base64, bytes)) return false;
   TJPEGImage picture;
   try {
     picture.LoadFromBytes(bytes);
   } catch (const Exception&) {
-    return;  // not a picture: the last one stays
+    return false;  // not a picture: the last one stays
   }
   ++picturesShown_;
   Picture()->SetGraphic(&picture);
+  if (pictureFitsTheView()) ++fittingPictures_;
+  return true;
 }
 
 void TChromium::mouse(const char* type, TMouseButton button, TShiftState shift, int x, int y) {

@@ -107,9 +107,18 @@ class TChromium : public TImage {
   void requestPaused(const webui::DevToolsMessage& m);
   void authRequired(const webui::DevToolsMessage& m);
   void screencastFrame(const webui::DevToolsMessage& m);
+  // Shows a JPEG given in Base64 as the control's picture; false (the last one stays) when it
+  // is none.
+  bool showPicture(const std::string& base64);
+  // The picture shown is at the size of the page's view.
+  bool pictureFitsTheView();
+  // Asks the browser for a picture of the page's view as it is now, shown unless the screencast
+  // brings one at the view's size first.
+  void askForPicture();
   void mouse(const char* type, TMouseButton button, TShiftState shift, int x, int y);
   void key(const char* type, WORD key, TShiftState shift, const std::string& text);
   void sizeViewport();
+  void startScreencast(int width, int height);
   // A command of the page in the order of the person's input and the readings.
   void queue(const char* method, nlohmann::json params,
              std::function<void(const webui::DevToolsMessage&)> answer = nullptr);
@@ -128,6 +137,10 @@ class TChromium : public TImage {
   std::deque<PendingInput> inputs_;  // input and readings not yet sent to the page
   bool inputInFlight_ = false;
   int picturesShown_ = 0;
+  int screencastWidth_ = 0, screencastHeight_ = 0;  // the size its pictures are started at
+  static constexpr int kSizeRetries = 5;
+  int sizeRetries_ = 0;      // pictures of the view asked for at this size
+  int fittingPictures_ = 0;  // pictures shown at the view's size
   int buttonsDown_ = 0;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

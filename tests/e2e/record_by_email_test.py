@@ -209,6 +209,14 @@ class RecordByEmail(unittest.TestCase):
                 "(document.querySelector('[data-name=' + n + ']'))).join('\\n')")
         return text
 
+    def movie_jobs_log(self):
+        path = os.path.join(self.root, "appdata", "VeltraneSystemsInc", "ReelwrightMaker", "logs",
+                            "ReelwrightMakerJobs.log")
+        try:
+            return run_test.read(path).decode("cp1252", "replace")
+        except OSError:
+            return "(none)"
+
     def element_centres(self, browser, notes_port, width, height, ids):
         """Where the elements are in the note page laid out in a view of that size (the
         embedded browser's), from the same page in a tab of the test's own."""
@@ -267,22 +275,25 @@ class RecordByEmail(unittest.TestCase):
             "(e => !!e && e.tagName === 'IMG' && e.offsetParent !== null && e.naturalWidth > 0 "
             "&& e.complete)(%s)" % picture, 60), "the note page does not show:\n" +
             browser_test.BrowserTest.describe(rem) + self.everything(rem))
-        rem.screenshot(browser_test.ARTIFACTS and os.path.join(
-            browser_test.ARTIFACTS, "remlink-note-details.png") or
-            os.path.join(self.root, "note-details.png"))
         # The picture is the embedded page's view, drawn at the control's size. Its size is read
-        # from a loaded picture: while the next one loads, the image has no natural size.
+        # from a loaded picture: while the next one loads, the image has no natural size. A
+        # person clicks on the page once it shows at the control's size (the browser's first
+        # picture may be of its window before it took that size, and the next one follows).
         end = time.monotonic() + 30 * devtools.TIME_FACTOR
         while True:
             box = rem.evaluate("(e => { e.scrollIntoView({block: 'center'}); "
                                "const r = e.getBoundingClientRect(); return [r.left, r.top, "
                                "r.width, r.height, e.complete ? e.naturalWidth : 0, "
                                "e.complete ? e.naturalHeight : 0]; })(%s)" % picture)
-            if (box[4] > 0 and box[5] > 0) or time.monotonic() > end:
+            if (box[4], box[5]) == (round(box[2]), round(box[3])) or time.monotonic() > end:
                 break
             time.sleep(0.05)
         left, top, width, height, natural_width, natural_height = box
-        self.assertGreater(natural_width * natural_height, 0, "the note page's picture has no size")
+        self.assertEqual((natural_width, natural_height), (round(width), round(height)),
+                         "the note page's picture is not drawn at its control's size")
+        rem.screenshot(browser_test.ARTIFACTS and os.path.join(
+            browser_test.ARTIFACTS, "remlink-note-details.png") or
+            os.path.join(self.root, "note-details.png"))
         centres = self.element_centres(browser, notes_port, natural_width, natural_height,
                                        ["emailAddress", "editComment",
                                         "recordButton"])
@@ -323,7 +334,12 @@ class RecordByEmail(unittest.TestCase):
         stop = "[data-name=cmdStopRecording]"
         self.assertTrue(rem.wait_until(
             shown(stop) + " && document.querySelector(%r).textContent.includes('STOP RECORDING')"
-            % stop, 60), self.everything(rem))
+            % stop, 60),
+            "the picture at %r (left, top, width, height, its own width and height), the "
+            "page's elements at %r in it; the note form shows:\n%s\n" % (
+                box, centres, rem.evaluate(
+                    "(w => w ? w.innerText : 'no note form')(document.querySelector("
+                    "'.window[data-name=frmEvernoteNoteDetails]'))")) + self.everything(rem))
 
         # The guest drives and says a line, the robot's owner answers; then the guest stops the
         # recording.
@@ -338,10 +354,12 @@ class RecordByEmail(unittest.TestCase):
         self.assertTrue(rem.wait_until(shown("[data-name=cmdRecord]") + " && !" + shown(stop),
                                        60), self.everything(rem))
 
-        # The movie is made and mailed.
+        # The movie is made and mailed. A failure shows the movie maker's job log first (what
+        # is shown of a long failure may be only its beginning and its end).
         self.assertIsNotNone(
             smtp.wait_for("DATA 1.eml ", DELIVERY_SECONDS * devtools.TIME_FACTOR),
-            smtp.output() + self.everything(rem))
+            "--- the SMTP server ---\n" + smtp.output() + "\n--- the movie maker's jobs ---\n" +
+            self.movie_jobs_log() + "\n" + self.everything(rem))
         self.assertIn("AUTH LOGIN ok user=hub", smtp.output())
         self.assertIn("RCPT TO:<%s>" % ADDRESS, smtp.output())
         with open(os.path.join(mail, "1.eml"), "rb") as f:

@@ -202,6 +202,29 @@ TEST(MovieJobFile, ACharacter255IsRefusedNamingItsField) {
   EXPECT_FALSE(std::ifstream(testTempPath("ff.jbx")).good());
 }
 
+// The SMTP port reaches the movie maker exactly or not at all: a byte 255 in it would read back
+// as 0 (33535 as 33280, a port where no server listens).
+TEST(MovieJobFile, AnSmtpPortWithAByte255IsRefusedAndEveryOtherReadsBackExactly) {
+  for (const int32_t port : {33535, 65535, 65280, 0xFF}) {
+    TReelwrightMakerJobRec r;
+    r.emailServerSettings.port = port;
+    EXPECT_EQ(raisedMessage([&] { TReelwrightMakerJob().saveToFile(r, testTempPath("port.jbx")); }),
+              "(jobRecordToImage) The number " + std::to_string(port) +
+                  " of the field emailServerSettings.port holds a byte of value 255, which the job "
+                  "file can not carry.");
+  }
+  EXPECT_FALSE(std::ifstream(testTempPath("port.jbx")).good());
+  for (const int32_t port : {25, 587, 33280, 33534, 65278}) {
+    TReelwrightMakerJobRec r;
+    r.emailServerSettings.port = port;
+    TReelwrightMakerJob().saveToFile(r, testTempPath("port.jbx"));
+    TJvVigenereCipher cipher;
+    TReelwrightMakerJobRec back;
+    loadReelwrightMakerFromFile(&cipher, testTempPath("port.jbx"), back);
+    EXPECT_EQ(int32_t{back.emailServerSettings.port}, port);
+  }
+}
+
 TEST(MovieJobFile, TheLaterJobReplacesTheEarlierAndStaysTheOwnersAlone) {
   const std::string name = testTempPath("ReelwrightMaker.jbx");
   std::ofstream(name) << "an older, larger file left by someone else";

@@ -5,7 +5,8 @@ loopback address. Run it with Debian's python3 (/usr/bin/python3), where python3
 usage: smtp_peer.py --listen 127.0.0.1:PORT --maildir DIR [--user U --password P]
                     [--require-auth LOGIN] [--tls-cert FILE --tls-key FILE]
 
-  --listen          the address; port 0 picks a free one
+  --listen          the address; port 0 picks a free one without a byte 255 (a movie job
+                    file can not carry one)
   --maildir         every message received is written there as <n>.eml (n from 1), as it came
   --user/--password the one login the authenticator accepts
   --require-auth    mail is refused before a successful AUTH; only the named mechanism is offered
@@ -112,6 +113,30 @@ class PeerController(Controller):
         return self.loop.create_server(self._factory_invoker, sock=self.sock)
 
 
+def carried_by_a_job_file(port):
+    """The movie job file reads every byte 255 back as 0: the movie maker mails only to a port
+    without one."""
+    return (port & 0xFF) != 0xFF and (port >> 8) != 0xFF
+
+
+def bind_listening(host, port):
+    """A listening socket on the port; for port 0 a free one that a movie job file carries (the
+    sockets of ports it does not are held until one is found, so that none comes again)."""
+    refused = []
+    try:
+        while True:
+            sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+            sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+            sock.bind((host, port))
+            if port or carried_by_a_job_file(sock.getsockname()[1]):
+                sock.listen(16)
+                return sock
+            refused.append(sock)
+    finally:
+        for s in refused:
+            s.close()
+
+
 def main():
     import logging
     logging.getLogger("mail.log").setLevel(logging.CRITICAL)
@@ -133,10 +158,7 @@ def main():
     if a.tls_cert:
         tls = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
         tls.load_cert_chain(a.tls_cert, a.tls_key)
-    sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-    sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-    sock.bind((host, int(port)))
-    sock.listen(16)
+    sock = bind_listening(host, int(port))
     kwargs = dict(
         authenticator=Authenticator(a.user, a.password),
         auth_required=bool(a.require_auth),

@@ -207,6 +207,29 @@ TEST_F(ChromiumTest, ThePersonsMouseAndKeysReachThePageAndClicksReachTheListener
   EXPECT_EQ(records, 1);
 }
 
+// A form laid out after its browser started (a slow machine shows the note form before its
+// last layout): the pictures follow the control's new size, and a click where the picture shows
+// a button reaches that button.
+TEST_F(ChromiumTest, AControlResizedAfterItsBrowserStartedIsDrawnAndClickedAtItsNewSize) {
+  ASSERT_TRUE(loadAndWait(server_.base() + "/select-evernote-note-details.php"))
+      << browser_->Failure();
+  ASSERT_TRUE(seesThePage());
+  int records = 0;
+  browser_->addClickListener("recordButton", [&] { ++records; });
+  for (const TRect size : {TRect{0, 0, 700, 330}, TRect{0, 0, 780, 520}}) {
+    SCOPED_TRACE(std::to_string(size.Right) + "x" + std::to_string(size.Bottom));
+    browser_->SetBounds(size.Left, size.Top, size.Right, size.Bottom);
+    ASSERT_TRUE(seesThePage()) << "the picture stays "
+                               << browser_->Picture()->Graphic()->Width() << "x"
+                               << browser_->Picture()->Graphic()->Height();
+    const int before = records;
+    const TPoint record = centre("recordButton");
+    browser_->mouseDown(mbLeft, 0, record.X, record.Y);
+    browser_->mouseUp(mbLeft, 0, record.X, record.Y);
+    EXPECT_TRUE(hubtest::pumpMessagesUntil([&] { return records == before + 1; }, 15000, 10));
+  }
+}
+
 TEST_F(ChromiumTest, ALoginGoesOnlyWhereTheHandlerGivesIt) {
   std::vector<TChromiumAuthChallenge> asked;
   browser_->OnAuthCredentials = [&](TChromium*, const TChromiumAuthChallenge& c, std::string& user,
