@@ -268,6 +268,12 @@ void TChromium::screencastFrame(const webui::DevToolsMessage& m) {
   const auto data = p.find("data");
   if (data == p.end() || !data->is_string()) return;
   if (!showPicture(data->get_ref<const std::string&>())) return;
+  const auto meta = p.find("metadata");
+  if (meta != p.end() && meta->is_object()) {
+    const auto x = meta->find("scrollOffsetX"), y = meta->find("scrollOffsetY");
+    scrollX_ = x != meta->end() && x->is_number() ? x->get<double>() : 0.0;
+    scrollY_ = y != meta->end() && y->is_number() ? y->get<double>() : 0.0;
+  }
   // A picture at another size than the page's view: the browser drew it before its window had
   // taken the control's size, and a page that does not change sends no other. A person's click
   // on it would land beside what it shows: a picture of the view as it is now is asked for (a
@@ -291,8 +297,13 @@ void TChromium::askForPicture() {
       "Page.captureScreenshot",
       {{"format", "jpeg"},
        {"quality", 80},
+       // The view's place in the document (where the screencast last saw it) at the view's size.
        {"clip",
-        {{"x", 0}, {"y", 0}, {"width", screencastWidth_}, {"height", screencastHeight_}, {"scale", 1}}}},
+        {{"x", scrollX_},
+         {"y", scrollY_},
+         {"width", screencastWidth_},
+         {"height", screencastHeight_},
+         {"scale", 1}}}},
       [this, alive, asked](const webui::DevToolsMessage& a) {
         if (alive.expired() || !*alive.lock() || a.failed) return;
         // A picture of the screencast at the view's size came meanwhile: it is as new, and stays.

@@ -141,6 +141,7 @@ class TChromium : public TImage {
   static constexpr int kSizeRetries = 5;
   int sizeRetries_ = 0;      // pictures of the view asked for at this size
   int fittingPictures_ = 0;  // pictures shown at the view's size
+  double scrollX_ = 0, scrollY_ = 0;  // the view's place in the page, from the last picture
   int buttonsDown_ = 0;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
