@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <optional>
 
 #include "plat/detail/activity.h"
 #include "plat/detail/kernel.h"
@@ -93,6 +95,12 @@ Ticks VirtualClock::ticks() { return impl_->now.load(); }
 
 bool VirtualClock::waitUntil(std::unique_lock<std::mutex>& lk, std::condition_variable_any& cv,
                              Ticks deadline, const std::function<bool()>& pred) {
+  return waitUntil(lk, cv, deadline, pred, std::nullopt);
+}
+
+bool VirtualClock::waitUntil(std::unique_lock<std::mutex>& lk, std::condition_variable_any& cv,
+                             Ticks deadline, const std::function<bool()>& pred,
+                             std::optional<std::chrono::steady_clock::time_point> realBy) {
   Impl& d = *impl_;
   detail::ThreadActivity& self = detail::currentThread().activity;
   const bool driving = self.tid == driver_;
@@ -133,25 +141,42 @@ bool VirtualClock::waitUntil(std::unique_lock<std::mutex>& lk, std::condition_va
     self.blocked = true;
     if (!driving) detail::activityChanged();
     detail::WaitLocks both{lk, am};
-    cv.wait(both);
+    const bool realTimeUp =
+        realBy && cv.wait_until(both, *realBy) == std::cv_status::timeout;
+    if (!realBy) cv.wait(both);
     self.blocked = self.woken = false;
     am.unlock();
+    if (realTimeUp) return pred();
   }
 }
 
 DWORD VirtualClock::waitOutside(DWORD ms, const std::function<DWORD(DWORD)>& waitFor) {
-  // The object is signalled in real time by another process: look briefly, then let this
-  // clock's time move a step, until its time-out has passed here.
+  // The object is signalled in real time (by another process, or by a thread of this one that
+  // the clock does not see waiting for it): look briefly, then let this clock's time move a
+  // step, until its time-out has passed here. A thread other than the driver looks again after
+  // a moment of real time too, so that a release while the clock stands still (the test only
+  // pumps, or waits for this very thread) is seen; the driver's own pause moves time itself
+  // once the process is quiet.
   constexpr DWORD kRealLookMs = 1;
   constexpr Ticks kVirtualStepMs = 20;
+  constexpr std::chrono::milliseconds kRealPause{2};
   if (ms == 0 || ms == INFINITE) return waitFor(ms);
   const Ticks deadline = ticks() + ms;
+  const bool driving = detail::currentThreadId() == driver_;
   for (;;) {
     const DWORD r = waitFor(kRealLookMs);
     if (r != WAIT_TIMEOUT) return r;
     const Ticks now = ticks();
     if (now >= deadline) return WAIT_TIMEOUT;
-    sleep(std::min(kVirtualStepMs, deadline - now));
+    const Ticks until = now + std::min(kVirtualStepMs, deadline - now);
+    if (driving) {
+      sleep(until - now);
+      continue;
+    }
+    std::mutex m;
+    std::condition_variable_any cv;
+    std::unique_lock lk(m);
+    waitUntil(lk, cv, until, [] { return false; }, std::chrono::steady_clock::now() + kRealPause);
   }
 }
 

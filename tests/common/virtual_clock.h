@@ -32,8 +32,11 @@
 //    virtual time and no real time, and a nested loop waiting for a timer gets its ticks.
 //  - Waits on other threads block until virtual time reaches their deadline (or their condition
 //    holds). A wait on a cross-process object (waitOutside) looks at it in real time now and
-//    then and sleeps on this clock between looks.
+//    then and sleeps on this clock between looks; on a thread other than the driver a sleep
+//    between looks also ends after 2 ms of real time, so a release is seen while time stands.
+#include <chrono>
 #include <memory>
+#include <optional>
 
 #include "plat/clock.h"
 
@@ -64,6 +67,10 @@ class VirtualClock final : public plat::Clock {
   struct Impl;  // opaque
 
  private:
+  // waitUntil that also ends once real time reaches `realBy` (false unless pred holds then).
+  bool waitUntil(std::unique_lock<std::mutex>& lk, std::condition_variable_any& cv,
+                 plat::Ticks deadline, const std::function<bool()>& pred,
+                 std::optional<std::chrono::steady_clock::time_point> realBy);
   // One step of advanceToNextDeadline; with othersMayStep (advanceTo) the other threads may move
   // time on up to `limit` while the driver waits for them to fall quiet.
   bool stepOnce(plat::Ticks limit, bool othersMayStep);

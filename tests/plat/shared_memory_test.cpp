@@ -16,6 +16,7 @@
 
 #include "common/build_folder.h"
 #include "common/other_user.h"
+#include "common/real_time.h"
 #include "common/shared_object_files.h"
 #include "common/virtual_time.h"
 #include "plat/errors.h"
@@ -592,6 +593,38 @@ TEST(SharedMutex, WaitOnTheClockTimesOutOnVirtualTime) {
     EXPECT_EQ(m.release(), 1);
   }
   EXPECT_EQ(waitChild(*child), 0);
+}
+
+// A thread of this process waiting on plat's clock for the mutex another thread holds: the
+// holder lets go while the test's clock stands still (the test only waits in real time, as a
+// test that pumps for a result does), and the waiter takes the mutex then, with no virtual
+// time spent. Each round the waiter first loses a look to the holder.
+TEST(SharedMutex, AWaiterOnTheClockSeesAReleaseWhileTimeStandsStill) {
+  plat::SharedMutex m("mx");
+  plat::SharedMutex sameName("mx");
+  hubtest::VirtualTime vt;
+  for (int round = 0; round < 20; ++round) {
+    ASSERT_EQ(m.wait(0), WAIT_OBJECT_0);
+    std::atomic<bool> waiting{false};
+    std::atomic<DWORD> result{WAIT_FAILED};
+    std::atomic<bool> done{false};
+    std::thread waiter([&] {
+      waiting = true;
+      result = sameName.waitOnClock(60000);
+      sameName.release();
+      done = true;
+    });
+    ASSERT_TRUE(hubtest::eventually([&] { return waiting.load(); }, 10000));
+    std::this_thread::sleep_for(5ms);  // the waiter's first look fails, and it pauses
+    const plat::Ticks before = vt->ticks();
+    EXPECT_EQ(m.release(), 1);
+    const bool seen = hubtest::eventually([&] { return done.load(); }, 10000);
+    if (!seen) vt->advance(60000);  // let the waiter end before the test fails
+    waiter.join();
+    ASSERT_TRUE(seen) << "round " << round << ": the release was not seen in 10 s";
+    EXPECT_EQ(result.load(), WAIT_OBJECT_0);
+    EXPECT_EQ(vt->ticks(), before);
+  }
 }
 
 // ---- SharedEvent ----

@@ -334,8 +334,8 @@ TEST_F(RovioStreamsTest, TheRecordingWriterIsHandedOverWhileTheCameraRuns) {
   const size_t kept = records->count();
   int64_t from = 0, now = 0;
   sharedFramePicture(from);
-  servertest::NewerPictureWait newer;
-  ASSERT_TRUE(hubtest::pumpMessagesUntil([&] { return newer(from + 2, now); }, 20000));
+  ASSERT_TRUE(hubtest::pumpMessagesUntil(
+      [&] { return servertest::newerPicture(from + 2, now); }, 20000));
   EXPECT_EQ(records->count(), kept);
   auto next = std::make_shared<KeptRecords>();
   streams->setVideoWriter(next);

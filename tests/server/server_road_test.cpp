@@ -103,9 +103,8 @@ TEST_F(ServerRoadTest, ConnectRunsTheWholeRoadToTheRobot) {
   // The camera: the pictures in the frame buffer are the stand-in's, numbered as it sent them.
   int64_t first = 0, now = 0;
   servertest::sharedFramePicture(first);
-  servertest::NewerPictureWait newer;
   for (int shown = 0; shown < 3; ++shown) {
-    ASSERT_TRUE(waitFor([&] { return newer(first, now); }));
+    ASSERT_TRUE(waitFor([&] { return servertest::newerPicture(first, now); }));
     first = now;
     const std::string picture = servertest::sharedFramePicture(now);
     const int n = servertest::pictureNumber(picture);

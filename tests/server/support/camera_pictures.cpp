@@ -2,11 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 
-#include "common/virtual_clock.h"
-#include "plat/clock.h"
 #include "transport/shared_memory_with_mutex.h"
 
 namespace servertest {
@@ -41,20 +38,9 @@ std::string sharedFramePicture(int64_t& writeCount) {
   return picture;
 }
 
-bool NewerPictureWait::operator()(int64_t after, int64_t& now) {
+bool newerPicture(int64_t after, int64_t& now) {
   sharedFramePicture(now);
-  if (now > after) return true;
-  const int64_t realMs = std::chrono::duration_cast<std::chrono::milliseconds>(
-                             std::chrono::steady_clock::now().time_since_epoch())
-                             .count();
-  if (now != lastSeen_) {
-    lastSeen_ = now;
-    sinceMs_ = realMs;
-  } else if (realMs - sinceMs_ >= 500) {
-    if (auto* clock = dynamic_cast<hubtest::VirtualClock*>(&plat::clock())) clock->advance(20);
-    sinceMs_ = realMs;
-  }
-  return false;
+  return now > after;
 }
 
 }  // namespace servertest
