@@ -175,7 +175,6 @@ class TfrmMiniNav : public TShellForm,
   // The ports the form and its parts use: main hands them right after making the form, before
   // its first show.
   void setPorts(const TMiniNavPorts& ports);
-  const TMiniNavPorts& ports() const { return ports_; }
 
   // --- the form's operations ---
   bool isRovioConnected() override { return session_->isConnected(); }

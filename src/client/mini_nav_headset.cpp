@@ -2,7 +2,6 @@
 
 #include "foundation/settings/app_settings.h"
 #include "foundation/system/shell_open.h"
-#include "headset/emotiv_calibrate_gyro_helper.h"
 #include "headset/emotiv_vocabulary.h"
 #include "headset/sound_fx.h"
 #include "plat/paths.h"

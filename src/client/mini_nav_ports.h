@@ -22,7 +22,8 @@
 #include "requests/request_step_interfaces.h"
 #include "skype/skype_comm_manager_interface.h"
 
-// robot/ccj_package_builder.h: a source that fills, copies or uses the ports includes it.
+// The package builder's interface (robot/ccj_package_builder.h, which the sources that fill, copy
+// or build with the ports include).
 class ICCJPackageBuilder;
 
 // The headset objects of the program.
