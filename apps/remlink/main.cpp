@@ -26,11 +26,15 @@
 #include "crossthread/state_machine_thread_safe_component.h"
 #include "foundation/messaging/kinetrove_messages.h"
 #include "foundation/telepresence/telepresence_services.h"
+#include "headset/emo_state_publisher.h"
 #include "headset/emotiv_calibrate_gyro_helper.h"
 #include "headset/frm_emotiv_user_profiles.h"
 #include "headset/shipped_sound_fx.h"
 #include "plat/debug_output.h"
 #include "plat/file_version.h"
+#include "requests/global_skype_rrm.h"
+#include "robot/ccj_package_builder.h"
+#include "robot/rovio_command_mode_frame.h"
 #include "shellkit/component_logs_form.h"
 #include "shellkit/evernote_note_details_form.h"
 #include "shellkit/kit_state_describers.h"
@@ -43,6 +47,7 @@
 #include "skype/datam_global.h"
 #include "skype/frm_request_result_manager_for_skype.h"
 #include "skype/skype_account_config_wizard.h"
+#include "skype/skype_comm_manager_interface.h"
 #include "skype/skype_contacts_list_wizard.h"
 #include "skype/skype_detection_wizards.h"
 #include "skype/skype_link_ports.h"
@@ -98,6 +103,21 @@ int main(int argc, char** argv) {
   Application->CreateForm(frmRemlinkTrueMain);
   TfrmMiniNav* frmMiniNav = nullptr;
   Application->CreateForm(frmMiniNav);
+  // The driving screen's ports. The package builder is the program's own. The Skype link's comm
+  // manager and its request result manager come with the Skype request result manager's form
+  // below and go before the driving screen; the headset objects come at the headset's first
+  // activation and go at the program's end: those are asked for each time.
+  TMiniNavPorts miniNavPorts;
+  miniNavPorts.packageBuilder = IPtr<ICCJPackageBuilder>(new TCCJPackageBuilder());
+  miniNavPorts.skypeCommManager = [] {
+    return isGlobalSkypeCommManagerAssigned() ? getGlobalSkypeCommManager()
+                                              : IPtr<ISkypeCommManager>();
+  };
+  miniNavPorts.skypeRequestResultManager = [] { return findGlobalSkypeRRM(); };
+  miniNavPorts.headset = {initializeGlobalEmotivObjects, getGlobalEmoStatePublisher};
+  miniNavPorts.commandMode = {TframeRovioCommandMode::getGlobalCommandMode,
+                              TframeRovioCommandMode::setGlobalCommandMode};
+  frmMiniNav->setPorts(miniNavPorts);
   frmRemlinkTrueMain->setMiniNavForm(frmMiniNav);
   TfrmMain* logicForm = nullptr;
   Application->CreateForm(logicForm);

@@ -41,31 +41,36 @@ namespace {
 
 class TSkypeMainStream : public TMiniNavStream {
  public:
+  explicit TSkypeMainStream(const TMiniNavPorts& ports) : ports_(ports) {}
   bool isReady(std::string& reason) override {
-    if (!isGlobalSkypeCommManagerAssigned()) {
+    IPtr<ISkypeCommManager> manager = ports_.skypeCommManager();
+    if (!manager) {
       reason = "The Skype link is not running.";
       return false;
     }
-    return getGlobalSkypeCommManager()->isMainAP2APStreamReady(reason);
+    return manager->isMainAP2APStreamReady(reason);
   }
   void getResourceID(TExtendedResourceID& resourceID) override {
     TSkypeApplicationStreamIDRec stream;
-    getGlobalSkypeCommManager()->getMainAP2APStreamID(stream);
+    requireSkypeCommManager(ports_, "getStreamResourceID")->getMainAP2APStreamID(stream);
     skypeStreamIDToExtendedResourceID(stream, resourceID);
   }
   void write(const std::string& pipeMessage) override {
-    IPtr<ISkypeCommManager> manager = getGlobalSkypeCommManager();
+    IPtr<ISkypeCommManager> manager = requireSkypeCommManager(ports_, "writeToStream");
     TSkypeApplicationStreamIDRec stream;
     manager->getMainAP2APStreamID(stream);
     std::string sent;
     manager->writeApplicationStream(stream, pipeMessage, "", sent);
   }
+
+ private:
+  const TMiniNavPorts& ports_;
 };
 
 }  // namespace
 
-std::unique_ptr<TMiniNavStream> newSkypeMainStream() {
-  return std::make_unique<TSkypeMainStream>();
+std::unique_ptr<TMiniNavStream> newSkypeMainStream(const TMiniNavPorts& ports) {
+  return std::make_unique<TSkypeMainStream>(ports);
 }
 
 bool isClearCommand(const std::string& name) { return UpperCase(Trim(name)) == "CLEAR"; }
@@ -84,10 +89,11 @@ std::string miniNavResponseTimeLine(TDateTime when, const std::string& name, int
 }
 
 TMiniNavCommandPath::TMiniNavCommandPath(TComponent* owner, TMiniNavCommandFace& face,
-                                         TMemo* robotCommandsLog, TMemo* errorsLog,
-                                         TShowErrorsComponent* errorIndicator,
+                                         const TMiniNavPorts& ports, TMemo* robotCommandsLog,
+                                         TMemo* errorsLog, TShowErrorsComponent* errorIndicator,
                                          TStatusBar* statusBar)
     : face_(face),
+      ports_(ports),
       robotCommandsLog_(robotCommandsLog),
       errorsLog_(errorsLog),
       errorIndicator_(errorIndicator),
@@ -131,7 +137,7 @@ void TMiniNavCommandPath::sendCommand(const std::string& name,
   HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   if (Trim(name).empty()) throw Exception(where("sendCommand") + "The command name is empty.");
   addRobotCommandLine("(sendCommand) : " + name + " [" + joined(parameters) + " ]");
-  sendCCJPackage(getGlobalCCJPackageBuilder()->buildCCJPackage(name, parameters));
+  sendCCJPackage(ports_.packageBuilder->buildCCJPackage(name, parameters));
 }
 
 void TMiniNavCommandPath::sendCommand(const std::string& name,
@@ -142,7 +148,7 @@ void TMiniNavCommandPath::sendCommand(const std::string& name,
   if (trimmed.empty()) throw Exception(where("sendCommand") + "The command name is empty.");
   parameters->addOrReplaceVariable(CMD_PKG_COMMAND_NAME, Variant(trimmed));
   addRobotCommandLine("(sendCommand) : " + trimmed + " [" + dumpOf(parameters) + " ]");
-  sendCCJPackage(getGlobalCCJPackageBuilder()->buildCCJPackageFromAssocArray(trimmed, parameters));
+  sendCCJPackage(ports_.packageBuilder->buildCCJPackageFromAssocArray(trimmed, parameters));
 }
 
 void TMiniNavCommandPath::sendCCJPackage(const IPtr<ICustomCommandPackage>& package) {
@@ -173,7 +179,7 @@ void TMiniNavCommandPath::sendCommandFromStateMachine(TVSI_StateMachine* machine
   if (Trim(name).empty())
     throw Exception(where("sendCommandFromStateMachine") + "The command name is empty.");
   doSendCommandFromStateMachine(machine,
-                                getGlobalCCJPackageBuilder()->buildCCJPackage(name, parameters));
+                                ports_.packageBuilder->buildCCJPackage(name, parameters));
 }
 
 void TMiniNavCommandPath::sendCommandFromStateMachine(TVSI_StateMachine* machine,
@@ -188,7 +194,7 @@ void TMiniNavCommandPath::sendCommandFromStateMachine(TVSI_StateMachine* machine
     throw Exception(where("sendCommandFromStateMachine") + "The associative array is unassigned.");
   parameters->addOrReplaceVariable(CMD_PKG_COMMAND_NAME, Variant(Trim(name)));
   doSendCommandFromStateMachine(
-      machine, getGlobalCCJPackageBuilder()->buildCCJPackageFromAssocArray(Trim(name), parameters));
+      machine, ports_.packageBuilder->buildCCJPackageFromAssocArray(Trim(name), parameters));
 }
 
 void TMiniNavCommandPath::doSendCommandFromStateMachine(

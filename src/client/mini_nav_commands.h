@@ -13,7 +13,9 @@
 // indicator blink. The three memos keep their last 20 lines.
 //
 // The form that owns it supplies what it reads of the session and the Skype link through
-// TMiniNavCommandFace.
+// TMiniNavCommandFace. It is handed the driving screen's ports (mini_nav_ports.h) and builds every
+// package with their packageBuilder; the Skype main stream (newSkypeMainStream) is handed them
+// too and reaches the call through their skypeCommManager.
 //
 // GUI thread only. It never shows a box itself (the face does) and never blocks.
 #include <cstdint>
@@ -21,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "client/mini_nav_ports.h"
 #include "foundation/logs/data_logger.h"
 #include "foundation/logs/show_errors_component.h"
 #include "foundation/stats/exp_mov_avg.h"
@@ -53,7 +56,8 @@ inline constexpr const char* MINI_NAV_WARN_WAIT_FOR_ROVIO =
 inline constexpr const char* MINI_NAV_WARN_START_SESSION = "Please start a remote session first.";
 
 // The call's main application stream as the command path writes to it. The program's is the
-// Skype link's (newSkypeMainStream); a test puts a server end of its own in its place.
+// Skype link's (newSkypeMainStream, over the comm manager of the ports it is handed); a test puts
+// a server end of its own in its place.
 class TMiniNavStream {
  public:
   virtual ~TMiniNavStream() = default;
@@ -64,8 +68,8 @@ class TMiniNavStream {
   // Writes one pipe message onto it.
   virtual void write(const std::string& pipeMessage) = 0;
 };
-// The main stream of the Skype link's current call.
-std::unique_ptr<TMiniNavStream> newSkypeMainStream();
+// The main stream of the Skype link's current call. The ports outlive it.
+std::unique_ptr<TMiniNavStream> newSkypeMainStream(const TMiniNavPorts& ports);
 
 // What the command path needs of the form and the Skype link.
 class TMiniNavCommandFace {
@@ -98,10 +102,11 @@ class TMiniNavCommandFace {
 class TMiniNavCommandPath {
  public:
   // The component, the cipher and the averages are made here, the component owned by owner.
-  // The memos, the indicator and the status bar (four panels) are the form's and outlive this.
-  TMiniNavCommandPath(TComponent* owner, TMiniNavCommandFace& face, TMemo* robotCommandsLog,
-                      TMemo* errorsLog, TShowErrorsComponent* errorIndicator,
-                      TStatusBar* statusBar);
+  // The ports, the memos, the indicator and the status bar (four panels) are the form's and
+  // outlive this; the ports' packageBuilder builds the packages.
+  TMiniNavCommandPath(TComponent* owner, TMiniNavCommandFace& face, const TMiniNavPorts& ports,
+                      TMemo* robotCommandsLog, TMemo* errorsLog,
+                      TShowErrorsComponent* errorIndicator, TStatusBar* statusBar);
   ~TMiniNavCommandPath();
   TMiniNavCommandPath(const TMiniNavCommandPath&) = delete;
   TMiniNavCommandPath& operator=(const TMiniNavCommandPath&) = delete;
@@ -172,6 +177,7 @@ class TMiniNavCommandPath {
   void setPanel(int index, const std::string& text);
 
   TMiniNavCommandFace& face_;
+  const TMiniNavPorts& ports_;
   TMemo* robotCommandsLog_;
   TMemo* errorsLog_;
   TShowErrorsComponent* errorIndicator_;

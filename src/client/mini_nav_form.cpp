@@ -8,7 +8,6 @@
 #include "headset/frm_emotiv_user_profiles.h"
 #include "plat/debug_output.h"
 #include "plat/thread.h"
-#include "requests/global_skype_rrm.h"
 #include "robot/ccj_package_builder.h"
 #include "robot/rovio_command_mode_frame.h"
 #include "robot/rovio_video_preview_frame.h"
@@ -61,7 +60,8 @@ const std::vector<TMiniNavControlCommand>& miniNavControlCommands() {
   return table;
 }
 
-TfrmMiniNav::TfrmMiniNav(TComponent* AOwner) : TShellForm(AOwner), stream_(newSkypeMainStream()) {
+TfrmMiniNav::TfrmMiniNav(TComponent* AOwner)
+    : TShellForm(AOwner), stream_(newSkypeMainStream(ports_)) {
   restorePositionAtStartUp_ = true;
   startUpOnActivate_ = true;
   SetName("frmMiniNav");
@@ -72,14 +72,14 @@ TfrmMiniNav::TfrmMiniNav(TComponent* AOwner) : TShellForm(AOwner), stream_(newSk
   makeComponents();
   layOutMiniNav(*this);
   commands_ = std::make_unique<TMiniNavCommandPath>(this, static_cast<TMiniNavCommandFace&>(*this),
-                                                    memoRobotCommandsLog, memoErrors,
+                                                    ports_, memoRobotCommandsLog, memoErrors,
                                                     ShowErrorsComponent1, StatusBar1);
   session_ = std::make_unique<TMiniNavSession>(
-      this, tabComponents, static_cast<TMiniNavSessionFace&>(*this), *commands_);
-  serverList_ = std::make_unique<TMiniNavServerList>(this, tabComponents,
-                                                     static_cast<TMiniNavServerListFace&>(*this));
+      this, tabComponents, static_cast<TMiniNavSessionFace&>(*this), ports_, *commands_);
+  serverList_ = std::make_unique<TMiniNavServerList>(
+      this, tabComponents, static_cast<TMiniNavServerListFace&>(*this), ports_);
   headset_ = std::make_unique<TMiniNavHeadset>(
-      this, tabEmotiv, static_cast<TMiniNavHeadsetFace&>(*this), *commands_);
+      this, tabEmotiv, static_cast<TMiniNavHeadsetFace&>(*this), ports_, *commands_);
   layOutMiniNavHeadsetTab(*this);
   audioSettings_ = std::make_unique<TMiniNavAudioSettings>(
       this, tabNavigate, static_cast<TMiniNavCommandFace&>(*this), *commands_);
@@ -115,6 +115,8 @@ void TfrmMiniNav::bindServerList() {
     serverInfo_.setOnlineStatus(name, code);
   };
 }
+
+void TfrmMiniNav::setPorts(const TMiniNavPorts& ports) { ports_ = ports; }
 
 TfrmMiniNav::~TfrmMiniNav() {
   // The owned components went first (the start-up wait with its component), so nothing holds
@@ -369,8 +371,8 @@ void TfrmMiniNav::bindHandlers() {
   };
 
   GlobalInitializationComponent1->vsi_OnGlobalInitComplete = [this](TObject*) {
-    if (isGlobalSkypeCommManagerAssigned() && getGlobalSkypeCommManager()->hasSkypeAPIWindow())
-      serverList_->refreshServerList();
+    const IPtr<ISkypeCommManager> manager = ports_.skypeCommManager();
+    if (manager && manager->hasSkypeAPIWindow()) serverList_->refreshServerList();
     globalInitComplete_ = true;
     headset_->activateHeadset();
   };
@@ -390,13 +392,13 @@ void TfrmMiniNav::startUpForm() {
   shutDown_ = false;
   TExtendedResourceID monitorID;
   newLocalExtendedResourceID(monitorID);
-  if (findGlobalSkypeRRM()) session_->startCallStatusMonitor(monitorID);
+  if (ports_.skypeRequestResultManager()) session_->startCallStatusMonitor(monitorID);
   if (vsi_HandOffRRMEvents) vsi_HandOffRRMEvents(RRMEvents1);
   commands_->openResponseTimesLog();
   commands_->clearCommandBusy();
   audioSettings_->loadSettings();
   pagMain->SetActivePage(tabConnect);
-  if (isGlobalSkypeCommManagerAssigned()) session_->SkypeComponent1->subscribeToSkypeCommManager();
+  if (ports_.skypeCommManager()) session_->SkypeComponent1->subscribeToSkypeCommManager();
   GlobalInitializationComponent1->waitForGlobalInitialization(frameRRMForLocalMode);
   tabNavigate->SetTabVisible(false);
 }
@@ -530,7 +532,8 @@ void TfrmMiniNav::getStreamResourceID(TExtendedResourceID& resourceID) {
 void TfrmMiniNav::writeToStream(const std::string& pipeMessage) { stream_->write(pipeMessage); }
 
 IPtr<IManageRequestSteps> TfrmMiniNav::getRequestResultManager() {
-  return commandManager_ ? commandManager_ : getGlobalSkypeRRM();
+  return commandManager_ ? commandManager_
+                         : requireSkypeRequestResultManager(ports_, "getRequestResultManager");
 }
 
 void TfrmMiniNav::showWarning(const std::string& text) {
@@ -542,8 +545,8 @@ void TfrmMiniNav::showRovioConnectFailure(const std::string& text) {
 }
 
 std::string TfrmMiniNav::currentSkypeUserName() {
-  return isGlobalSkypeCommManagerAssigned() ? getGlobalSkypeCommManager()->getCurrentUserHandle()
-                                            : std::string();
+  const IPtr<ISkypeCommManager> manager = ports_.skypeCommManager();
+  return manager ? manager->getCurrentUserHandle() : std::string();
 }
 
 void TfrmMiniNav::addSessionLogLine(const std::string& text) {

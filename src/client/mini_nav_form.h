@@ -12,6 +12,9 @@
 // sound settings TMiniNavAudioSettings (mini_nav_audio_settings.h); the others only write a
 // line that they are not built yet.
 //
+// The form and its parts reach the Skype link, the headset objects, the command packages and the
+// command mode only through the ports main hands it (TMiniNavPorts, mini_nav_ports.h).
+//
 // GUI thread only. Skype notifications, request results and timers arrive as window messages.
 // It never blocks; the boxes it shows are task-modal warnings.
 #include <cstdint>
@@ -22,6 +25,7 @@
 
 #include "client/mini_nav_commands.h"
 #include "client/mini_nav_headset.h"
+#include "client/mini_nav_ports.h"
 #include "client/mini_nav_audio_settings.h"
 #include "client/mini_nav_recording.h"
 #include "client/mini_nav_server_list.h"
@@ -168,6 +172,10 @@ class TfrmMiniNav : public TShellForm,
   // The Rovio's sound settings and "Reset Volumes".
   TMiniNavAudioSettings& audioSettings() { return *audioSettings_; }
 
+  // The ports the form and its parts use: main hands them right after making the form, before
+  // its first show.
+  void setPorts(const TMiniNavPorts& ports);
+
   // --- the form's operations ---
   bool isRovioConnected() override { return session_->isConnected(); }
   // Set while a drive button is held down (read by the once-a-second report request).
@@ -176,7 +184,7 @@ class TfrmMiniNav : public TShellForm,
   void showConnectTab() override;
   void showDebugTabs(bool visible);
   // The request result manager the command steps run with (the client logic form's); none: the
-  // process-wide Skype request result manager.
+  // ports' Skype request result manager.
   void setCommandRequestResultManager(const IPtr<IManageRequestSteps>& manager) {
     commandManager_ = manager;
   }
@@ -270,6 +278,8 @@ class TfrmMiniNav : public TShellForm,
   void bindServerList();
 
   TSkypeServerInfoCollection serverInfo_;
+  // Made before the parts, which hold it; filled by setPorts.
+  TMiniNavPorts ports_;
   std::unique_ptr<TMiniNavStream> stream_;
   std::unique_ptr<TMiniNavCommandPath> commands_;
   std::unique_ptr<TMiniNavSession> session_;

@@ -2,7 +2,6 @@
 
 #include "foundation/settings/app_settings.h"
 #include "foundation/system/shell_open.h"
-#include "headset/emotiv_calibrate_gyro_helper.h"
 #include "headset/emotiv_vocabulary.h"
 #include "headset/sound_fx.h"
 #include "plat/paths.h"
@@ -42,8 +41,8 @@ TTimer* oneShotTimer(TComponent* owner, const std::string& name, UINT interval) 
 }  // namespace
 
 TMiniNavHeadset::TMiniNavHeadset(TComponent* owner, TWinControl* parent, TMiniNavHeadsetFace& face,
-                                 TMiniNavCommandPath& commands)
-    : face_(face), commands_(commands) {
+                                 const TMiniNavPorts& ports, TMiniNavCommandPath& commands)
+    : face_(face), ports_(ports), commands_(commands) {
   makeComponents(owner, parent);
   bindEvents();
 }
@@ -136,7 +135,7 @@ void TMiniNavHeadset::bindEvents() {
 
   timSensitivities_->OnTimer = [this](TObject*) {
     timSensitivities_->SetEnabled(false);
-    const IPtr<IEmoStatePublisher> publisher = getGlobalEmoStatePublisher();
+    const IPtr<IEmoStatePublisher> publisher = ports_.headset.publisher();
     publisher->setCognitivActionSensitivities(pendingSensitivities_, kEngine);
     // The engine detects only its active actions, and connecting cleared them: the gas pedal's
     // action is made active again when the user's profile has it trained, or the pedal could
@@ -233,7 +232,7 @@ void TMiniNavHeadset::call_clear() {
 bool TMiniNavHeadset::isHeadsetDrivingAllowed() {
   HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   return face_.isRovioConnected() &&
-         TframeRovioCommandMode::getGlobalCommandMode() == ROVIO_COMMAND_MODE_COMMAND;
+         ports_.commandMode.get() == ROVIO_COMMAND_MODE_COMMAND;
 }
 
 void TMiniNavHeadset::headsetStop() {
@@ -258,9 +257,9 @@ void TMiniNavHeadset::commandModeAdjusted(uint8_t previousMode, uint8_t mode) {
 
 void TMiniNavHeadset::activateHeadset() {
   HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
-  initializeGlobalEmotivObjects();
+  ports_.headset.start();
   emoComponent_basicconf->setActive(true);
-  const IPtr<IEmoStatePublisher> publisher = getGlobalEmoStatePublisher();
+  const IPtr<IEmoStatePublisher> publisher = ports_.headset.publisher();
   if (!publisher->getCurrentUserProfile(kEngine).empty()) {
     showCurrentProfileName();
   } else {
@@ -279,7 +278,7 @@ void TMiniNavHeadset::deactivateHeadset() {
   active_ = false;
   timSensitivities_->SetEnabled(false);
   timCalibrate_->SetEnabled(false);
-  getGlobalEmoStatePublisher()->activateCognitivActions(TDynamicCognitivActionArray{}, kEngine);
+  ports_.headset.publisher()->activateCognitivActions(TDynamicCognitivActionArray{}, kEngine);
   frameEmoGyroLeftRightTurn_live_->setActive(false);
   frameEmoCogActWithThresh_gaspedal_1_->setActive(false);
   emoComponent_basicconf->setActive(false);
@@ -291,7 +290,7 @@ void TMiniNavHeadset::deactivateHeadset() {
 void TMiniNavHeadset::showCurrentProfileName() {
   HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   const std::string name =
-      profileNameOf(getGlobalEmoStatePublisher()->getCurrentUserProfile(kEngine));
+      profileNameOf(ports_.headset.publisher()->getCurrentUserProfile(kEngine));
   if (name.empty()) {
     lblCurrentProfile->SetCaption("(none)");
     return;
@@ -302,7 +301,7 @@ void TMiniNavHeadset::showCurrentProfileName() {
 
 void TMiniNavHeadset::setCognitivSensitivities() {
   HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
-  getGlobalEmoStatePublisher()->activateCognitivActions(TDynamicCognitivActionArray{}, kEngine);
+  ports_.headset.publisher()->activateCognitivActions(TDynamicCognitivActionArray{}, kEngine);
   initCognitivActionSensitivities(pendingSensitivities_);
   pendingSensitivities_.activationLevel = 3;
   pendingSensitivities_.action1Sensitivity = 6;
@@ -314,7 +313,7 @@ void TMiniNavHeadset::setCognitivSensitivities() {
 void TMiniNavHeadset::calibrateGyro() {
   HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   face_.showWarningBox(kCalibrateCaption, kCalibrateText);
-  getGlobalEmoStatePublisher()->calibrateGyro(kEngine);
+  ports_.headset.publisher()->calibrateGyro(kEngine);
   timCalibrate_->SetEnabled(false);
   timCalibrate_->SetEnabled(true);
 }
@@ -400,7 +399,7 @@ void TMiniNavHeadset::tripleBlink() {
   if (headMoving_) return;
   lightFor2Seconds(ledTripleBlink, timLedTripleBlink_);
   face_.adjustRovioCommandMode();
-  const uint8_t mode = TframeRovioCommandMode::getGlobalCommandMode();
+  const uint8_t mode = ports_.commandMode.get();
   switch (mode) {
     case ROVIO_COMMAND_MODE_DISCONNECTED: playSoundFX(SOUND_BLINKING_DISCONNECTED, false); break;
     case ROVIO_COMMAND_MODE_WEBCAM: playSoundFX(SOUND_BLINKING_OFF, false); break;

@@ -11,7 +11,9 @@
 // command path (one at a time, the busy rule).
 //
 // The head's turn direction, its nudges and Speed Boost come from the gyro left/right turns frame
-// on the tab.
+// on the tab. It is handed the driving screen's ports (mini_nav_ports.h): their headset objects
+// (started at activation, the state publisher for profiles, sensitivities and the gyro) and
+// their commandMode, which it reads.
 //
 // GUI thread only: headset events arrive as posted messages, the timers tick there. It never
 // blocks; it shows no box itself (the face does).
@@ -73,9 +75,10 @@ class TMiniNavHeadsetFace {
 
 class TMiniNavHeadset {
  public:
-  // The components are owned by owner and sit on parent (the "Emotiv EPOC" tab).
+  // The components are owned by owner and sit on parent (the "Emotiv EPOC" tab). The ports and
+  // the command path are the form's and outlive this.
   TMiniNavHeadset(TComponent* owner, TWinControl* parent, TMiniNavHeadsetFace& face,
-                  TMiniNavCommandPath& commands);
+                  const TMiniNavPorts& ports, TMiniNavCommandPath& commands);
   ~TMiniNavHeadset();
   TMiniNavHeadset(const TMiniNavHeadset&) = delete;
   TMiniNavHeadset& operator=(const TMiniNavHeadset&) = delete;
@@ -155,6 +158,7 @@ class TMiniNavHeadset {
   void sendPlain(const char* command);
 
   TMiniNavHeadsetFace& face_;
+  const TMiniNavPorts& ports_;
   TMiniNavCommandPath& commands_;
   TTimer* timLedNO_ = nullptr;
   TTimer* timLedYES_ = nullptr;

@@ -1,7 +1,6 @@
 #include "client/mini_nav_server_list.h"
 
 #include "foundation/messaging/posted_objects.h"
-#include "requests/global_skype_rrm.h"
 #include "requests/machine_building.h"
 #include "rtl/exception.h"
 #include "rtl/sysutils.h"
@@ -16,8 +15,8 @@ const char* kStepGetOnlineStatus = "(TfrmMiniNav.stepGetOnlineStatus_svrstatus_E
 }  // namespace
 
 TMiniNavServerList::TMiniNavServerList(TComponent* owner, TWinControl* parent,
-                                       TMiniNavServerListFace& face)
-    : face_(face) {
+                                       TMiniNavServerListFace& face, const TMiniNavPorts& ports)
+    : face_(face), ports_(ports) {
   statemServerStatus_ =
       newMachine(owner, parent, "statemServerStatus_",
                  "Gets the online status for a desired server (Remote Skype user)",
@@ -38,7 +37,7 @@ TMiniNavServerList::TMiniNavServerList(TComponent* owner, TWinControl* parent,
 void TMiniNavServerList::bindHandlers() {
   HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   TVSI_StateMachine* m = statemServerStatus_;
-  stepGetOnlineStatus_svrstatus_->OnExecute = [m](TObject*) {
+  stepGetOnlineStatus_svrstatus_->OnExecute = [this, m](TObject*) {
     IPtr<IPostMessageUserData> todo = m->getInputVarFromStateMachController();
     if (!todo)
       throw Exception(std::string(kStepGetOnlineStatus) +
@@ -48,8 +47,9 @@ void TMiniNavServerList::bindHandlers() {
       throw Exception(std::string(kStepGetOnlineStatus) +
                       "The state machine controller provided us with an empty Skype user handle.");
     std::string sent;
-    getGlobalSkypeCommManager()->getUserPropertyValue(name, SKYPE_USER_PROPERTY_ONLINESTATUS,
-                                                      m->getCurrentRequestID(), sent);
+    requireSkypeCommManager(ports_, "stepGetOnlineStatus_svrstatus_Execute")
+        ->getUserPropertyValue(name, SKYPE_USER_PROPERTY_ONLINESTATUS, m->getCurrentRequestID(),
+                               sent);
     return IPtr<IStateMachineStepResult>();
   };
   stepGetOnlineStatus_svrstatus_->OnProcessSkypeResults =
@@ -101,7 +101,8 @@ void TMiniNavServerList::refreshServerList() {
       if (serverInfo.add) serverInfo.add(name);
       todos.push_back(IPtr<IPostMessageUserData>(new TPostMessageUserData(name)));
     }
-    smcServerStatuses_->addTodoSkype_batch(getGlobalSkypeRRM(), todos, 0);
+    smcServerStatuses_->addTodoSkype_batch(
+        requireSkypeRequestResultManager(ports_, "refreshServerList"), todos, 0);
   } catch (...) {
     face_.setCallControlsEnabled(true);
     throw;

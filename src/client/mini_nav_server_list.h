@@ -8,13 +8,16 @@
 // always call or add a server.
 //
 // Where the names come from and where the statuses go are given by the owner (the client's
-// dataset manager and server info collection).
+// dataset manager and server info collection). It is handed the driving screen's ports
+// (mini_nav_ports.h): the batch runs with their skypeRequestResultManager and each status is
+// asked of their skypeCommManager.
 //
 // GUI thread only. It never shows a box and never blocks.
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "client/mini_nav_ports.h"
 #include "plat/thread_checker.h"
 #include "requests/state_machine_controller.h"
 #include "requests/vsi_state_machine.h"
@@ -45,7 +48,9 @@ class TMiniNavServerList {
     std::function<void(const std::string& name, const std::string& status)> setOnlineStatus;
   };
 
-  TMiniNavServerList(TComponent* owner, TWinControl* parent, TMiniNavServerListFace& face);
+  // The ports are the form's and outlive this.
+  TMiniNavServerList(TComponent* owner, TWinControl* parent, TMiniNavServerListFace& face,
+                     const TMiniNavPorts& ports);
   TMiniNavServerList(const TMiniNavServerList&) = delete;
   TMiniNavServerList& operator=(const TMiniNavServerList&) = delete;
 
@@ -68,6 +73,7 @@ class TMiniNavServerList {
   void batchEnded();
 
   TMiniNavServerListFace& face_;
+  const TMiniNavPorts& ports_;
   std::vector<std::string> serverNames_;
   // The thread the header gives this class; its operations check it.
   plat::ThreadChecker ownerThread_;

@@ -60,8 +60,8 @@ bool isRovioStatusStale(bool connected, bool driveButtonHeld, TDateTime lastUpda
 // --- the session ---
 
 TMiniNavSession::TMiniNavSession(TComponent* owner, TWinControl* parent, TMiniNavSessionFace& face,
-                                 TMiniNavCommandPath& commands)
-    : face_(face), commands_(commands) {
+                                 const TMiniNavPorts& ports, TMiniNavCommandPath& commands)
+    : face_(face), ports_(ports), commands_(commands) {
   makeComponents(owner, parent);
   bindMakeCall();
   bindConnectToRovio();
@@ -169,7 +169,8 @@ void TMiniNavSession::bindMakeCall() {
   stepActiveCallsCheck_makeskypecall_->OnExecute = [this, m](TObject*) {
     activeCallIDs_.clear();
     std::string sent;
-    getGlobalSkypeCommManager()->getActiveCallsList(m->getCurrentRequestID(), sent);
+    requireSkypeCommManager(ports_, "stepActiveCallsCheck_makeskypecall_Execute")
+        ->getActiveCallsList(m->getCurrentRequestID(), sent);
     return IPtr<IStateMachineStepResult>();
   };
   stepActiveCallsCheck_makeskypecall_->OnProcessSkypeResults =
@@ -236,9 +237,8 @@ void TMiniNavSession::startCallStatusMonitor(const TExtendedResourceID& resource
                                                      TRR_NotificationType& notification) {
     notification = rrDoNothing;
     std::string reason;
-    if (!isGlobalSkypeCommManagerAssigned() ||
-        !getGlobalSkypeCommManager()->isMainAP2APStreamReady(reason))
-      return;
+    const IPtr<ISkypeCommManager> manager = ports_.skypeCommManager();
+    if (!manager || !manager->isMainAP2APStreamReady(reason)) return;
     const int64_t seconds = diffMilliseconds(callStartTime_, callLastStatusTime_) / 1000;
     if (seconds > 0)
       face_.setErrorsPerMinuteText(
@@ -278,10 +278,10 @@ void TMiniNavSession::connectFailed(const std::string& reason) {
 }
 
 void TMiniNavSession::endCall() {
-  if (isGlobalSkypeCommManagerAssigned()) {
+  if (const IPtr<ISkypeCommManager> manager = ports_.skypeCommManager()) {
     std::string sent;
-    getGlobalSkypeCommManager()->cmdEndCall(
-        "TfrmMiniNav.cmdHangUpClick", frameCallSkypeUser1->monitoredCallID(), createGUID(), sent);
+    manager->cmdEndCall("TfrmMiniNav.cmdHangUpClick", frameCallSkypeUser1->monitoredCallID(),
+                        createGUID(), sent);
   }
   commands_.clearCommandBusy();
   face_.showConnectButton();
@@ -326,7 +326,7 @@ void TMiniNavSession::setRovioConnected(bool value) {
 
 void TMiniNavSession::adjustRovioCommandMode() {
   HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
-  const uint8_t previous = TframeRovioCommandMode::getGlobalCommandMode();
+  const uint8_t previous = ports_.commandMode.get();
   uint8_t mode = previous;
   if (connected_) {
     if (mode > ROVIO_COMMAND_MODE_COMMAND)
@@ -335,7 +335,7 @@ void TMiniNavSession::adjustRovioCommandMode() {
   } else {
     mode = ROVIO_COMMAND_MODE_DISCONNECTED;
   }
-  TframeRovioCommandMode::setGlobalCommandMode(mode);
+  ports_.commandMode.set(mode);
   if (commandModeAdjusted) commandModeAdjusted(previous, mode);
 }
 
@@ -389,10 +389,9 @@ void TMiniNavSession::bindConnectToRovio() {
 
   stepShowVideoWindow_conn2rovio_->OnExecute = [this, m](TObject*) {
     face_.addSessionLogLine("Opening Skype's instant message window to show video.");
-    if (isGlobalSkypeCommManagerAssigned()) {
+    if (const IPtr<ISkypeCommManager> manager = ports_.skypeCommManager()) {
       std::string sent;
-      getGlobalSkypeCommManager()->openInstantMessageWindow_default_caller(m->getCurrentRequestID(),
-                                                                           sent);
+      manager->openInstantMessageWindow_default_caller(m->getCurrentRequestID(), sent);
     }
     m->nextStep();
     return IPtr<IStateMachineStepResult>();
@@ -438,7 +437,7 @@ void TMiniNavSession::bindConnectToRovio() {
     commands_.addRobotCommandLine("Rovio is now connected...");
     setRovioConnected(true);
     face_.showHangUpButton();
-    TframeRovioCommandMode::setGlobalCommandMode(ROVIO_COMMAND_MODE_WEBCAM);
+    ports_.commandMode.set(ROVIO_COMMAND_MODE_WEBCAM);
     face_.showDrivingTabs();
     commands_.addRobotCommandLine("Waiting for Rovio report updates...");
     timOnceASecond->SetEnabled(true);

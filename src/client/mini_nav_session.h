@@ -8,8 +8,12 @@
 // button is held and the last report or acknowledgement is more than 3 s old, a full report is
 // asked for again through the connect machine (not a reconnection). Hang up ends the call; the
 // end of the call switches the session off. `connected` is what every other part reads. The
-// connection made shows WEBCAM as the process-wide command mode and starts the video preview;
+// connection made shows WEBCAM as the command mode and starts the video preview;
 // Hang up and the end of the call stop it, and the end shows DISCONNECTED.
+//
+// It is handed the driving screen's ports (mini_nav_ports.h): their skypeCommManager ends the
+// call, opens the video window and tells whether the call's stream is up; their commandMode is
+// the command mode it reads and sets.
 //
 // A connect run that fails (the server's error: its robot not reached; or the step's time-out)
 // says so in the Session Log and through the form's error box, ends the call and gives Connect!
@@ -85,8 +89,9 @@ class TMiniNavSessionFace {
 class TMiniNavSession {
  public:
   // The machines, steps, frames and components are owned by owner; the frames sit on parent.
+  // The ports and the command path are the form's and outlive this.
   TMiniNavSession(TComponent* owner, TWinControl* parent, TMiniNavSessionFace& face,
-                  TMiniNavCommandPath& commands);
+                  const TMiniNavPorts& ports, TMiniNavCommandPath& commands);
   TMiniNavSession(const TMiniNavSession&) = delete;
   TMiniNavSession& operator=(const TMiniNavSession&) = delete;
 
@@ -119,7 +124,7 @@ class TMiniNavSession {
   bool isConnected() const { return connected_; }
   // Stores the flag; a change adjusts the command mode and tells the listener.
   void setRovioConnected(bool value);
-  // The process-wide command mode after a change: connected, WEBCAM becomes COMMAND MODE and
+  // The command mode (the ports') after a change: connected, WEBCAM becomes COMMAND MODE and
   // any other mode WEBCAM; not connected, DISCONNECTED. A mode above 2 raises
   // "(TfrmMiniNav.adjustRovioCommandMode) Invalid Rovio command mode." while connected.
   void adjustRovioCommandMode();
@@ -164,6 +169,7 @@ class TMiniNavSession {
   bool checkResult(TVSI_StateMachine* machine, const IPtr<IAssociativeArray>& result);
 
   TMiniNavSessionFace& face_;
+  const TMiniNavPorts& ports_;
   TMiniNavCommandPath& commands_;
   bool connected_ = false;
   std::string currentServerName_;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "client/mini_nav_form.h"
+#include "client/support/mini_nav_ports.h"
 #include "foundation/text/pipe_cipher.h"
 #include "headset/emotiv_calibrate_gyro_helper.h"
 #include "requests/request_table.h"
@@ -44,6 +45,7 @@ class MiniNavCall : public CallFramesTest {
     startBob({"--answer=auto"});
     if (HasFatalFailure()) return;
     form_ = new TfrmMiniNav(nullptr);
+    form_->setPorts(mininavtest::miniNavTestPorts());
     form_->Show();
     ASSERT_TRUE(waitFor([&] { return form_->started(); }));
   }

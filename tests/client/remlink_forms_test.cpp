@@ -27,6 +27,7 @@
 #include "client/remlink_logic_form.h"
 #include "client/remlink_true_main_form.h"
 #include "client/skype_authorization_response.h"
+#include "client/support/mini_nav_ports.h"
 #include "common/raised.h"
 #include "common/recording_shell_launcher.h"
 #include "common/trace_lines.h"
@@ -113,6 +114,7 @@ class RemlinkForms : public skypetest::StandinLinkTest {
     // Made by the application, as the program makes it: the main window's shut-down reaches the
     // steps it runs.
     Application->CreateForm(miniNav_);
+    miniNav_->setPorts(mininavtest::miniNavTestPorts());
     main_->setMiniNavForm(miniNav_);
     logic_ = Construct<TfrmMain>(nullptr);
     main_->setLogicForm(logic_);

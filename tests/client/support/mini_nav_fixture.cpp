@@ -80,6 +80,10 @@ void MiniNavTest::SetUp() {
   cameraFrameBuffer_ = IPtr<ISharedMemoryWithMutex>(
       new TSharedMemoryWithMutex(SHARED_FRAME_BUFFER_DATA_SIZE, SHARED_FRAME_BUFFER_NAME));
   form_ = new TfrmMiniNav(nullptr);
+  // The fixture's manager is the Skype request result manager the form is handed.
+  OwnPortObjects own = ownPorts_;
+  own.skypeRequestResultManager = IPtr<IManageRequestSteps>(manager_);
+  form_->setPorts(miniNavTestPorts(own));
   form_->setStream(std::make_unique<TFakeServerStream>(server_));
   form_->setCommandRequestResultManager(IPtr<IManageRequestSteps>(manager_));
   form_->Show();

@@ -5,7 +5,8 @@
 // does, with real pipe frames handed to the request result manager as the router hands them to
 // the waiting step: an acknowledgement, a simple result, a Rovio report. The request result
 // manager is a small one of the test thread (results delivered, finished steps deleted, failures
-// spread); it is the commands' manager and the process-wide Skype one. Dialogs are scripted.
+// spread); it is the commands' manager, the Skype one in the ports the form is handed
+// (mini_nav_ports.h) and the process-wide Skype one. Dialogs are scripted.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "client/mini_nav_form.h"
+#include "client/support/mini_nav_ports.h"
 #include "common/debug_capture.h"
 #include "common/loop_errors.h"
 #include "common/virtual_time.h"
@@ -68,6 +70,8 @@ class MiniNavTest : public ::testing::Test {
   std::vector<std::string> loopErrors_;
   std::unique_ptr<vcl::ScopedDialogScript> dialogs_;
   IPtr<rqstest::TFakeStepManager> manager_;
+  // What the form is handed of the test's own (a test's fixture may fill more before SetUp).
+  OwnPortObjects ownPorts_;
   std::shared_ptr<ServerEnd> server_;
   rrmtest::FakeCarrier carrier_{"stream"};
   // The frame buffer the server's camera stream writes (the video device the preview shows).

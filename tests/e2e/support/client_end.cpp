@@ -6,6 +6,7 @@
 #include "client/dataset_manager_remlink.h"
 #include "client/remlink_logic_form.h"
 #include "client/remlink_true_main_form.h"
+#include "client/support/mini_nav_ports.h"
 #include "crossthread/global_initialization.h"
 #include "foundation/messaging/application_closing.h"
 #include "foundation/settings/app_settings.h"
@@ -64,6 +65,7 @@ bool ClientEnd::start(const std::string& account, const std::string& server, std
   }
   if (!frmD_remlink->isRemoteServer(server)) frmD_remlink->AddRemoteServer(server, false);
   nav = new TfrmMiniNav(nullptr);
+  nav->setPorts(mininavtest::miniNavTestPorts());
   nav->serverList().readServerNames = [] { return frmD_remlink->getRemoteServerNames(); };
   nav->Show();
   if (!runUntil([&] { return nav->started(); }, 10000)) {
