@@ -26,6 +26,7 @@
 
 #include "bench_run.h"
 #include "common/joined_desktop.h"
+#include "common/program_skype_link.h"
 #include "common/skype_standin_process.h"
 #include "foundation/settings/app_settings.h"
 #include "plat/debug_output.h"
@@ -36,11 +37,8 @@
 #include "shellkit/wizard_assistant.h"
 #include "shellkit/wizard_button_icons.h"
 #include "shellkit/wizard_pages.h"
-#include "skype/datam_global.h"
-#include "skype/frm_request_result_manager_for_skype.h"
 #include "skype/skype_comm_manager.h"
 #include "skype/skype_detection_wizards.h"
-#include "skype/skype_link_ports.h"
 #include "skype/wizard_set_form.h"
 #include "vcl/application.h"
 #include "vcl/forms.h"
@@ -216,8 +214,7 @@ constexpr const char* kRobot = "robotacct";
 struct SkypeWorld {
   std::optional<hubtest::JoinedDesktop> joined;
   std::string desktop;
-  TdatamGlobal* datam = nullptr;
-  TfrmRequestResultManagerForSkype* form = nullptr;
+  hubtest::ProgramSkypeLink link;
   TSkypeCommManager* manager = nullptr;
   bool ready = false;
 
@@ -231,23 +228,14 @@ struct SkypeWorld {
     if (!joined->joined()) return;
     // The link as the program makes it: its services, the global data module and the result
     // manager's form, whose comm manager frame prepares the client's environment once attached.
-    setSkypeLinkServices(newSkypeLinkServices());
-    datam = Construct<TdatamGlobal>(nullptr);
-    form = Construct<TfrmRequestResultManagerForSkype>(nullptr);
-    manager = dynamic_cast<TSkypeCommManager*>(getGlobalSkypeCommManager().get());
-    ready = manager && benchround::waitPumping(
-                           [&] {
-                             return form->frameSkypeCommManager1->isStarted() &&
-                                    manager->getReceiveWindow() != 0;
-                           },
-                           10);
+    link.make();
+    manager = link.manager;
+    ready = manager && benchround::waitPumping([&] { return link.started(); }, 10);
   }
   ~SkypeWorld() {
     for (int i = 0; i < 8; ++i) plat::ProcessPendingMessages();
-    FreeAndNil(form);
-    FreeAndNil(datam);
+    link.free();
     manager = nullptr;
-    setSkypeLinkServices(nullptr);
     finalizeGlobalSkypeCommManager();
     plat::ProcessPendingMessages();
     joined->leave(false);
