@@ -14,7 +14,6 @@
 // and a comm manager attached to it). The goal: no more than one countdown tick (1 s) a step
 // beyond that baseline.
 #include <benchmark/benchmark.h>
-#include <signal.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -38,8 +37,7 @@
 #include "shellkit/wizard_button_icons.h"
 #include "shellkit/wizard_pages.h"
 #include "skype/skype_comm_manager.h"
-#include "skype/skype_detection_wizards.h"
-#include "skype/wizard_set_form.h"
+#include "skype/support/detection_wizard_set.h"
 #include "vcl/application.h"
 #include "vcl/forms.h"
 #include "vcl/stdctrls.h"
@@ -289,19 +287,9 @@ void BM_DetectionWizardToSuccess(benchmark::State& state) {
   for (auto _ : state) {
     auto world = freshWorld(state);
     if (!world) return;
-    auto* set = new TfrmWizardSet1(nullptr);
-    auto* detection = new TfrmWizardSkypeDetection(nullptr, {"SKYPE_NAME_FOR_HUBRION", true});
-    auto* launch = new TfrmWizardLaunchSkype(nullptr);
-    auto* manual = new TfrmManualSkypeAuthorization(nullptr);
-    detection->setCalledWizards(launch, manual);
-    set->linkEmbeddedForm(set->embedSkypeDetection, detection);
-    set->linkEmbeddedForm(set->embedSkypeLaunch, launch);
-    set->linkEmbeddedForm(set->embedSkypeAuthorization, manual);
-    setWizardSetForm(set);
-    for (TComponent* f : {static_cast<TComponent*>(detection), static_cast<TComponent*>(launch),
-                          static_cast<TComponent*>(manual)})
-      initializeAllWizards(f);
-    showWizard(detection, false);
+    skypetest::DetectionWizardSet wizards;
+    wizards.show();
+    TfrmWizardSkypeDetection* detection = wizards.detection;
     TJvWizardExtended* wiz = detection->wizSkypeDetection;
     const bool shown = benchround::waitPumping([&] { return wiz->isInitialized(); }, 10);
     state.ResumeTiming();
@@ -320,12 +308,7 @@ void BM_DetectionWizardToSuccess(benchmark::State& state) {
         where += std::string(" ") + wizIntPageCompletionStatusName(p->CompletionStatus());
       where += ")";
     }
-    if (detection->prcSkype->ProcessID()) ::kill(pid_t(detection->prcSkype->ProcessID()), SIGKILL);
-    setWizardSetForm(nullptr);
-    delete set;
-    delete detection;
-    delete launch;
-    delete manual;
+    wizards.close();
     world.reset();
     state.ResumeTiming();
     if (!success) {
