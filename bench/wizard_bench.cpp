@@ -14,7 +14,6 @@
 // and a comm manager attached to it). The goal: no more than one countdown tick (1 s) a step
 // beyond that baseline.
 #include <benchmark/benchmark.h>
-#include <signal.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -26,6 +25,7 @@
 
 #include "bench_run.h"
 #include "common/joined_desktop.h"
+#include "common/program_skype_link.h"
 #include "common/skype_standin_process.h"
 #include "foundation/settings/app_settings.h"
 #include "plat/debug_output.h"
@@ -36,12 +36,8 @@
 #include "shellkit/wizard_assistant.h"
 #include "shellkit/wizard_button_icons.h"
 #include "shellkit/wizard_pages.h"
-#include "skype/datam_global.h"
-#include "skype/frm_request_result_manager_for_skype.h"
 #include "skype/skype_comm_manager.h"
-#include "skype/skype_detection_wizards.h"
-#include "skype/skype_link_ports.h"
-#include "skype/wizard_set_form.h"
+#include "skype/support/detection_wizard_set.h"
 #include "vcl/application.h"
 #include "vcl/forms.h"
 #include "vcl/stdctrls.h"
@@ -216,8 +212,7 @@ constexpr const char* kRobot = "robotacct";
 struct SkypeWorld {
   std::optional<hubtest::JoinedDesktop> joined;
   std::string desktop;
-  TdatamGlobal* datam = nullptr;
-  TfrmRequestResultManagerForSkype* form = nullptr;
+  hubtest::ProgramSkypeLink link;
   TSkypeCommManager* manager = nullptr;
   bool ready = false;
 
@@ -231,23 +226,14 @@ struct SkypeWorld {
     if (!joined->joined()) return;
     // The link as the program makes it: its services, the global data module and the result
     // manager's form, whose comm manager frame prepares the client's environment once attached.
-    setSkypeLinkServices(newSkypeLinkServices());
-    datam = Construct<TdatamGlobal>(nullptr);
-    form = Construct<TfrmRequestResultManagerForSkype>(nullptr);
-    manager = dynamic_cast<TSkypeCommManager*>(getGlobalSkypeCommManager().get());
-    ready = manager && benchround::waitPumping(
-                           [&] {
-                             return form->frameSkypeCommManager1->isStarted() &&
-                                    manager->getReceiveWindow() != 0;
-                           },
-                           10);
+    link.make();
+    manager = link.manager;
+    ready = manager && benchround::waitPumping([&] { return link.started(); }, 10);
   }
   ~SkypeWorld() {
     for (int i = 0; i < 8; ++i) plat::ProcessPendingMessages();
-    FreeAndNil(form);
-    FreeAndNil(datam);
+    link.free();
     manager = nullptr;
-    setSkypeLinkServices(nullptr);
     finalizeGlobalSkypeCommManager();
     plat::ProcessPendingMessages();
     joined->leave(false);
@@ -301,19 +287,9 @@ void BM_DetectionWizardToSuccess(benchmark::State& state) {
   for (auto _ : state) {
     auto world = freshWorld(state);
     if (!world) return;
-    auto* set = new TfrmWizardSet1(nullptr);
-    auto* detection = new TfrmWizardSkypeDetection(nullptr, {"SKYPE_NAME_FOR_HUBRION", true});
-    auto* launch = new TfrmWizardLaunchSkype(nullptr);
-    auto* manual = new TfrmManualSkypeAuthorization(nullptr);
-    detection->setCalledWizards(launch, manual);
-    set->linkEmbeddedForm(set->embedSkypeDetection, detection);
-    set->linkEmbeddedForm(set->embedSkypeLaunch, launch);
-    set->linkEmbeddedForm(set->embedSkypeAuthorization, manual);
-    setWizardSetForm(set);
-    for (TComponent* f : {static_cast<TComponent*>(detection), static_cast<TComponent*>(launch),
-                          static_cast<TComponent*>(manual)})
-      initializeAllWizards(f);
-    showWizard(detection, false);
+    skypetest::DetectionWizardSet wizards;
+    wizards.show();
+    TfrmWizardSkypeDetection* detection = wizards.detection;
     TJvWizardExtended* wiz = detection->wizSkypeDetection;
     const bool shown = benchround::waitPumping([&] { return wiz->isInitialized(); }, 10);
     state.ResumeTiming();
@@ -332,12 +308,7 @@ void BM_DetectionWizardToSuccess(benchmark::State& state) {
         where += std::string(" ") + wizIntPageCompletionStatusName(p->CompletionStatus());
       where += ")";
     }
-    if (detection->prcSkype->ProcessID()) ::kill(pid_t(detection->prcSkype->ProcessID()), SIGKILL);
-    setWizardSetForm(nullptr);
-    delete set;
-    delete detection;
-    delete launch;
-    delete manual;
+    wizards.close();
     world.reset();
     state.ResumeTiming();
     if (!success) {

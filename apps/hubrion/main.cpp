@@ -18,6 +18,7 @@
 #include "plat/debug_output.h"
 #include "plat/desktop.h"
 #include "plat/file_version.h"
+#include "requests/global_skype_rrm.h"
 #include "robot/robot_codes_folder.h"
 #include "robot/robot_data_path.h"
 #include "robot/python_interpreter.h"
@@ -127,6 +128,9 @@ int main(int argc, char** argv) {
   skipped("TForm1");
   TfrmRequestResultManagerForSkype* frmRequestResultManagerForSkype = nullptr;
   Application->CreateForm(frmRequestResultManagerForSkype);
+  // Its result manager is the process's Skype request step manager (the form lets go of it when
+  // it goes).
+  setGlobalSkypeRequestStepManager(frmRequestResultManagerForSkype->getRequestResultManager());
   TfrmWizardLaunchSkype* frmWizardLaunchSkype = nullptr;
   Application->CreateForm(frmWizardLaunchSkype);
   TfrmWizardSet1* frmWizardSet1 = nullptr;

@@ -23,6 +23,7 @@
 #include "client/select_remote_server_wizard.h"
 #include "client/skype_search_for_new_contacts_wizard.h"
 #include "client/skype_user_management_form.h"
+#include "crossthread/curqs_form_interface.h"
 #include "crossthread/state_machine_thread_safe_component.h"
 #include "foundation/messaging/kinetrove_messages.h"
 #include "foundation/telepresence/telepresence_services.h"
@@ -143,6 +144,9 @@ int main(int argc, char** argv) {
   Application->CreateForm(frmConfirmChoice);
   TfrmRequestResultManagerForSkype* frmRequestResultManagerForSkype = nullptr;
   Application->CreateForm(frmRequestResultManagerForSkype);
+  // Its result manager is the process's Skype request step manager (the form lets go of it when
+  // it goes).
+  setGlobalSkypeRequestStepManager(frmRequestResultManagerForSkype->getRequestResultManager());
   logicForm->setSkypeRequestResultManagerForm(frmRequestResultManagerForSkype);
   // The driving screen's request events go to the Skype request result manager's form, which is
   // made after the driving screen and so freed before it: it never holds them past their form.
@@ -161,6 +165,8 @@ int main(int argc, char** argv) {
   Application->CreateForm(frmNewServerAccessPrivileges);
   TfrmCURQS* frmCURQS = nullptr;
   Application->CreateForm(frmCURQS);
+  // The procedural-call simulators find it as the global CURQS form (it lets go at its shut-down).
+  setGlobalCURQSForm(frmCURQS);
   TfrmAlerts* frmAlerts = nullptr;
   Application->CreateForm(frmAlerts);
   // The client's alerts (access granted, a refused request) go to its alerts window.

@@ -324,12 +324,9 @@ void TfrmCURQS::makeTestTabs() {
 void TfrmCURQS::FormCreate(TObject*) {
   if (getGlobalCURQSForm())
     throw Exception("(TfrmCURQS.FormCreate) The global CURQS form has already been assigned.");
-  setGlobalCURQSForm(this);
 }
 
-void TfrmCURQS::clearGlobalReference() {
-  if (getGlobalCURQSForm() == this) setGlobalCURQSForm(nullptr);
-}
+void TfrmCURQS::clearGlobalReference() { forgetGlobalCURQSForm(this); }
 
 void TfrmCURQS::startUpForm() {
   OutputDebugString("ENTERING WMStartup for: " + Name());

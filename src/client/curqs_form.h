@@ -1,8 +1,9 @@
 #pragma once
 // TfrmCURQS ("Commonly Used Request Step Components"): the client's hidden form of commonly used
-// request steps. It becomes the global CURQS form when it is created and carries the program's
-// one mutex repository component (MutexRepositoryComponent1), which the thread-safe request-step
-// components use; it hosts the thread-safe Skype query steps that the client's worker threads
+// request steps. The client's main hands it down as the global CURQS form once it made it (the
+// form lets go of that reference at its shut-down); it carries the program's one mutex
+// repository component (MutexRepositoryComponent1), which the thread-safe request-step components
+// use; it hosts the thread-safe Skype query steps that the client's worker threads
 // run, each step in use with a wrapsim_ wrapper that a worker calls like a plain function; and
 // it carries the operator's test tabs of the cross-thread calls (a simulator calling another,
 // a dummy thread, a test step whose callers wait for the phony results "Release The Dogs" sends,
@@ -218,7 +219,7 @@ class TfrmCURQS : public TShellForm, public virtual ICURQSForm {
   std::string testSkypeUserName() const;
 
  protected:
-  // A global CURQS form that is already set raises.
+  // A global CURQS form that is already set raises (the form is then never handed down).
   void FormCreate(TObject* Sender);
   void startUpForm() override;
   void closeForm(bool wasStarted) override;

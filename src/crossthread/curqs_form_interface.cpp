@@ -9,3 +9,8 @@ std::atomic<TComponent*> globalCURQSForm{nullptr};
 void setGlobalCURQSForm(TComponent* form) { globalCURQSForm.store(form); }
 
 TComponent* getGlobalCURQSForm() { return globalCURQSForm.load(); }
+
+void forgetGlobalCURQSForm(const TComponent* form) {
+  TComponent* expected = const_cast<TComponent*>(form);
+  if (form) globalCURQSForm.compare_exchange_strong(expected, nullptr);
+}

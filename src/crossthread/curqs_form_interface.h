@@ -1,7 +1,8 @@
 #pragma once
 // ICURQSForm: what the client's form of commonly used request steps offers the cross-thread
-// machinery, and the process-wide reference to that form (the global CURQS form), which the form
-// sets when it is created. The procedural-call simulator requires the form before every start.
+// machinery, and the process-wide reference to that form (the global CURQS form), which the
+// client's main hands down once it made the form; the form lets go of it at its shut-down. The
+// procedural-call simulator requires the form before every start.
 // GUI thread only; the reference is a plain (not counted) pointer that never owns the form.
 #include <string>
 
@@ -22,3 +23,5 @@ class ICURQSForm : public virtual IInterface {
 void setGlobalCURQSForm(TComponent* form);
 // nullptr when none is set.
 TComponent* getGlobalCURQSForm();
+// Lets go of the reference when it is form; any other is left as it is.
+void forgetGlobalCURQSForm(const TComponent* form);

@@ -22,6 +22,14 @@ void setGlobalSkypeRequestStepManager(const IPtr<IInterface>& manager) {
   reference() = manager;
 }
 
+void forgetGlobalSkypeRequestStepManager(const IPtr<IInterface>& manager) {
+  IPtr<IInterface> previous;  // released outside the lock
+  std::lock_guard<std::mutex> guard(referenceLock());
+  if (!manager || reference().get() != manager.get()) return;
+  previous = reference();
+  reference() = nullptr;
+}
+
 IPtr<IInterface> getGlobalSkypeRequestStepManager() {
   std::lock_guard<std::mutex> guard(referenceLock());
   return reference();

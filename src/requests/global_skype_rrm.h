@@ -1,7 +1,7 @@
 #pragma once
 // The process-wide Skype request step manager: the request result manager of the Skype form,
-// set by that form and read by the components that run Skype requests. Any thread may set or
-// read the reference; it never calls the manager itself.
+// which the program's main hands down once it made that form, read by the components that run
+// Skype requests. Any thread may set or read the reference; it never calls the manager itself.
 #include "requests/request_step_interfaces.h"
 #include "rtl/interfaces.h"
 
@@ -9,6 +9,9 @@
 void setGlobalSkypeRequestStepManager(const IPtr<IInterface>& manager);
 // The reference as set, nil when none.
 IPtr<IInterface> getGlobalSkypeRequestStepManager();
+// Lets go of the reference when it is manager (a form that goes lets go of its own); any other
+// is left as it is.
+void forgetGlobalSkypeRequestStepManager(const IPtr<IInterface>& manager);
 
 // The reference as a request step manager. Raises "(getGlobalSkypeRRM)  The global Skype
 // request result manager interface object is unassigned." when none is set and "...is not an

@@ -53,16 +53,12 @@ TfrmRequestResultManagerForSkype::TfrmRequestResultManagerForSkype(TComponent* A
 TfrmRequestResultManagerForSkype::~TfrmRequestResultManagerForSkype() = default;
 
 void TfrmRequestResultManagerForSkype::FormCreate() {
-  setGlobalSkypeRequestStepManager(getRequestResultManager());
-  registered_ = true;
   PostMessage(Handle(), WM_APP_STARTUP, 0, 0);
 }
 
 void TfrmRequestResultManagerForSkype::DoDestroy() {
   timInitialize->SetEnabled(false);
-  if (registered_ && getGlobalSkypeRequestStepManager().get() == getRequestResultManager().get())
-    setGlobalSkypeRequestStepManager(nullptr);
-  registered_ = false;
+  forgetGlobalSkypeRequestStepManager(getRequestResultManager());
   TShellForm::DoDestroy();
 }
 

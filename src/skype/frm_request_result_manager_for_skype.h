@@ -1,12 +1,13 @@
 #pragma once
 // TfrmRequestResultManagerForSkype: the form that hosts the Skype comm manager frame (caption
-// "Skype - Request Result Manager"). Made, it registers the frame's embedded request result
-// manager as the global Skype request step manager, which every machine run through the Skype
-// request step manager needs; its start-up follows the shell's form pattern (0x409 once,
-// position from the ini section named after the form); its timer's first tick starts the frame
-// and the result manager's socket server on a free port.
+// "Skype - Request Result Manager"). The program's main hands the frame's embedded request result
+// manager (getRequestResultManager) down as the global Skype request step manager once it made
+// the form, which every machine run through the Skype request step manager needs; the form lets
+// go of it when it goes. Its start-up follows the shell's form pattern (0x409 once, position from
+// the ini section named after the form); its timer's first tick starts the frame and the result
+// manager's socket server on a free port.
 //
-// GUI thread only. A second form while one is registered raises and leaves the global as it was.
+// GUI thread only. A form made while the global is set raises and leaves the global as it was.
 #include <string>
 
 #include "foundation/messaging/message_numbers.h"
@@ -45,6 +46,5 @@ class TfrmRequestResultManagerForSkype : public TShellForm {
   void timInitializeTimer(TObject* Sender);
   void WMShowRequestResultManagerLog(TMessage& message);
 
-  bool registered_ = false;
   int32_t socketServerPort_ = 0;
 };

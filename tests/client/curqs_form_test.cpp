@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "client/support/global_curqs_form.h"
 #include "common/fn_thread.h"
 #include "common/loop_errors.h"
 #include "common/raised.h"
@@ -53,7 +54,7 @@ class CURQSFormTest : public ::testing::Test {
 };
 
 TEST_F(CURQSFormTest, CreatedFormIsTheGlobalCURQSFormAndOffersTheMutexRepository) {
-  auto* form = Construct<TfrmCURQS>(nullptr);
+  auto* form = clienttest::makeGlobalCURQSForm();
   EXPECT_TRUE(errors.empty());
   EXPECT_EQ(getGlobalCURQSForm(), form);
   EXPECT_TRUE(Supports<ICURQSForm>(static_cast<IInterface*>(getGlobalCURQSForm())));
@@ -76,7 +77,7 @@ TEST_F(CURQSFormTest, ASecondCURQSFormIsRefused) {
 }
 
 TEST_F(CURQSFormTest, CleanUpOfASimulatorForgetsItsMutex) {
-  auto* form = Construct<TfrmCURQS>(nullptr);
+  auto* form = clienttest::makeGlobalCURQSForm();
   IPtr<IMutexRepositoryForMainThread> repository =
       form->MutexRepositoryComponent1->intfMutexRepositoryForMainThread();
   EXPECT_EQ(onWorker([&] { repository->lockMyRepositoryMutex("res-sim", "pcsWorker"); }),
@@ -107,7 +108,7 @@ TEST_F(CURQSFormTest, CleanUpOfASimulatorForgetsItsMutex) {
 }
 
 TEST_F(CURQSFormTest, CleanUpDoesNothingWhileTheApplicationTerminates) {
-  auto* form = Construct<TfrmCURQS>(nullptr);
+  auto* form = clienttest::makeGlobalCURQSForm();
   Application->Terminate();
   EXPECT_EQ(raisedMessage([&] { form->cleanUpProceduralCallSimulator("", TExtendedResourceID()); }),
             "<no exception>");
@@ -124,7 +125,7 @@ TEST_F(CURQSFormTest, StartUpRestoresThePositionAndShutDownSavesIt) {
   quickSaveIniVar_integer("frmCURQS", "Top", 30);
   quickSaveIniVar_integer("frmCURQS", "Width", 500);
   quickSaveIniVar_integer("frmCURQS", "Height", 300);
-  auto* form = Construct<TfrmCURQS>(nullptr);
+  auto* form = clienttest::makeGlobalCURQSForm();
   form->memoSkypeTestLog->Lines()->Add("left over");
   form->memoProcSimLog->Lines()->Add("left over");
   form->memoPEMLog->Lines()->Add("left over");

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "client/curqs_form.h"
+#include "client/support/global_curqs_form.h"
 #include "client/support/program_skype_forms_fixture.h"
 #include "common/debug_capture.h"
 #include "common/loop_errors.h"
@@ -69,7 +70,7 @@ class CURQSSkypeSteps : public clienttest::ProgramSkypeFormsTest {
     // As the program's main does before its forms: the state machine test tab's machine gets its
     // component for calls from other threads.
     setStateMachineThreadSafeComponentFactory(newStateMachineThreadSafeRequestStepComponent);
-    curqs_ = Construct<TfrmCURQS>(nullptr);
+    curqs_ = clienttest::makeGlobalCURQSForm();
     curqs_->Show();
     ASSERT_TRUE(waitFor([&] { return curqs_->started(); }));
   }

@@ -27,7 +27,9 @@
 #include "client/remlink_logic_form.h"
 #include "client/remlink_true_main_form.h"
 #include "client/skype_authorization_response.h"
+#include "client/support/global_curqs_form.h"
 #include "client/support/mini_nav_ports.h"
+#include "common/program_skype_link.h"
 #include "common/raised.h"
 #include "common/recording_shell_launcher.h"
 #include "common/trace_lines.h"
@@ -119,11 +121,11 @@ class RemlinkForms : public skypetest::StandinLinkTest {
     logic_ = Construct<TfrmMain>(nullptr);
     main_->setLogicForm(logic_);
     logic_->setMiniNavForm(miniNav_);
-    rrm_ = Construct<TfrmRequestResultManagerForSkype>(nullptr);
+    rrm_ = hubtest::makeSkypeRequestResultManagerForm();
     logic_->setSkypeRequestResultManagerForm(rrm_);
     miniNav_->vsi_HandOffRRMEvents = [this](TRRMEvents* events) { rrm_->setRRMEvents(events); };
     frmD_remlink = Construct<TfrmD_remlink>(nullptr);
-    curqs_ = Construct<TfrmCURQS>(nullptr);
+    curqs_ = clienttest::makeGlobalCURQSForm();
     datam_ = Construct<TdatamGlobal>(nullptr);
     main_->Show();
     for (int i = 0; i < 4; ++i) (*time_)->advance(0);

@@ -500,6 +500,19 @@ TEST_F(RequestStepKindsTest, TheGlobalSkypeManagerMustBeSetAndBeAManager) {
   EXPECT_FALSE(getGlobalSkypeRequestStepManager());
 }
 
+// What a form that goes lets go of: its own manager only, never one handed down after it.
+TEST_F(RequestStepKindsTest, LettingGoOfTheGlobalSkypeManagerTouchesOnlyThatOne) {
+  const IPtr<IInterface> own(manager.get());
+  const IPtr<IInterface> other(new TPostMessageUserData("another manager"));
+  setGlobalSkypeRequestStepManager(own);
+  forgetGlobalSkypeRequestStepManager(other);
+  EXPECT_EQ(getGlobalSkypeRequestStepManager().get(), own.get());
+  forgetGlobalSkypeRequestStepManager(nullptr);
+  EXPECT_EQ(getGlobalSkypeRequestStepManager().get(), own.get());
+  forgetGlobalSkypeRequestStepManager(own);
+  EXPECT_FALSE(getGlobalSkypeRequestStepManager());
+}
+
 TEST_F(RequestStepKindsTest, SharedNamesAndTheFinishedCallCheck) {
   EXPECT_STREQ(PROCSIM_SHUTTING_DOWN, "PROCSIM_SHUTTING_DOWN");
   EXPECT_STREQ(PROCSIM_SHUTTING_DOWN_MESSAGE, "The procedural call simulator is shutting down");

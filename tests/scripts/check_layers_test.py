@@ -228,6 +228,20 @@ class CheckLayersTest(unittest.TestCase):
          "src/client/plants_hook.cpp", "void plant() {\n  setPlantedHost(nullptr);\n}\n",
          ["src/client/plants_hook.cpp:2: setPlantedHost", "client sets a hook that "
           "src/crossthread/planted_hook.h declares"]),
+        # One object kept as an interface reference, or as a pointer to a class.
+        ("src/requests/planted_hook.h",
+         "#pragma once\n#include \"rtl/interfaces.h\"\n"
+         "void setGlobalPlantedManager(const IPtr<IInterface>& manager);\n",
+         "src/skype/plants_manager.cpp",
+         "void plant(TForm* form) {\n  setGlobalPlantedManager(form->manager());\n}\n",
+         ["src/skype/plants_manager.cpp:2: setGlobalPlantedManager", "skype sets a hook that "
+          "src/requests/planted_hook.h declares"]),
+        ("src/crossthread/planted_hook.h",
+         "#pragma once\nclass TComponent;\nvoid setGlobalPlantedForm(TComponent* form);\n",
+         "src/client/plants_form.cpp",
+         "void TPlantingForm::FormCreate() { setGlobalPlantedForm(this); }\n",
+         ["src/client/plants_form.cpp:1: setGlobalPlantedForm", "client sets a hook that "
+          "src/crossthread/planted_hook.h declares"]),
     ]
 
     def test_a_hook_set_from_a_higher_folder_fails_and_main_may_hand_it_down(self):
@@ -247,10 +261,13 @@ class CheckLayersTest(unittest.TestCase):
                 self.assertEqual(rc, 0, err)
 
     def test_a_callback_called_before_the_setter_returns_is_no_hook(self):
+        # Nor is letting go of what main handed down: the low folder keeps nothing to call.
         header = ("#pragma once\n#include <functional>\n"
                   "void setEachField(const std::function<void(int)>& visit);\n"
-                  "void setFormFlag(TCustomForm* form, bool flag);\n")
-        sets = "void use() {\n  setEachField([](int) {});\n  setFormFlag(nullptr, true);\n}\n"
+                  "void setFormFlag(TCustomForm* form, bool flag);\n"
+                  "void forgetGlobalForm(const TComponent* form);\n")
+        sets = ("void use() {\n  setEachField([](int) {});\n  setFormFlag(nullptr, true);\n"
+                "  forgetGlobalForm(this);\n}\n")
         with placed(self.tmp, "src/foundation/visits.h", header), \
                 placed(self.tmp, "src/server/visits_fields.cpp", sets):
             rc, err = run(self.tmp)

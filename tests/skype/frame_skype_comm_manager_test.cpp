@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/loop_errors.h"
+#include "common/program_skype_link.h"
 #include "common/skype_standin_process.h"
 #include "foundation/records/identity_records.h"
 #include "foundation/settings/command_line_args.h"
@@ -51,7 +52,6 @@ class SkypeCommManagerFrame : public StandinLinkTest {
   }
   void TearDown() override {
     freeForm();
-    setSkypeLinkServices(nullptr);
     StandinLinkTest::TearDown();
     vcl::setDialogService(previousDialogs_);
     hubtest::stopCollectingLoopErrors();
@@ -60,11 +60,11 @@ class SkypeCommManagerFrame : public StandinLinkTest {
   // The data module and the host form as the program makes them; the form's timer started.
   void makeForm(std::vector<std::string> arguments = {}) {
     setCommandLineArgumentsOverride(std::move(arguments));
-    setSkypeLinkServices(newSkypeLinkServices());  // as the program's main hands them down
-    datam_ = Construct<TdatamGlobal>(nullptr);
-    form_ = Construct<TfrmRequestResultManagerForSkype>(nullptr);
+    link_.make();
+    datam_ = link_.datam;
+    form_ = link_.form;
     frame_ = form_->frameSkypeCommManager1;
-    manager_ = dynamic_cast<TSkypeCommManager*>(getGlobalSkypeCommManager().get());
+    manager_ = link_.manager;
     ASSERT_NE(manager_, nullptr);
     manager_->getSubscriberForms().subscribe(recorder_->window(), "recorder",
                                              WM_SUBSCRIBE_ALL_MESSAGES);
@@ -94,8 +94,9 @@ class SkypeCommManagerFrame : public StandinLinkTest {
     // queue of a window that goes would never release its object).
     for (int i = 0; i < 8; ++i) (*time_)->advance(0);
     listener_.reset();
-    FreeAndNil(form_);
-    FreeAndNil(datam_);
+    link_.free();
+    form_ = nullptr;
+    datam_ = nullptr;
     manager_ = nullptr;
     frame_ = nullptr;
   }
@@ -210,6 +211,7 @@ class SkypeCommManagerFrame : public StandinLinkTest {
     EXPECT_EQ(loopErrors(), std::vector<std::string>{});
   }
 
+  hubtest::ProgramSkypeLink link_;
   TdatamGlobal* datam_ = nullptr;
   TfrmRequestResultManagerForSkype* form_ = nullptr;
   TframeSkypeCommManager* frame_ = nullptr;

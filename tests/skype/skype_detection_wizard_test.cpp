@@ -6,7 +6,6 @@
 #include "skype/skype_detection_wizards.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
 
 #include <fstream>
 #include <string>
@@ -19,6 +18,7 @@
 #include "shellkit/wizard_assistant.h"
 #include "shellkit/wizard_button_icons.h"
 #include "skype/skype_client_finder.h"
+#include "skype/support/detection_wizard_set.h"
 #include "skype/support/standin_link_fixture.h"
 #include "skype/wizard_set_form.h"
 #include "vcl/application.h"
@@ -35,7 +35,7 @@ class TStartedElsewhere : public hubtest::StandinProcess {
   bool connect(int port) { return connectControl(port); }
 };
 
-class SkypeDetectionWizardTest : public StandinLinkTest {
+class SkypeDetectionWizardTest : public StandinLinkTest, protected DetectionWizardSet {
  protected:
   void SetUp() override {
     StandinLinkTest::SetUp();
@@ -45,13 +45,7 @@ class SkypeDetectionWizardTest : public StandinLinkTest {
   }
   void TearDown() override {
     // The client the wizard started goes with the test (its own process, not the harness's).
-    if (detection && detection->prcSkype->ProcessID())
-      ::kill(pid_t(detection->prcSkype->ProcessID()), SIGKILL);
-    setWizardSetForm(nullptr);
-    delete set;
-    delete detection;
-    delete launch;
-    delete manual;
+    close();
     ::unsetenv("SKYPE_STANDIN_OPTIONS");
     StandinLinkTest::TearDown();
   }
@@ -60,19 +54,7 @@ class SkypeDetectionWizardTest : public StandinLinkTest {
   void showDetection(const std::string& standinOptions) {
     ::setenv("SKYPE_STANDIN_OPTIONS", standinOptions.c_str(), 1);
     makeManager();
-    set = new TfrmWizardSet1(nullptr);
-    detection = new TfrmWizardSkypeDetection(nullptr, {"SKYPE_NAME_FOR_HUBRION", true});
-    launch = new TfrmWizardLaunchSkype(nullptr);
-    manual = new TfrmManualSkypeAuthorization(nullptr);
-    detection->setCalledWizards(launch, manual);
-    set->linkEmbeddedForm(set->embedSkypeDetection, detection);
-    set->linkEmbeddedForm(set->embedSkypeLaunch, launch);
-    set->linkEmbeddedForm(set->embedSkypeAuthorization, manual);
-    setWizardSetForm(set);
-    for (TComponent* f : {static_cast<TComponent*>(detection), static_cast<TComponent*>(launch),
-                          static_cast<TComponent*>(manual)})
-      initializeAllWizards(f);
-    showWizard(detection, false);
+    show();
     ASSERT_TRUE(waitFor([&] { return detection->wizSkypeDetection->isInitialized(); }));
   }
   TJvWizardExtended* wiz() const { return detection->wizSkypeDetection; }
@@ -115,10 +97,6 @@ class SkypeDetectionWizardTest : public StandinLinkTest {
     return n;
   }
 
-  TfrmWizardSet1* set = nullptr;
-  TfrmWizardSkypeDetection* detection = nullptr;
-  TfrmWizardLaunchSkype* launch = nullptr;
-  TfrmManualSkypeAuthorization* manual = nullptr;
   TStartedElsewhere control;
 };
 

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "common/program_skype_link.h"
 #include "foundation/settings/command_line_args.h"
 #include "rtl/sysutils.h"
 #include "skype/skype_link_ports.h"
@@ -12,7 +13,7 @@ void ProgramSkypeFormsTest::attachProgramFormsTo(hubtest::SkypeStandinProcess& s
   setCommandLineArgumentsOverride(std::vector<std::string>{"skypeInstance=" + standin.account()});
   setSkypeLinkServices(newSkypeLinkServices());
   datam_ = Construct<TdatamGlobal>(nullptr);
-  skypeForm_ = Construct<TfrmRequestResultManagerForSkype>(nullptr);
+  skypeForm_ = hubtest::makeSkypeRequestResultManagerForm();
   manager_ = dynamic_cast<TSkypeCommManager*>(getGlobalSkypeCommManager().get());
   ASSERT_NE(manager_, nullptr);
   (*time_)->advance(1000);  // the Skype form's first tick

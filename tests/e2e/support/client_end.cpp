@@ -6,7 +6,9 @@
 #include "client/dataset_manager_remlink.h"
 #include "client/remlink_logic_form.h"
 #include "client/remlink_true_main_form.h"
+#include "client/support/global_curqs_form.h"
 #include "client/support/mini_nav_ports.h"
+#include "common/program_skype_link.h"
 #include "crossthread/global_initialization.h"
 #include "foundation/messaging/application_closing.h"
 #include "foundation/settings/app_settings.h"
@@ -44,10 +46,10 @@ bool ClientEnd::start(const std::string& account, const std::string& server, std
   main = Construct<TfrmRemlinkTrueMain>(nullptr);
   logic = Construct<TfrmMain>(nullptr);
   main->setLogicForm(logic);
-  rrm = Construct<TfrmRequestResultManagerForSkype>(nullptr);
+  rrm = hubtest::makeSkypeRequestResultManagerForm();
   logic->setSkypeRequestResultManagerForm(rrm);
   frmD_remlink = Construct<TfrmD_remlink>(nullptr);
-  curqs = Construct<TfrmCURQS>(nullptr);
+  curqs = clienttest::makeGlobalCURQSForm();
   datam = Construct<TdatamGlobal>(nullptr);
   main->Show();
   if (!runUntil([&] { return traced(logic->trace(), kChainEnd); }, 30000)) {

@@ -1,5 +1,6 @@
 #include "server/support/dispatch_fixture.h"
 
+#include "common/program_skype_link.h"
 #include "common/real_time.h"
 #include "common/rovio_road.h"
 #include "foundation/csv/dataset_manager_form.h"
@@ -141,7 +142,7 @@ void DispatchTest::SetUp() {
   setSkypeLinkServices(newSkypeLinkServices());
   main_ = Construct<TfrmMainHubrion>(nullptr);
   datam_ = Construct<TdatamGlobal>(nullptr);
-  rrm_ = Construct<TfrmRequestResultManagerForSkype>(nullptr);
+  rrm_ = hubtest::makeSkypeRequestResultManagerForm();
   frmD = Construct<TfrmD>(nullptr);
   main_->Show();
   (*time_)->advance(0);

@@ -1,5 +1,6 @@
 #include "server/support/main_form_fixture.h"
 
+#include "common/program_skype_link.h"
 #include "foundation/csv/dataset_manager_form.h"
 #include "foundation/csv/global_dataset_manager.h"
 #include "foundation/settings/files_folders.h"
@@ -48,7 +49,7 @@ void MainFormTest::deviceRows(const Lines& aliases) {
 }
 
 void MainFormTest::makeFormsAfterTheMainForm() {
-  rrm_ = Construct<TfrmRequestResultManagerForSkype>(nullptr);
+  rrm_ = hubtest::makeSkypeRequestResultManagerForm();
 }
 
 void MainFormTest::startProgram() {
