@@ -1,0 +1,45 @@
+#pragma once
+// THubrionServerState: what the server's main form and its server core share of the server's
+// state: the robot's connection and the master connection, the status updates, the sound's gains
+// and pause, the recording flags the call's end reads, the app-to-app stream flag, the video
+// format and the robot's streams. A plain record: the main form holds it (these are the form's
+// own fields, under their names) and hands it to the core, which works on it.
+//
+// Threads: the GUI thread reads and writes it; the streams host copies what the streams' threads
+// ask for (THubrionServerCore::syncStreamsHost), so no other thread reads a field of it.
+#include <cstdint>
+
+#include "rtl/datetime.h"
+#include "rtl/interfaces.h"
+#include "transport/rovio_records.h"
+#include "transport/tiny_socket_interfaces.h"
+
+class IRovioStreamOperations;
+
+struct TVideoFormat {
+  int32_t width = 320;
+  int32_t height = 240;
+  int32_t frameRate = 15;
+};
+
+struct THubrionServerState {
+  bool FIsRobotMoving = false;
+  bool FRecordingInProgress = false;
+  bool FSavedAuxControlsDisabled = false;
+  bool FStopRecordingRequested = false;
+  int32_t FAudioPauseMs = 500;
+  long double FMicVolumeMultiplier = 1.0L;
+  long double FAutoMuteVolumeMultiplier = 0.1L;
+  long double FSpeakerVolumeMultiplier = 1.0L;
+  int32_t FTalkDetectionThreshold = 0;
+  bool FRovioConnected = false;
+  bool FSendUpdates = false;
+  bool FAP2APStreamReady = false;
+  IPtr<ITinySocketEasyInterface> FMasterConnection;
+  TVideoFormat FVideoFormat;
+  // The streams the connection machines start and stop; not owned. Nil until the streams are
+  // made (tests hand in a fake).
+  IRovioStreamOperations* FStreams = nullptr;
+  // The report the full-report machine assembles; nil between runs.
+  IPtr<IRovioReport> FMergedRovioReport;
+};
