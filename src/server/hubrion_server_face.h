@@ -6,6 +6,9 @@
 // step manager the machines run on, the recording's operations, the call manager, the
 // "Rovio Video Stream" tab and the local sound chains. The main form implements it.
 //
+// The program-wide tables the core reads (the robot's commands, the device table) come through
+// it too, so that the core never reads a program-wide getter of them.
+//
 // Threads: the GUI thread calls every operation, but playRovioAudioInLocally, which the robot
 // microphone's thread calls. Never: an operation waits for the robot or shows a dialog.
 #include <cstdint>
@@ -18,6 +21,7 @@
 #include "transport/tiny_socket_interfaces.h"
 
 class IManageRequestSteps;
+class IRobosapienCommands;
 
 class THubrionServerFace {
  public:
@@ -25,6 +29,11 @@ class THubrionServerFace {
   virtual std::string componentName() const = 0;
   // Its class name (what its own requesters are described under).
   virtual std::string componentClassName() const = 0;
+
+  // The robot's command table of the current robot (raises before start-up has made it).
+  virtual IPtr<IRobosapienCommands> robotCommands() = 0;
+  // The current device's row of the device table.
+  virtual void getDeviceConfig(TDeviceConfiguration_remote& config) = 0;
 
   // --- the boxes and the status bar ---
   // The Log, trimmed to its lines before the line is added.

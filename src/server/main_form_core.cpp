@@ -3,10 +3,12 @@
 // core reaches the form through, and the form's designed methods of the remote command
 // dispatch, the connection machines, the streams and the call events, each handed to the core.
 // GUI thread only.
+#include "foundation/csv/global_dataset_manager.h"
 #include "requests/request_result_manager.h"
 #include "requests/request_step_component.h"
 #include "robot/bg_rovio_send_commands_indy.h"
 #include "robot/client_thread_roviosendcmd.h"
+#include "robot/robosapien_commands.h"
 #include "robot/rovio_send_commands_frame.h"
 #include "rtl/sysutils.h"
 #include "server/call_to_robot_host_adapter.h"
@@ -46,6 +48,14 @@ void TfrmMainHubrion::makeConnectionMachines() {
 std::string TfrmMainHubrion::componentName() const { return Name(); }
 
 std::string TfrmMainHubrion::componentClassName() const { return ClassName(); }
+
+IPtr<IRobosapienCommands> TfrmMainHubrion::robotCommands() {
+  return getGlobalRobosapienCommands();
+}
+
+void TfrmMainHubrion::getDeviceConfig(TDeviceConfiguration_remote& config) {
+  frmD->getDeviceConfig(currentDeviceAlias, config);
+}
 
 void TfrmMainHubrion::addLogLine(const std::string& text) { memoLog->Lines()->Add(text); }
 

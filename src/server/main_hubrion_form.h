@@ -456,6 +456,8 @@ class TfrmMainHubrion : public TForm,
   // THubrionServerFace
   std::string componentName() const override;
   std::string componentClassName() const override;
+  IPtr<IRobosapienCommands> robotCommands() override;
+  void getDeviceConfig(TDeviceConfiguration_remote& config) override;
   void addLogLine(const std::string& text) override;
   void addErrorsLine(const std::string& text) override;
   void addRemoteRequestLine(const std::string& line) override;

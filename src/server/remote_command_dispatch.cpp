@@ -140,7 +140,7 @@ void THubrionServerCore::processCCJPackage(const IPtr<ICustomCommandPackage>& pa
     m_.statemFullRovioReport_->triggerSuccess(nullptr);
   logRemoteRequest("Request received: " + name);
   const bool isClear = UpperCase(name) == "CLEAR";
-  if (!getGlobalRobosapienCommands()->isValidCommand(name) && !isClear) {
+  if (!face_.robotCommands()->isValidCommand(name) && !isClear) {
     processSimpleCommand(package, requester);
     return;
   }
@@ -160,7 +160,7 @@ void THubrionServerCore::sendRobotCommandToRovio_direct(
   if (!requester) throw Exception(where + "The tiny easy socket interface is unassigned.");
   // A missing command raises the table's own error.
   const TCommandDetails& details =
-      getGlobalRobosapienCommands()->getCommandByName(robotCommandName);
+      face_.robotCommands()->getCommandByName(robotCommandName);
   const IPtr<ICustomCommandPackage> package =
       getGlobalCCJPackageBuilder()->buildCCJPackage(details.name, parameters);
   IPtr<IPipeMessageHeaderHelper> header(new TPipeMessageHeaderHelper(true, 10, false));
@@ -346,7 +346,7 @@ void THubrionServerCore::sendCommandToRobot(const IPtr<ICustomCommandJob>& job) 
                          " command.");
     face_.resumeAudioProcessing();
   } else if (isMotionCommand(name)) {
-    const TCommandDetails& details = getGlobalRobosapienCommands()->getCommandByName(name);
+    const TCommandDetails& details = face_.robotCommands()->getCommandByName(name);
     state_.FAudioPauseMs = job->getRepeatCount() == -1 ? 500 : details.defaultWaitTime + 1000;
     face_.showStatusText("STOPPING audio stream processing...");
     face_.pauseAudioProcessing();

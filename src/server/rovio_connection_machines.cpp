@@ -5,7 +5,6 @@
 // request step, never by waiting.
 #include <memory>
 
-#include "foundation/csv/global_dataset_manager.h"
 #include "foundation/logs/component_log.h"
 #include "foundation/records/error_objects.h"
 #include "foundation/records/exception_classes.h"
@@ -735,7 +734,7 @@ void THubrionServerCore::startSendCommands(const IPtr<ITinySocketEasyInterface>&
     throw Exception(mainFormAt("startSendCommands") +
                     "The easy tiny socket memo interface is unassigned.");
   TDeviceConfiguration_remote config;
-  frmD->getDeviceConfig(currentDeviceAlias, config);
+  face_.getDeviceConfig(config);
   // The robot's settings may pace a held command's repeats otherwise (0: back to back).
   const int repeatIntervalMs =
       quickLoadIniVar_integer(INI_SECTION_MAIN_CONFIGURATION, INI_KEY_ROVIO_REPEAT_INTERVAL_MS,
