@@ -4,7 +4,8 @@
 // replies, the bulk settings update, the queueing of robot jobs, the two menu checks that refuse
 // robot commands), the four Rovio connection machines' handlers and the operations that start
 // them (the master connection, the command link, the connection LED and countdown), the robot's
-// streams with their host, and the Skype call events. It is a plain class that the main form
+// streams with their host, the session recording (its commands, store writers, movie job and the
+// movie maker's outcome) and the Skype call events. It is a plain class that the main form
 // owns: it owns no control; it works on the state and the machines the form holds
 // (THubrionServerState, TRovioConnectionMachines) and reaches the form only through its face
 // (THubrionServerFace).
@@ -31,6 +32,7 @@
 class IRovioStreamOperations;
 class IStateMachineStepResult;
 class ISkypeIncomingCallIsReady;
+class IStartRecordingReelwright;
 class TMainFormStreamsHost;
 class TObject;
 class TRovioStreams;
@@ -100,6 +102,33 @@ class THubrionServerCore {
   // they are now (after each change of them).
   void syncStreamsHost();
 
+  // --- the recording (server_recording.cpp) ---
+  // The movie maker's program file (<program folder>reelwrightmaker).
+  static std::string movieMakerProgramPath();
+  void doStartRecordingReelwright(const IPtr<ICustomCommandPackage>& package,
+                                  const IPtr<ITinySocketEasyInterface>& requester);
+  // No answer at all for a second stop of one recording.
+  void doStopRecordingReelwright(const IPtr<ICustomCommandPackage>& package,
+                                 const IPtr<ITinySocketEasyInterface>& requester);
+  // Stops the writers, fills and writes the job and starts the movie maker; a failure ends the
+  // recording state and reaches the guest. Nothing unless a recording is in progress.
+  void dodoStopRecordingReelwright();
+  void startVideoRecording();
+  void startAudioInRecording();
+  void startAudioOutRecording();
+  void stopVideoRecording();
+  void stopAudioInRecording();
+  void stopAudioOutRecording();
+  // The server's command line has email=<false>; a value that is no Boolean raises.
+  static bool isEmailDisabledByCommandLine();
+  // The text to the Log (notify) or Errors (report, never a box), then to the guest by chat.
+  void notifyRecordingGuest(const IPtr<IStartRecordingReelwright>& request,
+                            const std::string& text);
+  void reportRecordingError(const IPtr<IStartRecordingReelwright>& request, const std::string& text,
+                            const std::string& detail);
+  // The movie maker has ended with the exit code.
+  void movieMakerTerminated(uint32_t exitCode);
+
   // --- Skype call events (server_call_events.cpp) ---
   // A call of a telepresence user (letter case ignored) is answered; any other keeps ringing.
   // A nil detail raises.
@@ -120,6 +149,11 @@ class THubrionServerCore {
                       const IPtr<ICustomCommandPackage>& package,
                       const IPtr<ITinySocketEasyInterface>& requester, bool notify,
                       long double& multiplier);
+
+  // --- the recording's own ---
+  void doEmailPreProcessing(const std::string& host, const std::string& guest);
+  void doFtpPreProcessing(const std::string& host, const std::string& guest);
+  void sendChatToGuest(const IPtr<IStartRecordingReelwright>& request, const std::string& text);
 
   // --- the machines' own ---
   void bindConnectionMachineHandlers();

@@ -3,8 +3,9 @@
 // shows it, each a narrow operation: the Log, Errors and Remote Requests Log boxes, the status
 // bar, the two menu checks that gate robot commands, the connection LED and countdown, the
 // pause and resume of the sound, the Rovio command frame's queue and command link, the request
-// step manager the machines run on, the recording's operations, the call manager, the
-// "Rovio Video Stream" tab and the local sound chains. The main form implements it.
+// step manager the machines run on, the recording's switch, clock and movie maker process, the
+// call manager, the "Rovio Video Stream" tab and the local sound chains. The main form implements
+// it.
 //
 // The program-wide tables the core reads (the robot's commands, the device table) come through
 // it too, so that the core never reads a program-wide getter of them.
@@ -70,22 +71,25 @@ class THubrionServerFace {
   virtual void clearRobotCommandQueue() = 0;
   // The command link opened to the device, a held command's repeats that far apart.
   virtual void openSendCommands(const IPtr<ITinySocketEasyInterface>& requester,
-                                 const TDeviceConfiguration_remote& config,
-                                 int32_t repeatIntervalMs) = 0;
+                                const TDeviceConfiguration_remote& config,
+                                int32_t repeatIntervalMs) = 0;
   // The command link closed for good: the next command opens a new one.
   virtual void closeSendCommands(const IPtr<ITinySocketEasyInterface>& requester) = 0;
   // The request step manager the connection machines and the call's end disconnect run on.
   virtual IPtr<IManageRequestSteps> requestStepManager() = 0;
 
   // --- the recording ---
-  virtual void startRecordingReelwright(const IPtr<ICustomCommandPackage>& package,
-                                        const IPtr<ITinySocketEasyInterface>& requester) = 0;
-  virtual void stopRecordingReelwright(const IPtr<ICustomCommandPackage>& package,
-                                       const IPtr<ITinySocketEasyInterface>& requester) = 0;
-  // The three store writers closed (their file names kept for the movie).
-  virtual void stopRecordingWriters() = 0;
-  // The running recording stopped and its movie made.
-  virtual void finishRecording() = 0;
+  // "Record Incoming Calls" as it is checked now.
+  virtual bool isRecordingSwitchOn() const = 0;
+  // The recording clock started and stopped.
+  virtual void startRecordingClock() = 0;
+  virtual void stopRecordingClock() = 0;
+  // The call's chat so far (empty without a call manager form).
+  virtual std::string callChatLogText() const = 0;
+  // The movie maker's program and command line; then the program started (its end comes back
+  // through THubrionServerCore::movieMakerTerminated).
+  virtual void setMovieMakerCommand(const std::string& program, const std::string& commandLine) = 0;
+  virtual void startMovieMaker() = 0;
 
   // --- the call ---
   // The call manager form shown; False when it has not been made.

@@ -4,6 +4,7 @@
 // dispatch, the connection machines, the streams and the call events, each handed to the core.
 // GUI thread only.
 #include "foundation/csv/global_dataset_manager.h"
+#include "foundation/settings/app_settings.h"
 #include "requests/request_result_manager.h"
 #include "requests/request_step_component.h"
 #include "robot/bg_rovio_send_commands_indy.h"
@@ -15,7 +16,6 @@
 #include "server/hubrion_server_core.h"
 #include "server/main_hubrion_form.h"
 #include "server/server_local_chains.h"
-#include "foundation/settings/app_settings.h"
 #include "shellkit/image_list.h"
 #include "shellkit/segment_display.h"
 #include "skype/manage_skype_call_to_robot_form.h"
@@ -49,9 +49,7 @@ std::string TfrmMainHubrion::componentName() const { return Name(); }
 
 std::string TfrmMainHubrion::componentClassName() const { return ClassName(); }
 
-IPtr<IRobosapienCommands> TfrmMainHubrion::robotCommands() {
-  return getGlobalRobosapienCommands();
-}
+IPtr<IRobosapienCommands> TfrmMainHubrion::robotCommands() { return getGlobalRobosapienCommands(); }
 
 void TfrmMainHubrion::getDeviceConfig(TDeviceConfiguration_remote& config) {
   frmD->getDeviceConfig(currentDeviceAlias, config);
@@ -112,24 +110,6 @@ IPtr<IManageRequestSteps> TfrmMainHubrion::requestStepManager() {
       static_cast<IManageRequestSteps*>(frameRequestResultManager_sendrobotcmds));
 }
 
-void TfrmMainHubrion::startRecordingReelwright(const IPtr<ICustomCommandPackage>& package,
-                                               const IPtr<ITinySocketEasyInterface>& requester) {
-  doStartRecordingReelwright(package, requester);
-}
-
-void TfrmMainHubrion::stopRecordingReelwright(const IPtr<ICustomCommandPackage>& package,
-                                              const IPtr<ITinySocketEasyInterface>& requester) {
-  doStopRecordingReelwright(package, requester);
-}
-
-void TfrmMainHubrion::stopRecordingWriters() {
-  stopVideoRecording();
-  stopAudioInRecording();
-  stopAudioOutRecording();
-}
-
-void TfrmMainHubrion::finishRecording() { dodoStopRecordingReelwright(); }
-
 bool TfrmMainHubrion::showCallManager() {
   TfrmManageSkypeCallToRobot* callManager = callManagerForm();
   if (!callManager) return false;
@@ -151,8 +131,8 @@ void TfrmMainHubrion::startLocalChains() { localChains().startDirectShowChains()
 
 void TfrmMainHubrion::stopLocalChains() { localChains().stopDirectShowChains(); }
 
-bool TfrmMainHubrion::playRovioAudioInLocally(const std::string& senderName,
-                                              const int16_t* samples, int byteCount) {
+bool TfrmMainHubrion::playRovioAudioInLocally(const std::string& senderName, const int16_t* samples,
+                                              int byteCount) {
   return localChains().addRovioAudioIn(senderName, samples, byteCount);
 }
 

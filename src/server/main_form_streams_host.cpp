@@ -33,9 +33,7 @@ void TMainFormStreamsHost::getDeviceConfig(TDeviceConfiguration_remote& config) 
 
 bool TMainFormStreamsHost::isAP2APStreamReady() { return state_.FAP2APStreamReady; }
 
-void TMainFormStreamsHost::selectVideoStreamTab() {
-  face_.selectVideoStreamTab();
-}
+void TMainFormStreamsHost::selectVideoStreamTab() { face_.selectVideoStreamTab(); }
 
 std::string TMainFormStreamsHost::componentLogName() { return componentLogName_; }
 
@@ -84,8 +82,8 @@ bool TMainFormStreamsHost::playRovioAudioInLocally(const std::string& senderName
 
 void THubrionServerCore::makeStreams(const std::string& componentLogName) {
   HUB_CHECK_CALLED_ON_VALID_THREAD(checker_);
-  streamsHost_ = std::make_unique<TMainFormStreamsHost>(face_, state_, soundProcessing_,
-                                                        componentLogName);
+  streamsHost_ =
+      std::make_unique<TMainFormStreamsHost>(face_, state_, soundProcessing_, componentLogName);
   rovioStreams_ = std::make_unique<TRovioStreams>(streamsHost_.get());
   setStreamOperations(rovioStreams_.get());
 }

@@ -158,7 +158,6 @@ class TfrmMainHubrion : public TForm,
   bool FAutoMuteActive = false;
   TDateTime FLastAudioResumeTime = 0;
   TDateTime FLastTalkEndTime = 0;
-  std::string FJobFileName;
   TMessageAccumulator* FVideoAccumulator = nullptr;
   IPtr<TReceiveBufferForClientSocket> FRtspReceiveBuffer;
 
@@ -292,18 +291,8 @@ class TfrmMainHubrion : public TForm,
   TframeRecordingTime* frameRecordingTime1 = nullptr;
   TJvCreateProcess* JvCreateProcess1 = nullptr;
   TButton* cmdShowRecordingsDir_ = nullptr;
-  // The start request of the recording (replaced by each start command).
-  IPtr<IStartRecordingReelwright> FIntfStartRecReelwright;
-  // The three store writers while a recording runs (nil otherwise).
-  std::shared_ptr<TRecordingStoreWriter> FVideoWriter;
-  std::shared_ptr<TRecordingStoreWriter> FAudioInWriter;
-  std::shared_ptr<TRecordingStoreWriter> FAudioOutWriter;
-  // The stores' file names from the writers' creation: a stop after the disconnect closed the
-  // writers still finds them.
-  std::string FVideoStoreFileName;
-  std::string FAudioInStoreFileName;
-  std::string FAudioOutStoreFileName;
-  TReelwrightMakerJobRec FJobRec;
+  // The recording's request, writers, store names and job (THubrionServerState); the server core
+  // runs the recording.
   // The movie maker's program file (<program folder>reelwrightmaker).
   static std::string movieMakerProgramPath();
 
@@ -440,10 +429,6 @@ class TfrmMainHubrion : public TForm,
   void makeMenusTabsAndLogs();
   // The recording switch, clock, process component and button (from the constructor).
   void makeRecordingControls();
-  void doEmailPreProcessing(const std::string& host, const std::string& guest);
-  void doFtpPreProcessing(const std::string& host, const std::string& guest);
-  std::string callChatLogText() const;
-  void sendChatToGuest(const IPtr<IStartRecordingReelwright>& request, const std::string& text);
   void bindSkypeCallEvents();
   // The call manager form of the program (nil when it has not been made).
   TfrmManageSkypeCallToRobot* callManagerForm() const;
@@ -474,12 +459,12 @@ class TfrmMainHubrion : public TForm,
                         int32_t repeatIntervalMs) override;
   void closeSendCommands(const IPtr<ITinySocketEasyInterface>& requester) override;
   IPtr<IManageRequestSteps> requestStepManager() override;
-  void startRecordingReelwright(const IPtr<ICustomCommandPackage>& package,
-                                const IPtr<ITinySocketEasyInterface>& requester) override;
-  void stopRecordingReelwright(const IPtr<ICustomCommandPackage>& package,
-                               const IPtr<ITinySocketEasyInterface>& requester) override;
-  void stopRecordingWriters() override;
-  void finishRecording() override;
+  bool isRecordingSwitchOn() const override;
+  void startRecordingClock() override;
+  void stopRecordingClock() override;
+  std::string callChatLogText() const override;
+  void setMovieMakerCommand(const std::string& program, const std::string& commandLine) override;
+  void startMovieMaker() override;
   bool showCallManager() override;
   bool startRemlinkSession(const IPtr<ITinySocketEasyInterface>& requester) override;
   void selectVideoStreamTab() override;

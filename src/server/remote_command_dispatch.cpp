@@ -105,8 +105,8 @@ void THubrionServerCore::logRemoteRequest(const std::string& text) {
 }
 
 void THubrionServerCore::buildStateMachineErrMsg(const std::string& commandName,
-                                              TVSI_StateMachine* stateMachine,
-                                              IPtr<IErrorObject>& errorObject) {
+                                                 TVSI_StateMachine* stateMachine,
+                                                 IPtr<IErrorObject>& errorObject) {
   HUB_CHECK_CALLED_ON_VALID_THREAD(checker_);
   if (!stateMachine) throw Exception("(buildStateMachineErrMsg) The state machine is unassigned.");
   TVSI_StateMachineStep* active = stateMachine->activeStep();
@@ -119,9 +119,9 @@ void THubrionServerCore::buildStateMachineErrMsg(const std::string& commandName,
       IPtr<IErrorObject>(new TErrorObject(message, BUSY_ERROR, false, false, "", nullptr));
 }
 
-void THubrionServerCore::processCCJPackage(const IPtr<ICustomCommandPackage>& package,
-                                        const IPtr<ITinySocketEasyInterface>& requester,
-                                        const IPtr<IPipeMessageHeaderHelper>& returnHeaderFields) {
+void THubrionServerCore::processCCJPackage(
+    const IPtr<ICustomCommandPackage>& package, const IPtr<ITinySocketEasyInterface>& requester,
+    const IPtr<IPipeMessageHeaderHelper>& returnHeaderFields) {
   HUB_CHECK_CALLED_ON_VALID_THREAD(checker_);
   const std::string where = at("processCCJPackage");
   if (!package) throw Exception(where + "The custom command job package is unassigned.");
@@ -159,8 +159,7 @@ void THubrionServerCore::sendRobotCommandToRovio_direct(
   if (robotCommandName.empty()) throw Exception(where + "The robot command name is empty.");
   if (!requester) throw Exception(where + "The tiny easy socket interface is unassigned.");
   // A missing command raises the table's own error.
-  const TCommandDetails& details =
-      face_.robotCommands()->getCommandByName(robotCommandName);
+  const TCommandDetails& details = face_.robotCommands()->getCommandByName(robotCommandName);
   const IPtr<ICustomCommandPackage> package =
       getGlobalCCJPackageBuilder()->buildCCJPackage(details.name, parameters);
   IPtr<IPipeMessageHeaderHelper> header(new TPipeMessageHeaderHelper(true, 10, false));
@@ -169,7 +168,7 @@ void THubrionServerCore::sendRobotCommandToRovio_direct(
 }
 
 void THubrionServerCore::processSimpleCommand(const IPtr<ICustomCommandPackage>& package,
-                                           const IPtr<ITinySocketEasyInterface>& requester) {
+                                              const IPtr<ITinySocketEasyInterface>& requester) {
   HUB_CHECK_CALLED_ON_VALID_THREAD(checker_);
   const std::string where = at("processSimpleCommand");
   if (!package) throw Exception(where + "The custom command job package is unassigned.");
@@ -180,8 +179,8 @@ void THubrionServerCore::processSimpleCommand(const IPtr<ICustomCommandPackage>&
 }
 
 void THubrionServerCore::dispatchSimpleCommand(const IPtr<ICustomCommandPackage>& package,
-                                            const IPtr<ITinySocketEasyInterface>& requester,
-                                            bool notify) {
+                                               const IPtr<ITinySocketEasyInterface>& requester,
+                                               bool notify) {
   HUB_CHECK_CALLED_ON_VALID_THREAD(checker_);
   const std::string where = at("dispatchSimpleCommand");
   if (!package) throw Exception(where + "The custom command job package is unassigned.");
@@ -229,9 +228,9 @@ void THubrionServerCore::dispatchSimpleCommand(const IPtr<ICustomCommandPackage>
           "was successful.",
           "Auto-mute volume successfully updated.");
     } else if (name == "START_RECORDING_REELWRIGHT") {
-      face_.startRecordingReelwright(package, requester);
+      doStartRecordingReelwright(package, requester);
     } else if (name == "STOP_RECORDING_REELWRIGHT") {
-      face_.stopRecordingReelwright(package, requester);
+      doStopRecordingReelwright(package, requester);
     } else if (name == "REQUEST_COMPRESS_RATIO_MB_PER_SEC") {
       // The client's connect asks for it every time: the stored measurement, 0 before any.
       reply(
@@ -260,9 +259,9 @@ void THubrionServerCore::doAdjustVideo(const IPtr<ICustomCommandPackage>& packag
 
 // A multiplier is a finite number from 0 to 1; anything else is refused and names the value.
 bool THubrionServerCore::doChangeVolume(const std::string& handler, const std::string& what,
-                                     const IPtr<ICustomCommandPackage>& package,
-                                     const IPtr<ITinySocketEasyInterface>& requester, bool notify,
-                                     long double& multiplier) {
+                                        const IPtr<ICustomCommandPackage>& package,
+                                        const IPtr<ITinySocketEasyInterface>& requester,
+                                        bool notify, long double& multiplier) {
   const Variant value = parameter(package, "volume");
   const std::string where = "(TfrmMainHubrion." + handler + ") ";
   double volume = std::nan("");
@@ -294,7 +293,7 @@ bool THubrionServerCore::doChangeVolume(const std::string& handler, const std::s
 }
 
 void THubrionServerCore::doBulkSettingsUpdate(const IPtr<ICustomCommandPackage>& package,
-                                           const IPtr<ITinySocketEasyInterface>& requester) {
+                                              const IPtr<ITinySocketEasyInterface>& requester) {
   HUB_CHECK_CALLED_ON_VALID_THREAD(checker_);
   const std::string where = at("doBulkSettingsUpdate");
   if (!package) throw Exception(where + "The custom command job package is unassigned.");
@@ -360,4 +359,3 @@ void THubrionServerCore::clearRobotCommands() {
   face_.resumeAudioProcessing();
   face_.clearRobotCommandQueue();
 }
-

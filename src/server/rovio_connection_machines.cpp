@@ -3,6 +3,8 @@
 // operations that start them, the master connection, the command link and the disconnect
 // request step of a call's end. GUI thread only; every step answers through its machine's
 // request step, never by waiting.
+#include "server/rovio_connection_machines.h"
+
 #include <memory>
 
 #include "foundation/logs/component_log.h"
@@ -23,7 +25,6 @@
 #include "rtl/sysutils.h"
 #include "server/hubrion_server_core.h"
 #include "server/rovio_stream_operations.h"
-#include "server/rovio_connection_machines.h"
 #include "server/server_sound_processing.h"
 #include "transport/pipe_message_header.h"
 #include "transport/rovio_records.h"
@@ -63,8 +64,7 @@ int32_t rovioResolutionCode(const TVideoFormat& format) {
 void makeRovioConnectionMachines(TComponent* owner, TWinControl* parent,
                                  TRovioConnectionMachines& m) {
   const auto newMachine = [owner, parent](const char* name, const char* description,
-                                          int32_t timeOutSeconds, bool trace,
-                                          bool traceFiltered) {
+                                          int32_t timeOutSeconds, bool trace, bool traceFiltered) {
     TVSI_StateMachine* machine =
         ::newMachine(owner, parent, name, description, timeOutSeconds, trace);
     machine->vsi_TraceFiltered = traceFiltered;
@@ -90,10 +90,10 @@ void makeRovioConnectionMachines(TComponent* owner, TWinControl* parent,
              "Set the video resolutioin (width and height)"},
             {&m.stepSetVideoFrameRate_conn2rovio_, "stepSetVideoFrameRate_conn2rovio_", 0,
              "Set the video frame rate (frames per second)"},
-            {&m.stepSetVideoCompressionRatio_conn2rovio_, "stepSetVideoCompressionRatio_conn2rovio_",
-             0, "Set the video compression ratio"},
-            {&m.stepSetVideoBrightnessToMax_conn2rovio_, "stepSetVideoBrightnessToMax_conn2rovio_", 0,
-             "Sets Rovio's video stream brightness to the max"},
+            {&m.stepSetVideoCompressionRatio_conn2rovio_,
+             "stepSetVideoCompressionRatio_conn2rovio_", 0, "Set the video compression ratio"},
+            {&m.stepSetVideoBrightnessToMax_conn2rovio_, "stepSetVideoBrightnessToMax_conn2rovio_",
+             0, "Sets Rovio's video stream brightness to the max"},
             {&m.stepStartVideo_conn2rovio_, "stepStartVideo_conn2rovio_", 0,
              "Request the JPEG video stream from Rovio"},
             {&m.stepStartAudioIn_conn2rovio_, "stepStartAudioIn_conn2rovio_", 0,
@@ -125,9 +125,9 @@ void makeRovioConnectionMachines(TComponent* owner, TWinControl* parent,
              "Disconnect from Rovio succeeded"}});
 
   m.statemReconnectAudio_ = newMachine("statemReconnectAudio_",
-                                     "Disconnects and reconnects the Audio In and Audio Out "
-                                     "channels after Rovio has stopped moving",
-                                     kReconnectAudioTimeOutSeconds, true, true);
+                                       "Disconnects and reconnects the Audio In and Audio Out "
+                                       "channels after Rovio has stopped moving",
+                                       kReconnectAudioTimeOutSeconds, true, true);
   newSteps(owner, m.statemReconnectAudio_,
            {{&m.stepReconnectAudioIn_reconnaud_, "stepReconnectAudioIn_reconnaud_", 0,
              "Reconnect the audio input from Rovio"},
@@ -137,19 +137,20 @@ void makeRovioConnectionMachines(TComponent* owner, TWinControl* parent,
              "The reconnection attempt was successful"}});
 
   m.statemFullRovioReport_ = newMachine("statemFullRovioReport_",
-                                      "Loops the Rovio Report request until a full report is "
-                                      "retrieved.  Sends that report to the master connection.",
-                                      kFullReportTimeOutSeconds, false, false);
-  newSteps(owner, m.statemFullRovioReport_,
-           {{&m.stepCheckSendCmdsConnect_fullrovreport_, "stepCheckSendCmdsConnect_fullrovreport_", 0,
-             "Make sure we have an active connection to Rovio for sending commands.  If not, open "
-             "one."},
-            {&m.stepRequestRovioReport_fullrovreport_, "stepRequestRovioReport_fullrovreport_", 0,
-             "Requests a status report from Rovio"},
-            {&m.stepCheckForFullReport_fullrovreport_, "stepCheckForFullReport_fullrovreport_", 0,
-             "Checks to see if the Rovio Report received is a full or partial report."},
-            {&m.stepSuccess_fullrovreport_, "stepSuccess_fullrovreport_", 0,
-             "Full Rovio Report received."}});
+                                        "Loops the Rovio Report request until a full report is "
+                                        "retrieved.  Sends that report to the master connection.",
+                                        kFullReportTimeOutSeconds, false, false);
+  newSteps(
+      owner, m.statemFullRovioReport_,
+      {{&m.stepCheckSendCmdsConnect_fullrovreport_, "stepCheckSendCmdsConnect_fullrovreport_", 0,
+        "Make sure we have an active connection to Rovio for sending commands.  If not, open "
+        "one."},
+       {&m.stepRequestRovioReport_fullrovreport_, "stepRequestRovioReport_fullrovreport_", 0,
+        "Requests a status report from Rovio"},
+       {&m.stepCheckForFullReport_fullrovreport_, "stepCheckForFullReport_fullrovreport_", 0,
+        "Checks to see if the Rovio Report received is a full or partial report."},
+       {&m.stepSuccess_fullrovreport_, "stepSuccess_fullrovreport_", 0,
+        "Full Rovio Report received."}});
 
   m.RQS_DisconnectRovio_ = new TRequestStepComponent(owner);
   m.RQS_DisconnectRovio_->SetName("RQS_DisconnectRovio_");
@@ -187,7 +188,7 @@ void THubrionServerCore::runMachine(TVSI_StateMachine* machine) {
 }
 
 void THubrionServerCore::answerSimple(const IPtr<ITinySocketEasyInterface>& returnToSender,
-                                   const std::string& text) {
+                                      const std::string& text) {
   if (returnToSender) returnToSender->sendSimpleResult(newSimpleResult_basic(text));
 }
 
@@ -197,7 +198,8 @@ void THubrionServerCore::reportMachineError(const std::string& message) {
 }
 
 IRovioStreamOperations& THubrionServerCore::streams(const std::string& where) {
-  if (!state_.FStreams) throw Exception(mainFormAt(where) + "The robot's streams have not been made.");
+  if (!state_.FStreams)
+    throw Exception(mainFormAt(where) + "The robot's streams have not been made.");
   return *state_.FStreams;
 }
 
@@ -207,8 +209,8 @@ void THubrionServerCore::setConnectedLED(bool lit) {
 }
 
 void THubrionServerCore::bindMachineOutcome(TVSI_StateMachine* machine,
-                                         IPtr<ITinySocketEasyInterface>* returnToSender,
-                                         std::function<void()> afterRun) {
+                                            IPtr<ITinySocketEasyInterface>* returnToSender,
+                                            std::function<void()> afterRun) {
   // A step's exception ends the run; its requester hears of it, the Errors tab shows it.
   machine->vsi_OnBgException = [this, machine, returnToSender](TObject*, const Exception& E,
                                                                bool& bRaiseException) {
@@ -271,8 +273,9 @@ void THubrionServerCore::bindOperationStep(
 }
 
 // A step that sends one robot command; its job comes back whole and decides.
-void THubrionServerCore::bindRobotCommandStep(TVSI_StateMachineStep* step, const std::string& command,
-                                           std::function<std::vector<std::string>()> parameters) {
+void THubrionServerCore::bindRobotCommandStep(
+    TVSI_StateMachineStep* step, const std::string& command,
+    std::function<std::vector<std::string>()> parameters) {
   step->OnExecute = [this, step, command, parameters](TObject*) -> IPtr<IStateMachineStepResult> {
     sendRobotCommandToRovio_direct(command, stepInterface(step->stateMachine()), parameters());
     return nullptr;
@@ -348,7 +351,7 @@ void THubrionServerCore::bindConnectionMachineHandlers() {
 
   m_.stepSessionRecording_conn2rovio_->OnExecute = next(connect);
   m_.stepAlreadyConnectedCheck_->OnExecute = [this,
-                                           connect](TObject*) -> IPtr<IStateMachineStepResult> {
+                                              connect](TObject*) -> IPtr<IStateMachineStepResult> {
     if (state_.FRovioConnected)
       disconnectRovio(stepInterface(connect));
     else
@@ -403,7 +406,8 @@ void THubrionServerCore::bindConnectionMachineHandlers() {
   bindRobotCommandStep(m_.stepSetSpeakerVolumeToMax_conn2rovio_, "change_speaker_volume",
                        fixed({"SpeakerVolume=31"}));
   bindRobotCommandStep(m_.stepSetVideoResolution_conn2rovio_, "change_video_resolution", [this] {
-    return std::vector<std::string>{"ResType=" + IntToStr(rovioResolutionCode(state_.FVideoFormat))};
+    return std::vector<std::string>{"ResType=" +
+                                    IntToStr(rovioResolutionCode(state_.FVideoFormat))};
   });
   bindRobotCommandStep(m_.stepSetVideoFrameRate_conn2rovio_, "change_video_frame_rate", [this] {
     return std::vector<std::string>{"Framerate=" + IntToStr(state_.FVideoFormat.frameRate)};
@@ -418,10 +422,10 @@ void THubrionServerCore::bindConnectionMachineHandlers() {
              [](IRovioStreamOperations& s, const Requester& r) { s.startAudioIn(r, true); });
   streamStep(m_.stepStartAudioOut_conn2rovio_,
              [](IRovioStreamOperations& s, const Requester& r) { s.startAudioOut(r, true); });
-  bindOperationStep(
-      m_.stepConnectToSkype_conn2rovio_, [this, connect](const IPtr<ITinySocketEasyInterface>& requester) {
-        if (!face_.startRemlinkSession(requester)) connect->nextStep();
-      });
+  bindOperationStep(m_.stepConnectToSkype_conn2rovio_,
+                    [this, connect](const IPtr<ITinySocketEasyInterface>& requester) {
+                      if (!face_.startRemlinkSession(requester)) connect->nextStep();
+                    });
   m_.stepSuccess_conn2rovio_->OnExecute = [this](TObject* s) {
     return stepSuccess_conn2rovio_Execute(s);
   };
@@ -447,7 +451,9 @@ void THubrionServerCore::bindConnectionMachineHandlers() {
   m_.stepStopSessionRecording_disconnrovio_->OnExecute =
       [this, disconnect](TObject*) -> IPtr<IStateMachineStepResult> {
     // The writers close with the streams; their file names stay for the movie.
-    face_.stopRecordingWriters();
+    stopVideoRecording();
+    stopAudioInRecording();
+    stopAudioOutRecording();
     disconnect->nextStep();
     return nullptr;
   };
@@ -478,9 +484,10 @@ void THubrionServerCore::bindConnectionMachineHandlers() {
   streamStep(m_.stepReconnectAudioIn_reconnaud_, [](IRovioStreamOperations& s, const Requester& r) {
     s.restartAudioIn(r, kAudioReconnectDelayMs);
   });
-  streamStep(m_.stepReconnectAudioOut_reconnaud_, [](IRovioStreamOperations& s, const Requester& r) {
-    s.restartAudioOut(r, kAudioReconnectDelayMs);
-  });
+  streamStep(m_.stepReconnectAudioOut_reconnaud_,
+             [](IRovioStreamOperations& s, const Requester& r) {
+               s.restartAudioOut(r, kAudioReconnectDelayMs);
+             });
   m_.stepSuccess_reconnaud_->OnExecute = [this](TObject*) -> IPtr<IStateMachineStepResult> {
     answerSimple(FReconnectReturnToSender,
                  "Rovio's audio channesl have successfully been reconnect.");
@@ -560,7 +567,7 @@ void THubrionServerCore::bindConnectionMachineHandlers() {
         m_.RQS_DisconnectRovio_->getCurrentRequestStep()->getEasyTinySocketInterface()));
   };
   m_.RQS_DisconnectRovio_->vsi_OnProcessResults = [this](const IPtr<IPostMessageUserData>& intf,
-                                                      bool& bRequestStepIsFinished) {
+                                                         bool& bRequestStepIsFinished) {
     IPtr<IErrorObject> errorObject;
     if (supportsErrorObject(intf, errorObject)) {
       std::string message;

@@ -54,7 +54,7 @@ void THubrionServerCore::callIsFinished() {
   } else if (!state_.FStopRecordingRequested) {
     // Once per recording: a stop command after this one does nothing.
     state_.FStopRecordingRequested = true;
-    face_.finishRecording();
+    dodoStopRecordingReelwright();
   }
   if (m_.RQS_DisconnectRovio_) {
     // This program's own resource ID with no end point: the step engine refuses an empty one.

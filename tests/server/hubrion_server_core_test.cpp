@@ -1,10 +1,12 @@
 // The server core without its main form: a face that records what the core asks of the form,
 // the state and the machines of the test's own (the machines owned by a plain component), the
 // robot's streams a fake, the machines' runs on a request step manager of the tests' own, the
-// shipped robot tables loaded from a data store. The simple commands answer with their designed texts, the menu checks
-// refuse robot commands, a motion command pauses the sound and is queued, CLEAR empties the
-// queue, and a connect run's outcome reaches the connection LED through the face. Time-outs run
-// on the virtual clock.
+// shipped robot tables loaded from a data store. The simple commands answer with their designed
+// texts, the menu checks refuse robot commands, a motion command pauses the sound and is queued,
+// CLEAR empties the queue, and a connect run's outcome reaches the connection LED through the face.
+// Time-outs run on the virtual clock.
+#include "server/hubrion_server_core.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -31,7 +33,6 @@
 #include "robot/robot_list.h"
 #include "robot/shipped_robot_data.h"
 #include "rtl/sysutils.h"
-#include "server/hubrion_server_core.h"
 #include "server/server_sound_processing.h"
 #include "server/support/requester_and_streams.h"
 #include "transport/custom_command_job.h"
@@ -64,9 +65,7 @@ class FakeFace : public THubrionServerFace {
   void logMessage(const std::string& text) override { log.push_back(text); }
   void addLogLine(const std::string& text) override { log.push_back(text); }
   void addErrorsLine(const std::string& text) override { errors.push_back(text); }
-  void reportError(const std::string& text, const std::string&) override {
-    errors.push_back(text);
-  }
+  void reportError(const std::string& text, const std::string&) override { errors.push_back(text); }
   void addRemoteRequestLine(const std::string& line) override { remoteLog.push_back(line); }
   void showStatusText(const std::string& text) override { status.push_back(text); }
   bool isRobotDisabledChecked() const override { return robotDisabled; }
@@ -103,12 +102,12 @@ class FakeFace : public THubrionServerFace {
     });
   }
   IPtr<IManageRequestSteps> requestStepManager() override { return manager; }
-  void startRecordingReelwright(const IPtr<ICustomCommandPackage>&,
-                                const IPtr<ITinySocketEasyInterface>&) override {}
-  void stopRecordingReelwright(const IPtr<ICustomCommandPackage>&,
-                               const IPtr<ITinySocketEasyInterface>&) override {}
-  void stopRecordingWriters() override {}
-  void finishRecording() override {}
+  bool isRecordingSwitchOn() const override { return true; }
+  void startRecordingClock() override {}
+  void stopRecordingClock() override {}
+  std::string callChatLogText() const override { return ""; }
+  void setMovieMakerCommand(const std::string&, const std::string&) override {}
+  void startMovieMaker() override {}
   bool showCallManager() override { return false; }
   bool startRemlinkSession(const IPtr<ITinySocketEasyInterface>&) override { return false; }
   void selectVideoStreamTab() override {}
@@ -278,12 +277,26 @@ TEST_F(HubrionServerCoreTest, TheMenuChecksRefuseRobotCommandsAndTheRestIsQueued
     std::string status;
   };
   const Case cases[] = {
-      {true, false, "move_forward",
-       "The robot is currently disabled.  Ignoring the command: move_forward", 0, {}, ""},
-      {true, false, "get_report",
-       "The robot is currently disabled.  Ignoring the command: get_report", 0, {}, ""},
-      {false, true, "infrared_on",
-       "Auxiliary commands are currently disabled.  Ignoring the command: infrared_on", 0, {},
+      {true,
+       false,
+       "move_forward",
+       "The robot is currently disabled.  Ignoring the command: move_forward",
+       0,
+       {},
+       ""},
+      {true,
+       false,
+       "get_report",
+       "The robot is currently disabled.  Ignoring the command: get_report",
+       0,
+       {},
+       ""},
+      {false,
+       true,
+       "infrared_on",
+       "Auxiliary commands are currently disabled.  Ignoring the command: infrared_on",
+       0,
+       {},
        ""},
       {false, true, "move_forward", "", 1, {"pause"}, "STOPPING audio stream processing..."},
       {false, false, "get_report", "", 0, {}, ""},
@@ -346,10 +359,20 @@ TEST_F(HubrionServerCoreTest, AConnectRunsOutcomeReachesTheLEDThroughTheFace) {
     Lines streams;
   };
   const Case cases[] = {
-      {false, "simple", "The connection to Rovio has been successfully established.", true,
-       {true}, {"open"}, {"startVideo", "startAudioIn local", "startAudioOut local"}},
-      {true, "error", "(FakeFace.openSendCommands) No robot there.", false, {false},
-       {"open", "close"}, {"stopVideo", "stopAudioIn local", "stopAudioOut local"}},
+      {false,
+       "simple",
+       "The connection to Rovio has been successfully established.",
+       true,
+       {true},
+       {"open"},
+       {"startVideo", "startAudioIn local", "startAudioOut local"}},
+      {true,
+       "error",
+       "(FakeFace.openSendCommands) No robot there.",
+       false,
+       {false},
+       {"open", "close"},
+       {"stopVideo", "stopAudioIn local", "stopAudioOut local"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.refuseLink ? "command link refused" : "command link opened");
