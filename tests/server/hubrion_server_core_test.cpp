@@ -23,6 +23,7 @@
 #include "foundation/settings/files_folders.h"
 #include "foundation/text/pipe_cipher.h"
 #include "plat/messages.h"
+#include "requests/request_step_component.h"
 #include "requests/request_table.h"
 #include "requests/support/fake_step_manager.h"
 #include "requests/vsi_state_machine.h"
@@ -413,6 +414,55 @@ TEST_F(HubrionServerCoreTest, AConnectRunsOutcomeReachesTheLEDThroughTheFace) {
       EXPECT_EQ(face.led, (std::vector<bool>{true, false}));
     }
   }
+}
+
+// A call's end with no recording running says so, runs the disconnect through its request step
+// (the streams and the command link closed, the LED dark) and clears the app-to-app stream
+// flag; without the request step it says that nothing was disconnected.
+TEST_F(HubrionServerCoreTest, ACallsEndDisconnectsTheRobotThroughItsRequestStep) {
+  const std::string at = "(TfrmMainHubrion.SkypeComponent1vsi_OnCallIsFinished) ";
+  struct Case {
+    bool withRequestStep;
+    Lines log;
+    Lines link;
+    Lines streams;
+    std::vector<bool> led;
+  };
+  const Case cases[] = {
+      {true,
+       {at + "No recording is running: none stopped."},
+       {"close"},
+       {"stopVideo", "stopAudioIn local", "stopAudioOut local"},
+       {false}},
+      {false,
+       {at + "No recording is running: none stopped.",
+        at + "The Rovio disconnect machine has not been made: nothing disconnected."},
+       {},
+       {},
+       {}},
+  };
+  TRequestStepComponent* const disconnect = machines.RQS_DisconnectRovio_;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.withRequestStep ? "with the request step" : "without the request step");
+    machines.RQS_DisconnectRovio_ = c.withRequestStep ? disconnect : nullptr;
+    face.log.clear();
+    face.link.clear();
+    face.led.clear();
+    streams.calls.clear();
+    state.FAP2APStreamReady = true;
+    core->callIsFinished();
+    EXPECT_FALSE(state.FAP2APStreamReady);
+    for (int i = 0; i < 100; ++i) time_->advance(10);
+    EXPECT_FALSE(machines.statemDisconnectFromRovio_->isBusy());
+    Lines log;
+    for (const std::string& line : face.log)
+      if (line.rfind(at, 0) == 0) log.push_back(line);
+    EXPECT_EQ(log, c.log);
+    EXPECT_EQ(face.link, c.link);
+    EXPECT_EQ(streams.calls, c.streams);
+    EXPECT_EQ(face.led, c.led);
+  }
+  machines.RQS_DisconnectRovio_ = disconnect;
 }
 
 }  // namespace
