@@ -43,7 +43,6 @@ class IRovioCommandIsFinished;
 class IStartRecordingReelwright;
 class TJvCreateProcess;
 class TframeRecordingTime;
-class TRecordingStoreWriter;
 class TframeRequestResultManager;
 class TframeRovioSendCommands;
 class TframeRovioVideo;
@@ -60,7 +59,6 @@ class IRovioStreamOperations;
 class ICallToRobotHost;
 class TMainFormCallToRobotHost;
 class THubrionServerCore;
-class TRovioStreams;
 // the server's sound processing and its controls
 class TServerLocalChains;
 class TServerSoundControls;
@@ -102,7 +100,6 @@ class TImageList;
 class TSegmentDisplay;
 class TVSI_StateMachine;
 class TVSI_StateMachineStep;
-class IStateMachineStepResult;
 class ICustomCommandJob;
 
 inline constexpr const char* HUBRION_MAIN_FORM_SECTION = "frmMainHubrion";
@@ -123,8 +120,8 @@ std::string welcomePageUrl(const std::string& site, const std::string& userSigna
 
 // The state the form shares with its server core (THubrionServerState) and the connection
 // machines the core drives (TRovioConnectionMachines) are the form's own fields; the core (the
-// remote command dispatch, the machines' handlers, the streams and the call events) reaches the
-// form through its face (THubrionServerFace), which the form implements; the form's designed
+// remote command dispatch, the machines' handlers, the streams, the recording and the call
+// events) reaches the form through its face (THubrionServerFace), which the form implements; the form's designed
 // methods of those concerns hand over to the core.
 class TfrmMainHubrion : public TForm,
                         public THubrionServerState,
@@ -293,6 +290,7 @@ class TfrmMainHubrion : public TForm,
   TButton* cmdShowRecordingsDir_ = nullptr;
   // The recording's request, writers, store names and job (THubrionServerState); the server core
   // runs the recording.
+
   // The movie maker's program file (<program folder>reelwrightmaker).
   static std::string movieMakerProgramPath();
 
