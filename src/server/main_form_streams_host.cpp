@@ -2,16 +2,17 @@
 
 #include "foundation/csv/global_dataset_manager.h"
 #include "plat/messages.h"
-#include "server/call_to_robot_host_adapter.h"
-#include "server/main_hubrion_form.h"
-#include "server/server_local_chains.h"
+#include "server/hubrion_server_core.h"
 #include "skype/manage_skype_call_to_robot_form.h"
-#include "vcl/tab_controls.h"
 
-TMainFormStreamsHost::TMainFormStreamsHost(TfrmMainHubrion* form)
-    : form_(form),
-      processing_(form->soundProcessing()),
-      componentLogName_(form->Name()),
+TMainFormStreamsHost::TMainFormStreamsHost(THubrionServerFace& face,
+                                           const THubrionServerState& state,
+                                           TServerSoundProcessing& processing,
+                                           std::string componentLogName)
+    : face_(face),
+      state_(state),
+      processing_(processing),
+      componentLogName_(std::move(componentLogName)),
       alive_(std::make_shared<std::atomic<bool>>(true)) {
   refresh();
 }
@@ -21,7 +22,7 @@ TMainFormStreamsHost::~TMainFormStreamsHost() { alive_->store(false); }
 void TMainFormStreamsHost::refresh() {
   HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   std::lock_guard<std::mutex> guard(lock_);
-  masterConnection_ = form_->FMasterConnection;
+  masterConnection_ = state_.FMasterConnection;
   skypeLink_ = isGlobalSkypeCommManagerAssigned() ? getGlobalSkypeCommManager() : nullptr;
   callManager_ = findProgramForm<TfrmManageSkypeCallToRobot>();
 }
@@ -30,17 +31,15 @@ void TMainFormStreamsHost::getDeviceConfig(TDeviceConfiguration_remote& config) 
   frmD->getDeviceConfig(currentDeviceAlias, config);
 }
 
-bool TMainFormStreamsHost::isAP2APStreamReady() { return form_->FAP2APStreamReady; }
+bool TMainFormStreamsHost::isAP2APStreamReady() { return state_.FAP2APStreamReady; }
 
-void TMainFormStreamsHost::selectVideoStreamTab() {
-  form_->pagMain->SetActivePage(form_->tabRovioVideoStream);
-}
+void TMainFormStreamsHost::selectVideoStreamTab() { face_.selectVideoStreamTab(); }
 
 std::string TMainFormStreamsHost::componentLogName() { return componentLogName_; }
 
 void TMainFormStreamsHost::addLogLine(const std::string& line) {
-  plat::QueueOnMainThread([alive = alive_, form = form_, line] {
-    if (alive->load()) form->logMessage(line);
+  plat::QueueOnMainThread([alive = alive_, face = &face_, line] {
+    if (alive->load()) face->logMessage(line);
   });
 }
 
@@ -66,56 +65,50 @@ void TMainFormStreamsHost::sendAudioToSkype_direct(const void* buffer, int byteC
 
 void TMainFormStreamsHost::startLocalChains() {
   HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
-  form_->localChains().startDirectShowChains();
+  face_.startLocalChains();
 }
 
 void TMainFormStreamsHost::stopLocalChains() {
   HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
-  form_->localChains().stopDirectShowChains();
+  face_.stopLocalChains();
 }
 
 bool TMainFormStreamsHost::playRovioAudioInLocally(const std::string& senderName,
                                                    const int16_t* samples, int byteCount) {
-  return form_->localChains().addRovioAudioIn(senderName, samples, byteCount);
+  return face_.playRovioAudioInLocally(senderName, samples, byteCount);
 }
 
-// --- the main form's side ---
+// --- the server core's side ---
 
-void TfrmMainHubrion::makeStreams() {
-  streamsHost_ = std::make_unique<TMainFormStreamsHost>(this);
+void THubrionServerCore::makeStreams(const std::string& componentLogName) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(checker_);
+  streamsHost_ =
+      std::make_unique<TMainFormStreamsHost>(face_, state_, soundProcessing_, componentLogName);
   rovioStreams_ = std::make_unique<TRovioStreams>(streamsHost_.get());
   setStreamOperations(rovioStreams_.get());
-  callToRobotHost_ = std::make_shared<TMainFormCallToRobotHost>(this);
 }
 
-std::shared_ptr<ICallToRobotHost> TfrmMainHubrion::getCallToRobotHost() const {
-  return callToRobotHost_;
-}
-
-void TfrmMainHubrion::freeStreams() {
-  if (callToRobotHost_) {
-    // The call-to-robot form stops asking before the host goes.
-    if (TfrmManageSkypeCallToRobot* calls = callManagerForm()) calls->setCallToRobotHost(nullptr);
-    callToRobotHost_->detach();
-    callToRobotHost_.reset();
-  }
-  if (FStreams == rovioStreams_.get()) setStreamOperations(nullptr);
+void THubrionServerCore::freeStreams() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(checker_);
+  if (state_.FStreams == rovioStreams_.get()) setStreamOperations(nullptr);
   // Ends the three streams' threads before their host goes.
   rovioStreams_.reset();
   streamsHost_.reset();
 }
 
-void TfrmMainHubrion::setStreamOperations(IRovioStreamOperations* streams) {
-  FStreams = streams;
-  soundProcessing().setStreams(streams);
+void THubrionServerCore::setStreamOperations(IRovioStreamOperations* streams) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(checker_);
+  state_.FStreams = streams;
+  soundProcessing_.setStreams(streams);
 }
 
-void TfrmMainHubrion::syncStreamsHost() {
+void THubrionServerCore::syncStreamsHost() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(checker_);
   TServerSoundGains gains;
-  gains.micVolumeMultiplier = FMicVolumeMultiplier;
-  gains.autoMuteVolumeMultiplier = FAutoMuteVolumeMultiplier;
-  gains.speakerVolumeMultiplier = FSpeakerVolumeMultiplier;
-  gains.talkDetectionThreshold = FTalkDetectionThreshold;
-  soundProcessing().setGains(gains);
+  gains.micVolumeMultiplier = state_.FMicVolumeMultiplier;
+  gains.autoMuteVolumeMultiplier = state_.FAutoMuteVolumeMultiplier;
+  gains.speakerVolumeMultiplier = state_.FSpeakerVolumeMultiplier;
+  gains.talkDetectionThreshold = state_.FTalkDetectionThreshold;
+  soundProcessing_.setGains(gains);
   if (streamsHost_) streamsHost_->refresh();
 }

@@ -1,10 +1,11 @@
 #pragma once
-// TMainFormStreamsHost: the robot's streams' view of the server's main form. The streams' own
-// threads ask it for the microphone gains (the sound processing's atomics), the master connection
-// and the call in progress, and hand it log lines and the robot's microphone sound for the local
-// loudspeaker chain; the other answers come from copies the GUI thread keeps current (refresh),
-// so no stream thread reads a field of the form or waits for the GUI thread. Log lines are queued to
-// the GUI thread and dropped once the host is gone.
+// TMainFormStreamsHost: the robot's streams' view of the server, made by the server core. The
+// streams' own threads ask it for the microphone gains (the sound processing's atomics), the
+// master connection and the call in progress, and hand it log lines and the robot's microphone
+// sound for the local loudspeaker chain (through the main form's face); the other answers come
+// from copies the GUI thread keeps current (refresh), so no stream thread reads a field of the
+// server's state or waits for the GUI thread. Log lines are queued to the GUI thread and dropped
+// once the host is gone.
 //
 // Threads: made, refreshed and freed on the GUI thread; the members IRovioStreamsHost marks
 // "any thread" on any thread. The host must outlive the streams it serves.
@@ -14,21 +15,25 @@
 #include <string>
 
 #include "plat/thread_checker.h"
+#include "server/hubrion_server_face.h"
+#include "server/hubrion_server_state.h"
 #include "server/rovio_streams.h"
 #include "server/server_sound_processing.h"
 #include "skype/skype_comm_manager_interface.h"
 
-class TfrmMainHubrion;
 class TfrmManageSkypeCallToRobot;
 
 class TMainFormStreamsHost : public IRovioStreamsHost {
  public:
-  explicit TMainFormStreamsHost(TfrmMainHubrion* form);
+  // The face, the state and the processing outlive the host; componentLogName: the log the
+  // streams write to.
+  TMainFormStreamsHost(THubrionServerFace& face, const THubrionServerState& state,
+                       TServerSoundProcessing& processing, std::string componentLogName);
   ~TMainFormStreamsHost() override;
   TMainFormStreamsHost(const TMainFormStreamsHost&) = delete;
   TMainFormStreamsHost& operator=(const TMainFormStreamsHost&) = delete;
 
-  // GUI thread: takes the form's master connection, the Skype link and
+  // GUI thread: takes the state's master connection, the Skype link and
   // the call manager as they are now.
   void refresh();
 
@@ -46,17 +51,18 @@ class TMainFormStreamsHost : public IRovioStreamsHost {
   long double micVolumeMultiplier() override { return processing_.gains().micVolumeMultiplier; }
   bool isRemlinkSessionInProgress() override;
   void sendAudioToSkype_direct(const void* buffer, int byteCount, int inputSampleRate) override;
-  // The form's local chains.
+  // The main form's local chains.
   void startLocalChains() override;
   void stopLocalChains() override;
   bool playRovioAudioInLocally(const std::string& senderName, const int16_t* samples,
                                int byteCount) override;
 
  private:
-  TfrmMainHubrion* form_;
+  THubrionServerFace& face_;
+  const THubrionServerState& state_;
   TServerSoundProcessing& processing_;
   const std::string componentLogName_;
-  // Cleared when the host goes, so a queued log line finds no form.
+  // Cleared when the host goes, so a queued log line finds no face.
   std::shared_ptr<std::atomic<bool>> alive_;
   std::mutex lock_;
   IPtr<ITinySocketEasyInterface> masterConnection_;

@@ -26,8 +26,8 @@
 #include "rtl/exception.h"
 #include "rtl/strings.h"
 #include "server/call_to_robot_host_adapter.h"
+#include "server/hubrion_server_core.h"
 #include "server/main_form_layout.h"
-#include "server/main_form_streams_host.h"
 #include "server/rovio_streams.h"
 #include "server/server_local_chains.h"
 #include "server/server_miscellany.h"
@@ -102,6 +102,8 @@ TfrmMainHubrion::TfrmMainHubrion(TComponent* AOwner) : TForm(AOwner) {
   SetMessageHandler(WM_GLOBAL_INITIALIZATION_COMPLETE, &TfrmMainHubrion::WMRunFirstRunWizards);
   makeConnectionMachines();
   makeSoundProcessing();
+  core_ = std::make_unique<THubrionServerCore>(static_cast<THubrionServerFace&>(*this), *this,
+                                               *this, *soundProcessing_);
   makeStreams();
   layOutMainHubrion(*this);
 }
@@ -324,7 +326,7 @@ void TfrmMainHubrion::doFormShutdown() {
     traceStep(std::string(kShutDown) + "Shut-down step failed: " + e.what());
   }
   freeStreams();
-  shutDownConnectionMachines();
+  core_->shutDownConnectionMachines();
   FMasterConnection = nullptr;
   // The fake keeps itself alive until its owner gives that reference up; references handed out
   // meanwhile keep it until they go.

@@ -24,6 +24,10 @@
 #include "rtl/interfaces.h"
 #include "rtl/object.h"
 #include "skype/first_run_wizard_chain.h"
+#include "server/hubrion_server_face.h"
+#include "server/hubrion_server_state.h"
+#include "server/program_forms.h"
+#include "server/rovio_connection_machines.h"
 #include "vcl/forms.h"
 #include "vcl/graphics.h"
 // remote command dispatch and the Rovio connection machines
@@ -39,7 +43,6 @@ class IRovioCommandIsFinished;
 class IStartRecordingReelwright;
 class TJvCreateProcess;
 class TframeRecordingTime;
-class TRecordingStoreWriter;
 class TframeRequestResultManager;
 class TframeRovioSendCommands;
 class TframeRovioVideo;
@@ -55,9 +58,7 @@ class ITinySocketEasyInterface;
 class IRovioStreamOperations;
 class ICallToRobotHost;
 class TMainFormCallToRobotHost;
-class TMainFormStreamsHost;
-class TRovioStreams;
-class TRequestStepComponent;
+class THubrionServerCore;
 // the server's sound processing and its controls
 class TServerLocalChains;
 class TServerSoundControls;
@@ -93,20 +94,12 @@ inline constexpr const char* DEBUG_REPORT_FILE = "debug-report.txt";
 // Installs TfrmMainHubrion::myExceptionHandler as the application's exception handler (the
 // program block does so before any form exists).
 void installMyExceptionHandler();
-// The program's one form of the class (nil when none has been made).
-template <class T>
-T* findProgramForm() {
-  for (int i = 0; i < Screen->FormCount(); ++i)
-    if (auto* form = dynamic_cast<T*>(Screen->Forms(i))) return form;
-  return nullptr;
-}
 // remote command dispatch and the Rovio connection machines
 class TImage;
 class TImageList;
 class TSegmentDisplay;
 class TVSI_StateMachine;
 class TVSI_StateMachineStep;
-class IStateMachineStepResult;
 class ICustomCommandJob;
 
 inline constexpr const char* HUBRION_MAIN_FORM_SECTION = "frmMainHubrion";
@@ -125,13 +118,15 @@ inline constexpr const char* HUBRION_WELCOME_PAGE_PATH = "/quick-install.php";
 std::string welcomePageUrl(const std::string& site, const std::string& userSignature,
                            const std::string& version, const std::string& programName);
 
-struct TVideoFormat {
-  int32_t width = 320;
-  int32_t height = 240;
-  int32_t frameRate = 15;
-};
-
-class TfrmMainHubrion : public TForm {
+// The state the form shares with its server core (THubrionServerState) and the connection
+// machines the core drives (TRovioConnectionMachines) are the form's own fields; the core (the
+// remote command dispatch, the machines' handlers, the streams, the recording and the call
+// events) reaches the form through its face (THubrionServerFace), which the form implements; the form's designed
+// methods of those concerns hand over to the core.
+class TfrmMainHubrion : public TForm,
+                        public THubrionServerState,
+                        public TRovioConnectionMachines,
+                        private THubrionServerFace {
  public:
   RTL_CLASS_NAME(TfrmMainHubrion, TForm)
   explicit TfrmMainHubrion(TComponent* AOwner);
@@ -155,26 +150,11 @@ class TfrmMainHubrion : public TForm {
   bool FStartUpDone = false;
   bool FShutDownDone = false;
   IPtr<ITinySocketInterface> FFakeTinySocket;
-  bool FIsRobotMoving = false;
-  bool FRecordingInProgress = false;
-  bool FSavedAuxControlsDisabled = false;
-  bool FStopRecordingRequested = false;
-  int32_t FAudioPauseMs = 500;
   bool FTalkDetected = false;
   bool FPrevTalkDetected = false;
-  long double FMicVolumeMultiplier = 1.0L;
-  long double FAutoMuteVolumeMultiplier = 0.1L;
-  long double FSpeakerVolumeMultiplier = 1.0L;
-  int32_t FTalkDetectionThreshold = 0;
   bool FAutoMuteActive = false;
   TDateTime FLastAudioResumeTime = 0;
   TDateTime FLastTalkEndTime = 0;
-  bool FRovioConnected = false;
-  bool FSendUpdates = false;
-  bool FAP2APStreamReady = false;
-  IPtr<ITinySocketEasyInterface> FMasterConnection;
-  TVideoFormat FVideoFormat;
-  std::string FJobFileName;
   TMessageAccumulator* FVideoAccumulator = nullptr;
   IPtr<TReceiveBufferForClientSocket> FRtspReceiveBuffer;
 
@@ -199,9 +179,7 @@ class TfrmMainHubrion : public TForm {
   void doFormShutdown();
 
   // --- the robot's streams (camera, microphone, speaker) ---
-  // The streams the connection machines start and stop; not owned. Nil until the streams are
-  // made (tests hand in a fake).
-  IRovioStreamOperations* FStreams = nullptr;
+  // FStreams (THubrionServerState): the streams the connection machines start and stop.
   // Also where the sound processing sends the robot's speaker sound.
   void setStreamOperations(IRovioStreamOperations* streams);
   // Hands the streams' host and the sound processing the form's gains, master connection and
@@ -216,17 +194,15 @@ class TfrmMainHubrion : public TForm {
   TServerLocalChains& localChains() const { return *localChains_; }
   TServerSoundControls& soundControls() const { return *soundControls_; }
   bool isRobotMoving() const { return FIsRobotMoving; }
-  void pauseAudioProcessing();
-  void resumeAudioProcessing();
+  void pauseAudioProcessing() override;
+  void resumeAudioProcessing() override;
   // The finished command's event of the Rovio command sender: passed to the frame's own handler
   // first; a single-shot motion command then resumes the sound.
   void frameRovioSendCommands1BgRovioSendCommands_indy1CommandFinished(
       const IPtr<IRovioCommandIsFinished>& intfRovioCommandIsFinished);
 
-  // --- remote command dispatch and the Rovio connection machines ---
-  // (remote_command_dispatch.cpp and rovio_connection_machines.cpp)
-  // Runs the disconnect machine for the end of a call.
-  TRequestStepComponent* RQS_DisconnectRovio_ = nullptr;
+  // --- remote command dispatch and the Rovio connection machines (the server core's) ---
+  // The machines, their steps and RQS_DisconnectRovio_ (TRovioConnectionMachines).
   // The Remote Requests Log; the main form's tab "tabRemoteRequestsLog" takes it by name.
   TMemo* memoLog_cmdrequests_ = nullptr;
   TImage* ledConnectedToRovio = nullptr;     // lit while the Rovio is connected
@@ -238,49 +214,6 @@ class TfrmMainHubrion : public TForm {
   bool areAuxiliaryControlsDisabled() const;
   // Sets the "Disable Auxiliary Controls" check and stores it in the ini.
   void setDisableAuxiliaryControls(bool checked);
-
-  TVSI_StateMachine* statemConnectToRovio_ = nullptr;
-  TVSI_StateMachineStep* stepSessionRecording_conn2rovio_ = nullptr;
-  TVSI_StateMachineStep* stepAlreadyConnectedCheck_ = nullptr;
-  TVSI_StateMachineStep* stepStartSendCommands_conn2rovio_ = nullptr;
-  TVSI_StateMachineStep* stepDisableObstacleDetect_conn2rovio_ = nullptr;
-  TVSI_StateMachineStep* stepSetMicVolumeToMax_conn2rovio_ = nullptr;
-  TVSI_StateMachineStep* stepSetSpeakerVolumeToMax_conn2rovio_ = nullptr;
-  TVSI_StateMachineStep* stepSetVideoResolution_conn2rovio_ = nullptr;
-  TVSI_StateMachineStep* stepSetVideoFrameRate_conn2rovio_ = nullptr;
-  TVSI_StateMachineStep* stepSetVideoCompressionRatio_conn2rovio_ = nullptr;
-  TVSI_StateMachineStep* stepSetVideoBrightnessToMax_conn2rovio_ = nullptr;
-  TVSI_StateMachineStep* stepStartVideo_conn2rovio_ = nullptr;
-  TVSI_StateMachineStep* stepStartAudioIn_conn2rovio_ = nullptr;
-  TVSI_StateMachineStep* stepStartAudioOut_conn2rovio_ = nullptr;
-  TVSI_StateMachineStep* stepConnectToSkype_conn2rovio_ = nullptr;
-  TVSI_StateMachineStep* stepSuccess_conn2rovio_ = nullptr;
-
-  TVSI_StateMachine* statemDisconnectFromRovio_ = nullptr;
-  TVSI_StateMachineStep* stepStopSessionRecording_disconnrovio_ = nullptr;
-  TVSI_StateMachineStep* stepStopUpdates_disconnrovio_ = nullptr;
-  TVSI_StateMachineStep* stepStopVideo_disconnrovio_ = nullptr;
-  TVSI_StateMachineStep* stepStopAudioIn_disconnrovio_ = nullptr;
-  TVSI_StateMachineStep* stepStopAudioOut_disconnrovio_ = nullptr;
-  TVSI_StateMachineStep* stepStopSendCommands_disconnrovio_ = nullptr;
-  TVSI_StateMachineStep* stepSuccess_disconnrovio_ = nullptr;
-
-  TVSI_StateMachine* statemReconnectAudio_ = nullptr;
-  TVSI_StateMachineStep* stepReconnectAudioIn_reconnaud_ = nullptr;
-  TVSI_StateMachineStep* stepReconnectAudioOut_reconnaud_ = nullptr;
-  TVSI_StateMachineStep* stepSuccess_reconnaud_ = nullptr;
-
-  TVSI_StateMachine* statemFullRovioReport_ = nullptr;
-  TVSI_StateMachineStep* stepCheckSendCmdsConnect_fullrovreport_ = nullptr;
-  TVSI_StateMachineStep* stepRequestRovioReport_fullrovreport_ = nullptr;
-  TVSI_StateMachineStep* stepCheckForFullReport_fullrovreport_ = nullptr;
-  TVSI_StateMachineStep* stepSuccess_fullrovreport_ = nullptr;
-
-  // The report the full-report machine assembles; nil between runs.
-  IPtr<IRovioReport> FMergedRovioReport;
-  // A report that lacks fields is asked again once this has run out (one report interval), so
-  // the robot is never asked sooner.
-  TTimer* timFullReportRepeat_ = nullptr;
 
   // What the call-to-robot form asks of this form, made with it: the program's main hands it to
   // that form; the shut-down takes it back. GUI thread.
@@ -325,7 +258,7 @@ class TfrmMainHubrion : public TForm {
   void clearMasterConnection();
   void startSendCommands(const IPtr<ITinySocketEasyInterface>& requester);
   void stopSendCommands(const IPtr<ITinySocketEasyInterface>& requester);
-  bool isConnectedLEDLit() const { return connectedLEDLit_; }
+  bool isConnectedLEDLit() const;
 
   // --- Skype call events ---
   // The handlers of SkypeComponent1's events (GUI thread); each answers True.
@@ -355,18 +288,9 @@ class TfrmMainHubrion : public TForm {
   TframeRecordingTime* frameRecordingTime1 = nullptr;
   TJvCreateProcess* JvCreateProcess1 = nullptr;
   TButton* cmdShowRecordingsDir_ = nullptr;
-  // The start request of the recording (replaced by each start command).
-  IPtr<IStartRecordingReelwright> FIntfStartRecReelwright;
-  // The three store writers while a recording runs (nil otherwise).
-  std::shared_ptr<TRecordingStoreWriter> FVideoWriter;
-  std::shared_ptr<TRecordingStoreWriter> FAudioInWriter;
-  std::shared_ptr<TRecordingStoreWriter> FAudioOutWriter;
-  // The stores' file names from the writers' creation: a stop after the disconnect closed the
-  // writers still finds them.
-  std::string FVideoStoreFileName;
-  std::string FAudioInStoreFileName;
-  std::string FAudioOutStoreFileName;
-  TReelwrightMakerJobRec FJobRec;
+  // The recording's request, writers, store names and job (THubrionServerState); the server core
+  // runs the recording.
+
   // The movie maker's program file (<program folder>reelwrightmaker).
   static std::string movieMakerProgramPath();
 
@@ -446,10 +370,10 @@ class TfrmMainHubrion : public TForm {
   std::function<double()> FCpuUsage;
 
   // The Log and Errors boxes, trimmed to LOG_BOX_MAX_LINES before each line is added.
-  void logMessage(const std::string& text);
+  void logMessage(const std::string& text) override;
   void logErrorMessage(const std::string& text);
   // The Errors box gets the text and the indicator blinks; the class name is not shown.
-  void reportError(const std::string& text, const std::string& className);
+  void reportError(const std::string& text, const std::string& className) override;
   // The debug tabs (seven of pagMain, three of the camera frame when it exists) and the four
   // debug controls; the menu check follows.
   void showDebugTabs(bool value);
@@ -483,9 +407,9 @@ class TfrmMainHubrion : public TForm {
   std::unique_ptr<TServerSoundProcessing> soundProcessing_;
   std::unique_ptr<TServerLocalChains> localChains_;
   std::unique_ptr<TServerSoundControls> soundControls_;
-  std::unique_ptr<TMainFormStreamsHost> streamsHost_;
-  std::unique_ptr<TRovioStreams> rovioStreams_;
   std::shared_ptr<TMainFormCallToRobotHost> callToRobotHost_;
+  // The server core: made once the sound processing is, freed with the form.
+  std::unique_ptr<THubrionServerCore> core_;
 
   void WMAppStartup(TMessage& Message);
   void runStartUp();
@@ -503,51 +427,49 @@ class TfrmMainHubrion : public TForm {
   void makeMenusTabsAndLogs();
   // The recording switch, clock, process component and button (from the constructor).
   void makeRecordingControls();
-  void doEmailPreProcessing(const std::string& host, const std::string& guest);
-  void doFtpPreProcessing(const std::string& host, const std::string& guest);
-  std::string callChatLogText() const;
-  void sendChatToGuest(const IPtr<IStartRecordingReelwright>& request, const std::string& text);
   void bindSkypeCallEvents();
   // The call manager form of the program (nil when it has not been made).
   TfrmManageSkypeCallToRobot* callManagerForm() const;
 
-  // --- remote command dispatch and the Rovio connection machines ---
+  // --- the server core ---
+  // The Remote Requests Log, the connection LED, the countdown and the machines (from the
+  // constructor).
   void makeConnectionMachines();
-  // Ends what the machines and the disconnect request step hold, before the frames they use go.
-  void shutDownConnectionMachines();
-  void bindConnectionMachineHandlers();
-  // Errors of a run go to the machine's return-to-sender; afterRun runs when a run has ended.
-  void bindMachineOutcome(TVSI_StateMachine* machine,
-                          IPtr<ITinySocketEasyInterface>* returnToSender,
-                          std::function<void()> afterRun = nullptr);
-  void bindRobotCommandStep(TVSI_StateMachineStep* step, const std::string& command,
-                            std::function<std::vector<std::string>()> parameters);
-  void bindOperationStep(TVSI_StateMachineStep* step,
-                         std::function<void(const IPtr<ITinySocketEasyInterface>&)> operation);
-  IPtr<ITinySocketEasyInterface> stepInterface(TVSI_StateMachine* machine);
-  void runMachine(TVSI_StateMachine* machine);
-  void answerSimple(const IPtr<ITinySocketEasyInterface>& returnToSender, const std::string& text);
-  void reportMachineError(const std::string& message);
-  void setConnectedLED(bool lit);
-  void undoFailedConnect();
-  IRovioStreamOperations& streams(const std::string& where);
-  IPtr<IStateMachineStepResult> stepSuccess_conn2rovio_Execute(TObject* Sender);
-  IPtr<IStateMachineStepResult> stepSuccess_disconnrovio_Execute(TObject* Sender);
-  void stepRequestRovioReport_fullrovreport_ProcessResults(TObject* Sender,
-                                                           const IPtr<IPostMessageUserData>& intf);
-  IPtr<IStateMachineStepResult> stepCheckForFullReport_fullrovreport_Execute(TObject* Sender);
-  IPtr<IStateMachineStepResult> stepSuccess_fullrovreport_Execute(TObject* Sender);
-  void doAdjustVideo(const IPtr<ICustomCommandPackage>& package);
-  bool doChangeVolume(const std::string& handler, const std::string& what,
-                      const IPtr<ICustomCommandPackage>& package,
-                      const IPtr<ITinySocketEasyInterface>& requester, bool notify,
-                      long double& multiplier);
-  IPtr<ITinySocketEasyInterface> FConnectReturnToSender;
-  IPtr<ITinySocketEasyInterface> FDisconnectReturnToSender;
-  IPtr<ITinySocketEasyInterface> FReconnectReturnToSender;
-  IPtr<ITinySocketEasyInterface_direct> undoRequester_;
-  bool connectSucceeded_ = false;
-  bool connectedLEDLit_ = false;
+
+  // THubrionServerFace
+  std::string componentName() const override;
+  std::string componentClassName() const override;
+  IPtr<IRobosapienCommands> robotCommands() override;
+  void getDeviceConfig(TDeviceConfiguration_remote& config) override;
+  void addLogLine(const std::string& text) override;
+  void addErrorsLine(const std::string& text) override;
+  void addRemoteRequestLine(const std::string& line) override;
+  void showStatusText(const std::string& text) override;
+  bool isRobotDisabledChecked() const override;
+  bool isAuxiliaryControlsDisabledChecked() const override;
+  void setAuxiliaryControlsDisabledChecked(bool checked) override;
+  void showConnectedLED(bool lit) override;
+  void showConnectionCountdown(int32_t remainingSeconds) override;
+  void queueRobotCommand(const IPtr<ICustomCommandJob>& job, int32_t priority) override;
+  void clearRobotCommandQueue() override;
+  void openSendCommands(const IPtr<ITinySocketEasyInterface>& requester,
+                        const TDeviceConfiguration_remote& config,
+                        int32_t repeatIntervalMs) override;
+  void closeSendCommands(const IPtr<ITinySocketEasyInterface>& requester) override;
+  IPtr<IManageRequestSteps> requestStepManager() override;
+  bool isRecordingSwitchOn() const override;
+  void startRecordingClock() override;
+  void stopRecordingClock() override;
+  std::string callChatLogText() const override;
+  void setMovieMakerCommand(const std::string& program, const std::string& commandLine) override;
+  void startMovieMaker() override;
+  bool showCallManager() override;
+  bool startRemlinkSession(const IPtr<ITinySocketEasyInterface>& requester) override;
+  void selectVideoStreamTab() override;
+  void startLocalChains() override;
+  void stopLocalChains() override;
+  bool playRovioAudioInLocally(const std::string& senderName, const int16_t* samples,
+                               int byteCount) override;
 
   TTinySocketFake* fakeTinySocket_ = nullptr;
   std::string currentRobotName_;

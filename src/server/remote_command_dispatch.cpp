@@ -1,4 +1,4 @@
-// The main form's remote command dispatch: the one entry of every robot command, the server's
+// The server core's remote command dispatch: the one entry of every robot command, the server's
 // own simple commands with their replies, the bulk settings update, the queueing of robot jobs
 // on the Rovio command frame and the two menu checks that refuse robot commands. GUI thread
 // only; it never waits for the robot (every answer goes back through the requester).
@@ -15,18 +15,15 @@
 #include "requests/vsi_state_machine.h"
 #include "robot/ccj_package_builder.h"
 #include "robot/robosapien_commands.h"
-#include "robot/rovio_send_commands_frame.h"
 #include "rtl/datetime.h"
 #include "rtl/exception.h"
 #include "rtl/sysutils.h"
-#include "server/main_hubrion_form.h"
+#include "server/hubrion_server_core.h"
 #include "server/rovio_stream_operations.h"
 #include "server/server_miscellany.h"
 #include "transport/ccj_records.h"
 #include "transport/pipe_message_header.h"
 #include "transport/simple_results.h"
-#include "vcl/memo.h"
-#include "vcl/menus.h"
 
 namespace {
 
@@ -94,32 +91,23 @@ Variant parameter(const IPtr<ICustomCommandPackage>& package, const char* name) 
 
 }  // namespace
 
-bool TfrmMainHubrion::isMotionCommand(const std::string& name) {
+bool THubrionServerCore::isMotionCommand(const std::string& name) {
   return isIn(kMotionCommands, name);
 }
 
-bool TfrmMainHubrion::isAuxiliaryCommand(const std::string& name) {
+bool THubrionServerCore::isAuxiliaryCommand(const std::string& name) {
   return isIn(kAuxiliaryCommands, name);
 }
 
-void TfrmMainHubrion::logRemoteRequest(const std::string& text) {
-  memoLog_cmdrequests_->Lines()->Add("[" + FormatDateTime("hh:nn:ss", Now()) + "] " + text);
+void THubrionServerCore::logRemoteRequest(const std::string& text) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(checker_);
+  face_.addRemoteRequestLine("[" + FormatDateTime("hh:nn:ss", Now()) + "] " + text);
 }
 
-bool TfrmMainHubrion::isRobotDisabled() const { return mnuDisableRobot1->Checked(); }
-
-bool TfrmMainHubrion::areAuxiliaryControlsDisabled() const {
-  return mnuDisableAuxiliaryControls1->Checked();
-}
-
-void TfrmMainHubrion::setDisableAuxiliaryControls(bool checked) {
-  mnuDisableAuxiliaryControls1->SetChecked(checked);
-  quickSaveIniVar_boolean(HUBRION_MAIN_FORM_SECTION, INI_KEY_DISABLE_ROVIO_AUX_CONTROLS, checked);
-}
-
-void TfrmMainHubrion::buildStateMachineErrMsg(const std::string& commandName,
-                                              TVSI_StateMachine* stateMachine,
-                                              IPtr<IErrorObject>& errorObject) {
+void THubrionServerCore::buildStateMachineErrMsg(const std::string& commandName,
+                                                 TVSI_StateMachine* stateMachine,
+                                                 IPtr<IErrorObject>& errorObject) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(checker_);
   if (!stateMachine) throw Exception("(buildStateMachineErrMsg) The state machine is unassigned.");
   TVSI_StateMachineStep* active = stateMachine->activeStep();
   const std::string message =
@@ -131,15 +119,16 @@ void TfrmMainHubrion::buildStateMachineErrMsg(const std::string& commandName,
       IPtr<IErrorObject>(new TErrorObject(message, BUSY_ERROR, false, false, "", nullptr));
 }
 
-void TfrmMainHubrion::processCCJPackage(const IPtr<ICustomCommandPackage>& package,
-                                        const IPtr<ITinySocketEasyInterface>& requester,
-                                        const IPtr<IPipeMessageHeaderHelper>& returnHeaderFields) {
+void THubrionServerCore::processCCJPackage(
+    const IPtr<ICustomCommandPackage>& package, const IPtr<ITinySocketEasyInterface>& requester,
+    const IPtr<IPipeMessageHeaderHelper>& returnHeaderFields) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(checker_);
   const std::string where = at("processCCJPackage");
   if (!package) throw Exception(where + "The custom command job package is unassigned.");
   if (!requester) throw Exception(where + "The tiny easy socket interface is unassigned.");
   const std::string name = package->getCmdPkgCommandName();
   for (TVSI_StateMachine* machine :
-       {statemConnectToRovio_, statemDisconnectFromRovio_, statemReconnectAudio_}) {
+       {m_.statemConnectToRovio_, m_.statemDisconnectFromRovio_, m_.statemReconnectAudio_}) {
     if (machine->isBusy() && !machine->isOurEasyTinySocketInterface(requester)) {
       IPtr<IErrorObject> busy;
       buildStateMachineErrMsg(name, machine, busy);
@@ -147,11 +136,11 @@ void TfrmMainHubrion::processCCJPackage(const IPtr<ICustomCommandPackage>& packa
       return;
     }
   }
-  if (name != "get_report" && statemFullRovioReport_->isBusy())
-    statemFullRovioReport_->triggerSuccess(nullptr);
+  if (name != "get_report" && m_.statemFullRovioReport_->isBusy())
+    m_.statemFullRovioReport_->triggerSuccess(nullptr);
   logRemoteRequest("Request received: " + name);
   const bool isClear = UpperCase(name) == "CLEAR";
-  if (!getGlobalRobosapienCommands()->isValidCommand(name) && !isClear) {
+  if (!face_.robotCommands()->isValidCommand(name) && !isClear) {
     processSimpleCommand(package, requester);
     return;
   }
@@ -162,15 +151,15 @@ void TfrmMainHubrion::processCCJPackage(const IPtr<ICustomCommandPackage>& packa
   sendCommandToRobot(ccjPackageToCCJ(package, requester, returnHeaderFields));
 }
 
-void TfrmMainHubrion::sendRobotCommandToRovio_direct(
+void THubrionServerCore::sendRobotCommandToRovio_direct(
     const std::string& robotCommandName, const IPtr<ITinySocketEasyInterface>& requester,
     const std::vector<std::string>& parameters) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(checker_);
   const std::string where = at("sendRobotCommandToRovio_direct");
   if (robotCommandName.empty()) throw Exception(where + "The robot command name is empty.");
   if (!requester) throw Exception(where + "The tiny easy socket interface is unassigned.");
   // A missing command raises the table's own error.
-  const TCommandDetails& details =
-      getGlobalRobosapienCommands()->getCommandByName(robotCommandName);
+  const TCommandDetails& details = face_.robotCommands()->getCommandByName(robotCommandName);
   const IPtr<ICustomCommandPackage> package =
       getGlobalCCJPackageBuilder()->buildCCJPackage(details.name, parameters);
   IPtr<IPipeMessageHeaderHelper> header(new TPipeMessageHeaderHelper(true, 10, false));
@@ -178,8 +167,9 @@ void TfrmMainHubrion::sendRobotCommandToRovio_direct(
   processCCJPackage(package, requester, header);
 }
 
-void TfrmMainHubrion::processSimpleCommand(const IPtr<ICustomCommandPackage>& package,
-                                           const IPtr<ITinySocketEasyInterface>& requester) {
+void THubrionServerCore::processSimpleCommand(const IPtr<ICustomCommandPackage>& package,
+                                              const IPtr<ITinySocketEasyInterface>& requester) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(checker_);
   const std::string where = at("processSimpleCommand");
   if (!package) throw Exception(where + "The custom command job package is unassigned.");
   if (Trim(package->getCmdPkgCommandName()).empty())
@@ -188,9 +178,10 @@ void TfrmMainHubrion::processSimpleCommand(const IPtr<ICustomCommandPackage>& pa
   dispatchSimpleCommand(package, requester, true);
 }
 
-void TfrmMainHubrion::dispatchSimpleCommand(const IPtr<ICustomCommandPackage>& package,
-                                            const IPtr<ITinySocketEasyInterface>& requester,
-                                            bool notify) {
+void THubrionServerCore::dispatchSimpleCommand(const IPtr<ICustomCommandPackage>& package,
+                                               const IPtr<ITinySocketEasyInterface>& requester,
+                                               bool notify) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(checker_);
   const std::string where = at("dispatchSimpleCommand");
   if (!package) throw Exception(where + "The custom command job package is unassigned.");
   if (!requester) throw Exception(where + "The easy tiny socket interface is unassigned.");
@@ -204,7 +195,7 @@ void TfrmMainHubrion::dispatchSimpleCommand(const IPtr<ICustomCommandPackage>& p
     if (name == "BULK_ROVIO_SETTINGS_UPDATE") {
       doBulkSettingsUpdate(package, requester);
     } else if (name == "START_SENDING_UPDATES") {
-      FSendUpdates = true;
+      state_.FSendUpdates = true;
       reply("Notifying return-to-sender that send updates command was successful.",
             "Hubrion will now start sending updates.");
     } else if (name == "SIMPCMDNAME_FULL_ROVIO_REPORT") {
@@ -219,18 +210,18 @@ void TfrmMainHubrion::dispatchSimpleCommand(const IPtr<ICustomCommandPackage>& p
             "Video stream adjusted successfully.");
     } else if (name == "CHANGE_MICROPHONE_VOLUME_MULTIPLIER") {
       if (doChangeVolume("doChangeMicrophoneVolume", "Microphone", package, requester, notify,
-                         FMicVolumeMultiplier))
+                         state_.FMicVolumeMultiplier))
         reply("", "Microphone volume successfully updated.");
     } else if (name == "CHANGE_SPEAKER_VOLUME_MULTIPLIER") {
       if (doChangeVolume("doChangeSpeakerVolume", "Speaker", package, requester, notify,
-                         FSpeakerVolumeMultiplier))
+                         state_.FSpeakerVolumeMultiplier))
         reply("", "Speaker volume successfully updated.");
     } else if (name == "CHANGE_AUTOMUTE_VOLUME") {
       if (doChangeVolume("doChangeAutoMuteVolume", "Auto-Mute", package, requester, notify,
-                         FAutoMuteVolumeMultiplier))
+                         state_.FAutoMuteVolumeMultiplier))
         reply("", "Auto-mute volume successfully updated.");
     } else if (name == "CHANGE_TALK_DETECTION_THRESHOLD") {
-      FTalkDetectionThreshold = parameter(package, "volume_threshold").AsInteger();
+      state_.FTalkDetectionThreshold = parameter(package, "volume_threshold").AsInteger();
       syncStreamsHost();
       reply(
           "Notifying return-to-sender that the Change Talk Detection Threshold Volume command "
@@ -259,7 +250,7 @@ void TfrmMainHubrion::dispatchSimpleCommand(const IPtr<ICustomCommandPackage>& p
   }
 }
 
-void TfrmMainHubrion::doAdjustVideo(const IPtr<ICustomCommandPackage>& package) {
+void THubrionServerCore::doAdjustVideo(const IPtr<ICustomCommandPackage>& package) {
   const bool adjusted = parameter(package, "isBrightnessAdjusted").AsBoolean();
   const int32_t boost = parameter(package, "brightnessBoost").AsInteger();
   const int32_t contrast = parameter(package, "contrastAsInt").AsInteger();
@@ -267,10 +258,10 @@ void TfrmMainHubrion::doAdjustVideo(const IPtr<ICustomCommandPackage>& package) 
 }
 
 // A multiplier is a finite number from 0 to 1; anything else is refused and names the value.
-bool TfrmMainHubrion::doChangeVolume(const std::string& handler, const std::string& what,
-                                     const IPtr<ICustomCommandPackage>& package,
-                                     const IPtr<ITinySocketEasyInterface>& requester, bool notify,
-                                     long double& multiplier) {
+bool THubrionServerCore::doChangeVolume(const std::string& handler, const std::string& what,
+                                        const IPtr<ICustomCommandPackage>& package,
+                                        const IPtr<ITinySocketEasyInterface>& requester,
+                                        bool notify, long double& multiplier) {
   const Variant value = parameter(package, "volume");
   const std::string where = "(TfrmMainHubrion." + handler + ") ";
   double volume = std::nan("");
@@ -301,8 +292,9 @@ bool TfrmMainHubrion::doChangeVolume(const std::string& handler, const std::stri
   return true;
 }
 
-void TfrmMainHubrion::doBulkSettingsUpdate(const IPtr<ICustomCommandPackage>& package,
-                                           const IPtr<ITinySocketEasyInterface>& requester) {
+void THubrionServerCore::doBulkSettingsUpdate(const IPtr<ICustomCommandPackage>& package,
+                                              const IPtr<ITinySocketEasyInterface>& requester) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(checker_);
   const std::string where = at("doBulkSettingsUpdate");
   if (!package) throw Exception(where + "The custom command job package is unassigned.");
   if (!requester) throw Exception(where + "The tiny easy socket interface object is unassigned.");
@@ -327,7 +319,8 @@ void TfrmMainHubrion::doBulkSettingsUpdate(const IPtr<ICustomCommandPackage>& pa
       newSimpleResult_basic("Bulk Rovio settings update completed successfully."));
 }
 
-void TfrmMainHubrion::sendCommandToRobot(const IPtr<ICustomCommandJob>& job) {
+void THubrionServerCore::sendCommandToRobot(const IPtr<ICustomCommandJob>& job) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(checker_);
   const std::string where = at("sendCommandToRobot");
   if (!job) throw Exception(where + "The custom command job is unassigned.");
   const std::string name = job->getCustomCommandJobKeyFields().commandName;
@@ -335,34 +328,34 @@ void TfrmMainHubrion::sendCommandToRobot(const IPtr<ICustomCommandJob>& job) {
 
   // A refused command neither reaches the robot nor pauses the sound.
   std::string refusal;
-  if (isRobotDisabled())
+  if (face_.isRobotDisabledChecked())
     refusal = "The robot is currently disabled.  Ignoring the command: " + name;
-  else if (areAuxiliaryControlsDisabled() && isAuxiliaryCommand(name))
+  else if (face_.isAuxiliaryControlsDisabledChecked() && isAuxiliaryCommand(name))
     refusal = "Auxiliary commands are currently disabled.  Ignoring the command: " + name;
   if (!refusal.empty()) {
-    setStatusText(refusal, clBlack);
-    memoLog->Lines()->Add(refusal);
+    face_.showStatusText(refusal);
+    face_.addLogLine(refusal);
     if (const IPtr<ITinySocketEasyInterface> sender = job->getReturnToSender())
       sender->sendErrorToRemoteClient(IPtr<IErrorObject>(new TErrorObject(refusal)), false);
     return;
   }
 
   if (name == "CLEAR" || name == "STOP") {
-    setStatusText("RE-STARTING audio stream processing after receipt of " + name + " command.",
-                  clBlack);
-    resumeAudioProcessing();
+    face_.showStatusText("RE-STARTING audio stream processing after receipt of " + name +
+                         " command.");
+    face_.resumeAudioProcessing();
   } else if (isMotionCommand(name)) {
-    const TCommandDetails& details = getGlobalRobosapienCommands()->getCommandByName(name);
-    FAudioPauseMs = job->getRepeatCount() == -1 ? 500 : details.defaultWaitTime + 1000;
-    setStatusText("STOPPING audio stream processing...", clBlack);
-    pauseAudioProcessing();
+    const TCommandDetails& details = face_.robotCommands()->getCommandByName(name);
+    state_.FAudioPauseMs = job->getRepeatCount() == -1 ? 500 : details.defaultWaitTime + 1000;
+    face_.showStatusText("STOPPING audio stream processing...");
+    face_.pauseAudioProcessing();
   }
-  frameRovioSendCommands1->doAddCCJ(job, name == "get_report" ? 0 : 1);
+  face_.queueRobotCommand(job, name == "get_report" ? 0 : 1);
 }
 
-void TfrmMainHubrion::clearRobotCommands() {
-  setStatusText("RE-STARTING audio stream processing after receipt of CLEAR command.", clBlack);
-  resumeAudioProcessing();
-  frameRovioSendCommands1->clearCommands();
+void THubrionServerCore::clearRobotCommands() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(checker_);
+  face_.showStatusText("RE-STARTING audio stream processing after receipt of CLEAR command.");
+  face_.resumeAudioProcessing();
+  face_.clearRobotCommandQueue();
 }
-

@@ -1,10 +1,12 @@
-// The main form's four Rovio connection machines (connect, disconnect, reconnect the sound,
-// assemble a full report), their handlers, the operations that start them, the master
-// connection, the command link and the disconnect request step of a call's end. GUI thread
-// only; every step answers through its machine's request step, never by waiting.
+// The server's four Rovio connection machines (connect, disconnect, reconnect the sound,
+// assemble a full report) as designed, and the server core's side of them: their handlers, the
+// operations that start them, the master connection, the command link and the disconnect
+// request step of a call's end. GUI thread only; every step answers through its machine's
+// request step, never by waiting.
+#include "server/rovio_connection_machines.h"
+
 #include <memory>
 
-#include "foundation/csv/global_dataset_manager.h"
 #include "foundation/logs/component_log.h"
 #include "foundation/records/error_objects.h"
 #include "foundation/records/exception_classes.h"
@@ -18,27 +20,17 @@
 #include "robot/bg_rovio_send_commands_indy.h"
 #include "robot/ccj_http.h"
 #include "robot/ccj_package_builder.h"
-#include "robot/client_thread_roviosendcmd.h"
 #include "robot/rovio_report_fields.h"
-#include "robot/rovio_send_commands_frame.h"
 #include "rtl/exception.h"
 #include "rtl/sysutils.h"
-#include "server/main_hubrion_form.h"
+#include "server/hubrion_server_core.h"
 #include "server/rovio_stream_operations.h"
 #include "server/server_sound_processing.h"
-#include "shellkit/image_list.h"
-#include "shellkit/segment_display.h"
-#include "skype/manage_skype_call_to_robot_form.h"
-#include "skype/skype_comm_manager_interface.h"
 #include "transport/pipe_message_header.h"
 #include "transport/rovio_records.h"
 #include "transport/simple_results.h"
 #include "transport/tiny_sockets.h"
-#include "vcl/application.h"
-#include "vcl/extctrls.h"
-#include "vcl/memo.h"
-#include "vcl/menus.h"
-#include "vcl/named_child.h"
+#include "vcl/timer.h"
 
 namespace {
 
@@ -52,13 +44,6 @@ constexpr int32_t kAudioReconnectDelayMs = 500;
 constexpr const char* INI_KEY_ROVIO_REPEAT_INTERVAL_MS = "ROVIO_REPEAT_INTERVAL_MS";
 
 std::string mainFormAt(const std::string& method) { return "(TfrmMainHubrion." + method + ") "; }
-
-TVSI_StateMachine* newMachine(TfrmMainHubrion* form, const char* name, const char* description,
-                              int32_t timeOutSeconds, bool trace, bool traceFiltered) {
-  TVSI_StateMachine* machine = ::newMachine(form, form, name, description, timeOutSeconds, trace);
-  machine->vsi_TraceFiltered = traceFiltered;
-  return machine;
-}
 
 // The Rovio's code of a picture size.
 int32_t rovioResolutionCode(const TVideoFormat& format) {
@@ -76,121 +61,118 @@ int32_t rovioResolutionCode(const TVideoFormat& format) {
 
 // --- the components ---
 
-void TfrmMainHubrion::makeConnectionMachines() {
-  memoLog_cmdrequests_ = newNamedChild<TMemo>(this, this, "memoLog_cmdrequests_");
-  ledConnectedToRovio = newNamedChild<TImage>(this, this, "ledConnectedToRovio");
-  imglstConnectedLED = new TImageList(this);
-  imglstConnectedLED->SetName("imglstConnectedLED");
-  imglstConnectedLED->SetSize(13, 13);
-  addSolidPicture(*imglstConnectedLED, RGB(0, 64, 0));
-  addSolidPicture(*imglstConnectedLED, RGB(0, 255, 0));
-  showImageListPicture(*imglstConnectedLED, 0, *ledConnectedToRovio);
-  segRovioConnectionCountdown =
-      newNamedChild<TSegmentDisplay>(this, this, "segRovioConnectionCountdown");
-
-  statemConnectToRovio_ =
-      newMachine(this, "statemConnectToRovio_", "This state machine handles connections to Rovio",
+void makeRovioConnectionMachines(TComponent* owner, TWinControl* parent,
+                                 TRovioConnectionMachines& m) {
+  const auto newMachine = [owner, parent](const char* name, const char* description,
+                                          int32_t timeOutSeconds, bool trace, bool traceFiltered) {
+    TVSI_StateMachine* machine =
+        ::newMachine(owner, parent, name, description, timeOutSeconds, trace);
+    machine->vsi_TraceFiltered = traceFiltered;
+    return machine;
+  };
+  m.statemConnectToRovio_ =
+      newMachine("statemConnectToRovio_", "This state machine handles connections to Rovio",
                  kConnectTimeOutSeconds, true, false);
-  newSteps(this, statemConnectToRovio_,
-           {{&stepSessionRecording_conn2rovio_, "stepSessionRecording_conn2rovio_", 0,
+  newSteps(owner, m.statemConnectToRovio_,
+           {{&m.stepSessionRecording_conn2rovio_, "stepSessionRecording_conn2rovio_", 0,
              "If session recording is on, starts the recording operation"},
-            {&stepAlreadyConnectedCheck_, "stepAlreadyConnectedCheck_", 0,
+            {&m.stepAlreadyConnectedCheck_, "stepAlreadyConnectedCheck_", 0,
              "Checks to see if Rovio is currently connected.  If so, it is disconnected."},
-            {&stepStartSendCommands_conn2rovio_, "stepStartSendCommands_conn2rovio_", 0,
+            {&m.stepStartSendCommands_conn2rovio_, "stepStartSendCommands_conn2rovio_", 0,
              "Opens the connection to Rovio for sending robot commands"},
-            {&stepDisableObstacleDetect_conn2rovio_, "stepDisableObstacleDetect_conn2rovio_", 0,
+            {&m.stepDisableObstacleDetect_conn2rovio_, "stepDisableObstacleDetect_conn2rovio_", 0,
              "Disables infrared based obstacle detection"},
-            {&stepSetMicVolumeToMax_conn2rovio_, "stepSetMicVolumeToMax_conn2rovio_", 0,
+            {&m.stepSetMicVolumeToMax_conn2rovio_, "stepSetMicVolumeToMax_conn2rovio_", 0,
              "Sets Rovio's microphone volume to max because we manage it ourselves"},
-            {&stepSetSpeakerVolumeToMax_conn2rovio_, "stepSetSpeakerVolumeToMax_conn2rovio_", 0,
+            {&m.stepSetSpeakerVolumeToMax_conn2rovio_, "stepSetSpeakerVolumeToMax_conn2rovio_", 0,
              "Sets Rovio's speaker volume to max because we manage it ourselves"},
-            {&stepSetVideoResolution_conn2rovio_, "stepSetVideoResolution_conn2rovio_", 0,
+            {&m.stepSetVideoResolution_conn2rovio_, "stepSetVideoResolution_conn2rovio_", 0,
              "Set the video resolutioin (width and height)"},
-            {&stepSetVideoFrameRate_conn2rovio_, "stepSetVideoFrameRate_conn2rovio_", 0,
+            {&m.stepSetVideoFrameRate_conn2rovio_, "stepSetVideoFrameRate_conn2rovio_", 0,
              "Set the video frame rate (frames per second)"},
-            {&stepSetVideoCompressionRatio_conn2rovio_, "stepSetVideoCompressionRatio_conn2rovio_",
-             0, "Set the video compression ratio"},
-            {&stepSetVideoBrightnessToMax_conn2rovio_, "stepSetVideoBrightnessToMax_conn2rovio_", 0,
-             "Sets Rovio's video stream brightness to the max"},
-            {&stepStartVideo_conn2rovio_, "stepStartVideo_conn2rovio_", 0,
+            {&m.stepSetVideoCompressionRatio_conn2rovio_,
+             "stepSetVideoCompressionRatio_conn2rovio_", 0, "Set the video compression ratio"},
+            {&m.stepSetVideoBrightnessToMax_conn2rovio_, "stepSetVideoBrightnessToMax_conn2rovio_",
+             0, "Sets Rovio's video stream brightness to the max"},
+            {&m.stepStartVideo_conn2rovio_, "stepStartVideo_conn2rovio_", 0,
              "Request the JPEG video stream from Rovio"},
-            {&stepStartAudioIn_conn2rovio_, "stepStartAudioIn_conn2rovio_", 0,
+            {&m.stepStartAudioIn_conn2rovio_, "stepStartAudioIn_conn2rovio_", 0,
              "Request Rovio's microphone audio stream"},
-            {&stepStartAudioOut_conn2rovio_, "stepStartAudioOut_conn2rovio_", 0,
+            {&m.stepStartAudioOut_conn2rovio_, "stepStartAudioOut_conn2rovio_", 0,
              "Initiate the sending of audio to Rovio's speaker"},
-            {&stepConnectToSkype_conn2rovio_, "stepConnectToSkype_conn2rovio_", 0,
+            {&m.stepConnectToSkype_conn2rovio_, "stepConnectToSkype_conn2rovio_", 0,
              "Connects to Rovio to Skype if we are in a Remlink session"},
-            {&stepSuccess_conn2rovio_, "stepSuccess_conn2rovio_", 0,
+            {&m.stepSuccess_conn2rovio_, "stepSuccess_conn2rovio_", 0,
              "The connection to Rovio has been established in LOCAL MODE"}});
 
-  statemDisconnectFromRovio_ =
-      newMachine(this, "statemDisconnectFromRovio_", "Breaks all connections with Rovio",
+  m.statemDisconnectFromRovio_ =
+      newMachine("statemDisconnectFromRovio_", "Breaks all connections with Rovio",
                  kDisconnectTimeOutSeconds, true, true);
-  newSteps(this, statemDisconnectFromRovio_,
-           {{&stepStopSessionRecording_disconnrovio_, "stepStopSessionRecording_disconnrovio_", 0,
+  newSteps(owner, m.statemDisconnectFromRovio_,
+           {{&m.stepStopSessionRecording_disconnrovio_, "stepStopSessionRecording_disconnrovio_", 0,
              "If session recording is in progress, halt it now"},
-            {&stepStopUpdates_disconnrovio_, "stepStopUpdates_disconnrovio_", 5,
+            {&m.stepStopUpdates_disconnrovio_, "stepStopUpdates_disconnrovio_", 5,
              "Shuts down any periodic status updates from being sent to the client"},
-            {&stepStopVideo_disconnrovio_, "stepStopVideo_disconnrovio_", 5,
+            {&m.stepStopVideo_disconnrovio_, "stepStopVideo_disconnrovio_", 5,
              "Stops Rovio's video stream"},
-            {&stepStopAudioIn_disconnrovio_, "stepStopAudioIn_disconnrovio_", 0,
+            {&m.stepStopAudioIn_disconnrovio_, "stepStopAudioIn_disconnrovio_", 0,
              "Stops the microphone audio stream coming in from Rovio"},
-            {&stepStopAudioOut_disconnrovio_, "stepStopAudioOut_disconnrovio_", 0,
+            {&m.stepStopAudioOut_disconnrovio_, "stepStopAudioOut_disconnrovio_", 0,
              "Stop transmitting audio to Rovio's speaker"},
-            {&stepStopSendCommands_disconnrovio_, "stepStopSendCommands_disconnrovio_", 0,
+            {&m.stepStopSendCommands_disconnrovio_, "stepStopSendCommands_disconnrovio_", 0,
              "Closes the connection to Rovio for sending commands."},
-            {&stepSuccess_disconnrovio_, "stepSuccess_disconnrovio_", 0,
+            {&m.stepSuccess_disconnrovio_, "stepSuccess_disconnrovio_", 0,
              "Disconnect from Rovio succeeded"}});
 
-  statemReconnectAudio_ = newMachine(this, "statemReconnectAudio_",
-                                     "Disconnects and reconnects the Audio In and Audio Out "
-                                     "channels after Rovio has stopped moving",
-                                     kReconnectAudioTimeOutSeconds, true, true);
-  newSteps(this, statemReconnectAudio_,
-           {{&stepReconnectAudioIn_reconnaud_, "stepReconnectAudioIn_reconnaud_", 0,
+  m.statemReconnectAudio_ = newMachine("statemReconnectAudio_",
+                                       "Disconnects and reconnects the Audio In and Audio Out "
+                                       "channels after Rovio has stopped moving",
+                                       kReconnectAudioTimeOutSeconds, true, true);
+  newSteps(owner, m.statemReconnectAudio_,
+           {{&m.stepReconnectAudioIn_reconnaud_, "stepReconnectAudioIn_reconnaud_", 0,
              "Reconnect the audio input from Rovio"},
-            {&stepReconnectAudioOut_reconnaud_, "stepReconnectAudioOut_reconnaud_", 0,
+            {&m.stepReconnectAudioOut_reconnaud_, "stepReconnectAudioOut_reconnaud_", 0,
              "Reconnect the audio output to Rovio"},
-            {&stepSuccess_reconnaud_, "stepSuccess_reconnaud_", 0,
+            {&m.stepSuccess_reconnaud_, "stepSuccess_reconnaud_", 0,
              "The reconnection attempt was successful"}});
 
-  statemFullRovioReport_ = newMachine(this, "statemFullRovioReport_",
-                                      "Loops the Rovio Report request until a full report is "
-                                      "retrieved.  Sends that report to the master connection.",
-                                      kFullReportTimeOutSeconds, false, false);
-  newSteps(this, statemFullRovioReport_,
-           {{&stepCheckSendCmdsConnect_fullrovreport_, "stepCheckSendCmdsConnect_fullrovreport_", 0,
-             "Make sure we have an active connection to Rovio for sending commands.  If not, open "
-             "one."},
-            {&stepRequestRovioReport_fullrovreport_, "stepRequestRovioReport_fullrovreport_", 0,
-             "Requests a status report from Rovio"},
-            {&stepCheckForFullReport_fullrovreport_, "stepCheckForFullReport_fullrovreport_", 0,
-             "Checks to see if the Rovio Report received is a full or partial report."},
-            {&stepSuccess_fullrovreport_, "stepSuccess_fullrovreport_", 0,
-             "Full Rovio Report received."}});
+  m.statemFullRovioReport_ = newMachine("statemFullRovioReport_",
+                                        "Loops the Rovio Report request until a full report is "
+                                        "retrieved.  Sends that report to the master connection.",
+                                        kFullReportTimeOutSeconds, false, false);
+  newSteps(
+      owner, m.statemFullRovioReport_,
+      {{&m.stepCheckSendCmdsConnect_fullrovreport_, "stepCheckSendCmdsConnect_fullrovreport_", 0,
+        "Make sure we have an active connection to Rovio for sending commands.  If not, open "
+        "one."},
+       {&m.stepRequestRovioReport_fullrovreport_, "stepRequestRovioReport_fullrovreport_", 0,
+        "Requests a status report from Rovio"},
+       {&m.stepCheckForFullReport_fullrovreport_, "stepCheckForFullReport_fullrovreport_", 0,
+        "Checks to see if the Rovio Report received is a full or partial report."},
+       {&m.stepSuccess_fullrovreport_, "stepSuccess_fullrovreport_", 0,
+        "Full Rovio Report received."}});
 
-  RQS_DisconnectRovio_ = new TRequestStepComponent(this);
-  RQS_DisconnectRovio_->SetName("RQS_DisconnectRovio_");
-  RQS_DisconnectRovio_->vsi_Description =
+  m.RQS_DisconnectRovio_ = new TRequestStepComponent(owner);
+  m.RQS_DisconnectRovio_->SetName("RQS_DisconnectRovio_");
+  m.RQS_DisconnectRovio_->vsi_Description =
       "Starts the state machine that disconnects Rovio and waits for confirmation";
-  RQS_DisconnectRovio_->vsi_TimeOutSecs = 5;
-
-  bindConnectionMachineHandlers();
+  m.RQS_DisconnectRovio_->vsi_TimeOutSecs = 5;
 }
 
-void TfrmMainHubrion::shutDownConnectionMachines() {
-  if (RQS_DisconnectRovio_) RQS_DisconnectRovio_->cleanUp();
-  for (TVSI_StateMachine* machine : {statemConnectToRovio_, statemDisconnectFromRovio_,
-                                     statemReconnectAudio_, statemFullRovioReport_})
+void THubrionServerCore::shutDownConnectionMachines() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(checker_);
+  if (m_.RQS_DisconnectRovio_) m_.RQS_DisconnectRovio_->cleanUp();
+  for (TVSI_StateMachine* machine : {m_.statemConnectToRovio_, m_.statemDisconnectFromRovio_,
+                                     m_.statemReconnectAudio_, m_.statemFullRovioReport_})
     machine->cleanUp();
   FConnectReturnToSender = FDisconnectReturnToSender = FReconnectReturnToSender = nullptr;
   undoRequester_ = nullptr;
-  FMergedRovioReport = nullptr;
+  state_.FMergedRovioReport = nullptr;
 }
 
 // --- helpers of the steps ---
 
-IPtr<ITinySocketEasyInterface> TfrmMainHubrion::stepInterface(TVSI_StateMachine* machine) {
+IPtr<ITinySocketEasyInterface> THubrionServerCore::stepInterface(TVSI_StateMachine* machine) {
   const IPtr<IRQS2_StateMachine> step = machine->getIntfRequestStep();
   if (!step)
     throw Exception(mainFormAt("stepInterface") +
@@ -198,37 +180,37 @@ IPtr<ITinySocketEasyInterface> TfrmMainHubrion::stepInterface(TVSI_StateMachine*
   return IPtr<ITinySocketEasyInterface>(step->getEasyTinySocketInterface());
 }
 
-void TfrmMainHubrion::runMachine(TVSI_StateMachine* machine) {
+void THubrionServerCore::runMachine(TVSI_StateMachine* machine) {
   // The run belongs to this program as a whole (the engine refuses an empty identity).
   TExtendedResourceID local;
   getLocalExtendedResourceID(local);
-  machine->executeRegular(IPtr<IManageRequestSteps>(frameRequestResultManager_sendrobotcmds), local,
-                          false);
+  machine->executeRegular(face_.requestStepManager(), local, false);
 }
 
-void TfrmMainHubrion::answerSimple(const IPtr<ITinySocketEasyInterface>& returnToSender,
-                                   const std::string& text) {
+void THubrionServerCore::answerSimple(const IPtr<ITinySocketEasyInterface>& returnToSender,
+                                      const std::string& text) {
   if (returnToSender) returnToSender->sendSimpleResult(newSimpleResult_basic(text));
 }
 
-void TfrmMainHubrion::reportMachineError(const std::string& message) {
-  reportError(message, "Exception");
-  postComponentErrorMessage(message, Name());
+void THubrionServerCore::reportMachineError(const std::string& message) {
+  face_.reportError(message, "Exception");
+  postComponentErrorMessage(message, face_.componentName());
 }
 
-IRovioStreamOperations& TfrmMainHubrion::streams(const std::string& where) {
-  if (!FStreams) throw Exception(mainFormAt(where) + "The robot's streams have not been made.");
-  return *FStreams;
+IRovioStreamOperations& THubrionServerCore::streams(const std::string& where) {
+  if (!state_.FStreams)
+    throw Exception(mainFormAt(where) + "The robot's streams have not been made.");
+  return *state_.FStreams;
 }
 
-void TfrmMainHubrion::setConnectedLED(bool lit) {
+void THubrionServerCore::setConnectedLED(bool lit) {
   connectedLEDLit_ = lit;
-  showImageListPicture(*imglstConnectedLED, lit ? 1 : 0, *ledConnectedToRovio);
+  face_.showConnectedLED(lit);
 }
 
-void TfrmMainHubrion::bindMachineOutcome(TVSI_StateMachine* machine,
-                                         IPtr<ITinySocketEasyInterface>* returnToSender,
-                                         std::function<void()> afterRun) {
+void THubrionServerCore::bindMachineOutcome(TVSI_StateMachine* machine,
+                                            IPtr<ITinySocketEasyInterface>* returnToSender,
+                                            std::function<void()> afterRun) {
   // A step's exception ends the run; its requester hears of it, the Errors tab shows it.
   machine->vsi_OnBgException = [this, machine, returnToSender](TObject*, const Exception& E,
                                                                bool& bRaiseException) {
@@ -273,7 +255,7 @@ void TfrmMainHubrion::bindMachineOutcome(TVSI_StateMachine* machine,
 }
 
 // A step that calls a main-form operation with the step's interface; the answer decides.
-void TfrmMainHubrion::bindOperationStep(
+void THubrionServerCore::bindOperationStep(
     TVSI_StateMachineStep* step,
     std::function<void(const IPtr<ITinySocketEasyInterface>&)> operation) {
   step->OnExecute = [this, step, operation](TObject*) -> IPtr<IStateMachineStepResult> {
@@ -291,8 +273,9 @@ void TfrmMainHubrion::bindOperationStep(
 }
 
 // A step that sends one robot command; its job comes back whole and decides.
-void TfrmMainHubrion::bindRobotCommandStep(TVSI_StateMachineStep* step, const std::string& command,
-                                           std::function<std::vector<std::string>()> parameters) {
+void THubrionServerCore::bindRobotCommandStep(
+    TVSI_StateMachineStep* step, const std::string& command,
+    std::function<std::vector<std::string>()> parameters) {
   step->OnExecute = [this, step, command, parameters](TObject*) -> IPtr<IStateMachineStepResult> {
     sendRobotCommandToRovio_direct(command, stepInterface(step->stateMachine()), parameters());
     return nullptr;
@@ -307,7 +290,7 @@ void TfrmMainHubrion::bindRobotCommandStep(TVSI_StateMachineStep* step, const st
 
 // --- the handlers ---
 
-void TfrmMainHubrion::bindConnectionMachineHandlers() {
+void THubrionServerCore::bindConnectionMachineHandlers() {
   const auto next = [](TVSI_StateMachine* machine) {
     return [machine](TObject*) -> IPtr<IStateMachineStepResult> {
       machine->nextStep();
@@ -316,19 +299,19 @@ void TfrmMainHubrion::bindConnectionMachineHandlers() {
   };
 
   // The connect machine.
-  TVSI_StateMachine* connect = statemConnectToRovio_;
+  TVSI_StateMachine* connect = m_.statemConnectToRovio_;
   connect->vsi_OnInitialize = [this](TObject*) {
     connectSucceeded_ = false;
     // The set-up commands (infrared_off among them) must not be refused.
-    FSavedAuxControlsDisabled = areAuxiliaryControlsDisabled();
-    mnuDisableAuxiliaryControls1->SetChecked(false);
+    state_.FSavedAuxControlsDisabled = face_.isAuxiliaryControlsDisabledChecked();
+    face_.setAuxiliaryControlsDisabledChecked(false);
   };
   connect->vsi_OnFinalization = [this](TObject*) {
-    mnuDisableAuxiliaryControls1->SetChecked(FSavedAuxControlsDisabled);
-    memoLog->Lines()->Add("Rovio connection finalized.");
+    face_.setAuxiliaryControlsDisabledChecked(state_.FSavedAuxControlsDisabled);
+    face_.addLogLine("Rovio connection finalized.");
   };
   connect->vsi_OnVanityTimer = [this](TObject*, bool, int32_t remainingSeconds) {
-    segRovioConnectionCountdown->SetValue(remainingSeconds);
+    face_.showConnectionCountdown(remainingSeconds);
   };
   // The run's ticks (and so the countdown) reach a machine whose step takes them.
   for (int32_t i = 0; i < connect->getStepCount(); ++i)
@@ -366,16 +349,16 @@ void TfrmMainHubrion::bindConnectionMachineHandlers() {
     };
   }
 
-  stepSessionRecording_conn2rovio_->OnExecute = next(connect);
-  stepAlreadyConnectedCheck_->OnExecute = [this,
-                                           connect](TObject*) -> IPtr<IStateMachineStepResult> {
-    if (FRovioConnected)
+  m_.stepSessionRecording_conn2rovio_->OnExecute = next(connect);
+  m_.stepAlreadyConnectedCheck_->OnExecute = [this,
+                                              connect](TObject*) -> IPtr<IStateMachineStepResult> {
+    if (state_.FRovioConnected)
       disconnectRovio(stepInterface(connect));
     else
       connect->nextStep();
     return nullptr;
   };
-  stepAlreadyConnectedCheck_->OnProcessSimpleResults =
+  m_.stepAlreadyConnectedCheck_->OnProcessSimpleResults =
       [this, connect](TObject*, const IPtr<IAssociativeArray>& result, TStateMachineStepStatus&,
                       IPtr<IPostMessageUserData>&, IPtr<IErrorObject>&) {
         bool errorOccurred = false;
@@ -386,7 +369,7 @@ void TfrmMainHubrion::bindConnectionMachineHandlers() {
         // The inner disconnect released the master connection: this run's requester is it.
         if (!errorOccurred && FConnectReturnToSender) setMasterConnection(FConnectReturnToSender);
       };
-  bindOperationStep(stepStartSendCommands_conn2rovio_,
+  bindOperationStep(m_.stepStartSendCommands_conn2rovio_,
                     [this](const IPtr<ITinySocketEasyInterface>& requester) {
                       OutputDebugString(
                           "(TfrmMainHubrion.stepStartSendCommands_conn2rovio_Execute) Starting "
@@ -395,8 +378,8 @@ void TfrmMainHubrion::bindConnectionMachineHandlers() {
                     });
   {
     // The acknowledgement is written to the debug output before it is checked.
-    auto check = stepStartSendCommands_conn2rovio_->OnProcessSimpleResults;
-    stepStartSendCommands_conn2rovio_->OnProcessSimpleResults =
+    auto check = m_.stepStartSendCommands_conn2rovio_->OnProcessSimpleResults;
+    m_.stepStartSendCommands_conn2rovio_->OnProcessSimpleResults =
         [check](TObject* s, const IPtr<IAssociativeArray>& r, TStateMachineStepStatus& status,
                 IPtr<IPostMessageUserData>& extra, IPtr<IErrorObject>& error) {
           OutputDebugString(
@@ -417,40 +400,36 @@ void TfrmMainHubrion::bindConnectionMachineHandlers() {
   const auto fixed = [](std::vector<std::string> parameters) {
     return [parameters] { return parameters; };
   };
-  bindRobotCommandStep(stepDisableObstacleDetect_conn2rovio_, "infrared_off", fixed({}));
-  bindRobotCommandStep(stepSetMicVolumeToMax_conn2rovio_, "change_microphone_volume",
+  bindRobotCommandStep(m_.stepDisableObstacleDetect_conn2rovio_, "infrared_off", fixed({}));
+  bindRobotCommandStep(m_.stepSetMicVolumeToMax_conn2rovio_, "change_microphone_volume",
                        fixed({"MicVolume=31"}));
-  bindRobotCommandStep(stepSetSpeakerVolumeToMax_conn2rovio_, "change_speaker_volume",
+  bindRobotCommandStep(m_.stepSetSpeakerVolumeToMax_conn2rovio_, "change_speaker_volume",
                        fixed({"SpeakerVolume=31"}));
-  bindRobotCommandStep(stepSetVideoResolution_conn2rovio_, "change_video_resolution", [this] {
-    return std::vector<std::string>{"ResType=" + IntToStr(rovioResolutionCode(FVideoFormat))};
+  bindRobotCommandStep(m_.stepSetVideoResolution_conn2rovio_, "change_video_resolution", [this] {
+    return std::vector<std::string>{"ResType=" +
+                                    IntToStr(rovioResolutionCode(state_.FVideoFormat))};
   });
-  bindRobotCommandStep(stepSetVideoFrameRate_conn2rovio_, "change_video_frame_rate", [this] {
-    return std::vector<std::string>{"Framerate=" + IntToStr(FVideoFormat.frameRate)};
+  bindRobotCommandStep(m_.stepSetVideoFrameRate_conn2rovio_, "change_video_frame_rate", [this] {
+    return std::vector<std::string>{"Framerate=" + IntToStr(state_.FVideoFormat.frameRate)};
   });
-  bindRobotCommandStep(stepSetVideoCompressionRatio_conn2rovio_, "change_video_compression",
+  bindRobotCommandStep(m_.stepSetVideoCompressionRatio_conn2rovio_, "change_video_compression",
                        fixed({"Ratio=2"}));
-  bindRobotCommandStep(stepSetVideoBrightnessToMax_conn2rovio_, "change_video_brightness",
+  bindRobotCommandStep(m_.stepSetVideoBrightnessToMax_conn2rovio_, "change_video_brightness",
                        fixed({"Brightness=6"}));
-  streamStep(stepStartVideo_conn2rovio_,
+  streamStep(m_.stepStartVideo_conn2rovio_,
              [](IRovioStreamOperations& s, const Requester& r) { s.startVideo(r); });
-  streamStep(stepStartAudioIn_conn2rovio_,
+  streamStep(m_.stepStartAudioIn_conn2rovio_,
              [](IRovioStreamOperations& s, const Requester& r) { s.startAudioIn(r, true); });
-  streamStep(stepStartAudioOut_conn2rovio_,
+  streamStep(m_.stepStartAudioOut_conn2rovio_,
              [](IRovioStreamOperations& s, const Requester& r) { s.startAudioOut(r, true); });
-  bindOperationStep(
-      stepConnectToSkype_conn2rovio_, [connect](const IPtr<ITinySocketEasyInterface>& requester) {
-        TfrmManageSkypeCallToRobot* calls = findProgramForm<TfrmManageSkypeCallToRobot>();
-        const IPtr<ISkypeCommManager> manager = getGlobalSkypeCommManager();
-        if (calls && manager && manager->isCallInProgress())
-          calls->startRemlinkSession(requester);
-        else
-          connect->nextStep();
-      });
-  stepSuccess_conn2rovio_->OnExecute = [this](TObject* s) {
+  bindOperationStep(m_.stepConnectToSkype_conn2rovio_,
+                    [this, connect](const IPtr<ITinySocketEasyInterface>& requester) {
+                      if (!face_.startRemlinkSession(requester)) connect->nextStep();
+                    });
+  m_.stepSuccess_conn2rovio_->OnExecute = [this](TObject* s) {
     return stepSuccess_conn2rovio_Execute(s);
   };
-  stepSuccess_conn2rovio_->OnProcessSimpleResults =
+  m_.stepSuccess_conn2rovio_->OnProcessSimpleResults =
       [](TObject*, const IPtr<IAssociativeArray>&, TStateMachineStepStatus&,
          IPtr<IPostMessageUserData>&, IPtr<IErrorObject>&) {
         OutputDebugString(
@@ -459,7 +438,7 @@ void TfrmMainHubrion::bindConnectionMachineHandlers() {
       };
 
   // The disconnect machine.
-  TVSI_StateMachine* disconnect = statemDisconnectFromRovio_;
+  TVSI_StateMachine* disconnect = m_.statemDisconnectFromRovio_;
   disconnect->vsi_OnActiveStepChanged = [disconnect](TObject*, TVSI_StateMachineStep* from) {
     TVSI_StateMachineStep* to = disconnect->activeStep();
     OutputDebugString(
@@ -469,7 +448,7 @@ void TfrmMainHubrion::bindConnectionMachineHandlers() {
                 to ? to->Name() : std::string("(none)"), std::string("false")}));
   };
   bindMachineOutcome(disconnect, &FDisconnectReturnToSender);
-  stepStopSessionRecording_disconnrovio_->OnExecute =
+  m_.stepStopSessionRecording_disconnrovio_->OnExecute =
       [this, disconnect](TObject*) -> IPtr<IStateMachineStepResult> {
     // The writers close with the streams; their file names stay for the movie.
     stopVideoRecording();
@@ -478,48 +457,49 @@ void TfrmMainHubrion::bindConnectionMachineHandlers() {
     disconnect->nextStep();
     return nullptr;
   };
-  stepStopUpdates_disconnrovio_->OnExecute =
+  m_.stepStopUpdates_disconnrovio_->OnExecute =
       [this, disconnect](TObject*) -> IPtr<IStateMachineStepResult> {
-    FSendUpdates = false;
+    state_.FSendUpdates = false;
     disconnect->nextStep();
     return nullptr;
   };
-  streamStep(stepStopVideo_disconnrovio_,
+  streamStep(m_.stepStopVideo_disconnrovio_,
              [](IRovioStreamOperations& s, const Requester& r) { s.stopVideo(r); });
-  streamStep(stepStopAudioIn_disconnrovio_,
+  streamStep(m_.stepStopAudioIn_disconnrovio_,
              [](IRovioStreamOperations& s, const Requester& r) { s.stopAudioIn(r, true); });
-  streamStep(stepStopAudioOut_disconnrovio_,
+  streamStep(m_.stepStopAudioOut_disconnrovio_,
              [](IRovioStreamOperations& s, const Requester& r) { s.stopAudioOut(r, true); });
   bindOperationStep(
-      stepStopSendCommands_disconnrovio_,
+      m_.stepStopSendCommands_disconnrovio_,
       [this](const IPtr<ITinySocketEasyInterface>& requester) { stopSendCommands(requester); });
-  stepSuccess_disconnrovio_->OnExecute = [this](TObject* s) {
+  m_.stepSuccess_disconnrovio_->OnExecute = [this](TObject* s) {
     return stepSuccess_disconnrovio_Execute(s);
   };
 
   // The reconnect machine.
-  TVSI_StateMachine* reconnect = statemReconnectAudio_;
+  TVSI_StateMachine* reconnect = m_.statemReconnectAudio_;
   // No sound goes to the robot while its sound connections are being made again.
   bindMachineOutcome(reconnect, &FReconnectReturnToSender,
-                     [this] { soundProcessing().setReconnectAudioBusy(false); });
-  streamStep(stepReconnectAudioIn_reconnaud_, [](IRovioStreamOperations& s, const Requester& r) {
+                     [this] { soundProcessing_.setReconnectAudioBusy(false); });
+  streamStep(m_.stepReconnectAudioIn_reconnaud_, [](IRovioStreamOperations& s, const Requester& r) {
     s.restartAudioIn(r, kAudioReconnectDelayMs);
   });
-  streamStep(stepReconnectAudioOut_reconnaud_, [](IRovioStreamOperations& s, const Requester& r) {
-    s.restartAudioOut(r, kAudioReconnectDelayMs);
-  });
-  stepSuccess_reconnaud_->OnExecute = [this](TObject*) -> IPtr<IStateMachineStepResult> {
+  streamStep(m_.stepReconnectAudioOut_reconnaud_,
+             [](IRovioStreamOperations& s, const Requester& r) {
+               s.restartAudioOut(r, kAudioReconnectDelayMs);
+             });
+  m_.stepSuccess_reconnaud_->OnExecute = [this](TObject*) -> IPtr<IStateMachineStepResult> {
     answerSimple(FReconnectReturnToSender,
                  "Rovio's audio channesl have successfully been reconnect.");
-    stepSuccess_reconnaud_->triggerSuccess(nullptr);
+    m_.stepSuccess_reconnaud_->triggerSuccess(nullptr);
     return nullptr;
   };
 
   // The full-report machine.
-  TVSI_StateMachine* report = statemFullRovioReport_;
+  TVSI_StateMachine* report = m_.statemFullRovioReport_;
   report->vsi_OnInitialize = [this](TObject*) {
-    FMergedRovioReport = nullptr;
-    timFullReportRepeat_->SetEnabled(false);
+    state_.FMergedRovioReport = nullptr;
+    m_.timFullReportRepeat_->SetEnabled(false);
   };
   report->vsi_OnPreProcessResults =
       [report](TObject*, const IPtr<IPostMessageUserData>& intf) -> IPtr<IStateMachineStepResult> {
@@ -544,15 +524,15 @@ void TfrmMainHubrion::bindConnectionMachineHandlers() {
       report->triggerSuccess(nullptr);
     };
   }
-  stepCheckSendCmdsConnect_fullrovreport_->OnExecute = next(report);
-  stepCheckSendCmdsConnect_fullrovreport_->OnProcessSimpleResults =
+  m_.stepCheckSendCmdsConnect_fullrovreport_->OnExecute = next(report);
+  m_.stepCheckSendCmdsConnect_fullrovreport_->OnProcessSimpleResults =
       [](TObject*, const IPtr<IAssociativeArray>&, TStateMachineStepStatus&,
          IPtr<IPostMessageUserData>&, IPtr<IErrorObject>&) {
         throw Exception(
             "(TfrmMainHubrion.stepCheckSendCmdsConnect_fullrovreport_ProcessSimpleResults) This "
             "step should not receive any results.");
       };
-  stepRequestRovioReport_fullrovreport_->OnExecute =
+  m_.stepRequestRovioReport_fullrovreport_->OnExecute =
       [this, report](TObject*) -> IPtr<IStateMachineStepResult> {
     const IPtr<ICustomCommandPackage> package =
         getGlobalCCJPackageBuilder()->buildCCJPackageNoParms("get_report");
@@ -560,39 +540,39 @@ void TfrmMainHubrion::bindConnectionMachineHandlers() {
                       newHeaderFieldsArray_localrqs(report->getIntfRequestStep()));
     return nullptr;
   };
-  stepRequestRovioReport_fullrovreport_->OnProcessResults =
+  m_.stepRequestRovioReport_fullrovreport_->OnProcessResults =
       [this](TObject* s, const IPtr<IPostMessageUserData>& intf, TStateMachineStepStatus&,
              IPtr<IPostMessageUserData>&,
              IPtr<IErrorObject>&) { stepRequestRovioReport_fullrovreport_ProcessResults(s, intf); };
-  stepRequestRovioReport_fullrovreport_->OnProgOrNotifyMsg =
+  m_.stepRequestRovioReport_fullrovreport_->OnProgOrNotifyMsg =
       [this](TObject*, const IPtr<IProgressOrNotificationMessage>& message,
              TStateMachineStepStatus&, IPtr<IPostMessageUserData>&,
-             IPtr<IErrorObject>&) { memoLog->Lines()->Add(message->getUserMessage()); };
-  timFullReportRepeat_->OnTimer = [this](TObject*) {
-    timFullReportRepeat_->SetEnabled(false);
-    if (statemFullRovioReport_->isBusy() &&
-        statemFullRovioReport_->activeStep() == stepCheckForFullReport_fullrovreport_)
-      statemFullRovioReport_->setActiveStep(stepRequestRovioReport_fullrovreport_);
+             IPtr<IErrorObject>&) { face_.addLogLine(message->getUserMessage()); };
+  m_.timFullReportRepeat_->OnTimer = [this](TObject*) {
+    m_.timFullReportRepeat_->SetEnabled(false);
+    if (m_.statemFullRovioReport_->isBusy() &&
+        m_.statemFullRovioReport_->activeStep() == m_.stepCheckForFullReport_fullrovreport_)
+      m_.statemFullRovioReport_->setActiveStep(m_.stepRequestRovioReport_fullrovreport_);
   };
-  stepCheckForFullReport_fullrovreport_->OnExecute = [this](TObject* s) {
+  m_.stepCheckForFullReport_fullrovreport_->OnExecute = [this](TObject* s) {
     return stepCheckForFullReport_fullrovreport_Execute(s);
   };
-  stepSuccess_fullrovreport_->OnExecute = [this](TObject* s) {
+  m_.stepSuccess_fullrovreport_->OnExecute = [this](TObject* s) {
     return stepSuccess_fullrovreport_Execute(s);
   };
 
   // The disconnect of a call's end.
-  RQS_DisconnectRovio_->vsi_OnExecuteStep = [this](const IPtr<IPostMessageUserData>&) {
+  m_.RQS_DisconnectRovio_->vsi_OnExecuteStep = [this](const IPtr<IPostMessageUserData>&) {
     disconnectRovio(IPtr<ITinySocketEasyInterface>(
-        RQS_DisconnectRovio_->getCurrentRequestStep()->getEasyTinySocketInterface()));
+        m_.RQS_DisconnectRovio_->getCurrentRequestStep()->getEasyTinySocketInterface()));
   };
-  RQS_DisconnectRovio_->vsi_OnProcessResults = [this](const IPtr<IPostMessageUserData>& intf,
-                                                      bool& bRequestStepIsFinished) {
+  m_.RQS_DisconnectRovio_->vsi_OnProcessResults = [this](const IPtr<IPostMessageUserData>& intf,
+                                                         bool& bRequestStepIsFinished) {
     IPtr<IErrorObject> errorObject;
     if (supportsErrorObject(intf, errorObject)) {
       std::string message;
       errorObject->getErrorMessage(message);
-      memoErrors->Lines()->Add(message);
+      face_.addErrorsLine(message);
       bRequestStepIsFinished = true;
     } else if (Supports<ISimpleResult>(intf.get())) {
       bRequestStepIsFinished = true;
@@ -600,14 +580,14 @@ void TfrmMainHubrion::bindConnectionMachineHandlers() {
   };
 }
 
-IPtr<IStateMachineStepResult> TfrmMainHubrion::stepSuccess_conn2rovio_Execute(TObject* Sender) {
+IPtr<IStateMachineStepResult> THubrionServerCore::stepSuccess_conn2rovio_Execute(TObject* Sender) {
   const std::string where = mainFormAt("stepSuccess_conn2rovio_Execute");
   auto* step = dynamic_cast<TVSI_StateMachineStep*>(Sender);
   if (!step) throw Exception(where + "The Sender is not assigned.");
   if (!step->stateMachine()) throw Exception(where + "The Sender.stateMachine is not assigned.");
   if (!FConnectReturnToSender)
     throw Exception(where + "The Sender.stateMachine.intfReturnToSender is not assigned.");
-  FRovioConnected = true;
+  state_.FRovioConnected = true;
   connectSucceeded_ = true;
   logRemoteRequest("Notifying return-to-sender that the Rovio connection command was successful.");
   answerSimple(FConnectReturnToSender,
@@ -617,18 +597,18 @@ IPtr<IStateMachineStepResult> TfrmMainHubrion::stepSuccess_conn2rovio_Execute(TO
   return nullptr;
 }
 
-IPtr<IStateMachineStepResult> TfrmMainHubrion::stepSuccess_disconnrovio_Execute(TObject*) {
-  FRovioConnected = false;
+IPtr<IStateMachineStepResult> THubrionServerCore::stepSuccess_disconnrovio_Execute(TObject*) {
+  state_.FRovioConnected = false;
   setConnectedLED(false);
   logRemoteRequest(
       "Notifying return-to-sender that the Rovio *disconnection* command was successful.");
   answerSimple(FDisconnectReturnToSender, "The connection to Rovio has successfully been ended.");
   clearMasterConnection();
-  statemDisconnectFromRovio_->triggerSuccess(nullptr);
+  m_.statemDisconnectFromRovio_->triggerSuccess(nullptr);
   return nullptr;
 }
 
-void TfrmMainHubrion::stepRequestRovioReport_fullrovreport_ProcessResults(
+void THubrionServerCore::stepRequestRovioReport_fullrovreport_ProcessResults(
     TObject*, const IPtr<IPostMessageUserData>& intf) {
   IPtr<IErrorObject> errorObject;
   if (supportsErrorObject(intf, errorObject)) raiseErrorObjectAsException(errorObject);
@@ -638,57 +618,57 @@ void TfrmMainHubrion::stepRequestRovioReport_fullrovreport_ProcessResults(
     throw Exception(mainFormAt("stepRequestRovioReport_fullrovreport_ProcessResults") +
                     job->getResponseErrorMessage());
   IPtr<IRovioReport> report(new TRovioReport(job->getResponseDocument()));
-  if (!FMergedRovioReport) {
-    FMergedRovioReport = report;
+  if (!state_.FMergedRovioReport) {
+    state_.FMergedRovioReport = report;
   } else {
     // Field by field; a field the new report lacks keeps the value an earlier one gave it.
     TDynamicNameVariantPairArray pairs;
     report->getNameVariantPairsCopy(pairs);
     for (const TNameVariantPair& pair : pairs)
       if (!isSelfClassNameField(pair.name) && !VarIsNull(pair.value) && !VarIsEmpty(pair.value))
-        FMergedRovioReport->addOrReplaceVariable(pair.name, pair.value);
+        state_.FMergedRovioReport->addOrReplaceVariable(pair.name, pair.value);
   }
-  statemFullRovioReport_->nextStep();
+  m_.statemFullRovioReport_->nextStep();
 }
 
-IPtr<IStateMachineStepResult> TfrmMainHubrion::stepCheckForFullReport_fullrovreport_Execute(
+IPtr<IStateMachineStepResult> THubrionServerCore::stepCheckForFullReport_fullrovreport_Execute(
     TObject*) {
-  if (!FMergedRovioReport)
+  if (!state_.FMergedRovioReport)
     throw Exception(mainFormAt("stepCheckForFullReport_fullrovreport_Execute") +
                     "The merged Rovio Report interface object is unassigned.");
   // Complete with the fields the robot's firmware gives; else asked again after an interval.
-  if (rovioReportHasItsFirmwaresFields(*FMergedRovioReport))
-    statemFullRovioReport_->nextStep();
+  if (rovioReportHasItsFirmwaresFields(*state_.FMergedRovioReport))
+    m_.statemFullRovioReport_->nextStep();
   else
-    timFullReportRepeat_->SetEnabled(true);
+    m_.timFullReportRepeat_->SetEnabled(true);
   return nullptr;
 }
 
-IPtr<IStateMachineStepResult> TfrmMainHubrion::stepSuccess_fullrovreport_Execute(TObject*) {
+IPtr<IStateMachineStepResult> THubrionServerCore::stepSuccess_fullrovreport_Execute(TObject*) {
   const std::string where = mainFormAt("stepSuccess_fullrovreport_Execute");
-  if (!FMergedRovioReport)
+  if (!state_.FMergedRovioReport)
     throw Exception(where + "The merged Rovio Report interface object is unassigned.");
-  if (!FMasterConnection) throw Exception(where + "The master connection is unassigned.");
-  FMasterConnection->sendBroadcastResult(FMergedRovioReport);
-  return stepSuccess_fullrovreport_->buildStepResult(IPtr<IPostMessageUserData>());
+  if (!state_.FMasterConnection) throw Exception(where + "The master connection is unassigned.");
+  state_.FMasterConnection->sendBroadcastResult(state_.FMergedRovioReport);
+  return m_.stepSuccess_fullrovreport_->buildStepResult(IPtr<IPostMessageUserData>());
 }
 
 // A connect run that did not succeed leaves no stream or command link open.
-void TfrmMainHubrion::undoFailedConnect() {
-  if (statemDisconnectFromRovio_->isBusy()) return;
-  memoLog->Lines()->Add("The Rovio connection failed: disconnecting.");
+void THubrionServerCore::undoFailedConnect() {
+  if (m_.statemDisconnectFromRovio_->isBusy()) return;
+  face_.addLogLine("The Rovio connection failed: disconnecting.");
   IPtr<ITinySocketEasyInterface_direct> intf;
   newTinySocketEasyInterface_direct(
-      "Undoes a failed Rovio connection", ClassName(), intf,
+      "Undoes a failed Rovio connection", face_.componentClassName(), intf,
       [](std::string& id) { id = "UNDO_FAILED_CONNECT"; },
       [this](const IPtr<IErrorObject>& errorObject, bool) {
         std::string message;
         errorObject->getErrorMessage(message);
-        memoErrors->Lines()->Add(message);
+        face_.addErrorsLine(message);
       },
-      [this](const std::string& message) { memoLog->Lines()->Add(message); },
+      [this](const std::string& message) { face_.addLogLine(message); },
       [this](const IPtr<IAssociativeArray>&) {
-        memoLog->Lines()->Add("The failed Rovio connection has been undone.");
+        face_.addLogLine("The failed Rovio connection has been undone.");
       },
       [](const IPtr<ICustomCommandJob>&) {});
   undoRequester_ = intf;
@@ -697,33 +677,37 @@ void TfrmMainHubrion::undoFailedConnect() {
 
 // --- the operations ---
 
-void TfrmMainHubrion::connectRovio(const IPtr<ITinySocketEasyInterface>& requester) {
+void THubrionServerCore::connectRovio(const IPtr<ITinySocketEasyInterface>& requester) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(checker_);
   if (!requester)
     throw Exception(mainFormAt("connectRovio") + "The tiny easy socket interface is unassigned.");
   setMasterConnection(requester);
   FConnectReturnToSender = requester;
-  runMachine(statemConnectToRovio_);
+  runMachine(m_.statemConnectToRovio_);
 }
 
-void TfrmMainHubrion::disconnectRovio(const IPtr<ITinySocketEasyInterface>& requester) {
+void THubrionServerCore::disconnectRovio(const IPtr<ITinySocketEasyInterface>& requester) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(checker_);
   if (!requester)
     throw Exception(mainFormAt("disconnectRovio") +
                     "The tiny easy socket interface is unassigned.");
   FDisconnectReturnToSender = requester;
-  runMachine(statemDisconnectFromRovio_);
+  runMachine(m_.statemDisconnectFromRovio_);
 }
 
-void TfrmMainHubrion::reconnectRovioAudio(const IPtr<ITinySocketEasyInterface>& requester) {
+void THubrionServerCore::reconnectRovioAudio(const IPtr<ITinySocketEasyInterface>& requester) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(checker_);
   if (!requester)
     throw Exception(mainFormAt("reconnectRovioAudio") +
                     "The tiny easy socket interface is unassigned.");
   FReconnectReturnToSender = requester;
-  runMachine(statemReconnectAudio_);
-  soundProcessing().setReconnectAudioBusy(statemReconnectAudio_->isBusy());
+  runMachine(m_.statemReconnectAudio_);
+  soundProcessing_.setReconnectAudioBusy(m_.statemReconnectAudio_->isBusy());
 }
 
-void TfrmMainHubrion::startFullRovioReport(const IPtr<ITinySocketEasyInterface>& requester) {
-  if (FIsRobotMoving) {
+void THubrionServerCore::startFullRovioReport(const IPtr<ITinySocketEasyInterface>& requester) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(checker_);
+  if (state_.FIsRobotMoving) {
     requester->sendSimpleResult(newSimpleResult_basic(
         "Full Rovio Report request received IGNORED due to the robot being in motion."));
     return;
@@ -733,45 +717,48 @@ void TfrmMainHubrion::startFullRovioReport(const IPtr<ITinySocketEasyInterface>&
       "in-process.");
   requester->sendSimpleResult(
       newSimpleResult_basic("Full Rovio Report request received and is in-process."));
-  if (!statemFullRovioReport_->isBusy()) runMachine(statemFullRovioReport_);
+  if (!m_.statemFullRovioReport_->isBusy()) runMachine(m_.statemFullRovioReport_);
 }
 
-void TfrmMainHubrion::setMasterConnection(const IPtr<ITinySocketEasyInterface>& requester) {
+void THubrionServerCore::setMasterConnection(const IPtr<ITinySocketEasyInterface>& requester) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(checker_);
   if (!requester)
     throw Exception(mainFormAt("setMasterConnection") +
                     "The tiny easy socket interface object is unassigned.");
-  FMasterConnection = requester;
+  state_.FMasterConnection = requester;
   syncStreamsHost();
 }
 
-void TfrmMainHubrion::clearMasterConnection() {
-  FMasterConnection = nullptr;
+void THubrionServerCore::clearMasterConnection() {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(checker_);
+  state_.FMasterConnection = nullptr;
   syncStreamsHost();
 }
 
-void TfrmMainHubrion::startSendCommands(const IPtr<ITinySocketEasyInterface>& requester) {
+void THubrionServerCore::startSendCommands(const IPtr<ITinySocketEasyInterface>& requester) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(checker_);
   if (!requester)
     throw Exception(mainFormAt("startSendCommands") +
                     "The easy tiny socket memo interface is unassigned.");
   TDeviceConfiguration_remote config;
-  frmD->getDeviceConfig(currentDeviceAlias, config);
+  face_.getDeviceConfig(config);
   // The robot's settings may pace a held command's repeats otherwise (0: back to back).
   const int repeatIntervalMs =
       quickLoadIniVar_integer(INI_SECTION_MAIN_CONFIGURATION, INI_KEY_ROVIO_REPEAT_INTERVAL_MS,
                               ROVIO_SEND_REPEAT_INTERVAL_MS);
-  frameRovioSendCommands1->BgRovioSendCommands_indy1->setRepeatIntervalMs(
-      repeatIntervalMs >= 0 ? repeatIntervalMs : ROVIO_SEND_REPEAT_INTERVAL_MS);
-  frameRovioSendCommands1->startSendCommands(requester, config.ipAddress, IntToStr(config.port),
-                                             "TCP", config.userName, config.password);
+  face_.openSendCommands(requester, config,
+                         repeatIntervalMs >= 0 ? repeatIntervalMs : ROVIO_SEND_REPEAT_INTERVAL_MS);
 }
 
-void TfrmMainHubrion::stopSendCommands(const IPtr<ITinySocketEasyInterface>& requester) {
+void THubrionServerCore::stopSendCommands(const IPtr<ITinySocketEasyInterface>& requester) {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(checker_);
   if (!requester)
     throw Exception(mainFormAt("stopSendCommands") +
                     "The easy tiny socket memo interface is unassigned.");
-  frameRovioSendCommands1->stopSendCommands(requester);
-  // The command link really closes; the next command opens a new one.
-  if (TClientThread_roviosendcmd_* sender =
-          frameRovioSendCommands1->BgRovioSendCommands_indy1->thread())
-    sender->abortConnection();
+  face_.closeSendCommands(requester);
+}
+
+bool THubrionServerCore::isConnectedLEDLit() const {
+  HUB_CHECK_CALLED_ON_VALID_THREAD(checker_);
+  return connectedLEDLit_;
 }
