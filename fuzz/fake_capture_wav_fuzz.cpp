@@ -1,7 +1,6 @@
 // Feeds arbitrary files to the fake capture device's WAV reader (a test or a program points the
 // device at any file): each is refused with libsndfile's text or read to its first channel at a
 // positive rate, never a crash, a hang or a huge allocation.
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -14,11 +13,8 @@
 
 namespace {
 
-std::string scratchFile() {
-  const char* tmp = std::getenv("TMPDIR");
-  return std::string(tmp && *tmp ? tmp : "/tmp") + "/fake_capture_wav_fuzz." +
-         std::to_string(getpid()) + ".wav";
-}
+// The file the input is written to, in a folder of the run's own that goes when it ends.
+std::string scratchFile() { return fuzz::temporaryFolder("fake_capture_wav_fuzz") + "/input.wav"; }
 
 }  // namespace
 

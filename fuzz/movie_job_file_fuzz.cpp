@@ -1,7 +1,6 @@
 // Feeds arbitrary job files to the movie maker's job file reader: a file that is not 3117 bytes
 // is refused whole; any 3117 bytes decipher to a record whose image, enciphered and read again,
 // gives the same record, and building the image twice gives the same bytes.
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -14,11 +13,8 @@
 
 namespace {
 
-std::string scratchFile() {
-  const char* tmp = std::getenv("TMPDIR");
-  return std::string(tmp && *tmp ? tmp : "/tmp") + "/movie_job_file_fuzz." +
-         std::to_string(getpid()) + ".jbx";
-}
+// The file the input is written to, in a folder of the run's own that goes when it ends.
+std::string scratchFile() { return fuzz::temporaryFolder("movie_job_file_fuzz") + "/input.jbx"; }
 
 }  // namespace
 

@@ -2,7 +2,6 @@
 // server left, whatever their state): each must be refused with an Exception or read record by
 // record; reading again after an unread or a rewind gives the same record, and the chunk
 // adapter takes the sound store to its end, never a crash, a hang or a huge allocation.
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -16,11 +15,8 @@
 
 namespace {
 
-std::string scratchFile() {
-  const char* tmp = std::getenv("TMPDIR");
-  return std::string(tmp && *tmp ? tmp : "/tmp") + "/movie_storage_reader_fuzz." +
-         std::to_string(getpid()) + ".bin";
-}
+// The file the input is written to, in a folder of the run's own that goes when it ends.
+std::string scratchFile() { return fuzz::temporaryFolder("movie_storage_reader_fuzz") + "/input.bin"; }
 
 struct Record {
   int32_t number = 0;

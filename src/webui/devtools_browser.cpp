@@ -58,6 +58,19 @@ std::string makeProfileFolder() {
 
 std::string quoted(const std::string& argument) { return "\"" + argument + "\""; }
 
+// The browser keeps the socket that makes it the one browser of its profile in a folder of its
+// own under the temporary folder, linked from the profile; a browser that was ended leaves that
+// folder behind. Removes it (only a folder named as the browser names it).
+void removeSingletonFolder(const std::string& profile) {
+  std::error_code ec;
+  const std::filesystem::path socket =
+      std::filesystem::read_symlink(std::filesystem::path(profile) / "SingletonSocket", ec);
+  if (ec) return;
+  const std::filesystem::path folder = socket.parent_path();
+  if (folder.filename().string().rfind("org.chromium.Chromium.", 0) != 0) return;
+  std::filesystem::remove_all(folder, ec);
+}
+
 }  // namespace
 
 DevToolsBrowser::DevToolsBrowser() = default;
@@ -324,6 +337,7 @@ void DevToolsBrowser::endBrowser() {
   }
   if (!profile_.empty()) {
     std::error_code ec;
+    removeSingletonFolder(profile_);
     std::filesystem::remove_all(profile_, ec);
     profile_.clear();
   }

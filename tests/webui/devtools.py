@@ -417,4 +417,12 @@ class Browser:
             pass
         self.proc.wait()
         self.log.close()
+        # The browser's singleton socket lives in a folder of its own under the temporary
+        # folder, linked from the profile; an ended browser leaves it there.
+        try:
+            folder = os.path.dirname(os.readlink(os.path.join(self.profile, "SingletonSocket")))
+            if os.path.basename(folder).startswith("org.chromium.Chromium."):
+                shutil.rmtree(folder, ignore_errors=True)
+        except OSError:
+            pass
         shutil.rmtree(self.profile, ignore_errors=True)
