@@ -128,8 +128,8 @@ int main(int argc, char** argv) {
   TfrmMainHubrion* frmMainHubrion = nullptr;
   Application->CreateForm(frmMainHubrion);
   // The server core's ports. The package builder is the program's own. The Skype link's comm
-  // manager comes with the link's start-up and the data module is made below, both after the
-  // main form, and both go before it: those are asked for each time.
+  // manager comes with the Skype request result manager's form and the data module is made
+  // below, both after the main form, and both go before it: those are asked for each time.
   frmMainHubrion->setPorts(
       processWideServerPorts(IPtr<ICCJPackageBuilder>(new TCCJPackageBuilder())));
   skipped("TForm1");

@@ -7,9 +7,9 @@
 //   - the Skype call events: skypeCommManager, isTelepresenceUser;
 //   - the recording: skypeCommManager, getMovieMakerEmailSettingsTested;
 //   - the streams host: skypeCommManager, getDeviceConfig.
-// The Skype link's comm manager is made after the main form (by the Skype link's start-up) and
-// goes before it; the data module is made after the main form and goes before it: these are
-// asked for each time they are needed.
+// The Skype link's comm manager comes with the Skype request result manager's form and the data
+// module is made later still, both after the main form, and both go before it: these are asked
+// for each time they are needed.
 //
 // Plain data, filled and read on the GUI thread. It calls nothing itself.
 #include <functional>
