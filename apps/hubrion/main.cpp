@@ -19,6 +19,7 @@
 #include "plat/desktop.h"
 #include "plat/file_version.h"
 #include "requests/global_skype_rrm.h"
+#include "robot/ccj_package_builder.h"
 #include "robot/robot_codes_folder.h"
 #include "robot/robot_data_path.h"
 #include "robot/python_interpreter.h"
@@ -27,6 +28,7 @@
 #include "robot/rovio_configuration_wizard.h"
 #include "robot/shipped_robot_data.h"
 #include "server/shipped_note_templates.h"
+#include "server/hubrion_server_ports.h"
 #include "server/main_hubrion_form.h"
 #include "server/movie_maker_options_wizard.h"
 #include "server/server_miscellany.h"
@@ -125,6 +127,11 @@ int main(int argc, char** argv) {
   setStateMachineThreadSafeComponentFactory(newStateMachineThreadSafeRequestStepComponent);
   TfrmMainHubrion* frmMainHubrion = nullptr;
   Application->CreateForm(frmMainHubrion);
+  // The server core's ports. The package builder is the program's own. The Skype link's comm
+  // manager comes with the Skype request result manager's form and the data module is made
+  // below, both after the main form, and both go before it: those are asked for each time.
+  frmMainHubrion->setPorts(
+      processWideServerPorts(IPtr<ICCJPackageBuilder>(new TCCJPackageBuilder())));
   skipped("TForm1");
   TfrmRequestResultManagerForSkype* frmRequestResultManagerForSkype = nullptr;
   Application->CreateForm(frmRequestResultManagerForSkype);

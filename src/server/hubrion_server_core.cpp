@@ -4,10 +4,15 @@
 #include "server/rovio_streams.h"
 #include "server/server_sound_processing.h"
 
-THubrionServerCore::THubrionServerCore(THubrionServerFace& face, THubrionServerState& state,
+THubrionServerCore::THubrionServerCore(THubrionServerFace& face, const THubrionServerPorts& ports,
+                                       THubrionServerState& state,
                                        TRovioConnectionMachines& machines,
                                        TServerSoundProcessing& soundProcessing)
-    : face_(face), state_(state), m_(machines), soundProcessing_(soundProcessing) {
+    : face_(face),
+      ports_(ports),
+      state_(state),
+      m_(machines),
+      soundProcessing_(soundProcessing) {
   bindConnectionMachineHandlers();
   syncStreamsHost();
 }

@@ -8,7 +8,9 @@
 // movie maker's outcome) and the Skype call events. It is a plain class that the main form
 // owns: it owns no control; it works on the state and the machines the form holds
 // (THubrionServerState, TRovioConnectionMachines) and reaches the form only through its face
-// (THubrionServerFace).
+// (THubrionServerFace). It is handed the ports (THubrionServerPorts): the package builder, the
+// Skype link's comm manager and the data module's answers; it reads no process-wide getter of
+// them.
 //
 // Threads: GUI thread only (the thread that made it); every operation checks it. The streams'
 // own threads reach the streams host, never the core.
@@ -23,6 +25,7 @@
 #include "plat/thread_checker.h"
 #include "rtl/interfaces.h"
 #include "server/hubrion_server_face.h"
+#include "server/hubrion_server_ports.h"
 #include "server/hubrion_server_state.h"
 #include "server/rovio_connection_machines.h"
 #include "transport/ccj_records.h"
@@ -42,11 +45,13 @@ class TVSI_StateMachineStep;
 
 class THubrionServerCore {
  public:
-  // The face, the state and the machines are the form's and outlive the core; the sound
-  // processing is the form's too. Binds the machines' handlers and hands the sound processing
-  // the state's gains.
-  THubrionServerCore(THubrionServerFace& face, THubrionServerState& state,
-                     TRovioConnectionMachines& machines, TServerSoundProcessing& soundProcessing);
+  // The face, the ports, the state and the machines are the form's and outlive the core; the
+  // sound processing is the form's too. The ports may be filled after the core is made, before
+  // its first operation (the streams host made here reads no port before then). Binds the
+  // machines' handlers and hands the sound processing the state's gains.
+  THubrionServerCore(THubrionServerFace& face, const THubrionServerPorts& ports,
+                     THubrionServerState& state, TRovioConnectionMachines& machines,
+                     TServerSoundProcessing& soundProcessing);
   ~THubrionServerCore();
   THubrionServerCore(const THubrionServerCore&) = delete;
   THubrionServerCore& operator=(const THubrionServerCore&) = delete;
@@ -180,6 +185,7 @@ class THubrionServerCore {
   IPtr<IStateMachineStepResult> stepSuccess_fullrovreport_Execute(TObject* Sender);
 
   THubrionServerFace& face_;
+  const THubrionServerPorts& ports_;
   THubrionServerState& state_;
   TRovioConnectionMachines& m_;
   TServerSoundProcessing& soundProcessing_;

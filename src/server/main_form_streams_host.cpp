@@ -1,15 +1,16 @@
 #include "server/main_form_streams_host.h"
 
-#include "foundation/csv/global_dataset_manager.h"
 #include "plat/messages.h"
 #include "server/hubrion_server_core.h"
 #include "skype/manage_skype_call_to_robot_form.h"
 
 TMainFormStreamsHost::TMainFormStreamsHost(THubrionServerFace& face,
+                                           const THubrionServerPorts& ports,
                                            const THubrionServerState& state,
                                            TServerSoundProcessing& processing,
                                            std::string componentLogName)
     : face_(face),
+      ports_(ports),
       state_(state),
       processing_(processing),
       componentLogName_(std::move(componentLogName)),
@@ -23,12 +24,15 @@ void TMainFormStreamsHost::refresh() {
   HUB_CHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   std::lock_guard<std::mutex> guard(lock_);
   masterConnection_ = state_.FMasterConnection;
-  skypeLink_ = isGlobalSkypeCommManagerAssigned() ? getGlobalSkypeCommManager() : nullptr;
+  // The form makes its streams as it is made, before main fills the ports: no link until then
+  // (start-up refreshes the host).
+  const THubrionServerSkypePort& link = ports_.skypeCommManager;
+  skypeLink_ = link.isAssigned && link.isAssigned() ? link.get() : nullptr;
   callManager_ = findProgramForm<TfrmManageSkypeCallToRobot>();
 }
 
 void TMainFormStreamsHost::getDeviceConfig(TDeviceConfiguration_remote& config) {
-  frmD->getDeviceConfig(currentDeviceAlias, config);
+  ports_.getDeviceConfig(config);
 }
 
 bool TMainFormStreamsHost::isAP2APStreamReady() { return state_.FAP2APStreamReady; }
@@ -83,7 +87,8 @@ bool TMainFormStreamsHost::playRovioAudioInLocally(const std::string& senderName
 void THubrionServerCore::makeStreams(const std::string& componentLogName) {
   HUB_CHECK_CALLED_ON_VALID_THREAD(checker_);
   streamsHost_ =
-      std::make_unique<TMainFormStreamsHost>(face_, state_, soundProcessing_, componentLogName);
+      std::make_unique<TMainFormStreamsHost>(face_, ports_, state_, soundProcessing_,
+                                             componentLogName);
   rovioStreams_ = std::make_unique<TRovioStreams>(streamsHost_.get());
   setStreamOperations(rovioStreams_.get());
 }

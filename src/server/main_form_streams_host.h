@@ -5,7 +5,8 @@
 // sound for the local loudspeaker chain (through the main form's face); the other answers come
 // from copies the GUI thread keeps current (refresh), so no stream thread reads a field of the
 // server's state or waits for the GUI thread. Log lines are queued to the GUI thread and dropped
-// once the host is gone.
+// once the host is gone. It is handed the core's ports: the Skype link's comm manager and the
+// current device's row come from them (none before the ports are filled).
 //
 // Threads: made, refreshed and freed on the GUI thread; the members IRovioStreamsHost marks
 // "any thread" on any thread. The host must outlive the streams it serves.
@@ -16,6 +17,7 @@
 
 #include "plat/thread_checker.h"
 #include "server/hubrion_server_face.h"
+#include "server/hubrion_server_ports.h"
 #include "server/hubrion_server_state.h"
 #include "server/rovio_streams.h"
 #include "server/server_sound_processing.h"
@@ -25,10 +27,11 @@ class TfrmManageSkypeCallToRobot;
 
 class TMainFormStreamsHost : public IRovioStreamsHost {
  public:
-  // The face, the state and the processing outlive the host; componentLogName: the log the
-  // streams write to.
-  TMainFormStreamsHost(THubrionServerFace& face, const THubrionServerState& state,
-                       TServerSoundProcessing& processing, std::string componentLogName);
+  // The face, the ports, the state and the processing outlive the host; componentLogName: the
+  // log the streams write to.
+  TMainFormStreamsHost(THubrionServerFace& face, const THubrionServerPorts& ports,
+                       const THubrionServerState& state, TServerSoundProcessing& processing,
+                       std::string componentLogName);
   ~TMainFormStreamsHost() override;
   TMainFormStreamsHost(const TMainFormStreamsHost&) = delete;
   TMainFormStreamsHost& operator=(const TMainFormStreamsHost&) = delete;
@@ -59,6 +62,7 @@ class TMainFormStreamsHost : public IRovioStreamsHost {
 
  private:
   THubrionServerFace& face_;
+  const THubrionServerPorts& ports_;
   const THubrionServerState& state_;
   TServerSoundProcessing& processing_;
   const std::string componentLogName_;

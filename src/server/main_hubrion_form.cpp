@@ -102,13 +102,15 @@ TfrmMainHubrion::TfrmMainHubrion(TComponent* AOwner) : TForm(AOwner) {
   SetMessageHandler(WM_GLOBAL_INITIALIZATION_COMPLETE, &TfrmMainHubrion::WMRunFirstRunWizards);
   makeConnectionMachines();
   makeSoundProcessing();
-  core_ = std::make_unique<THubrionServerCore>(static_cast<THubrionServerFace&>(*this), *this,
-                                               *this, *soundProcessing_);
+  core_ = std::make_unique<THubrionServerCore>(static_cast<THubrionServerFace&>(*this), ports_,
+                                               *this, *this, *soundProcessing_);
   makeStreams();
   layOutMainHubrion(*this);
 }
 
 TfrmMainHubrion::~TfrmMainHubrion() { doFormShutdown(); }
+
+void TfrmMainHubrion::setPorts(const THubrionServerPorts& ports) { ports_ = ports; }
 
 void TfrmMainHubrion::traceStep(const std::string& line) {
   trace_.push_back(line);

@@ -25,6 +25,7 @@
 #include "rtl/object.h"
 #include "skype/first_run_wizard_chain.h"
 #include "server/hubrion_server_face.h"
+#include "server/hubrion_server_ports.h"
 #include "server/hubrion_server_state.h"
 #include "server/program_forms.h"
 #include "server/rovio_connection_machines.h"
@@ -166,6 +167,10 @@ class TfrmMainHubrion : public TForm,
   void setFirstRunWizards(std::vector<TFirstRunWizard> wizards) {
     firstRunWizards_ = std::move(wizards);
   }
+  // What the server core is handed in place of process-wide objects (THubrionServerPorts): the
+  // program's main fills them right after making the form, before its first show; the form keeps
+  // them for the core.
+  void setPorts(const THubrionServerPorts& ports);
   // The movie maker options wizard the recording switch opens when recording is not yet
   // configured (the program's main hands it in; none: the switch only says so in the Log).
   void setMovieMakerOptionsWizard(TForm* wizard) { movieMakerOptionsWizard_ = wizard; }
@@ -408,6 +413,8 @@ class TfrmMainHubrion : public TForm,
   std::unique_ptr<TServerLocalChains> localChains_;
   std::unique_ptr<TServerSoundControls> soundControls_;
   std::shared_ptr<TMainFormCallToRobotHost> callToRobotHost_;
+  // Made before the core, which reads them; filled by setPorts.
+  THubrionServerPorts ports_;
   // The server core: made once the sound processing is, freed with the form.
   std::unique_ptr<THubrionServerCore> core_;
 

@@ -161,7 +161,7 @@ void THubrionServerCore::sendRobotCommandToRovio_direct(
   // A missing command raises the table's own error.
   const TCommandDetails& details = face_.robotCommands()->getCommandByName(robotCommandName);
   const IPtr<ICustomCommandPackage> package =
-      getGlobalCCJPackageBuilder()->buildCCJPackage(details.name, parameters);
+      ports_.packageBuilder->buildCCJPackage(details.name, parameters);
   IPtr<IPipeMessageHeaderHelper> header(new TPipeMessageHeaderHelper(true, 10, false));
   header->setPipeRequestID(createGUID());
   processCCJPackage(package, requester, header);
@@ -310,7 +310,7 @@ void THubrionServerCore::doBulkSettingsUpdate(const IPtr<ICustomCommandPackage>&
       const std::string trimmed = Trim(item);
       if (!trimmed.empty()) items.push_back(trimmed);
     }
-    dispatchSimpleCommand(getGlobalCCJPackageBuilder()->buildCCJPackage(pair.name, items),
+    dispatchSimpleCommand(ports_.packageBuilder->buildCCJPackage(pair.name, items),
                           requester, false);
   }
   logRemoteRequest(

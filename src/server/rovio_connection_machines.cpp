@@ -535,7 +535,7 @@ void THubrionServerCore::bindConnectionMachineHandlers() {
   m_.stepRequestRovioReport_fullrovreport_->OnExecute =
       [this, report](TObject*) -> IPtr<IStateMachineStepResult> {
     const IPtr<ICustomCommandPackage> package =
-        getGlobalCCJPackageBuilder()->buildCCJPackageNoParms("get_report");
+        ports_.packageBuilder->buildCCJPackageNoParms("get_report");
     processCCJPackage(package, stepInterface(report),
                       newHeaderFieldsArray_localrqs(report->getIntfRequestStep()));
     return nullptr;

@@ -3,7 +3,6 @@
 // end the robot disconnected. GUI thread only: the Skype component runs every handler there.
 #include <string>
 
-#include "foundation/csv/global_dataset_manager.h"
 #include "foundation/records/identity_records.h"
 #include "requests/request_step_component.h"
 #include "rtl/exception.h"
@@ -24,8 +23,8 @@ void THubrionServerCore::answerIncomingCall(const IPtr<ISkypeIncomingCallIsReady
         "object is unassigned.");
   const TSkypeCall call = intf->getSkypeCall();
   // Anyone else's call keeps ringing: the server never answers it.
-  if (!frmD || !frmD->isTelepresenceUser(call.partnerHandle)) return;
-  getGlobalSkypeCommManager()->cmdAnswerCall(call.callID, face_.componentName());
+  if (!ports_.isTelepresenceUser(call.partnerHandle)) return;
+  ports_.skypeCommManager.get()->cmdAnswerCall(call.callID, face_.componentName());
   face_.logMessage(
       Format("Picking up call ID(%d) for a remote session with the remote caller named: %s",
              {call.callID, call.partnerHandle}));
@@ -33,7 +32,7 @@ void THubrionServerCore::answerIncomingCall(const IPtr<ISkypeIncomingCallIsReady
 
 void THubrionServerCore::callInProgress() {
   HUB_CHECK_CALLED_ON_VALID_THREAD(checker_);
-  const TSkypeCall call = getGlobalSkypeCommManager()->getCurrentCall();
+  const TSkypeCall call = ports_.skypeCommManager.get()->getCurrentCall();
   face_.logMessage("Call from (" + call.partnerHandle +
                    ") in progress.  Call ID: " + IntToStr(call.callID));
   if (!face_.showCallManager())

@@ -8,7 +8,6 @@
 #include <cmath>
 #include <string>
 
-#include "foundation/csv/global_dataset_manager.h"
 #include "foundation/messaging/posted_objects.h"
 #include "foundation/settings/app_settings.h"
 #include "foundation/settings/command_line_args.h"
@@ -91,7 +90,7 @@ void THubrionServerCore::doStartRecordingReelwright(
   package->getNameVariantPairsCopy(pairs);
   state_.FIntfStartRecReelwright =
       IPtr<IStartRecordingReelwright>(new TStartRecordingReelwright(std::move(pairs)));
-  if (const IPtr<ISkypeCommManager> link = getGlobalSkypeCommManager())
+  if (const IPtr<ISkypeCommManager> link = ports_.skypeCommManager.get())
     state_.FIntfStartRecReelwright->setDestSkypeHandle(link->getCurrentCall().partnerHandle);
 
   const auto refuse = [&](const char* logLine, const char* text) {
@@ -109,7 +108,7 @@ void THubrionServerCore::doStartRecordingReelwright(
   }
   TEmailServerSettingsRecord settings{};
   if (state_.FIntfStartRecReelwright->getEmailDeliveryRequested() &&
-      !(frmD && frmD->getMovieMakerEmailSettingsTested(settings))) {
+      !ports_.getMovieMakerEmailSettingsTested(settings)) {
     refuse(
         "Notifying return-to-sender that the E-mail server settings have not been configured yet "
         "so the Start-Recording-Reelwright command was not be started since E-mail delivery was "
@@ -271,7 +270,7 @@ void THubrionServerCore::dodoStopRecordingReelwright() {
     state_.FJobRec.audioOutFileName = checkedStore(audioOut, "audio output");
     state_.FJobRec.videoInFileName = checkedStore(video, "video input");
 
-    const IPtr<ISkypeCommManager> link = getGlobalSkypeCommManager();
+    const IPtr<ISkypeCommManager> link = ports_.skypeCommManager.get();
     const std::string host = orLocal(link ? link->getCurrentUserHandle() : std::string());
     const std::string guest = orLocal(state_.FIntfStartRecReelwright->getDestSkypeHandle());
 
@@ -340,7 +339,7 @@ void THubrionServerCore::doEmailPreProcessing(const std::string& host, const std
   if (!request)
     throw Exception("(doEmailPreProcessing) The start-recording details object is unassigned.");
   TEmailServerSettingsRecord settings{};
-  if (!(frmD && frmD->getMovieMakerEmailSettingsTested(settings)))
+  if (!ports_.getMovieMakerEmailSettingsTested(settings))
     throw Exception(
         "(doEmailPreProcessing) E-mail delivery was requestes but the E-mail server settings "
         "have not been tested or configured yet.");
@@ -453,7 +452,7 @@ void THubrionServerCore::movieMakerTerminated(uint32_t exitCode) {
 void THubrionServerCore::sendChatToGuest(const IPtr<IStartRecordingReelwright>& request,
                                          const std::string& text) {
   if (!request || request->getDestSkypeHandle().empty()) return;
-  const IPtr<ISkypeCommManager> link = getGlobalSkypeCommManager();
+  const IPtr<ISkypeCommManager> link = ports_.skypeCommManager.get();
   if (!link) return;
   std::string sent;
   link->sendChatMessage(request->getDestSkypeHandle(), text, createGUID(), sent);

@@ -28,12 +28,14 @@
 #include "requests/support/fake_step_manager.h"
 #include "requests/vsi_state_machine.h"
 #include "robot/aux_command_details.h"
+#include "robot/ccj_package_builder.h"
 #include "robot/robosapien_commands.h"
 #include "robot/robot_codes_folder.h"
 #include "robot/robot_data_path.h"
 #include "robot/robot_list.h"
 #include "robot/shipped_robot_data.h"
 #include "rtl/sysutils.h"
+#include "server/hubrion_server_ports.h"
 #include "server/server_sound_processing.h"
 #include "server/support/requester_and_streams.h"
 #include "transport/custom_command_job.h"
@@ -127,6 +129,22 @@ class FakeFace : public THubrionServerFace {
   std::vector<std::pair<std::string, int32_t>> queued;
 };
 
+// The core's own package builder: every package it builds recorded, by name and parameters.
+class RecordingPackageBuilder : public TCCJPackageBuilder {
+ public:
+  IPtr<ICustomCommandPackage> buildCCJPackage(const std::string& commandName,
+                                              const std::vector<std::string>& parameters) override {
+    built.push_back(commandName);
+    for (const std::string& parameter : parameters) built.push_back(" " + parameter);
+    return TCCJPackageBuilder::buildCCJPackage(commandName, parameters);
+  }
+  IPtr<ICustomCommandPackage> buildCCJPackageNoParms(const std::string& commandName) override {
+    built.push_back(commandName);
+    return TCCJPackageBuilder::buildCCJPackageNoParms(commandName);
+  }
+  Lines built;
+};
+
 class HubrionServerCoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -158,7 +176,11 @@ class HubrionServerCoreTest : public ::testing::Test {
     makeRovioConnectionMachines(owner, nullptr, machines);
     machines.timFullReportRepeat_ = new TTimer(owner);
     machines.timFullReportRepeat_->SetEnabled(false);
-    core = std::make_unique<THubrionServerCore>(face, state, machines, soundProcessing);
+    // The core's ports: its own package builder, the process-wide Skype link (none here) and
+    // data module (the store above).
+    builder = new RecordingPackageBuilder();
+    ports = processWideServerPorts(IPtr<ICCJPackageBuilder>(builder));
+    core = std::make_unique<THubrionServerCore>(face, ports, state, machines, soundProcessing);
     core->setStreamOperations(&streams);
   }
   void TearDown() override {
@@ -204,6 +226,9 @@ class HubrionServerCoreTest : public ::testing::Test {
   FakeStreams streams;
   std::unique_ptr<TfrmD> store;
   TComponent* owner = nullptr;
+  // Held by the ports.
+  RecordingPackageBuilder* builder = nullptr;
+  THubrionServerPorts ports;
   std::unique_ptr<THubrionServerCore> core;
 };
 
@@ -343,6 +368,17 @@ TEST_F(HubrionServerCoreTest, TheMenuChecksRefuseRobotCommandsAndTheRestIsQueued
   EXPECT_EQ(face.sound, Lines{"resume"});
   EXPECT_EQ(face.status,
             Lines{"RE-STARTING audio stream processing after receipt of CLEAR command."});
+}
+
+// A robot command by name is built by the package builder the core was handed (never the
+// program-wide one) and queued for the robot as built.
+TEST_F(HubrionServerCoreTest, ARobotCommandByNameIsBuiltByTheHandedInBuilder) {
+  face.answerJobs = false;
+  PipeRequester requester;
+  core->sendRobotCommandToRovio_direct("move_forward", requester.easy(), {"speed=3"});
+  EXPECT_EQ(builder->built, (Lines{"move_forward", " speed=3"}));
+  ASSERT_EQ(face.queued.size(), 1u);
+  EXPECT_EQ(face.queued[0].first, "move_forward");
 }
 
 // A connect run that succeeds lights the LED through the face, answers once and makes the

@@ -17,6 +17,7 @@
 #include "robot/rovio_send_commands_frame.h"
 #include "robot/shipped_robot_data.h"
 #include "rtl/sysutils.h"
+#include "server/support/server_ports.h"
 #include "skype/skype_link_ports.h"
 #include "transport/pipe_message_header.h"
 #include "transport/pipe_message_kinds.h"
@@ -45,6 +46,7 @@ void DispatchTest::SetUp() {
   // As the program block: the Skype link's services go down before the forms are made.
   setSkypeLinkServices(newSkypeLinkServices());
   main_ = Construct<TfrmMainHubrion>(nullptr);
+  main_->setPorts(servertest::serverTestPorts());
   datam_ = Construct<TdatamGlobal>(nullptr);
   rrm_ = hubtest::makeSkypeRequestResultManagerForm();
   frmD = Construct<TfrmD>(nullptr);

@@ -9,6 +9,7 @@
 #include "robot/robot_list.h"
 #include "robot/shipped_robot_data.h"
 #include "rtl/sysutils.h"
+#include "server/support/server_ports.h"
 #include "skype/skype_link_ports.h"
 #include "vcl/application.h"
 
@@ -56,6 +57,7 @@ void MainFormTest::startProgram() {
   // As the program block: the Skype link's services go down before the forms are made.
   setSkypeLinkServices(newSkypeLinkServices());
   main_ = Construct<TfrmMainHubrion>(nullptr);
+  main_->setPorts(servertest::serverTestPorts());
   datam_ = Construct<TdatamGlobal>(nullptr);
   makeFormsAfterTheMainForm();
   frmD = Construct<TfrmD>(nullptr);
