@@ -852,11 +852,11 @@ class SessionsTest(unittest.TestCase):
         """The driving screen's CONNECT! tab in front, as a person would open it."""
         self.rem.call("Page.bringToFront")
         self.rem.click("[data-tab=tabMiniNavigator]")
-        self.assertTrue(self.rem.wait_until(BrowserTest.shown("[data-tab=tabConnect]"), 10))
+        self.assertTrue(self.rem.wait_until(BrowserTest.shown("[data-tab=tabConnect]"), 30))
         self.rem.click("[data-tab=tabConnect]")
         self.assertTrue(self.rem.wait_until(
             "document.querySelector('[data-tab=tabConnect]').getAttribute('aria-selected') === "
-            "'true'", 10))
+            "'true'", 30))
 
     def connect(self):
         """Connect! clicked; waits until the robot is connected (the driving tabs and Hang up
@@ -884,7 +884,7 @@ class SessionsTest(unittest.TestCase):
 
     def hang_up(self):
         self.connect_tab()
-        self.assertTrue(self.rem.wait_until(shown_button("cmdHangUp"), 10),
+        self.assertTrue(self.rem.wait_until(shown_button("cmdHangUp"), 30),
                         "Hang up is not shown while connected:\n" + self.session_log())
         before = self.server_disconnects()
         self.rem.click("[data-name=cmdHangUp]")
@@ -1060,7 +1060,9 @@ class SessionsTest(unittest.TestCase):
             try:
                 self.connect()
                 self.rem.click("[data-tab=tabConnect]")
-                self.assertTrue(self.rem.wait_until(shown_button("cmdHangUp"), 10),
+                # The page shows the press's outcome once the program has taken it: on two
+                # busy cores that took more than ten seconds (the test's other waits allow 30).
+                self.assertTrue(self.rem.wait_until(shown_button("cmdHangUp"), 30),
                                 "Hang up is not shown while connected:\n" + self.session_log())
                 self.assertFalse(self.rem.evaluate(shown_button("cmdConnect")))
                 self.hang_up()
