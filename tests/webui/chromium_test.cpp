@@ -279,8 +279,16 @@ TEST_F(ChromiumTest, TheBrowserAndItsProfileFolderGoWithTheControl) {
   EXPECT_EQ(std::filesystem::status(profile).permissions() & std::filesystem::perms::all,
             std::filesystem::perms::owner_all);
   EXPECT_TRUE(anyProcessNames(profile));
+  // The browser's singleton socket lives in a folder of its own beside the profile.
+  std::error_code noLink;
+  const std::filesystem::path singleton =
+      std::filesystem::read_symlink(std::filesystem::path(profile) / "SingletonSocket", noLink)
+          .parent_path();
+  ASSERT_FALSE(noLink) << noLink.message();
+  EXPECT_TRUE(std::filesystem::is_directory(singleton)) << singleton;
   form_.reset();
   EXPECT_FALSE(std::filesystem::exists(profile));
+  EXPECT_FALSE(std::filesystem::exists(singleton)) << singleton;
   EXPECT_TRUE(hubtest::eventually([&] { return !anyProcessNames(profile); }, 10000));
 }
 
